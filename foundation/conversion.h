@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+namespace vantix {
+
+// A converted value together with whether the conversion worked.
+template <typename T>
+struct Converted
+{
+    T value{};
+    bool ok = false;
+    explicit operator bool() const { return ok; }
+    T valueOr(T fallback) const { return ok ? value : fallback; }
+};
+
+// Decimal integers with an optional sign, spaces around allowed, and "$" hex.
+Converted<std::int32_t> ToInt32(const QString &text);
+Converted<std::int64_t> ToInt64(const QString &text);
+// A decimal number written with "," or "." as decimal separator.
+Converted<double> ToDouble(const QString &text);
+
+} // namespace vantix
