@@ -45,7 +45,8 @@ function(vantix_add_test folder)
   set(target test_${folder})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARGN} vantix_testmain GTest::gtest GTest::gmock)
-  target_precompile_headers(${target} PRIVATE ${VANTIX_PCH_HEADERS} <gtest/gtest.h>)
+  target_precompile_headers(${target} PRIVATE ${VANTIX_PCH_HEADERS} <gtest/gtest.h>
+    ${PROJECT_SOURCE_DIR}/tests/common/printers.h)
   vantix_warnings(${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST

@@ -53,8 +53,8 @@ Converted<std::int64_t> ToInt64(const QString &text)
 Converted<std::int32_t> ToInt32(const QString &text)
 {
     const auto v = ToInt64(text);
-    if (!v.ok || v.value < std::numeric_limits<std::int32_t>::min()
-        || v.value > std::numeric_limits<std::int32_t>::max())
+    if (!v.ok || v.value < std::numeric_limits<std::int32_t>::min() ||
+        v.value > std::numeric_limits<std::int32_t>::max())
         return {};
     return {static_cast<std::int32_t>(v.value), true};
 }

@@ -7,8 +7,7 @@
 namespace vantix {
 
 // A converted value together with whether the conversion worked.
-template <typename T>
-struct Converted
+template <typename T> struct Converted
 {
     T value{};
     bool ok = false;

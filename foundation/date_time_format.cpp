@@ -8,7 +8,10 @@ class Formatter
 {
 public:
     Formatter(const QDate &date, const QTime &time, bool hasTime, const FormatSettings &fs)
-        : m_date(date), m_time(time), m_hasTime(hasTime), m_fs(fs)
+        : m_date(date)
+        , m_time(time)
+        , m_hasTime(hasTime)
+        , m_fs(fs)
     {}
 
     void append(const QString &pattern, int depth)
@@ -41,8 +44,8 @@ public:
                 if (count <= 2)
                     number(m_date.month(), count);
                 else
-                    m_out += name(count == 3 ? m_fs.shortMonthNames : m_fs.longMonthNames,
-                                  m_date.month() - 1);
+                    m_out +=
+                        name(count == 3 ? m_fs.shortMonthNames : m_fs.longMonthNames, m_date.month() - 1);
                 break;
             case 'D':
                 i += count;
@@ -154,9 +157,9 @@ private:
                 return false;
             if (c == 'a' || c == 'A') {
                 const QString rest = p.mid(i);
-                return rest.startsWith(QLatin1String("am/pm"), Qt::CaseInsensitive)
-                    || rest.startsWith(QLatin1String("a/p"), Qt::CaseInsensitive)
-                    || rest.startsWith(QLatin1String("ampm"), Qt::CaseInsensitive);
+                return rest.startsWith(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
+                       rest.startsWith(QLatin1String("a/p"), Qt::CaseInsensitive) ||
+                       rest.startsWith(QLatin1String("ampm"), Qt::CaseInsensitive);
             }
         }
         return false;
@@ -182,10 +185,7 @@ private:
         return i + 1;
     }
 
-    void number(int value, int digits)
-    {
-        m_out += QString::number(value).rightJustified(digits, '0');
-    }
+    void number(int value, int digits) { m_out += QString::number(value).rightJustified(digits, '0'); }
 
     static QString name(const QStringList &names, int index)
     {

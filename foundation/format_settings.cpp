@@ -35,8 +35,7 @@ FormatSettings FormatSettings::Swedish()
     s.longTimeFormat = "hh:nn:ss";
     s.timeAMString.clear();
     s.timePMString.clear();
-    s.shortMonthNames = {"jan", "feb", "mar", "apr", "maj", "jun",
-                         "jul", "aug", "sep", "okt", "nov", "dec"};
+    s.shortMonthNames = {"jan", "feb", "mar", "apr", "maj", "jun", "jul", "aug", "sep", "okt", "nov", "dec"};
     s.longMonthNames = {"januari", "februari", "mars",      "april",   "maj",      "juni",
                         "juli",    "augusti",  "september", "oktober", "november", "december"};
     s.shortDayNames = {"sö", "må", "ti", "on", "to", "fr", "lö"};
@@ -58,8 +57,7 @@ FormatSettings FormatSettings::EnglishUS()
     s.longTimeFormat = "h:nn:ss AMPM";
     s.timeAMString = "AM";
     s.timePMString = "PM";
-    s.shortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    s.shortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     s.longMonthNames = {"January", "February", "March",     "April",   "May",      "June",
                         "July",    "August",   "September", "October", "November", "December"};
     s.shortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
@@ -102,7 +100,8 @@ void SetClock(ClockFunction fn)
     clock() = std::move(fn);
 }
 
-ScopedFormat::ScopedFormat(const FormatSettings &settings) : m_previous(CurrentFormat())
+ScopedFormat::ScopedFormat(const FormatSettings &settings)
+    : m_previous(CurrentFormat())
 {
     SetCurrentFormat(settings);
 }

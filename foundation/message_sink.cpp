@@ -41,7 +41,8 @@ void SetMessageHandler(MessageHandler h)
 }
 
 ScriptedMessages::ScriptedMessages(std::vector<int> answers)
-    : m_answers(std::move(answers)), m_previous(handler())
+    : m_answers(std::move(answers))
+    , m_previous(handler())
 {
     handler() = [this](const MessageRequest &request) {
         m_shown.push_back(request);

@@ -114,8 +114,8 @@ QString formatSection(const QString &section, double value, const FormatSettings
             point = true;
         } else if (c == ',') {
             thousands = true;
-        } else if ((c == 'E' || c == 'e') && i + 1 < section.size()
-                   && (section[i + 1] == '+' || section[i + 1] == '-')) {
+        } else if ((c == 'E' || c == 'e') && i + 1 < section.size() &&
+                   (section[i + 1] == '+' || section[i + 1] == '-')) {
             scientific = true;
             expSignAlways = section[i + 1] == '+';
             ++i;
@@ -181,8 +181,8 @@ QString formatSection(const QString &section, double value, const FormatSettings
                 out += number;
                 placed = true;
             }
-        } else if ((c == 'E' || c == 'e') && i + 1 < section.size()
-                   && (section[i + 1] == '+' || section[i + 1] == '-')) {
+        } else if ((c == 'E' || c == 'e') && i + 1 < section.size() &&
+                   (section[i + 1] == '+' || section[i + 1] == '-')) {
             inExponent = true;
             ++i;
         } else if (inExponent && c == '0') {
@@ -199,7 +199,8 @@ QString formatSection(const QString &section, double value, const FormatSettings
 QString FormatFloat(const QString &pattern, double value, const FormatSettings &settings)
 {
     if (!std::isfinite(value))
-        return std::isnan(value) ? QStringLiteral("NAN") : (value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
+        return std::isnan(value) ? QStringLiteral("NAN")
+                                 : (value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF"));
     if (pattern.isEmpty())
         return FloatToStr(value, settings);
     const QStringList sections = splitSections(pattern);
@@ -266,8 +267,8 @@ bool isFloating(const QVariant &v)
 
 bool isText(const QVariant &v)
 {
-    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QChar
-        || v.typeId() == QMetaType::QByteArray;
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QChar ||
+           v.typeId() == QMetaType::QByteArray;
 }
 
 QString pad(const QString &text, const Spec &s)
@@ -394,8 +395,8 @@ QString FormatChecked(const QString &format, const QVariantList &args, bool *ok,
                 if (prec == 0)
                     text = FormatFloat("0", v, settings);
             } else if (s.type == 'n' || s.type == 'm') {
-                text = FormatFloat(prec == 0 ? QStringLiteral("#,##0") : "#,##0." + QString(prec, '0'),
-                                   v, settings);
+                text = FormatFloat(prec == 0 ? QStringLiteral("#,##0") : "#,##0." + QString(prec, '0'), v,
+                                   settings);
             } else if (s.type == 'e') {
                 const int p = s.precision < 0 ? 15 : qMax(1, s.precision);
                 text = FormatFloat("0." + QString(p - 1, '0') + "E+000", v, settings);

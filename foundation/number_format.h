@@ -11,8 +11,7 @@ namespace vantix {
 // Formats a number by a pattern such as "#,##0", "0.00" or "0.0;(0.0);-"
 // (positive;negative;zero sections, quoted literals, E+/E- exponents).
 // Halves round away from zero on the decimal digits.
-QString FormatFloat(const QString &pattern, double value,
-                    const FormatSettings &settings = CurrentFormat());
+QString FormatFloat(const QString &pattern, double value, const FormatSettings &settings = CurrentFormat());
 
 // The shortest text that reads back as the value (up to 15 significant
 // digits), with the locale's decimal separator.

@@ -5,6 +5,7 @@
 #include "foundation/text_utils.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace vantix {
 
@@ -65,8 +66,7 @@ QString setTaggedTab(const QString &tag, const QString &value, const QString &te
     return t;
 }
 
-QString setTaggedDelimited(const QString &tag, const QString &value, const QString &text,
-                           const QString &d)
+QString setTaggedDelimited(const QString &tag, const QString &value, const QString &text, const QString &d)
 {
     if (tag.isEmpty())
         return text;
@@ -97,8 +97,8 @@ QString taggedValue(const QString &tag, const QString &text, const QString &d, b
     if (alwaysPad || !t.startsWith(d))
         t.prepend(d);
     const QString needle = d + tag;
-    const qsizetype pos = caseSensitive ? t.indexOf(needle)
-                                        : LowerCaseNordic(t).indexOf(LowerCaseNordic(needle));
+    const qsizetype pos =
+        caseSensitive ? t.indexOf(needle) : LowerCaseNordic(t).indexOf(LowerCaseNordic(needle));
     if (pos < 0)
         return {};
     const qsizetype start = pos + needle.size();
@@ -106,7 +106,10 @@ QString taggedValue(const QString &tag, const QString &text, const QString &d, b
     return t.mid(start, end < 0 ? -1 : end - start);
 }
 
-bool itemHasEquals(const QString &item) { return item.contains('='); }
+bool itemHasEquals(const QString &item)
+{
+    return item.contains('=');
+}
 
 QString itemValue(const QString &item)
 {
@@ -218,8 +221,7 @@ bool RemoveVariantItem(const QVariant &value, QString &list, const QString &deli
     return false;
 }
 
-QString SetItemIncludedDelim(const QString &item, const QString &list, const QString &delimiter,
-                             bool include)
+QString SetItemIncludedDelim(const QString &item, const QString &list, const QString &delimiter, bool include)
 {
     const bool present = ContainsItem(item, list, delimiter);
     if (include && !present)
@@ -303,9 +305,8 @@ QString SortTabList(const QString &list, bool descending)
         if (lines.last().isEmpty())
             lines.removeLast();
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const QString &a, const QString &b) {
-        return CompareTextCollated(a, b) < 0;
-    });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const QString &a, const QString &b) { return CompareTextCollated(a, b) < 0; });
     if (!descending)
         return lines.join(kTab);
     QString out;
@@ -318,15 +319,17 @@ void SortStringsByField(int fieldIndex, QStringList &lines)
 {
     if (lines.size() < 2)
         return;
-    QStringList keyed;
+    // Sorted by key, equal keys by the whole line.
+    std::vector<std::pair<QString, QString>> keyed;
     keyed.reserve(lines.size());
     for (const QString &line : lines)
-        keyed.append((fieldIndex <= 0 ? line : GetItem(fieldIndex - 1, line)) + kTab + line);
-    std::stable_sort(keyed.begin(), keyed.end(), [](const QString &a, const QString &b) {
-        return CompareTextCollated(a, b) < 0;
+        keyed.emplace_back(fieldIndex <= 0 ? line : GetItem(fieldIndex - 1, line), line);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        const int byKey = CompareTextCollated(a.first, b.first);
+        return byKey != 0 ? byKey < 0 : CompareTextCollated(a.second, b.second) < 0;
     });
-    for (int i = 0; i < keyed.size(); ++i)
-        lines[i] = keyed[i].mid(keyed[i].indexOf(kTab) + 1);
+    for (int i = 0; i < lines.size(); ++i)
+        lines[i] = keyed[i].second;
 }
 
 // ---- Tagged items ----
@@ -349,8 +352,7 @@ QString SetTaggedValue(const QString &tag, const QString &value, const QString &
     return setTaggedDelimited(tag, value, text, delimiter);
 }
 
-QString SetTaggedInt(const QString &tag, const QString &text, const QString &delimiter,
-                     std::int64_t number)
+QString SetTaggedInt(const QString &tag, const QString &text, const QString &delimiter, std::int64_t number)
 {
     return SetTaggedValue(tag, QString::number(number), text, delimiter);
 }
@@ -390,8 +392,14 @@ bool GetPropBool(const QString &name, const QString &props)
     return GetPropValue(name, props) == QLatin1String("1");
 }
 
-bool IsPropTrue(const QString &name, const QString &props) { return GetPropBool(name, props); }
-bool IsPropChecked(const QString &name, const QString &props) { return GetPropBool(name, props); }
+bool IsPropTrue(const QString &name, const QString &props)
+{
+    return GetPropBool(name, props);
+}
+bool IsPropChecked(const QString &name, const QString &props)
+{
+    return GetPropBool(name, props);
+}
 
 bool HasProp(const QString &name, const QString &props)
 {

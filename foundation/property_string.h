@@ -42,8 +42,7 @@ QString GetTaggedValue(const QString &tag, const QString &text);
 QString GetTaggedValueCS(const QString &tag, const QString &text);
 QString SetTaggedValue(const QString &tag, const QString &value, const QString &text,
                        const QString &delimiter);
-QString SetTaggedInt(const QString &tag, const QString &text, const QString &delimiter,
-                     std::int64_t number);
+QString SetTaggedInt(const QString &tag, const QString &text, const QString &delimiter, std::int64_t number);
 
 // Property-string readers; a name may be given with or without its "=".
 QString GetPropValue(const QString &name, const QString &props);

@@ -6,7 +6,10 @@ namespace vantix {
 
 namespace {
 
-QString header(const QString &section) { return '[' + section + ']'; }
+QString header(const QString &section)
+{
+    return '[' + section + ']';
+}
 
 // The name part of a name=value line, or "" for a line without "=".
 QString lineName(const QString &line)
@@ -47,8 +50,7 @@ QString GetListValue(const QString &name, const QStringList &list)
     return {};
 }
 
-QString GetSectionText(const QString &section, const QStringList &list, bool withHeader,
-                       bool withEmptyLines)
+QString GetSectionText(const QString &section, const QStringList &list, bool withHeader, bool withEmptyLines)
 {
     const int start = findHeader(section, list, true);
     if (start < 0)
@@ -67,8 +69,7 @@ QString GetSectionText(const QString &section, const QStringList &list, bool wit
     return lines.join(QLatin1String("\r\n"));
 }
 
-int SetSectionValue(const QString &section, const QString &name, const QString &value,
-                    QStringList &list)
+int SetSectionValue(const QString &section, const QString &name, const QString &value, QStringList &list)
 {
     const int start = findHeader(section, list, false);
     if (start < 0) {

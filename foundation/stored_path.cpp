@@ -23,8 +23,7 @@ bool IsAbsoluteStoredPath(const QString &path)
 {
     if (path.startsWith('/') || path.startsWith('\\'))
         return true;
-    return path.size() >= 3 && path[0].isLetter() && path[1] == ':'
-        && (path[2] == '\\' || path[2] == '/');
+    return path.size() >= 3 && path[0].isLetter() && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 }
 
 QString JoinStoredPath(const QString &folder, const QString &relative)

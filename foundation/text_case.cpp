@@ -9,8 +9,7 @@ namespace vantix {
 
 namespace {
 
-template <typename Map>
-QString mapChars(const QString &text, Map map)
+template <typename Map> QString mapChars(const QString &text, Map map)
 {
     QString out = text;
     for (QChar &ch : out)
@@ -22,16 +21,12 @@ QString mapChars(const QString &text, Map map)
 
 QString LowerAZ(const QString &text)
 {
-    return mapChars(text, [](char16_t c) -> char16_t {
-        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    });
+    return mapChars(text, [](char16_t c) -> char16_t { return (c >= 'A' && c <= 'Z') ? c + 32 : c; });
 }
 
 QString UpperAZ(const QString &text)
 {
-    return mapChars(text, [](char16_t c) -> char16_t {
-        return (c >= 'a' && c <= 'z') ? c - 32 : c;
-    });
+    return mapChars(text, [](char16_t c) -> char16_t { return (c >= 'a' && c <= 'z') ? c - 32 : c; });
 }
 
 QString LowerCaseNordic(const QString &text)

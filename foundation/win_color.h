@@ -8,8 +8,8 @@
 // blue, green, red from the high to the low byte, or a system colour.
 namespace vantix {
 
-inline constexpr std::int32_t kColorNone = 0x1FFFFFFF;    // 536870911
-inline constexpr std::int32_t kColorDefault = 0x20000000; // 536870912
+inline constexpr std::int32_t kColorNone = 0x1FFFFFFF;                     // 536870911
+inline constexpr std::int32_t kColorDefault = 0x20000000;                  // 536870912
 inline constexpr std::int32_t kColorWindow = std::int32_t(0x80000005);     // -2147483643
 inline constexpr std::int32_t kColorWindowText = std::int32_t(0x80000008); // -2147483640
 inline constexpr std::int32_t kColorBtnFace = std::int32_t(0x8000000F);

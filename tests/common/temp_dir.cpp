@@ -6,7 +6,9 @@
 
 namespace vantix::test {
 
-TempDir::TempDir() : m_dir(QDir::tempPath() + "/vantix-test-XXXXXX") {}
+TempDir::TempDir()
+    : m_dir(QDir::tempPath() + "/vantix-test-XXXXXX")
+{}
 
 QString TempDir::write(const QString &name, const QByteArray &bytes) const
 {

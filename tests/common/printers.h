@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <ostream>
+
+// Readable failure output for Qt strings (TAB shown as "→").
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    QString shown = text;
+    shown.replace('\t', QChar(0x2192));
+    *os << '"' << shown.toUtf8().constData() << '"';
+}
+
+inline void PrintTo(const QByteArray &bytes, std::ostream *os)
+{
+    *os << "bytes(" << bytes.toHex(' ').constData() << ')';
+}
