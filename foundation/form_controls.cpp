@@ -151,6 +151,9 @@ void SetEditEnabled(QWidget *edit, bool enabled)
 
 QObject *FindComponentByName(const QString &name, QWidget *form, QWidget *parent)
 {
+    // Unnamed objects abound in Qt (layouts, helpers); an empty name finds none.
+    if (name.isEmpty())
+        return nullptr;
     for (QObject *object : componentsOf(form)) {
         if (!SameTextCI(object->objectName(), name))
             continue;
