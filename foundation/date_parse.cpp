@@ -40,7 +40,9 @@ DateOrder dateOrderOf(const QString &shortFormat)
 class Scanner
 {
 public:
-    explicit Scanner(const QString &text) : m_text(text) {}
+    explicit Scanner(const QString &text)
+        : m_text(text)
+    {}
 
     qsizetype pos() const { return m_pos; }
     void reset(qsizetype pos) { m_pos = pos; }
@@ -232,9 +234,8 @@ int matchName(const QStringList &names, const QString &text)
 
 bool isPatternToken(const QString &token)
 {
-    static const QStringList tokens = {"DD", "DDD", "DDDD", "MM", "MMM", "MMMM",
-                                       "YY", "YYY", "YYYY", "HH", "NN", "SS",
-                                       "ZZ", "ZZZ", "AP", "AM", "AMP", "AMPM"};
+    static const QStringList tokens = {"DD", "DDD", "DDDD", "MM", "MMM", "MMMM", "YY", "YYY", "YYYY",
+                                       "HH", "NN",  "SS",   "ZZ", "ZZZ", "AP",   "AM", "AMP", "AMPM"};
     return tokens.contains(token);
 }
 
@@ -290,8 +291,7 @@ int ExpandTwoDigitYear(int year)
     return year < 50 ? 2000 + year : 1900 + year;
 }
 
-bool TryEncodeDateTime(int year, int month, int day, DateTimeValue &value, int ms, int sec, int min,
-                       int hour)
+bool TryEncodeDateTime(int year, int month, int day, DateTimeValue &value, int ms, int sec, int min, int hour)
 {
     if (year < 1 || year > 9999 || !QDate::isValid(year, month, day))
         return false;
@@ -365,7 +365,7 @@ DateTimeValue ParseIsoDateTime(const QString &text)
     if (datePresent && timePresent) {
         DateTimeValue v = kNoDate;
         return TryEncodeDateTime(year, month, day, v, 0, second.value, minute.value, hour.value) ? v
-                                                                                                : kNoDate;
+                                                                                                 : kNoDate;
     }
     return LocaleStrToDateTime(t).valueOr(kNoDate);
 }

@@ -5,7 +5,8 @@
 
 namespace vantix {
 
-TuvPanel::TuvPanel(QWidget *parent) : QFrame(parent)
+TuvPanel::TuvPanel(QWidget *parent)
+    : QFrame(parent)
 {
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
@@ -71,9 +72,13 @@ void TuvPanel::paintEvent(QPaintEvent *event)
     }
 }
 
-TuvLabel::TuvLabel(QWidget *parent) : QLabel(parent) {}
+TuvLabel::TuvLabel(QWidget *parent)
+    : QLabel(parent)
+{}
 
-TuvLabel::TuvLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+TuvLabel::TuvLabel(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+{}
 
 void TuvLabel::enterEvent(QEnterEvent *event)
 {

@@ -38,8 +38,8 @@ QString firstUpper(const QString &name)
 // Re-cases a month or day name the way the pattern writes it: "Mmmm"
 // capitalises the long name, "MMMM" upper-cases it, "Mmm" and "MMM" do the
 // same for the short name. Later tests win.
-QString recaseNames(const QString &formatted, const QString &pattern, QChar letter,
-                    const QString &longName, const QString &shortName)
+QString recaseNames(const QString &formatted, const QString &pattern, QChar letter, const QString &longName,
+                    const QString &shortName)
 {
     const QChar lower = letter.toLower();
     const QString cap4 = QString(letter) + lower + lower + lower;
@@ -216,8 +216,8 @@ QString ExpandPlaceholders(const QString &text, const QString &props)
             format = end >= 0 ? inner.mid(end + 1) : inner.mid(bracket + 1);
         }
         QString value;
-        const bool withinBounds = openValues.size() < std::size_t(kPlaceholderMaxDepth)
-                               && substitutions < kPlaceholderMaxSubstitutions;
+        const bool withinBounds = openValues.size() < std::size_t(kPlaceholderMaxDepth) &&
+                                  substitutions < kPlaceholderMaxSubstitutions;
         if (withinBounds) {
             value = ApplyValueFormat(format, GetPropValue(name, props));
             ++substitutions;

@@ -18,8 +18,7 @@ using namespace vantix;
 
 namespace {
 
-template <typename T>
-T *named(QWidget *parent, const char *name)
+template <typename T> T *named(QWidget *parent, const char *name)
 {
     auto *w = new T(parent); // owned by parent
     w->setObjectName(QString::fromLatin1(name));
@@ -161,9 +160,9 @@ TEST(FormControls, EnableFormControlsExceptAContainer)
 {
     Form f;
     EnableFormControls(f.form.get(), nullptr, false, false, "panel1");
-    for (QWidget *w : {static_cast<QWidget *>(f.panel1), static_cast<QWidget *>(f.edName),
-                       static_cast<QWidget *>(f.inner), static_cast<QWidget *>(f.edInner),
-                       static_cast<QWidget *>(f.cbKind)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(f.panel1), static_cast<QWidget *>(f.edName), static_cast<QWidget *>(f.inner),
+          static_cast<QWidget *>(f.edInner), static_cast<QWidget *>(f.cbKind)})
         EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     // The combo box's own edit field is part of the excluded panel too.
     EXPECT_TRUE(f.cbKind->lineEdit()->isEnabled());
