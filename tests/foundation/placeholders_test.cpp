@@ -52,6 +52,9 @@ TEST(Placeholders, ExpandsNamesAndFormats)
     EXPECT_EQ(ExpandPlaceholders("Abc {x", p), "Abc ");
     EXPECT_EQ(ExpandPlaceholders("no braces } here", p), "no braces } here");
     EXPECT_EQ(ExpandPlaceholders("{name}{name}", p), "EvaEva");
+    // Missing values are formatted too.
+    EXPECT_EQ(ExpandPlaceholders("#{missing[]3}", p), "#000");
+    EXPECT_EQ(ExpandPlaceholders("{Born[]Date|yyyy}", p), "2024");
 }
 
 TEST(Placeholders, ValuesAreExpandedAgain)
