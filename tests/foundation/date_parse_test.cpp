@@ -2,7 +2,6 @@
 #include "foundation/date_parse.h"
 #include "foundation/format_settings.h"
 
-#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,5 @@
 #include "foundation/form_controls.h"
 
-#include "print_qstring.h"
 
 #include <QApplication>
 #include <QComboBox>

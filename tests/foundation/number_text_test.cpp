@@ -5,7 +5,6 @@
 #include "foundation/scale_to_fit.h"
 #include "foundation/text_conversions.h"
 
-#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 

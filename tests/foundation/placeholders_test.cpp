@@ -1,7 +1,6 @@
 #include "foundation/format_settings.h"
 #include "foundation/placeholders.h"
 
-#include "print_qstring.h"
 
 #include <gtest/gtest.h>
 
