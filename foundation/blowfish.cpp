@@ -13,7 +13,8 @@ struct TBlowfish::Schedule
     blowfish_ctx ctx;
 };
 
-TBlowfish::TBlowfish() : m_schedule(std::make_unique<Schedule>())
+TBlowfish::TBlowfish()
+    : m_schedule(std::make_unique<Schedule>())
 {
     std::memset(&m_schedule->ctx, 0, sizeof m_schedule->ctx);
 }

@@ -74,8 +74,8 @@ QByteArray DecipherTextBytes(const QString &key, const QString &iv, const QByteA
     return out;
 }
 
-bool EncryptTextToFile(const QString &key, const QString &iv, const QString &fileName,
-                       const QString &text, const QByteArray &header)
+bool EncryptTextToFile(const QString &key, const QString &iv, const QString &fileName, const QString &text,
+                       const QByteArray &header)
 {
     const QByteArray plain = ToAnsi(text);
     const QByteArray cipher = EncipherTextBytes(key, iv, plain);
@@ -89,8 +89,7 @@ bool EncryptTextToFile(const QString &key, const QString &iv, const QString &fil
     return file.commit();
 }
 
-bool SaveEncryptedText(const QString &key, const QString &iv, const QString &fileName,
-                       const QString &text)
+bool SaveEncryptedText(const QString &key, const QString &iv, const QString &fileName, const QString &text)
 {
     return EncryptTextToFile(key, iv, fileName, text, {});
 }

@@ -14,14 +14,12 @@ QByteArray EncipherTextBytes(const QString &key, const QString &iv, const QByteA
 QByteArray DecipherTextBytes(const QString &key, const QString &iv, const QByteArray &cipher);
 
 // Header bytes go in front as they are. The file is replaced atomically.
-bool EncryptTextToFile(const QString &key, const QString &iv, const QString &fileName,
-                       const QString &text, const QByteArray &header = {});
-bool SaveEncryptedText(const QString &key, const QString &iv, const QString &fileName,
-                       const QString &text);
+bool EncryptTextToFile(const QString &key, const QString &iv, const QString &fileName, const QString &text,
+                       const QByteArray &header = {});
+bool SaveEncryptedText(const QString &key, const QString &iv, const QString &fileName, const QString &text);
 // A header of one length byte n and n bytes containing "version" (any
 // case) is skipped. *ok is false when the file cannot be opened or read.
-QString DecryptFileToText(const QString &key, const QString &iv, const QString &fileName,
-                          bool *ok = nullptr);
+QString DecryptFileToText(const QString &key, const QString &iv, const QString &fileName, bool *ok = nullptr);
 
 // Upper-case hex of the cipher bytes; "" when deciphering does not give the
 // text back (bytes 0 to 8, "{cr}" or "{lf}" in the text) or anything fails.
@@ -29,7 +27,6 @@ QString EncryptTextToHex(const QString &key, const QString &iv, const QString &t
 // Pairs of digits (blanks around a digit allowed, a last odd digit ignored);
 // "{cr}" and "{lf}" become CR and LF. *ok is false and the result empty when
 // a pair is not hexadecimal.
-QString DecryptHexToText(const QString &key, const QString &iv, const QString &hex,
-                         bool *ok = nullptr);
+QString DecryptHexToText(const QString &key, const QString &iv, const QString &hex, bool *ok = nullptr);
 
 } // namespace vantix

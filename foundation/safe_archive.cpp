@@ -52,8 +52,16 @@ QString tempPattern(const char *what)
 }
 
 // Index fields
-enum Field { Name = 0, Offset = 1, PackedSize = 2, SubFolder = 3, Size = 4, Created = 5, Written = 6,
-             Accessed = 7 };
+enum Field {
+    Name = 0,
+    Offset = 1,
+    PackedSize = 2,
+    SubFolder = 3,
+    Size = 4,
+    Created = 5,
+    Written = 6,
+    Accessed = 7
+};
 
 QString fieldOf(const QString &line, int field)
 {

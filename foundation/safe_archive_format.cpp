@@ -123,8 +123,7 @@ bool WriteSafeArchiveData(QIODevice &out, const QByteArray &header, const QByteA
 
     const QByteArray digestBlock = EncipherSafeDigest(RunningMD5Finish().toLatin1());
     const qint64 end = out.pos();
-    return out.seek(digestPos) && writeAll(out, digestBlock.constData(), digestBlock.size()) &&
-           out.seek(end);
+    return out.seek(digestPos) && writeAll(out, digestBlock.constData(), digestBlock.size()) && out.seek(end);
 }
 
 } // namespace vantix

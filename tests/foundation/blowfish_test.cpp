@@ -34,7 +34,8 @@ struct EcbVector
 };
 
 class BlowfishEcb : public testing::TestWithParam<EcbVector>
-{};
+{
+};
 
 TEST_P(BlowfishEcb, MatchesPublishedVector)
 {
@@ -64,7 +65,8 @@ struct ChainedVector
 };
 
 class BlowfishChained : public testing::TestWithParam<ChainedVector>
-{};
+{
+};
 
 std::string ChainedName(const testing::TestParamInfo<ChainedVector> &info)
 {
@@ -98,11 +100,10 @@ TEST_P(BlowfishChained, MatchesPublishedVectorAndRoundTrips)
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, BlowfishChained,
-    testing::Values(
-        ChainedVector{TCipherMode::CBC,
-                      "6B77B4D63006DEE605B156E27403979358DEB9E7154616D959F1652BD5FF92CC"},
-        ChainedVector{TCipherMode::CFB, "E73214A2822139CAF26ECF6D2EB9E76E3DA3DE04D1517200"},
-        ChainedVector{TCipherMode::OFB, "E73214A2822139CA62B343CC5B65587310DD908D0C241B22"}),
+    testing::Values(ChainedVector{TCipherMode::CBC,
+                                  "6B77B4D63006DEE605B156E27403979358DEB9E7154616D959F1652BD5FF92CC"},
+                    ChainedVector{TCipherMode::CFB, "E73214A2822139CAF26ECF6D2EB9E76E3DA3DE04D1517200"},
+                    ChainedVector{TCipherMode::OFB, "E73214A2822139CA62B343CC5B65587310DD908D0C241B22"}),
     ChainedName);
 
 TEST(Blowfish, KeyBytesAfterTheSeventySecondAreIgnored)

@@ -121,9 +121,9 @@ TEST_F(ClientDetails, FileTextAndEscapes)
                                             "Epost=marta@example.se\r\nOrgNr=556000-0000\r\n"
                                             "Lev1=Lager 2\r\nLev2=Box 12\r\nLev3=111 11\r\nLev4=Stockholm\r\n"
                                             "Lev5=Sverige\r\nLevAdr=1\r\nMasterIns=1\r\nMaster=4321\r\n") +
-                             "ExtraFields=AboutWeb=www.example.se" + ff + "MifareExternal=A;B" + ff + "Tom=\r\n" +
-                             "Prislista=Kort\t25 kr" + ff + fe + "Hållare\t10 kr" + ff + fe + "\r\n" +
-                             "\r\n[Fält]\r\n1=Namn *\r\n3=Adress\r\n4=Kort nr -\r\n5=Magnetkod\r\n";
+                             "ExtraFields=AboutWeb=www.example.se" + ff + "MifareExternal=A;B" + ff +
+                             "Tom=\r\n" + "Prislista=Kort\t25 kr" + ff + fe + "Hållare\t10 kr" + ff + fe +
+                             "\r\n" + "\r\n[Fält]\r\n1=Namn *\r\n3=Adress\r\n4=Kort nr -\r\n5=Magnetkod\r\n";
     EXPECT_EQ(text, expected);
 }
 

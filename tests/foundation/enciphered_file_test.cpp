@@ -78,8 +78,8 @@ TEST(EncipheredFile, VersionHeaderIsSkipped)
 
     // The same length byte before other letters is not a header.
     const QString other = dir.filePath("g.enc");
-    ASSERT_TRUE(EncryptTextToFile(kKey, kIv, other, QStringLiteral("secret text"),
-                                  QByteArray("\x07") + "Vxrsion"));
+    ASSERT_TRUE(
+        EncryptTextToFile(kKey, kIv, other, QStringLiteral("secret text"), QByteArray("\x07") + "Vxrsion"));
     EXPECT_NE(DecryptFileToText(kKey, kIv, other), QStringLiteral("secret text"));
 }
 
@@ -120,7 +120,10 @@ TEST(EncipheredHex, RoundTripIsUpperCaseHex)
 
 TEST(EncipheredHex, TextsThatDoNotComeBackGiveEmpty)
 {
-    EXPECT_EQ(EncryptTextToHex(kKey, kIv, QStringLiteral("a\x03" "b")), QString());
+    EXPECT_EQ(EncryptTextToHex(kKey, kIv,
+                               QStringLiteral("a\x03"
+                                              "b")),
+              QString());
     EXPECT_EQ(EncryptTextToHex(kKey, kIv, QStringLiteral("line{cr}")), QString());
     EXPECT_EQ(EncryptTextToHex(kKey, kIv, QString::fromUtf8("\u4e2d")), QString());
     EXPECT_EQ(EncryptTextToHex(kKey, kIv, QString()), QString());

@@ -36,7 +36,11 @@ QByteArray randomBytes(int size)
 class ScopedTempPath
 {
 public:
-    explicit ScopedTempPath(const QString &path) : m_old(qgetenv("TMPDIR")) { qputenv("TMPDIR", path.toUtf8()); }
+    explicit ScopedTempPath(const QString &path)
+        : m_old(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", path.toUtf8());
+    }
     ~ScopedTempPath() { qputenv("TMPDIR", m_old); }
 
 private:
@@ -92,7 +96,7 @@ TEST_F(SafeArchive, RoundTripWithSubFoldersAndAnEmptyMember)
     dir.write("src/data/big.bin", big);
     dir.write("src/empty.dat", {});
     const QString src = dir.filePath("src") + '/';
-    const QString list = dir.filePath("src/layout.xml") + "\r\n" +              // whole path
+    const QString list = dir.filePath("src/layout.xml") + "\r\n" +            // whole path
                          "big.bin\tSys\\Data\\\t\t\t\t" + src + "data/\r\n" + // fields
                          "missing.txt\t\t\t\t\t" + src + "\r\n" +             // left out
                          "empty.dat\tSub/\t\t\t\t" + src + "\r\n";
@@ -109,7 +113,8 @@ TEST_F(SafeArchive, RoundTripWithSubFoldersAndAnEmptyMember)
         EXPECT_EQ(GetSafeEntryField(4, 2), QStringLiteral("0"));
         const QRegularExpression time(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"));
         for (int f = 5; f <= 7; ++f)
-            EXPECT_TRUE(time.match(GetSafeEntryField(f, 0)).hasMatch()) << GetSafeEntryField(f, 0).toStdString();
+            EXPECT_TRUE(time.match(GetSafeEntryField(f, 0)).hasMatch())
+                << GetSafeEntryField(f, 0).toStdString();
         EXPECT_EQ(GetSafeEntryField(8, 0), QString()); // the line ends in TAB
         EXPECT_EQ(GetSafeEntryField(0, 3), QString());
 
@@ -139,8 +144,8 @@ TEST_F(SafeArchive, RoundTripWithSubFoldersAndAnEmptyMember)
 TEST_F(SafeArchive, ExtractedFileTakesTheSourceTimes)
 {
     const QString source = dir.write("src/a.txt", "abc");
-    const QDateTime when = QDateTime::fromString(QStringLiteral("2021-05-06 07:08:09"),
-                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime when =
+        QDateTime::fromString(QStringLiteral("2021-05-06 07:08:09"), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     {
         QFile f(source);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));
@@ -292,16 +297,13 @@ TEST_F(SafeArchive, MembersThatWouldLeaveTheTargetAreRefused)
     const QByteArray data = "payload";
     const QByteArray packed = zlib(data);
     const qint64 n = packed.size();
-    const QString archive = craft("evil.tuv",
-                                  {line("a.txt", 0, n, "..\\..\\escaped\\", 7),
-                                   line("b.txt", n, n, "ok/../../escaped/", 7),
-                                   line("c.txt", 2 * n, n, "/tmp/escaped/", 7),
-                                   line("d.txt", 3 * n, n, "C:\\escaped\\", 7),
-                                   line("..", 4 * n, n, "", 7),
-                                   line("x\\..", 5 * n, n, "", 7),
-                                   line("dir/", 6 * n, n, "", 7),
-                                   line("..\\..\\name.txt", 7 * n, n, "fine\\", 7)},
-                                  packed.repeated(8));
+    const QString archive =
+        craft("evil.tuv",
+              {line("a.txt", 0, n, "..\\..\\escaped\\", 7), line("b.txt", n, n, "ok/../../escaped/", 7),
+               line("c.txt", 2 * n, n, "/tmp/escaped/", 7), line("d.txt", 3 * n, n, "C:\\escaped\\", 7),
+               line("..", 4 * n, n, "", 7), line("x\\..", 5 * n, n, "", 7), line("dir/", 6 * n, n, "", 7),
+               line("..\\..\\name.txt", 7 * n, n, "fine\\", 7)},
+              packed.repeated(8));
     ASSERT_EQ(OpenSafeArchive(archive, kKey, false), 8);
     const QString base = dir.filePath("a/b/target");
     for (int entry = 0; entry < 7; ++entry) {
@@ -328,13 +330,12 @@ TEST_F(SafeArchive, DamagedMembersGiveEighteen)
     garbage[2] = char(0xFF);
     garbage[3] = char(0xFF);
     const QString archive = craft("damaged.tuv",
-                                  {line("cut.bin", 0, n / 2, "", data.size()),      // stream cut short
-                                   line("long.bin", n, n, "", data.size() + 10),    // claims more
-                                   line("bad.bin", 2 * n, n, "", data.size()),      // not deflate data
-                                   line("beyond.bin", 3 * n, 5000, "", 10),         // past the body
-                                   line("nonsense.bin", 0, n, "", -1),              // bad number
-                                   line("good.bin", 0, n, "", data.size()),
-                                   QString()},                                      // empty line
+                                  {line("cut.bin", 0, n / 2, "", data.size()),          // stream cut short
+                                   line("long.bin", n, n, "", data.size() + 10),        // claims more
+                                   line("bad.bin", 2 * n, n, "", data.size()),          // not deflate data
+                                   line("beyond.bin", 3 * n, 5000, "", 10),             // past the body
+                                   line("nonsense.bin", 0, n, "", -1),                  // bad number
+                                   line("good.bin", 0, n, "", data.size()), QString()}, // empty line
                                   packed + packed + garbage);
     ASSERT_EQ(OpenSafeArchive(archive, kKey, true), 7);
     QBuffer stream;
