@@ -9,7 +9,9 @@
 // Every key, IV, check and mixing text the program enciphers with, in one
 // place. A key compiled into a program protects nothing by itself, so an
 // installation can replace each one from the program INI file (section
-// kCipherKeySection, one name=value line per setting).
+// kCipherKeySection, one name=value line per setting). At start, once the
+// program INI file is open:
+//   ApplyCipherKeyOverrides([](const QString &name) { return ReadIniString(kCipherKeySection, name, {}); });
 namespace vantix {
 
 inline constexpr char kCipherKeySection[] = "CipherKeys";

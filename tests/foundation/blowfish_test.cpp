@@ -33,6 +33,11 @@ struct EcbVector
     const char *cipher;
 };
 
+void PrintTo(const EcbVector &v, std::ostream *os)
+{
+    *os << v.key << '/' << v.plain;
+}
+
 class BlowfishEcb : public testing::TestWithParam<EcbVector>
 {
 };
@@ -63,6 +68,11 @@ struct ChainedVector
     TCipherMode mode;
     const char *cipher; // first 24 bytes for the stream modes
 };
+
+void PrintTo(const ChainedVector &v, std::ostream *os)
+{
+    *os << int(v.mode);
+}
 
 class BlowfishChained : public testing::TestWithParam<ChainedVector>
 {
