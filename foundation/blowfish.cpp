@@ -4,6 +4,7 @@
 
 #include <nettle/blowfish.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vantix {

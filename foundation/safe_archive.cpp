@@ -6,12 +6,10 @@
 #include "foundation/conversion.h"
 #include "foundation/md5.h"
 #include "foundation/message_sink.h"
-#include "foundation/property_string.h"
 #include "foundation/safe_archive_format.h"
 #include "foundation/stored_path.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -22,7 +20,6 @@
 
 #include <zlib.h>
 
-#include <cstring>
 #include <memory>
 
 namespace vantix {
