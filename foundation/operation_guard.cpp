@@ -4,8 +4,6 @@
 #include <QEvent>
 #include <QWidget>
 
-#include <memory>
-
 namespace vantix {
 
 namespace {
@@ -71,28 +69,29 @@ public:
     }
 };
 
-std::unique_ptr<InputBlocker> &blocker()
-{
-    static std::unique_ptr<InputBlocker> b;
-    return b;
-}
+// Owned by the application object, so that it goes with it; a plain
+// pointer, so that guards ending during static destruction find it valid.
+InputBlocker *blocker = nullptr;
 
 } // namespace
 
 OperationGuard::OperationGuard()
 {
     if (busyCount++ == 0 && qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        blocker() = std::make_unique<InputBlocker>();
-        QCoreApplication::instance()->installEventFilter(blocker().get());
+        blocker = new InputBlocker;
+        blocker->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(blocker);
     }
 }
 
 OperationGuard::~OperationGuard()
 {
-    if (--busyCount == 0 && blocker()) {
-        if (QCoreApplication::instance())
-            QCoreApplication::instance()->removeEventFilter(blocker().get());
-        blocker().reset();
+    if (--busyCount == 0 && blocker) {
+        if (QCoreApplication::instance()) { // else it went with the application
+            QCoreApplication::instance()->removeEventFilter(blocker);
+            delete blocker;
+        }
+        blocker = nullptr;
     }
 }
 

@@ -30,6 +30,13 @@ struct ProgressModule
 {
     std::unique_ptr<TdlgProgress> dialog;
     std::unique_ptr<OperationGuard> guard;
+
+    ~ProgressModule()
+    {
+        // A window left open at exit outlives the application object: leave it.
+        if (!QCoreApplication::instance())
+            (void)dialog.release();
+    }
 };
 
 ProgressModule &module()
