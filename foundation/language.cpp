@@ -4,6 +4,7 @@
 #include "foundation/message_sink.h"
 #include "foundation/number_format.h"
 #include "foundation/section_list.h"
+#include "foundation/stored_path.h"
 #include "foundation/text_case.h"
 
 #include <QFile>
@@ -59,11 +60,11 @@ void loadCompanions()
         return;
     companionsLoaded = true;
     const QString folder = QFileInfo(LanguageFilePath).absolutePath() + '/';
-    const QString total = folder + LanguageName + QStringLiteral("_total.txt");
-    const QString old = folder + LanguageName + QStringLiteral("_old.txt");
-    if (QFileInfo::exists(total))
+    const QString total = FindPathIgnoringCase(folder + LanguageName + QStringLiteral("_total.txt"));
+    const QString old = FindPathIgnoringCase(folder + LanguageName + QStringLiteral("_old.txt"));
+    if (!total.isEmpty())
         LanguageTotalList = ReadAnsiLines(total);
-    if (QFileInfo::exists(old))
+    if (!old.isEmpty())
         LanguageOldList = ReadAnsiLines(old);
 }
 
@@ -119,6 +120,11 @@ void FreeLanguageLists()
     LanguageTotalList.reset();
     LanguageOldList.reset();
     companionsLoaded = false;
+}
+
+QString LanguageFilePathFor(const QString &programFolder, const QString &languageName)
+{
+    return ResolvePathIgnoringCase(JoinStoredPath(programFolder, "Language\\" + languageName + ".txt"));
 }
 
 bool LoadLanguageFile(const QString &path)

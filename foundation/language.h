@@ -22,6 +22,10 @@ extern bool LanguageChanged; // learning mode added or changed lines; never rese
 extern std::optional<QStringList> LanguageTotalList;
 extern std::optional<QStringList> LanguageOldList;
 
+// The language file of a language name: "Language/<name>.txt" in the
+// program folder, the names matched ignoring case as Windows would.
+QString LanguageFilePathFor(const QString &programFolder, const QString &languageName);
+
 // An empty path switches translation off. A missing file is reported to the
 // user. Returns whether a file is loaded now (false also when it cannot be read).
 bool LoadLanguageFile(const QString &path);

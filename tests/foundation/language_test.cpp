@@ -132,7 +132,7 @@ TEST_F(Language, LearningTakesValuesFromTheCompanions)
 {
     writeFile("English_total.txt",
               "[dlgY]\r\ndlgY=Dialog Y\r\n\r\ndlgY.lA=Label A\r\n[dlgX]\r\ndlgX.btOk=Okay\r\n");
-    writeFile("English_old.txt", "dlgX.btOk=Old okay\r\ndlgX.btNo=Old no\r\n");
+    writeFile("english_OLD.txt", "dlgX.btOk=Old okay\r\ndlgX.btNo=Old no\r\n");
     ASSERT_TRUE(LoadLanguageFile(writeFile("English.txt", "Save=Store\r\n")));
     LearnLanguageEntry("dlgX.btOk", "Ja", false);
     LearnLanguageEntry("dlgX.btNo", "Nej", false);
@@ -157,4 +157,12 @@ TEST_F(Language, SaveWritesOnlyChangedStrings)
     EXPECT_TRUE(SaveLanguageFile(copy));
     EXPECT_TRUE(QFile::exists(copy));
     EXPECT_FALSE(SaveLanguageFile(dir.filePath("no/such/folder/x.txt")));
+}
+
+TEST_F(Language, LanguageFolderIsFoundIgnoringCase)
+{
+    QDir(dir.path()).mkdir("language");
+    const QString path = writeFile("language/English.txt", "Save=Store\r\n");
+    EXPECT_EQ(LanguageFilePathFor(dir.path(), "english"), path);
+    EXPECT_EQ(LanguageFilePathFor(dir.path(), "Norsk"), dir.path() + "/Language/Norsk.txt");
 }
