@@ -88,11 +88,20 @@ bool MatchesFileMask(const QString &fileName, const QString &mask)
     // "name.*" also finds "name", as on Windows.
     if (mask.endsWith(QLatin1String(".*")) && MatchesFileMask(fileName, mask.chopped(2)))
         return true;
-    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(
-                                         mask, QRegularExpression::UnanchoredWildcardConversion),
-                                     QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(fileName);
-    return match.hasMatch() && match.capturedStart() == 0 && match.capturedLength() == fileName.size();
+    // Only "*" and "?" are wildcards; "[" and the rest stand for themselves.
+    QString expression;
+    for (const QChar ch : mask) {
+        if (ch == '*')
+            expression += QLatin1String(".*");
+        else if (ch == '?')
+            expression += '.';
+        else
+            expression += QRegularExpression::escape(QString(ch));
+    }
+    const QRegularExpression pattern(QRegularExpression::anchoredPattern(expression),
+                                     QRegularExpression::CaseInsensitiveOption
+                                         | QRegularExpression::DotMatchesEverythingOption);
+    return pattern.match(fileName).hasMatch();
 }
 
 int CountFiles(const QString &folder, const QString &mask)
