@@ -99,8 +99,8 @@ bool MatchesFileMask(const QString &fileName, const QString &mask)
             expression += QRegularExpression::escape(QString(ch));
     }
     const QRegularExpression pattern(QRegularExpression::anchoredPattern(expression),
-                                     QRegularExpression::CaseInsensitiveOption
-                                         | QRegularExpression::DotMatchesEverythingOption);
+                                     QRegularExpression::CaseInsensitiveOption |
+                                         QRegularExpression::DotMatchesEverythingOption);
     return pattern.match(fileName).hasMatch();
 }
 
@@ -187,7 +187,8 @@ int ListSubFolders(const QString &folder)
     if (folder.isEmpty())
         return 0;
     const QDir dir(FolderOnDisk(folder));
-    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
+    for (const QString &name :
+         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase))
         FoundFolders() << name + PathSeparatorOf(folder);
     return FoundFolders().size();
 }

@@ -2,8 +2,8 @@
 
 #include "foundation/ansi_codec.h"
 #include "foundation/date_time_format.h"
-#include "foundation/file_names.h"
 #include "foundation/file_listing.h"
+#include "foundation/file_names.h"
 #include "foundation/message_boxes.h"
 #include "foundation/property_string.h"
 #include "foundation/stored_path.h"
@@ -105,10 +105,10 @@ QString MakeValidFileName(const QString &name, bool allowBackslash)
     for (qsizetype i = 0; i < result.size(); ++i) {
         const QChar ch = result[i];
         const int code = CharToAnsi(ch);
-        const bool control = (code >= 0 && code <= 31) || (code >= 127 && code <= 144)
-            || (code >= 147 && code <= 159);
-        const bool replace = control || kUnsafe.contains(ch) || (ch == '\\' && !allowBackslash)
-            || (ch == '.' && i != extensionDot);
+        const bool control =
+            (code >= 0 && code <= 31) || (code >= 127 && code <= 144) || (code >= 147 && code <= 159);
+        const bool replace = control || kUnsafe.contains(ch) || (ch == '\\' && !allowBackslash) ||
+                             (ch == '.' && i != extensionDot);
         if (replace)
             result[i] = '_';
     }
@@ -195,8 +195,8 @@ bool CopyFiles(const QString &fileList, const QString &destinationFolder, bool c
             continue;
         }
         if (confirm && QFileInfo::exists(target)) {
-            const int answer = ShowMessageBox(QStringLiteral("Replace \"%1\"?").arg(target),
-                                              MbIconQuestion, MbYesNoCancel);
+            const int answer =
+                ShowMessageBox(QStringLiteral("Replace \"%1\"?").arg(target), MbIconQuestion, MbYesNoCancel);
             if (answer == IdCancel)
                 return false;
             if (answer != IdYes) {

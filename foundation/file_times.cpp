@@ -83,8 +83,8 @@ QString GetFileTimesText(const QString &fileName)
     const QFileInfo info(ResolvePathIgnoringCase(fileName));
     if (!info.exists())
         return {};
-    return TimeText(info.birthTime()) + '\t' + TimeText(info.lastModified()) + '\t'
-        + TimeText(info.lastRead()) + '\t';
+    return TimeText(info.birthTime()) + '\t' + TimeText(info.lastModified()) + '\t' +
+           TimeText(info.lastRead()) + '\t';
 }
 
 bool SetFileTimesFromText(const QString &fileName, const QString &timesText)

@@ -55,9 +55,9 @@ QString DefaultsKey(const QString &section, const QString &key)
 
 } // namespace
 
-IniFile::IniFile(const QString &fileName) : m_fileName(fileName)
-{
-}
+IniFile::IniFile(const QString &fileName)
+    : m_fileName(fileName)
+{}
 
 QStringList IniFile::readLines() const
 {
@@ -84,7 +84,8 @@ bool IniFile::writeLines(const QStringList &lines) const
     QSaveFile file(m_fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return false;
-    const QFileDevice::Permissions permissions = info.exists() ? info.permissions() : QFileDevice::Permissions();
+    const QFileDevice::Permissions permissions =
+        info.exists() ? info.permissions() : QFileDevice::Permissions();
     if (!file.commit())
         return false;
     if (permissions)
@@ -242,7 +243,8 @@ IniFile *FileFor(const QString &fileName)
 class CallScope
 {
 public:
-    CallScope() : m_ownsOpen(State().current == nullptr)
+    CallScope()
+        : m_ownsOpen(State().current == nullptr)
     {
         if (m_ownsOpen)
             State().current = FileFor(GetDefaultIniFileName());

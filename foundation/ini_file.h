@@ -38,7 +38,7 @@ public:
 private:
     struct Located
     {
-        qsizetype section = -1; // line of the section header
+        qsizetype section = -1;    // line of the section header
         qsizetype sectionEnd = -1; // line after the section's last line
         qsizetype key = -1;
     };

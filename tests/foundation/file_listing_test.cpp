@@ -19,10 +19,18 @@ TEST(FileMask, WindowsWildcardRules)
         bool matches;
     };
     const Case cases[] = {
-        {"A.JPG", "*.jpg", true},   {"a.jpeg", "*.jpg", false}, {"noext", "*.*", true},
-        {"noext", "", true},        {"a.b.c", "*.c", true},      {"card1.kva", "card?.kva", true},
-        {"card12.kva", "card?.kva", false}, {"readme", "readme.*", true}, {"readme.txt", "README.*", true},
-        {"x.kvb", "*.kva", false},  {"[a].txt", "[a].txt", true}, {"a+b.txt", "a+b.*", true},
+        {"A.JPG", "*.jpg", true},
+        {"a.jpeg", "*.jpg", false},
+        {"noext", "*.*", true},
+        {"noext", "", true},
+        {"a.b.c", "*.c", true},
+        {"card1.kva", "card?.kva", true},
+        {"card12.kva", "card?.kva", false},
+        {"readme", "readme.*", true},
+        {"readme.txt", "README.*", true},
+        {"x.kvb", "*.kva", false},
+        {"[a].txt", "[a].txt", true},
+        {"a+b.txt", "a+b.*", true},
     };
     for (const auto &c : cases)
         EXPECT_EQ(MatchesFileMask(c.name, c.mask), c.matches) << c.name << " / " << c.mask;

@@ -15,7 +15,7 @@ struct PathCase
     const char *expected;
 };
 
-TEST(StoredPath, ExpandsEveryStoredForm)
+TEST(StoredPathForms, ExpandsEveryStoredForm)
 {
     const PathCase cases[] = {
         {R"(\Layout\a.kvb)", R"(C:\Prog\)", R"(C:\Prog\Layout\a.kvb)"},
@@ -34,7 +34,7 @@ TEST(StoredPath, ExpandsEveryStoredForm)
         EXPECT_EQ(ExpandStoredPath(c.input, c.base), QString(c.expected)) << c.input << " in " << c.base;
 }
 
-TEST(StoredPath, MakesStoredFormOnlyBelowTheBase)
+TEST(StoredPathForms, MakesStoredFormOnlyBelowTheBase)
 {
     const PathCase cases[] = {
         {R"(C:\Prog\Layout\a.kvb)", R"(C:\Prog\)", R"(\Layout\a.kvb)"},
@@ -50,7 +50,7 @@ TEST(StoredPath, MakesStoredFormOnlyBelowTheBase)
         EXPECT_EQ(MakeStoredPath(c.input, c.base), QString(c.expected)) << c.input << " in " << c.base;
 }
 
-TEST(StoredPath, EmptyBaseMeansProgramFolderAndRoundTrips)
+TEST(StoredPathForms, EmptyBaseMeansProgramFolderAndRoundTrips)
 {
     test::TempDir dir;
     test::ProgramFolderGuard guard(dir.path());

@@ -74,7 +74,8 @@ TEST(Folders, CreateFolderWithParentsOrSayWhyNot)
     EXPECT_FALSE(CreateFolder(dir.filePath("file/sub")));
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.shown()[0].title, QString("String"));
-    EXPECT_EQ(messages.shown()[0].text, QString("Kan inte skapa katalog \"%1/\"").arg(dir.filePath("file/sub")));
+    EXPECT_EQ(messages.shown()[0].text,
+              QString("Kan inte skapa katalog \"%1/\"").arg(dir.filePath("file/sub")));
 }
 
 TEST(FileOperations, CopyFilesAndFolders)

@@ -14,7 +14,11 @@ namespace {
 class IniAccess : public ::testing::Test
 {
 protected:
-    IniAccess() : guard(dir.path()) { ResetIniState(); }
+    IniAccess()
+        : guard(dir.path())
+    {
+        ResetIniState();
+    }
     ~IniAccess() override { ResetIniState(); }
 
     // The program INI file of the test executable in the test folder.
@@ -68,8 +72,10 @@ TEST_F(IniAccess, WritesKeepCommentsOtherLinesAndWindows1252)
     EXPECT_TRUE(WriteIniString("Main", "User", QString::fromUtf8("Åsa €"), ""));
     EXPECT_TRUE(WriteIniString("New", "Key", "a;b\\c", ""));
     CloseIniFile();
-    EXPECT_EQ(global(), QByteArray("; Vantix settings\r\n[Main]\r\nLanguage=Svenska\r\n; keep me\r\nUser=\xC5sa \x80\r\n\r\n"
-                                   "[Paths]\r\nProjects=\\Projects\r\n[New]\r\nKey=a;b\\c\r\n"));
+    EXPECT_EQ(
+        global(),
+        QByteArray("; Vantix settings\r\n[Main]\r\nLanguage=Svenska\r\n; keep me\r\nUser=\xC5sa \x80\r\n\r\n"
+                   "[Paths]\r\nProjects=\\Projects\r\n[New]\r\nKey=a;b\\c\r\n"));
     EXPECT_EQ(ReadIniString("new", "key", ""), QString("a;b\\c"));
     EXPECT_EQ(ReadIniString("Main", "User", ""), QString::fromUtf8("Åsa €"));
 }
@@ -137,7 +143,8 @@ TEST_F(IniAccess, TwoFilesUsedOneAfterTheOtherDoNotCross)
     EXPECT_TRUE(WriteIniString("Database", "Name", "db.sqlite", ""));
     CloseIniFile();
     EXPECT_FALSE(QFile::exists(dir.filePath(globalName())));
-    EXPECT_EQ(dir.read("Projects/Demo/settings.ini"), QByteArray("[Database]\r\nName=db.sqlite\r\nUserID=eva\r\n"));
+    EXPECT_EQ(dir.read("Projects/Demo/settings.ini"),
+              QByteArray("[Database]\r\nName=db.sqlite\r\nUserID=eva\r\n"));
 
     // And back: the project's remembered default does not decide here either.
     OpenIniFile(project);

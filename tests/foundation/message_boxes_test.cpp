@@ -15,7 +15,8 @@ namespace {
 class MessageBoxes : public ::testing::Test
 {
 protected:
-    MessageBoxes() : m_previousTitle(QGuiApplication::applicationDisplayName())
+    MessageBoxes()
+        : m_previousTitle(QGuiApplication::applicationDisplayName())
     {
         QGuiApplication::setApplicationDisplayName("Vantix Test");
     }
@@ -126,7 +127,9 @@ TEST(QtMessageBoxMapping, FlagsAndResults)
 // Presses a button of the next message box that opens and records it.
 struct BoxPresser
 {
-    explicit BoxPresser(QMessageBox::StandardButton pressed) : button(pressed) {}
+    explicit BoxPresser(QMessageBox::StandardButton pressed)
+        : button(pressed)
+    {}
 
     QMessageBox::StandardButton button;
     QString title;

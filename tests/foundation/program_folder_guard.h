@@ -12,7 +12,8 @@ class ProgramFolderGuard
 {
 public:
     explicit ProgramFolderGuard(const QString &folder)
-        : m_hadValue(qEnvironmentVariableIsSet(kProgramFolderEnv)), m_previous(qgetenv(kProgramFolderEnv))
+        : m_hadValue(qEnvironmentVariableIsSet(kProgramFolderEnv))
+        , m_previous(qgetenv(kProgramFolderEnv))
     {
         qputenv(kProgramFolderEnv, folder.toLocal8Bit());
     }

@@ -137,7 +137,8 @@ TEST(PamLogon, AcceptsAndRefusesThroughPam)
                                                "OFFICE\\ola:pw2:vantix-test\n");
     QByteArray service;
     for (const char *type : {"auth", "account"})
-        service += QByteArray(type) + " required " + matrix.toLocal8Bit() + " passdb=" + passdb.toLocal8Bit() + "\n";
+        service +=
+            QByteArray(type) + " required " + matrix.toLocal8Bit() + " passdb=" + passdb.toLocal8Bit() + "\n";
     dir.write("services/vantix-test", service);
     dir.write("program/test_foundation.ini", "[Logon]\r\nPamService=vantix-test\r\n");
 
@@ -151,8 +152,9 @@ TEST(PamLogon, AcceptsAndRefusesThroughPam)
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=PamLogon.AcceptsAndRefusesThroughPam", "--program-folder", dir.filePath("program")});
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_filter=PamLogon.AcceptsAndRefusesThroughPam", "--program-folder", dir.filePath("program")});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QByteArray output = child.readAll();
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);

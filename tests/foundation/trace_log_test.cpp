@@ -16,7 +16,9 @@ namespace {
 class TraceLog : public ::testing::Test
 {
 protected:
-    TraceLog() : guard(dir.path()), format(FormatSettings::Swedish(), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)))
+    TraceLog()
+        : guard(dir.path())
+        , format(FormatSettings::Swedish(), QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)))
     {
         ResetLogLines();
     }
