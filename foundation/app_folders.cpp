@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace vantix {
 
@@ -81,7 +82,13 @@ QString GetAppFolder()
         folder = qEnvironmentVariable(kProgramFolderEnv);
     if (folder.isEmpty())
         return GetModuleFolder();
-    return WithSlash(QDir(folder).absolutePath());
+    // A relative folder is taken from the working folder of its first use,
+    // so that a later change of working folder does not move it.
+    static QHash<QString, QString> resolved;
+    auto it = resolved.find(folder);
+    if (it == resolved.end())
+        it = resolved.insert(folder, WithSlash(QDir(folder).absolutePath()));
+    return *it;
 }
 
 QString GetExeBaseName()

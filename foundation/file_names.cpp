@@ -59,6 +59,8 @@ QString ParentFolderOf(const QString &path)
     QString p = path;
     if (!p.isEmpty() && IsPathSeparator(p.back()))
         p.chop(1);
+    if (p.isEmpty() && path.startsWith('/'))
+        return QStringLiteral("/"); // nothing above the root
     const qsizetype cut = LastSeparatorIndex(p);
     if (cut < 0)
         return {};

@@ -29,6 +29,18 @@ TEST(AppFolders, EnvironmentOverridesTheProgramFolderButNotTheModuleFolder)
     EXPECT_EQ(GetModuleFolder(), QCoreApplication::applicationDirPath() + '/');
 }
 
+TEST(AppFolders, RelativeOverrideStaysWhereItFirstPointed)
+{
+    test::TempDir dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    test::ProgramFolderGuard guard("relative-program-folder");
+    const QString first = GetAppFolder();
+    QDir::setCurrent(before);
+    EXPECT_EQ(first, QDir(dir.path()).absolutePath() + "/relative-program-folder/");
+    EXPECT_EQ(GetAppFolder(), first);
+}
+
 TEST(AppFolders, ProgramIniFileLowerCasesOnlyTheFileName)
 {
     test::TempDir dir;

@@ -86,6 +86,9 @@ TEST(FileNames, ParentFolder)
     EXPECT_EQ(ParentFolderOf(R"(C:\A\b.txt)"), QString(R"(C:\A\)"));
     EXPECT_EQ(ParentFolderOf(R"(C:\A)"), QString(R"(C:\)"));
     EXPECT_EQ(ParentFolderOf("/opt/a/b/"), QString("/opt/a/"));
+    EXPECT_EQ(ParentFolderOf("/opt"), QString("/"));
+    EXPECT_EQ(ParentFolderOf("/"), QString("/"));
+    EXPECT_EQ(ExpandStoredPath(R"(..\..\..\x)", "/a/b/"), QString("/x"));
 }
 
 TEST(FileNames, NamesAndExtensions)

@@ -1,3 +1,4 @@
+#include "foundation/app_folders.h"
 #include "foundation/system_account.h"
 #include "foundation/system_queries.h"
 
@@ -110,7 +111,9 @@ void RunPamLogonsInChild()
     // Right password, but the account is not for this service.
     EXPECT_FALSE(PamLogon("vantix-test", "bob", "pw"));
     // The service comes from the program INI file of the program folder
-    // given on the command line.
+    // given on the command line; the option is not among the arguments.
+    EXPECT_TRUE(GetAppFolder().endsWith("/program/")) << qPrintable(GetAppFolder());
+    EXPECT_EQ(GetCommandLineList(false), QString());
     EXPECT_EQ(LogonServiceName(), QString("vantix-test"));
     EXPECT_TRUE(CheckWindowsLogon("eva", "s3cret"));
     EXPECT_FALSE(CheckWindowsLogon("eva", "wrong"));
