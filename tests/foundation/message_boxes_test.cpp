@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -136,6 +137,7 @@ struct BoxPresser
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool stayOnTop = false;
+    QWidget *owner = nullptr;
     QMessageBox::StandardButtons buttons;
 
     void arm()
@@ -153,6 +155,7 @@ struct BoxPresser
         text = box->text();
         icon = box->icon();
         stayOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        owner = box->parentWidget();
         buttons = box->standardButtons();
         if (button == QMessageBox::NoButton)
             box->reject();
@@ -203,6 +206,29 @@ TEST_F(QtMessageBoxHandler, SystemModalBoxStaysOnTop)
     EXPECT_EQ(ShowMessageBoxFlags("Error", MbIconError), IdOk);
     EXPECT_TRUE(ok.stayOnTop);
     EXPECT_EQ(ok.icon, QMessageBox::Critical);
+}
+
+TEST_F(QtMessageBoxHandler, OwnedByTheActiveWindowUntilBoxesAreSystemModal)
+{
+    QDialog dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    QCoreApplication::processEvents();
+    if (QApplication::activeWindow() != &dialog)
+        GTEST_SKIP() << "this platform plugin does not activate windows";
+
+    BoxPresser owned(QMessageBox::Ok);
+    owned.arm();
+    ShowInfo("owned");
+    EXPECT_EQ(owned.owner, &dialog);
+    EXPECT_FALSE(owned.stayOnTop);
+
+    SetSystemModalMessages(true);
+    BoxPresser free(QMessageBox::Ok);
+    free.arm();
+    ShowInfo("system-modal");
+    EXPECT_EQ(free.owner, nullptr);
+    EXPECT_TRUE(free.stayOnTop);
 }
 
 } // namespace
