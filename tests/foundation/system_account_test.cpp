@@ -1,0 +1,169 @@
+#include "foundation/app_folders.h"
+#include "foundation/system_account.h"
+#include "foundation/system_queries.h"
+
+#include "tests/common/temp_dir.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+namespace vantix {
+namespace {
+
+using Attempts = std::vector<std::pair<QString, QString>>;
+
+LogonAttempt Recording(Attempts &attempts, const QString &acceptedUser)
+{
+    return [&attempts, acceptedUser](const QString &user, const QString &password) {
+        attempts.emplace_back(user, password);
+        return user == acceptedUser;
+    };
+}
+
+TEST(LogonRetry, TypedDomainGoesAsTypedAndIsNotRetried)
+{
+    Attempts attempts;
+    EXPECT_FALSE(CheckLogonWith("OFFICE\\eva", "pw", "HOME", Recording(attempts, "")));
+    ASSERT_EQ(attempts.size(), 1u);
+    EXPECT_EQ(attempts[0].first, QString("OFFICE\\eva"));
+}
+
+TEST(LogonRetry, FailedPlainUserIsRetriedOnceWithTheConfiguredDomain)
+{
+    Attempts attempts;
+    EXPECT_TRUE(CheckLogonWith("eva", "pw", "HOME", Recording(attempts, "HOME\\eva")));
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_EQ(attempts[0].first, QString("eva"));
+    EXPECT_EQ(attempts[1].first, QString("HOME\\eva"));
+}
+
+TEST(LogonRetry, NoRetryWithoutDomainOrAfterSuccess)
+{
+    Attempts attempts;
+    EXPECT_FALSE(CheckLogonWith("eva", "pw", "", Recording(attempts, "")));
+    EXPECT_EQ(attempts.size(), 1u);
+    attempts.clear();
+    EXPECT_TRUE(CheckLogonWith("eva", "pw", "HOME", Recording(attempts, "eva")));
+    EXPECT_EQ(attempts.size(), 1u);
+}
+
+TEST(LogonRetry, EmptyPasswordIsPassedOnUnchanged)
+{
+    Attempts attempts;
+    CheckLogonWith("eva", "", "HOME", Recording(attempts, ""));
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_EQ(attempts[0].second, QString(""));
+    EXPECT_EQ(attempts[1].second, QString(""));
+}
+
+TEST(SystemNames, UserComputerAndDomain)
+{
+    EXPECT_FALSE(GetUserNameText().isEmpty());
+    EXPECT_FALSE(GetComputerNameText().isEmpty());
+    const QByteArray previous = qgetenv("USERDOMAIN");
+    const bool wasSet = qEnvironmentVariableIsSet("USERDOMAIN");
+    qunsetenv("USERDOMAIN");
+    EXPECT_EQ(GetUserDomain(), QString("%USERDOMAIN%"));
+    EXPECT_EQ(ConfiguredDomain(), QString());
+    qputenv("USERDOMAIN", "OFFICE");
+    EXPECT_EQ(GetUserDomain(), QString("OFFICE"));
+    EXPECT_EQ(ConfiguredDomain(), QString("OFFICE"));
+    qputenv("USERDOMAIN", QByteArray(40, 'D'));
+    EXPECT_EQ(GetUserDomain().size(), 30);
+    if (wasSet)
+        qputenv("USERDOMAIN", previous);
+    else
+        qunsetenv("USERDOMAIN");
+}
+
+TEST(SystemQueries, Wow64KeysAndStopwatch)
+{
+    EXPECT_FALSE(IsWow64());
+    EXPECT_FALSE(IsShiftDown());
+    EXPECT_FALSE(IsCtrlDown());
+    StartStopwatch();
+    const qint64 first = StopwatchElapsed();
+    EXPECT_GE(first, 0);
+    EXPECT_LT(first, 1000);
+    EXPECT_GE(StopwatchElapsed(), first);
+    const Stopwatch own;
+    EXPECT_GE(own.elapsed(), 0);
+}
+
+// Runs through real PAM with pam_wrapper and pam_matrix. pam_wrapper must be
+// preloaded, so the test starts this executable again with it and performs
+// the logons there.
+constexpr char kChildVariable[] = "VANTIX_PAM_CHILD";
+
+void RunPamLogonsInChild()
+{
+    EXPECT_TRUE(PamLogon("vantix-test", "eva", "s3cret"));
+    EXPECT_FALSE(PamLogon("vantix-test", "eva", "wrong"));
+    EXPECT_FALSE(PamLogon("vantix-test", "eva", ""));
+    EXPECT_FALSE(PamLogon("vantix-test", "nobody", "s3cret"));
+    // Right password, but the account is not for this service.
+    EXPECT_FALSE(PamLogon("vantix-test", "bob", "pw"));
+    // The service comes from the program INI file of the program folder
+    // given on the command line; the option is not among the arguments.
+    EXPECT_TRUE(GetAppFolder().endsWith("/program/")) << qPrintable(GetAppFolder());
+    EXPECT_EQ(GetCommandLineList(false), QString());
+    EXPECT_EQ(LogonServiceName(), QString("vantix-test"));
+    EXPECT_TRUE(CheckWindowsLogon("eva", "s3cret"));
+    EXPECT_FALSE(CheckWindowsLogon("eva", "wrong"));
+    // The account exists only as OFFICE\ola: found by the domain retry.
+    EXPECT_TRUE(CheckWindowsLogon("ola", "pw2"));
+    EXPECT_TRUE(CheckWindowsLogon("OFFICE\\ola", "pw2"));
+    EXPECT_FALSE(CheckWindowsLogon("OTHER\\ola", "pw2"));
+}
+
+TEST(PamLogon, AcceptsAndRefusesThroughPam)
+{
+    if (qEnvironmentVariableIsSet(kChildVariable)) {
+        RunPamLogonsInChild();
+        return;
+    }
+    const QString wrapper = QStringLiteral(VANTIX_PAM_WRAPPER_LIBRARY);
+    const QString matrix = QStringLiteral(VANTIX_PAM_MATRIX_MODULE);
+    ASSERT_TRUE(QFileInfo::exists(wrapper)) << "pam_wrapper missing: " << qPrintable(wrapper);
+    ASSERT_TRUE(QFileInfo::exists(matrix)) << "pam_matrix missing: " << qPrintable(matrix);
+
+    test::TempDir dir;
+    const QString passdb = dir.write("passdb", "eva:s3cret:vantix-test\n"
+                                               "bob:pw:another-service\n"
+                                               "OFFICE\\ola:pw2:vantix-test\n");
+    QByteArray service;
+    for (const char *type : {"auth", "account"})
+        service +=
+            QByteArray(type) + " required " + matrix.toLocal8Bit() + " passdb=" + passdb.toLocal8Bit() + "\n";
+    dir.write("services/vantix-test", service);
+    dir.write("program/test_foundation.ini", "[Logon]\r\nPamService=vantix-test\r\n");
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LD_PRELOAD", wrapper);
+    env.insert("PAM_WRAPPER", "1");
+    env.insert("PAM_WRAPPER_SERVICE_DIR", dir.filePath("services"));
+    env.insert(kChildVariable, "1");
+    env.insert("USERDOMAIN", "OFFICE");
+    env.remove("VANTIX_PROGRAM_FOLDER");
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_filter=PamLogon.AcceptsAndRefusesThroughPam", "--program-folder", dir.filePath("program")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.constData();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+}
+
+} // namespace
+} // namespace vantix
