@@ -9,7 +9,7 @@ using namespace zbar;
 
 namespace vantix::layout::testing {
 
-QList<Decoded> DecodeWithZbar(const QImage &image)
+QList<Decoded> DecodeWithZbar(const QImage &image, bool raw)
 {
     QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
     const int w = gray.width(), h = gray.height();
@@ -20,6 +20,8 @@ QList<Decoded> DecodeWithZbar(const QImage &image)
     zbar_image_scanner_t *scanner = zbar_image_scanner_create();
     zbar_image_scanner_set_config(scanner, ZBAR_NONE, ZBAR_CFG_ENABLE, 1);
     zbar_image_scanner_set_config(scanner, ZBAR_I25, ZBAR_CFG_MIN_LEN, 2);
+    if (raw)
+        zbar_image_scanner_set_config(scanner, ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
     zbar_image_scanner_set_config(scanner, ZBAR_CODE39, ZBAR_CFG_MIN_LEN, 1);
     zbar_image_scanner_set_config(scanner, ZBAR_CODE128, ZBAR_CFG_MIN_LEN, 1);
     zbar_image_t *zimage = zbar_image_create();

@@ -15,7 +15,8 @@ struct Decoded
 };
 
 // Reads every linear and QR symbol zbar finds in the image.
-QList<Decoded> DecodeWithZbar(const QImage &image);
+// raw: the bytes of the symbol, without zbar guessing their character set.
+QList<Decoded> DecodeWithZbar(const QImage &image, bool raw = false);
 // The data of the first DataMatrix symbol libdmtx finds; empty when none.
 QByteArray DecodeDataMatrix(const QImage &image);
 
