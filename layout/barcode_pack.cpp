@@ -173,7 +173,8 @@ bool DrawBarcodeElement(const QString &text, const QString &properties, QPainter
     request.inputMode = choice.inputMode;
     request.matrix = choice.matrix;
     request.showText = GetPropBool(QStringLiteral("ShowText"), props);
-    if (GetPropBool(QStringLiteral("Check"), props) && GetPropValue(QStringLiteral("CheckType"), props).isEmpty())
+    if (GetPropBool(QStringLiteral("Check"), props) &&
+        GetPropValue(QStringLiteral("CheckType"), props).isEmpty())
         request.option2 = choice.autoCheckOption2;
     if (symbology == PackSymbology::DataMatrix)
         request.option3 = DM_SQUARE;

@@ -203,7 +203,8 @@ bool PaintBarcode(const QString &text, int symbology, int top, QPainter &canvas,
             const qint64 to = layout->filledRects ? RoundHalfEven(start + w) : from + RoundHalfEven(w);
             if (to > from) {
                 const int a = static_cast<int>(from), span = static_cast<int>(to - from);
-                const QRect bar = alongY ? QRect(left, top + a, barHeight, span) : QRect(left + a, top, span, barHeight);
+                const QRect bar =
+                    alongY ? QRect(left, top + a, barHeight, span) : QRect(left + a, top, span, barHeight);
                 canvas.fillRect(bar, Qt::black);
             }
         }

@@ -29,9 +29,9 @@ struct BarElement
 struct BarcodeLayout
 {
     std::vector<BarElement> elements;
-    double unitCount = 0;      // the box length holds this many units
-    double leadingOffset = 0;  // units before the first element
-    bool filledRects = false;  // Code 128: filled rectangles, others one-pixel lines
+    double unitCount = 0;     // the box length holds this many units
+    double leadingOffset = 0; // units before the first element
+    bool filledRects = false; // Code 128: filled rectangles, others one-pixel lines
 };
 
 // Elements of a text for a symbology; empty when the symbology is unknown or

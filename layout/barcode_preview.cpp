@@ -128,7 +128,8 @@ QImage DrawBarcodeObject(const QString &record, QSize size, bool *drawn)
                 props += QStringLiteral("lbk=") + lbk + QLatin1Char('\t');
             ok = DrawBarcodeElement(text, props, painter, QRect(QPoint(0, 0), size));
         } else {
-            ok = PaintBarcode(text, code, 0, painter, angle, size.height(), size.width(), 0) && !text.isEmpty();
+            ok = PaintBarcode(text, code, 0, painter, angle, size.height(), size.width(), 0) &&
+                 !text.isEmpty();
         }
     }
     if (drawn)
@@ -196,8 +197,8 @@ void PaintDataFieldBox(QPainter &painter, const QString &record, const DataField
     }
     painter.fillRect(QRect(0, y, w, h - y), controlBrush);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(3, y + 3, std::max(0, w - 6), std::max(0, h - y - 3)), Qt::AlignLeft | Qt::AlignTop,
-                     PreviewRecordValue(QStringLiteral("dat"), record));
+    painter.drawText(QRect(3, y + 3, std::max(0, w - 6), std::max(0, h - y - 3)),
+                     Qt::AlignLeft | Qt::AlignTop, PreviewRecordValue(QStringLiteral("dat"), record));
     // Sunken frame.
     auto line = [&](QColor colour, int x1, int y1, int x2, int y2) {
         painter.setPen(QPen(colour, 1));

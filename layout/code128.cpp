@@ -23,7 +23,10 @@ enum class CodeSet { A, B, C };
 class Encoder
 {
 public:
-    Encoder(const QString &text, bool withFnc1) : text_(text), fnc1_(withFnc1) {}
+    Encoder(const QString &text, bool withFnc1)
+        : text_(text)
+        , fnc1_(withFnc1)
+    {}
 
     std::optional<std::vector<int>> run()
     {
@@ -148,9 +151,9 @@ std::optional<std::vector<int>> EncodeCode128(const QString &text, bool withFnc1
 
 std::vector<int> Code128Widths(int value)
 {
-    const char *pattern = value == kCode128Stop ? kStopPattern
+    const char *pattern = value == kCode128Stop         ? kStopPattern
                           : (value >= 0 && value < 106) ? kPatterns[static_cast<std::size_t>(value)]
-                                                         : nullptr;
+                                                        : nullptr;
     std::vector<int> widths;
     for (const char *c = pattern; c && *c; ++c)
         widths.push_back(*c - '0');

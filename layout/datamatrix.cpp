@@ -10,16 +10,16 @@
 namespace vantix::layout {
 namespace {
 
-constexpr std::array<int, 24> kSquareSizes = {10, 12, 14, 16, 18, 20, 22, 24,  26,  32,  36,  40,
+constexpr std::array<int, 24> kSquareSizes = {10, 12, 14, 16, 18, 20, 22, 24, 26,  32,  36,  40,
                                               44, 48, 52, 64, 72, 80, 88, 96, 104, 120, 132, 144};
-constexpr std::array<int, 24> kNumericCapacity = {6,   10,  16,  24,  36,  44,   60,   72,
-                                                  88,  124, 172, 228, 288, 348,  408,  560,
+constexpr std::array<int, 24> kNumericCapacity = {6,   10,  16,   24,   36,   44,   60,   72,
+                                                  88,  124, 172,  228,  288,  348,  408,  560,
                                                   736, 912, 1152, 1392, 1632, 2100, 2608, 3116};
-constexpr std::array<int, 24> kAlphanumericCapacity = {3,   6,   10,  16,  25,  31,   43,   52,
-                                                       64,  91,  127, 169, 214, 259,  304,  418,
+constexpr std::array<int, 24> kAlphanumericCapacity = {3,   6,   10,  16,   25,   31,   43,   52,
+                                                       64,  91,  127, 169,  214,  259,  304,  418,
                                                        550, 682, 862, 1042, 1222, 1573, 1954, 2335};
-constexpr std::array<int, 24> kByteCapacity = {1,   3,   6,   10,  16,  20,  28,   34,   42,   60,   84,   112,
-                                               142, 172, 202, 278, 366, 454, 574,  694,  814, 1048, 1302, 1556};
+constexpr std::array<int, 24> kByteCapacity = {1,   3,   6,   10,  16,  20,  28,  34,  42,  60,   84,   112,
+                                               142, 172, 202, 278, 366, 454, 574, 694, 814, 1048, 1302, 1556};
 // zint's size indexes 25-30: rows x columns.
 constexpr std::array<std::pair<int, int>, 6> kRectangularSizes = {
     {{8, 18}, {8, 32}, {12, 26}, {12, 36}, {16, 36}, {16, 48}}};
@@ -48,9 +48,8 @@ bool DataMatrixSymbolSize(const QString &text, int &rows, int &columns)
     const std::array<int, 24> *table = &kByteCapacity;
     if (mode == kDataMatrixNumeric || (mode == kDataMatrixAuto && isDigitsOnly(text)))
         table = &kNumericCapacity;
-    else if (mode == kDataMatrixAlphanumeric ||
-             (mode == kDataMatrixAuto && IsSevenBitText(text) &&
-              (text == text.toLower() || text == text.toUpper())))
+    else if (mode == kDataMatrixAlphanumeric || (mode == kDataMatrixAuto && IsSevenBitText(text) &&
+                                                 (text == text.toLower() || text == text.toUpper())))
         table = &kAlphanumericCapacity;
     for (std::size_t i = 0; i < table->size(); ++i) {
         if ((*table)[i] >= text.size()) {
@@ -115,8 +114,10 @@ int DrawDataMatrix(const QString &text, QPainter &painter, int rows, int columns
     const QRectF box(x, y, width, height);
     const QSizeF size = symbol.fittedSize(box.size());
     painter.fillRect(box, Qt::white);
-    symbol.draw(painter, QPointF(x + std::floor((width - size.width()) / 2), y + std::floor((height - size.height()) / 2)),
-                box.size());
+    symbol.draw(
+        painter,
+        QPointF(x + std::floor((width - size.width()) / 2), y + std::floor((height - size.height()) / 2)),
+        box.size());
     return 0;
 }
 

@@ -99,7 +99,8 @@ QString TwoOfFiveBarcode::DrawnDigits() const
 int TwoOfFiveBarcode::SymbolLength() const
 {
     const int digits = std::max<int>(maxSiffror_, static_cast<int>(DrawnDigits().size()));
-    return (quietZone_ ? 20 * thinBar_ : 0) + (3 * thinBar_ + 2 * thickBar_) * digits + 6 * thinBar_ + thickBar_;
+    return (quietZone_ ? 20 * thinBar_ : 0) + (3 * thinBar_ + 2 * thickBar_) * digits + 6 * thinBar_ +
+           thickBar_;
 }
 
 void TwoOfFiveBarcode::DrawBars(QPainter &canvas, int left, int top, double scale, QSize box)
@@ -127,8 +128,9 @@ void TwoOfFiveBarcode::DrawBars(QPainter &canvas, int left, int top, double scal
     int position = 0;
     auto element = [&](bool bar, int width) {
         if (bar && width > 0) {
-            const QRect rect = vertical ? QRect(left, top + box.height() - quiet - position - width, box.width(), width)
-                                        : QRect(left + quiet + position, top, width, box.height());
+            const QRect rect =
+                vertical ? QRect(left, top + box.height() - quiet - position - width, box.width(), width)
+                         : QRect(left + quiet + position, top, width, box.height());
             canvas.fillRect(rect, Qt::black);
         }
         position += width;
@@ -149,7 +151,8 @@ void TwoOfFiveBarcode::DrawBars(QPainter &canvas, int left, int top, double scal
     canvas.restore();
 }
 
-Tnk2of5::Tnk2of5(QWidget *parent) : QWidget(parent)
+Tnk2of5::Tnk2of5(QWidget *parent)
+    : QWidget(parent)
 {
     resize(width(), 20);
     UpdateSymbolLength();

@@ -99,7 +99,10 @@ public:
     void SetOnBarCodeDraw(BarCodeDrawHandler handler) { barcode_.SetOnBarCodeDraw(std::move(handler)); }
 
     // Draws into another canvas, e.g. a printer's, at a scale.
-    void DrawBars(QPainter &canvas, int left, int top, double scale) { barcode_.DrawBars(canvas, left, top, scale, size()); }
+    void DrawBars(QPainter &canvas, int left, int top, double scale)
+    {
+        barcode_.DrawBars(canvas, left, top, scale, size());
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

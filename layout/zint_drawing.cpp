@@ -22,7 +22,9 @@ double moduleSize(double available)
 
 } // namespace
 
-ZintSymbol::ZintSymbol() : symbol_(ZBarcode_Create()) {}
+ZintSymbol::ZintSymbol()
+    : symbol_(ZBarcode_Create())
+{}
 
 ZintSymbol::~ZintSymbol()
 {
@@ -47,7 +49,8 @@ bool ZintSymbol::encode(const ZintRequest &request)
     const int result = ZBarcode_Encode_and_Buffer_Vector(
         symbol_, reinterpret_cast<const unsigned char *>(request.data.constData()),
         static_cast<int>(request.data.size()), 0);
-    if (result >= ZINT_ERROR || !symbol_->vector || symbol_->vector->width <= 0 || symbol_->vector->height <= 0) {
+    if (result >= ZINT_ERROR || !symbol_->vector || symbol_->vector->width <= 0 ||
+        symbol_->vector->height <= 0) {
         error_ = QString::fromUtf8(symbol_->errtxt);
         if (error_.isEmpty())
             error_ = QStringLiteral("zint error %1").arg(result);
@@ -92,8 +95,8 @@ void ZintSymbol::draw(QPainter &painter, QPointF origin, QSizeF box) const
     painter.setPen(Qt::NoPen);
     for (const zint_vector_rect *r = vector->rectangles; r; r = r->next) {
         const QColor colour = r->colour == 8 ? QColor(Qt::white) : QColor(Qt::black);
-        painter.fillRect(QRectF(origin.x() + r->x * sx, origin.y() + r->y * sy, r->width * sx, r->height * sy),
-                         colour);
+        painter.fillRect(
+            QRectF(origin.x() + r->x * sx, origin.y() + r->y * sy, r->width * sx, r->height * sy), colour);
     }
     painter.setPen(Qt::black);
     for (const zint_vector_string *s = vector->strings; s; s = s->next) {

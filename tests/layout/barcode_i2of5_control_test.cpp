@@ -87,7 +87,8 @@ TEST(TwoOfFiveControl, TextWriter)
               QStringLiteral("123456789 innehåller mer än 8 siffror!"));
     EXPECT_EQ(barcode.Text(), QStringLiteral("0000907"));
     // Typed with a check digit: only seven digits leave room for it.
-    EXPECT_EQ(barcode.SetText(QStringLiteral("12345678")), QStringLiteral("12345678 innehåller mer än 7 siffror!"));
+    EXPECT_EQ(barcode.SetText(QStringLiteral("12345678")),
+              QStringLiteral("12345678 innehåller mer än 7 siffror!"));
     EXPECT_EQ(barcode.Text(), QStringLiteral("0000907"));
     // A stored text of eight digits still loads; the symbol grows to the digits drawn.
     EXPECT_TRUE(barcode.SetText(QStringLiteral("12345678"), TextOrigin::Stored).isEmpty());
@@ -134,9 +135,12 @@ TEST(TwoOfFiveControl, DrawnSymbolDecodesInsideItsLength)
         QString expected;
     };
     const QList<Case> cases = {
-        {QStringLiteral("907"), TextOrigin::Typed, BarCodeOrientation::bcHorizontal, QStringLiteral("00009076")},
-        {QStringLiteral("1234567"), TextOrigin::Typed, BarCodeOrientation::bcVertical, QStringLiteral("12345674")},
-        {QStringLiteral("12345678"), TextOrigin::Stored, BarCodeOrientation::bcHorizontal, QStringLiteral("0123456786")},
+        {QStringLiteral("907"), TextOrigin::Typed, BarCodeOrientation::bcHorizontal,
+         QStringLiteral("00009076")},
+        {QStringLiteral("1234567"), TextOrigin::Typed, BarCodeOrientation::bcVertical,
+         QStringLiteral("12345674")},
+        {QStringLiteral("12345678"), TextOrigin::Stored, BarCodeOrientation::bcHorizontal,
+         QStringLiteral("0123456786")},
     };
     for (const Case &c : cases) {
         Tnk2of5 control;

@@ -16,7 +16,8 @@ struct Result
 };
 
 // Draws into a box placed inside a larger white canvas.
-Result drawElement(const QString &text, const QString &props, QRect box, QSize canvasSize, QColor fill = Qt::white)
+Result drawElement(const QString &text, const QString &props, QRect box, QSize canvasSize,
+                   QColor fill = Qt::white)
 {
     QImage image(canvasSize, QImage::Format_RGB32);
     image.fill(fill);
@@ -76,8 +77,10 @@ TEST(BarcodePack, Mod10Check)
         const char *expected;
     };
     const Case cases[] = {
-        {"59", "Mod 10 2:1", "6"}, {"59", "Mod 10 3:1", "8"}, {"12", "Mod 10 2:1", "5"}, {"12", "Mod 10 3:1", "3"},
-        {"59", "other", "7"},      {"", "Mod 10 2:1", ""},    {"1a", "Mod 10 2:1", ""},  {"400638133393", "Mod 10 3:1", "1"},
+        {"59", "Mod 10 2:1", "6"}, {"59", "Mod 10 3:1", "8"},
+        {"12", "Mod 10 2:1", "5"}, {"12", "Mod 10 3:1", "3"},
+        {"59", "other", "7"},      {"", "Mod 10 2:1", ""},
+        {"1a", "Mod 10 2:1", ""},  {"400638133393", "Mod 10 3:1", "1"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ComputeMod10Check(QString::fromLatin1(c.digits), QString::fromLatin1(c.type)),
@@ -95,8 +98,10 @@ TEST(BarcodePack, LineBreaksAndPreparedText)
               QStringLiteral("000000004711"));
     EXPECT_EQ(PrepareBarcodeElementText(QStringLiteral("123"), QStringLiteral("Type=Interleaved 2 of 5")),
               QStringLiteral("0123"));
-    EXPECT_EQ(PrepareBarcodeElementText(QStringLiteral("12"), QStringLiteral("Type=Interleaved 2 of 5;Check=1;CheckType=Mod 10 3:1")),
-              QStringLiteral("0123"));
+    EXPECT_EQ(
+        PrepareBarcodeElementText(QStringLiteral("12"),
+                                  QStringLiteral("Type=Interleaved 2 of 5;Check=1;CheckType=Mod 10 3:1")),
+        QStringLiteral("0123"));
     EXPECT_EQ(PrepareBarcodeElementText(text, QStringLiteral("QRCode")), QStringLiteral("a\rb"));
 }
 
@@ -107,7 +112,8 @@ TEST(BarcodePack, QrCodesDecode)
         {QStringLiteral("Type=QrCode\tlbk=Lf"), QStringLiteral("QR-Code:Card 0042")},
     };
     for (const auto &[props, expected] : cases) {
-        const Result r = drawElement(QStringLiteral("Card 0042"), props, QRect(30, 30, 120, 120), QSize(180, 180));
+        const Result r =
+            drawElement(QStringLiteral("Card 0042"), props, QRect(30, 30, 120, 120), QSize(180, 180));
         ASSERT_TRUE(r.drawn) << props.toStdString();
         EXPECT_EQ(decode(r.image), QStringList{expected}) << props.toStdString();
         EXPECT_TRUE(QRect(30, 30, 120, 120).contains(r.inked));
@@ -128,8 +134,8 @@ TEST(BarcodePack, QuarterTurnKeepsTheBox)
 {
     // Angle 90 on a 100 x 300 box: drawn in 300 x 100, turned into 100 x 300.
     const QRect box(40, 40, 100, 300);
-    const Result r = drawElement(QStringLiteral("4006381333931"), QStringLiteral("Type=Code 128\tAngle=90"), box,
-                                 QSize(180, 380));
+    const Result r = drawElement(QStringLiteral("4006381333931"), QStringLiteral("Type=Code 128\tAngle=90"),
+                                 box, QSize(180, 380));
     ASSERT_TRUE(r.drawn);
     EXPECT_TRUE(box.contains(r.inked));
     EXPECT_GT(r.inked.height(), r.inked.width());
@@ -155,6 +161,10 @@ TEST(BarcodePack, LinearSymbologiesDecode)
         {QStringLiteral("Type=Interleaved 2 of 5"), QStringLiteral("12345"), QStringLiteral("I2/5:012345")},
         {QStringLiteral("Type=Codabar"), QStringLiteral("A12345B"), QStringLiteral("Codabar:A12345B")},
         {QStringLiteral("Type=Code 93"), QStringLiteral("CARD42"), QStringLiteral("CODE-93:CARD42")},
+        {QStringLiteral("Type=EAN-128"), QStringLiteral("(01)12345678901231"),
+         QStringLiteral("CODE-128:0112345678901231")},
+        {QStringLiteral("Type=Code 128;ShowText=1"), QStringLiteral("Card 7"),
+         QStringLiteral("CODE-128:Card 7")},
         {QStringLiteral("Type=Code 39;Check=1;CheckType=Mod 10 2:1"), QStringLiteral("59"),
          QStringLiteral("CODE-39:596")},
     };
@@ -168,19 +178,43 @@ TEST(BarcodePack, LinearSymbologiesDecode)
 TEST(BarcodePack, NothingToDraw)
 {
     EXPECT_FALSE(drawElement(QString(), QStringLiteral("QRCode"), QRect(0, 0, 50, 50), QSize(50, 50)).drawn);
-    const Result unknown = drawElement(QStringLiteral("1"), QStringLiteral("Type=Aztec"), QRect(0, 0, 50, 50), QSize(50, 50));
+    const Result unknown =
+        drawElement(QStringLiteral("1"), QStringLiteral("Type=Aztec"), QRect(0, 0, 50, 50), QSize(50, 50));
     EXPECT_FALSE(unknown.drawn);
     EXPECT_TRUE(unknown.inked.isNull());
-    EXPECT_FALSE(drawElement(QStringLiteral("x"), QStringLiteral("Type=EAN-13"), QRect(0, 0, 50, 50), QSize(50, 50)).drawn);
+    EXPECT_FALSE(
+        drawElement(QStringLiteral("x"), QStringLiteral("Type=EAN-13"), QRect(0, 0, 50, 50), QSize(50, 50))
+            .drawn);
 }
 
 TEST(BarcodePack, WhiteStaysTransparentAndEmptyBoxMeansTheDevice)
 {
-    const Result r = drawElement(QStringLiteral("ID"), QStringLiteral("QRCode"), QRect(10, 10, 60, 200), QSize(80, 220),
-                                 QColor(200, 0, 0));
+    const Result r = drawElement(QStringLiteral("ID"), QStringLiteral("QRCode"), QRect(10, 10, 60, 200),
+                                 QSize(80, 220), QColor(200, 0, 0));
     ASSERT_TRUE(r.drawn);
     EXPECT_EQ(r.image.pixelColor(40, 190), QColor(200, 0, 0));
     const Result whole = drawElement(QStringLiteral("ID"), QStringLiteral("QRCode"), QRect(), QSize(90, 90));
     ASSERT_TRUE(whole.drawn);
     EXPECT_TRUE(whole.inked.width() > 40);
+}
+
+TEST(BarcodePack, ShowTextAddsTheCaption)
+{
+    const QRect box(20, 20, 300, 90);
+    const Result bare =
+        drawElement(QStringLiteral("Card 7"), QStringLiteral("Type=Code 128"), box, QSize(340, 130));
+    const Result shown = drawElement(QStringLiteral("Card 7"), QStringLiteral("Type=Code 128;ShowText=1"),
+                                     box, QSize(340, 130));
+    ASSERT_TRUE(bare.drawn && shown.drawn);
+    // Without a caption the bars fill the height; with one they stop above the text.
+    auto barColumnHeight = [](const Result &r) {
+        const int x = r.inked.left();
+        int inked = 0;
+        for (int y = 0; y < r.image.height(); ++y)
+            inked += qGray(r.image.pixel(x, y)) < 60;
+        return inked;
+    };
+    EXPECT_EQ(barColumnHeight(bare), 90);
+    EXPECT_LT(barColumnHeight(shown), 90);
+    EXPECT_NE(bare.image, shown.image);
 }

@@ -32,7 +32,8 @@ QStringList paintAndDecode(const QString &text, int symbology, int angle, int le
     QRect box;
     QImage image = WhiteCanvas(alongY ? QSize(barHeight, length) : QSize(length, barHeight), 40, &box);
     QPainter painter(&image);
-    EXPECT_TRUE(PaintBarcode(text, symbology, box.top(), painter, angle, box.height(), box.width(), box.left()));
+    EXPECT_TRUE(
+        PaintBarcode(text, symbology, box.top(), painter, angle, box.height(), box.width(), box.left()));
     painter.end();
     QStringList out;
     for (const auto &d : DecodeWithZbar(image))
@@ -128,10 +129,19 @@ TEST(BarcodePainter, Code128SymbolValues)
         {QStringLiteral("56789"), false, V{105, 56, 78, 100, '9' - 32}},
         {QStringLiteral("567"), false, V{104, '5' - 32, '6' - 32, '7' - 32}},
         {QStringLiteral("ab"), false, V{104, 'a' - 32, 'b' - 32}},
-        {QStringLiteral("\x01" "Ab"), false, V{103, 1 + 64, 'A' - 32, 100, 'b' - 32}},
-        {QStringLiteral("\x01" "a\x02"), false, V{103, 1 + 64, 98, 'a' - 32, 2 + 64}},
-        {QStringLiteral("a\x01" "b"), false, V{104, 'a' - 32, 98, 1 + 64, 'b' - 32}},
-        {QStringLiteral("\x01" "\x02" "ab"), false, V{103, 65, 66, 100, 'a' - 32, 'b' - 32}},
+        {QStringLiteral("\x01"
+                        "Ab"),
+         false, V{103, 1 + 64, 'A' - 32, 100, 'b' - 32}},
+        {QStringLiteral("\x01"
+                        "a\x02"),
+         false, V{103, 1 + 64, 98, 'a' - 32, 2 + 64}},
+        {QStringLiteral("a\x01"
+                        "b"),
+         false, V{104, 'a' - 32, 98, 1 + 64, 'b' - 32}},
+        {QStringLiteral("\x01"
+                        "\x02"
+                        "ab"),
+         false, V{103, 65, 66, 100, 'a' - 32, 'b' - 32}},
         {QStringLiteral("AB1234"), false, V{104, 'A' - 32, 'B' - 32, 99, 12, 34}},
         {QStringLiteral("1234"), true, V{105, 102, 12, 34}},
     };
@@ -145,6 +155,19 @@ TEST(BarcodePainter, Code128SymbolValues)
             sum += static_cast<long>(i) * body[i];
         EXPECT_EQ(values->back(), sum % 103) << c.text.toStdString();
     }
+}
+
+TEST(BarcodePainter, Code128PatternsAreWellFormed)
+{
+    // Every symbol character spans 11 modules with an even number of bar modules.
+    for (int value = 0; value < 106; ++value) {
+        const std::vector<int> widths = Code128Widths(value);
+        ASSERT_EQ(widths.size(), 6u) << value;
+        EXPECT_EQ(widths[0] + widths[1] + widths[2] + widths[3] + widths[4] + widths[5], 11) << value;
+        EXPECT_EQ((widths[0] + widths[2] + widths[4]) % 2, 0) << value;
+    }
+    EXPECT_EQ(Code128Widths(kCode128Stop), (std::vector<int>{2, 3, 3, 1, 1, 1, 2}));
+    EXPECT_TRUE(Code128Widths(107).empty());
 }
 
 TEST(BarcodePainter, Code128RefusesWhatItCannotEncode)
@@ -186,11 +209,24 @@ TEST(BarcodePainter, LinearSymbolsDecode)
         {kPainterCode128, printable, QStringLiteral("CODE-128:") + printable},
         {kPainterCode128, pairs, QStringLiteral("CODE-128:") + pairs},
         {kPainterCode128, QStringLiteral("AB\tCD"), QStringLiteral("CODE-128:AB\tCD")},
-        {kPainterCode128, QStringLiteral("\x1d" "ab\x1e" "CD1234"), QStringLiteral("CODE-128:\x1d" "ab\x1e" "CD1234")},
+        {kPainterCode128, QStringLiteral("ab\x01\x02\x1f"), QStringLiteral("CODE-128:ab\x01\x02\x1f")},
+        {kPainterCode128,
+         QStringLiteral("a\x01"
+                        "b"),
+         QStringLiteral("CODE-128:a\x01"
+                        "b")},
+        {kPainterCode128,
+         QStringLiteral("\x1d"
+                        "ab\x1e"
+                        "CD1234"),
+         QStringLiteral("CODE-128:\x1d"
+                        "ab\x1e"
+                        "CD1234")},
     };
     for (const Case &c : cases) {
         const double units = c.text.size() * 40.0 + 200;
-        EXPECT_EQ(paintAndDecode(c.text, c.symbology, 0, static_cast<int>(units * 1.5)), QStringList{c.expected})
+        EXPECT_EQ(paintAndDecode(c.text, c.symbology, 0, static_cast<int>(units * 1.5)),
+                  QStringList{c.expected})
             << c.text.toStdString();
     }
 }
@@ -200,7 +236,8 @@ TEST(BarcodePainter, Ean128DecodesWithLeadingFnc1)
     const QStringList decoded = paintAndDecode(QStringLiteral("0112345678901231"), kPainterEan128, 0, 500);
     ASSERT_EQ(decoded.size(), 1);
     // zbar reports a symbol that starts with FNC1 as GS1 data.
-    EXPECT_TRUE(decoded.front().endsWith(QStringLiteral("0112345678901231"))) << decoded.front().toStdString();
+    EXPECT_TRUE(decoded.front().endsWith(QStringLiteral("0112345678901231")))
+        << decoded.front().toStdString();
 }
 
 TEST(BarcodePainter, QuarterTurnsDecode)
@@ -294,7 +331,7 @@ TEST(BarcodePainter, PlesseyElementSequence)
         expected.insert(expected.end(), e.begin(), e.end());
     }
     const std::vector<BarElement> closing = {
-        {true, 7}, {true, 7},   {false, 7}, {false, 2}, {true, 2},  {false, 7}, {false, 2}, {true, 2},
+        {true, 7},  {true, 7},  {false, 7}, {false, 2}, {true, 2},  {false, 7}, {false, 2}, {true, 2},
         {false, 2}, {false, 2}, {true, 7},  {false, 2}, {false, 2}, {true, 7},  {false, 7}, {false, 2}};
     expected.insert(expected.end(), closing.begin(), closing.end());
     EXPECT_EQ(layout->elements, expected);
@@ -340,8 +377,9 @@ TEST(BarcodePainter, NarrowBarsBelowHalfAPixelAreNotDrawn)
 // the eight CRC bits.
 TEST(PlesseyCheck, MatchesZint)
 {
-    for (const QString &text : {QStringLiteral("0"), QStringLiteral("12AB"), QStringLiteral("1234567890"),
-                                QStringLiteral("FFFF"), QStringLiteral("DEADBEEF0123"), QStringLiteral("8")}) {
+    for (const QString &text :
+         {QStringLiteral("0"), QStringLiteral("12AB"), QStringLiteral("1234567890"), QStringLiteral("FFFF"),
+          QStringLiteral("DEADBEEF0123"), QStringLiteral("8")}) {
         zint_symbol *symbol = ZBarcode_Create();
         symbol->symbology = BARCODE_PLESSEY;
         const QByteArray data = text.toLatin1();

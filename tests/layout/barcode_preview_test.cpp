@@ -58,7 +58,8 @@ TEST(BarcodePreview, TextWithCheckDigitAndPadding)
         QString expected;
     };
     const QList<Case> cases = {
-        {{QStringLiteral("tdt123"), QStringLiteral("chk1"), QStringLiteral("dat{Nr[DB]6}")}, QStringLiteral("001230")},
+        {{QStringLiteral("tdt123"), QStringLiteral("chk1"), QStringLiteral("dat{Nr[DB]6}")},
+         QStringLiteral("001230")},
         {{QStringLiteral("tdt79"), QStringLiteral("chk1")}, QStringLiteral("794")},
         {{QStringLiteral("tdt79"), QStringLiteral("chk2")}, QStringLiteral("796")},
         {{QStringLiteral("tdt79"), QStringLiteral("chk0")}, QStringLiteral("79")},
@@ -90,7 +91,8 @@ TEST(BarcodePreview, LinearPreviewsDecode)
     for (const Case &c : cases) {
         const bool vertical = c.items.contains(QStringLiteral("ang90"));
         bool drawn = false;
-        const QImage picture = DrawBarcodeObject(record(c.items), vertical ? QSize(60, 400) : QSize(400, 60), &drawn);
+        const QImage picture =
+            DrawBarcodeObject(record(c.items), vertical ? QSize(60, 400) : QSize(400, 60), &drawn);
         EXPECT_TRUE(drawn);
         const auto decoded = DecodeWithZbar(framed(picture));
         ASSERT_EQ(decoded.size(), 1) << record(c.items).toStdString();
@@ -117,7 +119,8 @@ TEST(BarcodePreview, QrAndDataMatrixPreviews)
 {
     bool drawn = false;
     const QImage qr = DrawBarcodeObject(
-        record({QStringLiteral("btpQrCode"), QStringLiteral("lbkLf"), QStringLiteral("tdtID 0042")}), QSize(120, 120), &drawn);
+        record({QStringLiteral("btpQrCode"), QStringLiteral("lbkLf"), QStringLiteral("tdtID 0042")}),
+        QSize(120, 120), &drawn);
     EXPECT_TRUE(drawn);
     const auto decoded = DecodeWithZbar(framed(qr));
     ASSERT_EQ(decoded.size(), 1);
@@ -125,15 +128,15 @@ TEST(BarcodePreview, QrAndDataMatrixPreviews)
     EXPECT_EQ(decoded.front().data, QByteArray("ID 0042"));
 
     // Automatic size without dxw.
-    const QImage automatic =
-        DrawBarcodeObject(record({QStringLiteral("btpDataMatrix"), QStringLiteral("tdtCARD 7")}), QSize(100, 100), &drawn);
+    const QImage automatic = DrawBarcodeObject(
+        record({QStringLiteral("btpDataMatrix"), QStringLiteral("tdtCARD 7")}), QSize(100, 100), &drawn);
     EXPECT_TRUE(drawn);
     EXPECT_EQ(DecodeDataMatrix(framed(automatic)), QByteArray("CARD 7"));
 
     // "18 x 8": 18 columns from dxw and 8 rows from dxh, a symbol wider than high.
     const QImage rectangular = DrawBarcodeObject(
-        record({QStringLiteral("btpDataMatrix"), QStringLiteral("dxt0"), QStringLiteral("dxw18"), QStringLiteral("dxh8"),
-                QStringLiteral("tdt1234")}),
+        record({QStringLiteral("btpDataMatrix"), QStringLiteral("dxt0"), QStringLiteral("dxw18"),
+                QStringLiteral("dxh8"), QStringLiteral("tdt1234")}),
         QSize(180, 180), &drawn);
     EXPECT_TRUE(drawn);
     EXPECT_EQ(DecodeDataMatrix(framed(rectangular)), QByteArray("1234"));
@@ -141,8 +144,8 @@ TEST(BarcodePreview, QrAndDataMatrixPreviews)
     EXPECT_EQ(inked.width() * 8, inked.height() * 18);
 
     // A size that no ECC200 symbol has draws nothing.
-    DrawBarcodeObject(record({QStringLiteral("btpDataMatrix"), QStringLiteral("dxw8"), QStringLiteral("dxh18"),
-                              QStringLiteral("tdt1234")}),
+    DrawBarcodeObject(record({QStringLiteral("btpDataMatrix"), QStringLiteral("dxw8"),
+                              QStringLiteral("dxh18"), QStringLiteral("tdt1234")}),
                       QSize(180, 180), &drawn);
     EXPECT_FALSE(drawn);
 }
@@ -155,19 +158,21 @@ TEST(BarcodePreview, RedrawOnlyWhenResized)
 
 TEST(DataFieldPreview, Geometry)
 {
-    const QString withCaption = record({QStringLiteral("typdfl"), QStringLiteral("lon1"), QStringLiteral("lfx"),
-                                        QStringLiteral("datName[DB]")});
+    const QString withCaption = record({QStringLiteral("typdfl"), QStringLiteral("lon1"),
+                                        QStringLiteral("lfx"), QStringLiteral("datName[DB]")});
     DataFieldBoxGeometry g = ComputeDataFieldBox(withCaption, QSize(200, 90), 24, 16);
     EXPECT_TRUE(g.showCaption);
     EXPECT_EQ(g.caption, QStringLiteral("Name"));
     EXPECT_EQ(g.boxTop, 18);
     EXPECT_EQ(g.controlSize, QSize(200, 42));
 
-    g = ComputeDataFieldBox(record({QStringLiteral("lon1"), QStringLiteral("lfxFörnamn"), QStringLiteral("datName[DB]")}),
-                            QSize(200, 90), 24, 16);
+    g = ComputeDataFieldBox(
+        record({QStringLiteral("lon1"), QStringLiteral("lfxFörnamn"), QStringLiteral("datName[DB]")}),
+        QSize(200, 90), 24, 16);
     EXPECT_EQ(g.caption, QStringLiteral("Förnamn"));
 
-    g = ComputeDataFieldBox(record({QStringLiteral("mul1"), QStringLiteral("datName[DB]")}), QSize(200, 90), 24, 16);
+    g = ComputeDataFieldBox(record({QStringLiteral("mul1"), QStringLiteral("datName[DB]")}), QSize(200, 90),
+                            24, 16);
     EXPECT_FALSE(g.showCaption);
     EXPECT_EQ(g.boxTop, 0);
     EXPECT_EQ(g.controlSize, QSize(200, 90));
