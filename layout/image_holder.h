@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/card_item.h"
 #include "layout/graphic.h"
 
 #include <QList>
@@ -16,18 +17,6 @@ class QPainter;
 // and the items drawn before it on the same parent. The element controls
 // and the card display implement it; BasicImageHolder is a plain one.
 namespace vantix::layout {
-
-// Anything drawn on a card panel.
-class CardItem
-{
-public:
-    virtual ~CardItem() = default;
-    // Position and size in the parent.
-    virtual QRect geometry() const = 0;
-    // Draws the item at its own position onto a canvas of the parent's
-    // coordinates; false when it has nothing that can be drawn there.
-    virtual bool drawOn(QPainter &painter) const = 0;
-};
 
 class ImageHolder : public CardItem
 {

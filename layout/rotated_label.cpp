@@ -195,6 +195,12 @@ void DrawRotatedLabelOn(const RotateLabel &label, QPainter &painter)
     DrawRotatedLabelInBox(label, painter, label.geometry());
 }
 
+bool RotateLabel::drawOn(QPainter &painter) const
+{
+    DrawRotatedLabelOn(*this, painter);
+    return true;
+}
+
 int MeasureTextHeight(const RotateLabel &label)
 {
     // The cell height, the same for any text, as "ABC" is measured.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "layout/card_item.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPoint>
@@ -22,12 +24,12 @@ enum class VerticalLayout { Top, Center, Bottom };
 
 int AngleDegrees(NkAngle angle);
 
-class RotateLabel
+class RotateLabel : public CardItem
 {
 public:
     RotateLabel() = default; // transparent, angle 0, opacity 100
 
-    QRect geometry() const { return m_geometry; }
+    QRect geometry() const override { return m_geometry; }
     void setGeometry(const QRect &r) { m_geometry = r; }
     int left() const { return m_geometry.left(); }
     int top() const { return m_geometry.top(); }
@@ -70,6 +72,9 @@ public:
     // Copies position, size, caption, colour, alignment, transparency, font,
     // angle, clipping and extra space (not WordWrap, Opacity or layout).
     void assign(const RotateLabel &source);
+
+    // DrawRotatedLabelOn.
+    bool drawOn(QPainter &painter) const override;
 
 private:
     QRect m_geometry;

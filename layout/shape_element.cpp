@@ -133,4 +133,10 @@ void DrawShapeOn(const ExShape &shape, QPainter &painter)
     painter.setBrush(Qt::NoBrush);
 }
 
+bool ExShape::drawOn(QPainter &painter) const
+{
+    DrawShapeOn(*this, painter);
+    return true;
+}
+
 } // namespace vantix::layout

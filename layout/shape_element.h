@@ -1,5 +1,7 @@
 #pragma once
 
+#include "layout/card_item.h"
+
 #include <QColor>
 #include <QRect>
 
@@ -22,12 +24,12 @@ enum class ShapeKind : int {
     VerticalLine = 5,
 };
 
-class ExShape
+class ExShape : public CardItem
 {
 public:
     ExShape() = default; // opacity 100
 
-    QRect geometry() const { return m_geometry; }
+    QRect geometry() const override { return m_geometry; }
     void setGeometry(const QRect &r) { m_geometry = r; }
     // The stored ordinal; values outside 0-5 are kept and drawn as rectangles.
     int shape() const { return m_shape; }
@@ -47,6 +49,9 @@ public:
 
     std::uint8_t opacity() const { return m_opacity; }
     void setOpacity(std::uint8_t percent) { m_opacity = percent; }
+
+    // DrawShapeOn.
+    bool drawOn(QPainter &painter) const override;
 
 private:
     QRect m_geometry;

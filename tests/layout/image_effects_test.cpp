@@ -1,5 +1,7 @@
 #include "layout/image_effects.h"
 #include "layout/image_holder.h"
+#include "layout/rotated_label.h"
+#include "layout/shape_element.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -321,4 +323,52 @@ TEST(DrawImageWithEffects, TransparentPartsShowTheCanvas)
     BasicImageHolder invalid(QRect(0, 0, 10, 10), "trp0\ttrp=13");
     invalid.setPicture(Graphic::FromBitmap(picture));
     EXPECT_FALSE(DrawImageWithEffects(0, 0, 10, nullptr, invalid, 10));
+}
+
+TEST(ComposeBackground, ShapesLabelsAndImagesBelowInOrder)
+{
+    ExShape shape;
+    shape.setGeometry(QRect(0, 0, 60, 60));
+    shape.setPenWidth(0);
+    shape.setBrushColor(QColor(0, 0, 255));
+    RotateLabel label;
+    label.setGeometry(QRect(20, 20, 40, 40));
+    label.setCaption("HHHHHHHH");
+    QFont font("DejaVu Sans");
+    font.setPixelSize(30);
+    label.setFont(font);
+    label.setClipText(true);
+    BasicImageHolder later(QRect(0, 0, 60, 60));
+    later.setPicture(Graphic::FromBitmap(Filled(1, 1, qRgb(0, 255, 0))));
+    later.setStretch(true);
+
+    BasicImageHolder image(QRect(10, 10, 40, 40));
+    image.setParentSize(QSize(100, 100));
+    image.setItemsBefore({&shape, &label});
+    QImage background;
+    ASSERT_TRUE(ComposeBackgroundUnder(image, background));
+    EXPECT_EQ(background.pixel(2, 2) | 0xFF000000, qRgb(0, 0, 255));
+    bool black = false;
+    for (int y = 10; y < 40; ++y)
+        for (int x = 10; x < 40; ++x)
+            black |= (background.pixel(x, y) | 0xFF000000) == qRgb(0, 0, 0);
+    EXPECT_TRUE(black); // the label's text lies over the shape
+
+    // Items after it are not part of its background.
+    image.setItemsBefore({&shape});
+    ASSERT_TRUE(ComposeBackgroundUnder(image, background));
+    EXPECT_EQ(background.pixel(20, 20) | 0xFF000000, qRgb(0, 0, 255));
+    image.setItemsBefore({&shape, &later});
+    ASSERT_TRUE(ComposeBackgroundUnder(image, background));
+    EXPECT_EQ(background.pixel(20, 20) | 0xFF000000, qRgb(0, 255, 0));
+}
+
+TEST(LineEffect, AngleTurnsTheRasterAndBack)
+{
+    Graphic g = Graphic::FromBitmap(Filled(12, 4, qRgb(255, 255, 255)));
+    ApplyLineEffect(g, 127, 4, 90, qRgb(0, 0, 0));
+    ASSERT_EQ(g.size(), QSize(12, 4));
+    // Lines every fourth column instead of row.
+    for (int x = 0; x < 12; ++x)
+        EXPECT_EQ(Px(g, x, 1) == qRgb(0, 0, 0), x % 4 == 3) << x;
 }
