@@ -36,7 +36,10 @@ public:
     GraphicKind kind() const { return m_kind; }
     bool isEmpty() const;
     bool isMetafile() const { return m_kind == GraphicKind::Metafile; }
-    bool isRaster() const { return m_kind == GraphicKind::Bitmap || m_kind == GraphicKind::Jpeg || m_kind == GraphicKind::Png; }
+    bool isRaster() const
+    {
+        return m_kind == GraphicKind::Bitmap || m_kind == GraphicKind::Jpeg || m_kind == GraphicKind::Png;
+    }
     int width() const;
     int height() const;
     QSize size() const { return {width(), height()}; }

@@ -39,7 +39,8 @@ QRgb ParseRrggbb(const QString &text)
 
 bool Matches(QRgb pixel, QRgb key, int tolerance)
 {
-    return std::abs(qRed(pixel) - qRed(key)) <= tolerance && std::abs(qGreen(pixel) - qGreen(key)) <= tolerance &&
+    return std::abs(qRed(pixel) - qRed(key)) <= tolerance &&
+           std::abs(qGreen(pixel) - qGreen(key)) <= tolerance &&
            std::abs(qBlue(pixel) - qBlue(key)) <= tolerance;
 }
 
@@ -278,8 +279,8 @@ bool MakeBitmapTransparent(Graphic &bitmap, QRgb key, int tolerance, int spread,
         }
         for (std::size_t head = 0; head < queue.size(); ++head) {
             const QPoint pt = queue[head];
-            const QPoint neighbours[] = {{pt.x() + 1, pt.y()}, {pt.x() - 1, pt.y()}, {pt.x(), pt.y() + 1},
-                                         {pt.x(), pt.y() - 1}};
+            const QPoint neighbours[] = {
+                {pt.x() + 1, pt.y()}, {pt.x() - 1, pt.y()}, {pt.x(), pt.y() + 1}, {pt.x(), pt.y() - 1}};
             for (const QPoint &n : neighbours) {
                 if (n.x() < 0 || n.x() >= w || n.y() < 0 || n.y() >= h)
                     continue;
@@ -304,7 +305,8 @@ bool MakeBitmapTransparent(Graphic &bitmap, QRgb key, int tolerance, int spread,
             if (seeded) {
                 hit = isMarked(x, y);
                 for (int d = 1; !hit && d <= spread; ++d)
-                    hit = isMarked(x + d, y) || isMarked(x - d, y) || isMarked(x, y + d) || isMarked(x, y - d);
+                    hit =
+                        isMarked(x + d, y) || isMarked(x - d, y) || isMarked(x, y + d) || isMarked(x, y - d);
             } else {
                 hit = Matches(in[x], key, tolerance);
             }

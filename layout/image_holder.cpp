@@ -22,8 +22,7 @@ bool ImageHolder::drawOn(QPainter &painter) const
 BasicImageHolder::BasicImageHolder(const QRect &geometry, const QString &hint)
     : m_geometry(geometry)
     , m_hint(hint)
-{
-}
+{}
 
 QList<ImageHolder *> BasicImageHolder::ownedImages() const
 {

@@ -151,7 +151,8 @@ void RotateImageByAngle(const ImageHolder &source, ImageHolder &target, int angl
     const QImage bitmap = source.picture().toBitmap();
     if (bitmap.isNull())
         return;
-    target.setPicture(Graphic::FromBitmap(RotateByAngle(bitmap, angle, centreX, qRgb(255, 255, 255), centreY)));
+    target.setPicture(
+        Graphic::FromBitmap(RotateByAngle(bitmap, angle, centreX, qRgb(255, 255, 255), centreY)));
 }
 
 double NormalizeAngle(double degrees)

@@ -114,12 +114,14 @@ bool OpenWmf(WmfSession &s, QByteArray &bytes)
 {
     wmfAPI_Options options{};
     options.function = wmf_gd_function;
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    const unsigned long flags =
+        WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     if (wmf_api_create(&s.api, flags, &options) != wmf_E_None)
         return false;
     if (!(WMF_GD_GetData(s.api)->flags & WMF_GD_SUPPORTS_PNG))
         return false;
-    if (wmf_mem_open(s.api, reinterpret_cast<unsigned char *>(bytes.data()), long(bytes.size())) != wmf_E_None)
+    if (wmf_mem_open(s.api, reinterpret_cast<unsigned char *>(bytes.data()), long(bytes.size())) !=
+        wmf_E_None)
         return false;
     s.opened = true;
     return wmf_scan(s.api, 0, &s.bbox) == wmf_E_None;

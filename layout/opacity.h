@@ -31,8 +31,10 @@ const QImage *SavedBackground();
 // the same rectangle of the source canvas over the rectangle of the canvas:
 // result = source x alpha / 255 + canvas x (255 - alpha) / 255. False
 // without a source, for an empty rectangle, or while another blend runs.
-bool BlendSavedBackground(int opacity, const QRect &rect, QImage &canvas, const QImage *sourceCanvas = nullptr);
-bool BlendSavedBackgroundAlpha(int alpha, const QRect &rect, QImage &canvas, const QImage *sourceCanvas = nullptr);
+bool BlendSavedBackground(int opacity, const QRect &rect, QImage &canvas,
+                          const QImage *sourceCanvas = nullptr);
+bool BlendSavedBackgroundAlpha(int alpha, const QRect &rect, QImage &canvas,
+                               const QImage *sourceCanvas = nullptr);
 
 // Blends the whole source over the whole target at (0, 0); the source must
 // cover the target. alphaFormat 1 uses the source's own (per-pixel) alpha.

@@ -97,7 +97,8 @@ void DrawCaption(const RotateLabel &label, QPainter &painter, const QRect &box)
             QRect r = box;
             const int flags = FlagsFor(TextAlignment::LeftJustify);
             if (label.layout() != VerticalLayout::Top) {
-                const int measured = fm.boundingRect(QRect(0, 0, box.width(), 0x3FFFFFFF), flags, caption).height();
+                const int measured =
+                    fm.boundingRect(QRect(0, 0, box.width(), 0x3FFFFFFF), flags, caption).height();
                 const int shift = label.layout() == VerticalLayout::Center ? (box.height() - measured) / 2
                                                                            : box.height() - measured;
                 r.translate(0, shift);

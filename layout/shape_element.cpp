@@ -127,7 +127,8 @@ void DrawShapeOn(const ExShape &shape, QPainter &painter)
         if (IsLine(kind))
             DrawKindLine(p, kind, box);
         else
-            PixelFigure(p, kind == 4, box.left(), box.top(), box.left() + box.width(), box.top() + box.height());
+            PixelFigure(p, kind == 4, box.left(), box.top(), box.left() + box.width(),
+                        box.top() + box.height());
         p.restore();
     });
     painter.setBrush(Qt::NoBrush);

@@ -53,7 +53,8 @@ BasicImageHolder Holder(const QImage &picture, const QString &hint)
 
 TEST(LayoutRecordToProps, InsertsEqualsAfterTheKey)
 {
-    EXPECT_EQ(LayoutRecordToProps("hei40\ttrp7\tImFx=Line\tdatc:\\a.jpg"), "hei=40\ttrp=7\tImFx=Line\tdat=c:\\a.jpg");
+    EXPECT_EQ(LayoutRecordToProps("hei40\ttrp7\tImFx=Line\tdatc:\\a.jpg"),
+              "hei=40\ttrp=7\tImFx=Line\tdat=c:\\a.jpg");
     EXPECT_EQ(LayoutRecordToProps("opa\t"), "opa=\t");
     EXPECT_EQ(LayoutRecordToProps(""), "");
 }
@@ -61,9 +62,17 @@ TEST(LayoutRecordToProps, InsertsEqualsAfterTheKey)
 TEST(HasImageEffects, Table)
 {
     const std::pair<const char *, bool> rows[] = {
-        {"", false},           {"trp=0", false},       {"trp=7", true},        {"trp=FFFFFF", true},
-        {"opa=100", true},     {"opa=0", false},       {"opa=50", true},       {"ImFx=GrayScale", true},
-        {"ImFx=", false},      {"trp=0;opa=0;ImFx=Line", true}, {"hei=40\twid=10", false},
+        {"", false},
+        {"trp=0", false},
+        {"trp=7", true},
+        {"trp=FFFFFF", true},
+        {"opa=100", true},
+        {"opa=0", false},
+        {"opa=50", true},
+        {"ImFx=GrayScale", true},
+        {"ImFx=", false},
+        {"trp=0;opa=0;ImFx=Line", true},
+        {"hei=40\twid=10", false},
     };
     for (const auto &[props, expected] : rows)
         EXPECT_EQ(HasImageEffects(props), expected) << props;
@@ -80,10 +89,10 @@ TEST(Transparency, EdgeKeyGlobalOrSeeded)
     const QRgb near = qRgb(245, 245, 245);
     const QRgb black = qRgb(0, 0, 0);
     const Row rows[] = {
-        {"trp7\ttpt10", red, red, red, red},            // no seed: every matching pixel
-        {"trp7\ttpt10\ttpf0", red, near, near, near},   // only the region of the top-left pixel
-        {"trp7\ttpt10\ttpf2", red, red, near, near},    // region widened by two pixels
-        {"trp7\ttpt0", near, near, near, near},         // nothing but (0, 0) matches exactly
+        {"trp7\ttpt10", red, red, red, red},          // no seed: every matching pixel
+        {"trp7\ttpt10\ttpf0", red, near, near, near}, // only the region of the top-left pixel
+        {"trp7\ttpt10\ttpf2", red, red, near, near},  // region widened by two pixels
+        {"trp7\ttpt0", near, near, near, near},       // nothing but (0, 0) matches exactly
     };
     for (const Row &row : rows) {
         BasicImageHolder h = Holder(SplitPicture(), row.hint);
@@ -126,8 +135,8 @@ TEST(Transparency, InvalidEdgePositionChangesNothing)
 TEST(EdgePositions, KeypadLayout)
 {
     const QSize size(11, 7);
-    const std::tuple<int, int, int> rows[] = {{7, 0, 0},  {8, 5, 0},  {9, 10, 0}, {4, 0, 3}, {5, 5, 3},
-                                              {6, 10, 3}, {1, 0, 6},  {2, 5, 6},  {3, 10, 6}};
+    const std::tuple<int, int, int> rows[] = {{7, 0, 0},  {8, 5, 0}, {9, 10, 0}, {4, 0, 3}, {5, 5, 3},
+                                              {6, 10, 3}, {1, 0, 6}, {2, 5, 6},  {3, 10, 6}};
     for (const auto &[pos, ex, ey] : rows) {
         int x = -1;
         int y = -1;
@@ -176,7 +185,7 @@ TEST(LineEffect, RowsFromTheRecord)
     EXPECT_EQ(lines, 20);
     EXPECT_EQ(LineEffectSpacing(400, 40, 2), 20);
     EXPECT_EQ(LineEffectSpacing(400, 40, 2.5), 25);
-    EXPECT_EQ(LineEffectSpacing(10, 40, 1), 1);   // rounds to 0: bounded
+    EXPECT_EQ(LineEffectSpacing(10, 40, 1), 1);    // rounds to 0: bounded
     EXPECT_EQ(LineEffectSpacing(400, 40, 0), 255); // no line pitch: bounded, no division by zero
     EXPECT_EQ(LineEffectSpacing(400, 0, 1), 255);
     EXPECT_EQ(LineEffectSpacing(4000, 1, 1), 255);
@@ -262,8 +271,10 @@ TEST(EffectOpacity, BlendsOverTheItemsBelow)
         const char *hint;
         QRgb centre;
     };
-    const Row rows[] = {{"opa50", qRgb(128, 0, 0)},  {"opa10", qRgb(230, 0, 0)},
-                        {"opa0", qRgb(0, 0, 0)},     {"opaabc", qRgb(0, 0, 0)},
+    const Row rows[] = {{"opa50", qRgb(128, 0, 0)},
+                        {"opa10", qRgb(230, 0, 0)},
+                        {"opa0", qRgb(0, 0, 0)},
+                        {"opaabc", qRgb(0, 0, 0)},
                         {"opa100", qRgb(0, 0, 0)}};
     for (const Row &row : rows) {
         BasicImageHolder image(QRect(10, 10, 20, 20), row.hint);

@@ -52,7 +52,10 @@ TEST(ImageType, SignatureTable)
     const Row rows[] = {
         {QByteArray("BM\x36\x00", 4), "bmp"},
         {QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF", 10), "jpg"},
-        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10" "Exif", 10), ""}, // EXIF header is not recognised
+        {QByteArray("\xFF\xD8\xFF\xE1\x00\x10"
+                    "Exif",
+                    10),
+         ""}, // EXIF header is not recognised
         {QByteArray("\xD7\xCD\xC6\x9A\x00\x00\x01\x02", 8), "wmf"},
         {QByteArray("\x01\x00\x00\x00\x58\x00\x00\x00", 8), "emf"},
         {QByteArray("\x01\x00\x00\x00\x6C\x00\x00\x00", 8), ""}, // header record not 88 bytes
@@ -90,11 +93,11 @@ TEST(LoadPicture, ByExtensionAndSecondTryByContent)
         bool loads;
     };
     const Row rows[] = {
-        {"a.png", "png", true},   {"b.bmp", "bmp", true},       {"c.jpg", "jpeg", true},
-        {"d.JPG", "jpeg", true},  {"photo.bmp", "jpeg", true},  // JPEG named .bmp: by content
-        {"e.jpg", "bmp", true},   // bitmap named .jpg: by content
-        {"logo.jpg", "png", false}, // PNG named .jpg: no signature matches
-        {"f.xyz", "bmp", true},   // unknown extension, bitmap content
+        {"a.png", "png", true},     {"b.bmp", "bmp", true},      {"c.jpg", "jpeg", true},
+        {"d.JPG", "jpeg", true},    {"photo.bmp", "jpeg", true}, // JPEG named .bmp: by content
+        {"e.jpg", "bmp", true},                                  // bitmap named .jpg: by content
+        {"logo.jpg", "png", false},                              // PNG named .jpg: no signature matches
+        {"f.xyz", "bmp", true},                                  // unknown extension, bitmap content
     };
     for (const Row &row : rows) {
         const QString path = dir.write(row.name, Encoded(source, row.format));
@@ -145,13 +148,14 @@ TEST(LoadPicture, MetafilesBecomeBitmapsOfTheirOwnSize)
 {
     TempDir dir;
     QImage bitmap;
-    ASSERT_TRUE(LoadPictureFileToBitmap(dir.write("logo.emf", vantix::test::MakeEmf(96, 48, qRgb(0, 0, 255))), bitmap));
+    ASSERT_TRUE(LoadPictureFileToBitmap(dir.write("logo.emf", vantix::test::MakeEmf(96, 48, qRgb(0, 0, 255))),
+                                        bitmap));
     EXPECT_EQ(bitmap.size(), QSize(96, 48));
     EXPECT_EQ(bitmap.format(), kBitmapFormat);
     EXPECT_TRUE(Near(bitmap.pixel(48, 24), qRgb(0, 0, 255), 8));
 
-    ASSERT_TRUE(
-        LoadPictureFileToBitmap(dir.write("logo.WMF", vantix::test::MakePlaceableWmf(64, 32, qRgb(0, 160, 0))), bitmap));
+    ASSERT_TRUE(LoadPictureFileToBitmap(
+        dir.write("logo.WMF", vantix::test::MakePlaceableWmf(64, 32, qRgb(0, 160, 0))), bitmap));
     EXPECT_EQ(bitmap.size(), QSize(64, 32));
     EXPECT_TRUE(Near(bitmap.pixel(32, 16), qRgb(0, 160, 0), 8));
 
@@ -163,7 +167,8 @@ TEST(LoadPicture, KeepMetafileAndIntoHolder)
 {
     TempDir dir;
     BasicImageHolder holder(QRect(0, 0, 50, 50));
-    ASSERT_TRUE(LoadImageFileKeepMetafile(holder, dir.write("v.emf", vantix::test::MakeEmf(96, 96, qRgb(255, 0, 0)))));
+    ASSERT_TRUE(LoadImageFileKeepMetafile(
+        holder, dir.write("v.emf", vantix::test::MakeEmf(96, 96, qRgb(255, 0, 0)))));
     EXPECT_EQ(holder.picture().kind(), GraphicKind::Metafile);
     ASSERT_TRUE(LoadImageFileKeepMetafile(holder, dir.write("v.png", Encoded(Pattern(10, 10), "png"))));
     EXPECT_EQ(holder.picture().kind(), GraphicKind::Bitmap);
@@ -219,8 +224,8 @@ TEST(SaveGraphic, OnlyJpgAndBmpAreWritten)
         bool written;
         const char *type;
     };
-    const Row rows[] = {{"a.jpg", true, "jpg"},   {"b.JPG", true, "jpg"},  {"c.bmp", true, "bmp"},
-                        {"d.jpeg", false, ""},    {"e.png", false, ""},    {"f", false, ""}};
+    const Row rows[] = {{"a.jpg", true, "jpg"}, {"b.JPG", true, "jpg"}, {"c.bmp", true, "bmp"},
+                        {"d.jpeg", false, ""},  {"e.png", false, ""},   {"f", false, ""}};
     for (const Row &row : rows) {
         EXPECT_EQ(SaveGraphicToFile(g, dir.filePath(row.name), 70), row.written) << row.name;
         EXPECT_EQ(QFile::exists(dir.filePath(row.name)), row.written) << row.name;
@@ -251,13 +256,10 @@ TEST(FitGraphic, WiderAndTallerPictures)
         QRect expected;
     };
     const Row rows[] = {
-        {{400, 300}, {200, 200}, true, {0, 25, 200, 150}},
-        {{400, 300}, {200, 200}, false, {0, 0, 200, 150}},
-        {{300, 400}, {200, 200}, true, {25, 0, 150, 200}},
-        {{100, 100}, {200, 100}, true, {50, 0, 100, 100}},
-        {{301, 100}, {100, 100}, true, {0, 33, 100, 33}},  // 33.22 rounds down, (100-33)/2 truncates
-        {{100, 300}, {101, 100}, true, {34, 0, 33, 100}},
-        {{10, 10}, {0, 10}, true, {}},
+        {{400, 300}, {200, 200}, true, {0, 25, 200, 150}}, {{400, 300}, {200, 200}, false, {0, 0, 200, 150}},
+        {{300, 400}, {200, 200}, true, {25, 0, 150, 200}}, {{100, 100}, {200, 100}, true, {50, 0, 100, 100}},
+        {{301, 100}, {100, 100}, true, {0, 33, 100, 33}}, // 33.22 rounds down, (100-33)/2 truncates
+        {{100, 300}, {101, 100}, true, {34, 0, 33, 100}},  {{10, 10}, {0, 10}, true, {}},
     };
     for (const Row &row : rows)
         EXPECT_EQ(FitGraphicRect(row.graphic, row.box, row.centre), row.expected)

@@ -59,7 +59,8 @@ TEST(RotateBitmap, ByAngleTable)
         int angle;
         QSize size;
     };
-    const Row rows[] = {{90, {200, 300}}, {180, {300, 200}}, {270, {200, 300}}, {45, {300, 300}}, {0, {300, 200}}};
+    const Row rows[] = {
+        {90, {200, 300}}, {180, {300, 200}}, {270, {200, 300}}, {45, {300, 300}}, {0, {300, 200}}};
     for (const Row &row : rows) {
         QImage image(300, 200, QImage::Format_ARGB32);
         image.fill(qRgb(0, 0, 200));
@@ -174,7 +175,8 @@ TEST(RotateImagePicture, KindsDecideTheTurn)
     EXPECT_EQ(holder.picture().kind(), GraphicKind::Png);
     EXPECT_GT(holder.picture().width(), 30);
 
-    holder.setPicture(Graphic::FromMetafile(*Metafile::FromBytes(vantix::test::MakeEmf(96, 48, qRgb(0, 0, 255)))));
+    holder.setPicture(
+        Graphic::FromMetafile(*Metafile::FromBytes(vantix::test::MakeEmf(96, 48, qRgb(0, 0, 255)))));
     RotateImagePicture(270, holder);
     EXPECT_EQ(holder.picture().kind(), GraphicKind::Bitmap);
     EXPECT_EQ(holder.picture().size(), QSize(48, 96));

@@ -33,7 +33,7 @@ QByteArray MakeEmf(int widthPx, int heightPx, QRgb fill)
     QDataStream h(&out, QIODevice::WriteOnly);
     h.setByteOrder(QDataStream::LittleEndian);
     h << quint32(1) << quint32(88);
-    h << qint32(0) << qint32(0) << qint32(widthPx - 1) << qint32(heightPx - 1);           // bounds
+    h << qint32(0) << qint32(0) << qint32(widthPx - 1) << qint32(heightPx - 1);                 // bounds
     h << qint32(0) << qint32(0) << qint32(widthPx * 2540 / 96) << qint32(heightPx * 2540 / 96); // frame
     h << quint32(0x464D4520) << quint32(0x10000) << total << quint32(6);
     h << quint16(2) << quint16(0) << quint32(0) << quint32(0) << quint32(0);
@@ -47,15 +47,15 @@ QByteArray MakePlaceableWmf(int widthPx, int heightPx, QRgb fill)
     QByteArray records;
     QDataStream r(&records, QIODevice::WriteOnly);
     r.setByteOrder(QDataStream::LittleEndian);
-    r << quint32(5) << quint16(0x020B) << qint16(0) << qint16(0);                          // SETWINDOWORG
-    r << quint32(5) << quint16(0x020C) << qint16(heightPx) << qint16(widthPx);             // SETWINDOWEXT
-    r << quint32(7) << quint16(0x02FC) << quint16(0) << ColorRef(fill) << quint16(0);      // CREATEBRUSHINDIRECT
-    r << quint32(4) << quint16(0x012D) << quint16(0);                                      // SELECTOBJECT 0
+    r << quint32(5) << quint16(0x020B) << qint16(0) << qint16(0);                     // SETWINDOWORG
+    r << quint32(5) << quint16(0x020C) << qint16(heightPx) << qint16(widthPx);        // SETWINDOWEXT
+    r << quint32(7) << quint16(0x02FC) << quint16(0) << ColorRef(fill) << quint16(0); // CREATEBRUSHINDIRECT
+    r << quint32(4) << quint16(0x012D) << quint16(0);                                 // SELECTOBJECT 0
     r << quint32(8) << quint16(0x02FA) << quint16(5) << qint16(0) << qint16(0) << quint32(0); // null pen
-    r << quint32(4) << quint16(0x012D) << quint16(1);                                      // SELECTOBJECT 1
+    r << quint32(4) << quint16(0x012D) << quint16(1); // SELECTOBJECT 1
     r << quint32(7) << quint16(0x041B) << qint16(heightPx + 1) << qint16(widthPx + 1) << qint16(0)
-      << qint16(0);                                                                        // RECTANGLE
-    r << quint32(3) << quint16(0);                                                         // EOF
+      << qint16(0);                // RECTANGLE
+    r << quint32(3) << quint16(0); // EOF
 
     QByteArray out;
     QDataStream h(&out, QIODevice::WriteOnly);

@@ -1,9 +1,9 @@
 #include "layout/image_holder.h"
 #include "layout/opacity.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QBuffer>
 #include <gtest/gtest.h>
 
 using namespace vantix::layout;
@@ -45,8 +45,8 @@ struct OpacityFixture : ::testing::Test
 
 TEST(BlendAlpha, HalvesGoToEvenComputedInIntegers)
 {
-    const std::pair<int, int> rows[] = {{100, 0}, {50, 128}, {30, 178}, {10, 230}, {0, 255},
-                                        {90, 26}, {70, 76},  {99, 3},   {1, 252},  {150, 0}, {-5, 255}};
+    const std::pair<int, int> rows[] = {{100, 0}, {50, 128}, {30, 178}, {10, 230}, {0, 255}, {90, 26},
+                                        {70, 76}, {99, 3},   {1, 252},  {150, 0},  {-5, 255}};
     for (const auto &[opacity, alpha] : rows)
         EXPECT_EQ(BlendAlphaForOpacity(opacity), alpha) << opacity;
 }
@@ -117,7 +117,8 @@ TEST(PaintWithOpacity, BitmapPainterBlendsExactly)
         PaintWithOpacity(p, QRect(0, 0, 10, 10), opacity,
                          [](QPainter &q) { q.fillRect(QRect(0, 0, 10, 10), QColor(255, 0, 0)); });
         p.end();
-        EXPECT_EQ(Opaque(canvas.pixel(10, 10)), Expected(qRgb(255, 0, 0), qRgb(0, 0, 255), opacity)) << opacity;
+        EXPECT_EQ(Opaque(canvas.pixel(10, 10)), Expected(qRgb(255, 0, 0), qRgb(0, 0, 255), opacity))
+            << opacity;
         EXPECT_EQ(Opaque(canvas.pixel(2, 2)), qRgb(0, 0, 255));
     }
 }

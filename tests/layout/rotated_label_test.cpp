@@ -78,8 +78,10 @@ TEST(RotateLabel, AngleSetterSwapsOnQuarterChanges)
         QSize size;
     };
     const Row rows[] = {
-        {NkAngle::ang0, NkAngle::ang90, false, {40, 200}},   {NkAngle::ang90, NkAngle::ang270, false, {200, 40}},
-        {NkAngle::ang0, NkAngle::ang180, false, {200, 40}},  {NkAngle::ang180, NkAngle::ang270, false, {40, 200}},
+        {NkAngle::ang0, NkAngle::ang90, false, {40, 200}},
+        {NkAngle::ang90, NkAngle::ang270, false, {200, 40}},
+        {NkAngle::ang0, NkAngle::ang180, false, {200, 40}},
+        {NkAngle::ang180, NkAngle::ang270, false, {40, 200}},
         {NkAngle::ang0, NkAngle::ang90, true, {200, 40}},
     };
     for (const Row &row : rows) {

@@ -134,8 +134,7 @@ TEST(ExShape, DrawShapeOnAtItsPosition)
     const Row rows[] = {
         {1, {30, 24}, {30, 22}}, // horizontal through T + H div 2
         {5, {35, 22}, {33, 22}}, // vertical through L + W div 2
-        {3, {21, 20}, {21, 27}},
-        {2, {20, 29}, {21, 21}},
+        {3, {21, 20}, {21, 27}}, {2, {20, 29}, {21, 21}},
         {7, {20, 25}, {10, 10}}, // any other kind: a rectangle
     };
     for (const Row &row : rows) {
