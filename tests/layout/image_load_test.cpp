@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace vantix::layout;
@@ -301,4 +302,35 @@ TEST(Palette, OptimisedPictureKeepsSizeAndColours)
     EXPECT_EQ(holder.picture().size(), QSize(16, 16));
     EXPECT_EQ(holder.picture().image().pixel(1, 1), qRgb(200, 0, 0));
     EXPECT_EQ(holder.picture().image().pixel(15, 15), qRgb(255, 255, 255));
+}
+
+TEST(LoadPicture, AnyReadableFormatByContent)
+{
+    TempDir dir;
+    QImage bitmap;
+    ASSERT_TRUE(LoadImageFileWithGdiPlus(dir.write("scan.dat", Encoded(Pattern(12, 6), "png")), bitmap));
+    EXPECT_EQ(bitmap.size(), QSize(12, 6));
+    EXPECT_EQ(bitmap.format(), kBitmapFormat);
+    EXPECT_FALSE(LoadImageFileWithGdiPlus(dir.write("notes.txt", "plain text"), bitmap));
+    EXPECT_FALSE(LoadImageFileWithGdiPlus(dir.filePath("missing.tif"), bitmap));
+}
+
+TEST(MetafileDrawing, VectorsScaleToTheTarget)
+{
+    for (const QByteArray &bytes : {vantix::test::MakeEmf(48, 24, qRgb(200, 0, 0)),
+                                    vantix::test::MakePlaceableWmf(48, 24, qRgb(200, 0, 0))}) {
+        const auto metafile = Metafile::FromBytes(bytes);
+        ASSERT_TRUE(metafile);
+        EXPECT_EQ(metafile->size(), QSize(48, 24));
+        QImage canvas(200, 100, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QPainter p(&canvas);
+        p.scale(2, 2);
+        EXPECT_TRUE(metafile->render(p, QRectF(2, 2, 96, 48)));
+        p.end();
+        EXPECT_TRUE(Near(canvas.pixel(100, 50), qRgb(200, 0, 0), 8));
+        EXPECT_TRUE(Near(canvas.pixel(190, 50), qRgb(200, 0, 0), 8));
+        EXPECT_EQ(canvas.pixel(1, 1), qRgb(255, 255, 255));
+    }
+    EXPECT_FALSE(Metafile::FromBytes(QByteArray("\x01\x00\x00\x00", 4)));
 }
