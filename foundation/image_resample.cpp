@@ -78,8 +78,8 @@ double MitchellWeight(double x)
 }
 
 constexpr ResampleFilterInfo kFilters[kResampleFilterCount] = {
-    {"Box", 0.5, BoxWeight},         {"Triangle", 1.0, TriangleWeight}, {"Hermite", 1.0, HermiteWeight},
-    {"Bell", 1.5, BellWeight},       {"B-Spline", 2.0, BSplineWeight},  {"Lanczos3", 3.0, Lanczos3Weight},
+    {"Box", 0.5, BoxWeight},           {"Triangle", 1.0, TriangleWeight}, {"Hermite", 1.0, HermiteWeight},
+    {"Bell", 1.5, BellWeight},         {"B-Spline", 2.0, BSplineWeight},  {"Lanczos3", 3.0, Lanczos3Weight},
     {"Mitchell", 2.0, MitchellWeight},
 };
 

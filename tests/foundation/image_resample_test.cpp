@@ -22,8 +22,8 @@ TEST(ResampleBitmap, FilterTableInIndexOrderAndMinusOneIsLanczos3)
     for (int i = 0; i < kResampleFilterCount; ++i) {
         EXPECT_STREQ(ResampleFilterAt(i).name, names[i]);
         EXPECT_DOUBLE_EQ(ResampleFilterAt(i).support, supports[i]);
-        EXPECT_NEAR(ResampleFilterAt(i).weight(0.0), i == 4 ? 2.0 / 3.0 : (i == 6 ? 8.0 / 9.0 : (i == 3 ? 0.75 : 1.0)),
-                    1e-9);
+        EXPECT_NEAR(ResampleFilterAt(i).weight(0.0),
+                    i == 4 ? 2.0 / 3.0 : (i == 6 ? 8.0 / 9.0 : (i == 3 ? 0.75 : 1.0)), 1e-9);
     }
     EXPECT_STREQ(ResampleFilterAt(-1).name, "Lanczos3");
 
