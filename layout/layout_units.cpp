@@ -123,8 +123,8 @@ QString DescribeLayoutObject(const ObjectDescriptionInput &o)
             flags += "Propotionel ";
         if (o.transparent)
             flags += "Transparent ";
-        const QString size = " (" + QString::number(o.pictureSize.width()) + u'x' +
-                             QString::number(o.pictureSize.height()) + ") ";
+        const QString size = " (" + QString::number(std::max(0, o.pictureSize.width())) + u'x' +
+                             QString::number(std::max(0, o.pictureSize.height())) + ") ";
         if (o.pictureSize.isEmpty() || o.boxWidthPixels <= 0)
             return k + fln + size + flags;
         const double inches = o.boxWidthPixels / kPixelsPerMm / o.zoom / 25.4;
