@@ -261,3 +261,20 @@ TEST(LegacyImport, UnconvertibleComponentsAreReported)
     ASSERT_TRUE(ImportLegacyLayout(dir.write("x.lay", s.bytes()), lines, 1.0, {}));
     EXPECT_EQ(messages.lastText(), QString::fromUtf8("Vissa saker kunde inte öppnas\r\nTnkRotateLabel"));
 }
+
+#include "layout/legacy_logo_dialog.h"
+
+TEST(LegacyImport, LogoPathDialogAcceptsOnlyExistingFiles)
+{
+    test::TempDir dir;
+    LogoPathDialog dialog("C:\\Gamla\\borta.jpg");
+    EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Felaktig sökväg"));
+    EXPECT_EQ(dialog.message(), QString::fromUtf8("Kan inte hitta logo:\r\nC:\\Gamla\\borta.jpg\r\n\r\n"
+                                                  "Ange annan sökväg till logon eller avbryt."));
+    EXPECT_FALSE(dialog.acceptFile(dir.filePath("none.jpg")));
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    const QString file = dir.write("ny.jpg", "j");
+    EXPECT_TRUE(dialog.acceptFile(file));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.chosenFile(), file);
+}
