@@ -28,14 +28,14 @@ struct ListLayoutSettings
     qint64 ListRowFontColor = 0;         // colours the fonts carry in the record
     qint64 ListColumnFontColor = 0;
     QString ListRowFontSize, ListColumnFontSize, ListRowHeight;
-    QString ListColumnCaptions;          // TAB list: field[=caption]
-    QString ListColumnWidths;            // TAB list, mm
+    QString ListColumnCaptions; // TAB list: field[=caption]
+    QString ListColumnWidths;   // TAB list, mm
     qint64 ListBackColor = 0xFFFFFF;
     bool ListRowLines = true;
     bool ListColumnLines = true;
     int ListRowCount = 0;
     QString ListTableName;
-    QRect ListArea;                      // editor pixels
+    QRect ListArea; // editor pixels
 
     QFont &rowFont();
     QFont &columnFont();
@@ -54,8 +54,8 @@ struct LabelSheetSettings
     int LabelColumns = 3;
     int LabelRows = 7;
     QString LabelTableName;
-    QRect LabelFirstCell;                // editor pixels
-    double LabelPitchX = 0.0;            // one label, editor pixels
+    QRect LabelFirstCell;     // editor pixels
+    double LabelPitchX = 0.0; // one label, editor pixels
     double LabelPitchY = 0.0;
 };
 

@@ -19,32 +19,32 @@ inline constexpr auto kLayoutVersion = "4.20";
 
 // Where the model takes image files from (also the kind of layout open).
 enum ImageSourceKind : int {
-    ImageFromLogoFolder = 1, // packed layout
+    ImageFromLogoFolder = 1,  // packed layout
     ImageFromRecordFiles = 2, // plain front layout
     ImageFromLegacyImport = 3,
 };
 
 struct LayoutDocument
 {
-    QSize cardPixels;                // the card panel's size: the card size
-    double ZoomFactor = 1.0;         // pixels = mm x 4 x zoom
+    QSize cardPixels;        // the card panel's size: the card size
+    double ZoomFactor = 1.0; // pixels = mm x 4 x zoom
     int ZoomPercent = 0;
     QString LayoutVersion = QString::fromLatin1(kLayoutVersion);
-    int Orientation = 0;             // ori: 0 as the printer, 1 portrait, 2 landscape
-    QString MouldName;               // mal, front layouts only
-    QString BackName;                // bak, front layouts only
-    QString TableName;               // tbl
+    int Orientation = 0; // ori: 0 as the printer, 1 portrait, 2 landscape
+    QString MouldName;   // mal, front layouts only
+    QString BackName;    // bak, front layouts only
+    QString TableName;   // tbl
     // Page background.
-    QString BackgroundName;          // bgb
-    bool BackgroundStored = false;   // kept in the layout as an image record
+    QString BackgroundName;        // bgb
+    bool BackgroundStored = false; // kept in the layout as an image record
     bool BackgroundPrintable = false;
     bool BackgroundHasPicture = false;
-    QRect BackgroundBox;             // the background image control, pixels
+    QRect BackgroundBox; // the background image control, pixels
     QString BackgroundSourceFile;
     // Building and restoring objects.
     QString CurrentRecord;
     QPointer<QWidget> CurrentObject;
-    int CurrentTool = 100;           // 100 = select
+    int CurrentTool = 100; // 100 = select
     bool Restoring = false;
     QPointer<QWidget> ObjectToUpdate;
     std::optional<QStringList> TempRecordList;
@@ -52,7 +52,7 @@ struct LayoutDocument
     QString LayoutFolder;
     int ImageSource = ImageFromRecordFiles;
     // Field names.
-    FieldNameMap FieldList;          // the map; its customer list and given flag
+    FieldNameMap FieldList; // the map; its customer list and given flag
     // Paste and copy.
     int PasteCount = 0;
     QString LastPastedText;

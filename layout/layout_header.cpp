@@ -102,10 +102,12 @@ QString BuildListRecord(const EditorState &state)
     add(r, "typ", QStringLiteral("lob"));
     add(r, "lft", list.ListMarginLeft);
     add(r, "top", list.ListMarginTop);
-    add(r, "wid", FormatFloat(twoDecimals, number(list.ListPageWidth) - number(list.ListMarginLeft) -
-                                               number(list.ListMarginRight)));
-    add(r, "hei", FormatFloat(twoDecimals, number(list.ListPageHeight) - number(list.ListMarginTop) -
-                                               number(list.ListMarginBottom)));
+    add(r, "wid",
+        FormatFloat(twoDecimals,
+                    number(list.ListPageWidth) - number(list.ListMarginLeft) - number(list.ListMarginRight)));
+    add(r, "hei",
+        FormatFloat(twoDecimals, number(list.ListPageHeight) - number(list.ListMarginTop) -
+                                     number(list.ListMarginBottom)));
     add(r, "bcl", QString::number(list.ListBackColor));
     add(r, "pcl", QString::number(list.ListLineColor));
     add(r, "psz", list.ListLineWidth);
@@ -163,7 +165,9 @@ namespace vantix::layout {
 
 void SetEditingFlagsFromFile(EditorState &state, const QString &fileName)
 {
-    const auto is = [&](const char *ext) { return fileName.endsWith(QLatin1String(ext), Qt::CaseInsensitive); };
+    const auto is = [&](const char *ext) {
+        return fileName.endsWith(QLatin1String(ext), Qt::CaseInsensitive);
+    };
     state.document.IsMouldLayout = is(".kvm");
     state.EditingInterfaceLayout = is(".kvi");
     state.EditingListLayout = is(".kvl");

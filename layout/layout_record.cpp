@@ -333,8 +333,8 @@ bool FindImageFile(QString &path)
     if (!folder.endsWith('\\'))
         folder += '\\';
     const QStringList candidates{p, folder + "dblogo\\" + p, folder + "logo\\" + p, folder + p};
-    const QStringList extensions = hasExtension(p) ? QStringList{QString()}
-                                                   : QStringList{".jpg", ".jpeg", ".bmp", ".wmf", ".emf"};
+    const QStringList extensions =
+        hasExtension(p) ? QStringList{QString()} : QStringList{".jpg", ".jpeg", ".bmp", ".wmf", ".emf"};
     for (const QString &candidate : candidates) {
         for (const QString &ext : extensions) {
             if (const QString found = existingFile(candidate + ext); !found.isEmpty()) {
@@ -354,8 +354,6 @@ bool LocateImageFile(QString &path)
     return false;
 }
 
-void TraceLog(const QString &)
-{
-}
+void TraceLog(const QString &) {}
 
 } // namespace vantix::layout

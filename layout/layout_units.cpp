@@ -110,8 +110,8 @@ QString DescribeLayoutObject(const ObjectDescriptionInput &o)
     if (o.isLabel) {
         const bool textKind = o.kind == KindFixedText || o.kind == KindDataText || o.kind == KindText;
         const QString fsz = GetTaggedValueCS(QStringLiteral("fsz"), rec);
-        const QString size = !fsz.isEmpty() ? MmToPointsText(fsz)
-                                            : QString::number(FontHeightToPoints(o.fontPixelHeight));
+        const QString size =
+            !fsz.isEmpty() ? MmToPointsText(fsz) : QString::number(FontHeightToPoints(o.fontPixelHeight));
         return (textKind ? kPart(o.toolHint) : QString()) + o.fontName + u' ' + size;
     }
     const QString k = kPart(o.toolHint);
@@ -148,7 +148,8 @@ QString DescribeLayoutObject(const ObjectDescriptionInput &o)
         return text;
     }
     case KindCardObject:
-        return k + (rec == "b" ? LayoutText(QStringLiteral("Backside"), QStringLiteral("Baksida")) : QString());
+        return k +
+               (rec == "b" ? LayoutText(QStringLiteral("Backside"), QStringLiteral("Baksida")) : QString());
     case KindDataField:
     case KindListObject:
         return k + u'(' + GetTaggedValueCS(QStringLiteral("dat"), rec) + u')' + o.fontName + u' ' +
@@ -172,7 +173,17 @@ QString GetObjectText(const ObjectDescriptionInput &o)
 bool IsListedObjectKind(int kind)
 {
     switch (kind) {
-    case 101: case 102: case 103: case 104: case 105: case 106: case 107: case 113: case 121: case 131: case 141:
+    case 101:
+    case 102:
+    case 103:
+    case 104:
+    case 105:
+    case 106:
+    case 107:
+    case 113:
+    case 121:
+    case 131:
+    case 141:
         return true;
     default:
         return false;

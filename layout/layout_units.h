@@ -46,12 +46,12 @@ QString MmToPixelsText(const QString &mmText);
 struct ObjectDescriptionInput
 {
     int kind = 0;
-    QString record;      // the object's record (its hint)
-    QString toolHint;    // hint of the tool button of that kind; "" for none
-    QString text;        // a label's text
+    QString record;   // the object's record (its hint)
+    QString toolHint; // hint of the tool button of that kind; "" for none
+    QString text;     // a label's text
     QString fontName;
     int fontPixelHeight = 0;
-    QSize pictureSize;   // fixed images; empty when no picture
+    QSize pictureSize; // fixed images; empty when no picture
     int boxWidthPixels = 0;
     double zoom = 1.0;
     bool transparent = false;

@@ -55,9 +55,12 @@ qint64 readSigned(const QByteArray &t, qsizetype pos, int size)
     for (int i = 0; i < size; ++i)
         v |= quint64(quint8(t[pos + i])) << (8 * i);
     switch (size) {
-    case 1: return qint8(v);
-    case 2: return qint16(v);
-    default: return qint32(v);
+    case 1:
+        return qint8(v);
+    case 2:
+        return qint16(v);
+    default:
+        return qint32(v);
     }
 }
 
@@ -134,8 +137,7 @@ public:
     Converter(const QByteArray &t, const LegacyImportOptions &options)
         : m_t(t)
         , m_options(options)
-    {
-    }
+    {}
 
     bool failed() const { return m_failed; }
 
@@ -143,11 +145,17 @@ public:
     {
         const Value v = findProperty(m_t, name);
         switch (v.kind) {
-        case Value::Int: return QString::number(v.number);
-        case Value::Text: return v.text;
-        case Value::Set: return v.set.join(',');
-        case Value::Bad: m_failed = true; return {};
-        default: return {};
+        case Value::Int:
+            return QString::number(v.number);
+        case Value::Text:
+            return v.text;
+        case Value::Set:
+            return v.set.join(',');
+        case Value::Bad:
+            m_failed = true;
+            return {};
+        default:
+            return {};
         }
     }
 
@@ -186,7 +194,8 @@ public:
 
     QString box()
     {
-        return "lft" + mm("Left") + "\ttop" + mm("Top") + "\twid" + mm("Width") + "\thei" + mm("Height") + '\t';
+        return "lft" + mm("Left") + "\ttop" + mm("Top") + "\twid" + mm("Width") + "\thei" + mm("Height") +
+               '\t';
     }
 
 private:
@@ -271,8 +280,8 @@ QString convert(const QByteArray &t, const LegacyImportOptions &options, bool &f
     case Record::FixedText:
     case Record::DataText: {
         const bool data = kind == Record::DataText;
-        record = QString(data ? "typdtx\t" : "typftx\t") + c.box() + "ang" + angleOf(c) + '\t' + fontItems(c) +
-                 "col" + LegacyColorValue(c.text("Font.Color")) + '\t';
+        record = QString(data ? "typdtx\t" : "typftx\t") + c.box() + "ang" + angleOf(c) + '\t' +
+                 fontItems(c) + "col" + LegacyColorValue(c.text("Font.Color")) + '\t';
         QString dat;
         if (data) {
             dat = c.text("DataField");
@@ -326,13 +335,13 @@ QString LegacyColorValue(const QString &value)
     if (!value.startsWith(u"cl"))
         return value;
     static const QList<QPair<QString, QString>> table{
-        {"clBlack", "0"},           {"clMaroon", "128"},        {"clGreen", "32768"},
-        {"clOlive", "32896"},       {"clNavy", "8388608"},      {"clPurple", "8388736"},
-        {"clTeal", "8421376"},      {"clGray", "8421504"},      {"clSilver", "12632256"},
-        {"clRed", "255"},           {"clLime", "65280"},        {"clYellow", "65535"},
-        {"clBlue", "16711680"},     {"clFuchsia", "16711935"},  {"clAqua", "16776960"},
-        {"clLtGray", "12632256"},   {"clDkGray", "8421504"},    {"clWhite", "16777215"},
-        {"clNone", "536870911"},    {"clDefault", "536870912"}, {"clWindowText", "-2147483640"},
+        {"clBlack", "0"},         {"clMaroon", "128"},        {"clGreen", "32768"},
+        {"clOlive", "32896"},     {"clNavy", "8388608"},      {"clPurple", "8388736"},
+        {"clTeal", "8421376"},    {"clGray", "8421504"},      {"clSilver", "12632256"},
+        {"clRed", "255"},         {"clLime", "65280"},        {"clYellow", "65535"},
+        {"clBlue", "16711680"},   {"clFuchsia", "16711935"},  {"clAqua", "16776960"},
+        {"clLtGray", "12632256"}, {"clDkGray", "8421504"},    {"clWhite", "16777215"},
+        {"clNone", "536870911"},  {"clDefault", "536870912"}, {"clWindowText", "-2147483640"},
     };
     for (const auto &[name, number] : table)
         if (name == value)
@@ -432,7 +441,8 @@ bool ImportLegacyLayout(const QString &fileName, QStringList &lines, double zoom
     lines.append(result.records);
     if (!result.failedClasses.isEmpty())
         ShowMessage({title,
-                     LayoutText("Some items could not be opened", QString::fromUtf8("Vissa saker kunde inte öppnas")) +
+                     LayoutText("Some items could not be opened",
+                                QString::fromUtf8("Vissa saker kunde inte öppnas")) +
                          "\r\n" + result.failedClasses.join("\r\n"),
                      MbIconInformation});
     return true;

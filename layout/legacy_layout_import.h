@@ -27,7 +27,7 @@ struct LegacyImportOptions
     bool editor = false;
     double zoom = 1.0;
     QString versionText = QStringLiteral("4.20");
-    QString layoutFile;             // for the logo search beside it
+    QString layoutFile; // for the logo search beside it
     AskForLogoPathFunction askForLogoPath;
 };
 LegacyImportResult ConvertLegacyStream(const QByteArray &bytes, const LegacyImportOptions &options);

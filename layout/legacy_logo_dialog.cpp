@@ -18,7 +18,8 @@ LogoPathDialog::LogoPathDialog(const QString &missingPath, QWidget *parent)
 {
     setWindowTitle(LayoutText("Wrong path", QString::fromUtf8("Felaktig sökväg")));
     m_label = new QLabel(message(), this);
-    auto *browseButton = new QPushButton(LayoutText("Give another path", QString::fromUtf8("Ange annan sökväg")), this);
+    auto *browseButton =
+        new QPushButton(LayoutText("Give another path", QString::fromUtf8("Ange annan sökväg")), this);
     auto *cancelButton = new QPushButton(LayoutText("Cancel", "Avbryt"), this);
     connect(browseButton, &QPushButton::clicked, this, &LogoPathDialog::browse);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);

@@ -47,10 +47,10 @@ bool TempLogoFolder::Prepare(bool empty)
     if (!exists()) {
         auto dir = std::make_unique<QTemporaryDir>(QDir::temp().filePath("LayoutEdit_LogoDir_XXXXXX"));
         if (!dir->isValid()) {
-            ShowMessage({QCoreApplication::applicationName(),
-                         LayoutText("Can not create folder", "Kan inte skapa mappen") + ' ' +
-                             QDir::tempPath(),
-                         MbIconInformation});
+            ShowMessage(
+                {QCoreApplication::applicationName(),
+                 LayoutText("Can not create folder", "Kan inte skapa mappen") + ' ' + QDir::tempPath(),
+                 MbIconInformation});
             m_dir.reset();
             return false;
         }

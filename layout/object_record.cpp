@@ -20,8 +20,7 @@ class Reader
 public:
     explicit Reader(const QString &line)
         : m_line(line)
-    {
-    }
+    {}
     QString operator()(const char *key) const { return GetTaggedValueCS(QString::fromLatin1(key), m_line); }
     bool broken() const { return !m_badKey.isEmpty(); }
     const QString &badKey() const { return m_badKey; }
@@ -130,7 +129,7 @@ TextRecord readText(Reader &r, const QString &typ)
     const QString ali = r("ali");
     t.align = ali.compare(u"right", Qt::CaseInsensitive) == 0    ? TextAlign::Right
               : ali.compare(u"center", Qt::CaseInsensitive) == 0 ? TextAlign::Center
-                                                                  : TextAlign::Left;
+                                                                 : TextAlign::Left;
     t.angle = angleOf(r("ang"));
     t.fontName = r("fnm");
     t.fsz = r("fsz");
@@ -152,7 +151,7 @@ TextRecord readText(Reader &r, const QString &typ)
         const QString val = r("val");
         t.layout = val.compare(u"Bottom", Qt::CaseInsensitive) == 0   ? TextLayout::Bottom
                    : val.compare(u"Center", Qt::CaseInsensitive) == 0 ? TextLayout::Center
-                                                                       : TextLayout::Top;
+                                                                      : TextLayout::Top;
     }
     t.dat = r("dat");
     return t;
@@ -434,8 +433,8 @@ FontSizePair TextFontSizes(const QString &fsz, const QString &fsp)
         const double points = ToDouble(fsp).valueOr(0.0);
         return {FormatFloat(QStringLiteral("#.##"), points * 96.0 / 72.0 / 4.0), fsp};
     }
-    const double pixels = ToDouble(FormatFloat(QStringLiteral("#.##"), ToDouble(fsz).valueOr(0.0) * 4.0))
-                              .valueOr(0.0);
+    const double pixels =
+        ToDouble(FormatFloat(QStringLiteral("#.##"), ToDouble(fsz).valueOr(0.0) * 4.0)).valueOr(0.0);
     return {fsz, FloatToStr(pixels * 72.0 / 96.0)};
 }
 

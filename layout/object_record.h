@@ -28,20 +28,20 @@ struct TextRecord
     QString typ = QStringLiteral("ftx");
     RecordBox box;
     TextAlign align = TextAlign::Left;
-    int angle = 0;             // 0, 90, 180, 270
+    int angle = 0; // 0, 90, 180, 270
     QString fontName;
-    QString fsz;               // mm of character height
-    QString fsp;               // points; wins over fsz when present
-    int fontStyle = 0;         // 0 plain, 1 bold, 2 italic, 3 both
+    QString fsz;       // mm of character height
+    QString fsp;       // points; wins over fsz when present
+    int fontStyle = 0; // 0 plain, 1 bold, 2 italic, 3 both
     qint64 color = 0;
     bool printed = true;
     bool enabled = true;
     bool clip = false;
-    QString group;             // written for kind 107 only
-    QString showIfField;       // dbl
-    QString autoFit;           // afs
-    int extraSpace = 0;        // fxs, always written
-    int opacity = 100;         // written only below 100
+    QString group;       // written for kind 107 only
+    QString showIfField; // dbl
+    QString autoFit;     // afs
+    int extraSpace = 0;  // fxs, always written
+    int opacity = 100;   // written only below 100
     bool wordWrap = false;
     TextLayout layout = TextLayout::Top; // only with word wrap
     QString dat;
@@ -54,31 +54,31 @@ struct ImageRecord
     RecordBox box;
     bool printed = true;
     bool enabled = true;
-    QString alp;               // carried unchanged
+    QString alp; // carried unchanged
     QString opa;
-    bool transparent = false;  // trp present and not "0"
-    QString trp, tpf, tpt;     // written only while transparent
-    QString gry;               // carried unchanged
+    bool transparent = false; // trp present and not "0"
+    QString trp, tpf, tpt;    // written only while transparent
+    QString gry;              // carried unchanged
     QString imFx, imFxLineSpace, imFxLineThreshold, imFxLineColor;
     // Both kinds; for "fim" rat is always written (also empty).
     QString rat;
     QString ang;
     // "pho" only.
-    QString knd;               // "34", "41", "11", "DB"
+    QString knd; // "34", "41", "11", "DB"
     QString pos;
-    QString dat;               // fim: stored path; pho: data reference (knd DB)
+    QString dat; // fim: stored path; pho: data reference (knd DB)
 };
 
 // "shp".
 struct ShapeRecord
 {
     RecordBox box;
-    qint64 fill = -1;          // bcl, -1 no fill
-    qint64 line = 0;           // pcl, -1 no line
-    QString psz;               // mm; empty: 1 pixel
+    qint64 fill = -1; // bcl, -1 no fill
+    qint64 line = 0;  // pcl, -1 no line
+    QString psz;      // mm; empty: 1 pixel
     int opacity = 100;
-    int kind = 0;              // record knd 0-5
-    QString prn;               // written as held
+    int kind = 0; // record knd 0-5
+    QString prn;  // written as held
     bool enabled = true;
 };
 
@@ -89,18 +89,18 @@ struct BarcodeRecord
     bool printed = true;
     QString btp, ang, opa, tdt, chk;
     bool enabled = true;
-    QString dxt, dxw, dxh;     // Datamatrix only
-    QString lbk;               // QrCode only
-    QString dat;               // composite form
+    QString dxt, dxw, dxh; // Datamatrix only
+    QString lbk;           // QrCode only
+    QString dat;           // composite form
 };
 
 // "bar".
 struct TwoOfFiveRecord
 {
     RecordBox box;
-    int digits = 0;            // dig
-    QString thick, thin;       // tic, tin in mm
-    bool vertical = true;      // only "0" reads as horizontal
+    int digits = 0;       // dig
+    QString thick, thin;  // tic, tin in mm
+    bool vertical = true; // only "0" reads as horizontal
     bool check = false;
     QString dat;
 };
@@ -109,7 +109,7 @@ struct TwoOfFiveRecord
 struct CardRecord
 {
     RecordBox box;
-    bool backSide = false;     // bak1; an old tpe "b" means the same
+    bool backSide = false; // bak1; an old tpe "b" means the same
     QString ang;
     bool printed = true;
     bool enabled = true;
@@ -118,7 +118,7 @@ struct CardRecord
 // "dfl": an input box of an interface layout.
 struct DataFieldRecord
 {
-    RecordBox box;             // hei only with multi-line
+    RecordBox box; // hei only with multi-line
     qint64 backColor = -2147483643;
     QString fontName;
     QString fsz;
@@ -126,8 +126,8 @@ struct DataFieldRecord
     qint64 color = 0;
     bool printed = true;
     bool enabled = true;
-    bool caption = false;      // lon1
-    QString captionText;       // lfx, only with lon1
+    bool caption = false; // lon1
+    QString captionText;  // lfx, only with lon1
     bool multiLine = false;
     QString dat;
 };

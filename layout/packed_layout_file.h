@@ -17,10 +17,10 @@ inline constexpr char kHeaderMarker = char(0xFE);
 
 struct SizeHeader
 {
-    bool present = false;      // the bytes start with a valid header
-    QList<qint64> sizes;       // one per entry
-    bool allNumbers = true;    // false when an entry is empty or too large
-    qsizetype dataStart = 0;   // first byte after the marker
+    bool present = false;    // the bytes start with a valid header
+    QList<qint64> sizes;     // one per entry
+    bool allNumbers = true;  // false when an entry is empty or too large
+    qsizetype dataStart = 0; // first byte after the marker
 };
 
 // The one header test of every reader: a prefix counts as a header only

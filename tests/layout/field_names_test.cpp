@@ -14,7 +14,7 @@ using namespace vantix::layout;
 namespace {
 const QString kFalt = QString::fromUtf8("Fält ");
 const QString kFornamn = QString::fromUtf8("Förnamn");
-}
+} // namespace
 
 TEST(FieldNameMap, CustomerNamesBeforeTableLines)
 {
@@ -22,13 +22,14 @@ TEST(FieldNameMap, CustomerNamesBeforeTableLines)
     map.setLines({kFalt + "1", kFalt + "12", "Kortnummer"});
     map.customerFields = kFornamn + "\tEfternamn";
     map.BuildFieldNameMap(QString());
-    EXPECT_EQ(map.lines(),
-              (QStringList{kFornamn + "=" + kFalt + "1", "Efternamn=" + kFalt + "2", kFalt + "12", "Kortnummer"}));
+    EXPECT_EQ(map.lines(), (QStringList{kFornamn + "=" + kFalt + "1", "Efternamn=" + kFalt + "2",
+                                        kFalt + "12", "Kortnummer"}));
     EXPECT_EQ(map.DisplayToStoredFieldName(kFornamn + "[DB]8"), kFalt + "1[DB]8");
     EXPECT_EQ(map.StoredToDisplayFieldName(kFalt + "1[DB]8"), kFornamn + "[DB]8");
     EXPECT_EQ(map.StoredToDisplayFieldName("Okänd"), QString::fromUtf8("Okänd[DB]"));
     EXPECT_EQ(map.DisplayToStoredFieldName("Kortnummer"), "Kortnummer");
-    EXPECT_EQ(map.GetFieldNameList(), kFornamn + "[DB]\tEfternamn[DB]\t" + kFalt + "12[DB]\tKortnummer[DB]\t");
+    EXPECT_EQ(map.GetFieldNameList(),
+              kFornamn + "[DB]\tEfternamn[DB]\t" + kFalt + "12[DB]\tKortnummer[DB]\t");
     EXPECT_EQ(map.SortedFieldNames().first(), "Efternamn[DB]");
     EXPECT_EQ(map.DisplayToStoredFieldList(kFornamn + "[DB]=Namn\tEfternamn[DB]"),
               kFalt + "1[DB]=Namn\t" + kFalt + "2[DB]");
@@ -55,8 +56,8 @@ TEST(FieldNameMap, PrefixTableFilesAndGivenMap)
     QDir(dir.path()).mkpath("Sys");
     dir.write("Sys/TessalyN.tab", PlainLayoutBytes({kFalt + "1", "Kortnummer"}));
     dir.write("Sys/Kunder.tab", PlainLayoutBytes({"A=B"}));
-    WritePlainLayoutFile(dir.filePath("en.kva"),
-                         {"typcsz\t", "typftx\tdatNamn", "typdtx\tdatfield3[DB]", "typdtx\tdat" + kFalt + "1[DB]"});
+    WritePlainLayoutFile(dir.filePath("en.kva"), {"typcsz\t", "typftx\tdatNamn", "typdtx\tdatfield3[DB]",
+                                                  "typdtx\tdat" + kFalt + "1[DB]"});
     EXPECT_EQ(FindTableFile(""), dir.filePath("Sys/TessalyN.tab"));
     EXPECT_EQ(FindTableFile("kunder"), dir.filePath("Sys/Kunder.tab"));
     EXPECT_EQ(FindTableFile("none"), "");
@@ -83,7 +84,10 @@ TEST(CompositeText, RoundTrips)
 {
     FieldNameMap map;
     map.setLines({"Kortnummer=" + kFalt + "3"});
-    struct Case { QString braced, stored; };
+    struct Case
+    {
+        QString braced, stored;
+    };
     const Case cases[] = {
         {"Kort nr {Kortnummer[DB]}", "!!special:ft\"Kort nr \"!kd\"" + kFalt + "3\"!"},
         {"{Kortnummer[DB]05}", "!!special:kd05\"" + kFalt + "3\"!"},

@@ -48,8 +48,8 @@ TEST_F(LayoutFiles, PackedBytesFollowTheFormat)
     const QString file = dir.filePath("card.kvb");
     ASSERT_TRUE(SaveLayoutFile(file, lines, {}));
     const QByteArray text = PlainLayoutBytes(lines);
-    const QByteArray expected = QByteArray::number(text.size()) + "\t10\t0\t6\t" + char(0xFE) + text +
-                                "AAAA-image" + "CCCCCC";
+    const QByteArray expected =
+        QByteArray::number(text.size()) + "\t10\t0\t6\t" + char(0xFE) + text + "AAAA-image" + "CCCCCC";
     EXPECT_EQ(dir.read("card.kvb"), expected);
 }
 

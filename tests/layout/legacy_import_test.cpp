@@ -130,8 +130,12 @@ TEST(LegacyImport, DefaultsSignedValuesAndDataTexts)
     Stream s;
     s.str("TForm1").str("Form1").end();
     s.component("TnkRotateLabel", "L").box(-8, -2, 40, 12).endChild();
-    s.component("TDBMemo", "M").box(0, 0, 4, 4).text("DataField", "memo").ident("DataSource", "dsPerson")
-        .integer("Font.Height", -200).endChild();
+    s.component("TDBMemo", "M")
+        .box(0, 0, 4, 4)
+        .text("DataField", "memo")
+        .ident("DataSource", "dsPerson")
+        .integer("Font.Height", -200)
+        .endChild();
     s.component("TnkRotateDBText", "D").box(0, 0, 4, 4).text("DataField", "Memo").endChild();
     s.component("TLabel", "Box").box(0, 0, 4, 4).integer("Tag", 5).endChild();
     s.component("TMyShape", "Fill").box(0, 0, 4, 4).ident("Color", "clBlue").endChild();
@@ -140,7 +144,8 @@ TEST(LegacyImport, DefaultsSignedValuesAndDataTexts)
     const QStringList r = ConvertLegacyStream(s.bytes(), {}).records;
     ASSERT_EQ(r.size(), 7);
     // Negative positions stay negative; the default font keeps its comma.
-    EXPECT_EQ(r[1], "typftx\tlft-2.00\ttop-0.50\twid10.00\thei3.00\tang0\tfnmArial\tfsz2,75\tfst0\tcol\tdat\t");
+    EXPECT_EQ(r[1],
+              "typftx\tlft-2.00\ttop-0.50\twid10.00\thei3.00\tang0\tfnmArial\tfsz2,75\tfst0\tcol\tdat\t");
     EXPECT_TRUE(r[2].contains("\tfsz50.00\t")) << "a 16-bit font height";
     EXPECT_TRUE(r[2].endsWith("datmemoPD\t"));
     EXPECT_TRUE(r[3].endsWith("datMemoKD\t"));
@@ -160,7 +165,10 @@ TEST(LegacyImport, LargePictureAndUnknownClassDoNotBreakTheScan)
     s.component("TnkRotateLabel", "A").box(0, 0, 4, 4).text("Caption", "one").endChild();
     QByteArray picture(70000, '\0'); // zero bytes would look like list ends
     picture[100] = 14;
-    s.component("TImage", "Photo").box(0, 0, 120, 160).integer("Tag", 7).binary("Picture.Data", picture)
+    s.component("TImage", "Photo")
+        .box(0, 0, 120, 160)
+        .integer("Tag", 7)
+        .binary("Picture.Data", picture)
         .endChild();
     s.component("TButton", "Btn").box(0, 0, 4, 4).text("Caption", "nope").endChild();
     s.component("TnkRotateLabel", "B").box(0, 0, 4, 4).text("Caption", "two").endChild();
@@ -230,7 +238,8 @@ TEST(LegacyImport, ImageFilesByConverter)
         EXPECT_TRUE(messages.shown().empty());
     }
     ASSERT_EQ(editor.size(), 2);
-    EXPECT_EQ(editor[1], "typfim\tlft0,00\ttop0,00\twid10,00\thei10,00\ttrp0\trat1\tdat\\layouts\\Logo\\firma.jpg\t");
+    EXPECT_EQ(editor[1],
+              "typfim\tlft0,00\ttop0,00\twid10,00\thei10,00\ttrp0\trat1\tdat\\layouts\\Logo\\firma.jpg\t");
     EXPECT_EQ(asked, QStringList{"C:\\Gamla\\borta.jpg"});
 
     ScriptedMessages messages;

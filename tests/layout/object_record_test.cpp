@@ -28,7 +28,8 @@ TEST(ObjectRecords, RoundTripEveryTypeAndFlag)
     ScopedFormat pin(FormatSettings::Swedish());
     const char *lines[] = {
         "typftx|lft1,00|top2,00|wid30,00|hei5,00|ang0|fnmArial|fsz2,75|fsp8,25|fst0|col0|fxs0|datHej",
-        "typftx|lft1,00|top2,00|wid30,00|hei5,00|alicenter|ang90|fnmArial|fsz3,33|fsp10|fst1|col255|prn0|ena0|"
+        "typftx|lft1,00|top2,00|wid30,00|hei5,00|alicenter|ang90|fnmArial|fsz3,33|fsp10|fst1|col255|prn0|"
+        "ena0|"
         "ctx1|grp3|dblNamn[DB]|afs1|fxs5|opa99|wwp1|valBottom|datRad 1~Rad 2",
         "typftx|lft1,00|top2,00|wid30,00|hei5,00|aliright|ang270|fnmTimes|fsz4|fsp12|fst3|col-1|fxs0|wwp1|"
         "valCenter|dat!!special:ft\"Nr \"!kd05\"Kortnr\"!",
@@ -37,11 +38,13 @@ TEST(ObjectRecords, RoundTripEveryTypeAndFlag)
         "typfim|lft0,00|top0,00|wid20,00|hei10,00|prn0|ena0|alpx|opa50|trp7|tpf2|tpt30|gry1|ImFx=Lines|"
         "ImFxLineSpace=3|ImFxLineThreshold=128|ImFxLineColor=FF0000|rat|ang90|dat\\logo\\a.jpg",
         "typpho|lft0,00|top0,00|wid30,00|hei40,00|rat1|knd34|",
-        "typpho|lft0,00|top0,00|wid30,00|hei40,00|prn0|opa80|trp1|rat0|kndDB|prn0|ang90|posCenter|datBild[DB]|",
+        "typpho|lft0,00|top0,00|wid30,00|hei40,00|prn0|opa80|trp1|rat0|kndDB|prn0|ang90|posCenter|datBild[DB]"
+        "|",
         "typshp|lft0,00|top0,00|wid5,00|hei5,00|bcl-1|pcl255|psz0,25|knd0|",
         "typshp|lft0,00|top0,00|wid5,00|hei5,00|bcl16777215|pcl-1|psz1,00|opa40|knd5|prn0|ena0|",
         "typbam|lft0,00|top0,00|wid30,00|hei10,00|btpcode39|ang0|tdt00000000|dat!!special:",
-        "typbam|lft0,00|top0,00|wid30,00|hei10,00|prn0|btpDatamatrix|ang90|opa70|tdtabc|chk2|ena0|dxt1|dxw|dxh|"
+        "typbam|lft0,00|top0,00|wid30,00|hei10,00|prn0|btpDatamatrix|ang90|opa70|tdtabc|chk2|ena0|dxt1|dxw|"
+        "dxh|"
         "dat!!special:kd\"Nr\"!",
         "typbam|lft0,00|top0,00|wid30,00|hei10,00|btpQrCode|ang|tdt|lbkCrLf|dat!!special:ft\"x\"!",
         "typbar|lft0,00|top0,00|wid30,00|hei10,00|dig8|tic0,75|tin0,25|ang0|chk1|dat12345678",
@@ -49,9 +52,11 @@ TEST(ObjectRecords, RoundTripEveryTypeAndFlag)
         "typcrd|lft0,00|top0,00|wid85,60|hei54,00|bak1|ang90|prn0|",
         "typcrd|lft0,00|top0,00|wid85,60|hei54,00|",
         "typdfl|lft1,00|top1,00|wid40,00|bcl-2147483643|fnmMS Sans Serif|fsz2,75|fst0|col0|datNamn[DB]",
-        "typdfl|lft1,00|top1,00|wid40,00|hei20,00|bcl255|fnmArial|fsz3,00|fst1|col0|prn0|ena0|lon1|lfxNamn:|mul1|"
+        "typdfl|lft1,00|top1,00|wid40,00|hei20,00|bcl255|fnmArial|fsz3,00|fst1|col0|prn0|ena0|lon1|lfxNamn:|"
+        "mul1|"
         "datNotes[DB]",
-        "typlob|lft20|top20|wid180,00|hei267,00|bcl16777215|pcl0|psz0,25|fnmArial|rhe|fsz3,67|fsp11|fst0|col0|"
+        "typlob|lft20|top20|wid180,00|hei267,00|bcl16777215|pcl0|psz0,25|fnmArial|rhe|fsz3,67|fsp11|fst0|"
+        "col0|"
         "ron1|con1|rco30|cco0|cfnArial|cfp11|cft1|cnmNamn[DB];Ort[DB]|cwd40;30|",
     };
     for (const char *text : lines) {
@@ -65,7 +70,10 @@ TEST(ObjectRecords, RoundTripEveryTypeAndFlag)
 TEST(ObjectRecords, OneWayConversions)
 {
     ScopedFormat pin(FormatSettings::Swedish());
-    struct Case { const char *in, *out; };
+    struct Case
+    {
+        const char *in, *out;
+    };
     const Case cases[] = {
         // A combined text is written back as a fixed text.
         {"typctx|lft1|top1|wid1|hei1|ang45|fnmA|fsz4|fst0|datx",
@@ -83,11 +91,13 @@ TEST(ObjectRecords, OneWayConversions)
         // Transparency on without a key writes trp1.
         {"typpho|lft0|top0|wid3|hei4|trp1|tpf2|", "typpho|lft0|top0|wid3|hei4|trp1|tpf2|"},
         // A zero check digit is not written; an empty barcode text is "!!special:".
-        {"typbam|lft0|top0|wid3|hei4|btpcode39|chk0|dat", "typbam|lft0|top0|wid3|hei4|btpcode39|ang|tdt|dat!!special:"},
+        {"typbam|lft0|top0|wid3|hei4|btpcode39|chk0|dat",
+         "typbam|lft0|top0|wid3|hei4|btpcode39|ang|tdt|dat!!special:"},
         // Shapes: an unknown knd draws a rectangle.
         {"typshp|lft0|top0|wid3|hei4|bcl1|pcl2|knd9|", "typshp|lft0|top0|wid3|hei4|bcl1|pcl2|psz|knd0|"},
         // A dfl without mul1 carries no hei.
-        {"typdfl|lft0|top0|wid3|hei4|datN[DB]", "typdfl|lft0|top0|wid3|bcl-2147483643|fnm|fsz|fst0|col0|datN[DB]"},
+        {"typdfl|lft0|top0|wid3|hei4|datN[DB]",
+         "typdfl|lft0|top0|wid3|bcl-2147483643|fnm|fsz|fst0|col0|datN[DB]"},
     };
     for (const Case &c : cases) {
         const RecordReadResult read = ReadObjectRecord(tabs(c.in));
@@ -103,7 +113,12 @@ TEST(ObjectRecords, OneWayConversions)
 
 TEST(ObjectRecords, RequiredValuesAndSkippedTypes)
 {
-    struct Case { const char *line; RecordReadStatus status; const char *badKey; };
+    struct Case
+    {
+        const char *line;
+        RecordReadStatus status;
+        const char *badKey;
+    };
     const Case cases[] = {
         {"typftx|top1|wid1|hei1|fsz1|fst0|datx", RecordReadStatus::Broken, "lft"},
         {"typftx|lft1,5|top1|wid1|hei1|fsz1|fst0|datx", RecordReadStatus::Ok, ""},

@@ -44,8 +44,9 @@ TEST(PageRecords, HeaderPerLayoutKind)
                    "mt1!!special:kd\"Kortnummer\"!|chechip.kvx|"));
     // Back sides and moulds do not name side files; no picture, no bgb.
     state.document.BackgroundHasPicture = false;
-    EXPECT_EQ(BuildHeaderRecord(state, "/x/card.kvc"),
-              tabs("typcsz|ver4.20|wid85,50|hei54,00|ori2|tblKunder|mt1!!special:kd\"Kortnummer\"!|chechip.kvx|"));
+    EXPECT_EQ(
+        BuildHeaderRecord(state, "/x/card.kvc"),
+        tabs("typcsz|ver4.20|wid85,50|hei54,00|ori2|tblKunder|mt1!!special:kd\"Kortnummer\"!|chechip.kvx|"));
 
     EditorState label = cardState();
     SetEditingFlagsFromFile(label, "/x/sheet.kve");

@@ -25,7 +25,7 @@ TEST(RecordAccess, ScaledAndUnscaledReads)
         EXPECT_EQ(GetLayoutValue("lft", kText), "25");
         EXPECT_EQ(GetLayoutValue("top", kText), "6");
         EXPECT_EQ(GetLayoutValue("hei", "typftx\thei\t"), "0"); // present but empty
-        EXPECT_EQ(GetLayoutValue("wid", kText), "");             // absent: never scaled
+        EXPECT_EQ(GetLayoutValue("wid", kText), "");            // absent: never scaled
         bool ok = true;
         EXPECT_EQ(GetLayoutValue("lft", "lftabc\t", &ok), "abc");
         EXPECT_FALSE(ok) << "a broken number must not silently become 0";
@@ -51,7 +51,10 @@ TEST(RecordAccess, RawLookupIsAnchoredAtItemStart)
 
 TEST(RecordAccess, SetLayoutValueKeepsTrailingTabState)
 {
-    struct Case { const char *key, *value, *record, *expected; };
+    struct Case
+    {
+        const char *key, *value, *record, *expected;
+    };
     const Case cases[] = {
         {"wid", "5", "typshp\tlft1", "typshp\tlft1\twid5\t"},
         {"lft", "2", "typshp\tlft1", "typshp\tlft2"},

@@ -16,7 +16,11 @@ public:
     QList<QWidget *> withHandlers;
     EditorState editorState;
 
-    void ClearSelection() override { calls << "ClearSelection"; selection.clear(); }
+    void ClearSelection() override
+    {
+        calls << "ClearSelection";
+        selection.clear();
+    }
     void SelectObject(QWidget *control) override
     {
         calls << "SelectObject";
