@@ -8,6 +8,7 @@
 #include "layout/packed_layout_file.h"
 #include "layout/plain_layout_file.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -161,6 +162,14 @@ QStringList FieldNameMap::SortedFieldNames() const
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return CompareTextCollated(a, b) < 0; });
     return names;
+}
+
+void FillFieldNameCombo(QComboBox *combo, const FieldNameMap &map)
+{
+    if (!combo)
+        return;
+    combo->clear();
+    combo->addItems(map.SortedFieldNames());
 }
 
 QString FindTableFile(const QString &tableName)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QComboBox;
+
 // Between the field names the editor shows and the names a layout stores:
 // lines "shown=stored", or a bare name that is both.
 namespace vantix::layout {
@@ -37,6 +39,9 @@ public:
 private:
     QStringList m_lines;
 };
+
+// Fills the combo with the shown names, each followed by "[DB]", sorted.
+void FillFieldNameCombo(QComboBox *combo, const FieldNameMap &map);
 
 // The placeholder prefix a layout uses: "Field" when its first placeholder
 // reference is the English one, else "Fält ".

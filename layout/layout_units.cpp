@@ -190,4 +190,15 @@ bool IsListedObjectKind(int kind)
     }
 }
 
+void PaintObjectListItem(QPainter &painter, const QRect &itemRect, const QString &text, int kind,
+                         const QColor &background)
+{
+    const QRect rect = itemRect.adjusted(2, 4, -41, -1);
+    painter.fillRect(rect, background);
+    if (!IsListedObjectKind(kind))
+        return;
+    const QRect textRect = rect.adjusted(20, 1, 0, 0);
+    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+}
+
 } // namespace vantix::layout

@@ -2,6 +2,9 @@
 
 #include "foundation/conversion.h"
 
+#include <QColor>
+#include <QPainter>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -64,5 +67,9 @@ QString DescribeLayoutObject(const ObjectDescriptionInput &object);
 QString GetObjectText(const ObjectDescriptionInput &object);
 // Whether the object list writes a text for the kind.
 bool IsListedObjectKind(int kind);
+// Paints one item of the object list: its rectangle (shrunk by 4 at the
+// top, 2 left, 41 right, 1 bottom) filled, the text 20 pixels in.
+void PaintObjectListItem(QPainter &painter, const QRect &itemRect, const QString &text, int kind,
+                         const QColor &background);
 
 } // namespace vantix::layout

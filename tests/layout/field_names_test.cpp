@@ -1,9 +1,11 @@
+#include "foundation/format_settings.h"
 #include "layout/composite_text.h"
 #include "layout/field_name_map.h"
 #include "layout/layout_record.h"
 #include "layout/plain_layout_file.h"
 #include "tests/common/temp_dir.h"
 
+#include <QComboBox>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -30,7 +32,15 @@ TEST(FieldNameMap, CustomerNamesBeforeTableLines)
     EXPECT_EQ(map.DisplayToStoredFieldName("Kortnummer"), "Kortnummer");
     EXPECT_EQ(map.GetFieldNameList(),
               kFornamn + "[DB]\tEfternamn[DB]\t" + kFalt + "12[DB]\tKortnummer[DB]\t");
-    EXPECT_EQ(map.SortedFieldNames().first(), "Efternamn[DB]");
+    ScopedFormat pin(FormatSettings::Swedish()); // Ö sorts after Z
+    QComboBox combo;
+    combo.addItem("old");
+    FillFieldNameCombo(&combo, map);
+    ASSERT_EQ(combo.count(), 4);
+    EXPECT_EQ(combo.itemText(0), "Efternamn[DB]");
+    EXPECT_EQ(combo.itemText(1), kFalt + "12[DB]");
+    EXPECT_EQ(combo.itemText(2), kFornamn + "[DB]");
+    EXPECT_EQ(combo.itemText(3), "Kortnummer[DB]");
     EXPECT_EQ(map.DisplayToStoredFieldList(kFornamn + "[DB]=Namn\tEfternamn[DB]"),
               kFalt + "1[DB]=Namn\t" + kFalt + "2[DB]");
     EXPECT_EQ(map.StoredToDisplayFieldList(kFalt + "2[DB]=x"), "Efternamn[DB]=x");

@@ -98,3 +98,28 @@ TEST(Units, ObjectDescriptions)
     EXPECT_TRUE(IsListedObjectKind(141));
     EXPECT_FALSE(IsListedObjectKind(198));
 }
+
+TEST(Units, ObjectListItemPainting)
+{
+    QImage image(200, 20, QImage::Format_RGB32);
+    const auto paint = [&](int kind) {
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        PaintObjectListItem(painter, image.rect(), "XXXXXXXX", kind, Qt::white);
+    };
+    const auto darkInText = [&] {
+        int dark = 0;
+        for (int y = 4; y < 19; ++y)
+            for (int x = 22; x < 159; ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark;
+    };
+    paint(KindText);
+    EXPECT_EQ(image.pixel(1, 10), qRgb(0, 0, 0)) << "left margin untouched";
+    EXPECT_EQ(image.pixel(160, 10), qRgb(0, 0, 0)) << "right 41 pixels untouched";
+    EXPECT_EQ(image.pixel(10, 10), qRgb(255, 255, 255));
+    EXPECT_GT(darkInText(), 0);
+    paint(999);
+    EXPECT_EQ(darkInText(), 0) << "unlisted kinds stay empty";
+}
