@@ -253,7 +253,6 @@ bool LoadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileSt
     if (IsPackedLayoutName(fileName))
         return ReadLayoutContainer(fileName, lines, store);
     if (IsLegacyLayoutName(fileName)) {
-        lines.clear();
         ConvertLegacyLayout(fileName, lines);
         return true;
     }

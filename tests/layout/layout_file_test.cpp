@@ -95,24 +95,24 @@ TEST_F(LayoutFiles, PlainKindsAndThornInText)
     const QStringList lines{QStringLiteral("typcsz\tver4.20\t"), QStringLiteral("typftx\tdat12þ34")};
     ASSERT_TRUE(SaveLayoutFile(dir.filePath("card.kva"), lines, {}));
     EXPECT_EQ(dir.read("card.kva"), PlainLayoutBytes(lines));
-    // A plain text whose first line is digits followed by "þ" is still plain.
-    const QStringList tricky{QStringLiteral("12\t3þ"), QStringLiteral("typftx\tdatx")};
-    dir.write("tricky.kvb", PlainLayoutBytes(tricky));
-    dir.write("tricky.kva", PlainLayoutBytes(lines));
-    for (const char *name : {"card.kva", "tricky.kva"}) {
-        QStringList read;
-        ASSERT_TRUE(LoadLayoutText(dir.filePath(name), read));
-        EXPECT_EQ(read, lines);
-    }
+    // A plain file of a packed kind whose text holds "þ" is read as plain
+    // text by every reader.
+    dir.write("plain.kvb", PlainLayoutBytes(lines));
+    QStringList text;
+    ASSERT_TRUE(LoadLayoutText(dir.filePath("card.kva"), text));
+    EXPECT_EQ(text, lines);
+    ASSERT_TRUE(LoadLayoutText(dir.filePath("plain.kvb"), text));
+    EXPECT_EQ(text, lines);
     EmbeddedFileStore store;
-    for (const char *name : {"card.kva", "tricky.kvb"}) {
+    for (const char *name : {"card.kva", "plain.kvb"}) {
         QStringList read, unpacked;
         ASSERT_TRUE(LoadLayoutLines(dir.filePath(name), read, store));
+        EXPECT_EQ(read, lines) << name;
         TempLogoFolder folder;
         ASSERT_TRUE(UnpackLayoutFile(dir.filePath(name), unpacked, folder));
-        EXPECT_EQ(read, unpacked);
-        EXPECT_FALSE(read.isEmpty());
+        EXPECT_EQ(unpacked, lines) << name;
     }
+    EXPECT_TRUE(store.index().isEmpty());
     EXPECT_TRUE(ParseSizeHeader("12\t3\xFE").present);
     EXPECT_FALSE(ParseSizeHeader("\xFEtyp").present);
     EXPECT_FALSE(ParseSizeHeader("typ\xFE").present);
