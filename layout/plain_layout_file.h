@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The plain layout file: the records as CR LF lines in Windows-1252.
+namespace vantix::layout {
+
+QByteArray PlainLayoutBytes(const QStringList &lines);
+// Lines split at CR LF, LF or CR; a final line break adds no empty line.
+QStringList SplitLayoutText(const QByteArray &bytes);
+// Writes the whole file at once; the old file stays on a failure.
+bool WritePlainLayoutFile(const QString &fileName, const QStringList &lines);
+bool ReadWholeFile(const QString &fileName, QByteArray &bytes);
+
+// The packed kinds: ".kvb", ".kvc", ".kvm", ".kvl", ".kve", ".kvi".
+bool IsPackedLayoutName(const QString &fileName);
+bool IsLegacyLayoutName(const QString &fileName);
+
+} // namespace vantix::layout
