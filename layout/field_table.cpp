@@ -1,5 +1,6 @@
 #include "layout/field_table.h"
 
+#include "foundation/placeholders.h"
 #include "foundation/property_string.h"
 #include "foundation/text_case.h"
 
@@ -24,41 +25,11 @@ QString afterFirstTab(const QString &line)
     return tab < 0 ? QString() : line.mid(tab + 1);
 }
 
-// Stand-in for the foundation's placeholder expansion (same grammar for
-// names; value formats are left to it), bounded in depth and count.
-QString expandBounded(const QString &text, const QString &props, int depth)
-{
-    constexpr int kMaxDepth = 16;
-    QString result;
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        const qsizetype open = text.indexOf('{', pos);
-        if (open < 0) {
-            result += text.mid(pos);
-            break;
-        }
-        result += text.mid(pos, open - pos);
-        const qsizetype close = text.indexOf('}', open + 1);
-        if (close < 0)
-            break; // an unclosed brace drops the rest
-        const QString inner = text.mid(open + 1, close - open - 1);
-        const qsizetype bracket = inner.indexOf('[');
-        const QString name = bracket < 0 ? inner : inner.left(bracket);
-        const QString value = name.isEmpty() ? QString() : GetPropValue(name, props);
-        if (value.contains('{') && depth < kMaxDepth)
-            result += expandBounded(value, props, depth + 1);
-        else if (!value.contains('{'))
-            result += value;
-        pos = close + 1;
-    }
-    return result;
-}
-
 } // namespace
 
 QString ExpandFieldPlaceholders(const QString &text, const QString &props)
 {
-    return expandBounded(text, props, 0);
+    return ExpandPlaceholders(text, props);
 }
 
 void ClearFieldTable()

@@ -1,5 +1,7 @@
 #include "layout/layout_record.h"
 
+#include "foundation/app_folders.h"
+
 #include "foundation/number_format.h"
 #include "foundation/property_string.h"
 #include "foundation/stored_path.h"
@@ -14,7 +16,6 @@ namespace vantix::layout {
 namespace {
 
 double g_scalePercent = 0.0;
-QString g_programFolder;
 
 bool isScaledKey(const QString &key)
 {
@@ -37,13 +38,6 @@ QString valueAt(const QString &text, qsizetype start)
 {
     const qsizetype end = text.indexOf(kTab, start);
     return end < 0 ? text.mid(start) : text.mid(start, end - start);
-}
-
-QString withTrailingSlash(QString folder)
-{
-    if (!folder.isEmpty() && !folder.endsWith('/') && !folder.endsWith('\\'))
-        folder += '/';
-    return folder;
 }
 
 bool hasExtension(const QString &storedPath)
@@ -274,14 +268,7 @@ QString KeepDigits(const QString &text)
 
 QString GetProgramFolder()
 {
-    if (!g_programFolder.isEmpty())
-        return g_programFolder;
-    return withTrailingSlash(QCoreApplication::applicationDirPath());
-}
-
-void SetProgramFolder(const QString &folder)
-{
-    g_programFolder = withTrailingSlash(folder);
+    return GetAppFolder();
 }
 
 QString GetFileFolder(const QString &fileName)

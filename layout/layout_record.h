@@ -61,7 +61,6 @@ QString KeepDigits(const QString &text);
 // Paths. The program folder defaults to the application's folder; tests and
 // installations without a writable program folder set it.
 QString GetProgramFolder(); // native path with a trailing "/"
-void SetProgramFolder(const QString &folder);
 QString GetFileFolder(const QString &fileName);
 // A stored path ("..\img\a.jpg", "\logo\x.jpg") made absolute against the
 // program folder; returned in stored form ("\" separators).

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "foundation/language.h"
+
 #include <QString>
 
 namespace vantix::layout {
 
-// Every user-facing text of the layout model passes through here, so the
-// language layer can take over in one place. Returns the Swedish text.
+// Every user-facing text of the layout model passes through here: the
+// English key and the built-in Swedish text.
 inline QString LayoutText(const QString &key, const QString &swedishDefault)
 {
-    Q_UNUSED(key);
-    return swedishDefault;
+    return TranslateText(key, swedishDefault);
 }
 
 } // namespace vantix::layout

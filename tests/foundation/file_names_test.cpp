@@ -1,6 +1,6 @@
 #include "foundation/file_names.h"
 
-#include "program_folder_guard.h"
+#include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 
 #include <gtest/gtest.h>

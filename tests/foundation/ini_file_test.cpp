@@ -1,6 +1,6 @@
 #include "foundation/ini_file.h"
 
-#include "program_folder_guard.h"
+#include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 
 #include <QDir>

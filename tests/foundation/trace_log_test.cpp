@@ -1,7 +1,7 @@
 #include "foundation/trace_log.h"
 
 #include "foundation/format_settings.h"
-#include "program_folder_guard.h"
+#include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 
 #include <QDir>

@@ -1,3 +1,4 @@
+#include "tests/common/program_folder_guard.h"
 #include "foundation/format_settings.h"
 #include "layout/composite_text.h"
 #include "layout/field_name_map.h"
@@ -62,7 +63,7 @@ TEST(FieldNameMap, WholeStoredNameMustMatch)
 TEST(FieldNameMap, PrefixTableFilesAndGivenMap)
 {
     test::TempDir dir;
-    SetProgramFolder(dir.path());
+    test::ProgramFolderGuard folder(dir.path());
     QDir(dir.path()).mkpath("Sys");
     dir.write("Sys/TessalyN.tab", PlainLayoutBytes({kFalt + "1", "Kortnummer"}));
     dir.write("Sys/Kunder.tab", PlainLayoutBytes({"A=B"}));
@@ -87,7 +88,6 @@ TEST(FieldNameMap, PrefixTableFilesAndGivenMap)
 
     EXPECT_EQ(GetCustomerPrefix("/x/K123-front.kvb"), "K123");
     EXPECT_EQ(GetCustomerPrefix("/x-y/front.kvb"), "");
-    SetProgramFolder(QString());
 }
 
 TEST(CompositeText, RoundTrips)

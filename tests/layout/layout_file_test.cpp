@@ -1,3 +1,4 @@
+#include "tests/common/program_folder_guard.h"
 #include "foundation/ansi_codec.h"
 #include "foundation/message_sink.h"
 #include "layout/layout_record.h"
@@ -21,12 +22,10 @@ class LayoutFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SetProgramFolder(dir.path());
         QDir(dir.path()).mkpath("logo");
         dir.write("logo/a.jpg", "AAAA-image");
         dir.write("logo/c.jpg", "CCCCCC");
     }
-    void TearDown() override { SetProgramFolder(QString()); }
 
     QStringList threeImages() const
     {
@@ -38,6 +37,7 @@ protected:
     }
 
     test::TempDir dir;
+    test::ProgramFolderGuard folder{dir.path()};
 };
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "tests/common/program_folder_guard.h"
 #include "foundation/format_settings.h"
 #include "foundation/message_sink.h"
 #include "layout/layout_record.h"
@@ -212,7 +213,7 @@ TEST(LegacyImport, ImageFilesByConverter)
 {
     ScopedFormat pin(FormatSettings::Swedish());
     test::TempDir dir;
-    SetProgramFolder(dir.path());
+    test::ProgramFolderGuard folder(dir.path());
     QDir(dir.path()).mkpath("layouts/old");
     QDir(dir.path()).mkpath("layouts/Logo");
     dir.write("layouts/Logo/firma.jpg", "j");
@@ -251,7 +252,6 @@ TEST(LegacyImport, ImageFilesByConverter)
     QStringList loaded;
     ASSERT_TRUE(LoadLayoutLines(lay, loaded, store));
     EXPECT_EQ(loaded, print);
-    SetProgramFolder(QString());
 }
 
 TEST(LegacyImport, UnconvertibleComponentsAreReported)

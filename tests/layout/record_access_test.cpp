@@ -1,3 +1,4 @@
+#include "tests/common/program_folder_guard.h"
 #include "foundation/format_settings.h"
 #include "layout/field_table.h"
 #include "layout/layout_record.h"
@@ -129,15 +130,17 @@ TEST(FieldTable, FirstAndLastMatchAndExpansion)
 
 TEST(ImageFiles, ResolveAndSearchOrder)
 {
-    SetProgramFolder("C:\\A\\B\\C\\");
-    EXPECT_EQ(ResolveProgramRelativePath("..\\..\\img\\a.jpg"), "C:\\A\\img\\a.jpg");
-    EXPECT_EQ(ResolveProgramRelativePath("\\\\srv\\x.jpg"), "\\\\srv\\x.jpg");
-    EXPECT_EQ(ResolveProgramRelativePath("\\logo\\x.jpg"), "C:\\A\\B\\C\\logo\\x.jpg");
-    EXPECT_EQ(ResolveProgramRelativePath("..x.jpg"), "C:\\A\\B\\C\\x.jpg");
-    EXPECT_EQ(ResolveProgramRelativePath("x.jpg"), "x.jpg");
+    {
+        test::ProgramFolderGuard folder("/A/B/C");
+        EXPECT_EQ(ResolveProgramRelativePath("..\\..\\img\\a.jpg"), "\\A\\img\\a.jpg");
+        EXPECT_EQ(ResolveProgramRelativePath("\\\\srv\\x.jpg"), "\\\\srv\\x.jpg");
+        EXPECT_EQ(ResolveProgramRelativePath("\\logo\\x.jpg"), "\\A\\B\\C\\logo\\x.jpg");
+        EXPECT_EQ(ResolveProgramRelativePath("..x.jpg"), "\\A\\B\\C\\x.jpg");
+        EXPECT_EQ(ResolveProgramRelativePath("x.jpg"), "x.jpg");
+    }
 
     test::TempDir dir;
-    SetProgramFolder(dir.path());
+    test::ProgramFolderGuard folder(dir.path());
     QDir(dir.path()).mkpath("Logo");
     QDir(dir.path()).mkpath("dblogo");
     dir.write("Logo/LOGO1.jpg", "j");
@@ -159,5 +162,4 @@ TEST(ImageFiles, ResolveAndSearchOrder)
     EXPECT_EQ(path, "");
     EXPECT_EQ(GetFileFolder("/a/b.kva"), "/a/");
     EXPECT_EQ(GetFileFolder(""), "");
-    SetProgramFolder(QString());
 }
