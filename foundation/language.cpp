@@ -1,5 +1,7 @@
 #include "foundation/language.h"
 
+#include "foundation/message_boxes.h"
+
 #include "foundation/ansi_codec.h"
 #include "foundation/message_sink.h"
 #include "foundation/number_format.h"
@@ -25,9 +27,6 @@ std::optional<QStringList> LanguageOldList;
 
 namespace {
 
-// Asks the box to stay above every window (the learning notices).
-constexpr int kSystemModal = 4096;
-
 QStringList &originalTexts()
 {
     static QStringList texts;
@@ -35,12 +34,6 @@ QStringList &originalTexts()
 }
 
 bool companionsLoaded = false;
-
-// Seam until the message-box family names the application title.
-QString applicationTitle()
-{
-    return QGuiApplication::applicationDisplayName();
-}
 
 // Index of the first name=value line whose name is key (case ignored), or -1.
 int indexOfName(const QString &key, const QStringList &list)
@@ -70,7 +63,7 @@ void loadCompanions()
 
 void notify(const QString &text)
 {
-    ShowMessage({QStringLiteral("String"), text, MbOk | MbIconInformation | kSystemModal});
+    ShowMessage({QStringLiteral("String"), text, MbOk | MbIconInformation | MbSystemModal});
 }
 
 } // namespace
@@ -136,7 +129,7 @@ bool LoadLanguageFile(const QString &path)
         return false;
     if (!QFileInfo(path).isFile()) {
         ShowMessage(
-            {applicationTitle(), "The languagefile " + path + " does not exist.", MbOk | MbIconInformation});
+            {ApplicationTitle(), "The languagefile " + path + " does not exist.", MbOk | MbIconInformation});
         return false;
     }
     FreeLanguageLists();

@@ -1,5 +1,7 @@
 #include "foundation/safe_archive.h"
 
+#include "foundation/file_operations.h"
+
 #include "foundation/ansi_codec.h"
 #include "foundation/blowfish.h"
 #include "foundation/cipher_keys.h"
@@ -200,17 +202,6 @@ bool safeComponents(const QString &text, QStringList &parts)
             parts.append(part);
     }
     return true;
-}
-
-bool createFolder(const QString &folder)
-{
-    if (QDir().mkpath(folder))
-        return true;
-    // Same notice as the program's other folder creation.
-    ShowMessage({QStringLiteral("String"),
-                 QStringLiteral("Kan inte skapa katalog \"%1\"").arg(QDir::toNativeSeparators(folder) + '/'),
-                 MbOk | MbIconInformation});
-    return false;
 }
 
 void setTimesFromIndex(const QString &path, const QString &line)
@@ -465,7 +456,7 @@ qint64 ExtractSafeEntry(int entry, QString &targetFolder, bool withSubFolder)
         folder = QDir(folder).filePath(part);
     folder = ResolvePathIgnoringCase(QDir::cleanPath(folder));
     const QString path = ResolvePathIgnoringCase(QDir(folder).filePath(name));
-    if (!QFileInfo(folder).isDir() && !createFolder(folder))
+    if (!QFileInfo(folder).isDir() && !CreateFolder(folder))
         return TempFileError;
 
     QSaveFile out(path);

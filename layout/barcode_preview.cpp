@@ -1,5 +1,6 @@
 #include "layout/barcode_preview.h"
 
+#include "foundation/check_digits.h"
 #include "foundation/conversion.h"
 #include "foundation/property_string.h"
 #include "foundation/text_case.h"
@@ -7,65 +8,15 @@
 #include "layout/barcode_pack.h"
 #include "layout/barcode_painter.h"
 #include "layout/datamatrix.h"
+#include "layout/layout_record.h"
 
 #include <QLabel>
 #include <QLineEdit>
 
 namespace vantix::layout {
-namespace {
-
-const QString kDataMarker = QStringLiteral("[DB]");
-
-// Check digit from the right with weights 2 (3 for weighting 2) and 1;
-// weighting 1 (Luhn) takes 9 off products above 9.
-QString mod10CheckDigit(const QString &digits, int weighting)
-{
-    if (digits.isEmpty())
-        return {};
-    if (weighting <= 0)
-        weighting = 1;
-    const int heavy = weighting == 2 ? 3 : 2;
-    int sum = 0;
-    bool heavyNext = true;
-    for (qsizetype i = digits.size() - 1; i >= 0; --i) {
-        const QChar ch = digits.at(i);
-        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
-            return {};
-        int product = (ch.unicode() - '0') * (heavyNext ? heavy : 1);
-        if (weighting == 1 && product > 9)
-            product -= 9;
-        sum = (sum + product) % 10;
-        heavyNext = !heavyNext;
-    }
-    return QString::number((10 - sum) % 10);
-}
-
-// The length written after "[DB]" in a braced reference, -1 for none.
-int bracedFieldLength(const QString &reference)
-{
-    const qsizetype marker = reference.indexOf(kDataMarker, 0, Qt::CaseInsensitive);
-    if (marker < 0)
-        return -1;
-    QString suffix = reference.mid(marker + kDataMarker.size());
-    const qsizetype brace = suffix.indexOf(QLatin1Char('}'));
-    if (brace >= 0)
-        suffix = suffix.left(brace);
-    if (suffix.isEmpty())
-        return -1;
-    const vantix::Converted<std::int32_t> length = vantix::ToInt32(suffix);
-    return length ? length.value : -1;
-}
-
-QString stripDataMarkers(const QString &text)
-{
-    return QString(text).remove(kDataMarker, Qt::CaseInsensitive);
-}
-
-} // namespace
-
 QString PreviewRecordValue(const QString &key, const QString &record)
 {
-    return GetTaggedValueCS(key, record);
+    return GetLayoutValueRaw(key, record);
 }
 
 int BarcodeTypeCode(const QString &btp)
@@ -90,13 +41,13 @@ QString BarcodePreviewText(const QString &record)
     QString text = PreviewRecordValue(QStringLiteral("tdt"), record);
     const QString chk = PreviewRecordValue(QStringLiteral("chk"), record);
     if (chk == QLatin1String("1")) {
-        text += mod10CheckDigit(text, 1);
+        text += Mod10CheckDigit(text, 1);
     } else if (IsInteger(chk)) {
         const int weighting = vantix::ToInt32(chk).valueOr(0);
         if (weighting != 0)
-            text += mod10CheckDigit(text, weighting);
+            text += Mod10CheckDigit(text, weighting);
     }
-    const int length = bracedFieldLength(PreviewRecordValue(QStringLiteral("dat"), record));
+    const int length = GetBracedFieldLength(PreviewRecordValue(QStringLiteral("dat"), record));
     if (length >= 0 && text.size() < length)
         text = QString(length - text.size(), QLatin1Char('0')) + text;
     return text;
@@ -174,7 +125,7 @@ DataFieldBoxGeometry ComputeDataFieldBox(const QString &record, QSize controlSiz
         geometry.boxTop = captionHeight + 2;
         geometry.caption = PreviewRecordValue(QStringLiteral("lfx"), record);
         if (geometry.caption.isEmpty())
-            geometry.caption = stripDataMarkers(PreviewRecordValue(QStringLiteral("dat"), record));
+            geometry.caption = StripDataMarkers(PreviewRecordValue(QStringLiteral("dat"), record));
     }
     if (!multiLine)
         geometry.controlSize.setHeight(inputBoxHeight + geometry.boxTop);

@@ -1,5 +1,7 @@
 #include "layout/image_effects.h"
 
+#include "foundation/hex_color.h"
+
 #include "foundation/conversion.h"
 #include "foundation/property_string.h"
 #include "foundation/rounding.h"
@@ -27,14 +29,9 @@ std::optional<QImage> g_effectBackground;
 // as the stored value -1 has all three bytes at 255.
 QRgb ParseRrggbb(const QString &text)
 {
-    QString t = text.trimmed();
-    if (t.startsWith('$'))
-        t = t.mid(1);
-    bool ok = false;
-    const uint value = t.toUInt(&ok, 16);
-    if (t.size() != 6 || !ok)
-        return qRgb(255, 255, 255);
-    return qRgb(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
+    int red = 255, green = 255, blue = 255;
+    SplitHexColor(text.trimmed(), red, green, blue);
+    return qRgb(red, green, blue);
 }
 
 bool Matches(QRgb pixel, QRgb key, int tolerance)
