@@ -73,11 +73,11 @@ bool CardDatabase::OpenCardDatabase(bool full)
         return false;
     }
     const DialectKind kind = m_connection->dialect().kind();
-    if (kind == DialectKind::Sqlite || kind == DialectKind::PostgreSql) {
-        bool complete = true;
-        for (const QString &table : CardTableNames())
-            complete = complete && m_connection->tableExists(table);
-        if (!complete && !EnsureCardSchema(*m_connection, &error)) {
+    // A database without "Data" is new: it gets the whole schema. Tables
+    // missing from an existing database are created by the table copy.
+    if ((kind == DialectKind::Sqlite || kind == DialectKind::PostgreSql)
+        && !m_connection->tableExists(QStringLiteral("Data"))) {
+        if (!EnsureCardSchema(*m_connection, &error)) {
             info(kCouldNotOpen + QStringLiteral("\r\n\r\n") + error);
             return false;
         }
