@@ -262,3 +262,31 @@ INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, testing::Values(Engine::Sqlite, En
                          vantix::test::EngineName);
 
 } // namespace
+
+namespace {
+
+// The PostgreSQL schema refuses a database whose ctype cannot fold Å Ä Ö,
+// since "=" and LIKE ignoring case would then quietly miss rows.
+TEST(PostgreSqlSchemaTest, RefusesADatabaseThatCannotFoldNordicLetters)
+{
+    TestDatabase db(Engine::PostgreSql, "C");
+    SKIP_WITHOUT_DATABASE(db);
+    vantix::ScriptedMessages messages;
+    auto c = db.open();
+    ASSERT_TRUE(c);
+    QString error;
+    EXPECT_FALSE(EnsureCardSchema(*c, &error));
+    EXPECT_TRUE(error.contains("folds")) << error.toStdString();
+    EXPECT_FALSE(c->tableExists("Data"));
+
+    TestDatabase good(Engine::PostgreSql);
+    auto g = good.open();
+    ASSERT_TRUE(g);
+    std::unique_ptr<QSqlQuery> q;
+    ASSERT_TRUE(OpenQuery(*g, {"SELECT lower(?), ? ILIKE ?", {"ÅÄÖ", "Åsa", "åS%"}, {}}, q));
+    ASSERT_TRUE(q->next());
+    EXPECT_EQ(q->value(0).toString(), "åäö");
+    EXPECT_TRUE(q->value(1).toBool());
+}
+
+} // namespace

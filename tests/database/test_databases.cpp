@@ -52,7 +52,7 @@ std::string EngineName(const testing::TestParamInfo<Engine> &info)
     return info.param == Engine::Sqlite ? "Sqlite" : "PostgreSql";
 }
 
-TestDatabase::TestDatabase(Engine engine) : m_engine(engine)
+TestDatabase::TestDatabase(Engine engine, const QString &ctype) : m_engine(engine)
 {
     if (engine == Engine::Sqlite) {
         setting = m_dir.filePath(QStringLiteral("db.sqlite"));
@@ -74,9 +74,9 @@ TestDatabase::TestDatabase(Engine engine) : m_engine(engine)
     }
     m_pgName = QStringLiteral("vx_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     // UTF8 with a ctype that folds Å Ä Ö, as the card database needs.
-    const QString error = admin.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE 'C.UTF-8' "
-                                                    "LC_CTYPE 'C.UTF-8' TEMPLATE template0")
-                                         .arg(m_pgName));
+    const QString error = admin.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE '%2' "
+                                                    "LC_CTYPE '%2' TEMPLATE template0")
+                                         .arg(m_pgName, ctype));
     if (!error.isEmpty()) {
         m_skip = "Could not create a PostgreSQL test database: " + error;
         m_pgName.clear();

@@ -19,7 +19,8 @@ std::string EngineName(const testing::TestParamInfo<Engine> &info);
 class TestDatabase
 {
 public:
-    explicit TestDatabase(Engine engine);
+    // ctype: the PostgreSQL LC_CTYPE/LC_COLLATE of the database.
+    explicit TestDatabase(Engine engine, const QString &ctype = QStringLiteral("C.UTF-8"));
     ~TestDatabase();
     TestDatabase(const TestDatabase &) = delete;
     TestDatabase &operator=(const TestDatabase &) = delete;
