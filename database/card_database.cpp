@@ -5,6 +5,7 @@
 #include "database/project_settings.h"
 #include "database/query_runner.h"
 #include "foundation/message_sink.h"
+#include "foundation/property_string.h"
 
 #include <QCoreApplication>
 #include <QSqlError>
@@ -22,6 +23,18 @@ void info(const QString &text)
 }
 
 const QString kCouldNotOpen = QStringLiteral("Kunde inte öppna databasen");
+
+// A new database starts with the grid setup a project starts with: the
+// default labels, hidden columns and widths (50 pixels where none is given).
+void SeedFieldSettings(DbConnection &connection)
+{
+    CardFields defaults;
+    if (const TableInfo *data = connection.catalogue().table(QStringLiteral("Data")))
+        for (const QString &column : data->columnNames())
+            if (IndexOfPropName(column, defaults.fieldWidths) < 0)
+                defaults.fieldWidths = SetPropValue(column, QStringLiteral("50"), defaults.fieldWidths);
+    defaults.SaveFieldSettings(connection);
+}
 
 } // namespace
 
@@ -81,6 +94,7 @@ bool CardDatabase::OpenCardDatabase(bool full)
             info(kCouldNotOpen + QStringLiteral("\r\n\r\n") + error);
             return false;
         }
+        SeedFieldSettings(*m_connection);
     }
     if (full) {
         m_fields.LoadFieldSettings(*m_connection);

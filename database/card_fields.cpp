@@ -32,6 +32,20 @@ QString propValueIfPresent(const QString &name, const QString &props)
     return IndexOfPropName(name, props) >= 0 ? GetPropValue(name, props) : QString();
 }
 
+// The grid keeps each column's field name beside its display label.
+constexpr int kColumnNameRole = Qt::UserRole + 17;
+
+QStringList gridColumnNames(const QTableView *grid)
+{
+    QStringList names;
+    const QAbstractItemModel *model = grid->model();
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const QVariant stored = model->headerData(c, Qt::Horizontal, kColumnNameRole);
+        names << (stored.isValid() ? stored.toString() : model->headerData(c, Qt::Horizontal, Qt::EditRole).toString());
+    }
+    return names;
+}
+
 QString typeText(const CardColumn &c)
 {
     return FieldTypeSimpleNameEng(c.fieldType);
@@ -345,7 +359,7 @@ std::vector<GridColumnPlan> CardFields::PlanGridColumns(const QStringList &datas
     const int status = IndexOfPropName(QStringLiteral("Status"), fieldWidths);
     if (status > 0) {
         const QString item = GetItem(status, fieldWidths);
-        fieldWidths = InsertItemAt(0, DeleteItemAt(status, fieldWidths), item);
+        fieldWidths = RemoveTrailingTab(InsertItemAt(0, DeleteItemAt(status, fieldWidths), item));
     }
     QStringList order = datasetColumns;
     const QStringList items = SplitItems(fieldWidths);
@@ -385,10 +399,10 @@ bool CardFields::SetupGridColumns(QTableView *grid)
     if (!grid || !grid->model())
         return false;
     QAbstractItemModel *model = grid->model();
-    QStringList names;
-    for (int c = 0; c < model->columnCount(); ++c)
-        names << model->headerData(c, Qt::Horizontal, Qt::EditRole).toString();
+    const QStringList names = gridColumnNames(grid);
     QHeaderView *header = grid->horizontalHeader();
+    // Status, ExtSync and ProdStatus are 20 pixels wide.
+    header->setMinimumSectionSize(std::min(header->minimumSectionSize(), 20));
     // Back to the model's order before the plan is applied.
     for (int c = 0; c < model->columnCount(); ++c)
         header->moveSection(header->visualIndex(c), c);
@@ -396,6 +410,7 @@ bool CardFields::SetupGridColumns(QTableView *grid)
     for (int visual = 0; visual < int(plan.size()); ++visual) {
         const int logical = int(names.indexOf(plan[size_t(visual)].name));
         header->moveSection(header->visualIndex(logical), visual);
+        model->setHeaderData(logical, Qt::Horizontal, plan[size_t(visual)].name, kColumnNameRole);
         model->setHeaderData(logical, Qt::Horizontal, plan[size_t(visual)].label, Qt::DisplayRole);
         grid->setColumnHidden(logical, !plan[size_t(visual)].visible || plan[size_t(visual)].width < 0);
         if (plan[size_t(visual)].visible && plan[size_t(visual)].width >= 0)
@@ -409,10 +424,11 @@ bool CardFields::SaveGridColumnWidths(const QTableView *grid)
     if (!grid || !grid->model() || grid->model()->columnCount() <= 1)
         return false;
     const QHeaderView *header = grid->horizontalHeader();
+    const QStringList names = gridColumnNames(grid);
     QStringList items;
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
-        const QString name = grid->model()->headerData(logical, Qt::Horizontal, Qt::EditRole).toString();
+        const QString &name = names[logical];
         const int width = grid->isColumnHidden(logical) ? GetPropInt(name, fieldWidths, -1) : grid->columnWidth(logical);
         items << name + QLatin1Char('=') + QString::number(width);
     }

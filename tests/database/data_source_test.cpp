@@ -2,6 +2,8 @@
 #include "database/ini_text.h"
 #include "tests/common/temp_dir.h"
 
+#include "tests/database/qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>

@@ -7,6 +7,8 @@
 #include "foundation/message_sink.h"
 #include "tests/database/test_databases.h"
 
+#include "tests/database/qt_print.h"
+
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
