@@ -114,8 +114,14 @@ bool CardDatabase::OpenCardDatabase(bool full)
 
 void CardDatabase::CloseCardDatabase()
 {
-    m_cardList.clear();
-    m_personCards.clear();
+    // Emptied while their connection still exists, and only once: a model
+    // emptied a second time after its connection went would reach the gone
+    // driver.
+    if (m_modelsFilled) {
+        m_cardList.clear();
+        m_personCards.clear();
+        m_modelsFilled = false;
+    }
     m_connection.reset();
 }
 
@@ -149,6 +155,7 @@ bool CardDatabase::RefreshCardList()
                    + (m_fields.sortText.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive) ? QStringLiteral(" DESC")
                                                                                                  : QString());
     }
+    m_modelsFilled = true;
     m_cardList.setQuery(sql, m_connection->database());
     return !m_cardList.lastError().isValid();
 }
@@ -166,6 +173,7 @@ bool CardDatabase::ShowPersonCards(qint64 personId)
     q.addBindValue(personId);
     if (!q.exec())
         return false;
+    m_modelsFilled = true;
     m_personCards.setQuery(std::move(q));
     return !m_personCards.lastError().isValid();
 }

@@ -61,6 +61,7 @@ private:
     QString m_openedSetting;
     bool m_databaseIsMdb = false;
     bool m_logTableExists = false;
+    bool m_modelsFilled = false;
     std::unique_ptr<DbConnection> m_connection;
     QSqlQueryModel m_cardList;
     QSqlQueryModel m_personCards;
