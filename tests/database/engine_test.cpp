@@ -3,8 +3,10 @@
 #include "database/field_types.h"
 #include "database/query_runner.h"
 #include "database/sql_conditions.h"
+#include "database/table_lists.h"
 #include "foundation/format_settings.h"
 #include "foundation/message_sink.h"
+#include "foundation/property_string.h"
 #include "tests/database/test_databases.h"
 
 #include "tests/database/qt_print.h"
@@ -260,6 +262,27 @@ TEST_P(EngineTest, DatesAreStoredInOneFormAndPersonCardsFollowTheirPerson)
     EXPECT_EQ(card.personCards().rowCount(), 0);
 }
 
+TEST_P(EngineTest, TableListsLeaveSystemTablesApart)
+{
+    vantix::test::Exec(*c, "CREATE VIEW \"Aktiva\" AS SELECT \"CardID\" FROM \"Data\"");
+    ASSERT_TRUE(ChangeTextColumn(*c, "Data", "Field1", 10, ResizeTextColumn));
+    const QStringList names = GetTableNames(*c).split("\r\n");
+    for (const QString &t : CardTableNames() + QStringList{"Aktiva"})
+        EXPECT_TRUE(names.contains(t)) << t.toStdString();
+    EXPECT_EQ(names.size(), 8);
+    EXPECT_EQ(GetTableNames(*c, ";").count(';'), 7);
+    EXPECT_TRUE(TableExists("FIELDS", *c));
+    EXPECT_FALSE(TableExists("Field", *c));
+    QString tables = "Före", views, system;
+    ListSchemaTables(tables, views, system, *c);
+    EXPECT_TRUE(tables.startsWith("Före\t"));
+    EXPECT_EQ(views, "Aktiva");
+    EXPECT_EQ(vantix::CountItems(tables), 8);
+    if (GetParam() == Engine::Sqlite) {
+        EXPECT_TRUE(vantix::IndexOfItem(kSqliteColumnTypesTable, system) >= 0) << system.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, EngineTest, testing::Values(Engine::Sqlite, Engine::PostgreSql),
                          vantix::test::EngineName);
 
@@ -289,6 +312,52 @@ TEST(PostgreSqlSchemaTest, RefusesADatabaseThatCannotFoldNordicLetters)
     ASSERT_TRUE(q->next());
     EXPECT_EQ(q->value(0).toString(), "åäö");
     EXPECT_TRUE(q->value(1).toBool());
+}
+
+} // namespace
+
+namespace {
+
+TEST(QueryErrorTest, ErrorLinesCarryTheNumberAndItsBitPattern)
+{
+    EXPECT_EQ(FormatErrorLine(0x80004005LL, "Unspecified error", "QODBC"),
+              "-2147467259 (80004005) Unspecified error - QODBC");
+    EXPECT_EQ(FormatErrorLine(19, "constraint failed", "QSQLITE"), "19 (00000013) constraint failed - QSQLITE");
+    EXPECT_EQ(QueryErrorText(QSqlError(), "QSQLITE", "SELECT 1", true), "DB Error\r\n\r\nSQL: SELECT 1");
+    EXPECT_EQ(QueryErrorText(QSqlError("drv", "db", QSqlError::StatementError, "42P01"), "QPSQL", "x", true),
+              "0 (00000000) db [42P01] - QPSQL\r\n\r\nSQL: x");
+}
+
+TEST(QuoteNamesTest, MarksAndDots)
+{
+    const auto d = MakeDialect(DialectKind::SqlServer);
+    EXPECT_EQ(QuoteFieldName(*d, "dbo.Data"), "[dbo].[Data]");
+    EXPECT_EQ(QuoteFieldName(*d, "[x]"), "[[x]]]");
+    EXPECT_EQ(QuoteFieldName(*d, ""), "");
+    EXPECT_EQ(QuoteFieldNameWith("a.b", "<", ">"), "<a>.<b>");
+    EXPECT_EQ(QuoteFieldNameWith("a", "", ""), "a");
+    EXPECT_EQ(QuoteFieldNames(*d, "a\tb.c"), "[a]\t[b].[c]");
+    EXPECT_TRUE(ListHasItem("FIELD1", "Status\tField1"));
+}
+
+// A password with ";", quotes and "=" reaches the server as it is.
+TEST(PostgreSqlLoginTest, CredentialsWithSeparatorsStillConnect)
+{
+    TestDatabase db(Engine::PostgreSql);
+    SKIP_WITHOUT_DATABASE(db);
+    auto admin = db.open();
+    ASSERT_TRUE(admin);
+    const QString role = QStringLiteral("vx_login_%1").arg(QDateTime::currentMSecsSinceEpoch());
+    const QString password = "p;a'ss word=1;host=nowhere";
+    vantix::test::Exec(*admin, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'p;a''ss word=1;host=nowhere'").arg(role));
+    QString error;
+    {
+        auto user = DbConnection::Open(BuildConnectionSpec(db.setting, role, password), &error);
+        EXPECT_TRUE(user) << error.toStdString();
+        auto wrong = DbConnection::Open(BuildConnectionSpec(db.setting, role, "p"), &error);
+        EXPECT_FALSE(wrong);
+    }
+    vantix::test::Exec(*admin, QStringLiteral("DROP ROLE %1").arg(role));
 }
 
 } // namespace
