@@ -349,6 +349,11 @@ bool ChangeTextColumn(DbConnection &connection, const QString &tableName, const 
             showInfo(QStringLiteral("Kolumnen %1 finns inte i tabellen %2.").arg(columnName, *table));
             return false;
         }
+        if (const ColumnInfo *info = connection.catalogue().column(*table, *existing);
+            !info || (info->fieldType != FtWideString && info->fieldType != FtString && info->fieldType != FtMemo)) {
+            showInfo(QStringLiteral("Kolumnen %1 är ingen textkolumn.").arg(*existing));
+            return false;
+        }
         if (!dataFits(connection, *table, *existing, size)) {
             showInfo(QStringLiteral("Kolumnen %1 innehåller värden som är längre än %2 tecken. Ingenting ändrades.")
                          .arg(*existing)

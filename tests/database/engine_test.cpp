@@ -193,6 +193,10 @@ TEST_P(EngineTest, TextColumnsAreAddedResizedAndDropped)
     EXPECT_EQ(c->catalogue().column("Data", "Field9")->fieldType, FtMemo);
 
     EXPECT_FALSE(ChangeTextColumn(*c, "Data", "Field9", 10, AddTextColumn));
+    EXPECT_FALSE(ChangeTextColumn(*c, "Data", "Status", 10, ResizeTextColumn));
+    EXPECT_EQ(c->catalogue().column("Data", "Status")->fieldType, FtInteger);
+    EXPECT_FALSE(ChangeTextColumn(*c, "Data", "Nope", 10, DropTextColumn));
+    EXPECT_FALSE(ChangeTextColumn(*c, "Nope", "Field9", 10, DropTextColumn));
     ASSERT_TRUE(ChangeTextColumn(*c, "Data", "Field9", 0, DropTextColumn));
     EXPECT_FALSE(c->catalogue().column("Data", "Field9"));
     // A new column of the same name starts from its own declaration.
