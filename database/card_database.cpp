@@ -17,8 +17,8 @@ namespace {
 
 void info(const QString &text)
 {
-    const QString title =
-        QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix") : QCoreApplication::applicationName();
+    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
+                                                                        : QCoreApplication::applicationName();
     ShowMessage({title, text, MbOk | MbIconInformation});
 }
 
@@ -45,7 +45,8 @@ CardDatabase::~CardDatabase()
     CloseCardDatabase();
 }
 
-bool CardDatabase::setProject(const QString &projectFolder, const QString &projectName, const QString &programFolder)
+bool CardDatabase::setProject(const QString &projectFolder, const QString &projectName,
+                              const QString &programFolder)
 {
     m_projectFolder = projectFolder;
     m_projectName = projectName;
@@ -65,7 +66,8 @@ bool CardDatabase::OpenCardDatabase(bool full)
 {
     bool result = false;
     CloseCardDatabase();
-    m_databaseIsMdb = DatabaseFileExtension(databaseName).compare(QLatin1String("mdb"), Qt::CaseInsensitive) == 0;
+    m_databaseIsMdb =
+        DatabaseFileExtension(databaseName).compare(QLatin1String("mdb"), Qt::CaseInsensitive) == 0;
     m_fields.clearCaches();
     m_logTableExists = false;
 
@@ -80,7 +82,8 @@ bool CardDatabase::OpenCardDatabase(bool full)
         return false;
     }
     QString error;
-    m_connection = DbConnection::Open(BuildConnectionSpec(location.setting, databaseUserId, databasePassword), &error);
+    m_connection =
+        DbConnection::Open(BuildConnectionSpec(location.setting, databaseUserId, databasePassword), &error);
     if (!m_connection) {
         info(kCouldNotOpen + QStringLiteral("\r\n\r\n") + error);
         return false;
@@ -88,8 +91,8 @@ bool CardDatabase::OpenCardDatabase(bool full)
     const DialectKind kind = m_connection->dialect().kind();
     // A database without "Data" is new: it gets the whole schema. Tables
     // missing from an existing database are created by the table copy.
-    if ((kind == DialectKind::Sqlite || kind == DialectKind::PostgreSql)
-        && !m_connection->tableExists(QStringLiteral("Data"))) {
+    if ((kind == DialectKind::Sqlite || kind == DialectKind::PostgreSql) &&
+        !m_connection->tableExists(QStringLiteral("Data"))) {
         if (!EnsureCardSchema(*m_connection, &error)) {
             info(kCouldNotOpen + QStringLiteral("\r\n\r\n") + error);
             return false;
@@ -102,9 +105,10 @@ bool CardDatabase::OpenCardDatabase(bool full)
     } else {
         const auto data = m_connection->quotedTable(QStringLiteral("Data"));
         std::unique_ptr<QSqlQuery> q;
-        result = data
-                 && OpenQuery(*m_connection, {QStringLiteral("SELECT * FROM %1 WHERE 1 = 2").arg(*data), {}, {}}, q, true)
-                 && q->record().count() > 1;
+        result = data &&
+                 OpenQuery(*m_connection, {QStringLiteral("SELECT * FROM %1 WHERE 1 = 2").arg(*data), {}, {}},
+                           q, true) &&
+                 q->record().count() > 1;
     }
     if (!result)
         info(kCouldNotOpen);
@@ -132,7 +136,8 @@ bool CardDatabase::CreateLogTable()
     if (!m_connection)
         return false;
     if (!ExecuteSql(*m_connection, {CreateLogTableSql(m_connection->dialect()), {}, {}}, true)) {
-        info(QStringLiteral("Misslyckades att skapa log-tabell") + QStringLiteral("\r\n\r\n") + LastQueryError());
+        info(QStringLiteral("Misslyckades att skapa log-tabell") + QStringLiteral("\r\n\r\n") +
+             LastQueryError());
         return false;
     }
     m_connection->refreshCatalogue();
@@ -151,9 +156,10 @@ bool CardDatabase::RefreshCardList()
     const QString sortField = m_fields.GetSortField();
     if (!sortField.isEmpty()) {
         if (const auto column = m_connection->quotedColumn(QStringLiteral("Data"), sortField))
-            sql += QStringLiteral(" ORDER BY ") + *column
-                   + (m_fields.sortText.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive) ? QStringLiteral(" DESC")
-                                                                                                 : QString());
+            sql += QStringLiteral(" ORDER BY ") + *column +
+                   (m_fields.sortText.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)
+                        ? QStringLiteral(" DESC")
+                        : QString());
     }
     m_modelsFilled = true;
     m_cardList.setQuery(sql, m_connection->database());

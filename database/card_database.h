@@ -40,7 +40,7 @@ public:
 
     DbConnection *connection() const { return m_connection.get(); }
     bool isOpen() const { return m_connection && m_connection->isOpen(); }
-    QSqlQueryModel &cardList() { return m_cardList; }     // TKort
+    QSqlQueryModel &cardList() { return m_cardList; }       // TKort
     QSqlQueryModel &personCards() { return m_personCards; } // TKortPerson
     CardFields &fields() { return m_fields; }
 

@@ -41,7 +41,8 @@ QStringList gridColumnNames(const QTableView *grid)
     const QAbstractItemModel *model = grid->model();
     for (int c = 0; c < model->columnCount(); ++c) {
         const QVariant stored = model->headerData(c, Qt::Horizontal, kColumnNameRole);
-        names << (stored.isValid() ? stored.toString() : model->headerData(c, Qt::Horizontal, Qt::EditRole).toString());
+        names << (stored.isValid() ? stored.toString()
+                                   : model->headerData(c, Qt::Horizontal, Qt::EditRole).toString());
     }
     return names;
 }
@@ -72,29 +73,32 @@ CardColumns CardColumnsOf(const QSqlRecord &record, const ColumnCatalogue &catal
 
 QString DefaultFieldWidths()
 {
-    return QStringLiteral("Status=30\tField1=100\tField2=100\tField3=100\tField4=100\tField5=100\tCardID=-1\t"
-                          "PersonID=-1\tCardNumber=35\tLayout=50\tGroup=-1\tValidFrom=60\tValidTo=60\tCreated=60\t"
-                          "Changed=60\tPrinted=60\tUser=45\tExtra=-1\tExtPersonID=-1\tExtSync=-1\tDelivered=120\t"
-                          "Invoiced=120");
+    return QStringLiteral(
+        "Status=30\tField1=100\tField2=100\tField3=100\tField4=100\tField5=100\tCardID=-1\t"
+        "PersonID=-1\tCardNumber=35\tLayout=50\tGroup=-1\tValidFrom=60\tValidTo=60\tCreated=60\t"
+        "Changed=60\tPrinted=60\tUser=45\tExtra=-1\tExtPersonID=-1\tExtSync=-1\tDelivered=120\t"
+        "Invoiced=120");
 }
 
 QString BuiltInFieldCaptions()
 {
-    return QStringLiteral("PersonID=KundID\tClientName=Kundnamn\tClientNumber=Kundnr\tEmail=E-post\tTelephone=Telefon\t"
-                          "Mobile=Mobiltelefon\tAddressRef=Adresref.\tCoAddress=C/O\tStreetAddress=Adress\t"
-                          "PostalAddress=Postnr och ort\tCountry=Land\tDelAddressRef=Adresref.\tDelCoAddress=C/O\t"
-                          "DelStreetAddress=Adress\tDelPostalAddress=Postnr och ort\tDelCountry=Land\tCardID=KortID\t"
-                          "Field1=Reg.nr.\tLayout=Layout\tValidFrom=Giltigt from\tValidTo=Giltigt tom\t"
-                          "CardNumber=Kortnr\tCreated=Skapat\tChanged=Ändrat\tPrinted=Utskrivet\t"
-                          "ExtPersonID=Externt personID\tExtSync=Extern synkning\tUser=Användare\t"
-                          "Delivered=Levererad\tInvoiced=Fakturerad");
+    return QStringLiteral(
+        "PersonID=KundID\tClientName=Kundnamn\tClientNumber=Kundnr\tEmail=E-post\tTelephone=Telefon\t"
+        "Mobile=Mobiltelefon\tAddressRef=Adresref.\tCoAddress=C/O\tStreetAddress=Adress\t"
+        "PostalAddress=Postnr och ort\tCountry=Land\tDelAddressRef=Adresref.\tDelCoAddress=C/O\t"
+        "DelStreetAddress=Adress\tDelPostalAddress=Postnr och ort\tDelCountry=Land\tCardID=KortID\t"
+        "Field1=Reg.nr.\tLayout=Layout\tValidFrom=Giltigt from\tValidTo=Giltigt tom\t"
+        "CardNumber=Kortnr\tCreated=Skapat\tChanged=Ändrat\tPrinted=Utskrivet\t"
+        "ExtPersonID=Externt personID\tExtSync=Extern synkning\tUser=Användare\t"
+        "Delivered=Levererad\tInvoiced=Fakturerad");
 }
 
 QString ClientAddressColumns()
 {
-    return QStringLiteral("PersonID\tClientName\tClientNumber\tRef\tContact\tEmail\tTelephone\tMobile\tAddressRef\t"
-                          "CoAddress\tStreetAddress\tPostalAddress\tCountry\tDelAddressRef\tDelCoAddress\t"
-                          "DelStreetAddress\tDelPostalAddress\tDelCountry");
+    return QStringLiteral(
+        "PersonID\tClientName\tClientNumber\tRef\tContact\tEmail\tTelephone\tMobile\tAddressRef\t"
+        "CoAddress\tStreetAddress\tPostalAddress\tCountry\tDelAddressRef\tDelCoAddress\t"
+        "DelStreetAddress\tDelPostalAddress\tDelCountry");
 }
 
 QString FixedClientColumns()
@@ -131,8 +135,7 @@ CardFields::CardFields()
     , defaultFieldCaptions(BuiltInFieldCaptions())
     , systemHiddenFields(QStringLiteral("CardID\tPersonID\tGroup"))
     , hiddenFields(QStringLiteral("CardID\tPersonID\tCreated\tPrinted\tGroup"))
-{
-}
+{}
 
 void CardFields::clearCaches()
 {
@@ -214,7 +217,8 @@ QString CardFields::ListEditableFields(const CardColumns &columns, bool withLabe
     return joinTab(items);
 }
 
-QString CardFields::ListEditableFieldsVisibleFirst(const CardColumns &columns, bool withLabels, bool withTypes) const
+QString CardFields::ListEditableFieldsVisibleFirst(const CardColumns &columns, bool withLabels,
+                                                   bool withTypes) const
 {
     CardColumns visible, hidden;
     for (const CardColumn &c : columns)
@@ -230,10 +234,11 @@ QString CardFields::ListVisibleEditableFields(const CardColumns &columns, bool w
 {
     QStringList items;
     for (const CardColumn &c : columns) {
-        if (c.readOnly || !IsVisibleField(c.name)
-            || c.name.compare(QLatin1String(kPhotoExistsColumn), Qt::CaseInsensitive) == 0)
+        if (c.readOnly || !IsVisibleField(c.name) ||
+            c.name.compare(QLatin1String(kPhotoExistsColumn), Qt::CaseInsensitive) == 0)
             continue;
-        items << (withLabels ? c.name + QLatin1Char('=') + propValueIfPresent(c.name, fieldCaptions) : c.name);
+        items << (withLabels ? c.name + QLatin1Char('=') + propValueIfPresent(c.name, fieldCaptions)
+                             : c.name);
     }
     return joinTab(items);
 }
@@ -303,7 +308,8 @@ QString CardFields::ListPermitFields(DbConnection &connection, bool inOrder, boo
 
 QString CardFields::ListClientExtraFields(DbConnection &connection, bool inOrder, bool withLabels)
 {
-    return listByPrefix(connection, clientExtraFieldsCache, clientInputFieldOrder, inOrder, withLabels, false);
+    return listByPrefix(connection, clientExtraFieldsCache, clientInputFieldOrder, inOrder, withLabels,
+                        false);
 }
 
 QString CardFields::ListVisiblePermitFields(DbConnection &connection, bool inOrder, bool withLabels)
@@ -334,11 +340,13 @@ QString CardFields::GetCardFieldTypeText(DbConnection &connection, const QString
     const ColumnInfo *c = connection.catalogue().column(kData, column);
     if (!c)
         return {};
-    return DescribeField({*c, connection.tableName(kData).value_or(kData), GetFieldLabel(c->name), IsVisibleField(c->name)},
-                         false);
+    return DescribeField(
+        {*c, connection.tableName(kData).value_or(kData), GetFieldLabel(c->name), IsVisibleField(c->name)},
+        false);
 }
 
-QString CardFields::GetTableFieldTypeText(DbConnection &connection, const QString &column, const QString &table)
+QString CardFields::GetTableFieldTypeText(DbConnection &connection, const QString &column,
+                                          const QString &table)
 {
     const TableInfo *t = connection.catalogue().table(table);
     const ColumnInfo *c = t ? t->column(column) : nullptr;
@@ -381,9 +389,9 @@ std::vector<GridColumnPlan> CardFields::PlanGridColumns(const QStringList &datas
         col.name = name;
         col.label = GetFieldLabel(name);
         col.visible = IsVisibleField(name);
-        if (name.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0
-            || name.compare(QLatin1String("ExtSync"), Qt::CaseInsensitive) == 0
-            || name.compare(QLatin1String("ProdStatus"), Qt::CaseInsensitive) == 0)
+        if (name.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("ExtSync"), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String("ProdStatus"), Qt::CaseInsensitive) == 0)
             col.width = 20;
         else if (IndexOfPropName(name, fieldWidths) >= 0)
             col.width = GetPropInt(name, fieldWidths, 50);
@@ -429,7 +437,8 @@ bool CardFields::SaveGridColumnWidths(const QTableView *grid)
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         const QString &name = names[logical];
-        const int width = grid->isColumnHidden(logical) ? GetPropInt(name, fieldWidths, -1) : grid->columnWidth(logical);
+        const int width =
+            grid->isColumnHidden(logical) ? GetPropInt(name, fieldWidths, -1) : grid->columnWidth(logical);
         items << name + QLatin1Char('=') + QString::number(width);
     }
     fieldWidths = joinTab(items);
@@ -442,8 +451,9 @@ void CardFields::LoadFieldSettings(DbConnection &connection)
     const auto table = connection.quotedTable(kFields);
     const auto order = connection.quotedColumn(kFields, QStringLiteral("OrderIndex"));
     std::unique_ptr<QSqlQuery> q;
-    if (table && order
-        && OpenQuery(connection, {QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(*table, *order), {}, {}}, q, true)) {
+    if (table && order &&
+        OpenQuery(connection, {QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(*table, *order), {}, {}}, q,
+                  true)) {
         while (q->next()) {
             const QSqlRecord r = q->record();
             const QString name = r.value(QStringLiteral("Name")).toString();
@@ -458,8 +468,8 @@ void CardFields::LoadFieldSettings(DbConnection &connection)
                 label = propValueIfPresent(name, fieldCaptions);
             if (!label.isEmpty())
                 captions << name + QLatin1Char('=') + label;
-            if (!r.isNull(QStringLiteral("Visible")) && !r.value(QStringLiteral("Visible")).toBool()
-                && IndexOfItem(name, systemHiddenFields) < 0)
+            if (!r.isNull(QStringLiteral("Visible")) && !r.value(QStringLiteral("Visible")).toBool() &&
+                IndexOfItem(name, systemHiddenFields) < 0)
                 hidden << name;
         }
     }
@@ -490,23 +500,26 @@ int CardFields::SaveFieldSettings(DbConnection &connection)
     QHash<QString, Stored> rows;
     while (q->next()) {
         const QSqlRecord r = q->record();
-        rows.insert(r.value(QStringLiteral("Name")).toString().toLower(),
-                    {r.value(QStringLiteral("Display")).toString(),
-                     r.isNull(QStringLiteral("Width")) ? INT_MIN : r.value(QStringLiteral("Width")).toInt(),
-                     r.isNull(QStringLiteral("OrderIndex")) ? INT_MIN : r.value(QStringLiteral("OrderIndex")).toInt(),
-                     r.value(QStringLiteral("Visible")).toBool(), r.isNull(QStringLiteral("Visible"))});
+        rows.insert(
+            r.value(QStringLiteral("Name")).toString().toLower(),
+            {r.value(QStringLiteral("Display")).toString(),
+             r.isNull(QStringLiteral("Width")) ? INT_MIN : r.value(QStringLiteral("Width")).toInt(),
+             r.isNull(QStringLiteral("OrderIndex")) ? INT_MIN : r.value(QStringLiteral("OrderIndex")).toInt(),
+             r.value(QStringLiteral("Visible")).toBool(), r.isNull(QStringLiteral("Visible"))});
     }
     q.reset();
-    const QString cols = QStringLiteral("%1, %2, %3, %4")
-                             .arg(d.quoteIdentifier(QStringLiteral("Display")), d.quoteIdentifier(QStringLiteral("Width")),
-                                  d.quoteIdentifier(QStringLiteral("OrderIndex")),
-                                  d.quoteIdentifier(QStringLiteral("Visible")));
+    const QString cols =
+        QStringLiteral("%1, %2, %3, %4")
+            .arg(d.quoteIdentifier(QStringLiteral("Display")), d.quoteIdentifier(QStringLiteral("Width")),
+                 d.quoteIdentifier(QStringLiteral("OrderIndex")),
+                 d.quoteIdentifier(QStringLiteral("Visible")));
     int written = 0;
     for (const QString &column : columns) {
         QString display = propValueIfPresent(column, fieldCaptions);
         if (display == propValueIfPresent(column, defaultFieldCaptions) || display == column)
             display.clear();
-        const int width = IndexOfPropName(column, fieldWidths) >= 0 ? GetPropInt(column, fieldWidths, -1) : -1;
+        const int width =
+            IndexOfPropName(column, fieldWidths) >= 0 ? GetPropInt(column, fieldWidths, -1) : -1;
         const int order = IndexOfPropName(column, fieldWidths);
         const bool visible = IsVisibleField(column);
         const auto found = rows.constFind(column.toLower());
@@ -517,11 +530,13 @@ int CardFields::SaveFieldSettings(DbConnection &connection)
             sql.values = {column, display, width, order, d.booleanValue(visible)};
         } else {
             const Stored &s = *found;
-            if (s.display == display && s.width == width && s.order == order && !s.nullVisible && s.visible == visible)
+            if (s.display == display && s.width == width && s.order == order && !s.nullVisible &&
+                s.visible == visible)
                 continue;
             sql.text = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ?, %5 = ? WHERE %6")
                            .arg(*table, d.quoteIdentifier(QStringLiteral("Display")),
-                                d.quoteIdentifier(QStringLiteral("Width")), d.quoteIdentifier(QStringLiteral("OrderIndex")),
+                                d.quoteIdentifier(QStringLiteral("Width")),
+                                d.quoteIdentifier(QStringLiteral("OrderIndex")),
                                 d.quoteIdentifier(QStringLiteral("Visible")),
                                 d.equalsIgnoringCase(d.quoteIdentifier(QStringLiteral("Name"))));
             sql.values = {display, width, order, d.booleanValue(visible), column};

@@ -90,7 +90,8 @@ public:
     QString ListClientFields(DbConnection &connection, bool inOrder, bool withLabels, bool withFixed);
 
     QString GetCardFieldTypeText(DbConnection &connection, const QString &column) const;
-    static QString GetTableFieldTypeText(DbConnection &connection, const QString &column, const QString &table);
+    static QString GetTableFieldTypeText(DbConnection &connection, const QString &column,
+                                         const QString &table);
     static QString GetCardFieldTypeName(DbConnection &connection, const QString &column);
 
     // The grid's columns: dataset columns reordered by fieldWidths (Status

@@ -10,8 +10,9 @@ namespace vantix::database {
 
 QStringList CardTableNames()
 {
-    return {QStringLiteral("Data"),     QStringLiteral("Images"), QStringLiteral("Notes"), QStringLiteral("Log"),
-            QStringLiteral("Settings"), QStringLiteral("System"), QStringLiteral("Fields")};
+    return {QStringLiteral("Data"),  QStringLiteral("Images"),   QStringLiteral("Notes"),
+            QStringLiteral("Log"),   QStringLiteral("Settings"), QStringLiteral("System"),
+            QStringLiteral("Fields")};
 }
 
 QString CardSchemaScript(DialectKind kind)
@@ -121,8 +122,8 @@ QString CreateLogTableSql(const SqlDialect &d)
                           "%9 %10 NULL,\r\n%11 %12 NULL\r\n)")
         .arg(d.quoteIdentifier(QStringLiteral("Log")), d.quoteIdentifier(QStringLiteral("LogID")),
              d.counterPrimaryKey(), d.quoteIdentifier(QStringLiteral("Event")), d.integerType(),
-             d.quoteIdentifier(QStringLiteral("CardID")), d.quoteIdentifier(QStringLiteral("Client")), d.textType(12),
-             d.quoteIdentifier(QStringLiteral("LogDate")))
+             d.quoteIdentifier(QStringLiteral("CardID")), d.quoteIdentifier(QStringLiteral("Client")),
+             d.textType(12), d.quoteIdentifier(QStringLiteral("LogDate")))
         .arg(d.dateTimeType(), d.quoteIdentifier(QStringLiteral("LogUser")), d.textType(50));
 }
 

@@ -68,7 +68,8 @@ void readSqlite(const QSqlDatabase &db, std::vector<TableInfo> &tables, QStringL
     const QString sideTable = QString::fromLatin1(kSqliteColumnTypesTable);
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT name, type FROM sqlite_schema WHERE type IN ('table','view') ORDER BY rowid")))
+    if (!q.exec(QStringLiteral(
+            "SELECT name, type FROM sqlite_schema WHERE type IN ('table','view') ORDER BY rowid")))
         return;
     while (q.next()) {
         const QString name = q.value(0).toString();
@@ -87,7 +88,8 @@ void readSqlite(const QSqlDatabase &db, std::vector<TableInfo> &tables, QStringL
             continue;
         while (info.next()) {
             ColumnInfo c = makeColumn(info.value(1).toString(), info.value(2).toString(), 0);
-            if (info.value(5).toInt() == 1 && c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+            if (info.value(5).toInt() == 1 &&
+                c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
                 c.autoIncrement = true;
                 c.fieldType = FtAutoInc;
             }
@@ -127,9 +129,10 @@ void readPostgreSql(const QSqlDatabase &db, std::vector<TableInfo> &tables)
         tables.push_back({q.value(0).toString(), q.value(1).toString() == QLatin1String("VIEW"), {}});
     QSqlQuery c(db);
     c.setForwardOnly(true);
-    if (!c.exec(QStringLiteral("SELECT table_name, column_name, data_type, character_maximum_length, is_identity, "
-                               "column_default FROM information_schema.columns "
-                               "WHERE table_schema = current_schema() ORDER BY table_name, ordinal_position")))
+    if (!c.exec(QStringLiteral(
+            "SELECT table_name, column_name, data_type, character_maximum_length, is_identity, "
+            "column_default FROM information_schema.columns "
+            "WHERE table_schema = current_schema() ORDER BY table_name, ordinal_position")))
         return;
     while (c.next()) {
         for (TableInfo &t : tables) {
@@ -140,8 +143,8 @@ void readPostgreSql(const QSqlDatabase &db, std::vector<TableInfo> &tables)
             if (size > 0)
                 declared += QStringLiteral("(%1)").arg(size);
             ColumnInfo col = makeColumn(c.value(1).toString(), declared, size);
-            if (c.value(4).toString() == QLatin1String("YES")
-                || c.value(5).toString().startsWith(QLatin1String("nextval("))) {
+            if (c.value(4).toString() == QLatin1String("YES") ||
+                c.value(5).toString().startsWith(QLatin1String("nextval("))) {
                 col.autoIncrement = true;
                 col.fieldType = FtAutoInc;
             }

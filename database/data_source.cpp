@@ -46,10 +46,11 @@ void describeSqlServer(ConnectionSpec &spec, const QString &server, const QStrin
     spec.driver = QStringLiteral("QODBC");
     spec.dialect = DialectKind::SqlServer;
     spec.host = server;
-    spec.databaseName = QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;")
-                            .arg(OdbcQuote(server), OdbcQuote(database));
+    spec.databaseName =
+        QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;").arg(OdbcQuote(server), OdbcQuote(database));
     if (spec.userName.isEmpty())
-        spec.error = QStringLiteral("Windows-inloggning (SSPI) finns inte här: ange ett användarnamn för SQL Server.");
+        spec.error =
+            QStringLiteral("Windows-inloggning (SSPI) finns inte här: ange ett användarnamn för SQL Server.");
 }
 
 void describeAccess(ConnectionSpec &spec, const QString &path)
@@ -74,7 +75,8 @@ void describeFile(ConnectionSpec &spec, const QString &setting, const QString &o
 {
     const QString ext = DatabaseFileExtension(setting).toLower();
     spec.dataSource = setting;
-    spec.fieldNamesIncluded = GetPropValue(QStringLiteral("FieldNamesIncluded"), options) == QLatin1String("1");
+    spec.fieldNamesIncluded =
+        GetPropValue(QStringLiteral("FieldNamesIncluded"), options) == QLatin1String("1");
     if (ext == QLatin1String("sqlite")) {
         spec.type = SourceType::Sqlite;
         spec.driver = QStringLiteral("QSQLITE");
@@ -107,8 +109,9 @@ void describeFile(ConnectionSpec &spec, const QString &setting, const QString &o
     } else {
         spec.type = SourceType::OtherFile;
     }
-    spec.error = QStringLiteral("Datakällan %1 (%2) kan inte öppnas som databas här; den läses av dataimporten.")
-                     .arg(setting, SourceTypeName(spec.type));
+    spec.error =
+        QStringLiteral("Datakällan %1 (%2) kan inte öppnas som databas här; den läses av dataimporten.")
+            .arg(setting, SourceTypeName(spec.type));
 }
 
 void describeConnectionString(ConnectionSpec &spec, const QString &setting)
@@ -123,7 +126,8 @@ void describeConnectionString(ConnectionSpec &spec, const QString &setting)
             spec.password = itemValue(setting, QStringLiteral("Jet OLEDB:Database Password"));
     }
     const QString p = provider.toLower();
-    if (p.startsWith(QLatin1String("microsoft.jet.oledb.")) || p.startsWith(QLatin1String("microsoft.ace.oledb."))) {
+    if (p.startsWith(QLatin1String("microsoft.jet.oledb.")) ||
+        p.startsWith(QLatin1String("microsoft.ace.oledb."))) {
         const QString ext = DatabaseFileExtension(source).toLower();
         if (ext == QLatin1String("mdb") || ext == QLatin1String("accdb")) {
             describeAccess(spec, source);
@@ -179,8 +183,8 @@ DatabaseKind GetDatabaseKind(const QString &setting)
 bool IsTextDatabaseFile(const QString &fileName)
 {
     const QString ext = DatabaseFileExtension(fileName).toLower();
-    return ext == QLatin1String("txt") || ext == QLatin1String("csv") || ext == QLatin1String("prn")
-        || ext == QLatin1String("dat");
+    return ext == QLatin1String("txt") || ext == QLatin1String("csv") || ext == QLatin1String("prn") ||
+           ext == QLatin1String("dat");
 }
 
 QString GetActiveDirectoryAttributes(bool joinedWithComma)
@@ -202,8 +206,9 @@ QString GetActiveDirectoryAttributes(bool joinedWithComma)
           << QStringLiteral("preferredDeliveryMethod") << QStringLiteral("primaryTelexNumber")
           << QStringLiteral("secretary") << QStringLiteral("sn") << QStringLiteral("street")
           << QStringLiteral("streetAddress") << QStringLiteral("targetAddress")
-          << QStringLiteral("telephoneAssistant") << QStringLiteral("telephoneNumber") << QStringLiteral("title")
-          << QStringLiteral("userPrincipalName") << QStringLiteral("whenChanged") << QStringLiteral("whenCreated");
+          << QStringLiteral("telephoneAssistant") << QStringLiteral("telephoneNumber")
+          << QStringLiteral("title") << QStringLiteral("userPrincipalName") << QStringLiteral("whenChanged")
+          << QStringLiteral("whenCreated");
     if (!joinedWithComma)
         return names.join(QLatin1Char('\t'));
     std::reverse(names.begin(), names.end());
@@ -214,10 +219,11 @@ QString TextFormatForDelimiter(const QString &delimiter)
 {
     if (delimiter.isEmpty() || delimiter.compare(QLatin1String("Tab"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("TabDelimited");
-    if (delimiter == QLatin1String("(;)") || delimiter.compare(QLatin1String("Semi"), Qt::CaseInsensitive) == 0)
+    if (delimiter == QLatin1String("(;)") ||
+        delimiter.compare(QLatin1String("Semi"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("Delimited(;)");
-    if (delimiter.compare(QLatin1String("CSV"), Qt::CaseInsensitive) == 0
-        || delimiter.compare(QLatin1String("Comma"), Qt::CaseInsensitive) == 0)
+    if (delimiter.compare(QLatin1String("CSV"), Qt::CaseInsensitive) == 0 ||
+        delimiter.compare(QLatin1String("Comma"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("CSVDelimited");
     if (delimiter.compare(QLatin1String("Fixed"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("FixedLength");
@@ -230,8 +236,10 @@ bool WriteSchemaIni(const QString &filePath, const QString &sourceOptions)
     const QString iniPath = QDir(info.absolutePath()).filePath(QStringLiteral("Schema.ini"));
     IniText ini = IniText::Load(iniPath);
     const QString section = info.fileName();
-    const bool header = GetPropValue(QStringLiteral("FieldNamesIncluded"), sourceOptions) == QLatin1String("1");
-    ini.setValue(section, QStringLiteral("ColNameHeader"), header ? QStringLiteral("True") : QStringLiteral("False"));
+    const bool header =
+        GetPropValue(QStringLiteral("FieldNamesIncluded"), sourceOptions) == QLatin1String("1");
+    ini.setValue(section, QStringLiteral("ColNameHeader"),
+                 header ? QStringLiteral("True") : QStringLiteral("False"));
     ini.setValue(section, QStringLiteral("Format"),
                  TextFormatForDelimiter(GetPropValue(QStringLiteral("Delimiter"), sourceOptions)));
     ini.setValue(section, QStringLiteral("MaxScanRows"), QStringLiteral("0"));
@@ -324,7 +332,8 @@ ConnectionSpec BuildConnectionSpec(const QString &setting, const QString &userNa
     }
     case KindActiveDirectory:
         spec.type = SourceType::ActiveDirectory;
-        spec.error = QStringLiteral("Active Directory kan inte öppnas som databas här; den läses av dataimporten.");
+        spec.error =
+            QStringLiteral("Active Directory kan inte öppnas som databas här; den läses av dataimporten.");
         break;
     case KindHttp:
         spec.type = SourceType::HttpPage;

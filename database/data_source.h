@@ -68,10 +68,10 @@ struct ConnectionSpec
     QString password;
     std::optional<DialectKind> dialect;
     bool readOnly = false;
-    QString dataSource;       // file or folder the source reads (file kinds)
+    QString dataSource;              // file or folder the source reads (file kinds)
     bool fieldNamesIncluded = false; // text and spreadsheet sources
-    QString textFormat;       // Schema.ini Format of a text source
-    QString error;            // why it cannot be opened; empty when it can
+    QString textFormat;              // Schema.ini Format of a text source
+    QString error;                   // why it cannot be opened; empty when it can
 
     bool canOpen() const { return error.isEmpty() && !driver.isEmpty(); }
 };

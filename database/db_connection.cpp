@@ -60,8 +60,7 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &spec, QSt
     }
     if (!db.open()) {
         const QString text = db.lastError().text();
-        return fail(QStringLiteral("Kunde inte öppna databasen %1.\r\n%2")
-                        .arg(spec.driver == QLatin1String("QODBC") ? spec.databaseName : spec.databaseName, text));
+        return fail(QStringLiteral("Kunde inte öppna databasen %1.\r\n%2").arg(spec.databaseName, text));
     }
     if (c->m_dialect->kind() == DialectKind::Sqlite && !RegisterNordicFunctions(db))
         return fail(QStringLiteral("Kunde inte registrera sorteringsordningen för SQLite."));

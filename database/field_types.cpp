@@ -87,11 +87,11 @@ DeclaredType ClassifyDeclaredType(const QString &declared, int size)
     auto starts = [&t](const char *p) { return t.startsWith(QLatin1String(p)); };
     if (t.isEmpty())
         result.code = FtUnknown;
-    else if (starts("nvarchar(max)") || starts("varchar(max)") || starts("ntext") || starts("text")
-             || starts("memo") || starts("longtext") || starts("clob"))
+    else if (starts("nvarchar(max)") || starts("varchar(max)") || starts("ntext") || starts("text") ||
+             starts("memo") || starts("longtext") || starts("clob"))
         result.code = FtMemo, result.size = 0;
-    else if (starts("nvarchar") || starts("varchar") || starts("character varying") || starts("nchar")
-             || starts("char") || starts("character") || starts("string"))
+    else if (starts("nvarchar") || starts("varchar") || starts("character varying") || starts("nchar") ||
+             starts("char") || starts("character") || starts("string"))
         result.code = FtWideString;
     else if (starts("smallint") || starts("int2") || starts("tinyint"))
         result.code = FtSmallint;
@@ -113,8 +113,8 @@ DeclaredType ClassifyDeclaredType(const QString &declared, int size)
         result.code = FtDate;
     else if (starts("time"))
         result.code = FtTime;
-    else if (starts("blob") || starts("bytea") || starts("image") || starts("varbinary") || starts("longbinary")
-             || starts("binary"))
+    else if (starts("blob") || starts("bytea") || starts("image") || starts("varbinary") ||
+             starts("longbinary") || starts("binary"))
         result.code = FtBlob;
     if (result.code != FtWideString)
         result.size = 0;

@@ -71,8 +71,8 @@ int IniText::keyLine(const QString &section, const QString &key) const
     for (int i = header + 1; i < end; ++i) {
         const QString &line = m_lines[i];
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && !line.startsWith(QLatin1Char(';'))
-            && line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
+        if (eq > 0 && !line.startsWith(QLatin1Char(';')) &&
+            line.left(eq).trimmed().compare(key, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;

@@ -20,7 +20,8 @@ public:
     {
         return IniText::Load(iniPath).value(section, key);
     }
-    bool writeString(const QString &iniPath, const QString &section, const QString &key, const QString &value) override
+    bool writeString(const QString &iniPath, const QString &section, const QString &key,
+                     const QString &value) override
     {
         IniText ini = IniText::Load(iniPath);
         ini.setValue(section, key, value);
@@ -144,29 +145,32 @@ bool WriteProjectDatabaseSettings(const QString &projectFolder, const QString &p
     ProjectSettingsSource &s = CurrentProjectSettingsSource();
     const QString ini = iniPathOf(projectFolder);
     // Never in clear: without a cipher nothing is written.
-    const auto encoded = password.isEmpty() ? std::optional<QString>(QString()) : EncodeSettingsPassword(password);
+    const auto encoded =
+        password.isEmpty() ? std::optional<QString>(QString()) : EncodeSettingsPassword(password);
     if (!encoded)
         return false;
     bool ok = true;
     bool isDefault = false;
     if (GetDatabaseKind(databaseSetting) == KindFile) {
         const QFileInfo file(FromStoredDatabasePath(databaseSetting, programFolder));
-        const bool inProject = QDir::cleanPath(file.absolutePath()).compare(
-                                   QDir::cleanPath(QDir(projectFolder).absolutePath()), Qt::CaseInsensitive)
-                               == 0;
-        isDefault = inProject && DefaultDatabaseFileNames(projectName).contains(file.fileName(), Qt::CaseInsensitive);
+        const bool inProject =
+            QDir::cleanPath(file.absolutePath())
+                .compare(QDir::cleanPath(QDir(projectFolder).absolutePath()), Qt::CaseInsensitive) == 0;
+        isDefault =
+            inProject && DefaultDatabaseFileNames(projectName).contains(file.fileName(), Qt::CaseInsensitive);
     }
     if (databaseSetting.isEmpty() || isDefault)
         ok = s.removeKey(ini, kSection, QStringLiteral("Name")) && ok;
     else if (GetDatabaseKind(databaseSetting) == KindFile)
         ok = s.writeString(ini, kSection, QStringLiteral("Name"),
-                           ToStoredDatabasePath(FromStoredDatabasePath(databaseSetting, programFolder), programFolder))
-             && ok;
+                           ToStoredDatabasePath(FromStoredDatabasePath(databaseSetting, programFolder),
+                                                programFolder)) &&
+             ok;
     else
         ok = s.writeString(ini, kSection, QStringLiteral("Name"), databaseSetting) && ok;
     ok = (userId.isEmpty() ? s.removeKey(ini, kSection, QStringLiteral("UserID"))
-                           : s.writeString(ini, kSection, QStringLiteral("UserID"), userId))
-         && ok;
+                           : s.writeString(ini, kSection, QStringLiteral("UserID"), userId)) &&
+         ok;
     if (password.isEmpty())
         return s.removeKey(ini, kSection, QStringLiteral("Password")) && ok;
     return s.writeString(ini, kSection, QStringLiteral("Password"), *encoded) && ok;
@@ -177,9 +181,10 @@ ProjectDatabase LocateProjectDatabase(const QString &projectFolder, const QStrin
 {
     ProjectDatabase result;
     const auto legacy = [&result](const QString &path) {
-        result.error = QStringLiteral("Databasen %1 är en Access-databas och måste konverteras innan projektet "
-                                      "kan öppnas.")
-                           .arg(path);
+        result.error =
+            QStringLiteral("Databasen %1 är en Access-databas och måste konverteras innan projektet "
+                           "kan öppnas.")
+                .arg(path);
     };
     if (!nameSetting.isEmpty()) {
         if (GetDatabaseKind(nameSetting) != KindFile) {

@@ -66,9 +66,9 @@ QStringList LegacyDatabaseFileNames(const QString &projectName);
 // Where the card database of a project is.
 struct ProjectDatabase
 {
-    QString setting;   // the DatabaseSetting to open (file paths native and absolute)
-    bool create = false;    // no database yet: a new SQLite file is to be created at `setting`
-    QString error;     // e.g. a legacy Access file that must be converted first
+    QString setting;     // the DatabaseSetting to open (file paths native and absolute)
+    bool create = false; // no database yet: a new SQLite file is to be created at `setting`
+    QString error;       // e.g. a legacy Access file that must be converted first
 };
 ProjectDatabase LocateProjectDatabase(const QString &projectFolder, const QString &projectName,
                                       const QString &nameSetting, const QString &programFolder);

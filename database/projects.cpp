@@ -23,15 +23,15 @@ QString &projectNames()
 
 void info(const QString &text)
 {
-    const QString title =
-        QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix") : QCoreApplication::applicationName();
+    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
+                                                                        : QCoreApplication::applicationName();
     ShowMessage({title, text, MbOk | MbIconInformation});
 }
 
 bool ask(const QString &text)
 {
-    const QString title =
-        QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix") : QCoreApplication::applicationName();
+    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
+                                                                        : QCoreApplication::applicationName();
     return ShowMessage({title, text, MbYesNo | MbIconQuestion}) == IdYes;
 }
 
@@ -65,7 +65,8 @@ bool makeFolder(const QString &folder)
 
 QString ListProjectFolders(const QString &projectsFolder)
 {
-    const QStringList folders = QDir(projectsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QStringList folders =
+        QDir(projectsFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::NoSort);
     return folders.join(QLatin1Char('\t'));
 }
 
@@ -87,8 +88,9 @@ std::optional<QString> CleanProjectName(const QString &typed, QString *reason)
     QString why;
     if (name.isEmpty())
         why = QStringLiteral("Projektet måste ha ett namn.");
-    else if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char(':'))
-             || name.contains(QLatin1String("..")) || name == QLatin1String("."))
+    else if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')) ||
+             name.contains(QLatin1Char(':')) || name.contains(QLatin1String("..")) ||
+             name == QLatin1String("."))
         why = QStringLiteral("Projektnamnet %1 får inte innehålla \\, /, : eller ..").arg(name);
     else
         for (const QChar c : name)
@@ -104,7 +106,8 @@ std::optional<QString> CleanProjectName(const QString &typed, QString *reason)
 
 QString NewProjectTemplateFolder(const QString &programFolder)
 {
-    const QString onDisk = FindPathIgnoringCase(QDir(programFolder).filePath(QStringLiteral("Sys/New Project")));
+    const QString onDisk =
+        FindPathIgnoringCase(QDir(programFolder).filePath(QStringLiteral("Sys/New Project")));
     if (!onDisk.isEmpty() && QFileInfo(onDisk).isDir())
         return onDisk;
     return QStringLiteral(":/vantix/Sys/New Project");
@@ -115,7 +118,8 @@ bool CopyFolderContents(const QString &from, const QString &to)
     const QDir source(from);
     if (!source.exists())
         return false;
-    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator it(from, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString target = QDir(to).filePath(source.relativeFilePath(path));
@@ -157,8 +161,8 @@ std::optional<QString> RenamedDatabasePath(const QString &absoluteName, const QS
         return absoluteName;
     const QString moved = QDir::cleanPath(newFolder) + path.mid(oldBase.size());
     const QFileInfo file(moved);
-    if (file.absolutePath().compare(QDir::cleanPath(newFolder), Qt::CaseInsensitive) == 0
-        && DefaultDatabaseFileNames(newProjectName).contains(file.fileName(), Qt::CaseInsensitive))
+    if (file.absolutePath().compare(QDir::cleanPath(newFolder), Qt::CaseInsensitive) == 0 &&
+        DefaultDatabaseFileNames(newProjectName).contains(file.fileName(), Qt::CaseInsensitive))
         return std::nullopt;
     return moved;
 }
@@ -172,7 +176,8 @@ bool RenameProject(const QString &projectsFolder, const QString &oldName, const 
         return false;
     const QString oldFolder = QDir(projectsFolder).filePath(oldName);
     if (!QDir().rename(oldFolder, *folder)) {
-        info(QStringLiteral("Det gick inte att byta namn på projektet från %1 till %2.").arg(oldFolder, *folder));
+        info(QStringLiteral("Det gick inte att byta namn på projektet från %1 till %2.")
+                 .arg(oldFolder, *folder));
         return false;
     }
     ProjectSettingsSource &s = CurrentProjectSettingsSource();
@@ -181,7 +186,8 @@ bool RenameProject(const QString &projectsFolder, const QString &oldName, const 
     if (stored.isEmpty() || GetDatabaseKind(stored) != KindFile)
         return true;
     const QString absolute = FromStoredDatabasePath(stored, programFolder);
-    const auto renamed = RenamedDatabasePath(absolute, QDir(oldFolder).absolutePath(), QDir(*folder).absolutePath(), name);
+    const auto renamed =
+        RenamedDatabasePath(absolute, QDir(oldFolder).absolutePath(), QDir(*folder).absolutePath(), name);
     if (!renamed)
         s.removeKey(ini, QStringLiteral("Database"), QStringLiteral("Name"));
     else if (*renamed != absolute)

@@ -46,11 +46,6 @@ bool runPrepared(QSqlQuery &q, const SqlFragment &sql)
     return q.exec();
 }
 
-QString failText(const SqlFragment &sql)
-{
-    return sql.error;
-}
-
 } // namespace
 
 QString LastQueryError()
@@ -98,7 +93,8 @@ QString GetConnectionErrors(DbConnection &connection)
 
 QString GetQueryErrorText(const QSqlQuery &query, bool withSql)
 {
-    const QString source = query.driver() ? QString::fromLatin1(query.driver()->metaObject()->className()) : QString();
+    const QString source =
+        query.driver() ? QString::fromLatin1(query.driver()->metaObject()->className()) : QString();
     return QueryErrorText(query.lastError(), source, query.lastQuery(), withSql);
 }
 
@@ -107,11 +103,12 @@ void ShowQueryError(const QSqlQuery &query, bool withSql)
     showInfo(GetQueryErrorText(query, withSql));
 }
 
-bool OpenQuery(DbConnection &connection, const SqlFragment &sql, std::unique_ptr<QSqlQuery> &query, bool quiet)
+bool OpenQuery(DbConnection &connection, const SqlFragment &sql, std::unique_ptr<QSqlQuery> &query,
+               bool quiet)
 {
     lastQueryError().clear();
     if (!sql.ok()) {
-        lastQueryError() = failText(sql);
+        lastQueryError() = sql.error;
         if (!quiet)
             showInfo(lastQueryError());
         return false;
@@ -200,10 +197,15 @@ QString GetRecordsetText(QSqlQuery &query, int maxRows)
             rows << cols.join(QLatin1Char('\t'));
         } while ((maxRows < 1 || rows.size() < maxRows) && query.next());
     }
-    if (saved >= 0)
+    if (saved >= 0) {
         query.seek(saved);
-    else if (saved == QSql::BeforeFirstRow)
-        query.first(), query.previous();
+    } else if (saved == QSql::AfterLastRow) {
+        query.last();
+        query.next();
+    } else {
+        query.first();
+        query.previous();
+    }
     return rows.join(QLatin1Char('\r'));
 }
 
@@ -277,8 +279,10 @@ QString DescribeField(const FieldDescription &f, bool simpleTypeOnly)
     if (f.column.size > 0)
         props = SetPropValue(QStringLiteral("FieldSize"), QString::number(f.column.size), props);
     props = SetPropValue(QStringLiteral("FieldDataSize"), QString::number(FieldDataSize(f.column)), props);
-    props = SetPropValue(QStringLiteral("FieldDisplayLabel"), f.displayLabel.isEmpty() ? f.column.name : f.displayLabel, props);
-    props = SetPropValue(QStringLiteral("FieldVisible"), f.visible ? QStringLiteral("1") : QStringLiteral("0"), props);
+    props = SetPropValue(QStringLiteral("FieldDisplayLabel"),
+                         f.displayLabel.isEmpty() ? f.column.name : f.displayLabel, props);
+    props = SetPropValue(QStringLiteral("FieldVisible"),
+                         f.visible ? QStringLiteral("1") : QStringLiteral("0"), props);
     props = SetPropValue(QStringLiteral("FieldTable"), f.table, props);
     return props;
 }
@@ -292,7 +296,8 @@ bool dataFits(DbConnection &c, const QString &table, const QString &column, int 
     const SqlDialect &d = c.dialect();
     SqlFragment sql{QStringLiteral("SELECT count(*) FROM %1 WHERE length(%2) > ?")
                         .arg(d.quoteIdentifier(table), d.quoteIdentifier(column)),
-                    {size}, {}};
+                    {size},
+                    {}};
     std::unique_ptr<QSqlQuery> q;
     return OpenQuery(c, sql, q, true) && q->first() && q->value(0).toInt() == 0;
 }
@@ -300,20 +305,22 @@ bool dataFits(DbConnection &c, const QString &table, const QString &column, int 
 bool rememberSqliteType(DbConnection &c, const QString &table, const QString &column, const QString &declared)
 {
     const QString side = QString::fromLatin1(kSqliteColumnTypesTable);
-    if (!ExecuteSql(c, {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (table_name TEXT NOT NULL COLLATE NORDIC, "
-                                       "column_name TEXT NOT NULL COLLATE NORDIC, declared_type TEXT NOT NULL, "
-                                       "PRIMARY KEY (table_name, column_name))")
-                            .arg(side),
-                        {},
-                        {}},
+    if (!ExecuteSql(c,
+                    {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (table_name TEXT NOT NULL COLLATE NORDIC, "
+                                    "column_name TEXT NOT NULL COLLATE NORDIC, declared_type TEXT NOT NULL, "
+                                    "PRIMARY KEY (table_name, column_name))")
+                         .arg(side),
+                     {},
+                     {}},
                     true))
         return false;
     if (declared.isEmpty())
-        return ExecuteSql(c,
-                          {QStringLiteral("DELETE FROM %1 WHERE table_name = ? AND column_name = ?").arg(side),
-                           {table, column},
-                           {}},
-                          true);
+        return ExecuteSql(
+            c,
+            {QStringLiteral("DELETE FROM %1 WHERE table_name = ? AND column_name = ?").arg(side),
+             {table, column},
+             {}},
+            true);
     return ExecuteSql(c,
                       {QStringLiteral("INSERT OR REPLACE INTO %1 (table_name, column_name, declared_type) "
                                       "VALUES (?, ?, ?)")
@@ -350,12 +357,14 @@ bool ChangeTextColumn(DbConnection &connection, const QString &tableName, const 
             return false;
         }
         if (const ColumnInfo *info = connection.catalogue().column(*table, *existing);
-            !info || (info->fieldType != FtWideString && info->fieldType != FtString && info->fieldType != FtMemo)) {
+            !info ||
+            (info->fieldType != FtWideString && info->fieldType != FtString && info->fieldType != FtMemo)) {
             showInfo(QStringLiteral("Kolumnen %1 är ingen textkolumn.").arg(*existing));
             return false;
         }
         if (!dataFits(connection, *table, *existing, size)) {
-            showInfo(QStringLiteral("Kolumnen %1 innehåller värden som är längre än %2 tecken. Ingenting ändrades.")
+            showInfo(QStringLiteral(
+                         "Kolumnen %1 innehåller värden som är längre än %2 tecken. Ingenting ändrades.")
                          .arg(*existing)
                          .arg(size));
             return false;

@@ -69,6 +69,7 @@ enum TextColumnAction : int { DropTextColumn = -1, ResizeTextColumn = 0, AddText
 // Adds, resizes (size 0: long text) or drops a text column. Shows the
 // error and returns false on failure; a resize that existing data does not
 // fit changes nothing.
-bool ChangeTextColumn(DbConnection &connection, const QString &table, const QString &column, int size, int action);
+bool ChangeTextColumn(DbConnection &connection, const QString &table, const QString &column, int size,
+                      int action);
 
 } // namespace vantix::database

@@ -29,13 +29,18 @@ QToolButton *toolButton(QToolBar *bar, const QString &text)
 } // namespace
 
 SelectProjectDialog::SelectProjectDialog(const QString &projectsFolder, const QString &programFolder,
-                                         const QString &project, bool openLast, const QString &options, QWidget *parent)
-    : QDialog(parent), m_projectsFolder(projectsFolder), m_programFolder(programFolder)
+                                         const QString &project, bool openLast, const QString &options,
+                                         QWidget *parent)
+    : QDialog(parent)
+    , m_projectsFolder(projectsFolder)
+    , m_programFolder(programFolder)
 {
-    setWindowTitle(HasProp(QStringLiteral("Caption"), options) ? GetPropValue(QStringLiteral("Caption"), options)
-                                                               : QStringLiteral("Arbeta med"));
+    setWindowTitle(HasProp(QStringLiteral("Caption"), options)
+                       ? GetPropValue(QStringLiteral("Caption"), options)
+                       : QStringLiteral("Arbeta med"));
     m_openProject = GetPropValue(QStringLiteral("OpenProject"), options);
-    m_ask = [this](const QString &caption, const QString &prompt, const QString &proposed) -> std::optional<QString> {
+    m_ask = [this](const QString &caption, const QString &prompt,
+                   const QString &proposed) -> std::optional<QString> {
         bool ok = false;
         const QString text = QInputDialog::getText(this, caption, prompt, QLineEdit::Normal, proposed, &ok);
         return ok ? std::optional<QString>(text) : std::nullopt;
@@ -165,8 +170,8 @@ void SelectProjectDialog::deleteProject()
     updateButtons();
 }
 
-bool SelectProject(const QString &projectsFolder, const QString &programFolder, QString &project, bool &openLast,
-                   const QString &options)
+bool SelectProject(const QString &projectsFolder, const QString &programFolder, QString &project,
+                   bool &openLast, const QString &options)
 {
     SetProjectNames(ListProjectFolders(projectsFolder));
     if (CountItems(ProjectNames()) == 1 && !ProjectNames().isEmpty()) {

@@ -61,7 +61,7 @@ private:
 
 // Lists the projects (kept in ProjectNames()); with exactly one it is chosen
 // at once, otherwise the dialog asks. options: "Caption" and "OpenProject".
-bool SelectProject(const QString &projectsFolder, const QString &programFolder, QString &project, bool &openLast,
-                   const QString &options);
+bool SelectProject(const QString &projectsFolder, const QString &programFolder, QString &project,
+                   bool &openLast, const QString &options);
 
 } // namespace vantix::database

@@ -46,7 +46,8 @@ SqlFragment BuildValueCondition(const SqlNames &names, const QString &fieldName,
     QString value = valueText;
     if (value.startsWith(QLatin1String("<>")))
         op = QStringLiteral("<>");
-    else if (value.startsWith(QLatin1Char('=')) || value.startsWith(QLatin1Char('<')) || value.startsWith(QLatin1Char('>')))
+    else if (value.startsWith(QLatin1Char('=')) || value.startsWith(QLatin1Char('<')) ||
+             value.startsWith(QLatin1Char('>')))
         op = value.left(1);
     if (!op.isEmpty())
         value = value.mid(op.size()).trimmed();
@@ -60,7 +61,8 @@ SqlFragment BuildValueCondition(const SqlNames &names, const QString &fieldName,
             op = QStringLiteral("=");
     }
     if (op.isEmpty())
-        return {QLatin1Char('(') + d.likeIgnoringCase(*field) + QLatin1Char(')'), {value + QLatin1Char('%')}, {}};
+        return {
+            QLatin1Char('(') + d.likeIgnoringCase(*field) + QLatin1Char(')'), {value + QLatin1Char('%')}, {}};
     if (value.isEmpty()) {
         if (quoteValue)
             return {QStringLiteral("(%1 = '') or (%1 is null)").arg(*field), {}, {}};
@@ -170,7 +172,8 @@ SqlFragment BuildPeriodCondition(const SqlNames &names, const QString &fieldName
     if (!from.isEmpty())
         parts << SqlFragment{QStringLiteral("%1 >= ?").arg(*field), {d.dateValue(ParseTypedDate(from))}, {}};
     if (!to.isEmpty())
-        parts << SqlFragment{QStringLiteral("%1 < ?").arg(*field), {d.dateValue(ParseTypedDate(to).addDays(1))}, {}};
+        parts << SqlFragment{
+            QStringLiteral("%1 < ?").arg(*field), {d.dateValue(ParseTypedDate(to).addDays(1))}, {}};
     return JoinConditions(parts, QStringLiteral("and"));
 }
 
@@ -186,8 +189,8 @@ SqlFragment BuildControlsCondition(const SqlNames &names, const std::vector<Sear
             parts << BuildPeriodCondition(names, c.hint, c.text);
         else if (!c.hint.isEmpty())
             parts << BuildValueCondition(names, c.hint, c.text,
-                                         quotedFields == QLatin1String("*")
-                                             || IndexOfItem(c.hint, quotedFields) >= 0);
+                                         quotedFields == QLatin1String("*") ||
+                                             IndexOfItem(c.hint, quotedFields) >= 0);
         else
             parts << BuildWordSearchCondition(names, c.text, fieldList, true);
     }

@@ -55,7 +55,8 @@ QString SqlDialect::alterTextColumnSql(const QString &, const QString &, int) co
 
 QString SqlDialect::dropColumnSql(const QString &table, const QString &column) const
 {
-    return QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(quoteIdentifier(table), quoteIdentifier(column));
+    return QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+        .arg(quoteIdentifier(table), quoteIdentifier(column));
 }
 
 QVariant SqlDialect::dateValue(const QDate &date) const
@@ -92,10 +93,14 @@ public:
     QString likeIgnoringCase(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
     QString isIntegerExpr(const QString &e) const override
     {
-        return QStringLiteral("(CAST(%1 AS TEXT) GLOB '[0-9]*' AND NOT CAST(%1 AS TEXT) GLOB '*[^0-9]*')").arg(e);
+        return QStringLiteral("(CAST(%1 AS TEXT) GLOB '[0-9]*' AND NOT CAST(%1 AS TEXT) GLOB '*[^0-9]*')")
+            .arg(e);
     }
     QString counterPrimaryKey() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
-    QString textType(int size) const override { return QStringLiteral("NVARCHAR(%1) COLLATE NORDIC").arg(size); }
+    QString textType(int size) const override
+    {
+        return QStringLiteral("NVARCHAR(%1) COLLATE NORDIC").arg(size);
+    }
     QString memoType() const override { return QStringLiteral("NTEXT COLLATE NORDIC"); }
     QString blobType() const override { return QStringLiteral("BLOB"); }
     QString booleanType() const override { return QStringLiteral("BIT"); }
@@ -103,7 +108,8 @@ public:
     // Dates are kept as one canonical text so that they compare as text.
     QVariant dateValue(const QDate &d) const override
     {
-        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant(QMetaType(QMetaType::QString));
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd")))
+                           : QVariant(QMetaType(QMetaType::QString));
     }
     QVariant dateTimeValue(const QDateTime &dt) const override
     {

@@ -8,8 +8,9 @@ namespace vantix::database {
 SqlFragment JoinConditions(const QList<SqlFragment> &parts, const QString &connective)
 {
     SqlFragment result;
-    const QString joint = connective.compare(QLatin1String("or"), Qt::CaseInsensitive) == 0 ? QStringLiteral(" or ")
-                                                                                              : QStringLiteral(" and ");
+    const QString joint = connective.compare(QLatin1String("or"), Qt::CaseInsensitive) == 0
+                              ? QStringLiteral(" or ")
+                              : QStringLiteral(" and ");
     for (const SqlFragment &part : parts) {
         if (!part.ok())
             return part;
@@ -42,7 +43,8 @@ SqlFragment SelectQuery::render(const SqlDialect &dialect) const
     return sql;
 }
 
-void AddSqlCondition(const SqlFragment &condition, SelectQuery &query, const QString &connective, bool appendOnly)
+void AddSqlCondition(const SqlFragment &condition, SelectQuery &query, const QString &connective,
+                     bool appendOnly)
 {
     if (condition.isEmpty())
         return;
@@ -59,17 +61,19 @@ void AddSqlCondition(const SqlFragment &condition, SelectQuery &query, const QSt
         query.where.text = existing + QStringLiteral(" and ") + cond;
         query.where.values += condition.values;
     } else {
-        const QString joint =
-            connective.compare(QLatin1String("or"), Qt::CaseInsensitive) == 0 ? QStringLiteral("or") : QStringLiteral("and");
+        const QString joint = connective.compare(QLatin1String("or"), Qt::CaseInsensitive) == 0
+                                  ? QStringLiteral("or")
+                                  : QStringLiteral("and");
         query.where.text = cond + QLatin1Char(' ') + joint + QLatin1Char(' ') + existing;
         query.where.values = condition.values + query.where.values;
     }
 }
 
 SqlNames::SqlNames(const SqlDialect &dialect, const ColumnCatalogue &catalogue, const QString &defaultTable)
-    : m_dialect(dialect), m_catalogue(catalogue), m_defaultTable(defaultTable)
-{
-}
+    : m_dialect(dialect)
+    , m_catalogue(catalogue)
+    , m_defaultTable(defaultTable)
+{}
 
 std::optional<QString> SqlNames::table(const QString &name) const
 {

@@ -45,8 +45,8 @@ struct SelectQuery
 // condition comes first, joined to the existing ones by the connective
 // ("and" or "or"); with appendOnly it is ANDed after them. An empty
 // condition leaves the query unchanged.
-void AddSqlCondition(const SqlFragment &condition, SelectQuery &query, const QString &connective = QStringLiteral("and"),
-                     bool appendOnly = false);
+void AddSqlCondition(const SqlFragment &condition, SelectQuery &query,
+                     const QString &connective = QStringLiteral("and"), bool appendOnly = false);
 
 // Resolves names against a catalogue and quotes them with the dialect.
 // "column" is looked up in the default table, "table.column" in its table.

@@ -137,10 +137,14 @@ bool RegisterNordicFunctions(const QSqlDatabase &db)
         return false;
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     bool ok = sqlite3_create_collation(h, "NORDIC", SQLITE_UTF8, nullptr, collate) == SQLITE_OK;
-    ok = ok && sqlite3_create_function(h, "lower", 1, flags, nullptr, lowerFunction, nullptr, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_create_function(h, "upper", 1, flags, nullptr, upperFunction, nullptr, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_create_function(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr) == SQLITE_OK;
-    ok = ok && sqlite3_create_function(h, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr) == SQLITE_OK;
+    ok = ok &&
+         sqlite3_create_function(h, "lower", 1, flags, nullptr, lowerFunction, nullptr, nullptr) == SQLITE_OK;
+    ok = ok &&
+         sqlite3_create_function(h, "upper", 1, flags, nullptr, upperFunction, nullptr, nullptr) == SQLITE_OK;
+    ok = ok &&
+         sqlite3_create_function(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr) == SQLITE_OK;
+    ok = ok &&
+         sqlite3_create_function(h, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr) == SQLITE_OK;
     return ok;
 }
 

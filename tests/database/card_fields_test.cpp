@@ -25,7 +25,8 @@ CardColumns columns(const QStringList &names)
 {
     CardColumns result;
     for (const QString &n : names)
-        result.push_back({n, n == "CardID" ? FtAutoInc : FtWideString, n == "CardID" || n == "Calc_PhotoExists"});
+        result.push_back(
+            {n, n == "CardID" ? FtAutoInc : FtWideString, n == "CardID" || n == "Calc_PhotoExists"});
     return result;
 }
 
@@ -52,18 +53,21 @@ TEST(CardFieldsTest, PermitAndClientExtraNames)
 TEST(CardFieldsTest, ColumnListsByKind)
 {
     CardFields f;
-    const CardColumns cols = columns({"CardID", "Status", "Field1", "PersonID", "ClientName", "extraBadge", "Created",
-                                      "Calc_PhotoExists", "Field2"});
-    EXPECT_EQ(f.ListEditableFields(cols, false, false), "Status\tField1\tPersonID\tClientName\textraBadge\tCreated\tField2");
+    const CardColumns cols = columns({"CardID", "Status", "Field1", "PersonID", "ClientName", "extraBadge",
+                                      "Created", "Calc_PhotoExists", "Field2"});
+    EXPECT_EQ(f.ListEditableFields(cols, false, false),
+              "Status\tField1\tPersonID\tClientName\textraBadge\tCreated\tField2");
     EXPECT_EQ(GetItem(1, f.ListEditableFields(cols, true, true)), "Field1=Reg.nr.;String");
     EXPECT_EQ(GetItem(0, f.ListEditableFields(cols, false, true)), "Status=String");
     EXPECT_EQ(f.ListEditableFieldsVisibleFirst(cols, false, false),
               "Status\tField1\tClientName\textraBadge\tField2\tPersonID\tCreated");
-    EXPECT_EQ(f.ListVisibleEditableFields(cols, true), "Status=\tField1=Reg.nr.\tClientName=Kundnamn\textraBadge=\tField2=");
+    EXPECT_EQ(f.ListVisibleEditableFields(cols, true),
+              "Status=\tField1=Reg.nr.\tClientName=Kundnamn\textraBadge=\tField2=");
     EXPECT_EQ(f.ListCardFields(cols, false, 1), "Field1\tField2");
     EXPECT_EQ(f.ListCardFields(cols, false, -1), "Status\tClientName\textraBadge\tCalc_PhotoExists");
     EXPECT_EQ(f.ListFixedFields(cols, false), "Status\tClientName\tCreated\tCalc_PhotoExists");
-    EXPECT_EQ(f.ListFixedFields(cols, true), "CardID\tStatus\tPersonID\tClientName\tCreated\tCalc_PhotoExists");
+    EXPECT_EQ(f.ListFixedFields(cols, true),
+              "CardID\tStatus\tPersonID\tClientName\tCreated\tCalc_PhotoExists");
     EXPECT_EQ(f.ListClientAddressFields(cols, false), "ClientName");
     EXPECT_EQ(f.ListClientAddressFields(cols, true), "PersonID\tClientName");
 }
@@ -172,7 +176,8 @@ TEST_P(CardFieldsEngineTest, PermitAndClientFieldsComeFromTheTable)
     EXPECT_EQ(f.ListClientExtraFields(*c, false, false), "Extra\textraBadge");
     f.clientInputFieldOrder = "extraBadge\tEmail";
     EXPECT_EQ(f.ListClientFields(*c, true, true, true),
-              "extraBadge=extraBadge\tEmail=E-post\tClientName=Kundnamn\tClientNumber=Kundnr\tRef=Ref\tContact=Contact\t"
+              "extraBadge=extraBadge\tEmail=E-post\tClientName=Kundnamn\tClientNumber=Kundnr\tRef="
+              "Ref\tContact=Contact\t"
               "Telephone=Telefon\tMobile=Mobiltelefon\tExtra=Extra");
     EXPECT_TRUE(f.GetCardFieldTypeText(*c, "extrabadge").contains("FieldSize=20"));
     EXPECT_EQ(CardFields::GetCardFieldTypeName(*c, "ValidTo"), "DateTime");

@@ -16,12 +16,10 @@ ColumnCatalogue cardCatalogue()
 {
     ColumnCatalogue catalogue;
     TableInfo data{"Data", false, {}};
-    data.columns = {{"CardID", "INTEGER", FtAutoInc, 0, true},
-                    {"ClientName", "NVARCHAR(100)", FtWideString, 100, false},
-                    {"Status", "INTEGER", FtInteger, 0, false},
-                    {"Group", "NVARCHAR(50)", FtWideString, 50, false},
-                    {"ValidTo", "DATE", FtDate, 0, false},
-                    {"Odd]\"Name", "NVARCHAR(10)", FtWideString, 10, false}};
+    data.columns = {
+        {"CardID", "INTEGER", FtAutoInc, 0, true},  {"ClientName", "NVARCHAR(100)", FtWideString, 100, false},
+        {"Status", "INTEGER", FtInteger, 0, false}, {"Group", "NVARCHAR(50)", FtWideString, 50, false},
+        {"ValidTo", "DATE", FtDate, 0, false},      {"Odd]\"Name", "NVARCHAR(10)", FtWideString, 10, false}};
     catalogue.addTable(data);
     catalogue.addTable({"Log", false, {{"LogID", "INTEGER", FtAutoInc, 0, true}}});
     return catalogue;
@@ -83,12 +81,13 @@ TEST_F(ConditionsTest, UnknownFieldsAreRefused)
 
 TEST_F(ConditionsTest, HostileTextsStayValues)
 {
-    const QStringList hostile = {"a'b", "x) or (1=1", "#2024-01-01#", "a -- b", "'; DROP TABLE \"Data\"; --",
-                                 "=' or ''='", "\"a\"\"b\""};
+    const QStringList hostile = {
+        "a'b",        "x) or (1=1", "#2024-01-01#", "a -- b", "'; DROP TABLE \"Data\"; --",
+        "=' or ''='", "\"a\"\"b\""};
     for (const QString &text : hostile) {
-        for (const SqlFragment &f :
-             {BuildValueCondition(names, "ClientName", text, true), BuildWordSearchCondition(names, text, "ClientName", true),
-              BuildPeriodCondition(names, "ValidTo", text)}) {
+        for (const SqlFragment &f : {BuildValueCondition(names, "ClientName", text, true),
+                                     BuildWordSearchCondition(names, text, "ClientName", true),
+                                     BuildPeriodCondition(names, "ValidTo", text)}) {
             ASSERT_TRUE(f.ok()) << text.toStdString();
             EXPECT_FALSE(f.text.contains(text)) << f.text.toStdString();
             EXPECT_FALSE(f.text.contains("--")) << f.text.toStdString();
@@ -101,8 +100,9 @@ TEST_F(ConditionsTest, HostileTextsStayValues)
 TEST_F(ConditionsTest, WordSearchOverSeveralFields)
 {
     const SqlFragment f = BuildWordSearchCondition(names, "an  bo", "ClientName=Namn\tGroup", true);
-    EXPECT_EQ(f.text, "(\"ClientName\" LIKE ? or \"ClientName\" LIKE ? or \"Group\" LIKE ? or \"Group\" LIKE ?) and "
-                      "(\"ClientName\" LIKE ? or \"ClientName\" LIKE ? or \"Group\" LIKE ? or \"Group\" LIKE ?)");
+    EXPECT_EQ(f.text,
+              "(\"ClientName\" LIKE ? or \"ClientName\" LIKE ? or \"Group\" LIKE ? or \"Group\" LIKE ?) and "
+              "(\"ClientName\" LIKE ? or \"ClientName\" LIKE ? or \"Group\" LIKE ? or \"Group\" LIKE ?)");
     EXPECT_EQ(f.values, (QVariantList{"an%", "% an%", "an%", "% an%", "bo%", "% bo%", "bo%", "% bo%"}));
     EXPECT_TRUE(BuildWordSearchCondition(names, "", "ClientName", true).isEmpty());
 }
@@ -120,7 +120,8 @@ TEST_F(ConditionsTest, PeriodConditions)
     EXPECT_EQ(BuildPeriodCondition(names, "ValidTo", " - x").values, (QVariantList{"1899-12-31"}));
 
     auto pg = MakeDialect(DialectKind::PostgreSql);
-    const SqlFragment onPg = BuildPeriodCondition(SqlNames(*pg, catalogue, "Data"), "ValidTo", "2024-05-01 - 2024-05-31");
+    const SqlFragment onPg =
+        BuildPeriodCondition(SqlNames(*pg, catalogue, "Data"), "ValidTo", "2024-05-01 - 2024-05-31");
     EXPECT_EQ(onPg.values, (QVariantList{QDate(2024, 5, 1), QDate(2024, 6, 1)}));
 }
 
@@ -138,8 +139,11 @@ TEST_F(ConditionsTest, TypedDatesFollowTheShortDateFormat)
 
 TEST_F(ConditionsTest, ControlsConditionJoinsEveryFilledControl)
 {
-    const std::vector<SearchControl> controls = {
-        {"ClientName", "Ann"}, {"Status", "=1"}, {"Period:ValidTo", "2024-01-01 - "}, {"", "x"}, {"Group", ""}};
+    const std::vector<SearchControl> controls = {{"ClientName", "Ann"},
+                                                 {"Status", "=1"},
+                                                 {"Period:ValidTo", "2024-01-01 - "},
+                                                 {"", "x"},
+                                                 {"Group", ""}};
     const SqlFragment f = BuildControlsCondition(names, controls, 3, "ClientName", "ClientName");
     EXPECT_EQ(f.text, "((\"ClientName\" LIKE ?)) and (\"Status\" = ?) and ((\"ValidTo\" >= ?))");
     EXPECT_EQ(f.values, (QVariantList{"Ann%", qlonglong(1), "2024-01-01"}));
@@ -175,7 +179,8 @@ TEST_F(ConditionsTest, AddSqlConditionPutsTheNewConditionFirstOrLast)
     sub.from = "t";
     sub.where = {"x in (select y from u where z = 1)", {}, {}};
     AddSqlCondition({"k = ?", {7}, {}}, sub, "and", true);
-    EXPECT_EQ(sub.render(*sqlite).text, "SELECT * FROM t WHERE (x in (select y from u where z = 1)) and (k = ?)");
+    EXPECT_EQ(sub.render(*sqlite).text,
+              "SELECT * FROM t WHERE (x in (select y from u where z = 1)) and (k = ?)");
     SelectQuery empty;
     empty.from = "t";
     AddSqlCondition({}, empty);

@@ -1,4 +1,5 @@
 #include "database/data_source.h"
+#include "database/db_connection.h"
 #include "database/ini_text.h"
 #include "tests/common/temp_dir.h"
 
@@ -31,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, ClassificationTest,
     testing::Values(KindCase{"", KindNone}, KindCase{"C:\\Kort\\db.mdb", KindFile},
                     KindCase{"/home/kort/projekt/db.sqlite", KindFile}, KindCase{"KortDSN", KindOdbc},
-                    KindCase{"C:\\Kort\\db.", KindOdbc}, KindCase{"MsSqlServer=SRV1;MsSqlDatabase=Cards;", KindSqlServer},
+                    KindCase{"C:\\Kort\\db.", KindOdbc},
+                    KindCase{"MsSqlServer=SRV1;MsSqlDatabase=Cards;", KindSqlServer},
                     // The provider test comes first.
                     KindCase{"Provider=SQLOLEDB.1;MsSqlServer=x;", KindConnectionString},
                     // A server name holding "ad=" is still SQL Server.
@@ -73,8 +75,9 @@ TEST(DataSourceTest, ActiveDirectoryAttributes)
 TEST(DataSourceTest, TextFormatsOfDelimiters)
 {
     const std::vector<std::pair<QString, QString>> cases = {
-        {"", "TabDelimited"},     {"Tab", "TabDelimited"},  {"(;)", "Delimited(;)"}, {"Semi", "Delimited(;)"},
-        {"CSV", "CSVDelimited"},  {"Comma", "CSVDelimited"}, {"Fixed", "FixedLength"}, {"|", "Delimited(|)"}};
+        {"", "TabDelimited"},     {"Tab", "TabDelimited"}, {"(;)", "Delimited(;)"},
+        {"Semi", "Delimited(;)"}, {"CSV", "CSVDelimited"}, {"Comma", "CSVDelimited"},
+        {"Fixed", "FixedLength"}, {"|", "Delimited(|)"}};
     for (const auto &[delimiter, format] : cases)
         EXPECT_EQ(TextFormatForDelimiter(delimiter), format) << delimiter.toStdString();
 }
@@ -114,7 +117,8 @@ TEST(DataSourceTest, SqliteFileOpensWithSqliteAndRefusesAPassword)
 
 TEST(DataSourceTest, PostgreSqlServerPortAndCredentialsStayApart)
 {
-    const ConnectionSpec spec = BuildConnectionSpec("PgServer=db.example.com:5433;PgDatabase=kort;", "u", "p;x=1");
+    const ConnectionSpec spec =
+        BuildConnectionSpec("PgServer=db.example.com:5433;PgDatabase=kort;", "u", "p;x=1");
     EXPECT_TRUE(spec.canOpen());
     EXPECT_EQ(spec.driver, "QPSQL");
     EXPECT_EQ(spec.host, "db.example.com");
@@ -141,16 +145,18 @@ TEST(DataSourceTest, SqlServerGoesThroughFreeTdsWithQuotedValues)
 
 TEST(DataSourceTest, ConnectionStringsAreMappedByProvider)
 {
-    const ConnectionSpec jet =
-        BuildConnectionSpec("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\Kort\\db.mdb;User ID=admin;", {}, {});
+    const ConnectionSpec jet = BuildConnectionSpec(
+        "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=C:\\Kort\\db.mdb;User ID=admin;", {}, {});
     EXPECT_EQ(jet.type, SourceType::AccessFile);
     EXPECT_EQ(jet.dialect, DialectKind::MdbTools);
     EXPECT_TRUE(jet.readOnly);
     EXPECT_EQ(jet.userName, "admin");
     // A user name given by the caller replaces the item.
-    EXPECT_EQ(BuildConnectionSpec("Provider=SQLOLEDB.1;Data Source=S;Initial Catalog=K;user id=x;", "sa", "p").userName,
+    EXPECT_EQ(BuildConnectionSpec("Provider=SQLOLEDB.1;Data Source=S;Initial Catalog=K;user id=x;", "sa", "p")
+                  .userName,
               "sa");
-    const ConnectionSpec sql = BuildConnectionSpec("Provider=SQLOLEDB.1;Data Source=S;Initial Catalog=K;", "sa", "p");
+    const ConnectionSpec sql =
+        BuildConnectionSpec("Provider=SQLOLEDB.1;Data Source=S;Initial Catalog=K;", "sa", "p");
     EXPECT_EQ(sql.databaseName, "DRIVER={FreeTDS};SERVER={S};DATABASE={K};");
     const ConnectionSpec dsn = BuildConnectionSpec("Provider=MSDASQL.1;Data Source=Kort;", {}, {});
     EXPECT_EQ(dsn.databaseName, "DSN={Kort};");
@@ -161,12 +167,10 @@ TEST(DataSourceTest, ConnectionStringsAreMappedByProvider)
 
 TEST(DataSourceTest, SourcesForTheImportAreClassifiedButNotOpened)
 {
-    const std::vector<std::pair<QString, SourceType>> cases = {{"C:\\in\\a.xls", SourceType::Excel},
-                                                               {"C:\\in\\a.xlsx", SourceType::Excel},
-                                                               {"C:\\in\\a.db", SourceType::Paradox},
-                                                               {"C:\\in\\a.dbf", SourceType::DBase},
-                                                               {"AD=x", SourceType::ActiveDirectory},
-                                                               {"http://x/a.asp", SourceType::HttpPage}};
+    const std::vector<std::pair<QString, SourceType>> cases = {
+        {"C:\\in\\a.xls", SourceType::Excel},  {"C:\\in\\a.xlsx", SourceType::Excel},
+        {"C:\\in\\a.db", SourceType::Paradox}, {"C:\\in\\a.dbf", SourceType::DBase},
+        {"AD=x", SourceType::ActiveDirectory}, {"http://x/a.asp", SourceType::HttpPage}};
     for (const auto &[setting, type] : cases) {
         const ConnectionSpec spec = BuildConnectionSpec(setting, {}, {});
         EXPECT_EQ(spec.type, type) << setting.toStdString();
@@ -179,14 +183,30 @@ TEST(DataSourceTest, SourcesForTheImportAreClassifiedButNotOpened)
 TEST(IniTextTest, KeysIgnoreCaseAndUntouchedLinesStay)
 {
     vantix::test::TempDir dir;
-    const QString path = dir.write("settings.ini", "; note\r\n[Database]\r\nname=x.sqlite\r\n\r\n[Other]\r\nA=1\r\n");
+    const QString path =
+        dir.write("settings.ini", "; note\r\n[Database]\r\nname=x.sqlite\r\n\r\n[Other]\r\nA=1\r\n");
     IniText ini = IniText::Load(path);
     EXPECT_EQ(ini.value("DATABASE", "Name"), "x.sqlite");
     ini.setValue("Database", "UserID", "Åsa");
     ini.removeKey("database", "NAME");
     ASSERT_TRUE(ini.save(path));
     // Windows-1252 on disk.
-    EXPECT_EQ(dir.read("settings.ini"), QByteArray("; note\r\n[Database]\r\nUserID=\xC5sa\r\n\r\n[Other]\r\nA=1\r\n"));
+    EXPECT_EQ(dir.read("settings.ini"),
+              QByteArray("; note\r\n[Database]\r\nUserID=\xC5sa\r\n\r\n[Other]\r\nA=1\r\n"));
+}
+
+} // namespace
+
+namespace {
+
+// No Access file exists here to read; a missing one must fail, never open empty.
+TEST(AccessSourceTest, MissingAccessFileFailsToOpen)
+{
+    vantix::test::TempDir dir;
+    QString error;
+    const auto c = DbConnection::Open(BuildConnectionSpec(dir.filePath("nowhere.mdb"), {}, {}), &error);
+    EXPECT_FALSE(c);
+    EXPECT_FALSE(error.isEmpty());
 }
 
 } // namespace

@@ -38,10 +38,12 @@ TEST(SqlServerDialectTest, MainQueries)
     list.from = *names.table("data");
     list.orderBy = *names.column("clientname") + " DESC";
     AddSqlCondition(BuildValueCondition(names, "ClientName", "=Åsa", true), list);
-    AddSqlCondition(BuildPeriodCondition(names, "Period:ValidTo", "2024-05-01 - 2024-05-31"), list, "and", true);
+    AddSqlCondition(BuildPeriodCondition(names, "Period:ValidTo", "2024-05-01 - 2024-05-31"), list, "and",
+                    true);
     const SqlFragment sql = list.render(*d);
-    EXPECT_EQ(sql.text, "SELECT * FROM [Data] WHERE (([ClientName] = ?)) and (([ValidTo] >= ?) and ([ValidTo] < ?)) "
-                        "ORDER BY [ClientName] DESC");
+    EXPECT_EQ(sql.text,
+              "SELECT * FROM [Data] WHERE (([ClientName] = ?)) and (([ValidTo] >= ?) and ([ValidTo] < ?)) "
+              "ORDER BY [ClientName] DESC");
     EXPECT_EQ(sql.values, (QVariantList{"Åsa", QDate(2024, 5, 1), QDate(2024, 6, 1)}));
 
     SelectQuery distinct;
@@ -56,13 +58,15 @@ TEST(SqlServerDialectTest, MainQueries)
     EXPECT_EQ(words.text, "([ClientName] LIKE ? or [ClientName] LIKE ?)");
 
     EXPECT_EQ(d->addTextColumnSql("Data", "Field9", 50), "ALTER TABLE [Data] ADD [Field9] NVARCHAR(50)");
-    EXPECT_EQ(d->alterTextColumnSql("Data", "Field9", 0), "ALTER TABLE [Data] ALTER COLUMN [Field9] NVARCHAR(MAX)");
+    EXPECT_EQ(d->alterTextColumnSql("Data", "Field9", 0),
+              "ALTER TABLE [Data] ALTER COLUMN [Field9] NVARCHAR(MAX)");
     EXPECT_EQ(d->dropColumnSql("Data", "Field9"), "ALTER TABLE [Data] DROP COLUMN [Field9]");
     EXPECT_EQ(d->concat({"[a]", "[b]"}), "[a] + [b]");
     EXPECT_EQ(d->isIntegerExpr("[CardNumber]"), "(TRY_CAST([CardNumber] AS int) IS NOT NULL)");
-    EXPECT_EQ(CreateLogTableSql(*d), "CREATE TABLE [Log] (\r\n[LogID] INT IDENTITY(1,1) PRIMARY KEY,\r\n"
-                                     "[Event] INT NULL,\r\n[CardID] INT NULL,\r\n[Client] NVARCHAR(12) NULL,\r\n"
-                                     "[LogDate] DATETIME2 NULL,\r\n[LogUser] NVARCHAR(50) NULL\r\n)");
+    EXPECT_EQ(CreateLogTableSql(*d),
+              "CREATE TABLE [Log] (\r\n[LogID] INT IDENTITY(1,1) PRIMARY KEY,\r\n"
+              "[Event] INT NULL,\r\n[CardID] INT NULL,\r\n[Client] NVARCHAR(12) NULL,\r\n"
+              "[LogDate] DATETIME2 NULL,\r\n[LogUser] NVARCHAR(50) NULL\r\n)");
 }
 
 TEST(DialectTest, EachEngineSpeaksItsOwnSql)

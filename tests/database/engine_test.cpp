@@ -37,8 +37,9 @@ protected:
 
     void addCard(const QString &client, const QString &group, const QDate &validTo = {})
     {
-        vantix::test::Exec(*c, "INSERT INTO \"Data\" (\"ClientName\", \"Group\", \"ValidTo\", \"PersonID\") "
-                               "VALUES (?, ?, ?, 1)",
+        vantix::test::Exec(*c,
+                           "INSERT INTO \"Data\" (\"ClientName\", \"Group\", \"ValidTo\", \"PersonID\") "
+                           "VALUES (?, ?, ?, 1)",
                            {client, group, c->dialect().dateValue(validTo)});
     }
 
@@ -120,11 +121,17 @@ TEST_P(EngineTest, HostileSearchTextsNeverChangeTheQuery)
     addCard("Anna", "A", QDate(2024, 5, 1));
     addCard("Bo", "B", QDate(2024, 6, 1));
     const SqlNames n = names();
-    const QStringList hostile = {"x' or '1'='1", "x\") or (1=1", "#2024-01-01#", "x' -- ", "'; DROP TABLE \"Data\"; --",
-                                 "=' or ''='", ")"};
+    const QStringList hostile = {"x' or '1'='1",
+                                 "x\") or (1=1",
+                                 "#2024-01-01#",
+                                 "x' -- ",
+                                 "'; DROP TABLE \"Data\"; --",
+                                 "=' or ''='",
+                                 ")"};
     for (const QString &text : hostile) {
         EXPECT_EQ(countWhere(BuildValueCondition(n, "ClientName", text, true)), 0) << text.toStdString();
-        EXPECT_EQ(countWhere(BuildWordSearchCondition(n, text, "ClientName\tGroup", true)), 0) << text.toStdString();
+        EXPECT_EQ(countWhere(BuildWordSearchCondition(n, text, "ClientName\tGroup", true)), 0)
+            << text.toStdString();
         // An unreadable period text means date 0.
         EXPECT_EQ(countWhere(BuildPeriodCondition(n, "ValidTo", " - " + text)), 0) << text.toStdString();
         EXPECT_EQ(countWhere(BuildPeriodCondition(n, "ValidTo", text + " - ")), 2) << text.toStdString();
@@ -141,7 +148,8 @@ TEST_P(EngineTest, FailedQueryKeepsItsErrorAndShowsItUnlessQuiet)
     EXPECT_FALSE(OpenQuery(*c, {"SELECT * FROM no_such_table", {}, {}}, q, true));
     EXPECT_FALSE(q);
     EXPECT_TRUE(messages.shown().empty());
-    EXPECT_TRUE(LastQueryError().endsWith("\r\n\r\nSQL: SELECT * FROM no_such_table")) << LastQueryError().toStdString();
+    EXPECT_TRUE(LastQueryError().endsWith("\r\n\r\nSQL: SELECT * FROM no_such_table"))
+        << LastQueryError().toStdString();
     EXPECT_FALSE(LastQueryError().startsWith("DB Error"));
     EXPECT_FALSE(OpenQuery(*c, {"SELECT * FROM no_such_table", {}, {}}, q, false));
     ASSERT_EQ(messages.shown().size(), 1u);
@@ -160,12 +168,14 @@ TEST_P(EngineTest, CountsDistinctValuesAndRecordsetText)
     EXPECT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(SelectDistinctValues(*c, "Group", {}, "Data"), "A\r\nB");
     EXPECT_EQ(SelectDistinctValues(*c, "Group", {}, "Data", 1), "A");
-    EXPECT_EQ(SelectDistinctValues(*c, "Group\tClientName", BuildValueCondition(names(), "Group", "=A", true), "Data"),
+    EXPECT_EQ(SelectDistinctValues(*c, "Group\tClientName", BuildValueCondition(names(), "Group", "=A", true),
+                                   "Data"),
               "A\tBo\r\nA\tCilla");
     EXPECT_EQ(SelectDistinctValues(*c, "Group) from x; --", {}, "Data"), "");
 
     std::unique_ptr<QSqlQuery> q;
-    ASSERT_TRUE(OpenQuery(*c, {"SELECT \"ClientName\", \"Extra\" FROM \"Data\" ORDER BY \"ClientName\"", {}, {}}, q));
+    ASSERT_TRUE(
+        OpenQuery(*c, {"SELECT \"ClientName\", \"Extra\" FROM \"Data\" ORDER BY \"ClientName\"", {}, {}}, q));
     ASSERT_TRUE(q->seek(1));
     EXPECT_EQ(GetRecordsetText(*q), "Anna\t\rBo\t\rCilla\t");
     EXPECT_EQ(q->at(), 1);
@@ -212,8 +222,8 @@ TEST_P(EngineTest, DescribeFieldOfAMemoColumn)
     const QString text = DescribeField({*memo, "Notes", {}, true}, false);
     EXPECT_EQ(text.split('\t', Qt::SkipEmptyParts),
               (QStringList{"FieldName=Data", "FieldType=PM", "FieldTypeSimple=PM", "FieldTypeEng=Memo",
-                           "FieldTypeSimpleEng=Text", "FieldDataSize=0", "FieldDisplayLabel=Data", "FieldVisible=1",
-                           "FieldTable=Notes"}));
+                           "FieldTypeSimpleEng=Text", "FieldDataSize=0", "FieldDisplayLabel=Data",
+                           "FieldVisible=1", "FieldTable=Notes"}));
     EXPECT_EQ(DescribeField({*memo, "Notes", {}, true}, true), "Text");
     EXPECT_TRUE(CardFields::GetTableFieldTypeText(*c, "Client", "log").contains("FieldSize=12"));
     EXPECT_EQ(CardFields::GetTableFieldTypeText(*c, "Client", "Log; DROP"), "");
@@ -230,7 +240,8 @@ TEST_P(EngineTest, LogTableIsCreatedWhenMissing)
     EXPECT_TRUE(card.logTableExists());
     EXPECT_TRUE(card.connection()->tableExists("LOG"));
     EXPECT_TRUE(card.CreateLogTable());
-    vantix::test::Exec(*card.connection(), "INSERT INTO \"Log\" (\"Event\", \"Client\") VALUES (?, ?)", {1, "Åsa"});
+    vantix::test::Exec(*card.connection(), "INSERT INTO \"Log\" (\"Event\", \"Client\") VALUES (?, ?)",
+                       {1, "Åsa"});
 }
 
 TEST_P(EngineTest, DataWithASingleColumnDoesNotOpen)
@@ -326,7 +337,8 @@ TEST(QueryErrorTest, ErrorLinesCarryTheNumberAndItsBitPattern)
 {
     EXPECT_EQ(FormatErrorLine(0x80004005LL, "Unspecified error", "QODBC"),
               "-2147467259 (80004005) Unspecified error - QODBC");
-    EXPECT_EQ(FormatErrorLine(19, "constraint failed", "QSQLITE"), "19 (00000013) constraint failed - QSQLITE");
+    EXPECT_EQ(FormatErrorLine(19, "constraint failed", "QSQLITE"),
+              "19 (00000013) constraint failed - QSQLITE");
     EXPECT_EQ(QueryErrorText(QSqlError(), "QSQLITE", "SELECT 1", true), "DB Error\r\n\r\nSQL: SELECT 1");
     EXPECT_EQ(QueryErrorText(QSqlError("drv", "db", QSqlError::StatementError, "42P01"), "QPSQL", "x", true),
               "0 (00000000) db [42P01] - QPSQL\r\n\r\nSQL: x");
@@ -353,7 +365,8 @@ TEST(PostgreSqlLoginTest, CredentialsWithSeparatorsStillConnect)
     ASSERT_TRUE(admin);
     const QString role = QStringLiteral("vx_login_%1").arg(QDateTime::currentMSecsSinceEpoch());
     const QString password = "p;a'ss word=1;host=nowhere";
-    vantix::test::Exec(*admin, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'p;a''ss word=1;host=nowhere'").arg(role));
+    vantix::test::Exec(
+        *admin, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'p;a''ss word=1;host=nowhere'").arg(role));
     QString error;
     {
         auto user = DbConnection::Open(BuildConnectionSpec(db.setting, role, password), &error);

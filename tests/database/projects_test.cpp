@@ -45,7 +45,8 @@ TEST_F(ProjectsTest, TypedNamesMustNameOneFolder)
 {
     EXPECT_EQ(CleanProjectName("Kort\\"), "Kort");
     EXPECT_EQ(CleanProjectName("Nytt tomt projekt"), "Nytt tomt projekt");
-    for (const QString &bad : QStringList{"", "\\", "..\\x", "a/b", "a\\b", "C:x", "..", ".", "a..b", QString("a\nb")}) {
+    for (const QString &bad :
+         QStringList{"", "\\", "..\\x", "a/b", "a\\b", "C:x", "..", ".", "a..b", QString("a\nb")}) {
         QString reason;
         EXPECT_FALSE(CleanProjectName(bad, &reason)) << bad.toStdString();
         EXPECT_FALSE(reason.isEmpty());
@@ -110,17 +111,21 @@ TEST_F(ProjectsTest, RenameMovesOnlyTheProjectFolderPrefix)
 {
     const QString base = "/srv/Kort/Kort";
     const QString renamed = "/srv/Kort/Nytt";
-    EXPECT_EQ(RenamedDatabasePath("/srv/Kort/Kort/db2.sqlite", base, renamed, "Nytt"), "/srv/Kort/Nytt/db2.sqlite");
-    EXPECT_EQ(RenamedDatabasePath("/srv/Kort/Kort/Kort.sqlite", base, renamed, "Nytt"), "/srv/Kort/Nytt/Kort.sqlite");
+    EXPECT_EQ(RenamedDatabasePath("/srv/Kort/Kort/db2.sqlite", base, renamed, "Nytt"),
+              "/srv/Kort/Nytt/db2.sqlite");
+    EXPECT_EQ(RenamedDatabasePath("/srv/Kort/Kort/Kort.sqlite", base, renamed, "Nytt"),
+              "/srv/Kort/Nytt/Kort.sqlite");
     EXPECT_EQ(RenamedDatabasePath("/srv/Kort/Kort/DB.sqlite", base, renamed, "Nytt"), std::nullopt);
     EXPECT_EQ(RenamedDatabasePath("/srv/Kort/Kort/Nytt.sqlite", base, renamed, "Nytt"), std::nullopt);
-    EXPECT_EQ(RenamedDatabasePath("/srv/Kort/KortX/db.sqlite", base, renamed, "Nytt"), "/srv/Kort/KortX/db.sqlite");
+    EXPECT_EQ(RenamedDatabasePath("/srv/Kort/KortX/db.sqlite", base, renamed, "Nytt"),
+              "/srv/Kort/KortX/db.sqlite");
     EXPECT_EQ(RenamedDatabasePath("/data/db.sqlite", base, renamed, "Nytt"), "/data/db.sqlite");
 }
 
 TEST_F(ProjectsTest, RenameRewritesTheDatabaseName)
 {
-    makeProject("Gammal", "[Database]\r\nName=" + folder("Gammal").toUtf8() + "/Gammal.sqlite\r\nUserID=u\r\n");
+    makeProject("Gammal",
+                "[Database]\r\nName=" + folder("Gammal").toUtf8() + "/Gammal.sqlite\r\nUserID=u\r\n");
     makeProject("Standard", "[Database]\r\nName=" + folder("Standard").toUtf8() + "/db.sqlite\r\n");
     makeProject("Extern", "[Database]\r\nName=/data/kort.sqlite\r\n");
     makeProject("Tom", "; nothing\r\n");
@@ -177,7 +182,8 @@ TEST_F(ProjectsTest, DeleteAsksAndNeverTakesTheOpenProject)
 
 TEST_F(ProjectsTest, PasswordsAreReadAndWrittenOnlyThroughTheCipher)
 {
-    makeProject("Kort", "[Database]\r\nName=PgServer=h;PgDatabase=k;\r\nUserID=kort\r\nPassword=klartext\r\n");
+    makeProject("Kort",
+                "[Database]\r\nName=PgServer=h;PgDatabase=k;\r\nUserID=kort\r\nPassword=klartext\r\n");
     ProjectDatabaseSettings s = ReadProjectDatabaseSettings(folder("Kort"));
     EXPECT_EQ(s.name, "PgServer=h;PgDatabase=k;");
     EXPECT_EQ(s.userId, "kort");
@@ -190,24 +196,25 @@ TEST_F(ProjectsTest, PasswordsAreReadAndWrittenOnlyThroughTheCipher)
     EXPECT_EQ(IniText::Load(ini("Kort")).value("Database", "Password"), "klartext");
 
     // A stand-in for the program's cipher: hex of the reversed text.
-    SetSettingsPasswordCipher(
-        {[](const QString &hex) -> std::optional<QString> {
-             QString t = QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
-             std::reverse(t.begin(), t.end());
-             return t;
-         },
-         [](const QString &plain) -> std::optional<QString> {
-             QString t = plain;
-             std::reverse(t.begin(), t.end());
-             return QString::fromLatin1(t.toUtf8().toHex().toUpper());
-         }});
+    SetSettingsPasswordCipher({[](const QString &hex) -> std::optional<QString> {
+                                   QString t = QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
+                                   std::reverse(t.begin(), t.end());
+                                   return t;
+                               },
+                               [](const QString &plain) -> std::optional<QString> {
+                                   QString t = plain;
+                                   std::reverse(t.begin(), t.end());
+                                   return QString::fromLatin1(t.toUtf8().toHex().toUpper());
+                               }});
     EXPECT_EQ(ReadProjectDatabaseSettings(folder("Hemlig")).password, "ba");
-    ASSERT_TRUE(WriteProjectDatabaseSettings(folder("Kort"), "Kort", program, folder("Kort") + "/DB.sqlite", "u", "pw"));
+    ASSERT_TRUE(WriteProjectDatabaseSettings(folder("Kort"), "Kort", program, folder("Kort") + "/DB.sqlite",
+                                             "u", "pw"));
     const IniText written = IniText::Load(ini("Kort"));
     EXPECT_FALSE(written.hasKey("Database", "Name"));
     EXPECT_EQ(written.value("Database", "Password"), "Encrypted.Hex:7770");
     EXPECT_EQ(ReadProjectDatabaseSettings(folder("Kort")).password, "pw");
-    ASSERT_TRUE(WriteProjectDatabaseSettings(folder("Kort"), "Kort", program, program + "/Data/x.sqlite", "", ""));
+    ASSERT_TRUE(
+        WriteProjectDatabaseSettings(folder("Kort"), "Kort", program, program + "/Data/x.sqlite", "", ""));
     const IniText cleared = IniText::Load(ini("Kort"));
     EXPECT_EQ(cleared.value("Database", "Name"), "Data\\x.sqlite");
     EXPECT_FALSE(cleared.hasKey("Database", "Password"));
@@ -221,13 +228,18 @@ TEST_F(ProjectsTest, SettingsSourceCanBeReplaced)
     struct Recorder final : ProjectSettingsSource
     {
         QStringList *log;
-        explicit Recorder(QStringList *l) : log(l) {}
+        explicit Recorder(QStringList *l)
+            : log(l)
+        {}
         QString readString(const QString &, const QString &section, const QString &key) override
         {
             *log << section + "/" + key;
             return key == "Name" ? "PgServer=x;PgDatabase=y;" : QString();
         }
-        bool writeString(const QString &, const QString &, const QString &, const QString &) override { return true; }
+        bool writeString(const QString &, const QString &, const QString &, const QString &) override
+        {
+            return true;
+        }
         bool removeKey(const QString &, const QString &, const QString &) override { return true; }
     };
     QStringList log;

@@ -90,8 +90,9 @@ TEST_F(SelectProjectTest, CommandsActOnTheListAndTheDisk)
     d.copyProject();
     EXPECT_EQ(d.selectedProject(), "Alfa_Kopia");
     EXPECT_EQ(items(d), (QStringList{"Alfa", "Alfa_Kopia", "Bravo", "Delta"}));
-    EXPECT_EQ(asked, (QStringList{"Skapa nytt tomt projekt|Namn|Nytt tomt projekt", "Ändra namn på projekt|Namn|Charlie",
-                                  "Ändra namn på projekt|Namn|Charlie", "Kopiera projekt|Namn|Alfa_Kopia"}));
+    EXPECT_EQ(asked, (QStringList{"Skapa nytt tomt projekt|Namn|Nytt tomt projekt",
+                                  "Ändra namn på projekt|Namn|Charlie", "Ändra namn på projekt|Namn|Charlie",
+                                  "Kopiera projekt|Namn|Alfa_Kopia"}));
 
     d.list()->setCurrentRow(0);
     d.deleteProject();

@@ -30,7 +30,9 @@ public:
     }
     ~AdminConnection()
     {
-        { QSqlDatabase::database(m_name, false).close(); }
+        {
+            QSqlDatabase::database(m_name, false).close();
+        }
         QSqlDatabase::removeDatabase(m_name);
     }
     QString exec(const QString &sql)
@@ -52,7 +54,8 @@ std::string EngineName(const testing::TestParamInfo<Engine> &info)
     return info.param == Engine::Sqlite ? "Sqlite" : "PostgreSql";
 }
 
-TestDatabase::TestDatabase(Engine engine, const QString &ctype) : m_engine(engine)
+TestDatabase::TestDatabase(Engine engine, const QString &ctype)
+    : m_engine(engine)
 {
     if (engine == Engine::Sqlite) {
         setting = m_dir.filePath(QStringLiteral("db.sqlite"));
@@ -72,7 +75,8 @@ TestDatabase::TestDatabase(Engine engine, const QString &ctype) : m_engine(engin
         m_skip = "PostgreSQL is not available here: " + admin.error();
         return;
     }
-    m_pgName = QStringLiteral("vx_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    m_pgName =
+        QStringLiteral("vx_%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
     // UTF8 with a ctype that folds Å Ä Ö, as the card database needs.
     const QString error = admin.exec(QStringLiteral("CREATE DATABASE %1 ENCODING 'UTF8' LC_COLLATE '%2' "
                                                     "LC_CTYPE '%2' TEMPLATE template0")

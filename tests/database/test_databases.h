@@ -15,6 +15,10 @@ namespace vantix::test {
 
 enum class Engine { Sqlite, PostgreSql };
 std::string EngineName(const testing::TestParamInfo<Engine> &info);
+inline void PrintTo(Engine engine, std::ostream *os)
+{
+    *os << (engine == Engine::Sqlite ? "SQLite" : "PostgreSQL");
+}
 
 class TestDatabase
 {
@@ -49,6 +53,6 @@ int CountRows(database::DbConnection &c, const QString &sql, const QVariantList 
 
 } // namespace vantix::test
 
-#define SKIP_WITHOUT_DATABASE(db)                                                                                     \
-    if (!(db).skipReason().isEmpty())                                                                                 \
+#define SKIP_WITHOUT_DATABASE(db)                                                                            \
+    if (!(db).skipReason().isEmpty())                                                                        \
     GTEST_SKIP() << (db).skipReason().toStdString()
