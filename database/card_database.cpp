@@ -8,6 +8,7 @@
 #include "foundation/property_string.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -81,9 +82,16 @@ bool CardDatabase::OpenCardDatabase(bool full)
         info(kCouldNotOpen + QStringLiteral("\r\n\r\n") + location.error);
         return false;
     }
+    const ConnectionSpec spec = BuildConnectionSpec(location.setting, databaseUserId, databasePassword);
+    // SQLite would quietly make a new, empty file for a mistyped name: only
+    // the project's own default database is ever created here.
+    if (spec.type == SourceType::Sqlite && !location.create && !QFileInfo::exists(spec.databaseName)) {
+        info(kCouldNotOpen + QStringLiteral("\r\n\r\n") +
+             QStringLiteral("Databasen %1 finns inte.").arg(spec.databaseName));
+        return false;
+    }
     QString error;
-    m_connection =
-        DbConnection::Open(BuildConnectionSpec(location.setting, databaseUserId, databasePassword), &error);
+    m_connection = DbConnection::Open(spec, &error);
     if (!m_connection) {
         info(kCouldNotOpen + QStringLiteral("\r\n\r\n") + error);
         return false;

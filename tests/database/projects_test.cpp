@@ -101,6 +101,15 @@ TEST_F(ProjectsTest, DefaultDatabaseFilesAndLegacyAccessFiles)
     dir.write("Projekt/Kort/kort.SQLITE", "");
     EXPECT_TRUE(LocateProjectDatabase(folder("Kort"), "Kort", {}, program).setting.endsWith("/kort.SQLITE"));
 
+    // A named database that is missing is reported, never created.
+    dir.write("Projekt/Kort/settings.ini", "[Database]\r\nName=Data\\saknas.sqlite\r\n");
+    CardDatabase card;
+    ASSERT_TRUE(card.setProject(folder("Kort"), "Kort", program));
+    EXPECT_FALSE(card.OpenCardDatabase(false));
+    EXPECT_TRUE(messages.lastText().contains("saknas.sqlite finns inte"))
+        << messages.lastText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(program).filePath("Data/saknas.sqlite")));
+
     const ProjectDatabase relative = LocateProjectDatabase(folder("Kort"), "Kort", "Data\\x.sqlite", program);
     EXPECT_EQ(relative.setting, QDir(program).filePath("Data/x.sqlite"));
     const QString pg = "PgServer=db.local;PgDatabase=kort;";

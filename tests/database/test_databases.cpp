@@ -58,7 +58,8 @@ TestDatabase::TestDatabase(Engine engine, const QString &ctype)
     : m_engine(engine)
 {
     if (engine == Engine::Sqlite) {
-        setting = m_dir.filePath(QStringLiteral("db.sqlite"));
+        // An empty file is a new SQLite database.
+        setting = m_dir.write(QStringLiteral("db.sqlite"), {});
         return;
     }
     if (qEnvironmentVariableIsEmpty("PGHOST")) {
