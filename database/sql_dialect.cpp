@@ -124,9 +124,10 @@ public:
     DialectKind kind() const override { return DialectKind::PostgreSql; }
     QString name() const override { return QStringLiteral("PostgreSQL"); }
     QString quoteIdentifier(const QString &n) const override { return quoteDoubled(n, '"', '"'); }
+    // Cast so that a value typed for a number or date column compares too.
     QString equalsIgnoringCase(const QString &e) const override
     {
-        return QStringLiteral("lower(%1) = lower(?)").arg(e);
+        return QStringLiteral("lower(CAST(%1 AS text)) = lower(?)").arg(e);
     }
     QString likeIgnoringCase(const QString &e) const override
     {

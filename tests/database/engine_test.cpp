@@ -140,6 +140,10 @@ TEST_P(EngineTest, HostileSearchTextsNeverChangeTheQuery)
     EXPECT_EQ(CountTableRows(*c, {}, "Data"), 2);
     EXPECT_EQ(countWhere(BuildPeriodCondition(n, "Period:ValidTo", "2024-05-01 - 2024-05-31")), 1);
     EXPECT_EQ(countWhere(BuildValueCondition(n, "PersonID", "=1", false)), 2);
+    // A value typed as text for a number or date column still compares.
+    EXPECT_EQ(countWhere(BuildValueCondition(n, "PersonID", "=1", true)), 2);
+    EXPECT_EQ(countWhere(BuildValueCondition(n, "PersonID", "<>1", true)), 0);
+    EXPECT_EQ(countWhere(BuildValueCondition(n, "ValidTo", "=2024-05-01", true)), 1);
 }
 
 TEST_P(EngineTest, FailedQueryKeepsItsErrorAndShowsItUnlessQuiet)
