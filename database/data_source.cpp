@@ -60,7 +60,10 @@ void describeAccess(ConnectionSpec &spec, const QString &path)
     spec.dialect = DialectKind::MdbTools;
     spec.readOnly = true;
     spec.dataSource = path;
-    spec.databaseName = QStringLiteral("DRIVER={MDBTools};DBQ=%1;").arg(OdbcQuote(path));
+    // The mdbtools driver reads DBQ up to the next ";" and knows no braces.
+    spec.databaseName = QStringLiteral("DRIVER={MDBTools};DBQ=%1;").arg(path);
+    if (path.contains(QLatin1Char(';')))
+        spec.error = QStringLiteral("Sökvägen %1 innehåller \";\" och kan inte läsas av mdbtools.").arg(path);
 }
 
 void describeDsn(ConnectionSpec &spec, const QString &dsn)

@@ -151,6 +151,8 @@ TEST(DataSourceTest, ConnectionStringsAreMappedByProvider)
     EXPECT_EQ(jet.dialect, DialectKind::MdbTools);
     EXPECT_TRUE(jet.readOnly);
     EXPECT_EQ(jet.userName, "admin");
+    EXPECT_EQ(jet.databaseName, "DRIVER={MDBTools};DBQ=C:\\Kort\\db.mdb;");
+    EXPECT_FALSE(BuildConnectionSpec("/in/a;b.mdb", {}, {}).canOpen());
     // A user name given by the caller replaces the item.
     EXPECT_EQ(BuildConnectionSpec("Provider=SQLOLEDB.1;Data Source=S;Initial Catalog=K;user id=x;", "sa", "p")
                   .userName,
