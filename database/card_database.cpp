@@ -73,9 +73,13 @@ bool CardDatabase::OpenCardDatabase(bool full)
     m_logTableExists = false;
 
     ProjectDatabase location;
-    if (m_projectFolder.isEmpty())
+    if (m_projectFolder.isEmpty()) {
         location.setting = databaseName;
-    else
+        const QString ext = DatabaseFileExtension(databaseName).toLower();
+        if (GetDatabaseKind(databaseName) == KindFile &&
+            (ext == QLatin1String("mdb") || ext == QLatin1String("accdb")))
+            location.error = AccessDatabaseMustBeConverted(databaseName);
+    } else
         location = LocateProjectDatabase(m_projectFolder, m_projectName, databaseName, m_programFolder);
     m_openedSetting = location.setting;
     if (!location.error.isEmpty()) {

@@ -176,15 +176,19 @@ bool WriteProjectDatabaseSettings(const QString &projectFolder, const QString &p
     return s.writeString(ini, kSection, QStringLiteral("Password"), *encoded) && ok;
 }
 
+QString AccessDatabaseMustBeConverted(const QString &path)
+{
+    return QStringLiteral(
+               "Databasen %1 är en Access-databas och måste konverteras innan projektet kan öppnas.")
+        .arg(path);
+}
+
 ProjectDatabase LocateProjectDatabase(const QString &projectFolder, const QString &projectName,
                                       const QString &nameSetting, const QString &programFolder)
 {
     ProjectDatabase result;
     const auto legacy = [&result](const QString &path) {
-        result.error =
-            QStringLiteral("Databasen %1 är en Access-databas och måste konverteras innan projektet "
-                           "kan öppnas.")
-                .arg(path);
+        result.error = AccessDatabaseMustBeConverted(path);
     };
     if (!nameSetting.isEmpty()) {
         if (GetDatabaseKind(nameSetting) != KindFile) {

@@ -70,6 +70,8 @@ struct ProjectDatabase
     bool create = false; // no database yet: a new SQLite file is to be created at `setting`
     QString error;       // e.g. a legacy Access file that must be converted first
 };
+// The message for a card database that is still an Access file.
+QString AccessDatabaseMustBeConverted(const QString &path);
 ProjectDatabase LocateProjectDatabase(const QString &projectFolder, const QString &projectName,
                                       const QString &nameSetting, const QString &programFolder);
 

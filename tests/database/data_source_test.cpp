@@ -61,7 +61,7 @@ TEST(DataSourceTest, ExtensionIsTakenFromTheLastPathComponent)
 TEST(DataSourceTest, ActiveDirectoryAttributes)
 {
     const QStringList tab = GetActiveDirectoryAttributes(false).split('\t');
-    // The list names 57 attributes (its stated total of 58 is one too many).
+    // 57 attributes in all.
     ASSERT_EQ(tab.size(), 57);
     EXPECT_EQ(tab.first(), "sAMAccountName");
     EXPECT_EQ(tab[10], "extensionAttribute1");

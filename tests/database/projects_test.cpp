@@ -96,6 +96,15 @@ TEST_F(ProjectsTest, DefaultDatabaseFilesAndLegacyAccessFiles)
     EXPECT_FALSE(legacy.error.isEmpty());
     EXPECT_TRUE(legacy.error.contains("konverteras"));
 
+    CardDatabase access;
+    access.databaseName = QDir(folder("Kort")).filePath("Gammal.MDB");
+    EXPECT_FALSE(access.OpenCardDatabase(false));
+    EXPECT_TRUE(access.databaseIsMdb());
+    EXPECT_TRUE(messages.lastText().contains("konverteras"));
+    access.databaseName = QDir(folder("Kort")).filePath("Gammal.accdb");
+    EXPECT_FALSE(access.OpenCardDatabase(false));
+    EXPECT_FALSE(access.databaseIsMdb());
+
     dir.write("Projekt/Kort/db.sqlite", "");
     EXPECT_TRUE(LocateProjectDatabase(folder("Kort"), "Kort", {}, program).setting.endsWith("/db.sqlite"));
     dir.write("Projekt/Kort/kort.SQLITE", "");
