@@ -1,0 +1,115 @@
+#include "database/db_connection.h"
+
+#include "database/sqlite_nordic.h"
+
+#include <QSqlError>
+
+#include <atomic>
+
+namespace vantix::database {
+
+namespace {
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("vantix-db-%1").arg(++counter);
+}
+
+} // namespace
+
+std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &spec, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return std::unique_ptr<DbConnection>();
+    };
+    if (!spec.canOpen())
+        return fail(spec.error.isEmpty() ? QStringLiteral("Datakällan kan inte öppnas.") : spec.error);
+    if (!QSqlDatabase::isDriverAvailable(spec.driver))
+        return fail(QStringLiteral("Databasdrivrutinen %1 saknas.").arg(spec.driver));
+
+    std::unique_ptr<DbConnection> c(new DbConnection);
+    c->m_name = nextConnectionName();
+    c->m_spec = spec;
+    c->m_dialect = MakeDialect(spec.dialect.value_or(DialectKind::SqlServer));
+    QSqlDatabase db = QSqlDatabase::addDatabase(spec.driver, c->m_name);
+    if (spec.driver == QLatin1String("QODBC")) {
+        // Credentials as ODBC brace-quoted values: a ";" in them cannot add items.
+        QString text = spec.databaseName;
+        if (!spec.userName.isEmpty())
+            text += QStringLiteral("UID=%1;").arg(OdbcQuote(spec.userName));
+        if (!spec.password.isEmpty())
+            text += QStringLiteral("PWD=%1;").arg(OdbcQuote(spec.password));
+        db.setDatabaseName(text);
+        if (spec.readOnly)
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
+    } else {
+        db.setDatabaseName(spec.databaseName);
+        if (!spec.host.isEmpty())
+            db.setHostName(spec.host);
+        if (spec.port > 0)
+            db.setPort(spec.port);
+        if (!spec.userName.isEmpty())
+            db.setUserName(spec.userName);
+        if (!spec.password.isEmpty())
+            db.setPassword(spec.password);
+        if (spec.driver == QLatin1String("QSQLITE"))
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+    if (!db.open()) {
+        const QString text = db.lastError().text();
+        return fail(QStringLiteral("Kunde inte öppna databasen %1.\r\n%2").arg(spec.databaseName, text));
+    }
+    if (c->m_dialect->kind() == DialectKind::Sqlite && !RegisterNordicFunctions(db))
+        return fail(QStringLiteral("Kunde inte registrera sorteringsordningen för SQLite."));
+    return c;
+}
+
+DbConnection::~DbConnection()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+const ColumnCatalogue &DbConnection::catalogue()
+{
+    if (!m_catalogue)
+        m_catalogue = ColumnCatalogue::Read(database(), *m_dialect);
+    return *m_catalogue;
+}
+
+std::optional<QString> DbConnection::tableName(const QString &name)
+{
+    if (const TableInfo *t = catalogue().table(name))
+        return t->name;
+    return std::nullopt;
+}
+
+std::optional<QString> DbConnection::columnName(const QString &table, const QString &column)
+{
+    if (const ColumnInfo *c = catalogue().column(table, column))
+        return c->name;
+    return std::nullopt;
+}
+
+std::optional<QString> DbConnection::quotedTable(const QString &name)
+{
+    if (auto t = tableName(name))
+        return m_dialect->quoteIdentifier(*t);
+    return std::nullopt;
+}
+
+std::optional<QString> DbConnection::quotedColumn(const QString &table, const QString &column)
+{
+    if (auto c = columnName(table, column))
+        return m_dialect->quoteIdentifier(*c);
+    return std::nullopt;
+}
+
+} // namespace vantix::database

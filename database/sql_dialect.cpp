@@ -1,0 +1,241 @@
+#include "database/sql_dialect.h"
+
+namespace vantix::database {
+
+QString SqlDialect::quoteQualified(const QString &name) const
+{
+    if (name.isEmpty())
+        return {};
+    QStringList parts = name.split(QLatin1Char('.'));
+    for (QString &part : parts)
+        part = quoteIdentifier(part);
+    return parts.join(QLatin1Char('.'));
+}
+
+QString SqlDialect::limitPrefix(int) const
+{
+    return {};
+}
+
+QString SqlDialect::limitSuffix(int rows) const
+{
+    return rows > 0 ? QStringLiteral(" LIMIT %1").arg(rows) : QString();
+}
+
+QString SqlDialect::concat(const QStringList &expressions) const
+{
+    return expressions.join(QStringLiteral(" || "));
+}
+
+QString SqlDialect::lowerExpr(const QString &expression) const
+{
+    return QStringLiteral("lower(%1)").arg(expression);
+}
+
+QString SqlDialect::upperExpr(const QString &expression) const
+{
+    return QStringLiteral("upper(%1)").arg(expression);
+}
+
+QString SqlDialect::equalsIgnoringCase(const QString &expression) const
+{
+    return QStringLiteral("%1 = ?").arg(expression);
+}
+
+QString SqlDialect::addTextColumnSql(const QString &table, const QString &column, int size) const
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+        .arg(quoteIdentifier(table), quoteIdentifier(column), size > 0 ? textType(size) : memoType());
+}
+
+QString SqlDialect::alterTextColumnSql(const QString &, const QString &, int) const
+{
+    return {};
+}
+
+QString SqlDialect::dropColumnSql(const QString &table, const QString &column) const
+{
+    return QStringLiteral("ALTER TABLE %1 DROP COLUMN %2")
+        .arg(quoteIdentifier(table), quoteIdentifier(column));
+}
+
+QVariant SqlDialect::dateValue(const QDate &date) const
+{
+    return date.isValid() ? QVariant(date) : QVariant(QMetaType(QMetaType::QDate));
+}
+
+QVariant SqlDialect::dateTimeValue(const QDateTime &dateTime) const
+{
+    return dateTime.isValid() ? QVariant(dateTime) : QVariant(QMetaType(QMetaType::QDateTime));
+}
+
+namespace {
+
+QString quoteDoubled(const QString &name, QChar open, QChar close)
+{
+    QString inner = name;
+    inner.replace(close, QString(2, close));
+    return open + inner + close;
+}
+
+class SqliteDialect final : public SqlDialect
+{
+public:
+    DialectKind kind() const override { return DialectKind::Sqlite; }
+    QString name() const override { return QStringLiteral("SQLite"); }
+    QString quoteIdentifier(const QString &n) const override { return quoteDoubled(n, '"', '"'); }
+    // The NORDIC collation and the like() function are registered on every
+    // connection and fold Å Ä Ö as well as A-Z.
+    QString equalsIgnoringCase(const QString &e) const override
+    {
+        return QStringLiteral("%1 = ? COLLATE NORDIC").arg(e);
+    }
+    QString likeIgnoringCase(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
+    QString isIntegerExpr(const QString &e) const override
+    {
+        return QStringLiteral("(CAST(%1 AS TEXT) GLOB '[0-9]*' AND NOT CAST(%1 AS TEXT) GLOB '*[^0-9]*')")
+            .arg(e);
+    }
+    QString counterPrimaryKey() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
+    QString textType(int size) const override
+    {
+        return QStringLiteral("NVARCHAR(%1) COLLATE NORDIC").arg(size);
+    }
+    QString memoType() const override { return QStringLiteral("NTEXT COLLATE NORDIC"); }
+    QString blobType() const override { return QStringLiteral("BLOB"); }
+    QString booleanType() const override { return QStringLiteral("BIT"); }
+    QString dateTimeType() const override { return QStringLiteral("DATETIME"); }
+    // Dates are kept as one canonical text so that they compare as text.
+    QVariant dateValue(const QDate &d) const override
+    {
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd")))
+                           : QVariant(QMetaType(QMetaType::QString));
+    }
+    QVariant dateTimeValue(const QDateTime &dt) const override
+    {
+        return dt.isValid() ? QVariant(dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                            : QVariant(QMetaType(QMetaType::QString));
+    }
+};
+
+class PostgreSqlDialect final : public SqlDialect
+{
+public:
+    DialectKind kind() const override { return DialectKind::PostgreSql; }
+    QString name() const override { return QStringLiteral("PostgreSQL"); }
+    QString quoteIdentifier(const QString &n) const override { return quoteDoubled(n, '"', '"'); }
+    // Cast so that a value typed for a number or date column compares too.
+    QString equalsIgnoringCase(const QString &e) const override
+    {
+        return QStringLiteral("lower(CAST(%1 AS text)) = lower(?)").arg(e);
+    }
+    QString likeIgnoringCase(const QString &e) const override
+    {
+        return QStringLiteral("CAST(%1 AS text) ILIKE ?").arg(e);
+    }
+    QString isIntegerExpr(const QString &e) const override
+    {
+        return QStringLiteral("(CAST(%1 AS text) ~ '^[+-]?[0-9]+$')").arg(e);
+    }
+    QString counterPrimaryKey() const override
+    {
+        return QStringLiteral("INTEGER GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+    }
+    QString textType(int size) const override { return QStringLiteral("VARCHAR(%1)").arg(size); }
+    QString memoType() const override { return QStringLiteral("TEXT"); }
+    QString blobType() const override { return QStringLiteral("BYTEA"); }
+    QString booleanType() const override { return QStringLiteral("BOOLEAN"); }
+    QString dateTimeType() const override { return QStringLiteral("TIMESTAMP"); }
+    QString alterTextColumnSql(const QString &t, const QString &c, int size) const override
+    {
+        return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE %3")
+            .arg(quoteIdentifier(t), quoteIdentifier(c), size > 0 ? textType(size) : memoType());
+    }
+    QVariant booleanValue(bool value) const override { return QVariant(value); }
+};
+
+class SqlServerDialect final : public SqlDialect
+{
+public:
+    DialectKind kind() const override { return DialectKind::SqlServer; }
+    QString name() const override { return QStringLiteral("SQL Server"); }
+    QString quoteIdentifier(const QString &n) const override { return quoteDoubled(n, '[', ']'); }
+    QString limitPrefix(int rows) const override
+    {
+        return rows > 0 ? QStringLiteral("TOP %1 ").arg(rows) : QString();
+    }
+    QString limitSuffix(int) const override { return {}; }
+    QString concat(const QStringList &e) const override { return e.join(QStringLiteral(" + ")); }
+    QString lowerExpr(const QString &e) const override { return QStringLiteral("LOWER(%1)").arg(e); }
+    QString upperExpr(const QString &e) const override { return QStringLiteral("UPPER(%1)").arg(e); }
+    // The server's case-insensitive collation decides "=" and LIKE.
+    QString likeIgnoringCase(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
+    QString isIntegerExpr(const QString &e) const override
+    {
+        return QStringLiteral("(TRY_CAST(%1 AS int) IS NOT NULL)").arg(e);
+    }
+    QString counterPrimaryKey() const override { return QStringLiteral("INT IDENTITY(1,1) PRIMARY KEY"); }
+    QString textType(int size) const override { return QStringLiteral("NVARCHAR(%1)").arg(size); }
+    QString memoType() const override { return QStringLiteral("NVARCHAR(MAX)"); }
+    QString blobType() const override { return QStringLiteral("VARBINARY(MAX)"); }
+    QString integerType() const override { return QStringLiteral("INT"); }
+    QString booleanType() const override { return QStringLiteral("BIT"); }
+    QString dateTimeType() const override { return QStringLiteral("DATETIME2"); }
+    QString addTextColumnSql(const QString &t, const QString &c, int size) const override
+    {
+        return QStringLiteral("ALTER TABLE %1 ADD %2 %3")
+            .arg(quoteIdentifier(t), quoteIdentifier(c), size > 0 ? textType(size) : memoType());
+    }
+    QString alterTextColumnSql(const QString &t, const QString &c, int size) const override
+    {
+        return QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3")
+            .arg(quoteIdentifier(t), quoteIdentifier(c), size > 0 ? textType(size) : memoType());
+    }
+};
+
+// Access files read through mdbtools: plain SELECTs of one table only.
+class MdbToolsDialect final : public SqlDialect
+{
+public:
+    DialectKind kind() const override { return DialectKind::MdbTools; }
+    QString name() const override { return QStringLiteral("Access (mdbtools)"); }
+    QString quoteIdentifier(const QString &n) const override { return quoteDoubled(n, '[', ']'); }
+    QString limitPrefix(int rows) const override
+    {
+        return rows > 0 ? QStringLiteral("TOP %1 ").arg(rows) : QString();
+    }
+    QString limitSuffix(int) const override { return {}; }
+    QString concat(const QStringList &e) const override { return e.join(QStringLiteral(" & ")); }
+    QString lowerExpr(const QString &e) const override { return QStringLiteral("LCASE(%1)").arg(e); }
+    QString upperExpr(const QString &e) const override { return QStringLiteral("UCASE(%1)").arg(e); }
+    QString likeIgnoringCase(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
+    QString isIntegerExpr(const QString &e) const override { return QStringLiteral("IsNumeric(%1)").arg(e); }
+    QString counterPrimaryKey() const override { return QStringLiteral("COUNTER PRIMARY KEY"); }
+    QString textType(int size) const override { return QStringLiteral("TEXT(%1)").arg(size); }
+    QString memoType() const override { return QStringLiteral("MEMO"); }
+    QString blobType() const override { return QStringLiteral("LONGBINARY"); }
+    QString booleanType() const override { return QStringLiteral("YESNO"); }
+    QString dateTimeType() const override { return QStringLiteral("DATETIME"); }
+    QString addTextColumnSql(const QString &, const QString &, int) const override { return {}; }
+    QString dropColumnSql(const QString &, const QString &) const override { return {}; }
+    bool readOnly() const override { return true; }
+};
+
+} // namespace
+
+std::unique_ptr<SqlDialect> MakeDialect(DialectKind kind)
+{
+    switch (kind) {
+    case DialectKind::Sqlite:
+        return std::make_unique<SqliteDialect>();
+    case DialectKind::PostgreSql:
+        return std::make_unique<PostgreSqlDialect>();
+    case DialectKind::SqlServer:
+        return std::make_unique<SqlServerDialect>();
+    case DialectKind::MdbTools:
+        return std::make_unique<MdbToolsDialect>();
+    }
+    return std::make_unique<SqliteDialect>();
+}
+
+} // namespace vantix::database

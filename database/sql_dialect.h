@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+// The one place that knows how each engine writes SQL. Every statement the
+// program builds asks the dialect of its connection; no other code writes
+// engine-specific text.
+namespace vantix::database {
+
+enum class DialectKind { Sqlite, PostgreSql, SqlServer, MdbTools };
+
+class SqlDialect
+{
+public:
+    virtual ~SqlDialect() = default;
+    virtual DialectKind kind() const = 0;
+    virtual QString name() const = 0;
+
+    // One identifier (no splitting at dots), quoted so that any text is a name.
+    virtual QString quoteIdentifier(const QString &name) const = 0;
+    // "a.b" quoted part by part.
+    QString quoteQualified(const QString &name) const;
+
+    // Row limits: a prefix after SELECT [DISTINCT] and/or a suffix.
+    virtual QString limitPrefix(int rows) const;
+    virtual QString limitSuffix(int rows) const;
+    // String concatenation of SQL expressions.
+    virtual QString concat(const QStringList &expressions) const;
+    // The expression folded to lower case, Å Ä Ö included.
+    virtual QString lowerExpr(const QString &expression) const;
+    virtual QString upperExpr(const QString &expression) const;
+    // "expression equals one bound value", ignoring case.
+    virtual QString equalsIgnoringCase(const QString &expression) const;
+    // "expression LIKE one bound pattern", ignoring case; any column type.
+    virtual QString likeIgnoringCase(const QString &expression) const = 0;
+    // True when the text of the expression is a whole number.
+    virtual QString isIntegerExpr(const QString &expression) const = 0;
+
+    // Column types for DDL.
+    virtual QString counterPrimaryKey() const = 0;
+    virtual QString textType(int size) const = 0;
+    virtual QString memoType() const = 0;
+    virtual QString blobType() const = 0;
+    virtual QString integerType() const { return QStringLiteral("INTEGER"); }
+    virtual QString smallIntType() const { return QStringLiteral("SMALLINT"); }
+    virtual QString booleanType() const = 0;
+    virtual QString dateType() const { return QStringLiteral("DATE"); }
+    virtual QString dateTimeType() const = 0;
+    // Statements that change one text column; empty when the engine has none.
+    virtual QString addTextColumnSql(const QString &table, const QString &column, int size) const;
+    virtual QString alterTextColumnSql(const QString &table, const QString &column, int size) const;
+    virtual QString dropColumnSql(const QString &table, const QString &column) const;
+
+    // Values as they are bound on this engine.
+    virtual QVariant dateValue(const QDate &date) const;
+    virtual QVariant dateTimeValue(const QDateTime &dateTime) const;
+    virtual QVariant booleanValue(bool value) const { return QVariant(value ? 1 : 0); }
+
+    // Whether the connection may only read.
+    virtual bool readOnly() const { return false; }
+};
+
+std::unique_ptr<SqlDialect> MakeDialect(DialectKind kind);
+
+} // namespace vantix::database

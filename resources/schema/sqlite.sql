@@ -1,0 +1,107 @@
+-- The card database on SQLite. Text columns use the NORDIC collation that
+-- the program registers on every connection (case folding with Å Ä Ö).
+
+CREATE TABLE IF NOT EXISTS "Data" (
+    "CardID" INTEGER PRIMARY KEY AUTOINCREMENT,
+    "PersonID" INTEGER,
+    "Status" INTEGER,
+    "ProdStatus" INTEGER,
+    "Group" NVARCHAR(50) COLLATE NORDIC,
+    "Layout" NVARCHAR(100) COLLATE NORDIC,
+    "CardNumber" NVARCHAR(50) COLLATE NORDIC,
+    "ValidFrom" DATE,
+    "ValidTo" DATE,
+    "Created" DATETIME,
+    "Changed" DATETIME,
+    "Printed" DATETIME,
+    "User" NVARCHAR(50) COLLATE NORDIC,
+    "Delivered" DATE,
+    "Invoiced" DATE,
+    "Extra" NVARCHAR(255) COLLATE NORDIC,
+    "ExtPersonID" NVARCHAR(50) COLLATE NORDIC,
+    "ExtSync" SMALLINT,
+    "ClientName" NVARCHAR(100) COLLATE NORDIC,
+    "ClientNumber" NVARCHAR(100) COLLATE NORDIC,
+    "Ref" NVARCHAR(100) COLLATE NORDIC,
+    "Contact" NVARCHAR(100) COLLATE NORDIC,
+    "Email" NVARCHAR(100) COLLATE NORDIC,
+    "Telephone" NVARCHAR(100) COLLATE NORDIC,
+    "Mobile" NVARCHAR(100) COLLATE NORDIC,
+    "AddressRef" NVARCHAR(100) COLLATE NORDIC,
+    "CoAddress" NVARCHAR(100) COLLATE NORDIC,
+    "StreetAddress" NVARCHAR(100) COLLATE NORDIC,
+    "PostalAddress" NVARCHAR(100) COLLATE NORDIC,
+    "Country" NVARCHAR(100) COLLATE NORDIC,
+    "DelAddressRef" NVARCHAR(100) COLLATE NORDIC,
+    "DelCoAddress" NVARCHAR(100) COLLATE NORDIC,
+    "DelStreetAddress" NVARCHAR(100) COLLATE NORDIC,
+    "DelPostalAddress" NVARCHAR(100) COLLATE NORDIC,
+    "DelCountry" NVARCHAR(100) COLLATE NORDIC,
+    "Field1" NVARCHAR(100) COLLATE NORDIC,
+    "Field2" NVARCHAR(100) COLLATE NORDIC,
+    "Field3" NVARCHAR(100) COLLATE NORDIC,
+    "Field4" NVARCHAR(100) COLLATE NORDIC,
+    "Field5" NVARCHAR(100) COLLATE NORDIC
+);
+
+CREATE INDEX IF NOT EXISTS "Data_PersonID" ON "Data" ("PersonID");
+
+CREATE TABLE IF NOT EXISTS "Images" (
+    "PersonID" INTEGER NOT NULL,
+    "Photo" BLOB,
+    "PhotoMini" BLOB,
+    "PhotoDate" DATETIME,
+    "Signature" BLOB,
+    "SignatureMini" BLOB,
+    "SignatureDate" DATETIME
+);
+
+CREATE UNIQUE INDEX IF NOT EXISTS "Images_PersonID" ON "Images" ("PersonID");
+
+CREATE TABLE IF NOT EXISTS "Notes" (
+    "NoteID" INTEGER PRIMARY KEY AUTOINCREMENT,
+    "NoteType" INTEGER,
+    "ID" INTEGER,
+    "Data" NTEXT COLLATE NORDIC
+);
+
+CREATE INDEX IF NOT EXISTS "Notes_ID" ON "Notes" ("NoteType", "ID");
+
+CREATE TABLE IF NOT EXISTS "Log" (
+    "LogID" INTEGER PRIMARY KEY AUTOINCREMENT,
+    "Event" INTEGER,
+    "CardID" INTEGER,
+    "Client" NVARCHAR(12) COLLATE NORDIC,
+    "LogDate" DATETIME,
+    "LogUser" NVARCHAR(50) COLLATE NORDIC
+);
+
+CREATE TABLE IF NOT EXISTS "Settings" (
+    "settingID" INTEGER PRIMARY KEY AUTOINCREMENT,
+    "Workstation" NVARCHAR(100) COLLATE NORDIC NOT NULL DEFAULT '',
+    "Section" NVARCHAR(100) COLLATE NORDIC NOT NULL DEFAULT '',
+    "Name" NVARCHAR(100) COLLATE NORDIC NOT NULL DEFAULT '',
+    "Value" NTEXT COLLATE NORDIC
+);
+
+CREATE TABLE IF NOT EXISTS "System" (
+    "Name" NVARCHAR(100) COLLATE NORDIC NOT NULL DEFAULT '',
+    "Value" NTEXT COLLATE NORDIC
+);
+
+CREATE TABLE IF NOT EXISTS "Fields" (
+    "FieldID" INTEGER PRIMARY KEY AUTOINCREMENT,
+    "Name" NVARCHAR(100) COLLATE NORDIC NOT NULL DEFAULT '',
+    "Display" NVARCHAR(100) COLLATE NORDIC,
+    "Width" INTEGER,
+    "OrderIndex" INTEGER,
+    "Visible" BIT,
+    "propSettings" NTEXT COLLATE NORDIC,
+    "propData" NTEXT COLLATE NORDIC
+);
+
+CREATE UNIQUE INDEX IF NOT EXISTS "Settings_Key" ON "Settings" ("Workstation" COLLATE NORDIC, "Section" COLLATE NORDIC, "Name" COLLATE NORDIC);
+
+CREATE UNIQUE INDEX IF NOT EXISTS "System_Name" ON "System" ("Name" COLLATE NORDIC);
+
+CREATE UNIQUE INDEX IF NOT EXISTS "Fields_Name" ON "Fields" ("Name" COLLATE NORDIC);
