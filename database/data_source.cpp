@@ -1,6 +1,6 @@
 #include "database/data_source.h"
 
-#include "database/ini_text.h"
+#include "foundation/ini_file.h"
 #include "foundation/property_string.h"
 
 #include <QDir>
@@ -237,16 +237,15 @@ bool WriteSchemaIni(const QString &filePath, const QString &sourceOptions)
 {
     const QFileInfo info(filePath);
     const QString iniPath = QDir(info.absolutePath()).filePath(QStringLiteral("Schema.ini"));
-    IniText ini = IniText::Load(iniPath);
+    IniFile ini(iniPath);
     const QString section = info.fileName();
     const bool header =
         GetPropValue(QStringLiteral("FieldNamesIncluded"), sourceOptions) == QLatin1String("1");
-    ini.setValue(section, QStringLiteral("ColNameHeader"),
-                 header ? QStringLiteral("True") : QStringLiteral("False"));
-    ini.setValue(section, QStringLiteral("Format"),
-                 TextFormatForDelimiter(GetPropValue(QStringLiteral("Delimiter"), sourceOptions)));
-    ini.setValue(section, QStringLiteral("MaxScanRows"), QStringLiteral("0"));
-    return ini.save(iniPath);
+    return ini.writeString(section, QStringLiteral("ColNameHeader"),
+                           header ? QStringLiteral("True") : QStringLiteral("False"))
+        && ini.writeString(section, QStringLiteral("Format"),
+                           TextFormatForDelimiter(GetPropValue(QStringLiteral("Delimiter"), sourceOptions)))
+        && ini.writeString(section, QStringLiteral("MaxScanRows"), QStringLiteral("0"));
 }
 
 QString SourceTypeName(SourceType type)

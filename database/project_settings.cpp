@@ -1,7 +1,9 @@
 #include "database/project_settings.h"
 
 #include "database/data_source.h"
-#include "database/ini_text.h"
+#include "foundation/cipher_keys.h"
+#include "foundation/enciphered_file.h"
+#include "foundation/ini_file.h"
 #include "foundation/stored_path.h"
 
 #include <QDir>
@@ -18,22 +20,17 @@ class IniFileSource final : public ProjectSettingsSource
 public:
     QString readString(const QString &iniPath, const QString &section, const QString &key) override
     {
-        return IniText::Load(iniPath).value(section, key);
+        return IniFile(iniPath).value(section, key).value_or(QString());
     }
     bool writeString(const QString &iniPath, const QString &section, const QString &key,
                      const QString &value) override
     {
-        IniText ini = IniText::Load(iniPath);
-        ini.setValue(section, key, value);
-        return ini.save(iniPath);
+        return IniFile(iniPath).writeString(section, key, value);
     }
     bool removeKey(const QString &iniPath, const QString &section, const QString &key) override
     {
-        IniText ini = IniText::Load(iniPath);
-        if (!ini.hasKey(section, key))
-            return true;
-        ini.removeKey(section, key);
-        return ini.save(iniPath);
+        IniFile ini(iniPath);
+        return !ini.hasKey(section, key) || ini.deleteKey(section, key);
     }
 };
 
@@ -41,12 +38,6 @@ std::unique_ptr<ProjectSettingsSource> &source()
 {
     static std::unique_ptr<ProjectSettingsSource> s = std::make_unique<IniFileSource>();
     return s;
-}
-
-PasswordCipher &cipher()
-{
-    static PasswordCipher c;
-    return c;
 }
 
 QString iniPathOf(const QString &projectFolder)
@@ -72,32 +63,30 @@ void SetProjectSettingsSource(std::unique_ptr<ProjectSettingsSource> s)
     source() = s ? std::move(s) : std::make_unique<IniFileSource>();
 }
 
-void SetSettingsPasswordCipher(PasswordCipher c)
-{
-    cipher() = std::move(c);
-}
-
 std::optional<QString> DecodeSettingsPassword(const QString &stored, QString *error)
 {
     const QString prefix = QString::fromLatin1(kEncryptedPasswordPrefix);
     if (!stored.startsWith(prefix, Qt::CaseInsensitive))
         return stored;
-    std::optional<QString> plain;
-    if (cipher().decryptHex)
-        plain = cipher().decryptHex(stored.mid(prefix.size()));
-    if (!plain && error)
-        *error = QStringLiteral("Lösenordet i settings.ini kunde inte dechiffreras.");
+    bool ok = false;
+    const CipherKeySettings &keys = CipherKeys();
+    const QString plain =
+        DecryptHexToText(keys.SettingsPasswordKey, keys.SettingsPasswordIV, stored.mid(prefix.size()), &ok);
+    if (!ok) {
+        if (error)
+            *error = QStringLiteral("Lösenordet i settings.ini kunde inte dechiffreras.");
+        return std::nullopt;
+    }
     return plain;
 }
 
 std::optional<QString> EncodeSettingsPassword(const QString &plain)
 {
-    if (!cipher().encryptToHex)
-        return std::nullopt;
-    const auto hex = cipher().encryptToHex(plain);
-    if (!hex)
-        return std::nullopt;
-    return QString::fromLatin1(kEncryptedPasswordPrefix) + *hex;
+    const CipherKeySettings &keys = CipherKeys();
+    const QString hex = EncryptTextToHex(keys.SettingsPasswordKey, keys.SettingsPasswordIV, plain);
+    if (hex.isEmpty())
+        return std::nullopt; // not representable; never stored in clear
+    return QString::fromLatin1(kEncryptedPasswordPrefix) + hex;
 }
 
 ProjectDatabaseSettings ReadProjectDatabaseSettings(const QString &projectFolder)

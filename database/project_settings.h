@@ -26,16 +26,11 @@ ProjectSettingsSource &CurrentProjectSettingsSource();
 // Installs another source; nullptr restores the built-in one.
 void SetProjectSettingsSource(std::unique_ptr<ProjectSettingsSource> source);
 
-// The enciphered form "Encrypted.Hex:<hex>" of the password. The cipher is
-// installed by the program; without one an enciphered password cannot be
-// read and a password is never written in clear.
+// The enciphered form "Encrypted.Hex:<hex>" of the password, under the
+// settings-password key and IV of the cipher key settings. This only keeps
+// the password from being read at a glance; a server login of its own
+// (e.g. a PostgreSQL .pgpass or peer login) is what protects the database.
 inline constexpr const char *kEncryptedPasswordPrefix = "Encrypted.Hex:";
-struct PasswordCipher
-{
-    std::function<std::optional<QString>(const QString &hex)> decryptHex;
-    std::function<std::optional<QString>(const QString &plain)> encryptToHex;
-};
-void SetSettingsPasswordCipher(PasswordCipher cipher);
 // The password as stored (plain or enciphered) turned into clear text.
 std::optional<QString> DecodeSettingsPassword(const QString &stored, QString *error = nullptr);
 // The stored form of a password: "Encrypted.Hex:" and the enciphered hex.

@@ -1,14 +1,14 @@
 #include "database/data_source.h"
 #include "database/db_connection.h"
-#include "database/ini_text.h"
+#include "foundation/ini_file.h"
 #include "tests/common/temp_dir.h"
 
-#include "tests/database/qt_print.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 
+using namespace vantix;
 using namespace vantix::database;
 
 namespace {
@@ -92,16 +92,16 @@ TEST(DataSourceTest, TextSourceWritesItsSchemaIniSectionAndKeepsOthers)
     EXPECT_EQ(spec.dataSource, QDir(dir.path()).absolutePath());
     EXPECT_FALSE(spec.canOpen());
     EXPECT_TRUE(spec.error.contains("textfil"));
-    const IniText ini = IniText::Load(dir.filePath("Schema.ini"));
-    EXPECT_EQ(ini.value("list.csv", "ColNameHeader"), "False");
-    EXPECT_EQ(ini.value("list.csv", "Format"), "Delimited(;)");
-    EXPECT_EQ(ini.value("list.csv", "MaxScanRows"), "0");
-    EXPECT_EQ(ini.value("other.csv", "Format"), "CSVDelimited");
+    const IniFile ini(dir.filePath("Schema.ini"));
+    EXPECT_EQ(ini.value("list.csv", "ColNameHeader").value_or(""), "False");
+    EXPECT_EQ(ini.value("list.csv", "Format").value_or(""), "Delimited(;)");
+    EXPECT_EQ(ini.value("list.csv", "MaxScanRows").value_or(""), "0");
+    EXPECT_EQ(ini.value("other.csv", "Format").value_or(""), "CSVDelimited");
 
     BuildConnectionSpec(file, {}, {}, "FieldNamesIncluded=1\tDelimiter=|");
-    const IniText again = IniText::Load(dir.filePath("Schema.ini"));
-    EXPECT_EQ(again.value("list.csv", "ColNameHeader"), "True");
-    EXPECT_EQ(again.value("list.csv", "Format"), "Delimited(|)");
+    const IniFile again(dir.filePath("Schema.ini"));
+    EXPECT_EQ(again.value("list.csv", "ColNameHeader").value_or(""), "True");
+    EXPECT_EQ(again.value("list.csv", "Format").value_or(""), "Delimited(|)");
 }
 
 TEST(DataSourceTest, SqliteFileOpensWithSqliteAndRefusesAPassword)
@@ -180,21 +180,6 @@ TEST(DataSourceTest, SourcesForTheImportAreClassifiedButNotOpened)
         EXPECT_FALSE(spec.error.isEmpty());
     }
     EXPECT_TRUE(BuildConnectionSpec("C:\\in\\a.xls", {}, {}).error.contains("Excel"));
-}
-
-TEST(IniTextTest, KeysIgnoreCaseAndUntouchedLinesStay)
-{
-    vantix::test::TempDir dir;
-    const QString path =
-        dir.write("settings.ini", "; note\r\n[Database]\r\nname=x.sqlite\r\n\r\n[Other]\r\nA=1\r\n");
-    IniText ini = IniText::Load(path);
-    EXPECT_EQ(ini.value("DATABASE", "Name"), "x.sqlite");
-    ini.setValue("Database", "UserID", "Åsa");
-    ini.removeKey("database", "NAME");
-    ASSERT_TRUE(ini.save(path));
-    // Windows-1252 on disk.
-    EXPECT_EQ(dir.read("settings.ini"),
-              QByteArray("; note\r\n[Database]\r\nUserID=\xC5sa\r\n\r\n[Other]\r\nA=1\r\n"));
 }
 
 } // namespace

@@ -1,11 +1,12 @@
 #include "database/card_database.h"
-#include "database/ini_text.h"
+#include "foundation/cipher_keys.h"
+#include "foundation/enciphered_file.h"
+#include "foundation/ini_file.h"
 #include "database/project_settings.h"
 #include "database/projects.h"
 #include "foundation/message_sink.h"
 #include "foundation/stored_path.h"
 #include "tests/common/temp_dir.h"
-#include "tests/database/qt_print.h"
 
 #include <gtest/gtest.h>
 
@@ -150,14 +151,14 @@ TEST_F(ProjectsTest, RenameRewritesTheDatabaseName)
 
     ASSERT_TRUE(RenameProject(projects, "Gammal", "Ny\\", program));
     EXPECT_FALSE(QFileInfo::exists(folder("Gammal")));
-    const IniText moved = IniText::Load(ini("Ny"));
-    EXPECT_EQ(moved.value("Database", "Name"), NativeToStored(folder("Ny") + "/Gammal.sqlite"));
-    EXPECT_EQ(moved.value("Database", "UserID"), "u");
+    const IniFile moved(ini("Ny"));
+    EXPECT_EQ(moved.value("Database", "Name").value_or(""), NativeToStored(folder("Ny") + "/Gammal.sqlite"));
+    EXPECT_EQ(moved.value("Database", "UserID").value_or(""), "u");
 
     ASSERT_TRUE(RenameProject(projects, "Standard", "Standard2", program));
-    EXPECT_FALSE(IniText::Load(ini("Standard2")).hasKey("Database", "Name"));
+    EXPECT_FALSE(IniFile(ini("Standard2")).hasKey("Database", "Name"));
     ASSERT_TRUE(RenameProject(projects, "Extern", "Extern2", program));
-    EXPECT_EQ(IniText::Load(ini("Extern2")).value("Database", "Name"), "/data/kort.sqlite");
+    EXPECT_EQ(IniFile(ini("Extern2")).value("Database", "Name").value_or(""), "/data/kort.sqlite");
     ASSERT_TRUE(RenameProject(projects, "Tom", "Tom2", program));
     EXPECT_EQ(dir.read("Projekt/Tom2/settings.ini"), "; nothing\r\n");
 
@@ -174,10 +175,10 @@ TEST_F(ProjectsTest, CopyUsesTheDefaultDatabaseOfItsOwnFolder)
     dir.write("Projekt/Kort/Layouts/a.kva", "layout");
     ASSERT_TRUE(CopyProject(projects, "Kort", "Kort_Kopia"));
     EXPECT_EQ(dir.read("Projekt/Kort_Kopia/Layouts/a.kva"), "layout");
-    EXPECT_FALSE(IniText::Load(ini("Kort_Kopia")).hasKey("Database", "Name"));
+    EXPECT_FALSE(IniFile(ini("Kort_Kopia")).hasKey("Database", "Name"));
     const ProjectDatabase db = LocateProjectDatabase(folder("Kort_Kopia"), "Kort_Kopia", {}, program);
     EXPECT_EQ(db.setting, QDir(folder("Kort_Kopia")).filePath("db.sqlite"));
-    EXPECT_TRUE(IniText::Load(ini("Kort")).hasKey("Database", "Name"));
+    EXPECT_TRUE(IniFile(ini("Kort")).hasKey("Database", "Name"));
     EXPECT_FALSE(CopyProject(projects, "Kort", "Kort_Kopia"));
 }
 
@@ -207,37 +208,24 @@ TEST_F(ProjectsTest, PasswordsAreReadAndWrittenOnlyThroughTheCipher)
     EXPECT_EQ(s.userId, "kort");
     EXPECT_EQ(s.password, "klartext");
 
-    makeProject("Hemlig", "[Database]\r\nPassword=Encrypted.Hex:6162\r\n");
+    makeProject("Hemlig", "[Database]\r\nPassword=Encrypted.Hex:zz\r\n");
     EXPECT_FALSE(ReadProjectDatabaseSettings(folder("Hemlig")).error.isEmpty());
-    // Without a cipher a password is never written in clear.
-    EXPECT_FALSE(WriteProjectDatabaseSettings(folder("Kort"), "Kort", program, "x.sqlite", "u", "nytt"));
-    EXPECT_EQ(IniText::Load(ini("Kort")).value("Database", "Password"), "klartext");
 
-    // A stand-in for the program's cipher: hex of the reversed text.
-    SetSettingsPasswordCipher({[](const QString &hex) -> std::optional<QString> {
-                                   QString t = QString::fromUtf8(QByteArray::fromHex(hex.toLatin1()));
-                                   std::reverse(t.begin(), t.end());
-                                   return t;
-                               },
-                               [](const QString &plain) -> std::optional<QString> {
-                                   QString t = plain;
-                                   std::reverse(t.begin(), t.end());
-                                   return QString::fromLatin1(t.toUtf8().toHex().toUpper());
-                               }});
-    EXPECT_EQ(ReadProjectDatabaseSettings(folder("Hemlig")).password, "ba");
     ASSERT_TRUE(WriteProjectDatabaseSettings(folder("Kort"), "Kort", program, folder("Kort") + "/DB.sqlite",
-                                             "u", "pw"));
-    const IniText written = IniText::Load(ini("Kort"));
+                                             "u", "pw;'="));
+    const IniFile written(ini("Kort"));
     EXPECT_FALSE(written.hasKey("Database", "Name"));
-    EXPECT_EQ(written.value("Database", "Password"), "Encrypted.Hex:7770");
-    EXPECT_EQ(ReadProjectDatabaseSettings(folder("Kort")).password, "pw");
+    const QString stored = written.value("Database", "Password").value_or("");
+    const CipherKeySettings &keys = CipherKeys();
+    EXPECT_EQ(stored, "Encrypted.Hex:" + EncryptTextToHex(keys.SettingsPasswordKey, keys.SettingsPasswordIV, "pw;'="));
+    EXPECT_FALSE(stored.contains("pw"));
+    EXPECT_EQ(ReadProjectDatabaseSettings(folder("Kort")).password, "pw;'=");
     ASSERT_TRUE(
         WriteProjectDatabaseSettings(folder("Kort"), "Kort", program, program + "/Data/x.sqlite", "", ""));
-    const IniText cleared = IniText::Load(ini("Kort"));
-    EXPECT_EQ(cleared.value("Database", "Name"), "Data\\x.sqlite");
+    const IniFile cleared(ini("Kort"));
+    EXPECT_EQ(cleared.value("Database", "Name").value_or(""), "Data\\x.sqlite");
     EXPECT_FALSE(cleared.hasKey("Database", "Password"));
     EXPECT_FALSE(cleared.hasKey("Database", "UserID"));
-    SetSettingsPasswordCipher({});
 }
 
 // The lead's INI layer takes over settings.ini through this seam.

@@ -1,9 +1,8 @@
-#include "database/ini_text.h"
+#include "foundation/ini_file.h"
 #include "database/projects.h"
 #include "database/select_project_dialog.h"
 #include "foundation/message_sink.h"
 #include "tests/common/temp_dir.h"
-#include "tests/database/qt_print.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,4 @@
 #include "database/sqlite_nordic.h"
-#include "tests/database/qt_print.h"
 
 #include <gtest/gtest.h>
 
