@@ -17,6 +17,14 @@ QString valueOf(QWidget *control, const char *key, LayoutModel &model)
     return GetTaggedValueCS(QString::fromLatin1(key), lines.value(0));
 }
 
+// The same clipboard text as if another window had copied it.
+QString fromWindow(const QString &text, const QString &handle)
+{
+    QStringList parts = text.split('\t');
+    parts[1] = handle;
+    return parts.join('\t');
+}
+
 } // namespace
 
 TEST_F(ModelTest, CopyAndPasteShiftTwoMillimetresPerPaste)
@@ -42,14 +50,17 @@ TEST_F(ModelTest, CopyAndPasteShiftTwoMillimetresPerPaste)
     EXPECT_EQ(valueOf(controls()[5], "top", *model), "6,00");
 
     // A new copy starts again at 2 mm.
+    editor.ClearSelection();
+    editor.SelectObject(a);
+    editor.SelectObject(b);
     ASSERT_TRUE(model->SaveLayout(handle));
     ASSERT_TRUE(model->PasteObjects());
     EXPECT_EQ(valueOf(controls()[6], "lft", *model), "12,00");
 
     // Another window's objects keep their places.
-    clipboard.replace(handle, "77");
+    clipboard = fromWindow(clipboard, "77");
     ASSERT_TRUE(model->PasteObjects());
-    EXPECT_EQ(valueOf(controls().last(), "lft", *model), "3,00");
+    EXPECT_EQ(valueOf(controls().last(), "lft", *model), "1,00");
 }
 
 TEST_F(ModelTest, CopiedImageComesBackFromTheClipboardBytes)
@@ -74,7 +85,7 @@ TEST_F(ModelTest, CopiedImageComesBackFromTheClipboardBytes)
     delete text;
     editor.selection.clear();
     editor.state().document.ImageSource = ImageFromLogoFolder;
-    clipboard.replace(QString::number(model->windowHandle()), "1");
+    clipboard = fromWindow(clipboard, "1");
     messages.answer(IdOk);
     ASSERT_TRUE(model->PasteObjects());
     ASSERT_EQ(controls().size(), 3);

@@ -1,6 +1,8 @@
 #include "model_fixture.h"
 
 #include "foundation/client_info.h"
+#include "foundation/file_names.h"
+#include "layout/layout_texts.h"
 #include "layout/plain_layout_file.h"
 
 #include <QFile>
@@ -18,7 +20,7 @@ const char *kElementLines[] = {
     "typftx|lft1,00|top2,00|wid30,00|hei5,00|alicenter|ang90|fnmArial|fsz3,33|fsp10|fst1|col255|prn0|ena0|"
     "ctx1|grp3|dblNamn[DB]|afs1|fxs5|opa99|wwp1|valBottom|datRad 1~Rad 2",
     "typftx|lft1,00|top2,00|wid30,00|hei5,00|aliright|ang270|fnmTimes|fsz4|fsp12|fst3|col-1|fxs0|wwp1|"
-    "valCenter|datNr {Kortnr[DB]}x",
+    "valCenter|dat!!special:ft\"Nr \"!kd\"Kortnr\"!ft\"x\"!",
     "typdtx|lft0,00|top0,00|wid10,00|hei4,00|ang180|fnmArial|fsz2,5|fsp7,5|fst2|col0|fxs0|datNamn[DB]",
     "typpho|lft0,00|top0,00|wid30,00|hei40,00|rat1|knd34|ang0|",
     "typpho|lft0,00|top0,00|wid30,00|hei40,00|prn0|opa80|trp1|rat0|kndDB|prn0|ang90|posCenter|datBild[DB]|",
@@ -333,11 +335,12 @@ TEST_F(ModelTest, ImageAspect)
     {
         const char *record;
         QSize expected;
+        bool fitted;
     };
     const Case cases[] = {
-        {"typfim|lft0|top0|wid40|hei40|rat1|datwide.png", {160, 80}},
-        {"typfim|lft0|top0|wid40|hei40|rat0|datwide.png", {160, 160}},
-        {"typfim|lft0|top0|wid10|hei40|rat1|datwide.png", {40, 20}},
+        {"typfim|lft0|top0|wid40|hei40|rat1|datwide.png", {160, 80}, true},
+        {"typfim|lft0|top0|wid40|hei40|rat0|datwide.png", {160, 160}, false},
+        {"typfim|lft0|top0|wid10|hei40|rat1|datwide.png", {40, 20}, true},
     };
     for (const Case &c : cases) {
         QString record = tabs(c.record);
@@ -345,9 +348,10 @@ TEST_F(ModelTest, ImageAspect)
         QWidget *image = build(record).control;
         ASSERT_NE(image, nullptr);
         QWidget marker;
+        marker.resize(1, 1);
         model->KeepImageAspect(image, &marker);
         EXPECT_EQ(image->size(), c.expected) << c.record;
-        EXPECT_EQ(marker.size(), c.expected);
+        EXPECT_EQ(marker.size(), c.fitted ? c.expected : QSize(1, 1)); // rat0: the marker is left too
     }
     auto *data = build(tabs("typpho|lft0|top0|wid40|hei40|rat1|kndDB|datBild[DB]|")).control;
     dynamic_cast<ImageControl *>(data)->setPicture(Graphic::FromBitmap(QImage(400, 200, QImage::Format_RGB32)));
@@ -359,11 +363,12 @@ TEST_F(ModelTest, MissingImageFileIsReportedAndKept)
 {
     QWidget *image = build(tabs("typfim|lft0,00|top0,00|wid10,00|hei10,00|rat1|dat\\gone.png")).control;
     ASSERT_NE(image, nullptr);
-    EXPECT_TRUE(messages.lastText().startsWith("Could not find"));
+    EXPECT_EQ(messages.lastText(), LayoutText("Could not find", "Kunde inte hitta") + ' ' +
+                                       ExpandStoredPath("\\gone.png"));
     EXPECT_TRUE(write(image).endsWith("dat\\gone.png"));
 
     // An empty stream names the file.
     auto *holder = dynamic_cast<ImageControl *>(image);
     model->LoadImageFromStream(*holder, "x.png");
-    EXPECT_EQ(messages.lastText(), "Could not open x.png");
+    EXPECT_EQ(messages.lastText(), LayoutText("Could not open", "Kunde inte öppna") + " x.png");
 }
