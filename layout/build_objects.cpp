@@ -75,8 +75,7 @@ QString LayoutModel::PixelsToMm(int pixels) const
     return layout::PixelsToMm(pixels, m_editor.state().document.ZoomFactor);
 }
 
-template<class T>
-T *LayoutModel::controlFor(QWidget *update)
+template <class T> T *LayoutModel::controlFor(QWidget *update)
 {
     if (document().Restoring)
         return dynamic_cast<T *>(update);
@@ -88,6 +87,16 @@ void LayoutModel::finishControl(QWidget *control, int kind)
     control->setParent(m_cardPanel);
     AsElement(control)->setKind(kind);
     m_editor.AttachObjectMouseHandlers(control);
+}
+
+BuildResult LayoutModel::shown(QWidget *control, int kind, bool makeCurrent, bool visible)
+{
+    finishControl(control, kind);
+    control->setVisible(visible);
+    control->update();
+    if (makeCurrent)
+        document().CurrentObject = control;
+    return {true, {}, control};
 }
 
 BuildResult LayoutModel::BuildObjects(int kind)
@@ -162,15 +171,12 @@ BuildResult LayoutModel::buildFromRecord(const QString &record)
         label.setExtraSpace(text->extraSpace);
         label.setOpacity(static_cast<std::uint8_t>(std::clamp(text->opacity, 0, 100)));
         label.setWordWrap(text->wordWrap);
-        label.setLayout(!text->wordWrap                        ? VerticalLayout::Top
+        label.setLayout(!text->wordWrap                      ? VerticalLayout::Top
                         : text->layout == TextLayout::Bottom ? VerticalLayout::Bottom
                         : text->layout == TextLayout::Center ? VerticalLayout::Center
                                                              : VerticalLayout::Top);
         label.setCaption(TextCaption(*text, map));
-        finishControl(c, KindText);
-        c->setVisible(true);
-        c->update();
-        return {true, {}, c};
+        return shown(c, KindText, false);
     }
 
     if (const auto *image = std::get_if<ImageRecord>(&*read.record)) {
@@ -208,7 +214,10 @@ BuildResult LayoutModel::buildFromRecord(const QString &record)
                 RotateImagePicture(angle, *c);
         } else {
             const QString knd = image->knd;
-            const QImage &placeholder = knd == u"41" ? ImP41 : knd == u"11" ? ImP11 : knd == u"DB" ? ImDb : ImP34;
+            const QImage &placeholder = knd == u"41"   ? ImP41
+                                        : knd == u"11" ? ImP11
+                                        : knd == u"DB" ? ImDb
+                                                       : ImP34;
             c->setPicture(placeholder.isNull() ? Graphic() : Graphic::FromBitmap(placeholder));
             if (image->ang.isEmpty())
                 held.ang = QStringLiteral("0");
@@ -223,9 +232,7 @@ BuildResult LayoutModel::buildFromRecord(const QString &record)
             }
         }
         c->setEnabled(image->enabled);
-        finishControl(c, kind);
-        c->setVisible(true);
-        return {true, {}, c};
+        return shown(c, kind, false);
     }
 
     if (const auto *shape = std::get_if<ShapeRecord>(&*read.record)) {
@@ -251,10 +258,7 @@ BuildResult LayoutModel::buildFromRecord(const QString &record)
         s.setOpacity(static_cast<std::uint8_t>(std::clamp(shape->opacity, 0, 100)));
         c->setEnabled(shape->enabled);
         c->setGeometry(*box);
-        finishControl(c, KindShape);
-        c->setVisible(true);
-        doc.CurrentObject = c;
-        return {true, {}, c};
+        return shown(c, KindShape, true);
     }
 
     if (const auto *card = std::get_if<CardRecord>(&*read.record)) {
@@ -267,10 +271,7 @@ BuildResult LayoutModel::buildFromRecord(const QString &record)
         c->record = *card;
         c->setGeometry(*box);
         c->setEnabled(card->enabled);
-        finishControl(c, KindCardObject);
-        c->setVisible(true);
-        doc.CurrentObject = c;
-        return {true, {}, c};
+        return shown(c, KindCardObject, true);
     }
 
     if (const auto *bar = std::get_if<TwoOfFiveRecord>(&*read.record)) {
@@ -291,10 +292,7 @@ BuildResult LayoutModel::buildFromRecord(const QString &record)
         c->SetText(bar->dat, TextOrigin::Stored);
         c->SetReading(false);
         c->setGeometry(*box);
-        finishControl(c, KindInterleaved2of5);
-        c->setVisible(true);
-        doc.CurrentObject = c;
-        return {true, {}, c};
+        return shown(c, KindInterleaved2of5, true);
     }
 
     if (const auto *barcode = std::get_if<BarcodeRecord>(&*read.record)) {
@@ -318,10 +316,7 @@ BuildResult LayoutModel::buildFromRecord(const QString &record)
         c->setStretch(true);
         AsElement(c)->setKind(KindBarcode);
         c->setPicture(Graphic::FromPng(DrawBarcodeObject(ElementHint(c), c->size())));
-        finishControl(c, KindBarcode);
-        c->setVisible(true);
-        doc.CurrentObject = c;
-        return {true, {}, c};
+        return shown(c, KindBarcode, true);
     }
 
     if (const auto *field = std::get_if<DataFieldRecord>(&*read.record)) {
@@ -392,10 +387,7 @@ BuildResult LayoutModel::newObject(int kind)
         d.caption = true;
         d.dat = QStringLiteral("DataField[DB]");
         d.box = geometryOf(c);
-        finishControl(c, kind);
-        c->setVisible(false);
-        doc.CurrentObject = c;
-        return {true, {}, c};
+        return shown(c, kind, true, false);
     }
     case KindFixedImage: {
         const QString file = askPictureFile ? askPictureFile() : QString();
@@ -434,10 +426,7 @@ BuildResult LayoutModel::newObject(int kind)
         c->resize(ImP34.size());
         i.box = geometryOf(c);
         c->setStretch(true);
-        finishControl(c, kind);
-        c->setVisible(false);
-        doc.CurrentObject = c;
-        return {true, {}, c};
+        return shown(c, kind, true, false);
     }
     case KindShape: {
         auto *c = new ShapeControl(m_cardPanel);
@@ -446,27 +435,18 @@ BuildResult LayoutModel::newObject(int kind)
         auto &s = std::get<ShapeRecord>(c->record);
         s.box = geometryOf(c);
         s.psz = PixelsToMm(c->shape().penWidth());
-        finishControl(c, kind);
-        c->setVisible(false);
-        doc.CurrentObject = c;
-        return {true, {}, c};
+        return shown(c, kind, true, false);
     }
     case KindCardObject: {
         auto *c = new CardControl(m_cardPanel);
         c->resize(MmToPixels(QStringLiteral("100")).value, MmToPixels(QStringLiteral("82")).value);
         std::get<CardRecord>(c->record).box = geometryOf(c);
-        finishControl(c, kind);
-        c->setVisible(false);
-        doc.CurrentObject = c;
-        return {true, {}, c};
+        return shown(c, kind, true, false);
     }
     case KindInterleaved2of5: {
         auto *c = new TwoOfFiveControl(m_cardPanel);
         c->SetText(QStringLiteral("00000000"));
-        finishControl(c, kind);
-        c->setVisible(false);
-        doc.CurrentObject = c;
-        return {true, {}, c};
+        return shown(c, kind, true, false);
     }
     case KindBarcode: {
         auto *c = new ImageControl(m_cardPanel);
@@ -479,10 +459,7 @@ BuildResult LayoutModel::newObject(int kind)
         AsElement(c)->setKind(kind);
         c->setStretch(true);
         c->setPicture(Graphic::FromPng(DrawBarcodeObject(ElementHint(c), c->size())));
-        finishControl(c, kind);
-        c->setVisible(false);
-        doc.CurrentObject = c;
-        return {true, {}, c};
+        return shown(c, kind, true, false);
     }
     case KindListObject:
         return {applyListRecord(doc.CurrentRecord), {}, nullptr};
@@ -501,8 +478,8 @@ bool LayoutModel::applyHeader(const QString &record)
         return false;
     const bool label = st.EditingLabelLayout;
     if (label) {
-        if (!IsInteger(ci("etk", record)) || !IsInteger(ci("etr", record)) || !MmToPixels(ci("eml", record)).ok ||
-            !MmToPixels(ci("emt", record)).ok)
+        if (!IsInteger(ci("etk", record)) || !IsInteger(ci("etr", record)) ||
+            !MmToPixels(ci("eml", record)).ok || !MmToPixels(ci("emt", record)).ok)
             return false;
     }
     doc.cardPixels = QSize(w.value, h.value);
@@ -538,10 +515,12 @@ bool LayoutModel::applyHeader(const QString &record)
         const double zoom = doc.ZoomFactor;
         const int left = MmToPixels(l.LabelMarginLeft).value;
         const int top = MmToPixels(l.LabelMarginTop).value;
-        l.LabelPitchX = (StrToFloatAny(wid) * 4 * zoom - StrToFloatAny(l.LabelMarginRight) * 4 * zoom - left) /
-                        l.LabelColumns;
-        l.LabelPitchY = (StrToFloatAny(hei) * 4 * zoom - StrToFloatAny(l.LabelMarginBottom) * 4 * zoom - top) /
-                        l.LabelRows;
+        l.LabelPitchX =
+            (StrToFloatAny(wid) * 4 * zoom - StrToFloatAny(l.LabelMarginRight) * 4 * zoom - left) /
+            l.LabelColumns;
+        l.LabelPitchY =
+            (StrToFloatAny(hei) * 4 * zoom - StrToFloatAny(l.LabelMarginBottom) * 4 * zoom - top) /
+            l.LabelRows;
         // Held as left, top and the exclusive right and bottom.
         const int right = static_cast<int>(RoundHalfEven(left + l.LabelPitchX));
         const int bottom = static_cast<int>(RoundHalfEven(top + l.LabelPitchY));
@@ -572,7 +551,8 @@ bool LayoutModel::applyListRecord(const QString &record)
     l.ListMarginTop = top;
     const QString twoDecimals = QStringLiteral("0.00");
     l.ListMarginRight = FormatFloat(twoDecimals, StrToFloatAny(l.ListPageWidth) - (StrToFloatAny(lft) + wid));
-    l.ListMarginBottom = FormatFloat(twoDecimals, StrToFloatAny(l.ListPageHeight) - (StrToFloatAny(top) + hei));
+    l.ListMarginBottom =
+        FormatFloat(twoDecimals, StrToFloatAny(l.ListPageHeight) - (StrToFloatAny(top) + hei));
     const int right = static_cast<int>(RoundHalfEven(wid * 4 * zoom + left.value));
     const int bottom = static_cast<int>(RoundHalfEven(hei * 4 * zoom + topPx.value));
     l.ListArea = QRect(left.value, topPx.value, right - left.value, bottom - topPx.value);

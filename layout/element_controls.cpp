@@ -133,23 +133,17 @@ void ImageControl::setTransparent(bool on)
 
 QList<ImageHolder *> ImageControl::ownedImages() const
 {
-    QList<ImageHolder *> result;
-    for (const auto &owned : m_owned)
-        result.append(owned.get());
-    return result;
+    return m_owned.ownedImages();
 }
 
 ImageHolder *ImageControl::createOwnedImage(const QString &hint)
 {
-    auto image = std::make_unique<BasicImageHolder>(QRect(), hint);
-    ImageHolder *raw = image.get();
-    m_owned.push_back(std::move(image));
-    return raw;
+    return m_owned.createOwnedImage(hint);
 }
 
 void ImageControl::freeOwnedImage(ImageHolder *image)
 {
-    std::erase_if(m_owned, [image](const auto &owned) { return owned.get() == image; });
+    m_owned.freeOwnedImage(image);
 }
 
 QList<const CardItem *> ImageControl::itemsBefore() const
@@ -225,8 +219,8 @@ DataFieldControl::DataFieldControl(QWidget *parent)
 
 void DataFieldControl::fitBox()
 {
-    const DataFieldBoxGeometry g = ComputeDataFieldBox(ElementHint(this), size(), SampleInputBoxHeight(font()),
-                                                       SampleCaptionHeight(font()));
+    const DataFieldBoxGeometry g = ComputeDataFieldBox(
+        ElementHint(this), size(), SampleInputBoxHeight(font()), SampleCaptionHeight(font()));
     resize(g.controlSize);
 }
 
@@ -237,7 +231,8 @@ void DataFieldControl::paintEvent(QPaintEvent *)
         ComputeDataFieldBox(hint, size(), SampleInputBoxHeight(font()), SampleCaptionHeight(font()));
     QPainter painter(this);
     const QColor back = ColorFromWin(static_cast<std::int32_t>(backColorValue));
-    const QColor panel = parentWidget() ? parentWidget()->palette().color(QPalette::Window) : QColor(Qt::white);
+    const QColor panel =
+        parentWidget() ? parentWidget()->palette().color(QPalette::Window) : QColor(Qt::white);
     PaintDataFieldBox(painter, hint, g, font(), QBrush(back.isValid() ? back : QColor(Qt::white)), panel);
 }
 

@@ -10,9 +10,6 @@
 #include <QList>
 #include <QWidget>
 
-#include <memory>
-#include <vector>
-
 // The element controls of a card panel. Each carries its kind and its
 // record: what the control holds in properties is written back from the
 // properties, every other item from the record it was built from. The
@@ -111,7 +108,7 @@ private:
     Graphic m_picture;
     bool m_stretch = true;
     bool m_transparent = false;
-    std::vector<std::unique_ptr<BasicImageHolder>> m_owned;
+    BasicImageHolder m_owned; // keeps the hidden images this one owns
 };
 
 // Shapes (106).

@@ -1,10 +1,10 @@
+#include "foundation/conversion.h"
 #include "foundation/file_names.h"
 #include "foundation/message_boxes.h"
 #include "foundation/property_string.h"
 #include "foundation/rounding.h"
 #include "foundation/stored_path.h"
 #include "foundation/text_utils.h"
-#include "foundation/conversion.h"
 #include "layout/element_controls.h"
 #include "layout/image_rotate.h"
 #include "layout/layout_model.h"
@@ -22,8 +22,8 @@ namespace {
 
 void couldNotOpen(const QString &name)
 {
-    ShowMessageBoxFlags(LayoutText(QStringLiteral("Could not open"), QStringLiteral("Kunde inte öppna")) + ' ' +
-                            name,
+    ShowMessageBoxFlags(LayoutText(QStringLiteral("Could not open"), QStringLiteral("Kunde inte öppna")) +
+                            ' ' + name,
                         MbIconError);
 }
 
@@ -56,9 +56,9 @@ void LayoutModel::LoadImageFileIntoObject(ImageControl &image, const QString &fi
     const QString expanded = ExpandStoredPath(fileName);
     const QString found = FindPathIgnoringCase(StoredToNative(expanded));
     if (found.isEmpty() || !QFileInfo(found).isFile()) {
-        ShowMessageBoxFlags(
-            LayoutText(QStringLiteral("Could not find"), QStringLiteral("Kunde inte hitta")) + ' ' + expanded,
-            MbIconError);
+        ShowMessageBoxFlags(LayoutText(QStringLiteral("Could not find"), QStringLiteral("Kunde inte hitta")) +
+                                ' ' + expanded,
+                            MbIconError);
         return;
     }
     const QString ext = extensionOf(found);

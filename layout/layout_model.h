@@ -50,8 +50,8 @@ public:
     qint64 windowHandle() const { return m_windowHandle; }
 
     // What the editor window provides.
-    QFont DefaultTextFont;  // Arial 11 after start-up
-    QFont DataFieldFont;    // the template data-field box's font
+    QFont DefaultTextFont;            // Arial 11 after start-up
+    QFont DataFieldFont;              // the template data-field box's font
     QImage ImP34, ImP41, ImP11, ImDb; // placeholder pictures of dynamic images
     QString VersionText = QStringLiteral("4.20");
     QString WindowCaption;
@@ -59,9 +59,9 @@ public:
     bool NewLayoutPending = false;
     bool SideFileSwitch = false; // a switch between front, back and mould
     bool WindowShowing = false;
-    std::function<QString()> askPictureFile;      // picture-open dialog; "" cancelled
-    AskForLogoPathFunction askForLogoPath;         // legacy imports
-    std::function<QString()> readClipboard;        // default: the system clipboard
+    std::function<QString()> askPictureFile; // picture-open dialog; "" cancelled
+    AskForLogoPathFunction askForLogoPath;   // legacy imports
+    std::function<QString()> readClipboard;  // default: the system clipboard
     std::function<void(const QString &)> writeClipboard;
 
     // -- Building element controls from records.
@@ -108,8 +108,9 @@ private:
     bool applyHeader(const QString &record);
     bool applyListRecord(const QString &record);
     void finishControl(QWidget *control, int kind);
-    template<class T>
-    T *controlFor(QWidget *update);
+    // Parent, kind and mouse handlers; new objects stay hidden until placed.
+    BuildResult shown(QWidget *control, int kind, bool makeCurrent, bool visible = true);
+    template <class T> T *controlFor(QWidget *update);
     bool copyToClipboard();
     bool saveToFile(const QString &target);
     void writeClipboardText(const QString &text);

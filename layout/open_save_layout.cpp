@@ -85,11 +85,12 @@ bool LayoutModel::saveToFile(const QString &target)
     LayoutDocument &doc = st.document;
     if (m_recordsDropped > 0) {
         const int answer = ShowMessageBox(
-            TranslateFmt(QStringLiteral("%d records of this layout could not be read and would be missing from "
-                                        "the saved file. Save anyway?"),
-                         QStringLiteral("%d poster i layouten kunde inte läsas och skulle saknas i den sparade "
-                                        "filen. Spara ändå?"),
-                         {m_recordsDropped}),
+            TranslateFmt(
+                QStringLiteral("%d records of this layout could not be read and would be missing from "
+                               "the saved file. Save anyway?"),
+                QStringLiteral("%d poster i layouten kunde inte läsas och skulle saknas i den sparade "
+                               "filen. Spara ändå?"),
+                {m_recordsDropped}),
             MbIconWarning, MbYesNo);
         if (answer != IdYes)
             return false;
@@ -97,9 +98,10 @@ bool LayoutModel::saveToFile(const QString &target)
     bool headerOk = true;
     QStringList lines = BuildPageRecords(st, target, &headerOk);
     if (!headerOk) {
-        ShowMessageBoxFlags(LayoutText(QStringLiteral("A magnetic track holds characters that cannot be saved"),
-                                       QStringLiteral("Ett magnetspår innehåller tecken som inte kan sparas")),
-                            MbIconError);
+        ShowMessageBoxFlags(
+            LayoutText(QStringLiteral("A magnetic track holds characters that cannot be saved"),
+                       QStringLiteral("Ett magnetspår innehåller tecken som inte kan sparas")),
+            MbIconError);
         return false;
     }
     for (QWidget *control : ElementControls(m_cardPanel))
@@ -107,8 +109,8 @@ bool LayoutModel::saveToFile(const QString &target)
     // Built in memory and committed at once; the document counts as saved
     // only after the file is written.
     if (!SaveLayoutFile(target, lines, PackSources{&m_logoFolder, doc.BackgroundSourceFile})) {
-        ShowMessageBoxFlags(LayoutText(QStringLiteral("Could not save"), QStringLiteral("Kunde inte spara")) + ' ' +
-                                target,
+        ShowMessageBoxFlags(LayoutText(QStringLiteral("Could not save"), QStringLiteral("Kunde inte spara")) +
+                                ' ' + target,
                             MbIconError);
         return false;
     }
@@ -144,7 +146,8 @@ bool LayoutModel::RestoreTempSnapshot()
     QList<QPair<QWidget *, QString>> work;
     for (const QString &line : *doc.TempRecordList) {
         const qsizetype ff = line.indexOf(kMarkFF);
-        const auto id = ff > 0 && IsInteger(line.left(ff)) ? ToInt64(line.left(ff)) : Converted<std::int64_t>{};
+        const auto id =
+            ff > 0 && IsInteger(line.left(ff)) ? ToInt64(line.left(ff)) : Converted<std::int64_t>{};
         QWidget *control = id.ok ? FindElementByIdentity(m_cardPanel, static_cast<int>(id.value)) : nullptr;
         const QString record = line.mid(ff + 1);
         if (!control || ReadObjectRecord(record).status == RecordReadStatus::Broken)
@@ -192,8 +195,8 @@ bool LayoutModel::OpenLayout(const QString &fileName)
     LayoutDocument &doc = st.document;
     const QFileInfo info(fileName);
     if (!info.isFile()) {
-        ShowInfo(TranslateFmt(QStringLiteral("The file %s does not exists."), QStringLiteral("Filen %s finns inte."),
-                              {fileName}));
+        ShowInfo(TranslateFmt(QStringLiteral("The file %s does not exists."),
+                              QStringLiteral("Filen %s finns inte."), {fileName}));
         return false;
     }
     const QString folder = info.absolutePath();
@@ -228,8 +231,8 @@ bool LayoutModel::OpenLayout(const QString &fileName)
         lines = SplitLayoutText(bytes);
     }
     if (!read) {
-        ShowMessageBoxFlags(LayoutText(QStringLiteral("Could not open"), QStringLiteral("Kunde inte öppna")) + ' ' +
-                                fileName,
+        ShowMessageBoxFlags(LayoutText(QStringLiteral("Could not open"), QStringLiteral("Kunde inte öppna")) +
+                                ' ' + fileName,
                             MbIconError);
         return false;
     }

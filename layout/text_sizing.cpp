@@ -112,8 +112,8 @@ void LayoutModel::FitCurrentTextSize()
     const RotateLabel &label = text->label();
     const QRect box = text->QWidget::geometry();
     if (label.wordWrap())
-        text->setGeometry(FitWrappedHeight(box, WrappedLineCount(label.caption()),
-                                           QFontMetrics(label.font()).height()));
+        text->setGeometry(
+            FitWrappedHeight(box, WrappedLineCount(label.caption()), QFontMetrics(label.font()).height()));
     else
         text->setGeometry(SetLineThickness(box, label.angle(), lineThickness(label.font())));
 }

@@ -19,14 +19,6 @@ QString noTab(QString text)
     return text.replace(kTab, QChar(' '));
 }
 
-QString lineBreaksToMarker(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QString(kMarkFF));
-    text.replace('\r', kMarkFF);
-    text.replace('\n', kMarkFF);
-    return text;
-}
-
 // The style code only for exactly bold, italic or both.
 int exactStyle(const QFont &font)
 {
@@ -122,7 +114,7 @@ bool LayoutModel::ObjectToRecord(QWidget *control, QStringList &lines, bool snap
         b.enabled = control->isEnabled();
         b.tdt = noTab(b.tdt);
         bool ok = true;
-        b.dat = ToCompositeText(noTab(lineBreaksToMarker(b.dat)), map, &ok);
+        b.dat = ToCompositeText(noTab(LineBreaksToMarker(b.dat)), map, &ok);
         if (!ok) {
             layoutError();
             return false;

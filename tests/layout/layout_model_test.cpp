@@ -86,16 +86,18 @@ TEST_F(ModelTest, TextRecordsToControls)
     EXPECT_EQ(wrapped->label().caption(), QStringLiteral("A\r\nB"));
     EXPECT_EQ(wrapped->label().font().pixelSize(), 16);
 
-    auto *plain =
-        dynamic_cast<TextControl *>(build(tabs("typftx|lft0|top0|wid20|hei5|fnmArial|fsz4|fst0|datA~B")).control);
+    auto *plain = dynamic_cast<TextControl *>(
+        build(tabs("typftx|lft0|top0|wid20|hei5|fnmArial|fsz4|fst0|datA~B")).control);
     EXPECT_EQ(plain->label().caption(), QString("A") + kMarkFF + "B");
 
     editor.state().document.ZoomFactor = 2.0;
-    auto *zoomed = dynamic_cast<TextControl *>(build(tabs("typftx|lft0|top0|wid20|hei5|fsz4|fst0|datA")).control);
+    auto *zoomed =
+        dynamic_cast<TextControl *>(build(tabs("typftx|lft0|top0|wid20|hei5|fsz4|fst0|datA")).control);
     EXPECT_EQ(zoomed->label().font().pixelSize(), 32);
     EXPECT_EQ(zoomed->geometry(), QRect(0, 0, 160, 40));
 
-    auto *data = dynamic_cast<TextControl *>(build(tabs("typdtx|lft0|top0|wid20|hei5|fsp8|fst0|datNamn[DB]")).control);
+    auto *data =
+        dynamic_cast<TextControl *>(build(tabs("typdtx|lft0|top0|wid20|hei5|fsp8|fst0|datNamn[DB]")).control);
     EXPECT_EQ(data->label().caption(), QStringLiteral("{Namn[DB]}"));
     EXPECT_EQ(data->kind(), KindText);
 }
@@ -152,8 +154,9 @@ TEST_F(ModelTest, UndoTextOfThreeObjects)
 {
     const QString a = tabs("typshp|lft0,00|top0,00|wid5,00|hei5,00|bcl-1|pcl255|psz0,25|knd0|");
     const QString b = tabs("typcrd|lft0,00|top0,00|wid85,50|hei54,00|");
-    const QString c = tabs("typftx|lft1,00|top2,00|wid30,00|hei5,00|ang0|fnmArial|fsz2,75|fsp8,25|fst0|col0|fxs0|"
-                           "datHej");
+    const QString c =
+        tabs("typftx|lft1,00|top2,00|wid30,00|hei5,00|ang0|fnmArial|fsz2,75|fsp8,25|fst0|col0|fxs0|"
+             "datHej");
     QList<QWidget *> built;
     for (const QString &line : {a, b, c})
         built << build(line).control;
@@ -161,8 +164,8 @@ TEST_F(ModelTest, UndoTextOfThreeObjects)
         editor.SelectObject(w);
     ASSERT_TRUE(model->SaveLayout("Undo"));
     const auto id = [&](int i) { return QString::number(AsElement(built[i])->identity()); };
-    const QString expected = c + kMarkFD + id(2) + kMarkFE + a + kMarkFD + id(0) + kMarkFE + b + kMarkFD + id(1) +
-                             kMarkFE;
+    const QString expected =
+        c + kMarkFD + id(2) + kMarkFE + a + kMarkFD + id(0) + kMarkFE + b + kMarkFD + id(1) + kMarkFE;
     EXPECT_EQ(ff(editor.state().document.PendingUndo), ff(expected));
     EXPECT_FALSE(expected.contains('\r'));
 
@@ -176,7 +179,8 @@ TEST_F(ModelTest, UndoTextOfThreeObjects)
 
 TEST_F(ModelTest, TabInsideTextIsWrittenAsBlank)
 {
-    auto *text = dynamic_cast<TextControl *>(build(tabs("typftx|lft0|top0|wid20|hei5|fsp8|fst0|datA")).control);
+    auto *text =
+        dynamic_cast<TextControl *>(build(tabs("typftx|lft0|top0|wid20|hei5|fsp8|fst0|datA")).control);
     text->label().setCaption("A\tB");
     EXPECT_TRUE(write(text).endsWith("datA B"));
 }
@@ -354,7 +358,8 @@ TEST_F(ModelTest, ImageAspect)
         EXPECT_EQ(marker.size(), c.fitted ? c.expected : QSize(1, 1)); // rat0: the marker is left too
     }
     auto *data = build(tabs("typpho|lft0|top0|wid40|hei40|rat1|kndDB|datBild[DB]|")).control;
-    dynamic_cast<ImageControl *>(data)->setPicture(Graphic::FromBitmap(QImage(400, 200, QImage::Format_RGB32)));
+    dynamic_cast<ImageControl *>(data)->setPicture(
+        Graphic::FromBitmap(QImage(400, 200, QImage::Format_RGB32)));
     model->KeepImageAspect(data, nullptr);
     EXPECT_EQ(data->size(), QSize(160, 160));
 }
@@ -363,8 +368,8 @@ TEST_F(ModelTest, MissingImageFileIsReportedAndKept)
 {
     QWidget *image = build(tabs("typfim|lft0,00|top0,00|wid10,00|hei10,00|rat1|dat\\gone.png")).control;
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(messages.lastText(), LayoutText("Could not find", "Kunde inte hitta") + ' ' +
-                                       ExpandStoredPath("\\gone.png"));
+    EXPECT_EQ(messages.lastText(),
+              LayoutText("Could not find", "Kunde inte hitta") + ' ' + ExpandStoredPath("\\gone.png"));
     EXPECT_TRUE(write(image).endsWith("dat\\gone.png"));
 
     // An empty stream names the file.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "tests/common/program_folder_guard.h"
-#include "tests/common/temp_dir.h"
 #include "foundation/ansi_codec.h"
 #include "foundation/format_settings.h"
 #include "foundation/message_sink.h"
@@ -9,6 +7,8 @@
 #include "layout/layout_model.h"
 #include "layout/object_record.h"
 #include "recording_editor.h"
+#include "tests/common/program_folder_guard.h"
+#include "tests/common/temp_dir.h"
 
 #include <QImage>
 #include <QWidget>
