@@ -3,6 +3,7 @@
 #include "foundation/property_string.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using namespace vantix;
 using namespace vantix::layout;
@@ -149,4 +150,54 @@ TEST_F(ModelTest, HeaderPastItsLimitRefusesTheCopy)
     EXPECT_FALSE(error.isEmpty());
     lines.resize(200);
     EXPECT_FALSE(model->PackClipboardObjects(lines, &error).isEmpty());
+}
+
+// Names from the clipboard become file names inside the logo folder only.
+TEST_F(ModelTest, PastedImageNamesStayInTheLogoFolder)
+{
+    const QString png = writePng("logo.png", 8, 4);
+    QFile file(png);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QString record = tabs("typfim|lft1|top1|wid2|hei2|rat|dat../../escape.png");
+    const QString block = "1\r\n" + record + "\r\n";
+    clipboard = "LayoutEdit CopyObject\t1\t" + QString::number(block.size()) + "\t" +
+                QString::number(bytes.size()) + "\t" + QString(kMarkFE) + block +
+                QString::fromLatin1(bytes.toBase64());
+    editor.state().document.ImageSource = ImageFromLogoFolder;
+    ASSERT_TRUE(model->PasteObjects());
+    const QString stored = model->logoFolder().findLogoFile("../../escape.png");
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(QFileInfo(stored).absolutePath(), QFileInfo(model->logoFolder().path()).absoluteFilePath());
+    EXPECT_FALSE(QFile::exists(dir.filePath("../../escape.png")));
+    auto *image = dynamic_cast<ImageControl *>(controls().value(0));
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->picture().size(), QSize(8, 4));
+}
+
+TEST_F(ModelTest, ControlsCarryTheirDescriptions)
+{
+    const QString png = writePng("pic.png", 40, 20);
+    QWidget *image = build(tabs("typfim|lft0|top0|wid10|hei5|rat1|dat") + png).control;
+    const QString description = DescribeElement(image, 1.0);
+    EXPECT_TRUE(description.contains(png)) << description.toStdString();
+    EXPECT_TRUE(description.contains("(40x20)")) << description.toStdString();
+    QWidget *barcode =
+        build(tabs("typbam|lft0|top0|wid30|hei10|btpcode39|ang0|tdt123|dat!!special:")).control;
+    EXPECT_TRUE(DescribeElement(barcode, 1.0).contains("Type code39"));
+    auto *holder = dynamic_cast<ImageControl *>(barcode);
+    EXPECT_FALSE(holder->picture().isEmpty());
+    EXPECT_EQ(holder->picture().size(), barcode->size());
+}
+
+// Through the application's own clipboard, bytes 0xFE and all.
+TEST_F(ModelTest, CopyAndPasteThroughTheSystemClipboard)
+{
+    model->readClipboard = nullptr;
+    model->writeClipboard = nullptr;
+    editor.SelectObject(build(tabs("typcrd|lft10,00|top20,00|wid8,00|hei5,00|")).control);
+    ASSERT_TRUE(model->SaveLayout(QString::number(model->windowHandle())));
+    ASSERT_TRUE(model->PasteObjects());
+    ASSERT_EQ(controls().size(), 2);
+    EXPECT_EQ(valueOf(controls()[1], "lft", *model), "12,00");
 }
