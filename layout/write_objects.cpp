@@ -91,7 +91,8 @@ bool LayoutModel::ObjectToRecord(QWidget *control, QStringList &lines, bool snap
         d.box = box;
         d.backColor = field->backColorValue;
         d.fontName = control->font().family();
-        d.fsz = PixelsToMm(std::abs(QFontInfo(control->font()).pixelSize()));
+        const QFont &font = control->font();
+        d.fsz = PixelsToMm(std::abs(font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize()));
         d.fst = QString::number(exactStyle(control->font()));
         d.color = field->colorValue;
         d.enabled = control->isEnabled();

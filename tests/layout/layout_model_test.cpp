@@ -377,3 +377,33 @@ TEST_F(ModelTest, MissingImageFileIsReportedAndKept)
     model->LoadImageFromStream(*holder, "x.png");
     EXPECT_EQ(messages.lastText(), LayoutText("Could not open", "Kunde inte öppna") + " x.png");
 }
+
+TEST_F(ModelTest, NewFixedImageIsPlacedAtOnce)
+{
+    const QString png = writePng("big.png", 800, 200);
+    model->askPictureFile = [] { return QString(); };
+    EXPECT_EQ(model->BuildObjects(KindFixedImage).control, nullptr);
+    EXPECT_TRUE(controls().isEmpty());
+
+    model->askPictureFile = [png] { return png; };
+    QWidget *image = model->BuildObjects(KindFixedImage).control;
+    ASSERT_NE(image, nullptr);
+    // Wider than the panel: panel - 16 wide, then the picture's proportions, centred.
+    EXPECT_EQ(image->geometry(), QRect(8, 67, 328, 82));
+    EXPECT_TRUE(image->isVisible() || !panel.isVisible());
+    EXPECT_EQ(editor.selection, QList<QWidget *>{image});
+    EXPECT_TRUE(editor.calls.contains("ShowPropertyPage"));
+    EXPECT_TRUE(write(image).contains("\trat1\t"));
+}
+
+TEST_F(ModelTest, RestoreChecksEveryLineFirst)
+{
+    QWidget *card = build(tabs("typcrd|lft1,00|top1,00|wid8,00|hei5,00|")).control;
+    ASSERT_TRUE(model->SaveTempSnapshot());
+    card->move(40, 40);
+    QStringList &list = *editor.state().document.TempRecordList;
+    list.append(list.first().section(kMarkFF, 0, 0) + kMarkFF + tabs("typcrd|top1|wid8|hei5|"));
+    EXPECT_FALSE(model->RestoreTempSnapshot());
+    EXPECT_EQ(card->pos(), QPoint(40, 40));
+    EXPECT_FALSE(editor.state().document.Restoring);
+}
