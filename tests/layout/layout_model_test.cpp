@@ -407,3 +407,37 @@ TEST_F(ModelTest, RestoreChecksEveryLineFirst)
     EXPECT_EQ(card->pos(), QPoint(40, 40));
     EXPECT_FALSE(editor.state().document.Restoring);
 }
+
+// What the control holds in properties wins over its record.
+TEST_F(ModelTest, WritingTakesTheControlsProperties)
+{
+    auto *text = dynamic_cast<TextControl *>(
+        build(tabs("typftx|lft0|top0|wid20|hei5|fnmArial|fsp8|fst0|datA")).control);
+    QFont font = text->label().font();
+    font.setBold(true);
+    font.setUnderline(true);
+    text->label().setFont(font);
+    text->label().setOpacity(100);
+    EXPECT_TRUE(write(text).contains("\tfst0\t"));
+    EXPECT_FALSE(write(text).contains("\topa"));
+    text->label().setOpacity(99);
+    EXPECT_TRUE(write(text).contains("\topa99\t"));
+    text->label().setCaption("{Name[DB]}");
+    EXPECT_TRUE(write(text).startsWith("typdtx\t"));
+    EXPECT_TRUE(write(text).endsWith("\tdatName[DB]"));
+
+    auto *shape = dynamic_cast<ShapeControl *>(
+        build(tabs("typshp|lft0|top0|wid5|hei5|bcl255|pcl0|psz0,25|knd0|")).control);
+    shape->shape().setBrushStyle(Qt::NoBrush);
+    shape->shape().setShape(ShapeKind::VerticalLine);
+    shape->move(8, 4);
+    const QString line = write(shape);
+    EXPECT_TRUE(line.startsWith("typshp\tlft2,00\ttop1,00\t"));
+    EXPECT_TRUE(line.contains("\tbcl-1\t"));
+    EXPECT_TRUE(line.contains("\tknd3\t"));
+
+    // A text control of a kind no text has is refused with a message.
+    text->setKind(KindBarcode);
+    EXPECT_TRUE(write(text).isEmpty());
+    EXPECT_EQ(messages.lastText(), "Lay fel");
+}
