@@ -95,7 +95,7 @@ TEST(Screen, MillimetresAndControls)
     EXPECT_EQ(MmToScreenPixels("12,5"), 50);
     EXPECT_EQ(MmToScreenPixels("0.125"), 0); // 0.5 -> 0
     EXPECT_EQ(MmToScreenPixels("0.375"), 2); // 1.5 -> 2
-    const QString record = "typ\tpho\ttop10\tlft5\twid20\thei30\tposCenter\t";
+    const QString record = "typpho\ttop10\tlft5\twid20\thei30\tposCenter\t";
     ScreenView view{50, 8, 4};
     EXPECT_EQ(ScreenControlRect(record, view), QRect(14, 22, 40, 60));
     // A wide picture in a tall box keeps its ratio, centred.
