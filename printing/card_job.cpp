@@ -104,9 +104,39 @@ void NewPage(QPainter &painter, QPrinter *printer, int outputKind)
         paged->newPage();
 }
 
+// Draws every barcode of the sides onto a one-pixel bitmap: a value its
+// painter refuses is found before a printer document begins, as a begun
+// CUPS document cannot be taken back.
+bool PreflightBarcodes(const DrawContext &context, const QList<const QStringList *> &sides, QString &failure)
+{
+    QImage probe(1, 1, QImage::Format_RGB32);
+    QPainter painter(&probe);
+    DrawContext check = context;
+    check.painter = &painter;
+    check.background = nullptr;
+    check.advanceProgress = false;
+    check.magneticTextDrawn = true;
+    for (const QStringList *lines : sides) {
+        if (lines->isEmpty())
+            continue;
+        const double width = Mm("wid", lines->first());
+        const double height = Mm("hei", lines->first());
+        for (int i = 1; i < lines->size(); ++i) {
+            if (layout::RecordType(lines->at(i)) != QLatin1String("bam"))
+                continue;
+            if (!DrawLayoutObject(check, i, *lines, 0, height, width, 0, 0)) {
+                failure = check.failure;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 } // namespace
 
-bool LoadCachedLayout(const QString &fileName, QStringList &lines, QString &cacheKey, bool force, bool clearStore)
+bool LoadCachedLayout(const QString &fileName, QStringList &lines, QString &cacheKey, bool force,
+                      bool clearStore)
 {
     const QString key = LayoutCacheKeyOf(fileName);
     if (!force && !key.isEmpty() && key == cacheKey)
@@ -144,8 +174,8 @@ void SetPreviewShower(PreviewShower shower)
     Shower() = std::move(shower);
 }
 
-bool DrawCardSide(DrawContext &context, const QStringList &lines, int rotation, bool /*drawCards*/, double offsetXMm,
-                  double offsetYMm, bool imagesFirst)
+bool DrawCardSide(DrawContext &context, const QStringList &lines, int rotation, bool /*drawCards*/,
+                  double offsetXMm, double offsetYMm, bool imagesFirst)
 {
     if (lines.isEmpty())
         return true;
@@ -219,8 +249,9 @@ bool DrawCardSide(DrawContext &context, const QStringList &lines, int rotation, 
     return ok;
 }
 
-bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bool showNextButton, int sideSelection,
-                  bool subtractPhysicalOffsets, double scalePercent, double offsetXMm, double offsetYMm)
+bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bool showNextButton,
+                  int sideSelection, bool subtractPhysicalOffsets, double scalePercent, double offsetXMm,
+                  double offsetYMm)
 {
     EngineJob job;
     if (!job.held())
@@ -232,14 +263,16 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     }
     QCoreApplication::processEvents();
     if (!QFileInfo(layoutFile).isFile()) {
-        ShowMessageBox(TranslateText("Failed to open ", "Kunde inte öppna ") + layoutFile, MbIconInformation, MbOk);
+        ShowMessageBox(TranslateText("Failed to open ", "Kunde inte öppna ") + layoutFile, MbIconInformation,
+                       MbOk);
         return false;
     }
     layout::ScopedLayoutScale scale(scalePercent);
 
     // Every side is read before the output starts, so that the page
     // orientation is known before the document begins.
-    const bool frontReloaded = LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true);
+    const bool frontReloaded =
+        LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true);
     engine.layoutFileName = layoutFile;
     const QString header = engine.frontLines.value(0);
     const QString table = Value("tbl", header);
@@ -285,11 +318,13 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     case OutputPrinter: {
         printer = CreateCurrentPrinter();
         if (!printer) {
-            ShowMessageBox(TranslateText("No printer is installed.", "Ingen skrivare är installerad."), MbIconError,
-                           MbOk);
+            ShowMessageBox(TranslateText("No printer is installed.", "Ingen skrivare är installerad."),
+                           MbIconError, MbOk);
             return false;
         }
-        QString ori = orientation == 1 ? QStringLiteral("1") : orientation == 2 ? QStringLiteral("2") : QString();
+        QString ori = orientation == 1   ? QStringLiteral("1")
+                      : orientation == 2 ? QStringLiteral("2")
+                                         : QString();
         const QString ownOri = Value("ori", mouldExists ? engine.pageLines.value(0) : header);
         if (!ownOri.isEmpty())
             ori = ownOri;
@@ -298,6 +333,20 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         else if (ori == QLatin1String("2"))
             printer->setPageOrientation(QPageLayout::Landscape);
         printer->setDocName(ApplicationTitle());
+        {
+            DrawContext check = context;
+            SetContextResolution(check, printer->resolution(), printer->resolution());
+            QList<const QStringList *> sides{&engine.frontLines};
+            if (backExists && (mouldExists || backsideNewPage))
+                sides.append(&engine.backLines);
+            if (mouldExists)
+                sides.append(&engine.pageLines);
+            QString failure;
+            if (!PreflightBarcodes(check, sides, failure)) {
+                ShowMessageBox(failure, MbIconError, MbOk);
+                return false;
+            }
+        }
         if (!ownPainter.begin(printer.get())) {
             ShowMessageBox(TranslateText("The printer %1 could not start the document.",
                                          "Skrivaren %1 kunde inte starta dokumentet.")
@@ -384,14 +433,15 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         if (In(sideSelection, {0, 1, 3}))
             ok = DrawCardSide(context, engine.frontLines, 0, false, offsetXMm, offsetYMm, engine.imagesFirst);
         if (ok && withBack) {
-            const bool pagedOutput = IsPrinterOutput(outputKind) || outputKind == OutputPdfFile ||
-                                     outputKind == OutputPdfPage;
+            const bool pagedOutput =
+                IsPrinterOutput(outputKind) || outputKind == OutputPdfFile || outputKind == OutputPdfPage;
             // PDF output takes the back on a page of its own, as a printer does.
             if (sideSelection != SideBackSamePage && pagedOutput)
                 NewPage(*painter, printer.get(), outputKind);
             QCoreApplication::processEvents();
             if (In(sideSelection, {0, 2, 4, 22}))
-                ok = DrawCardSide(context, engine.backLines, 0, false, offsetXMm, offsetYMm, engine.imagesFirst);
+                ok = DrawCardSide(context, engine.backLines, 0, false, offsetXMm, offsetYMm,
+                                  engine.imagesFirst);
         }
         CloseProgress();
     }
@@ -422,8 +472,8 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     case OutputPreview: {
         ownPainter.end();
         QImage cropped = preview.copy(0, 0, context.pageExtentX, context.pageExtentY);
-        engine.previewPrintChosen = Shower()(cropped, engine.previewPrintAllowed, showNextButton) &&
-                                    engine.previewPrintAllowed;
+        engine.previewPrintChosen =
+            Shower()(cropped, engine.previewPrintAllowed, showNextButton) && engine.previewPrintAllowed;
         return true;
     }
     case OutputPdfFile:
@@ -436,8 +486,8 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
 bool PrintCardLayout(const QString &layoutFile, int outputKind, int orientation, bool subtractPhysicalOffsets,
                      double scalePercent, double offsetXMm, double offsetYMm)
 {
-    return PrintCardJob(layoutFile, outputKind, orientation, false, SidesFrontThenBack, subtractPhysicalOffsets,
-                        scalePercent, offsetXMm, offsetYMm);
+    return PrintCardJob(layoutFile, outputKind, orientation, false, SidesFrontThenBack,
+                        subtractPhysicalOffsets, scalePercent, offsetXMm, offsetYMm);
 }
 
 void RenderLayoutThumbnail(const QString &layoutFile, QImage &bitmap)

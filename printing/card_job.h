@@ -30,8 +30,8 @@ inline constexpr double kPaperEdgeOffset = -999;
 // Draws one side (header first) onto the context's painter. False when an
 // object could not be drawn (context.failure names it); the rest of the
 // side is then left out.
-bool DrawCardSide(DrawContext &context, const QStringList &lines, int rotation, bool drawCards, double offsetXMm,
-                  double offsetYMm, bool imagesFirst = false);
+bool DrawCardSide(DrawContext &context, const QStringList &lines, int rotation, bool drawCards,
+                  double offsetXMm, double offsetYMm, bool imagesFirst = false);
 
 // The canvas the caller prepared for output kinds 5 (PDF page) and 25 (the
 // DataCard page): drawn at the given resolution.
@@ -44,8 +44,9 @@ void SetPreviewShower(PreviewShower shower);
 
 // True when the job ran to its end (printed, saved, shown, or left out as
 // the Part says for a missing file); false when it failed or was cancelled.
-bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bool showNextButton, int sideSelection,
-                  bool subtractPhysicalOffsets, double scalePercent, double offsetXMm, double offsetYMm);
+bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bool showNextButton,
+                  int sideSelection, bool subtractPhysicalOffsets, double scalePercent, double offsetXMm,
+                  double offsetYMm);
 bool PrintCardLayout(const QString &layoutFile, int outputKind, int orientation, bool subtractPhysicalOffsets,
                      double scalePercent, double offsetXMm, double offsetYMm);
 
@@ -53,7 +54,8 @@ bool PrintCardLayout(const QString &layoutFile, int outputKind, int orientation,
 void RenderLayoutThumbnail(const QString &layoutFile, QImage &bitmap);
 
 // The loader of the cache: true when it read the file (the key changed or force).
-bool LoadCachedLayout(const QString &fileName, QStringList &lines, QString &cacheKey, bool force, bool clearStore);
+bool LoadCachedLayout(const QString &fileName, QStringList &lines, QString &cacheKey, bool force,
+                      bool clearStore);
 // Replaces the field table by the lines of a ".dat" table (name TAB value).
 bool LoadFieldTableFile(const QString &fileName);
 

@@ -3,8 +3,8 @@
 #include "foundation/language.h"
 #include "foundation/property_string.h"
 #include "foundation/stored_path.h"
-#include "foundation/text_utils.h"
 #include "foundation/text_case.h"
+#include "foundation/text_utils.h"
 #include "layout/layout_record.h"
 #include "layout/packed_layout_file.h"
 #include "printing/layout_view_values.h"
@@ -35,7 +35,8 @@ QString FirstPictureSize(const QStringList &lines, bool signature)
         if (!SameTextCI(layout::RecordType(line), QStringLiteral("pho")))
             continue;
         const QString kind = Value("knd", line);
-        const bool match = signature ? kind == QLatin1String("41") : (kind.isEmpty() || kind == QLatin1String("43"));
+        const bool match =
+            signature ? kind == QLatin1String("41") : (kind.isEmpty() || kind == QLatin1String("43"));
         if (match)
             return Value("wid", line) + '\t' + Value("hei", line) + '\t';
     }
@@ -249,7 +250,8 @@ QString GetLayoutFolderOf(const QString &path, bool withBackslash)
 
 QString FindChipLayoutFile(const QString &layoutFile)
 {
-    const QString folder = GetLayoutFolderOf(layoutFile.isEmpty() ? Engine().layoutFileName : layoutFile, true);
+    const QString folder =
+        GetLayoutFolderOf(layoutFile.isEmpty() ? Engine().layoutFileName : layoutFile, true);
     const QString header = GetLayoutHeaderLine(layoutFile);
     if (header.isEmpty())
         return QStringLiteral("Error: Failed to find layout %1.").arg(layoutFile);
@@ -284,7 +286,8 @@ void CollectLayoutFieldNames(QString &names, const QStringList &lines)
             for (const QString &token : candidate.mid(kSpecialPrefix.size()).split('!')) {
                 if (!token.startsWith(QLatin1String("kd"), Qt::CaseInsensitive))
                     continue;
-                const QString name = RemoveDbMarkers(TextBetween(QStringLiteral("\""), QStringLiteral("\""), token));
+                const QString name =
+                    RemoveDbMarkers(TextBetween(QStringLiteral("\""), QStringLiteral("\""), token));
                 names = AddName(names, name);
             }
         } else if (candidate.contains(layout::kDataMarker)) {

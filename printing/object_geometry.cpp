@@ -81,14 +81,16 @@ QRect FitPictureRect(const QSize &picture, const QRect &box, bool keepAspect, co
     if (rw > rh) {
         const int newHeight = Round(ph / pw * box.width());
         r.setHeight(newHeight);
-        if (SameTextCI(position, QStringLiteral("LowerLeft")) || SameTextCI(position, QStringLiteral("LowerRight")))
+        if (SameTextCI(position, QStringLiteral("LowerLeft")) ||
+            SameTextCI(position, QStringLiteral("LowerRight")))
             r.moveTop(box.top() + box.height() - newHeight);
         else if (SameTextCI(position, QStringLiteral("Center")))
             r.moveTop(box.top() + Round((box.height() - newHeight) / 2.0));
     } else if (rw < rh) {
         const int newWidth = Round(pw / ph * box.height());
         r.setWidth(newWidth);
-        if (SameTextCI(position, QStringLiteral("UpperRight")) || SameTextCI(position, QStringLiteral("LowerRight")))
+        if (SameTextCI(position, QStringLiteral("UpperRight")) ||
+            SameTextCI(position, QStringLiteral("LowerRight")))
             r.moveLeft(box.left() + box.width() - newWidth);
         else if (SameTextCI(position, QStringLiteral("Center")))
             r.moveLeft(box.left() + Round((box.width() - newWidth) / 2.0));
@@ -110,9 +112,11 @@ ScreenView &LayoutView()
 QRect ScreenControlRect(const QString &record, const ScreenView &view)
 {
     const double zoom = view.zoomPercent / 100.0;
-    auto mm = [&](const char *key) { return MmToScreenPixels(layout::GetLayoutValue(QString::fromLatin1(key), record)); };
-    return {Round((mm("lft") + view.offsetX) * zoom), Round((mm("top") + view.offsetY) * zoom), Round(mm("wid") * zoom),
-            Round(mm("hei") * zoom)};
+    auto mm = [&](const char *key) {
+        return MmToScreenPixels(layout::GetLayoutValue(QString::fromLatin1(key), record));
+    };
+    return {Round((mm("lft") + view.offsetX) * zoom), Round((mm("top") + view.offsetY) * zoom),
+            Round(mm("wid") * zoom), Round(mm("hei") * zoom)};
 }
 
 void PlaceScreenControl(QWidget &control, const QString &record)
@@ -131,7 +135,8 @@ QRect ScreenImageRect(const QString &record, const QSize &picture, bool rotated,
 
 void PlaceScreenImage(QWidget &control, const QSize &picture, bool rotated, const QString &record)
 {
-    control.setGeometry(ScreenImageRect(record.isEmpty() ? control.toolTip() : record, picture, rotated, LayoutView()));
+    control.setGeometry(
+        ScreenImageRect(record.isEmpty() ? control.toolTip() : record, picture, rotated, LayoutView()));
 }
 
 QSize FitSizeToRatio(const QSize &control, const QSize &picture, double boxRatio)

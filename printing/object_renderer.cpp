@@ -125,8 +125,8 @@ bool IsMetafileName(const QString &fileName)
     return ext == QLatin1String("wmf") || ext == QLatin1String("emf");
 }
 
-void PlaceObjectImage(DrawContext &context, layout::BasicImageHolder &image, QString fileName, const QString &record,
-                      const QRect &box, int rotation)
+void PlaceObjectImage(DrawContext &context, layout::BasicImageHolder &image, QString fileName,
+                      const QString &record, const QRect &box, int rotation)
 {
     image.setGeometry(QRect(0, 0, box.width(), box.height()));
     image.setHint(record);
@@ -254,8 +254,8 @@ bool DrawBarcode(DrawContext &context, int index, const QString &record, const Q
             if (!value.isEmpty())
                 drawn = layout::DrawBarcodeElement(value, props, p, box);
         } else {
-            drawn = layout::PaintBarcode(LinearBarcodeText(value), symbology, box.top(), p, angle, box.height(),
-                                         box.width(), box.left());
+            drawn = layout::PaintBarcode(LinearBarcodeText(value), symbology, box.top(), p, angle,
+                                         box.height(), box.width(), box.left());
         }
     };
     const QString opa = Value("opa", record);
@@ -293,7 +293,8 @@ void DrawPlaceholder(DrawContext &context, const QString &record, const QRect &b
     painter.restore();
 }
 
-void DrawTexts(DrawContext &context, const SideGeometry &side, const QRect &box, int index, const QStringList &lines)
+void DrawTexts(DrawContext &context, const SideGeometry &side, const QRect &box, int index,
+               const QStringList &lines)
 {
     const QString &record = lines[index];
     if (!IsObjectShown(record))
@@ -399,7 +400,8 @@ bool LoadEmbeddedImage(layout::ImageHolder &image, const QString &fileName)
             ShowMessageBox(failed, MbIconError, MbOk);
             return false;
         }
-        image.setPicture(ext == QLatin1String("bmp") ? Graphic::FromBitmap(decoded) : Graphic::FromPng(decoded));
+        image.setPicture(ext == QLatin1String("bmp") ? Graphic::FromBitmap(decoded)
+                                                     : Graphic::FromPng(decoded));
         return true;
     }
     return false; // GIF and other kinds: nothing, no message
@@ -433,13 +435,18 @@ void DrawMagneticTrackText(DrawContext &context, const QString &header, double o
     painter.restore();
 }
 
-bool DrawLayoutObject(DrawContext &context, int index, const QStringList &lines, int rotation, double cardHeightMm,
-                      double cardWidthMm, double offsetXMm, double offsetYMm)
+bool DrawLayoutObject(DrawContext &context, int index, const QStringList &lines, int rotation,
+                      double cardHeightMm, double cardWidthMm, double offsetXMm, double offsetYMm)
 {
     QCoreApplication::processEvents();
     const QString &record = lines[index];
-    SideGeometry side{context.pixelsPerMmX, context.pixelsPerMmY, rotation, cardHeightMm, cardWidthMm,
-                      offsetXMm, offsetYMm};
+    SideGeometry side{context.pixelsPerMmX,
+                      context.pixelsPerMmY,
+                      rotation,
+                      cardHeightMm,
+                      cardWidthMm,
+                      offsetXMm,
+                      offsetYMm};
     const QSize extents = CardExtents(side);
     context.pageExtentY = qMax(context.pageExtentY, extents.height());
     context.pageExtentX = qMax(context.pageExtentX, extents.width());

@@ -123,8 +123,9 @@ bool StartPdfDocument(const QString &layoutFile)
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     document->painter = std::make_unique<QPainter>();
     if (!document->painter->begin(&writer)) {
-        ShowMessageBox(TranslateText("The PDF document could not be started.", "PDF-dokumentet kunde inte startas."),
-                       MbIconError, MbOk);
+        ShowMessageBox(
+            TranslateText("The PDF document could not be started.", "PDF-dokumentet kunde inte startas."),
+            MbIconError, MbOk);
         return false;
     }
     Document() = std::move(document);
@@ -151,8 +152,8 @@ bool FinishPdfDocument(bool save)
         return true;
     const QString fileName = Setting("Filename", QString());
     QSaveFile file(fileName);
-    const bool written =
-        file.open(QIODevice::WriteOnly) && file.write(document->bytes) == document->bytes.size() && file.commit();
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.write(document->bytes) == document->bytes.size() && file.commit();
     if (!written)
         ShowMessageBox(TranslateText("The PDF file %1 could not be saved.", "PDF-filen %1 kunde inte sparas.")
                            .arg(fileName),

@@ -5,8 +5,8 @@
 #include "foundation/number_format.h"
 #include "printing/printer_selection.h"
 
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QPrinter>
 
 namespace vantix::printing {
@@ -56,10 +56,10 @@ DeviceCaps CapsOfPrinter(const QPrinter &printer)
 QString GetDeviceCapsReport(const DeviceCaps &c)
 {
     const QList<std::pair<const char *, qint64>> rows = {
-        {"Driver     ", c.driverVersion}, {"Technology ", c.technology}, {"LOGPIXELSX ", c.logPixelsX},
-        {"LOGPIXELSY ", c.logPixelsY},    {"BITSPIXEL  ", c.bitsPixel},  {"PLANES    ", c.planes},
+        {"Driver     ", c.driverVersion}, {"Technology ", c.technology},  {"LOGPIXELSX ", c.logPixelsX},
+        {"LOGPIXELSY ", c.logPixelsY},    {"BITSPIXEL  ", c.bitsPixel},   {"PLANES    ", c.planes},
         {"NUMCOLORS ", c.numColors},      {"SIZEPALETTE", c.sizePalette}, {"COLORRES  ", c.colorRes},
-        {"RASTERCAPS", c.rasterCaps},     {"CURVECAPS ", c.curveCaps},   {"LINECAPS  ", c.lineCaps},
+        {"RASTERCAPS", c.rasterCaps},     {"CURVECAPS ", c.curveCaps},    {"LINECAPS  ", c.lineCaps},
         {"RASTERCAPS", c.rasterCaps},     {"RASTERCAPS", c.rasterCaps},
     };
     QString report;
@@ -74,7 +74,8 @@ bool IsRasterPrinter(const DeviceCaps &c, const QString &printerName)
     return c.bitsPixel == 1 || (c.logPixelsX == 600 && c.logPixelsY == 600) ||
            (c.logPixelsX == 96 && c.logPixelsY == 96 && c.physicalWidth > 0 && c.physicalHeight > 0) ||
            name.contains(QLatin1String("acrobat pdf")) || name.right(3) == QLatin1String("pdf") ||
-           name.contains(QLatin1String("rimage everest ii")) || (c.numColors == 16777216 && c.bitsPixel == 24);
+           name.contains(QLatin1String("rimage everest ii")) ||
+           (c.numColors == 16777216 && c.bitsPixel == 24);
 }
 
 QString PrinterInfoText(const QString &printerName, const DeviceCaps &c, bool raster)
@@ -102,21 +103,17 @@ void ShowPrinterTest()
     RefreshPrinterDeviceMode();
     std::unique_ptr<QPrinter> printer = CreateCurrentPrinter();
     if (!printer) {
-        ShowMessageBox(TranslateText("No printer is installed.", "Ingen skrivare är installerad."), MbIconError, MbOk);
-        return;
-    }
-    QPainter painter;
-    if (!painter.begin(printer.get())) {
-        ShowMessageBox(TranslateText("The printer could not start a document.", "Skrivaren kunde inte starta ett dokument."),
+        ShowMessageBox(TranslateText("No printer is installed.", "Ingen skrivare är installerad."),
                        MbIconError, MbOk);
         return;
     }
+    // Qt's CUPS engine cannot abort a document once begun (ending it spools
+    // an empty card), so the report is read without starting one.
     const DeviceCaps caps = CapsOfPrinter(*printer);
-    ShowMessageBox(GetDeviceCapsReport(caps) + kCrLf + QStringLiteral("Page Heighty ") + QString::number(printer->height()) +
-                       kCrLf + QStringLiteral("Page Widthx ") + QString::number(printer->width()),
+    ShowMessageBox(GetDeviceCapsReport(caps) + kCrLf + QStringLiteral("Page Heighty ") +
+                       QString::number(printer->height()) + kCrLf + QStringLiteral("Page Widthx ") +
+                       QString::number(printer->width()),
                    MbIconInformation, MbOk);
-    printer->abort();
-    painter.end();
 }
 
 bool WritePrinterCapsFile(const QString &fileName)
@@ -139,7 +136,8 @@ void ShowPrinterInfo(const QString &printerName)
     RefreshPrinterDeviceMode();
     std::unique_ptr<QPrinter> printer = CreateCurrentPrinter();
     if (!printer) {
-        ShowMessageBox(TranslateText("No printer is installed.", "Ingen skrivare är installerad."), MbIconError, MbOk);
+        ShowMessageBox(TranslateText("No printer is installed.", "Ingen skrivare är installerad."),
+                       MbIconError, MbOk);
         return;
     }
     const DeviceCaps caps = CapsOfPrinter(*printer);

@@ -41,9 +41,7 @@ QString GetCurrentPrinterName()
     return index < names.size() ? names[index] : QString();
 }
 
-void RefreshPrinterDeviceMode()
-{
-}
+void RefreshPrinterDeviceMode() {}
 
 void FillPrinterNames(QStringList &names)
 {
@@ -81,8 +79,12 @@ std::unique_ptr<QPrinter> CreateCurrentPrinter()
     const QString name = GetCurrentPrinterName();
     if (name.isEmpty())
         return nullptr;
-    auto printer = std::make_unique<QPrinter>(QPrinterInfo::printerInfo(name), QPrinter::HighResolution);
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     printer->setPrinterName(name);
+    // The queue's own default medium (a card), not the locale's paper.
+    if (info.defaultPageSize().isValid())
+        printer->setPageSize(info.defaultPageSize());
     return printer;
 }
 

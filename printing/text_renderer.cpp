@@ -160,7 +160,7 @@ void DrawTextRun(QPainter &painter, const QString &text, int x, bool wordWrap, i
         p.setBrush(Qt::NoBrush);
         if (wordWrap) {
             int flags = Qt::TextWordWrap | Qt::TextExpandTabs;
-            flags |= align == TextAlign::Center ? Qt::AlignHCenter
+            flags |= align == TextAlign::Center  ? Qt::AlignHCenter
                      : align == TextAlign::Right ? Qt::AlignRight
                                                  : Qt::AlignLeft;
             flags |= valign == TextVAlign::Center   ? Qt::AlignVCenter
@@ -182,8 +182,8 @@ void DrawTextRun(QPainter &painter, const QString &text, int x, bool wordWrap, i
     }
 }
 
-void GetTextGroupPosition(int &x, int &y, int index, const QStringList &lines, double offsetYMm, double offsetXMm,
-                          const DrawContext &context)
+void GetTextGroupPosition(int &x, int &y, int index, const QStringList &lines, double offsetYMm,
+                          double offsetXMm, const DrawContext &context)
 {
     const QString group = GetLayoutValue(QStringLiteral("grp"), lines.value(index));
     QList<int> members;
@@ -197,9 +197,10 @@ void GetTextGroupPosition(int &x, int &y, int index, const QStringList &lines, d
     if (members.isEmpty() || k < 0)
         return;
     const QString &first = lines[members[0]];
-    x = Round(Number(QStringLiteral("lft"), first) * context.pixelsPerMmX) + Round(offsetXMm * context.pixelsPerMmX);
-    const int startY =
-        Round(Number(QStringLiteral("top"), first) * context.pixelsPerMmY) + Round(offsetYMm * context.pixelsPerMmY);
+    x = Round(Number(QStringLiteral("lft"), first) * context.pixelsPerMmX) +
+        Round(offsetXMm * context.pixelsPerMmX);
+    const int startY = Round(Number(QStringLiteral("top"), first) * context.pixelsPerMmY) +
+                       Round(offsetYMm * context.pixelsPerMmY);
     if (k == 0)
         return;
     const bool flowLeft = SameTextCI(GetLayoutValue(QStringLiteral("ali"), first), QStringLiteral("right"));

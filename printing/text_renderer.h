@@ -33,8 +33,8 @@ void DrawTextRun(QPainter &painter, const QString &text, int x, bool wordWrap, i
                  TextVAlign valign, TextAlign align, int boxHeight, int boxWidth, int top);
 
 // The position of a grouped text: x always, y only for members after the first.
-void GetTextGroupPosition(int &x, int &y, int index, const QStringList &lines, double offsetYMm, double offsetXMm,
-                          const DrawContext &context);
+void GetTextGroupPosition(int &x, int &y, int index, const QStringList &lines, double offsetYMm,
+                          double offsetXMm, const DrawContext &context);
 
 // Draws one value of the text record at line index (memo lines) in the box.
 void DrawTextObject(DrawContext &context, const SideGeometry &side, const QRect &box, int index,

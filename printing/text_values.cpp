@@ -40,7 +40,8 @@ bool IsSpecialValue(const QString &text)
 
 QString ExpandSpecialValue(const QString &text)
 {
-    return ExpandSpecialValueWith(text, [](const QString &name) { return layout::GetExpandedFieldValue(name); });
+    return ExpandSpecialValueWith(text,
+                                  [](const QString &name) { return layout::GetExpandedFieldValue(name); });
 }
 
 QString ExpandSpecialValueWith(const QString &text, const FieldLookup &lookup)

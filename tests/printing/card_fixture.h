@@ -44,7 +44,8 @@ bool RenderToImage(const QString &layoutFile, QImage &image, int dpi, int sideSe
 bool IsNear(QRgb pixel, const QColor &colour, int tolerance = 12);
 // Dark pixels (all channels below 100) inside the rectangle; their bounds.
 int CountDark(const QImage &image, const QRect &rect, QRect *bounds = nullptr);
-int CountColour(const QImage &image, const QRect &rect, const QColor &colour, int tolerance = 20, QRect *bounds = nullptr);
+int CountColour(const QImage &image, const QRect &rect, const QColor &colour, int tolerance = 20,
+                QRect *bounds = nullptr);
 
 // Runs a program and returns its standard output ("" when it cannot run).
 QString RunTool(const QString &program, const QStringList &arguments, int *exitCode = nullptr);

@@ -57,7 +57,8 @@ TEST_F(CardRender, EveryObjectKindAt300Dpi)
 
     // The shape: red inside, a black outline at its edge.
     const QRect shape = BoxPx(2, 2, 20, 10);
-    EXPECT_TRUE(IsNear(image.pixel(shape.center()), QColor(255, 0, 0))) << std::hex << image.pixel(shape.center());
+    EXPECT_TRUE(IsNear(image.pixel(shape.center()), QColor(255, 0, 0)))
+        << std::hex << image.pixel(shape.center());
     EXPECT_TRUE(IsNear(image.pixel(shape.left(), shape.center().y()), QColor(0, 0, 0), 40));
     // The photo fills its box keeping the ratio 200:250 = 20:25 mm exactly.
     const QRect photo = BoxPx(2, 50, 20, 25);
@@ -65,7 +66,8 @@ TEST_F(CardRender, EveryObjectKindAt300Dpi)
     EXPECT_TRUE(IsNear(image.pixel(photo.left() + 3, photo.top() + 3), QColor(0, 0, 255)));
     // The logo at 50 % opacity: green blended half over white.
     const QRect logo = BoxPx(30, 50, 20, 10);
-    EXPECT_TRUE(IsNear(image.pixel(logo.center()), QColor(128, 255, 128), 16)) << std::hex << image.pixel(logo.center());
+    EXPECT_TRUE(IsNear(image.pixel(logo.center()), QColor(128, 255, 128), 16))
+        << std::hex << image.pixel(logo.center());
     // Texts leave dark pixels in their boxes and nothing white is left dark elsewhere.
     EXPECT_GT(CountDark(image, BoxPx(14, 2, 40, 6)), 200);
     EXPECT_GT(CountDark(image, BoxPx(21, 2, 40, 6)), 200);
@@ -154,7 +156,8 @@ TEST_F(CardRender, MouldPlacesTheFrontTwiceOneTurned)
     ScriptedMessages messages;
     ASSERT_TRUE(RenderToImage(card.front, image, kDpi, SidesFrontThenBack));
     // First card: the red shape 2 mm in from its corner.
-    EXPECT_TRUE(IsNear(image.pixel(QRect(Px(7, kDpi), Px(7, kDpi), Px(20, kDpi), Px(10, kDpi)).center()), Qt::red));
+    EXPECT_TRUE(
+        IsNear(image.pixel(QRect(Px(7, kDpi), Px(7, kDpi), Px(20, kDpi), Px(10, kDpi)).center()), Qt::red));
     // Turned card: top-left object goes to the right edge (left = H - top - height).
     const QRect turned(Px(100 + 54 - 2 - 10, kDpi), Px(5 + 2, kDpi), Px(10, kDpi), Px(20, kDpi));
     EXPECT_TRUE(IsNear(image.pixel(turned.center()), Qt::red)) << std::hex << image.pixel(turned.center());
@@ -195,9 +198,9 @@ TEST_F(CardRender, TrackTextInRedWhenAsked)
 {
     test::ProgramFolderGuard folder(dir.path());
     QFile(dir.filePath("MagPrintRed.txt")).open(QIODevice::WriteOnly);
-    card.front = WriteLayout(
-        dir, "card.kvb",
-        {"typcsz\twid86\thei54\tmt1!!special:ft\"A\"!kd\"Name\"!\tmt2!!special:kd\"CardNumber\"!\tmt3!!special:ft\"333\"!\t"});
+    card.front = WriteLayout(dir, "card.kvb",
+                             {"typcsz\twid86\thei54\tmt1!!special:ft\"A\"!kd\"Name\"!\tmt2!!special:"
+                              "kd\"CardNumber\"!\tmt3!!special:ft\"333\"!\t"});
     Engine().prefixList = QStringList{"%", ";", "_", "?"};
     QImage image = CanvasAt(CardPixels(86, 54, kDpi), kDpi);
     ASSERT_TRUE(RenderToImage(card.front, image, kDpi, SideFrontOnly));

@@ -31,17 +31,16 @@ TEST_P(ObjectBoxTest, RotationAndOffsets)
     EXPECT_EQ(box, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ObjectBoxTest,
-    testing::Values(BoxCase{0, 0, 0, QRect(30, 20, 200, 50)},
-                    // 90: top = left, left = H - top - height, sizes swapped (H = 540).
-                    BoxCase{90, 0, 0, QRect(540 - 20 - 50, 30, 50, 200)},
-                    // 180: top = H - top - height, left = W - left - width (W = 860).
-                    BoxCase{180, 0, 0, QRect(860 - 30 - 200, 540 - 20 - 50, 200, 50)},
-                    // 270: top = W - left - width, left = top.
-                    BoxCase{270, 0, 0, QRect(20, 860 - 30 - 200, 50, 200)},
-                    BoxCase{0, 1.5, 2.25, QRect(45, 42, 200, 50)},
-                    BoxCase{90, 10, 20, QRect(470 + 100, 30 + 200, 50, 200)}));
+INSTANTIATE_TEST_SUITE_P(Table, ObjectBoxTest,
+                         testing::Values(BoxCase{0, 0, 0, QRect(30, 20, 200, 50)},
+                                         // 90: top = left, left = H - top - height, sizes swapped (H = 540).
+                                         BoxCase{90, 0, 0, QRect(540 - 20 - 50, 30, 50, 200)},
+                                         // 180: top = H - top - height, left = W - left - width (W = 860).
+                                         BoxCase{180, 0, 0, QRect(860 - 30 - 200, 540 - 20 - 50, 200, 50)},
+                                         // 270: top = W - left - width, left = top.
+                                         BoxCase{270, 0, 0, QRect(20, 860 - 30 - 200, 50, 200)},
+                                         BoxCase{0, 1.5, 2.25, QRect(45, 42, 200, 50)},
+                                         BoxCase{90, 10, 20, QRect(470 + 100, 30 + 200, 50, 200)}));
 
 TEST(ObjectBox, HalvesRoundToEven)
 {

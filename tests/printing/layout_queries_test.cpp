@@ -24,7 +24,10 @@ protected:
         layout::SetLayoutScalePercent(100);
         ClearLayoutViewValues();
     }
-    QString Layout(const QString &name, const QStringList &records) { return WriteLayout(dir, name, records); }
+    QString Layout(const QString &name, const QStringList &records)
+    {
+        return WriteLayout(dir, name, records);
+    }
     test::TempDir dir;
 };
 
@@ -39,7 +42,8 @@ TEST_F(LayoutQueries, PhotoAndSignatureSizes)
 
     // Photo on the front and on the back: the front's wins.
     Layout("B.kvc", {"typcsz\twid86\thei54\t", "typpho\ttop1\tlft1\twid11\thei12\tknd43\t"});
-    const QString both = Layout("both.kvb", {"typcsz\twid86\thei54\tbakB\t", "typpho\ttop1\tlft1\twid22\thei30\tknd\t"});
+    const QString both =
+        Layout("both.kvb", {"typcsz\twid86\thei54\tbakB\t", "typpho\ttop1\tlft1\twid22\thei30\tknd\t"});
     EXPECT_EQ(GetLayoutPhotoSize(both), "22\t30\t");
     // Only on the back: found there.
     const QString backOnly = Layout("back.kvb", {"typcsz\twid86\thei54\tbakB\t"});
@@ -51,7 +55,8 @@ TEST_F(LayoutQueries, PhotoAndSignatureSizes)
 
 TEST_F(LayoutQueries, SizesAreUnscaledAfterAThumbnail)
 {
-    const QString file = Layout("card.kvb", {"typcsz\twid100\thei50\t", "typpho\ttop1\tlft1\twid25\thei30\tknd\t"});
+    const QString file =
+        Layout("card.kvb", {"typcsz\twid100\thei50\t", "typpho\ttop1\tlft1\twid25\thei30\tknd\t"});
     QImage bitmap(128, 128, QImage::Format_RGB32);
     bitmap.fill(Qt::white);
     RenderLayoutThumbnail(file, bitmap);
@@ -63,7 +68,8 @@ TEST_F(LayoutQueries, CheckLayoutImagesCodes)
 {
     Layout("Back.kvc", {"typcsz\twid86\thei54\t", "typpho\ttop1\tlft1\twid10\thei10\tknd34\t"});
     Layout("Empty.kvc", {});
-    const QString front = Layout("f.kvb", {"typcsz\twid86\thei54\tbakBack\t", "typpho\tknd41\t", "typpho\tknd\t"});
+    const QString front =
+        Layout("f.kvb", {"typcsz\twid86\thei54\tbakBack\t", "typpho\tknd41\t", "typpho\tknd\t"});
     const QString missingBack = Layout("m.kvb", {"typcsz\twid86\thei54\tbakNone\t"});
     const QString emptyBack = Layout("e.kvb", {"typcsz\twid86\thei54\tbakEmpty\t"});
     const QString noBack = Layout("n.kvb", {"typcsz\twid86\thei54\t", "typpho\tknd41\t"});
@@ -132,7 +138,8 @@ TEST_F(LayoutQueries, ChipLayoutFile)
     EXPECT_EQ(FindChipLayoutFile(dir.filePath("x.kvb")),
               QString("Error: Failed to find layout %1.").arg(dir.filePath("x.kvb")));
     const QString chip = Layout("c.kvb", {"typcsz\tcheMifare\t"});
-    EXPECT_EQ(FindChipLayoutFile(chip), QString("Error: Failed to find chiplayout %1.").arg(dir.filePath("Mifare")));
+    EXPECT_EQ(FindChipLayoutFile(chip),
+              QString("Error: Failed to find chiplayout %1.").arg(dir.filePath("Mifare")));
     QFile(dir.filePath("Mifare.xml")).open(QIODevice::WriteOnly);
     EXPECT_EQ(FindChipLayoutFile(chip), dir.filePath("Mifare.xml"));
     QFile(dir.filePath("Mifare.kvx")).open(QIODevice::WriteOnly);
@@ -163,7 +170,8 @@ TEST_F(LayoutQueries, MagTracksOfTheLoadedLayout)
 
 TEST_F(LayoutQueries, ThumbnailFitsAndFrames)
 {
-    const QString file = Layout("wide.kvb", {"typcsz\twid100\thei50\t", "typshp\ttop0\tlft0\twid100\thei50\tbcl255\tpcl-1\t"});
+    const QString file =
+        Layout("wide.kvb", {"typcsz\twid100\thei50\t", "typshp\ttop0\tlft0\twid100\thei50\tbcl255\tpcl-1\t"});
     QImage bitmap(128, 128, QImage::Format_RGB32);
     bitmap.fill(Qt::white);
     ScriptedMessages messages;
@@ -186,7 +194,8 @@ TEST_F(LayoutQueries, ThumbnailFitsAndFrames)
 
 TEST_F(LayoutQueries, ThumbnailShowsDesignValuesAndPlaceholders)
 {
-    const QString file = Layout("mould.kvm", {"typcsz\twid50\thei50\t", "typcrd\ttop5\tlft5\twid40\thei40\t"});
+    const QString file =
+        Layout("mould.kvm", {"typcsz\twid50\thei50\t", "typcrd\ttop5\tlft5\twid40\thei40\t"});
     QImage bitmap(200, 200, QImage::Format_RGB32);
     bitmap.fill(Qt::white);
     RenderLayoutThumbnail(file, bitmap);

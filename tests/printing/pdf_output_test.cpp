@@ -8,8 +8,8 @@
 #include "tests/printing/card_fixture.h"
 
 #include <QDir>
-#include <QPdfWriter>
 #include <QFileInfo>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -86,7 +86,8 @@ TEST_F(PdfOutput, PageHasTheLayoutSizeOrTheMouldSize)
     FillCardRecord(StandardRecord(card));
     ASSERT_TRUE(Print(card.front));
     // 86 x 54 mm = 243.78 x 153.07 points, rounded.
-    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains("244 x 153 pts")) << RunTool("pdfinfo", {pdf}).toStdString();
+    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains("244 x 153 pts"))
+        << RunTool("pdfinfo", {pdf}).toStdString();
 
     WriteLayout(dir, "Sheet.kvm", {"typcsz\twid210\thei297\t", "typcrd\ttop10\tlft10\twid86\thei54\t"});
     const QString moulded = WriteLayout(dir, "moulded.kvb", StandardFrontRecords("malSheet\t"));
@@ -102,7 +103,8 @@ TEST_F(PdfOutput, PageHasTheLayoutSizeOrTheMouldSize)
 TEST_F(PdfOutput, TrackTextIsTextInThePdf)
 {
     WriteLayout(dir, "tracks.kvb",
-                {"typcsz\twid86\thei54\tmt1!!special:ft\"B\"!kd\"Number\"!ft\"^NAME\"!\tmt3!!special:kd\"Number\"!\t"});
+                {"typcsz\twid86\thei54\tmt1!!special:ft\"B\"!kd\"Number\"!ft\"^NAME\"!\tmt3!!special:"
+                 "kd\"Number\"!\t"});
     layout::ClearFieldTable();
     layout::AddFieldValue("Number", "4711");
     Engine().prefixList = QStringList{"%", ";", ";", "?"};

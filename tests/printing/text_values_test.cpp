@@ -47,7 +47,8 @@ TEST_F(ValueLanguage, RestIsCutTo250Characters)
 
 TEST_F(ValueLanguage, FunctionIf)
 {
-    EXPECT_EQ(ExpandSpecialValue(R"x(!!special:ft"function_if("!kd"Sex"!ft"=M then Man else Woman)"!)x"), "Man");
+    EXPECT_EQ(ExpandSpecialValue(R"x(!!special:ft"function_if("!kd"Sex"!ft"=M then Man else Woman)"!)x"),
+              "Man");
     EXPECT_EQ(EvaluateFunctionIf("<function_if(a=b then Yes else No)>"), "<No>");
     EXPECT_EQ(EvaluateFunctionIf("<function_if(a=b then Yes)>"), "<>");
     EXPECT_EQ(EvaluateFunctionIf("<function_if(ab then Yes else No)>"), "<Yes>");
@@ -132,17 +133,17 @@ TEST_P(BarcodeValues, Pipeline)
     EXPECT_EQ(BarcodeValue(c.record, symbology, c.thumbnail), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, BarcodeValues,
-    testing::Values(
-        // Luhn digit of 1234 is 4, then padded to the length after [DB].
-        BarcodeCase{"typbam\tbtpCode128\tdatNumber[DB]8\tchk1\t", false, "00012344"},
-        BarcodeCase{"typbam\tbtpCode128\tdatNumber[DB]\t", false, "1234"},
-        BarcodeCase{"typbam\tbtpCode128\tdatNumber[DB]\tchk2\t", false, "12348"},
-        BarcodeCase{"typbam\tbtpCode128\tdatMissing[DB]\ttdtTEST\t", false, ""},
-        BarcodeCase{"typbam\tbtpCode128\tdatMissing[DB]\ttdtTEST\t", true, "TEST"},
-        BarcodeCase{"typbam\tbtpInterleaved2of5\tdatMixed[DB]\t", false, "1234"},
-        BarcodeCase{"typbam\tbtpCode128\tdat!!special:ft\"A\"!kd\"Number\"!\t", false, "A1234"}));
+INSTANTIATE_TEST_SUITE_P(Table, BarcodeValues,
+                         testing::Values(
+                             // Luhn digit of 1234 is 4, then padded to the length after [DB].
+                             BarcodeCase{"typbam\tbtpCode128\tdatNumber[DB]8\tchk1\t", false, "00012344"},
+                             BarcodeCase{"typbam\tbtpCode128\tdatNumber[DB]\t", false, "1234"},
+                             BarcodeCase{"typbam\tbtpCode128\tdatNumber[DB]\tchk2\t", false, "12348"},
+                             BarcodeCase{"typbam\tbtpCode128\tdatMissing[DB]\ttdtTEST\t", false, ""},
+                             BarcodeCase{"typbam\tbtpCode128\tdatMissing[DB]\ttdtTEST\t", true, "TEST"},
+                             BarcodeCase{"typbam\tbtpInterleaved2of5\tdatMixed[DB]\t", false, "1234"},
+                             BarcodeCase{"typbam\tbtpCode128\tdat!!special:ft\"A\"!kd\"Number\"!\t", false,
+                                         "A1234"}));
 
 TEST(Barcodes, SymbologiesAndLinearText)
 {
