@@ -355,6 +355,7 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
             return false;
         }
         dpiX = dpiY = printer->resolution();
+        context.rasterPrinter = IsRasterPrinter(CapsOfPrinter(*printer), printer->printerName());
         break;
     }
     case OutputPdfFile:

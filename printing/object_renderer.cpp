@@ -18,6 +18,7 @@
 #include "layout/image_load.h"
 #include "layout/image_rotate.h"
 #include "layout/layout_record.h"
+#include "layout/metafile_image.h"
 #include "layout/opacity.h"
 #include "layout/packed_layout_file.h"
 #include "layout/plessey.h"
@@ -159,9 +160,8 @@ void PlaceObjectImage(DrawContext &context, layout::BasicImageHolder &image, QSt
     if (!png && alignable && layout::ControlHasImageEffects(image))
         layout::DrawImageWithEffects(target.left(), target.top(), target.width(), context.background, image,
                                      target.height());
-    // Device-independent transfer and stretched draw are one call here:
-    // QPainter sends device-independent pixels to every device.
-    image.picture().draw(*context.painter, QRectF(target));
+    DrawGraphicFit(target.left(), target.top(), target.width(), false, QString(), *context.painter,
+                   image.picture(), target.height());
 }
 
 void DrawFixedImage(DrawContext &context, const QString &record, const QRect &box, int rotation)
@@ -367,6 +367,30 @@ QString LinearBarcodeText(const QString &value)
     text.replace(QChar(0xC4), QChar('A'));
     text.replace(QChar(0xD6), QChar('O'));
     return text;
+}
+
+bool DrawGraphicFit(int x, int y, int boxWidth, bool keepAspect, const QString &position, QPainter &painter,
+                    const layout::Graphic &graphic, int boxHeight)
+{
+    if (graphic.isEmpty())
+        return false;
+    const QRect target =
+        FitPictureRect(graphic.size(), QRect(x, y, boxWidth, boxHeight), keepAspect, position);
+    return graphic.draw(painter, QRectF(target));
+}
+
+void LoadEmbeddedImageToControl(layout::ImageHolder &image, const QString &fileName)
+{
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == QLatin1String("wmf") || ext == QLatin1String("emf")) {
+        QByteArray bytes = layout::EmbeddedFiles().stream();
+        QBuffer stream(&bytes);
+        stream.open(QIODevice::ReadOnly);
+        const int angle = GetLayoutValue(QStringLiteral("ang"), image.hint()).toInt();
+        layout::LoadMetafileStreamIntoImage(image, stream, angle == 90 || angle == 270);
+        return;
+    }
+    LoadEmbeddedImage(image, fileName);
 }
 
 bool LoadEmbeddedImage(layout::ImageHolder &image, const QString &fileName)

@@ -22,6 +22,16 @@ bool DrawLayoutObject(DrawContext &context, int index, const QStringList &lines,
 // the holder's picture by the name's extension.
 bool LoadEmbeddedImage(layout::ImageHolder &image, const QString &fileName);
 
+// The same for an on-screen image control: metafiles are fitted into its frame.
+void LoadEmbeddedImageToControl(layout::ImageHolder &image, const QString &fileName);
+
+// Fits the graphic into the box (keepAspect, alignment) and draws it
+// stretched there; false when nothing could be drawn. QPainter hands every
+// device (printer, PDF, bitmap) device-independent pixels, so this is also
+// the transfer to raster printers.
+bool DrawGraphicFit(int x, int y, int boxWidth, bool keepAspect, const QString &position, QPainter &painter,
+                    const layout::Graphic &graphic, int boxHeight);
+
 // The symbology code of a btp name (-1 QR code, -2 DataMatrix).
 inline constexpr int kSymbologyQr = -1;
 inline constexpr int kSymbologyDataMatrix = -2;
