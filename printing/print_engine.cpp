@@ -53,15 +53,6 @@ EngineJob::~EngineJob()
         Engine().busy = false;
 }
 
-void CreatePhotoImages()
-{
-    PrintEngine &engine = Engine();
-    if (engine.photo.isNull())
-        engine.photo = QImage();
-    if (engine.signature.isNull())
-        engine.signature = QImage();
-}
-
 void FreePhotoImages()
 {
     Engine().photo = QImage();

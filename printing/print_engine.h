@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPrinter>
 #include <QString>
 #include <QStringList>
 
@@ -70,8 +69,10 @@ public:
     QString pageCacheKey;
     int layoutLoads = 0; // files read since start, for the cache's callers
 
-    QImage photo;     // PhotoImage
-    QImage signature; // SignatureImage
+    // PhotoImage and SignatureImage: values that always exist (null when
+    // empty), so there is nothing to create before a job.
+    QImage photo;
+    QImage signature;
 
     QString selectedPrinterName;
     int printerIndex = -1; // -1: the default printer
@@ -105,7 +106,6 @@ private:
     bool m_held = false;
 };
 
-void CreatePhotoImages();
 void FreePhotoImages();
 void FreeLayoutCache();
 // The cache key of a file: its name and modification time, "" when missing.

@@ -244,6 +244,37 @@ TEST_F(CardRender, CacheReloadsOnlyAChangedFile)
     EXPECT_EQ(Engine().layoutLoads, before + 2);
 }
 
+TEST_F(CardRender, DatacardPageTakesTheCallbackForTheBack)
+{
+    card = WriteStandardCard(dir, true, "bakBack\tmalBacksideNewPage\t");
+    std::vector<int> pages;
+    Engine().datacardPageCallback = [&](int page) { pages.push_back(page); };
+    QImage image = CanvasAt(CardPixels(86, 54, kDpi), kDpi);
+    ASSERT_TRUE(RenderToImage(card.front, image, kDpi, SidesFrontThenBack, OutputDatacardPage));
+    Engine().datacardPageCallback = nullptr;
+    EXPECT_EQ(pages, std::vector<int>{1});
+    // Side selection 22: the back alone, without a new page.
+    pages.clear();
+    Engine().datacardPageCallback = [&](int page) { pages.push_back(page); };
+    ASSERT_TRUE(RenderToImage(card.front, image, kDpi, SideBackSamePage, OutputDatacardPage));
+    Engine().datacardPageCallback = nullptr;
+    EXPECT_TRUE(pages.empty());
+}
+
+TEST_F(CardRender, PaperEdgeOffsetIsZeroOffThePrinter)
+{
+    const QImage plain = Render();
+    QImage edge = CanvasAt(CardPixels(86, 54, kDpi), kDpi);
+    {
+        QPainter painter(&edge);
+        SetCallerCanvas(&painter, kDpi);
+        ASSERT_TRUE(PrintCardJob(card.front, OutputPdfPage, 0, false, SideFrontOnly, false, 100, 7,
+                                 kPaperEdgeOffset));
+        SetCallerCanvas(nullptr, 0);
+    }
+    EXPECT_EQ(edge, plain);
+}
+
 TEST_F(CardRender, MissingLayoutIsReported)
 {
     ScriptedMessages messages;
