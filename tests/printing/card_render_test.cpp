@@ -97,6 +97,24 @@ TEST_F(CardRender, BarcodeDecodes)
     EXPECT_EQ(symbols[0].data, "CARD123");
 }
 
+TEST_F(CardRender, TwoDimensionalSymbolsDecode)
+{
+    record.set("Code", "VX-2024-0001");
+    FillCardRecord(record);
+    // DataMatrix 18 x 18 from dxw and dxh (dxt is the encoding, never a size); QR code with its line breaks.
+    card.front =
+        WriteLayout(dir, "card.kvb",
+                    {"typcsz\twid86\thei54\t",
+                     "typbam\ttop5\tlft5\twid20\thei20\tbtpDataMatrix\tdatCode[DB]\tdxw18\tdxh18\tdxt1\t",
+                     "typbam\ttop5\tlft45\twid30\thei30\tbtpQRCode\tdatCode[DB]\t"});
+    const QImage image = Render();
+    EXPECT_EQ(layout::testing::DecodeDataMatrix(image.copy(BoxPx(0, 0, 30, 30))), "VX-2024-0001");
+    const auto symbols = layout::testing::DecodeWithZbar(image.copy(BoxPx(0, 40, 40, 40)));
+    ASSERT_EQ(symbols.size(), 1);
+    EXPECT_EQ(symbols[0].type, "QR-Code");
+    EXPECT_EQ(symbols[0].data, "VX-2024-0001");
+}
+
 TEST_F(CardRender, RefusedBarcodeFailsTheCardWithAMessage)
 {
     record.set("CardNumber", QString::fromUtf8("ÜBER"));
