@@ -19,6 +19,11 @@ struct BoxCase
     QRect expected; // left, top, width, height
 };
 
+void PrintTo(const BoxCase &c, std::ostream *os)
+{
+    *os << "rotation " << c.rotation << " offset " << c.offsetX << "," << c.offsetY;
+}
+
 class ObjectBoxTest : public testing::TestWithParam<BoxCase>
 {
 };
@@ -58,6 +63,11 @@ struct FitCase
     QString position;
     QRect expected;
 };
+
+void PrintTo(const FitCase &c, std::ostream *os)
+{
+    *os << c.picture.width() << "x" << c.picture.height() << " '" << c.position.toStdString() << "'";
+}
 
 class FitTest : public testing::TestWithParam<FitCase>
 {

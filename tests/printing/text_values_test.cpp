@@ -120,6 +120,11 @@ struct BarcodeCase
     QString expected;
 };
 
+void PrintTo(const BarcodeCase &c, std::ostream *os)
+{
+    *os << "expects '" << c.expected.toStdString() << (c.thumbnail ? "' thumbnail" : "'");
+}
+
 class BarcodeValues : public ValueLanguage, public testing::WithParamInterface<BarcodeCase>
 {
 };
