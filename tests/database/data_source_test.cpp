@@ -19,6 +19,11 @@ struct KindCase
     DatabaseKind kind;
 };
 
+void PrintTo(const KindCase &c, std::ostream *os)
+{
+    *os << '"' << c.setting << "\" -> " << int(c.kind);
+}
+
 class ClassificationTest : public testing::TestWithParam<KindCase>
 {
 };
