@@ -1,4 +1,5 @@
 #include "database/card_database.h"
+#include "foundation/language.h"
 
 #include "database/card_schema.h"
 #include "database/data_source.h"
@@ -23,7 +24,11 @@ void info(const QString &text)
     ShowMessage({title, text, MbOk | MbIconInformation});
 }
 
-const QString kCouldNotOpen = QStringLiteral("Kunde inte öppna databasen");
+QString couldNotOpen()
+{
+    return TranslateText(QStringLiteral("Could not open the database"),
+                         QStringLiteral("Kunde inte öppna databasen"));
+}
 
 // A new database starts with the grid setup a project starts with: the
 // default labels, hidden columns and widths (50 pixels where none is given).
@@ -83,21 +88,23 @@ bool CardDatabase::OpenCardDatabase(bool full)
         location = LocateProjectDatabase(m_projectFolder, m_projectName, databaseName, m_programFolder);
     m_openedSetting = location.setting;
     if (!location.error.isEmpty()) {
-        info(kCouldNotOpen + QStringLiteral("\r\n\r\n") + location.error);
+        info(couldNotOpen() + QStringLiteral("\r\n\r\n") + location.error);
         return false;
     }
     const ConnectionSpec spec = BuildConnectionSpec(location.setting, databaseUserId, databasePassword);
     // SQLite would quietly make a new, empty file for a mistyped name: only
     // the project's own default database is ever created here.
     if (spec.type == SourceType::Sqlite && !location.create && !QFileInfo::exists(spec.databaseName)) {
-        info(kCouldNotOpen + QStringLiteral("\r\n\r\n") +
-             QStringLiteral("Databasen %1 finns inte.").arg(spec.databaseName));
+        info(couldNotOpen() + QStringLiteral("\r\n\r\n") +
+             TranslateText(QStringLiteral("The database %1 does not exist."),
+                           QStringLiteral("Databasen %1 finns inte."))
+                 .arg(spec.databaseName));
         return false;
     }
     QString error;
     m_connection = DbConnection::Open(spec, &error);
     if (!m_connection) {
-        info(kCouldNotOpen + QStringLiteral("\r\n\r\n") + error);
+        info(couldNotOpen() + QStringLiteral("\r\n\r\n") + error);
         return false;
     }
     const DialectKind kind = m_connection->dialect().kind();
@@ -106,7 +113,7 @@ bool CardDatabase::OpenCardDatabase(bool full)
     if ((kind == DialectKind::Sqlite || kind == DialectKind::PostgreSql) &&
         !m_connection->tableExists(QStringLiteral("Data"))) {
         if (!EnsureCardSchema(*m_connection, &error)) {
-            info(kCouldNotOpen + QStringLiteral("\r\n\r\n") + error);
+            info(couldNotOpen() + QStringLiteral("\r\n\r\n") + error);
             return false;
         }
         SeedFieldSettings(*m_connection);
@@ -123,7 +130,7 @@ bool CardDatabase::OpenCardDatabase(bool full)
                  q->record().count() > 1;
     }
     if (!result)
-        info(kCouldNotOpen);
+        info(couldNotOpen());
     m_logTableExists = m_connection->isOpen() && m_connection->tableExists(QStringLiteral("log"));
     return result;
 }
@@ -148,8 +155,9 @@ bool CardDatabase::CreateLogTable()
     if (!m_connection)
         return false;
     if (!ExecuteSql(*m_connection, {CreateLogTableSql(m_connection->dialect()), {}, {}}, true)) {
-        info(QStringLiteral("Misslyckades att skapa log-tabell") + QStringLiteral("\r\n\r\n") +
-             LastQueryError());
+        info(TranslateText(QStringLiteral("Failed to create the log table"),
+                           QStringLiteral("Misslyckades att skapa log-tabell")) +
+             QStringLiteral("\r\n\r\n") + LastQueryError());
         return false;
     }
     m_connection->refreshCatalogue();
