@@ -10,6 +10,7 @@
 #include "foundation/format_settings.h"
 #include "foundation/language.h"
 #include "foundation/message_sink.h"
+#include "foundation/number_format.h"
 #include "foundation/progress_dialog.h"
 #include "foundation/property_string.h"
 
@@ -271,15 +272,14 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
         return 0;
     }
     const int surplus = cards - numbers;
-    const QString question = TranslateText(QStringLiteral("%d cards with %d cardnumbers found."),
-                                           QStringLiteral("%d kort med %d kortnummer funna."))
-                                 .replace(QLatin1String("%d"), QLatin1String("%1"))
-                                 .arg(cards)
-                                 .arg(numbers) +
-                             QStringLiteral("\r\n\r\n") +
-                             TranslateText(QStringLiteral("Do you want to remove the %d doubles now?"),
-                                           QStringLiteral("Vill du ta bort de %d dubletterna nu?"))
-                                 .replace(QLatin1String("%d"), QString::number(surplus));
+    const QString question =
+        FormatChecked(TranslateText(QStringLiteral("%d cards with %d cardnumbers found."),
+                                    QStringLiteral("%d kort med %d kortnummer funna.")),
+                      {cards, numbers}) +
+        QStringLiteral("\r\n\r\n") +
+        FormatChecked(TranslateText(QStringLiteral("Do you want to remove the %d doubles now?"),
+                                    QStringLiteral("Vill du ta bort de %d dubletterna nu?")),
+                      {surplus});
     if (ShowMessage({title, question, MbYesNo | MbIconQuestion}) != IdYes)
         return 0;
 
@@ -322,8 +322,9 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
     }
     CloseProgress();
     ShowMessage({title,
-                 TranslateText(QStringLiteral("%d doubles removed"), QStringLiteral("%d dubletter borttagna"))
-                     .replace(QLatin1String("%d"), QString::number(deleted)),
+                 FormatChecked(TranslateText(QStringLiteral("%d doubles removed"),
+                                             QStringLiteral("%d dubletter borttagna")),
+                               {deleted}),
                  MbOk | MbIconInformation});
     return deleted;
 }

@@ -299,13 +299,14 @@ int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mo
     const auto data = connection.quotedTable(QStringLiteral("Data"));
     const auto cardId = connection.quotedColumn(QStringLiteral("Data"), QStringLiteral("CardID"));
     const auto person = connection.quotedColumn(QStringLiteral("Data"), GetPersonKeyFieldName());
-    QStringList keys, nonEmpty;
+    QStringList keys, lowered, nonEmpty;
     QVariantList empties;
     for (const QString &field : SplitItems(keyFields)) {
         const auto column = connection.quotedColumn(QStringLiteral("Data"), field);
         if (!column)
             return 0;
         keys << *column;
+        lowered << connection.dialect().lowerExpr(*column); // equal keys ignoring case stay together
         nonEmpty << *column + QStringLiteral(" <> ?");
         empties << QString(QLatin1String(""));
     }
@@ -313,9 +314,9 @@ int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mo
         return 0;
     std::unique_ptr<QSqlQuery> q;
     if (!OpenQuery(connection,
-                   {QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 ORDER BY %3, %1 DESC")
+                   {QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 ORDER BY %6, %1 DESC")
                         .arg(*cardId, *person, keys.join(QStringLiteral(", ")), *data,
-                             nonEmpty.join(QStringLiteral(" AND "))),
+                             nonEmpty.join(QStringLiteral(" AND ")), lowered.join(QStringLiteral(", "))),
                     empties,
                     {}},
                    q, true))
