@@ -198,16 +198,16 @@ bool CardDatabase::RefreshCardList()
     return RunCardQuery(where);
 }
 
-bool CardDatabase::RunCardQuery(const SqlFragment &where)
+SqlFragment CardDatabase::CardQuerySql(const SqlFragment &where)
 {
     if (!m_connection)
-        return false;
+        return SqlFragment::Failed(couldNotOpen());
     const SqlDialect &d = m_connection->dialect();
     const auto data = m_connection->quotedTable(QStringLiteral("Data"));
     const auto images = m_connection->quotedTable(QStringLiteral("Images"));
     const auto person = m_connection->quotedColumn(QStringLiteral("Data"), QStringLiteral("PersonID"));
     if (!data || !images || !person)
-        return false;
+        return SqlFragment::Failed(couldNotOpen());
     if (IndexOfItem(QString::fromLatin1(kPhotoExistsColumn), m_fields.systemHiddenFields) < 0)
         m_fields.systemHiddenFields = AppendItem(QString::fromLatin1(kPhotoExistsColumn),
                                                  m_fields.systemHiddenFields, QStringLiteral("\t"));
@@ -219,7 +219,6 @@ bool CardDatabase::RunCardQuery(const SqlFragment &where)
         {}};
     m_cardQueryRestriction = AddUserRuleFilter(where, userDbRules);
     if (!m_cardQueryRestriction.ok()) {
-        info(m_cardQueryRestriction.error);
         sql.text += QStringLiteral(" WHERE (1 = 2)");
     } else if (!m_cardQueryRestriction.isEmpty()) {
         sql.text += QStringLiteral(" WHERE (") + m_cardQueryRestriction.text + QLatin1Char(')');
@@ -234,6 +233,18 @@ bool CardDatabase::RunCardQuery(const SqlFragment &where)
                              ? QStringLiteral(" DESC")
                              : QString());
     }
+    return sql;
+}
+
+bool CardDatabase::RunCardQuery(const SqlFragment &where)
+{
+    if (!m_connection)
+        return false;
+    const SqlFragment sql = CardQuerySql(where);
+    if (!m_cardQueryRestriction.ok())
+        info(m_cardQueryRestriction.error);
+    if (sql.text.isEmpty())
+        return false;
     QSqlQuery q(m_connection->database());
     bool ok = q.prepare(sql.text);
     for (const QVariant &v : sql.values)

@@ -67,6 +67,9 @@ public:
     bool RefreshCardList();
     // Runs the card list with a condition (the restriction is added).
     bool RunCardQuery(const SqlFragment &where);
+    // The card list's statement for a condition, restriction included
+    // (also kept as cardQueryRestriction()).
+    SqlFragment CardQuerySql(const SqlFragment &where);
     // Fills the person's cards.
     bool ShowPersonCards(qint64 personId);
     // The person's cards of the card list's current row (none when empty),
