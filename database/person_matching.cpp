@@ -6,7 +6,11 @@
 #include "database/query_runner.h"
 #include "database/record_operations.h"
 #include "database/transaction_scope.h"
+#include "foundation/message_sink.h"
+#include "foundation/progress_dialog.h"
 #include "foundation/property_string.h"
+
+#include <QCoreApplication>
 
 #include <QSqlQuery>
 
@@ -334,10 +338,13 @@ int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mo
         rows.push_back({q->value(1).toLongLong(), parts.join(QLatin1Char('\t'))});
     }
     q.reset();
+    ProgressCancelCaption = QStringLiteral("Avbryt");
+    StartProgressWithCancel(QStringLiteral("Synkroniserar unika kunder"), int(rows.size()), ProgressCancelCaption);
     int merged = 0;
     qint64 groupPerson = 0;
     QString groupKey;
     QString others;
+    QStringList failed;
     bool stop = false;
     auto closeGroup = [&]() {
         if (others.isEmpty())
@@ -356,10 +363,15 @@ int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mo
         }
         if (MergePersons(connection, target, candidates) > 0)
             ++merged;
-        else if (failures)
-            *failures << candidates;
+        else // one line per failed merge: its PersonIDs
+            failed << QString(candidates).replace(QLatin1Char('\t'), QStringLiteral(", "));
     };
     for (const Row &row : rows) {
+        StepProgress(QString(row.key).replace(QLatin1Char('\t'), QLatin1Char(' ')));
+        if (ProgressAborted) {
+            stop = true;
+            break;
+        }
         if (row.person == groupPerson)
             continue;
         if (row.key.compare(groupKey, Qt::CaseInsensitive) == 0 && !groupKey.isEmpty()) {
@@ -369,12 +381,23 @@ int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mo
         }
         closeGroup();
         if (stop)
-            return merged;
+            break;
         groupPerson = row.person;
         groupKey = row.key;
         others.clear();
     }
-    closeGroup();
+    if (!stop)
+        closeGroup();
+    CloseProgress();
+    QString text = QString::number(merged) + QStringLiteral(" kunder har synkroniserats.");
+    if (!failed.isEmpty())
+        text += QStringLiteral("\r\n\r\nDessa ") + QString::number(failed.size()) +
+                QStringLiteral(" kunder gick inte att synkronisera.\r\n\r\n") + failed.join(QStringLiteral("\r\n"));
+    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
+                                                                        : QCoreApplication::applicationName();
+    ShowMessage({title, text, MbOk | MbIconInformation});
+    if (failures)
+        *failures = failed;
     return merged;
 }
 

@@ -110,8 +110,31 @@ TEST_P(PersonRecordsTest, SyncUniquePersonsMergesIntoTheNewestCard)
     QStringList failures;
     EXPECT_EQ(SyncUniquePersons(*c, "ClientNumber", 1, {}, &failures), 1);
     EXPECT_TRUE(failures.isEmpty());
+    EXPECT_EQ(messages.lastText(), "1 kunder har synkroniserats.");
     EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"PersonID\" = 100"), 3);
     EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"PersonID\" = 300"), 1);
+
+    // Asked per group: "Nej" skips it, Cancel stops the run.
+    addCard({{"CardID", 20}, {"PersonID", 400}, {"ClientNumber", "Y"}});
+    addCard({{"CardID", 21}, {"PersonID", 500}, {"ClientNumber", "y"}});
+    int asked = 0;
+    EXPECT_EQ(SyncUniquePersons(*c, "ClientNumber", 0,
+                                [&](const QString &ids, qint64 &choice) {
+                                    ++asked;
+                                    EXPECT_EQ(ids, "500\t400");
+                                    choice = -1;
+                                    return true;
+                                }),
+              0);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(SyncUniquePersons(*c, "ClientNumber", 0, [](const QString &, qint64 &) { return false; }), 0);
+    EXPECT_EQ(SyncUniquePersons(*c, "ClientNumber", 0,
+                                [](const QString &, qint64 &choice) {
+                                    choice = 400;
+                                    return true;
+                                }),
+              1);
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"PersonID\" = 400"), 2);
 }
 
 TEST_P(PersonRecordsTest, ImagesThumbnailsAndDeletes)

@@ -170,27 +170,35 @@ QString literalSql(const SqlFragment &sql)
     return out;
 }
 
-double shellSeconds(const Setup &s, const QString &sql)
+// Seconds of the statement in the engine's shell (the best of five, less
+// the shell's own start), and the rows it printed.
+double shellSeconds(const Setup &s, const QString &sql, int *rows)
 {
-    auto once = [&](const QString &text) {
+    const QString dbName = s.db->setting.section("PgDatabase=", 1).section(';', 0, 0);
+    auto once = [&](const QString &text, QByteArray *output) {
         QProcess p;
-        p.setStandardOutputFile(QProcess::nullDevice());
+        if (!output)
+            p.setStandardOutputFile(QProcess::nullDevice());
         QElapsedTimer t;
         t.start();
         if (s.engine == Engine::Sqlite)
-            p.start("sqlite3", {s.shellCopy, text});
-        else {
-            const QString setting = s.db->setting;
-            const QString dbName = setting.section("PgDatabase=", 1).section(';', 0, 0);
-            p.start("psql", {"-X", "-q", "-d", dbName, "-c", text});
-        }
+            p.start("sqlite3", {s.shellCopy, QString(text).replace("COLLATE NORDIC", "COLLATE NOCASE")});
+        else
+            p.start("psql", {"-X", "-q", "-A", "-t", "-d", dbName, "-c", text});
         p.waitForFinished(-1);
+        if (output)
+            *output = p.readAllStandardOutput() + p.readAllStandardError();
         return t.nsecsElapsed() / 1e9;
     };
+    QByteArray output;
+    once(sql, &output);
+    *rows = int(output.count('\n'));
+    if (output.startsWith("Error"))
+        std::printf("  shell said: %s\n", output.constData());
     double best = 1e9, base = 1e9;
     for (int i = 0; i < 5; ++i) {
-        best = std::min(best, once(sql));
-        base = std::min(base, once("SELECT 1"));
+        best = std::min(best, once(sql, nullptr));
+        base = std::min(base, once("SELECT 1", nullptr));
     }
     return std::max(best - base, 1e-6);
 }
@@ -265,20 +273,22 @@ int main(int argc, char **argv)
         }
     }
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-12s %-48s %10s %10s %8s\n", "engine", "statement", "ours ms", "shell ms", "ratio");
+    std::printf("\n%-12s %-46s %9s %9s %7s %8s %8s\n", "engine", "statement", "ours ms", "shell ms", "ratio",
+                "rows", "shell");
     for (const auto &s : setups) {
         const QString engineName = s->engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
         for (const Statement &st : statements(*s->card)) {
             double ours = 1e9;
+            int rows = 0, shellRows = 0;
             for (int i = 0; i < 5; ++i) {
                 QElapsedTimer t;
                 t.start();
-                runAll(*s->card->connection(), st.sql);
+                rows = runAll(*s->card->connection(), st.sql);
                 ours = std::min(ours, t.nsecsElapsed() / 1e9);
             }
-            const double shell = shellSeconds(*s, literalSql(st.sql));
-            std::printf("%-12s %-48s %10.2f %10.2f %8.2f\n", qPrintable(engineName), st.name, ours * 1000,
-                        shell * 1000, ours / shell);
+            const double shell = shellSeconds(*s, literalSql(st.sql), &shellRows);
+            std::printf("%-12s %-46s %9.2f %9.2f %7.2f %8d %8d\n", qPrintable(engineName), st.name,
+                        ours * 1000, shell * 1000, ours / shell, rows, shellRows);
         }
     }
     benchmark::Shutdown();
