@@ -225,11 +225,7 @@ bool RowBuffer::post()
             returning.isEmpty() ? q.lastInsertId().toLongLong() : (q.next() ? q.value(0).toLongLong() : -1);
         InvalidateRowCountCache();
         q.finish();
-        const QString keyName = m_keyColumn;
-        if (!open(newKey))
-            return false;
-        Q_UNUSED(keyName);
-        return true;
+        return open(newKey);
     }
     // Edit: only the changed columns, and only while they hold what was read.
     QStringList sets, checks;
