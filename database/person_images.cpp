@@ -280,4 +280,28 @@ bool LoadRecordPersonImages(DbConnection &connection, const RowBuffer &dataset, 
                             signature);
 }
 
+bool WriteBlobFromStream(const QString &column, RowBuffer &query, const QByteArray &stream)
+{
+    return query.setValue(column, QVariant(stream));
+}
+
+bool ReadBlobToStream(const QString &column, const RowBuffer &query, QByteArray &stream)
+{
+    stream.clear();
+    const QVariant value = query.value(column);
+    if (!query.hasField(column) || value.isNull())
+        return false;
+    stream = value.toByteArray();
+    return true;
+}
+
+bool LoadBlobImage(const QString &column, const RowBuffer &query, QImage &image)
+{
+    QByteArray bytes;
+    if (!ReadBlobToStream(column, query, bytes))
+        return false;
+    QBuffer buffer(&bytes);
+    return layout::DecodeJpegToBitmap(image, buffer) > 0;
+}
+
 } // namespace vantix::database

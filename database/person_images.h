@@ -42,4 +42,11 @@ bool LoadPersonImages(DbConnection &connection, qint64 personId, QImage *photo, 
 bool LoadRecordPersonImages(DbConnection &connection, const RowBuffer &dataset, QImage *photo,
                             QImage *signature);
 
+// One blob column of a buffer's current row: written from bytes (the row
+// must be editing), read whole (false for NULL or an unknown column), or
+// decoded as a JPEG picture.
+bool WriteBlobFromStream(const QString &column, RowBuffer &query, const QByteArray &stream);
+bool ReadBlobToStream(const QString &column, const RowBuffer &query, QByteArray &stream);
+bool LoadBlobImage(const QString &column, const RowBuffer &query, QImage &image);
+
 } // namespace vantix::database

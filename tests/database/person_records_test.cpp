@@ -186,6 +186,26 @@ TEST_P(PersonRecordsTest, ImagesThumbnailsAndDeletes)
     ASSERT_TRUE(photo.save(file));
     EXPECT_TRUE(SavePersonImageFiles(*c, 7, file, db.dir().path() + "/missing.png"));
     EXPECT_FALSE(SavePersonImageFiles(*c, 8, "", db.dir().path() + "/missing.png"));
+
+    // The blob helpers on one row of "Images".
+    RowBuffer row(*c, "Images", "PersonID");
+    ASSERT_TRUE(row.open(7));
+    QByteArray bytes;
+    EXPECT_TRUE(ReadBlobToStream("Photo", row, bytes));
+    QImage decoded;
+    EXPECT_TRUE(LoadBlobImage("photo", row, decoded));
+    EXPECT_EQ(decoded.size(), photo.size());
+    EXPECT_FALSE(ReadBlobToStream("Signature", row, bytes));
+    EXPECT_TRUE(bytes.isEmpty());
+    EXPECT_FALSE(WriteBlobFromStream("Signature", row, "x")) << "not editing";
+    ASSERT_TRUE(ChangeDatasetState(2, row));
+    QByteArray photoBytes;
+    ASSERT_TRUE(ReadBlobToStream("Photo", row, photoBytes));
+    EXPECT_TRUE(WriteBlobFromStream("Signature", row, photoBytes));
+    EXPECT_TRUE(ChangeDatasetState(3, row)) << LastDbError().toStdString();
+    QImage signatureOut;
+    EXPECT_TRUE(LoadPersonImages(*c, 7, &decoded, &signatureOut));
+    EXPECT_EQ(signatureOut.size(), photo.size());
 }
 
 TEST_P(PersonRecordsTest, PostDetectsARowChangedElsewhere)
