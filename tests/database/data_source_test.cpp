@@ -3,7 +3,6 @@
 #include "foundation/ini_file.h"
 #include "tests/common/temp_dir.h"
 
-
 #include <gtest/gtest.h>
 
 #include <QDir>
