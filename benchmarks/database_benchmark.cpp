@@ -2,7 +2,7 @@
 // persons and 125,000 cards (with photo thumbnails), on SQLite and, when
 // the PG* variables name a cluster, on PostgreSQL; then runs the same
 // statements in the engines' own shells (sqlite3, psql) for comparison.
-// Run by hand: pg_virtualenv -t -v 15 build/tests/database/benchmark_database
+// Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_database
 
 #include "database/card_database.h"
 #include "database/card_filters.h"
