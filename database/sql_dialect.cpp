@@ -69,6 +69,16 @@ QVariant SqlDialect::dateTimeValue(const QDateTime &dateTime) const
     return dateTime.isValid() ? QVariant(dateTime) : QVariant(QMetaType(QMetaType::QDateTime));
 }
 
+QString SqlDialect::beginTransactionSql(bool) const
+{
+    return {};
+}
+
+QString SqlDialect::returningClause(const QString &quotedColumn) const
+{
+    return QStringLiteral(" RETURNING %1").arg(quotedColumn);
+}
+
 namespace {
 
 QString quoteDoubled(const QString &name, QChar open, QChar close)
@@ -91,6 +101,11 @@ public:
         return QStringLiteral("%1 = ? COLLATE NORDIC").arg(e);
     }
     QString likeIgnoringCase(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
+    // A writer takes the file's write lock before it reads what it changes.
+    QString beginTransactionSql(bool forWriting) const override
+    {
+        return forWriting ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    }
     QString isIntegerExpr(const QString &e) const override
     {
         return QStringLiteral("(CAST(%1 AS TEXT) GLOB '[0-9]*' AND NOT CAST(%1 AS TEXT) GLOB '*[^0-9]*')")
@@ -175,6 +190,7 @@ public:
         return QStringLiteral("(TRY_CAST(%1 AS int) IS NOT NULL)").arg(e);
     }
     QString counterPrimaryKey() const override { return QStringLiteral("INT IDENTITY(1,1) PRIMARY KEY"); }
+    QString returningClause(const QString &) const override { return {}; }
     QString textType(int size) const override { return QStringLiteral("NVARCHAR(%1)").arg(size); }
     QString memoType() const override { return QStringLiteral("NVARCHAR(MAX)"); }
     QString blobType() const override { return QStringLiteral("VARBINARY(MAX)"); }
@@ -215,6 +231,7 @@ public:
     QString memoType() const override { return QStringLiteral("MEMO"); }
     QString blobType() const override { return QStringLiteral("LONGBINARY"); }
     QString booleanType() const override { return QStringLiteral("YESNO"); }
+    QString returningClause(const QString &) const override { return {}; }
     QString dateTimeType() const override { return QStringLiteral("DATETIME"); }
     QString addTextColumnSql(const QString &, const QString &, int) const override { return {}; }
     QString dropColumnSql(const QString &, const QString &) const override { return {}; }
