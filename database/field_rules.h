@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QLineEdit;
+
+// Input rules of the card table's columns (FieldProperties): how a column
+// is entered, cased and checked, and its data text (list values, the next
+// counter number, the last date, the default text). Stored one row per
+// column in the table "Fields" (or, before a project is open, "properties").
+namespace vantix::database {
+
+class DbConnection;
+
+enum FieldInputType : int {
+    InputNormal = 0,
+    InputPersonalNumber = 1,
+    InputDropDown = 2,
+    InputDate = 3,
+    InputCounter = 4,
+    InputMultipleChoice = 5,
+    InputDefaultText = 6,
+    InputRandomNumber = 7,
+    InputCheckBox = 8,
+    InputMemo = 9,
+};
+// The captions of the type list ("Normal" ... "Memo").
+QStringList FieldInputTypeCaptions();
+// "Type" of a rule; a missing or non-numeric value reads as 0.
+int RuleInputType(const QString &rule);
+
+// Module state.
+extern QString LastPropertiesError; // number TAB description TAB SQL
+extern QString PropertiesFieldName;
+extern QString HiddenContentFields; // TAB list
+extern QString AutoCaseFields;      // TAB list
+// Installed by the main window: the first value of a column starting with
+// a prefix; the distinct values of a column (lines, sorted); the largest
+// numeric value of a column ("0" for none, "-1" on error).
+extern std::function<QString(const QString &column, const QString &prefix)> FindValueHook;
+extern std::function<QString(const QString &column)> DistinctValuesHook;
+extern std::function<QString(const QString &column)> MaxValueHook;
+
+// Mode 0: table "properties" (key "propFieldName"); mode 1: "fields" (key
+// "name"); rule "propSettings", data "propData". Loads the two lists.
+bool OpenPropertiesTable(DbConnection *connection, int mode);
+// Back to no connection and layout 0 (when a database is closed).
+void ClosePropertiesTable();
+
+// name=rule lines (rule items TAB apart); rows with an empty rule give none.
+bool LoadAllFieldProperties(QStringList &list);
+bool GetFieldProperties(const QString &name, QString &rule, QString &data);
+bool SaveFieldProperties(const QString &name, const QString &rule, const QString &data);
+QString GetFieldPropData(const QString &name);
+// True when the row exists (changed or not); never adds a row.
+bool SetFieldPropData(const QString &name, const QString &data);
+QString ListFieldsWithProperty(const QString &key, const QString &value);
+bool IsHiddenContentField(const QString &name);
+bool IsAutoCaseField(const QString &name);
+
+// The next counter number after value: one more, zero-padded to the
+// value's width, widened when it no longer fits ("0099" -> "0100",
+// "99" -> "100"); a value that is not a whole number counts as "0".
+QString NextCounterValue(const QString &value);
+// After a card with counter value savedValue was saved: moves the column's
+// counter (its data text) to the next number, only forwards, and so that
+// two workstations cannot both move it from the same value. True when the
+// counter now lies past savedValue.
+bool AdvanceFieldCounter(const QString &name, const QString &savedValue);
+// The next number of a counter column from its largest stored value.
+QString NextCounterFromMaximum(const QString &name);
+
+// The default of a date field by DateType (Today, Last, Plus, other).
+QString GetDefaultDateValue(const QString &rule);
+QString MakeRandomDigits(int count);
+
+// Every word capitalised ("af " and "von " stay lower case).
+QString AutoCaseText(const QString &text);
+bool ApplyAutoCase(QLineEdit *edit);
+
+// The personal identity number check: the result and what goes with it.
+struct PersonalNumberCheck
+{
+    bool valid = false;
+    QString text;  // formatted number (valid only)
+    QString error; // message for the user (invalid only)
+    int icon = 0;  // 0 none, 9 male, 10 female
+};
+PersonalNumberCheck CheckPersonalNumberText(const QString &typed, const QString &rule);
+// On the edit: formats it or shows the error and keeps the focus there.
+bool CheckPersonalNumber(QLineEdit *edit, const QString &rule, int *icon = nullptr);
+
+struct DateTimeCheck
+{
+    bool valid = false;
+    QString text;    // the text to put back (valid only)
+    QString message; // "Felaktigt datum." / "Felaktig tid."
+};
+DateTimeCheck ValidateDateTimeText(const QString &typed);
+bool ValidateDateTimeInput(QLineEdit *edit);
+
+} // namespace vantix::database
