@@ -16,6 +16,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -336,6 +337,73 @@ QString GetDefaultDateValue(const QString &rule)
     if (!count.ok)
         return shortDate(Today());
     return days ? AddDaysToDateText(count.value) : AddMonthsToDateText(count.value);
+}
+
+QString NewCardFieldValue(const QString &rule, const QString &data)
+{
+    switch (RuleInputType(rule)) {
+    case InputDate:
+        return GetDefaultDateValue(SetPropValue(QStringLiteral("Data"), data, rule));
+    case InputCounter:
+        return IsPropTrue(QStringLiteral("CounterDisabled"), rule) ? QString() : data;
+    case InputDefaultText:
+        return data;
+    case InputMultipleChoice: {
+        const auto index = ToInt32(GetPropValue(QStringLiteral("RadioDefault"), rule));
+        const QStringList values = data.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")));
+        return index.ok && index.value >= 0 && index.value < values.size() ? values[index.value] : QString();
+    }
+    case InputCheckBox: {
+        const QString state = GetPropValue(QStringLiteral("CheckState"), rule);
+        if (state == QLatin1String("1") || state == QLatin1String("0"))
+            return CheckBoxValue(rule, state == QLatin1String("1"));
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+QString ApplyCaseRule(const QString &rule, const QString &text)
+{
+    const QString mode = GetPropValue(QStringLiteral("Case"), rule);
+    if (mode == QLatin1String("Upper"))
+        return UpperCaseNordic(text);
+    if (mode == QLatin1String("Lower"))
+        return LowerCaseNordic(text);
+    if (mode == QLatin1String("Auto"))
+        return AutoCaseText(text);
+    return text;
+}
+
+QString CheckBoxValue(const QString &rule, bool ticked)
+{
+    return ticked ? GetPropValueDef(QStringLiteral("CheckChecked"), rule, QStringLiteral("1"))
+                  : GetPropValue(QStringLiteral("CheckUnChecked"), rule);
+}
+
+std::vector<ListItem> DropDownItems(const QString &data)
+{
+    std::vector<ListItem> items;
+    for (const QString &line : data.split(QRegularExpression(QStringLiteral("\r\n|\n|\r")))) {
+        if (line.isEmpty())
+            continue;
+        const qsizetype bar = line.indexOf(QLatin1Char('|'));
+        items.push_back(bar < 0 ? ListItem{line, line} : ListItem{line.left(bar), line.mid(bar + 1)});
+    }
+    return items;
+}
+
+QStringList MissingRequiredFields(const QStringList &rules, const QString &values)
+{
+    QStringList missing;
+    for (const QString &line : rules) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && IsPropTrue(QStringLiteral("Required"), line.mid(eq + 1)) &&
+            GetPropValue(line.left(eq), values).trimmed().isEmpty())
+            missing << line.left(eq);
+    }
+    return missing;
 }
 
 QString MakeRandomDigits(int count)

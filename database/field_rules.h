@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QLineEdit;
 
@@ -80,6 +81,26 @@ QString MakeRandomDigits(int count);
 // Every word capitalised ("af " and "von " stay lower case).
 QString AutoCaseText(const QString &text);
 bool ApplyAutoCase(QLineEdit *edit);
+
+// What each rule kind gives a field of a new card: the default date, the
+// next number of an automatic counter, the default text, the chosen
+// multiple-choice value, the check box's value; empty otherwise. data is
+// the field's data text.
+QString NewCardFieldValue(const QString &rule, const QString &data);
+// The text as the field keeps it by "Case" (Upper, Lower, Auto).
+QString ApplyCaseRule(const QString &rule, const QString &text);
+// The value of a check box field, ticked or not.
+QString CheckBoxValue(const QString &rule, bool ticked);
+// The fixed items of a drop-down list: "stored|shown" or one text per line.
+struct ListItem
+{
+    QString stored;
+    QString shown;
+};
+std::vector<ListItem> DropDownItems(const QString &data);
+// The columns with Required=1 (rules: name=rule lines) whose value in
+// values (a property string) is empty.
+QStringList MissingRequiredFields(const QStringList &rules, const QString &values);
 
 // The personal identity number check: the result and what goes with it.
 struct PersonalNumberCheck

@@ -124,6 +124,35 @@ TEST(FieldRules, DefaultDates)
     EXPECT_EQ(GetDefaultDateValue("DateType=today"), "");
 }
 
+TEST(FieldRules, EachKindGivesANewCardItsValue)
+{
+    const ScopedFormat swedish(FormatSettings::Swedish(), QDateTime(QDate(2024, 1, 31), QTime(9, 0)));
+    EXPECT_EQ(NewCardFieldValue("Type=3\tDateType=Last", "2023-12-24"), "2023-12-24");
+    EXPECT_EQ(NewCardFieldValue("Type=3\tDateType=Plus\tDatePlus=1", ""), "2024-02-29");
+    EXPECT_EQ(NewCardFieldValue("Type=4", "0042"), "0042");
+    EXPECT_EQ(NewCardFieldValue("Type=4\tCounterDisabled=1", "0042"), "");
+    EXPECT_EQ(NewCardFieldValue("Type=6", "Standard"), "Standard");
+    EXPECT_EQ(NewCardFieldValue("Type=5\tRadioDefault=1", "Ja\r\nNej"), "Nej");
+    EXPECT_EQ(NewCardFieldValue("Type=5\tRadioDefault=x", "Ja\r\nNej"), "");
+    EXPECT_EQ(NewCardFieldValue("Type=8\tCheckState=1", ""), "1");
+    EXPECT_EQ(NewCardFieldValue("Type=8\tCheckState=0\tCheckUnChecked=N", ""), "N");
+    EXPECT_EQ(NewCardFieldValue("Type=8", ""), "");
+    EXPECT_EQ(NewCardFieldValue("Type=7\tRandomCount=4", ""), "");
+    EXPECT_EQ(CheckBoxValue("CheckChecked=J", true), "J");
+    EXPECT_EQ(ApplyCaseRule("Case=Upper", "åsa"), "ÅSA");
+    EXPECT_EQ(ApplyCaseRule("Case=Lower", "ÅSA"), "åsa");
+    EXPECT_EQ(ApplyCaseRule("Case=Auto", "eva von essen"), "Eva von Essen");
+    EXPECT_EQ(ApplyCaseRule("", "MiXed"), "MiXed");
+    const auto items = DropDownItems("A|Alfa\r\nB\r\n");
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].stored, "A");
+    EXPECT_EQ(items[0].shown, "Alfa");
+    EXPECT_EQ(items[1].shown, "B");
+    EXPECT_EQ(MissingRequiredFields({"Field1=Required=1", "Field2=Required=1", "Field3=Type=1"},
+                                    "Field1=x\tField2= \tField3="),
+              QStringList({"Field2"}));
+}
+
 TEST(FieldRules, RandomDigitsAndTypes)
 {
     EXPECT_EQ(MakeRandomDigits(0), "");

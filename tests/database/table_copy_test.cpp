@@ -1,5 +1,6 @@
 #include "database/access_conversion.h"
 #include "database/card_schema.h"
+#include "database/create_tables_dialog.h"
 #include "database/data_source.h"
 #include "database/database_maintenance.h"
 #include "database/field_types.h"
@@ -9,9 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 
 using namespace vantix;
 using namespace vantix::database;
@@ -332,6 +338,43 @@ TEST(AccessConversion, ANonAccessSourceIsRefused)
     const ConversionReport report = ConvertAccessDatabase(db.setting, db.dir().filePath("x.sqlite"));
     EXPECT_FALSE(report.ok);
     EXPECT_FALSE(report.error.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(CreateTablesDialog, ChoicesGoInAndComeBack)
+{
+    TdlgCreateTables dialog;
+    dialog.rbScript->setChecked(true);
+    dialog.ckData->setChecked(true);
+    dialog.rbDirectClick();
+    EXPECT_FALSE(dialog.ckData->isEnabled());
+    EXPECT_FALSE(dialog.ckKeepCounters->isEnabled());
+    dialog.rbDirect->setChecked(true);
+    dialog.rbDirectClick();
+    EXPECT_TRUE(dialog.ckData->isEnabled());
+    EXPECT_TRUE(dialog.ckKeepCounters->isEnabled());
+
+    CreateTablesChoice choice;
+    choice.tickedTables = "Images";
+    choice.keepCounters = false;
+    QTimer::singleShot(0, [] {
+        auto *shown = qobject_cast<TdlgCreateTables *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->windowTitle(), "Skapa tabeller som saknas");
+        ASSERT_EQ(shown->cklbTabs->count(), 3);
+        EXPECT_EQ(shown->cklbTabs->item(0)->checkState(), Qt::Unchecked);
+        EXPECT_EQ(shown->cklbTabs->item(1)->checkState(), Qt::Checked);
+        shown->cklbTabs->item(2)->setCheckState(Qt::Checked);
+        shown->accept();
+    });
+    ASSERT_TRUE(ChooseTablesWithDialog(choice, "Data\tImages\tNotes"));
+    EXPECT_EQ(choice.tickedTables, "Images\tNotes");
+    EXPECT_TRUE(choice.direct);
+    EXPECT_TRUE(choice.includeData);
+    EXPECT_FALSE(choice.keepCounters);
 }
 
 } // namespace
