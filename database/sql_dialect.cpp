@@ -87,7 +87,7 @@ QString SqlDialect::columnType(int fieldType, int size) const
     case FtAutoInc:
         return integerType();
     case FtLargeInt:
-        return bigIntType();
+        return QStringLiteral("BIGINT"); // the same on every engine here
     case FtBoolean:
         return booleanType();
     case FtFloat:

@@ -67,7 +67,6 @@ public:
     virtual QString floatType() const { return QStringLiteral("DOUBLE PRECISION"); }
     virtual QString decimalType() const { return QStringLiteral("NUMERIC(19,4)"); }
     virtual QString timeType() const { return QStringLiteral("TIME"); }
-    virtual QString bigIntType() const { return QStringLiteral("BIGINT"); }
     // The column type of this engine for a field type code (field_types.h)
     // and a text size; every code gets a type.
     QString columnType(int fieldType, int size) const;

@@ -2,6 +2,7 @@
 #include "database/row_import.h"
 #include "database/value_replace.h"
 #include "foundation/message_sink.h"
+#include "foundation/progress_dialog.h"
 #include "tests/database/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -174,6 +175,29 @@ TEST_P(ImportRuns, UpdateTouchesOnlyTheListedColumnsAndRefusesHostileKeys)
     auto again = select();
     EXPECT_EQ(
         ImportRowsIntoData("Field1={first}", *again, "Nope", {}, *c, DirectImportServices(*c)).processed, 0);
+}
+
+TEST_P(ImportRuns, CancelKeepsTheRowsDoneAndSaysSo)
+{
+    SKIP_WITHOUT_DATABASE(*db);
+    ImportServices services = DirectImportServices(*c);
+    const auto allocate = services.allocatePersonId;
+    int calls = 0;
+    services.allocatePersonId = [&] {
+        // The user presses Cancel while the second row is read.
+        if (++calls == 2)
+            ProgressAborted = true;
+        return allocate();
+    };
+    auto q = select();
+    ScriptedMessages messages;
+    const ImportResult r = ImportRowsIntoData("Field1={first}", *q, {}, {}, *c, services);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_TRUE(messages.lastText().contains("Importen avbröts"));
+    EXPECT_EQ(values("SELECT \"Field1\" FROM \"Data\" ORDER BY \"PersonID\""), QStringList({"Anna", "Bo"}));
+    ProgressAborted = false;
 }
 
 TEST_P(ImportRuns, PictureFilesFromAFormula)
