@@ -14,7 +14,8 @@ const QString kRowSavepoint = QStringLiteral("vantix_row");
 BulkChange::BulkChange(DbConnection &connection)
     : m_connection(connection)
 {
-    m_active = m_connection.database().transaction();
+    m_scope.emplace(connection, true);
+    m_active = m_scope->ok();
 }
 
 BulkChange::~BulkChange()
@@ -54,7 +55,7 @@ bool BulkChange::commit()
     if (!m_active)
         return true; // every statement was committed on its own
     m_active = false;
-    return m_connection.database().commit();
+    return m_scope->commit();
 }
 
 void BulkChange::rollback()
@@ -62,7 +63,7 @@ void BulkChange::rollback()
     if (!m_active)
         return;
     m_active = false;
-    m_connection.database().rollback();
+    m_scope->rollback();
 }
 
 } // namespace vantix::database

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "database/transaction_scope.h"
+
 #include <QString>
 
-// One transaction around a bulk change, with a savepoint per row so that a
+#include <optional>
+
+// One transaction (joining the caller's) around a bulk change, with a savepoint per row so that a
 // failing row is undone alone and the rest go on (PostgreSQL would abort
 // the whole transaction at its first error otherwise).
 namespace vantix::database {
@@ -29,6 +33,7 @@ public:
 private:
     void exec(const QString &sql);
     DbConnection &m_connection;
+    std::optional<TransactionScope> m_scope;
     bool m_active = false;
     bool m_inRow = false;
 };

@@ -1,11 +1,17 @@
 #include "database/card_database.h"
+#include "foundation/language.h"
 
 #include "database/card_schema.h"
 #include "database/data_source.h"
+#include "database/main_window_services.h"
 #include "database/project_settings.h"
 #include "database/query_runner.h"
+#include "database/record_operations.h"
 #include "foundation/message_sink.h"
 #include "foundation/property_string.h"
+#include "foundation/text_case.h"
+
+#include <QSqlRecord>
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -23,7 +29,11 @@ void info(const QString &text)
     ShowMessage({title, text, MbOk | MbIconInformation});
 }
 
-const QString kCouldNotOpen = QStringLiteral("Kunde inte öppna databasen");
+QString couldNotOpen()
+{
+    return TranslateText(QStringLiteral("Could not open the database"),
+                         QStringLiteral("Kunde inte öppna databasen"));
+}
 
 // A new database starts with the grid setup a project starts with: the
 // default labels, hidden columns and widths (50 pixels where none is given).
@@ -71,6 +81,7 @@ bool CardDatabase::OpenCardDatabase(bool full)
         DatabaseFileExtension(databaseName).compare(QLatin1String("mdb"), Qt::CaseInsensitive) == 0;
     m_fields.clearCaches();
     m_logTableExists = false;
+    InvalidateRowCountCache();
 
     ProjectDatabase location;
     if (m_projectFolder.isEmpty()) {
@@ -83,21 +94,23 @@ bool CardDatabase::OpenCardDatabase(bool full)
         location = LocateProjectDatabase(m_projectFolder, m_projectName, databaseName, m_programFolder);
     m_openedSetting = location.setting;
     if (!location.error.isEmpty()) {
-        info(kCouldNotOpen + QStringLiteral("\r\n\r\n") + location.error);
+        info(couldNotOpen() + QStringLiteral("\r\n\r\n") + location.error);
         return false;
     }
     const ConnectionSpec spec = BuildConnectionSpec(location.setting, databaseUserId, databasePassword);
     // SQLite would quietly make a new, empty file for a mistyped name: only
     // the project's own default database is ever created here.
     if (spec.type == SourceType::Sqlite && !location.create && !QFileInfo::exists(spec.databaseName)) {
-        info(kCouldNotOpen + QStringLiteral("\r\n\r\n") +
-             QStringLiteral("Databasen %1 finns inte.").arg(spec.databaseName));
+        info(couldNotOpen() + QStringLiteral("\r\n\r\n") +
+             TranslateText(QStringLiteral("The database %1 does not exist."),
+                           QStringLiteral("Databasen %1 finns inte."))
+                 .arg(spec.databaseName));
         return false;
     }
     QString error;
     m_connection = DbConnection::Open(spec, &error);
     if (!m_connection) {
-        info(kCouldNotOpen + QStringLiteral("\r\n\r\n") + error);
+        info(couldNotOpen() + QStringLiteral("\r\n\r\n") + error);
         return false;
     }
     const DialectKind kind = m_connection->dialect().kind();
@@ -106,7 +119,7 @@ bool CardDatabase::OpenCardDatabase(bool full)
     if ((kind == DialectKind::Sqlite || kind == DialectKind::PostgreSql) &&
         !m_connection->tableExists(QStringLiteral("Data"))) {
         if (!EnsureCardSchema(*m_connection, &error)) {
-            info(kCouldNotOpen + QStringLiteral("\r\n\r\n") + error);
+            info(couldNotOpen() + QStringLiteral("\r\n\r\n") + error);
             return false;
         }
         SeedFieldSettings(*m_connection);
@@ -123,7 +136,7 @@ bool CardDatabase::OpenCardDatabase(bool full)
                  q->record().count() > 1;
     }
     if (!result)
-        info(kCouldNotOpen);
+        info(couldNotOpen());
     m_logTableExists = m_connection->isOpen() && m_connection->tableExists(QStringLiteral("log"));
     return result;
 }
@@ -148,8 +161,9 @@ bool CardDatabase::CreateLogTable()
     if (!m_connection)
         return false;
     if (!ExecuteSql(*m_connection, {CreateLogTableSql(m_connection->dialect()), {}, {}}, true)) {
-        info(QStringLiteral("Misslyckades att skapa log-tabell") + QStringLiteral("\r\n\r\n") +
-             LastQueryError());
+        info(TranslateText(QStringLiteral("Failed to create the log table"),
+                           QStringLiteral("Misslyckades att skapa log-tabell")) +
+             QStringLiteral("\r\n\r\n") + LastQueryError());
         return false;
     }
     m_connection->refreshCatalogue();
@@ -157,25 +171,188 @@ bool CardDatabase::CreateLogTable()
     return true;
 }
 
+SqlNames CardDatabase::dataNames() const
+{
+    return SqlNames(m_connection->dialect(), m_connection->catalogue(), QStringLiteral("Data"));
+}
+
+QStringList CardDatabase::VisibleCardColumns()
+{
+    CardColumns columns;
+    if (m_connection)
+        if (const TableInfo *data = m_connection->catalogue().table(QStringLiteral("Data")))
+            for (const ColumnInfo &c : data->columns)
+                columns.push_back({c.name, c.fieldType, c.readOnly()});
+    return m_fields.ListCardFields(columns, false, 0).split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+}
+
 bool CardDatabase::RefreshCardList()
 {
     if (!m_connection)
         return false;
+    const SqlNames names = dataNames();
+    const SqlFragment group =
+        BuildGroupCondition(names, listControls.groupIndex, listControls.groupText, archiveGroup);
+    const SqlFragment where =
+        BuildCardFilter(names, VisibleCardColumns(), listControls.filters, group, listControls.view);
+    return RunCardQuery(where);
+}
+
+SqlFragment CardDatabase::CardQuerySql(const SqlFragment &where)
+{
+    if (!m_connection)
+        return SqlFragment::Failed(couldNotOpen());
+    const SqlDialect &d = m_connection->dialect();
     const auto data = m_connection->quotedTable(QStringLiteral("Data"));
-    if (!data)
-        return false;
-    QString sql = QStringLiteral("SELECT * FROM %1").arg(*data);
+    const auto images = m_connection->quotedTable(QStringLiteral("Images"));
+    const auto person = m_connection->quotedColumn(QStringLiteral("Data"), QStringLiteral("PersonID"));
+    if (!data || !images || !person)
+        return SqlFragment::Failed(couldNotOpen());
+    if (IndexOfItem(QString::fromLatin1(kPhotoExistsColumn), m_fields.systemHiddenFields) < 0)
+        m_fields.systemHiddenFields = AppendItem(QString::fromLatin1(kPhotoExistsColumn),
+                                                 m_fields.systemHiddenFields, QStringLiteral("\t"));
+    const QString alias = d.quoteIdentifier(QStringLiteral("i"));
+    SqlFragment sql{
+        QStringLiteral("SELECT %1.*, %2.%3 AS %4 FROM %1 LEFT JOIN %5 %2 ON %1.%3 = %2.%3")
+            .arg(*data, alias, *person, d.quoteIdentifier(QString::fromLatin1(kPhotoExistsColumn)), *images),
+        {},
+        {}};
+    m_cardQueryRestriction = AddUserRuleFilter(where, userDbRules);
+    if (!m_cardQueryRestriction.ok()) {
+        sql.text += QStringLiteral(" WHERE (1 = 2)");
+    } else if (!m_cardQueryRestriction.isEmpty()) {
+        sql.text += QStringLiteral(" WHERE (") + m_cardQueryRestriction.text + QLatin1Char(')');
+        sql.values = m_cardQueryRestriction.values;
+    } else if (!showAllRecords)
+        sql.text += QStringLiteral(" WHERE (1 = 2)");
     const QString sortField = m_fields.GetSortField();
     if (!sortField.isEmpty()) {
         if (const auto column = m_connection->quotedColumn(QStringLiteral("Data"), sortField))
-            sql += QStringLiteral(" ORDER BY ") + *column +
-                   (m_fields.sortText.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)
-                        ? QStringLiteral(" DESC")
-                        : QString());
+            sql.text += QStringLiteral(" ORDER BY ") + *data + QLatin1Char('.') + *column +
+                        (m_fields.sortText.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)
+                             ? QStringLiteral(" DESC")
+                             : QString());
     }
+    return sql;
+}
+
+bool CardDatabase::RunCardQuery(const SqlFragment &where)
+{
+    if (!m_connection)
+        return false;
+    const SqlFragment sql = CardQuerySql(where);
+    if (!m_cardQueryRestriction.ok())
+        info(m_cardQueryRestriction.error);
+    if (sql.text.isEmpty())
+        return false;
+    QSqlQuery q(m_connection->database());
+    bool ok = q.prepare(sql.text);
+    for (const QVariant &v : sql.values)
+        q.addBindValue(v);
+    ok = ok && q.exec();
     m_modelsFilled = true;
-    m_cardList.setQuery(sql, m_connection->database());
-    return !m_cardList.lastError().isValid();
+    m_currentRow = 0;
+    if (!ok) {
+        info(ErrorLines(q.lastError(), QStringLiteral("Vantix")));
+        m_cardList.clear();
+    } else {
+        m_cardList.setQuery(std::move(q)); // rows are fetched as the grid shows them
+    }
+    ShowCurrentPersonCards();
+    return ok;
+}
+
+bool CardDatabase::ShowCurrentPersonCards()
+{
+    qint64 personId = -1;
+    if (m_currentRow >= 0 && m_currentRow < m_cardList.rowCount()) {
+        const QSqlRecord r = m_cardList.record(m_currentRow);
+        const int i = r.indexOf(QStringLiteral("PersonID"));
+        if (i >= 0 && !r.value(i).isNull())
+            personId = r.value(i).toLongLong();
+    }
+    // Without a card the person's list is empty (no PersonID is -1).
+    const bool ok = ShowPersonCards(personId);
+    if (MainWindowServices *window = GetMainWindowServices())
+        window->ShowCurrentCard();
+    return ok;
+}
+
+bool CardDatabase::LocateCard(const QString &column, const QString &value)
+{
+    if (m_cardList.rowCount() == 0)
+        return false;
+    const int index = m_cardList.record().indexOf(column);
+    if (index < 0)
+        return false;
+    for (int row = 0; row < m_cardList.rowCount(); ++row) {
+        if (row == m_cardList.rowCount() - 1 && m_cardList.canFetchMore())
+            m_cardList.fetchMore();
+        const QVariant v = m_cardList.record(row).value(index);
+        if (SameTextCI(v.toString(), value)) {
+            m_currentRow = row;
+            ShowCurrentPersonCards();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString CardDatabase::GetDistinctValues(const QString &column, const SqlFragment &where, bool ordered)
+{
+    if (!m_connection)
+        return {};
+    const auto data = m_connection->quotedTable(QStringLiteral("Data"));
+    const auto quoted = m_connection->quotedColumn(QStringLiteral("Data"), column);
+    const SqlFragment condition = AddUserRuleFilter(where, userDbRules);
+    if (!data || !quoted || !condition.ok())
+        return {};
+    SelectQuery query;
+    query.distinct = true;
+    query.columns = *quoted;
+    query.from = *data;
+    query.where = condition;
+    if (ordered)
+        query.orderBy = *quoted;
+    std::unique_ptr<QSqlQuery> q;
+    if (!OpenQuery(*m_connection, query.render(m_connection->dialect()), q, true))
+        return {};
+    QStringList lines;
+    while (q->next()) {
+        QString v = q->value(0).typeId() == QMetaType::QDate
+                        ? q->value(0).toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                        : q->value(0).toString();
+        while (!v.isEmpty() && v.back().isSpace())
+            v.chop(1);
+        if (!v.isEmpty() && !lines.contains(v))
+            lines << v;
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+QString CardDatabase::FindFirstMatch(const QString &column, const QString &prefix)
+{
+    if (!m_connection)
+        return {};
+    const auto data = m_connection->quotedTable(QStringLiteral("Data"));
+    const auto quoted = m_connection->quotedColumn(QStringLiteral("Data"), column);
+    if (!data || !quoted)
+        return {};
+    const SqlFragment like{
+        m_connection->dialect().likeIgnoringCase(*quoted), {prefix + QLatin1Char('%')}, {}};
+    const SqlFragment condition = AddUserRuleFilter(like, userDbRules);
+    if (!condition.ok())
+        return {};
+    SelectQuery query;
+    query.columns = *quoted;
+    query.from = *data;
+    query.where = condition;
+    query.orderBy = *quoted;
+    query.limit = 1;
+    std::unique_ptr<QSqlQuery> q;
+    if (!OpenQuery(*m_connection, query.render(m_connection->dialect()), q, true) || !q->next())
+        return {};
+    return q->value(0).toString();
 }
 
 bool CardDatabase::ShowPersonCards(qint64 personId)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/card_fields.h"
+#include "database/card_filters.h"
 #include "database/db_connection.h"
 
 #include <QSqlQueryModel>
@@ -44,10 +45,51 @@ public:
     QSqlQueryModel &personCards() { return m_personCards; } // TKortPerson
     CardFields &fields() { return m_fields; }
 
-    // Fills the card list (all cards in the current sort order).
+    // The card list's filter controls as the main window last set them.
+    struct CardListControls
+    {
+        int groupIndex = 0; // 0: every group but the archive group
+        QString groupText;
+        int view = ViewAll;
+        std::vector<FilterControl> filters;
+    };
+    CardListControls listControls;
+    // The user type's restriction, built by the login: ANDed into every
+    // card-list query, distinct-value list and type-ahead.
+    SqlFragment userDbRules;
+    QString archiveGroup = QStringLiteral("Arkiv");
+    bool showAllRecords = false;
+    // The condition of the last card list, restriction included.
+    const SqlFragment &cardQueryRestriction() const { return m_cardQueryRestriction; }
+
+    // Fills the card list from listControls (an unfiltered list is empty
+    // unless showAllRecords), then the person's cards of its first row.
     bool RefreshCardList();
+    // Runs the card list with a condition (the restriction is added).
+    bool RunCardQuery(const SqlFragment &where);
+    // The card list's statement for a condition, restriction included
+    // (also kept as cardQueryRestriction()).
+    SqlFragment CardQuerySql(const SqlFragment &where);
     // Fills the person's cards.
     bool ShowPersonCards(qint64 personId);
+    // The person's cards of the card list's current row (none when empty),
+    // then the main window's card panel.
+    bool ShowCurrentPersonCards();
+    int currentCardRow() const { return m_currentRow; }
+    void setCurrentCardRow(int row) { m_currentRow = row; }
+    // Moves the current row to the first card whose column equals the
+    // value, ignoring case; false when there is none.
+    bool LocateCard(const QString &column, const QString &value);
+    // Distinct non-empty values of a Data column (right-trimmed, one per
+    // line, CR LF) under the condition and the restriction; "" on failure.
+    QString GetDistinctValues(const QString &column, const SqlFragment &where, bool ordered);
+    // The first value of the column beginning with the prefix, within the
+    // restriction (type-ahead); "" when none or on failure.
+    QString FindFirstMatch(const QString &column, const QString &prefix);
+    // The visible columns of "Data" (the free-text search's columns).
+    QStringList VisibleCardColumns();
+    // Names of "Data" checked against the catalogue.
+    SqlNames dataNames() const;
 
     bool databaseIsMdb() const { return m_databaseIsMdb; }
     bool logTableExists() const { return m_logTableExists; }
@@ -62,6 +104,8 @@ private:
     bool m_databaseIsMdb = false;
     bool m_logTableExists = false;
     bool m_modelsFilled = false;
+    int m_currentRow = 0;
+    SqlFragment m_cardQueryRestriction;
     std::unique_ptr<DbConnection> m_connection;
     QSqlQueryModel m_cardList;
     QSqlQueryModel m_personCards;

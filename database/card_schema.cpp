@@ -1,4 +1,5 @@
 #include "database/card_schema.h"
+#include "foundation/language.h"
 
 #include "database/db_connection.h"
 
@@ -93,7 +94,9 @@ bool EnsureCardSchema(DbConnection &connection, QString *error)
     const QString script = CardSchemaScript(connection.dialect().kind());
     if (script.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Databasschemat kan inte skapas på %1.").arg(connection.dialect().name());
+            *error = TranslateText(QStringLiteral("The database schema cannot be created on %1."),
+                                   QStringLiteral("Databasschemat kan inte skapas på %1."))
+                         .arg(connection.dialect().name());
         return false;
     }
     QSqlDatabase db = connection.database();

@@ -1,4 +1,5 @@
 #include "database/data_source.h"
+#include "foundation/language.h"
 
 #include "foundation/ini_file.h"
 #include "foundation/property_string.h"
@@ -49,8 +50,10 @@ void describeSqlServer(ConnectionSpec &spec, const QString &server, const QStrin
     spec.databaseName =
         QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;").arg(OdbcQuote(server), OdbcQuote(database));
     if (spec.userName.isEmpty())
-        spec.error =
-            QStringLiteral("Windows-inloggning (SSPI) finns inte här: ange ett användarnamn för SQL Server.");
+        spec.error = TranslateText(
+            QStringLiteral("Windows logon (SSPI) is not available here: give a user name for SQL Server."),
+            QStringLiteral(
+                "Windows-inloggning (SSPI) finns inte här: ange ett användarnamn för SQL Server."));
 }
 
 void describeAccess(ConnectionSpec &spec, const QString &path)
@@ -63,7 +66,10 @@ void describeAccess(ConnectionSpec &spec, const QString &path)
     // The mdbtools driver reads DBQ up to the next ";" and knows no braces.
     spec.databaseName = QStringLiteral("DRIVER={MDBTools};DBQ=%1;").arg(path);
     if (path.contains(QLatin1Char(';')))
-        spec.error = QStringLiteral("Sökvägen %1 innehåller \";\" och kan inte läsas av mdbtools.").arg(path);
+        spec.error =
+            TranslateText(QStringLiteral("The path %1 contains \";\" and cannot be read by mdbtools."),
+                          QStringLiteral("Sökvägen %1 innehåller \";\" och kan inte läsas av mdbtools."))
+                .arg(path);
 }
 
 void describeDsn(ConnectionSpec &spec, const QString &dsn)
@@ -87,8 +93,10 @@ void describeFile(ConnectionSpec &spec, const QString &setting, const QString &o
         spec.databaseName = setting;
         // SQLite files carry no password here; saying so beats ignoring it.
         if (!spec.password.isEmpty())
-            spec.error = QStringLiteral("En SQLite-databas kan inte skyddas med lösenord. Ta bort lösenordet "
-                                        "för databasen %1.")
+            spec.error = TranslateText(QStringLiteral("An SQLite database cannot be protected by a password. "
+                                                      "Remove the password of the database %1."),
+                                       QStringLiteral("En SQLite-databas kan inte skyddas med lösenord. Ta "
+                                                      "bort lösenordet för databasen %1."))
                              .arg(setting);
         return;
     }
@@ -113,7 +121,10 @@ void describeFile(ConnectionSpec &spec, const QString &setting, const QString &o
         spec.type = SourceType::OtherFile;
     }
     spec.error =
-        QStringLiteral("Datakällan %1 (%2) kan inte öppnas som databas här; den läses av dataimporten.")
+        TranslateText(
+            QStringLiteral(
+                "The data source %1 (%2) cannot be opened as a database here; the data import reads it."),
+            QStringLiteral("Datakällan %1 (%2) kan inte öppnas som databas här; den läses av dataimporten."))
             .arg(setting, SourceTypeName(spec.type));
 }
 
@@ -136,7 +147,9 @@ void describeConnectionString(ConnectionSpec &spec, const QString &setting)
             describeAccess(spec, source);
             return;
         }
-        spec.error = QStringLiteral("Datakällan %1 via %2 kan inte öppnas här.").arg(source, provider);
+        spec.error = TranslateText(QStringLiteral("The data source %1 through %2 cannot be opened here."),
+                                   QStringLiteral("Datakällan %1 via %2 kan inte öppnas här."))
+                         .arg(source, provider);
         return;
     }
     if (p.startsWith(QLatin1String("sqloledb"))) {
@@ -150,7 +163,9 @@ void describeConnectionString(ConnectionSpec &spec, const QString &setting)
         describeDsn(spec, dsn);
         return;
     }
-    spec.error = QStringLiteral("Dataleverantören \"%1\" stöds inte.").arg(provider);
+    spec.error = TranslateText(QStringLiteral("The data provider \"%1\" is not supported."),
+                               QStringLiteral("Dataleverantören \"%1\" stöds inte."))
+                     .arg(provider);
 }
 
 } // namespace
@@ -242,10 +257,11 @@ bool WriteSchemaIni(const QString &filePath, const QString &sourceOptions)
     const bool header =
         GetPropValue(QStringLiteral("FieldNamesIncluded"), sourceOptions) == QLatin1String("1");
     return ini.writeString(section, QStringLiteral("ColNameHeader"),
-                           header ? QStringLiteral("True") : QStringLiteral("False"))
-        && ini.writeString(section, QStringLiteral("Format"),
-                           TextFormatForDelimiter(GetPropValue(QStringLiteral("Delimiter"), sourceOptions)))
-        && ini.writeString(section, QStringLiteral("MaxScanRows"), QStringLiteral("0"));
+                           header ? QStringLiteral("True") : QStringLiteral("False")) &&
+           ini.writeString(
+               section, QStringLiteral("Format"),
+               TextFormatForDelimiter(GetPropValue(QStringLiteral("Delimiter"), sourceOptions))) &&
+           ini.writeString(section, QStringLiteral("MaxScanRows"), QStringLiteral("0"));
 }
 
 QString SourceTypeName(SourceType type)
@@ -297,7 +313,8 @@ ConnectionSpec BuildConnectionSpec(const QString &setting, const QString &userNa
     spec.password = password;
     switch (spec.kind) {
     case KindNone:
-        spec.error = QStringLiteral("Ingen databas är angiven.");
+        spec.error = TranslateText(QStringLiteral("No database is given."),
+                                   QStringLiteral("Ingen databas är angiven."));
         break;
     case KindFile:
         describeFile(spec, setting, sourceOptions);
@@ -325,21 +342,27 @@ ConnectionSpec BuildConnectionSpec(const QString &setting, const QString &userNa
             if (ok && port > 0 && port < 65536)
                 spec.port = port;
             else
-                spec.error = QStringLiteral("Ogiltigt portnummer i %1.").arg(server);
+                spec.error = TranslateText(QStringLiteral("Invalid port number in %1."),
+                                           QStringLiteral("Ogiltigt portnummer i %1."))
+                                 .arg(server);
         }
         spec.databaseName = itemValue(setting, QStringLiteral("PgDatabase"));
         if (spec.databaseName.isEmpty())
-            spec.error = QStringLiteral("PgDatabase saknas i %1.").arg(setting);
+            spec.error = TranslateText(QStringLiteral("PgDatabase is missing in %1."),
+                                       QStringLiteral("PgDatabase saknas i %1."))
+                             .arg(setting);
         break;
     }
     case KindActiveDirectory:
         spec.type = SourceType::ActiveDirectory;
-        spec.error =
-            QStringLiteral("Active Directory kan inte öppnas som databas här; den läses av dataimporten.");
+        spec.error = TranslateText(
+            QStringLiteral("Active Directory cannot be opened as a database here; the data import reads it."),
+            QStringLiteral("Active Directory kan inte öppnas som databas här; den läses av dataimporten."));
         break;
     case KindHttp:
         spec.type = SourceType::HttpPage;
-        spec.error = QStringLiteral("En webbsida kan inte öppnas som databas.");
+        spec.error = TranslateText(QStringLiteral("A web page cannot be opened as a database."),
+                                   QStringLiteral("En webbsida kan inte öppnas som databas."));
         break;
     }
     return spec;

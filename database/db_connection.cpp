@@ -1,4 +1,5 @@
 #include "database/db_connection.h"
+#include "foundation/language.h"
 
 #include "database/sqlite_nordic.h"
 
@@ -26,9 +27,13 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &spec, QSt
         return std::unique_ptr<DbConnection>();
     };
     if (!spec.canOpen())
-        return fail(spec.error.isEmpty() ? QStringLiteral("Datakällan kan inte öppnas.") : spec.error);
+        return fail(spec.error.isEmpty() ? TranslateText(QStringLiteral("The data source cannot be opened."),
+                                                         QStringLiteral("Datakällan kan inte öppnas."))
+                                         : spec.error);
     if (!QSqlDatabase::isDriverAvailable(spec.driver))
-        return fail(QStringLiteral("Databasdrivrutinen %1 saknas.").arg(spec.driver));
+        return fail(TranslateText(QStringLiteral("The database driver %1 is missing."),
+                                  QStringLiteral("Databasdrivrutinen %1 saknas."))
+                        .arg(spec.driver));
 
     std::unique_ptr<DbConnection> c(new DbConnection);
     c->m_name = nextConnectionName();
@@ -60,10 +65,13 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &spec, QSt
     }
     if (!db.open()) {
         const QString text = db.lastError().text();
-        return fail(QStringLiteral("Kunde inte öppna databasen %1.\r\n%2").arg(spec.databaseName, text));
+        return fail(TranslateText(QStringLiteral("Could not open the database %1.\r\n%2"),
+                                  QStringLiteral("Kunde inte öppna databasen %1.\r\n%2"))
+                        .arg(spec.databaseName, text));
     }
     if (c->m_dialect->kind() == DialectKind::Sqlite && !RegisterNordicFunctions(db))
-        return fail(QStringLiteral("Kunde inte registrera sorteringsordningen för SQLite."));
+        return fail(TranslateText(QStringLiteral("Could not register the collation for SQLite."),
+                                  QStringLiteral("Kunde inte registrera sorteringsordningen för SQLite.")));
     return c;
 }
 

@@ -1,7 +1,9 @@
 #include "database/field_rules.h"
 
 #include "database/calendar.h"
+#include "database/card_numbers.h"
 #include "database/db_connection.h"
+#include "database/main_window_services.h"
 #include "foundation/conversion.h"
 #include "foundation/date_parse.h"
 #include "foundation/date_time_format.h"
@@ -28,9 +30,6 @@ QString LastPropertiesError;
 QString PropertiesFieldName;
 QString HiddenContentFields;
 QString AutoCaseFields;
-std::function<QString(const QString &, const QString &)> FindValueHook;
-std::function<QString(const QString &)> DistinctValuesHook;
-std::function<QString(const QString &)> MaxValueHook;
 
 namespace {
 
@@ -274,48 +273,13 @@ QString NextCounterValue(const QString &value)
 
 bool AdvanceFieldCounter(const QString &name, const QString &savedValue)
 {
-    const auto n = quotedNames();
-    if (!n)
-        return false;
-    const QString next = NextCounterValue(savedValue);
-    const auto numeric = [](const QString &t) { return IsDigitsOnly(t) && !t.isEmpty(); };
-    const auto notBelow = [](const QString &a, const QString &b) {
-        // Compares two digit texts as numbers.
-        QString x = a, y = b;
-        while (x.size() > 1 && x.startsWith(QLatin1Char('0')))
-            x.remove(0, 1);
-        while (y.size() > 1 && y.startsWith(QLatin1Char('0')))
-            y.remove(0, 1);
-        return x.size() != y.size() ? x.size() > y.size() : x >= y;
-    };
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        QString rule;
-        QString current;
-        if (!GetFieldProperties(name, rule, current))
-            return false;
-        if (numeric(current) && notBelow(current, next))
-            return true; // another save moved it on already
-        QSqlQuery q(props.connection->database());
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 AND (%2 = ? OR %2 IS NULL)")
-                                .arg(n->table, n->data, keyCondition(*n));
-        if (!run(q, sql, {next, name, current}))
-            return false;
-        if (q.numRowsAffected() > 0)
-            return true;
-        QString probe;
-        if (GetFieldProperties(name, rule, probe) && rule.isEmpty() && probe.isEmpty()) {
-            // No row yet: the rule row is made with the counter.
-            if (!SaveFieldProperties(name, rule, next))
-                return false;
-            return true;
-        }
-    }
-    return false;
+    return props.connection && AdvanceFieldCounter(*props.connection, name, savedValue);
 }
 
 QString NextCounterFromMaximum(const QString &name)
 {
-    const QString max = MaxValueHook ? MaxValueHook(name) : QString();
+    const auto &maxValue = GetFieldRuleHooks().maxValue;
+    const QString max = maxValue ? maxValue(name) : QString();
     return NextCounterValue(max == QLatin1String("-1") ? QString() : max);
 }
 

@@ -38,12 +38,8 @@ extern QString LastPropertiesError; // number TAB description TAB SQL
 extern QString PropertiesFieldName;
 extern QString HiddenContentFields; // TAB list
 extern QString AutoCaseFields;      // TAB list
-// Installed by the main window: the first value of a column starting with
-// a prefix; the distinct values of a column (lines, sorted); the largest
-// numeric value of a column ("0" for none, "-1" on error).
-extern std::function<QString(const QString &column, const QString &prefix)> FindValueHook;
-extern std::function<QString(const QString &column)> DistinctValuesHook;
-extern std::function<QString(const QString &column)> MaxValueHook;
+// The rules reach the card table only through the hooks the main window
+// installs (GetFieldRuleHooks, main_window_services.h).
 
 // Mode 0: table "properties" (key "propFieldName"); mode 1: "fields" (key
 // "name"); rule "propSettings", data "propData". Loads the two lists.
@@ -67,9 +63,8 @@ bool IsAutoCaseField(const QString &name);
 // "99" -> "100"); a value that is not a whole number counts as "0".
 QString NextCounterValue(const QString &value);
 // After a card with counter value savedValue was saved: moves the column's
-// counter (its data text) to the next number, only forwards, and so that
-// two workstations cannot both move it from the same value. True when the
-// counter now lies past savedValue.
+// counter (its data text) past it through the card database's atomic field
+// counter, never backwards.
 bool AdvanceFieldCounter(const QString &name, const QString &savedValue);
 // The next number of a counter column from its largest stored value.
 QString NextCounterFromMaximum(const QString &name);

@@ -1,6 +1,7 @@
 #include "database/image_export.h"
 
 #include "database/db_connection.h"
+#include "database/person_images.h"
 #include "database/query_runner.h"
 #include "foundation/conversion.h"
 #include "foundation/file_operations.h"
@@ -68,30 +69,6 @@ QSqlRecord lastCardOfPerson(DbConnection &connection, qint64 personId)
     if (!OpenQuery(connection, sql, q, true) || !q->next())
         return {};
     return q->record();
-}
-
-// The stored JPEG data of a person's pictures.
-bool readStoredImages(DbConnection &connection, qint64 personId, QByteArray *photo, QByteArray *signature)
-{
-    const auto table = connection.quotedTable(QStringLiteral("Images"));
-    const auto key = connection.quotedColumn(QStringLiteral("Images"), QStringLiteral("PersonID"));
-    const auto photoColumn = connection.quotedColumn(QStringLiteral("Images"), QStringLiteral("Photo"));
-    const auto signatureColumn =
-        connection.quotedColumn(QStringLiteral("Images"), QStringLiteral("Signature"));
-    if (!table || !key || !photoColumn || !signatureColumn)
-        return false;
-    std::unique_ptr<QSqlQuery> q;
-    const SqlFragment sql{QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
-                              .arg(*photoColumn, *signatureColumn, *table, *key),
-                          {QVariant(personId)},
-                          {}};
-    if (!OpenQuery(connection, sql, q, true))
-        return false;
-    if (q->next()) {
-        *photo = q->value(0).toByteArray();
-        *signature = q->value(1).toByteArray();
-    }
-    return true;
 }
 
 } // namespace
@@ -279,7 +256,7 @@ bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolutio
         return false;
     QByteArray photo;
     QByteArray signature;
-    if (!readStoredImages(connection, personId, &photo, &signature) || photo.isEmpty())
+    if (!ReadPersonImageStreams(connection, personId, &photo, &signature) || photo.isEmpty())
         return false;
     bool result = true;
     const auto write = [&](const QByteArray &data, const QString &path) {

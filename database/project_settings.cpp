@@ -1,4 +1,5 @@
 #include "database/project_settings.h"
+#include "foundation/language.h"
 
 #include "database/data_source.h"
 #include "foundation/cipher_keys.h"
@@ -74,7 +75,8 @@ std::optional<QString> DecodeSettingsPassword(const QString &stored, QString *er
         DecryptHexToText(keys.SettingsPasswordKey, keys.SettingsPasswordIV, stored.mid(prefix.size()), &ok);
     if (!ok) {
         if (error)
-            *error = QStringLiteral("Lösenordet i settings.ini kunde inte dechiffreras.");
+            *error = TranslateText(QStringLiteral("The password in settings.ini could not be deciphered."),
+                                   QStringLiteral("Lösenordet i settings.ini kunde inte dechiffreras."));
         return std::nullopt;
     }
     return plain;
@@ -167,8 +169,11 @@ bool WriteProjectDatabaseSettings(const QString &projectFolder, const QString &p
 
 QString AccessDatabaseMustBeConverted(const QString &path)
 {
-    return QStringLiteral(
-               "Databasen %1 är en Access-databas och måste konverteras innan projektet kan öppnas.")
+    return TranslateText(
+               QStringLiteral("The database %1 is an Access database and must be converted before the "
+                              "project can be opened."),
+               QStringLiteral(
+                   "Databasen %1 är en Access-databas och måste konverteras innan projektet kan öppnas."))
         .arg(path);
 }
 

@@ -1,4 +1,5 @@
 #include "database/projects.h"
+#include "foundation/language.h"
 
 #include "database/data_source.h"
 #include "database/project_settings.h"
@@ -46,7 +47,8 @@ std::optional<QString> newProjectFolder(const QString &projectsFolder, const QSt
     }
     const QString folder = QDir(projectsFolder).filePath(*clean);
     if (QFileInfo::exists(folder) || !FindPathIgnoringCase(folder).isEmpty()) {
-        info(QStringLiteral("Det finns redan ett projekt med detta namn"));
+        info(TranslateText(QStringLiteral("A project with this name already exists"),
+                           QStringLiteral("Det finns redan ett projekt med detta namn")));
         return std::nullopt;
     }
     *name = *clean;
@@ -57,7 +59,9 @@ bool makeFolder(const QString &folder)
 {
     if (QDir().mkpath(folder))
         return true;
-    info(QStringLiteral("Kunde inte skapa mappen %1.").arg(folder));
+    info(TranslateText(QStringLiteral("Could not create the folder %1."),
+                       QStringLiteral("Kunde inte skapa mappen %1."))
+             .arg(folder));
     return false;
 }
 
@@ -87,15 +91,19 @@ std::optional<QString> CleanProjectName(const QString &typed, QString *reason)
         name.chop(1);
     QString why;
     if (name.isEmpty())
-        why = QStringLiteral("Projektet måste ha ett namn.");
+        why = TranslateText(QStringLiteral("The project must have a name."),
+                            QStringLiteral("Projektet måste ha ett namn."));
     else if (name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/')) ||
              name.contains(QLatin1Char(':')) || name.contains(QLatin1String("..")) ||
              name == QLatin1String("."))
-        why = QStringLiteral("Projektnamnet %1 får inte innehålla \\, /, : eller ..").arg(name);
+        why = TranslateText(QStringLiteral("The project name %1 must not contain \\, /, : or .."),
+                            QStringLiteral("Projektnamnet %1 får inte innehålla \\, /, : eller .."))
+                  .arg(name);
     else
         for (const QChar c : name)
             if (c.unicode() < 0x20)
-                why = QStringLiteral("Projektnamnet får inte innehålla styrtecken.");
+                why = TranslateText(QStringLiteral("The project name must not contain control characters."),
+                                    QStringLiteral("Projektnamnet får inte innehålla styrtecken."));
     if (!why.isEmpty()) {
         if (reason)
             *reason = why;
@@ -144,7 +152,9 @@ bool CreateProject(const QString &projectsFolder, const QString &typedName, cons
     if (!folder || !makeFolder(*folder))
         return false;
     if (!CopyFolderContents(templateFolder, *folder)) {
-        info(QStringLiteral("Kunde inte kopiera filer till mappen %1.").arg(*folder));
+        info(TranslateText(QStringLiteral("Could not copy files to the folder %1."),
+                           QStringLiteral("Kunde inte kopiera filer till mappen %1."))
+                 .arg(*folder));
         return false;
     }
     return true;
@@ -176,7 +186,8 @@ bool RenameProject(const QString &projectsFolder, const QString &oldName, const 
         return false;
     const QString oldFolder = QDir(projectsFolder).filePath(oldName);
     if (!QDir().rename(oldFolder, *folder)) {
-        info(QStringLiteral("Det gick inte att byta namn på projektet från %1 till %2.")
+        info(TranslateText(QStringLiteral("The project could not be renamed from %1 to %2."),
+                           QStringLiteral("Det gick inte att byta namn på projektet från %1 till %2."))
                  .arg(oldFolder, *folder));
         return false;
     }
@@ -203,7 +214,9 @@ bool CopyProject(const QString &projectsFolder, const QString &sourceName, const
     if (!folder || !makeFolder(*folder))
         return false;
     if (!CopyFolderContents(QDir(projectsFolder).filePath(sourceName), *folder)) {
-        info(QStringLiteral("Kunde inte kopiera filer till mappen %1.").arg(*folder));
+        info(TranslateText(QStringLiteral("Could not copy files to the folder %1."),
+                           QStringLiteral("Kunde inte kopiera filer till mappen %1."))
+                 .arg(*folder));
         return false;
     }
     // The copy uses the default database file of its own folder.
@@ -216,18 +229,23 @@ bool CopyProject(const QString &projectsFolder, const QString &sourceName, const
 bool DeleteProject(const QString &projectsFolder, const QString &name, const QString &openProject)
 {
     if (name.compare(openProject, Qt::CaseInsensitive) == 0) {
-        info(QStringLiteral("Du kan inte ta bort det öppna projektet."));
+        info(TranslateText(QStringLiteral("You cannot delete the open project."),
+                           QStringLiteral("Du kan inte ta bort det öppna projektet.")));
         return false;
     }
     if (!CleanProjectName(name) || name.isEmpty())
         return false;
-    if (!ask(QStringLiteral("Är du säker på att du vill ta bort projektet %1 och alla filer som ligger i "
-                            "projektmappen?")
+    if (!ask(TranslateText(
+                 QStringLiteral(
+                     "Are you sure you want to delete the project %1 and all files in the project folder?"),
+                 QStringLiteral("Är du säker på att du vill ta bort projektet %1 och alla filer som ligger i "
+                                "projektmappen?"))
                  .arg(name)))
         return false;
     const QString folder = QDir(projectsFolder).filePath(name);
     if (!QFile::moveToTrash(folder)) {
-        info(QStringLiteral("Misslyckades att ta bort projektet."));
+        info(TranslateText(QStringLiteral("Failed to delete the project."),
+                           QStringLiteral("Misslyckades att ta bort projektet.")));
         return false;
     }
     return true;

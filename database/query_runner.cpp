@@ -1,4 +1,5 @@
 #include "database/query_runner.h"
+#include "foundation/language.h"
 
 #include "database/db_connection.h"
 #include "database/field_types.h"
@@ -135,7 +136,9 @@ int CountTableRows(DbConnection &connection, const SqlFragment &where, const QSt
 {
     const auto table = connection.quotedTable(tableName);
     if (!table) {
-        showInfo(QStringLiteral("Tabellen %1 finns inte i databasen.").arg(tableName));
+        showInfo(TranslateText(QStringLiteral("The table %1 does not exist in the database."),
+                               QStringLiteral("Tabellen %1 finns inte i databasen."))
+                     .arg(tableName));
         return -1;
     }
     SelectQuery select;
@@ -337,7 +340,9 @@ bool ChangeTextColumn(DbConnection &connection, const QString &tableName, const 
 {
     const auto table = connection.tableName(tableName);
     if (!table) {
-        showInfo(QStringLiteral("Tabellen %1 finns inte i databasen.").arg(tableName));
+        showInfo(TranslateText(QStringLiteral("The table %1 does not exist in the database."),
+                               QStringLiteral("Tabellen %1 finns inte i databasen."))
+                     .arg(tableName));
         return false;
     }
     const SqlDialect &d = connection.dialect();
@@ -346,25 +351,34 @@ bool ChangeTextColumn(DbConnection &connection, const QString &tableName, const 
     switch (action) {
     case AddTextColumn:
         if (existing || columnName.trimmed().isEmpty()) {
-            showInfo(QStringLiteral("Kolumnen %1 finns redan eller saknar namn.").arg(columnName));
+            showInfo(TranslateText(QStringLiteral("The column %1 already exists or has no name."),
+                                   QStringLiteral("Kolumnen %1 finns redan eller saknar namn."))
+                         .arg(columnName));
             return false;
         }
         sql = d.addTextColumnSql(*table, columnName.trimmed(), size);
         break;
     case ResizeTextColumn:
         if (!existing) {
-            showInfo(QStringLiteral("Kolumnen %1 finns inte i tabellen %2.").arg(columnName, *table));
+            showInfo(TranslateText(QStringLiteral("The column %1 does not exist in the table %2."),
+                                   QStringLiteral("Kolumnen %1 finns inte i tabellen %2."))
+                         .arg(columnName, *table));
             return false;
         }
         if (const ColumnInfo *info = connection.catalogue().column(*table, *existing);
             !info ||
             (info->fieldType != FtWideString && info->fieldType != FtString && info->fieldType != FtMemo)) {
-            showInfo(QStringLiteral("Kolumnen %1 är ingen textkolumn.").arg(*existing));
+            showInfo(TranslateText(QStringLiteral("The column %1 is not a text column."),
+                                   QStringLiteral("Kolumnen %1 är ingen textkolumn."))
+                         .arg(*existing));
             return false;
         }
         if (!dataFits(connection, *table, *existing, size)) {
-            showInfo(QStringLiteral(
-                         "Kolumnen %1 innehåller värden som är längre än %2 tecken. Ingenting ändrades.")
+            showInfo(TranslateText(
+                         QStringLiteral(
+                             "The column %1 holds values longer than %2 characters. Nothing was changed."),
+                         QStringLiteral(
+                             "Kolumnen %1 innehåller värden som är längre än %2 tecken. Ingenting ändrades."))
                          .arg(*existing)
                          .arg(size));
             return false;
@@ -373,7 +387,9 @@ bool ChangeTextColumn(DbConnection &connection, const QString &tableName, const 
         break;
     case DropTextColumn:
         if (!existing) {
-            showInfo(QStringLiteral("Kolumnen %1 finns inte i tabellen %2.").arg(columnName, *table));
+            showInfo(TranslateText(QStringLiteral("The column %1 does not exist in the table %2."),
+                                   QStringLiteral("Kolumnen %1 finns inte i tabellen %2."))
+                         .arg(columnName, *table));
             return false;
         }
         sql = d.dropColumnSql(*table, *existing);
@@ -387,7 +403,9 @@ bool ChangeTextColumn(DbConnection &connection, const QString &tableName, const 
         if (!ok)
             showInfo(LastQueryError());
     } else if (d.kind() != DialectKind::Sqlite) {
-        showInfo(QStringLiteral("Databasen kan inte ändra kolumner (%1).").arg(d.name()));
+        showInfo(TranslateText(QStringLiteral("The database cannot change columns (%1)."),
+                               QStringLiteral("Databasen kan inte ändra kolumner (%1)."))
+                     .arg(d.name()));
         ok = false;
     }
     // SQLite keeps no sizes: the declared size of a resized column is kept

@@ -1,10 +1,14 @@
 #include "database/row_import.h"
 
 #include "database/bulk_changes.h"
+#include "database/card_numbers.h"
 #include "database/card_schema.h"
 #include "database/db_connection.h"
 #include "database/field_types.h"
 #include "database/image_export.h"
+#include "database/notes.h"
+#include "database/person_images.h"
+#include "database/person_matching.h"
 #include "database/query_runner.h"
 #include "database/table_copy.h"
 #include "database/value_replace.h"
@@ -213,62 +217,19 @@ QString ResolvePictureFile(const QString &path, bool signature)
     return QFileInfo::exists(candidate) ? candidate : QString();
 }
 
-ImportServices DirectImportServices(DbConnection &connection)
+ImportServices DirectImportServices(DbConnection &connection, bool cardNumberCounter)
 {
     ImportServices s;
     DbConnection *c = &connection;
-    s.allocatePersonId = [c]() -> qint64 {
-        QSqlQuery q(c->database());
-        if (!q.exec(QStringLiteral("SELECT MAX(%1) FROM %2")
-                        .arg(c->dialect().quoteIdentifier(QStringLiteral("PersonID")),
-                             c->dialect().quoteIdentifier(QStringLiteral("Data")))) ||
-            !q.next())
-            return -1;
-        return q.value(0).toLongLong() + 1;
-    };
+    s.allocatePersonId = [c] { return NextPersonID(*c); };
+    if (cardNumberCounter)
+        s.nextCardNumber = [c] { return NextCardNumber(*c, true); };
     s.storeImages = [c](qint64 personId, const QByteArray &photo, const QByteArray &signature) {
-        const SqlDialect &d = c->dialect();
-        const QString images = d.quoteIdentifier(QStringLiteral("Images"));
-        const QString key = d.quoteIdentifier(QStringLiteral("PersonID"));
-        QSqlQuery q(c->database());
-        if (!exec(q, QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(images, key), {personId}, nullptr))
-            return false;
-        if (!q.next() &&
-            !exec(q, QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(images, key), {personId}, nullptr))
-            return false;
-        const QVariant now = d.dateTimeValue(Now());
-        for (const auto &[column, bytes] :
-             {std::pair{QStringLiteral("Photo"), photo}, std::pair{QStringLiteral("Signature"), signature}}) {
-            if (bytes.isEmpty())
-                continue;
-            if (!exec(q,
-                      QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?")
-                          .arg(images, d.quoteIdentifier(column),
-                               d.quoteIdentifier(column + QStringLiteral("Date")), key),
-                      {bytes, now, personId}, nullptr))
-                return false;
-        }
-        return true;
+        return CopyPersonImageBlobs(*c, personId, photo.isEmpty() ? QByteArray() : photo,
+                                    signature.isEmpty() ? QByteArray() : signature);
     };
-    const auto note = [c](int type, qint64 id, const QString &text) {
-        const SqlDialect &d = c->dialect();
-        const QString notes = d.quoteIdentifier(QStringLiteral("Notes"));
-        const QString typeColumn = d.quoteIdentifier(QStringLiteral("NoteType"));
-        const QString idColumn = d.quoteIdentifier(QStringLiteral("ID"));
-        QSqlQuery q(c->database());
-        return exec(q,
-                    QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %3 = ?").arg(notes, typeColumn, idColumn),
-                    {type, id}, nullptr) &&
-               (text.isEmpty() ||
-                exec(q,
-                     QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
-                         .arg(notes, typeColumn, idColumn, d.quoteIdentifier(QStringLiteral("Data"))),
-                     {type, id, text}, nullptr));
-    };
-    s.setPersonNote = [note](qint64 personId, const QString &text) {
-        return note(PersonNote, personId, text);
-    };
-    s.setCardNote = [note](qint64 cardId, const QString &text) { return note(CardNote, cardId, text); };
+    s.setPersonNote = [c](qint64 personId, const QString &text) { return SetPersonNote(*c, personId, text); };
+    s.setCardNote = [c](qint64 cardId, const QString &text) { return SetCardNote(*c, cardId, text); };
     return s;
 }
 

@@ -39,8 +39,9 @@ struct ImportServices
     std::function<bool(qint64 personId, const QString &note)> setPersonNote;
     std::function<bool(qint64 cardId, const QString &note)> setCardNote;
 };
-// Services working directly on the connection's tables.
-ImportServices DirectImportServices(DbConnection &connection);
+// The card database's own: the PersonID allocator, the card-number counter
+// (when it is in use), the person's pictures and notes.
+ImportServices DirectImportServices(DbConnection &connection, bool cardNumberCounter = false);
 
 struct ImportResult
 {

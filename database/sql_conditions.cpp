@@ -1,4 +1,5 @@
 #include "database/sql_conditions.h"
+#include "foundation/language.h"
 
 #include "database/sql_dialect.h"
 #include "foundation/conversion.h"
@@ -13,7 +14,9 @@ namespace {
 
 SqlFragment unknownField(const QString &name)
 {
-    return SqlFragment::Failed(QStringLiteral("Fältet %1 finns inte i databasen.").arg(name));
+    return SqlFragment::Failed(TranslateText(QStringLiteral("The field %1 does not exist in the database."),
+                                             QStringLiteral("Fältet %1 finns inte i databasen."))
+                                   .arg(name));
 }
 
 bool isEmptyMarker(const QString &text)
@@ -74,7 +77,9 @@ SqlFragment BuildValueCondition(const SqlNames &names, const QString &fieldName,
     } else {
         bound = numberValue(value);
         if (!bound.isValid())
-            return SqlFragment::Failed(QStringLiteral("Värdet %1 är inget tal.").arg(value));
+            return SqlFragment::Failed(TranslateText(QStringLiteral("The value %1 is not a number."),
+                                                     QStringLiteral("Värdet %1 är inget tal."))
+                                           .arg(value));
     }
     if (quoteValue && op == QLatin1String("="))
         return {d.equalsIgnoringCase(*field), {bound}, {}};

@@ -87,7 +87,7 @@ QString SqlDialect::columnType(int fieldType, int size) const
     case FtAutoInc:
         return integerType();
     case FtLargeInt:
-        return QStringLiteral("BIGINT"); // the same on every engine here
+        return bigIntType();
     case FtBoolean:
         return booleanType();
     case FtFloat:
@@ -158,6 +158,16 @@ QString SqlDialect::resetCounterSql(const QString &, const QString &) const
     return {};
 }
 
+QString SqlDialect::beginTransactionSql(bool) const
+{
+    return {};
+}
+
+QString SqlDialect::returningClause(const QString &quotedColumn) const
+{
+    return QStringLiteral(" RETURNING %1").arg(quotedColumn);
+}
+
 namespace {
 
 QString quoteDoubled(const QString &name, QChar open, QChar close)
@@ -180,6 +190,11 @@ public:
         return QStringLiteral("%1 = ? COLLATE NORDIC").arg(e);
     }
     QString likeIgnoringCase(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
+    // A writer takes the file's write lock before it reads what it changes.
+    QString beginTransactionSql(bool forWriting) const override
+    {
+        return forWriting ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
+    }
     QString isIntegerExpr(const QString &e) const override
     {
         return QStringLiteral("(CAST(%1 AS TEXT) GLOB '[0-9]*' AND NOT CAST(%1 AS TEXT) GLOB '*[^0-9]*')")
@@ -283,6 +298,7 @@ public:
         return QStringLiteral("(TRY_CAST(%1 AS int) IS NOT NULL)").arg(e);
     }
     QString counterPrimaryKey() const override { return QStringLiteral("INT IDENTITY(1,1) PRIMARY KEY"); }
+    QString returningClause(const QString &) const override { return {}; }
     QString textType(int size) const override { return QStringLiteral("NVARCHAR(%1)").arg(size); }
     QString memoType() const override { return QStringLiteral("NVARCHAR(MAX)"); }
     QString blobType() const override { return QStringLiteral("VARBINARY(MAX)"); }
@@ -341,6 +357,7 @@ public:
     QString memoType() const override { return QStringLiteral("MEMO"); }
     QString blobType() const override { return QStringLiteral("LONGBINARY"); }
     QString booleanType() const override { return QStringLiteral("YESNO"); }
+    QString returningClause(const QString &) const override { return {}; }
     QString dateTimeType() const override { return QStringLiteral("DATETIME"); }
     QString addTextColumnSql(const QString &, const QString &, int) const override { return {}; }
     QString dropColumnSql(const QString &, const QString &) const override { return {}; }

@@ -55,6 +55,8 @@ public:
     virtual QString memoType() const = 0;
     virtual QString blobType() const = 0;
     virtual QString integerType() const { return QStringLiteral("INTEGER"); }
+    // The type a text is cast to for the largest whole number.
+    virtual QString bigIntType() const { return QStringLiteral("BIGINT"); }
     virtual QString smallIntType() const { return QStringLiteral("SMALLINT"); }
     virtual QString booleanType() const = 0;
     virtual QString dateType() const { return QStringLiteral("DATE"); }
@@ -88,6 +90,12 @@ public:
     virtual QVariant dateValue(const QDate &date) const;
     virtual QVariant dateTimeValue(const QDateTime &dateTime) const;
     virtual QVariant booleanValue(bool value) const { return QVariant(value ? 1 : 0); }
+
+    // The statement that opens a transaction; empty to use the driver's.
+    virtual QString beginTransactionSql(bool forWriting) const;
+    // Appended to an INSERT to read back the new row's key column; empty
+    // when the driver's last insert id serves.
+    virtual QString returningClause(const QString &quotedColumn) const;
 
     // Whether the connection may only read.
     virtual bool readOnly() const { return false; }

@@ -1,5 +1,8 @@
 #include "foundation/cipher_keys.h"
 
+#include "foundation/app_folders.h"
+#include "foundation/ini_file.h"
+
 #include "foundation/ansi_codec.h"
 #include "foundation/text_case.h"
 
@@ -46,10 +49,18 @@ CipherKeySettings &current()
     return s;
 }
 
+bool &loaded()
+{
+    static bool done = false;
+    return done;
+}
+
 } // namespace
 
 const CipherKeySettings &CipherKeys()
 {
+    if (!loaded())
+        LoadCipherKeysFromProgramIni();
     return current();
 }
 
@@ -60,6 +71,8 @@ std::span<const CipherKeyEntry> CipherKeyEntries()
 
 QStringList ApplyCipherKeyOverrides(const std::function<QString(const QString &name)> &lookup)
 {
+    if (!loaded())
+        LoadCipherKeysFromProgramIni();
     QStringList refused;
     for (const CipherKeyEntry &e : kEntries) {
         const QString name = QString::fromLatin1(e.name);
@@ -92,7 +105,17 @@ QStringList ApplyCipherKeyOverrides(const QStringList &nameValueLines)
 
 void ResetCipherKeys()
 {
+    loaded() = true;
     current() = defaults();
+}
+
+QStringList LoadCipherKeysFromProgramIni()
+{
+    ResetCipherKeys();
+    const IniFile ini(GetDefaultIniFileName());
+    return ApplyCipherKeyOverrides([&ini](const QString &name) {
+        return ini.value(QString::fromLatin1(kCipherKeySection), name).value_or(QString());
+    });
 }
 
 } // namespace vantix

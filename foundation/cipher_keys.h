@@ -9,9 +9,8 @@
 // Every key, IV, check and mixing text the program enciphers with, in one
 // place. A key compiled into a program protects nothing by itself, so an
 // installation can replace each one from the program INI file (section
-// kCipherKeySection, one name=value line per setting). At start, once the
-// program INI file is open:
-//   ApplyCipherKeyOverrides([](const QString &name) { return ReadIniString(kCipherKeySection, name, {}); });
+// kCipherKeySection, one name=value line per setting); the file is read on
+// first use.
 namespace vantix {
 
 inline constexpr char kCipherKeySection[] = "CipherKeys";
@@ -65,5 +64,8 @@ QStringList ApplyCipherKeyOverrides(const std::function<QString(const QString &n
 QStringList ApplyCipherKeyOverrides(const QStringList &nameValueLines);
 // Back to the defaults.
 void ResetCipherKeys();
+// The defaults with the program INI file's overrides; returns the names of
+// refused values.
+QStringList LoadCipherKeysFromProgramIni();
 
 } // namespace vantix

@@ -113,14 +113,6 @@ int angleOf(const QString &text)
     return 0;
 }
 
-QString lineBreaksToMarker(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QString(kMarkFF));
-    text.replace('\r', kMarkFF);
-    text.replace('\n', kMarkFF);
-    return text;
-}
-
 TextRecord readText(Reader &r, const QString &typ)
 {
     TextRecord t;
@@ -506,7 +498,7 @@ bool SetTextCaption(TextRecord &record, int kind, const QString &caption, const 
         return true;
     case KindFixedText:
         record.typ = QStringLiteral("ftx");
-        record.dat = lineBreaksToMarker(caption);
+        record.dat = LineBreaksToMarker(caption);
         return true;
     case KindText: {
         const bool oneReference = caption.size() >= 2 && caption.startsWith('{') && caption.endsWith('}') &&
@@ -522,15 +514,23 @@ bool SetTextCaption(TextRecord &record, int kind, const QString &caption, const 
             const QString composite = ToCompositeText(caption, map, &ok);
             if (!ok)
                 return false;
-            record.dat = lineBreaksToMarker(composite);
+            record.dat = LineBreaksToMarker(composite);
         } else {
-            record.dat = lineBreaksToMarker(caption);
+            record.dat = LineBreaksToMarker(caption);
         }
         return true;
     }
     default:
         return false;
     }
+}
+
+QString LineBreaksToMarker(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QString(kMarkFF));
+    text.replace('\r', kMarkFF);
+    text.replace('\n', kMarkFF);
+    return text;
 }
 
 QString TextCaption(const TextRecord &record, const FieldNameMap &map)

@@ -178,6 +178,8 @@ FontSizePair TextFontSizes(const QString &fsz, const QString &fsp);
 // composite form, line breaks 0xFF. ok false when the caption holds a
 // text the composite form cannot store.
 bool SetTextCaption(TextRecord &record, int kind, const QString &caption, const FieldNameMap &map);
+// CR LF, then CR, then LF each become the value's line-break byte 0xFF.
+QString LineBreaksToMarker(QString text);
 // The caption a text record shows: references in braces with shown names.
 QString TextCaption(const TextRecord &record, const FieldNameMap &map);
 

@@ -54,6 +54,9 @@ CREATE TABLE IF NOT EXISTS "Data" (
 
 CREATE INDEX IF NOT EXISTS "Data_PersonID" ON "Data" ("PersonID");
 
+-- Card-number lookups compare lower-cased text (the dialect's equality).
+CREATE INDEX IF NOT EXISTS "Data_CardNumber" ON "Data" (lower(CAST("CardNumber" AS text)));
+
 CREATE TABLE IF NOT EXISTS "Images" (
     "PersonID" INTEGER NOT NULL,
     "Photo" BYTEA,

@@ -46,6 +46,9 @@ CREATE TABLE IF NOT EXISTS "Data" (
 
 CREATE INDEX IF NOT EXISTS "Data_PersonID" ON "Data" ("PersonID");
 
+-- Card-number lookups compare with the column's NORDIC collation.
+CREATE INDEX IF NOT EXISTS "Data_CardNumber" ON "Data" ("CardNumber");
+
 CREATE TABLE IF NOT EXISTS "Images" (
     "PersonID" INTEGER NOT NULL,
     "Photo" BLOB,

@@ -6,7 +6,6 @@
 #include "foundation/property_string.h"
 #include "tests/database/test_databases.h"
 
-
 #include <gtest/gtest.h>
 
 #include <QHeaderView>

@@ -4,7 +4,6 @@
 #include "database/sql_dialect.h"
 #include "foundation/format_settings.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace vantix::database;

@@ -3,7 +3,6 @@
 #include "foundation/ini_file.h"
 #include "tests/common/temp_dir.h"
 
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,6 +17,11 @@ struct KindCase
     const char *setting;
     DatabaseKind kind;
 };
+
+void PrintTo(const KindCase &c, std::ostream *os)
+{
+    *os << '"' << c.setting << "\" -> " << int(c.kind);
+}
 
 class ClassificationTest : public testing::TestWithParam<KindCase>
 {

@@ -5,7 +5,6 @@
 #include "database/sql_dialect.h"
 #include "foundation/format_settings.h"
 
-
 #include <gtest/gtest.h>
 
 using namespace vantix::database;

@@ -9,7 +9,6 @@
 #include "foundation/property_string.h"
 #include "tests/database/test_databases.h"
 
-
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
@@ -83,6 +82,7 @@ TEST_P(EngineTest, NewDatabaseGetsTheSchemaAndReopeningChangesNothing)
     addCard("Anna", "A");
     EXPECT_TRUE(card.logTableExists());
 
+    card.showAllRecords = true;
     ASSERT_TRUE(card.OpenCardDatabase(true));
     c = card.connection();
     QString error;

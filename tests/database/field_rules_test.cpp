@@ -1,5 +1,6 @@
 #include "database/card_schema.h"
 #include "database/field_rules.h"
+#include "database/main_window_services.h"
 #include "foundation/format_settings.h"
 #include "foundation/message_sink.h"
 #include "tests/database/test_databases.h"
@@ -88,13 +89,15 @@ TEST_P(FieldRuleStorage, CounterMovesOnlyForwardAndWidens)
     EXPECT_EQ(GetFieldPropData("Field1"), "0100");
     EXPECT_TRUE(AdvanceFieldCounter("Field1", "9999"));
     EXPECT_EQ(GetFieldPropData("Field1"), "10000");
-    // A column without a rule row gets one with its counter.
-    EXPECT_TRUE(AdvanceFieldCounter("Field5", "7"));
-    EXPECT_EQ(GetFieldPropData("Field5"), "8");
-    MaxValueHook = [](const QString &column) { return column == "Field1" ? QString("0419") : QString("-1"); };
+    // A column without a rule row is no counter: nothing is added.
+    EXPECT_FALSE(AdvanceFieldCounter("Field5", "7"));
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Fields\" WHERE \"Name\" = 'Field5'"), 0);
+    GetFieldRuleHooks().maxValue = [](const QString &column) {
+        return column == "Field1" ? QString("0419") : QString("-1");
+    };
     EXPECT_EQ(NextCounterFromMaximum("Field1"), "0420");
     EXPECT_EQ(NextCounterFromMaximum("Field2"), "1");
-    MaxValueHook = nullptr;
+    GetFieldRuleHooks().maxValue = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FieldRuleStorage, testing::Values(Engine::Sqlite, Engine::PostgreSql),

@@ -1,9 +1,9 @@
 #include "database/card_database.h"
+#include "database/project_settings.h"
+#include "database/projects.h"
 #include "foundation/cipher_keys.h"
 #include "foundation/enciphered_file.h"
 #include "foundation/ini_file.h"
-#include "database/project_settings.h"
-#include "database/projects.h"
 #include "foundation/message_sink.h"
 #include "foundation/stored_path.h"
 #include "tests/common/temp_dir.h"
@@ -217,7 +217,8 @@ TEST_F(ProjectsTest, PasswordsAreReadAndWrittenOnlyThroughTheCipher)
     EXPECT_FALSE(written.hasKey("Database", "Name"));
     const QString stored = written.value("Database", "Password").value_or("");
     const CipherKeySettings &keys = CipherKeys();
-    EXPECT_EQ(stored, "Encrypted.Hex:" + EncryptTextToHex(keys.SettingsPasswordKey, keys.SettingsPasswordIV, "pw;'="));
+    EXPECT_EQ(stored, "Encrypted.Hex:" +
+                          EncryptTextToHex(keys.SettingsPasswordKey, keys.SettingsPasswordIV, "pw;'="));
     EXPECT_FALSE(stored.contains("pw"));
     EXPECT_EQ(ReadProjectDatabaseSettings(folder("Kort")).password, "pw;'=");
     ASSERT_TRUE(

@@ -1,6 +1,6 @@
-#include "foundation/ini_file.h"
 #include "database/projects.h"
 #include "database/select_project_dialog.h"
+#include "foundation/ini_file.h"
 #include "foundation/message_sink.h"
 #include "tests/common/temp_dir.h"
 

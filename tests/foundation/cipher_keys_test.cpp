@@ -1,5 +1,11 @@
 #include "foundation/cipher_keys.h"
 
+#include "foundation/app_folders.h"
+#include "tests/common/program_folder_guard.h"
+#include "tests/common/temp_dir.h"
+
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 using namespace vantix;
@@ -76,4 +82,18 @@ TEST(CipherKeys, OverridesFromALookup)
     });
     EXPECT_EQ(CipherKeys().ArchiveCheckText, QStringLiteral("12345678"));
     EXPECT_EQ(CipherKeys().SettingsPasswordKey, QStringLiteral("Tq4Lzn8WcYb3Hx5D"));
+}
+
+TEST(CipherKeys, ProgramIniOverridesTheDefaults)
+{
+    test::TempDir dir;
+    test::ProgramFolderGuard folder(dir.path());
+    dir.write(QFileInfo(GetDefaultIniFileName()).fileName(),
+              "[CipherKeys]\r\nUserFileKey=InstallationKey1\r\nArchiveCheckText=short\r\n");
+    const QStringList refused = LoadCipherKeysFromProgramIni();
+    EXPECT_EQ(CipherKeys().UserFileKey, "InstallationKey1");
+    EXPECT_EQ(refused, QStringList{"ArchiveCheckText"}); // must be exactly 8 chars
+    EXPECT_EQ(CipherKeys().UserFileIV, "TubecNorivHalmex");
+    ResetCipherKeys();
+    EXPECT_EQ(CipherKeys().UserFileKey, "GrefoLamuTisaKep");
 }

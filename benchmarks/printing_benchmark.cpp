@@ -1,0 +1,215 @@
+// Rendering one two-sided card (a photo, eight texts, a barcode) through the
+// print engine, and the same content drawn with QPainter calls alone.
+#include "foundation/message_sink.h"
+#include "foundation/property_string.h"
+#include "layout/barcode_painter.h"
+#include "layout/field_table.h"
+#include "layout/graphic.h"
+#include "layout/plain_layout_file.h"
+#include "printing/card_job.h"
+#include "printing/pdf_output.h"
+#include "printing/print_engine.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace vantix;
+using namespace vantix::printing;
+
+constexpr int kDpi = 300;
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString front;
+    QImage photo;
+
+    Fixture()
+    {
+        photo = QImage(413, 531, QImage::Format_RGB32); // 35 x 45 mm at 300 dpi
+        for (int y = 0; y < photo.height(); ++y)
+            for (int x = 0; x < photo.width(); ++x)
+                photo.setPixel(x, y, qRgb(x % 256, y % 256, (x + y) % 256));
+        const QString text = "\tfnmDejaVu Sans\tfsz3,5\t";
+        front = dir.filePath("card.kvb");
+        layout::WritePlainLayoutFile(front,
+                                     {"typcsz\twid86\thei54\tbakBack\tmalBacksideNewPage\t",
+                                      "typpho\ttop5\tlft3\twid25\thei32\tknd\t",
+                                      "typftx\ttop3\tlft32\twid50\thei5\tdatIDENTITY CARD" + text,
+                                      "typdtx\ttop10\tlft32\twid50\thei5\tdatName[DB]" + text,
+                                      "typdtx\ttop16\tlft32\twid50\thei5\tdatFirstName[DB]" + text,
+                                      "typdtx\ttop22\tlft32\twid50\thei5\tdatBorn[DB]" + text,
+                                      "typdtx\ttop28\tlft32\twid50\thei5\tdatDepartment[DB]" + text,
+                                      "typdtx\ttop34\tlft32\twid50\thei5\tdatValidTo[DB]" + text,
+                                      "typbam\ttop42\tlft32\twid50\thei9\tbtpCode128\tdatCardNumber[DB]\t"});
+        layout::WritePlainLayoutFile(
+            dir.filePath("Back.kvc"),
+            {"typcsz\twid86\thei54\t",
+             "typftx\ttop5\tlft5\twid70\thei5\tdatIf found, please return to" + text,
+             "typftx\ttop12\tlft5\twid70\thei5\tdatVantix Card Office, Lund" + text});
+        layout::ClearFieldTable();
+        const QStringList values = {"Name",    "Berg",       "FirstName",  "Anna",
+                                    "Born",    "1980-02-03", "Department", "Research",
+                                    "ValidTo", "2030-12-31", "CardNumber", "VX00012345"};
+        for (int i = 0; i < values.size(); i += 2)
+            layout::AddFieldValue(values[i], values[i + 1]);
+        Engine().photo = photo;
+    }
+};
+
+Fixture &Card()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+QImage Bitmap300()
+{
+    QImage image = layout::NewBitmap(1016, 638);
+    image.setDotsPerMeterX(11811);
+    image.setDotsPerMeterY(11811);
+    return image;
+}
+
+void EngineToBitmap(benchmark::State &state)
+{
+    Fixture &card = Card();
+    for (auto _ : state) {
+        for (int side : {SideFrontOnly, SideBackOnly}) {
+            QImage image = Bitmap300();
+            QPainter painter(&image);
+            SetCallerCanvas(&painter, kDpi);
+            PrintCardJob(card.front, OutputPdfPage, 0, false, side, false, 100, 0, 0);
+            SetCallerCanvas(nullptr, 0);
+            benchmark::DoNotOptimize(image.constBits());
+        }
+    }
+}
+BENCHMARK(EngineToBitmap)->Unit(benchmark::kMillisecond);
+
+void EngineToPdf(benchmark::State &state)
+{
+    Fixture &card = Card();
+    PdfSettings() = SetPropValue("Filename", card.dir.filePath("one.pdf"), QString());
+    for (auto _ : state)
+        PrintCardJob(card.front, OutputPdfFile, 0, false, SidesFrontThenBack, false, 100, 0, 0);
+}
+BENCHMARK(EngineToPdf)->Unit(benchmark::kMillisecond);
+
+void EngineThousandCardsToOnePdf(benchmark::State &state)
+{
+    Fixture &card = Card();
+    PdfSettings() = SetPropValue("Filename", card.dir.filePath("thousand.pdf"), QString());
+    for (auto _ : state) {
+        StartPdfDocument(card.front);
+        SetCallerCanvas(PdfPainter(), PdfResolution());
+        for (int i = 0; i < 1000; ++i) {
+            if (i > 0)
+                PdfWriter()->newPage();
+            PrintCardJob(card.front, OutputPdfPage, 0, false, SidesFrontThenBack, false, 100, 0, 0);
+        }
+        SetCallerCanvas(nullptr, 0);
+        FinishPdfDocument(true);
+    }
+}
+BENCHMARK(EngineThousandCardsToOnePdf)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The same content with QPainter calls only: no layout reading, no values.
+int Px(double mm)
+{
+    return int(std::nearbyint(mm * kDpi / 25.4));
+}
+
+void PaintFront(QPainter &p)
+{
+    const Fixture &card = Card();
+    QFont font("DejaVu Sans");
+    font.setPixelSize(Px(3.5));
+    p.setFont(font);
+    p.drawImage(QRect(Px(3), Px(5), Px(25), Px(32)), card.photo);
+    const QStringList texts = {"IDENTITY CARD", "Berg", "Anna", "1980-02-03", "Research", "2030-12-31"};
+    for (int i = 0; i < texts.size(); ++i)
+        p.drawText(QPoint(Px(32), Px(3 + 6 * i) + QFontMetrics(font, p.device()).ascent()), texts[i]);
+    layout::PaintBarcode("VX00012345", layout::kPainterCode128, Px(42), p, 0, Px(9), Px(50), Px(32));
+}
+
+void PaintBack(QPainter &p)
+{
+    QFont font("DejaVu Sans");
+    font.setPixelSize(Px(3.5));
+    p.setFont(font);
+    p.drawText(QPoint(Px(5), Px(5) + QFontMetrics(font, p.device()).ascent()), "If found, please return to");
+    p.drawText(QPoint(Px(5), Px(12) + QFontMetrics(font, p.device()).ascent()), "Vantix Card Office, Lund");
+}
+
+void QPainterToBitmap(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QImage front = Bitmap300();
+        {
+            QPainter p(&front);
+            PaintFront(p);
+        }
+        QImage back = Bitmap300();
+        {
+            QPainter p(&back);
+            PaintBack(p);
+        }
+        benchmark::DoNotOptimize(back.constBits());
+    }
+}
+BENCHMARK(QPainterToBitmap)->Unit(benchmark::kMillisecond);
+
+void QPainterToPdf(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QPdfWriter writer(Card().dir.filePath("plain.pdf"));
+        writer.setResolution(kDpi);
+        writer.setPageSize(QPageSize(QSizeF(86, 54), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&writer);
+        PaintFront(p);
+        writer.newPage();
+        PaintBack(p);
+    }
+}
+BENCHMARK(QPainterToPdf)->Unit(benchmark::kMillisecond);
+
+void QPainterThousandCardsToOnePdf(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QPdfWriter writer(Card().dir.filePath("plain1000.pdf"));
+        writer.setResolution(kDpi);
+        writer.setPageSize(QPageSize(QSizeF(86, 54), QPageSize::Millimeter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&writer);
+        for (int i = 0; i < 1000; ++i) {
+            if (i > 0)
+                writer.newPage();
+            PaintFront(p);
+            writer.newPage();
+            PaintBack(p);
+        }
+    }
+}
+BENCHMARK(QPainterThousandCardsToOnePdf)->Unit(benchmark::kSecond)->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    vantix::ScriptedMessages quiet; // nothing may block a timing run
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

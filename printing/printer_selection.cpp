@@ -1,0 +1,91 @@
+#include "printing/printer_selection.h"
+
+#include "foundation/text_case.h"
+#include "printing/print_engine.h"
+
+#include <QPrinterInfo>
+
+namespace vantix::printing {
+
+QString SelectedPrinterName()
+{
+    return Engine().selectedPrinterName;
+}
+
+bool SelectPrinterByName(const QString &name)
+{
+    PrintEngine &engine = Engine();
+    engine.selectedPrinterName = name;
+    if (name.isEmpty()) {
+        engine.printerIndex = -1;
+        return true;
+    }
+    const QStringList names = QPrinterInfo::availablePrinterNames();
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].toLower() == name.toLower()) {
+            engine.selectedPrinterName = names[i];
+            engine.printerIndex = i;
+            RefreshPrinterDeviceMode();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString GetCurrentPrinterName()
+{
+    const int index = Engine().printerIndex;
+    if (index < 0)
+        return QPrinterInfo::defaultPrinterName();
+    const QStringList names = QPrinterInfo::availablePrinterNames();
+    return index < names.size() ? names[index] : QString();
+}
+
+void RefreshPrinterDeviceMode() {}
+
+void FillPrinterNames(QStringList &names)
+{
+    names = QPrinterInfo::availablePrinterNames();
+}
+
+QString GetPrinterManufacturer(const QString &name)
+{
+    QString queue = name;
+    if (queue.startsWith(QLatin1String("\\\\")))
+        queue = queue.mid(2);
+    const QPrinterInfo info = QPrinterInfo::printerInfo(queue);
+    return info.isNull() ? QString() : info.makeAndModel();
+}
+
+void ListNetworkPrinters()
+{
+    Engine().networkPrinterList.clear();
+}
+
+bool IsNetworkPrinter(const QString &name)
+{
+    if (name.startsWith(QLatin1String("\\\\")))
+        return true;
+    const QStringList entries = Engine().networkPrinterList.split('\t', Qt::SkipEmptyParts);
+    for (const QString &entry : entries)
+        if (name.startsWith(entry, Qt::CaseInsensitive))
+            return true;
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    return !info.isNull() && info.isRemote();
+}
+
+std::unique_ptr<QPrinter> CreateCurrentPrinter()
+{
+    const QString name = GetCurrentPrinterName();
+    if (name.isEmpty())
+        return nullptr;
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    printer->setPrinterName(name);
+    // The queue's own default medium (a card), not the locale's paper.
+    if (info.defaultPageSize().isValid())
+        printer->setPageSize(info.defaultPageSize());
+    return printer;
+}
+
+} // namespace vantix::printing

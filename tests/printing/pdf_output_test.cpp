@@ -1,0 +1,170 @@
+#include "foundation/format_settings.h"
+#include "foundation/message_sink.h"
+#include "foundation/property_string.h"
+#include "layout/field_table.h"
+#include "printing/card_job.h"
+#include "printing/pdf_output.h"
+#include "printing/print_engine.h"
+#include "tests/printing/card_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace vantix::printing {
+namespace {
+
+using namespace vantix::printing::testing;
+
+class PdfOutput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FreeLayoutCache();
+        Engine().prefixList.clear();
+        pdf = dir.filePath("out.pdf");
+        PdfSettings() = SetPropValue("Filename", pdf, QString());
+        SetPdfFileChooser([this](const QString &proposed, const QString &folder) {
+            proposals.append(proposed);
+            folders.append(folder);
+            return chosen;
+        });
+    }
+    void TearDown() override
+    {
+        PdfSettings().clear();
+        FreeLayoutCache();
+        FreePhotoImages();
+        layout::ClearFieldTable();
+    }
+    bool Print(const QString &layoutFile)
+    {
+        return PrintCardJob(layoutFile, OutputPdfFile, 0, false, SidesFrontThenBack, false, 100, 0, 0);
+    }
+
+    test::TempDir dir;
+    QString pdf;
+    QString chosen;
+    QStringList proposals;
+    QStringList folders;
+};
+
+TEST_F(PdfOutput, BacksideNewPageGivesASecondPageOnlyWithABackFile)
+{
+    const TestCard withBack = WriteStandardCard(dir, true, "bakBack\tmalBacksideNewPage\t");
+    FillCardRecord(StandardRecord(withBack));
+    ASSERT_TRUE(Print(withBack.front));
+    EXPECT_EQ(PdfPageCount(pdf), 2);
+    const QString text = RunTool("pdftotext", {pdf, "-"});
+    const QStringList pages = text.split('\f');
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains("VANTIX"));
+    EXPECT_FALSE(pages[0].contains("BACK SIDE"));
+    EXPECT_TRUE(pages[1].contains("BACK SIDE"));
+
+    // The same layout without its back file: one page.
+    QFile::remove(withBack.back);
+    ASSERT_TRUE(Print(withBack.front));
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+}
+
+TEST_F(PdfOutput, BackWithoutBacksideNewPageIsNotPrinted)
+{
+    const TestCard card = WriteStandardCard(dir, true, "bakBack\t");
+    FillCardRecord(StandardRecord(card));
+    ASSERT_TRUE(Print(card.front));
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+    EXPECT_FALSE(RunTool("pdftotext", {pdf, "-"}).contains("BACK SIDE"));
+}
+
+TEST_F(PdfOutput, PageHasTheLayoutSizeOrTheMouldSize)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    FillCardRecord(StandardRecord(card));
+    ASSERT_TRUE(Print(card.front));
+    // 86 x 54 mm = 243.78 x 153.07 points, rounded.
+    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains("244 x 153 pts"))
+        << RunTool("pdfinfo", {pdf}).toStdString();
+
+    WriteLayout(dir, "Sheet.kvm", {"typcsz\twid210\thei297\t", "typcrd\ttop10\tlft10\twid86\thei54\t"});
+    const QString moulded = WriteLayout(dir, "moulded.kvb", StandardFrontRecords("malSheet\t"));
+    double width = 0;
+    double height = 0;
+    ASSERT_TRUE(GetLayoutPageSize(moulded, width, height));
+    EXPECT_EQ(width, 210);
+    EXPECT_EQ(height, 297);
+    ASSERT_TRUE(Print(moulded));
+    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains("595 x 842 pts"));
+}
+
+TEST_F(PdfOutput, TrackTextIsTextInThePdf)
+{
+    WriteLayout(dir, "tracks.kvb",
+                {"typcsz\twid86\thei54\tmt1!!special:ft\"B\"!kd\"Number\"!ft\"^NAME\"!\tmt3!!special:"
+                 "kd\"Number\"!\t"});
+    layout::ClearFieldTable();
+    layout::AddFieldValue("Number", "4711");
+    Engine().prefixList = QStringList{"%", ";", ";", "?"};
+    ASSERT_TRUE(Print(dir.filePath("tracks.kvb")));
+    Engine().prefixList.clear();
+    const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(text.contains("%B4711^NAME?")) << text.toStdString();
+    EXPECT_TRUE(text.contains(";4711?")) << text.toStdString();
+    // The second track is empty: two lines, the first above the other.
+    EXPECT_LT(text.indexOf("%B4711"), text.indexOf(";4711?"));
+}
+
+TEST_F(PdfOutput, FailedSaveIsReported)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    PdfSettings() = SetPropValue("Filename", dir.filePath("missing/folder/out.pdf"), QString());
+    ScriptedMessages messages;
+    EXPECT_FALSE(Print(card.front));
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.lastText().contains("missing/folder/out.pdf"));
+}
+
+TEST_F(PdfOutput, FirstPdfAsksForANameProposedFromTheClock)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    PdfSettings().clear();
+    FormatSettings settings = CurrentFormat();
+    ScopedFormat clock(settings, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    // Cancelled: nothing is written.
+    EXPECT_FALSE(Print(card.front));
+    ASSERT_EQ(proposals.size(), 1);
+    EXPECT_EQ(proposals[0], "20240305 140709.pdf");
+    // A name without extension gets ".pdf"; the next job writes it without asking.
+    chosen = dir.filePath("cards");
+    EXPECT_TRUE(Print(card.front));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("cards.pdf")));
+    EXPECT_TRUE(Print(card.front));
+    EXPECT_EQ(proposals.size(), 2);
+    // A folder as the name asks again, starting in that folder.
+    PdfSettings() = SetPropValue("Filename", dir.path(), QString());
+    chosen.clear();
+    EXPECT_FALSE(Print(card.front));
+    EXPECT_EQ(folders.last(), dir.path());
+}
+
+TEST_F(PdfOutput, ManyCardsOnPagesOfOneDocument)
+{
+    const TestCard card = WriteStandardCard(dir, true, "bakBack\tmalBacksideNewPage\t");
+    FillCardRecord(StandardRecord(card));
+    ASSERT_TRUE(StartPdfDocument(card.front));
+    SetCallerCanvas(PdfPainter(), PdfResolution());
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            PdfWriter()->newPage();
+        ASSERT_TRUE(PrintCardJob(card.front, OutputPdfPage, 0, false, SidesFrontThenBack, false, 100, 0, 0));
+    }
+    SetCallerCanvas(nullptr, 0);
+    ASSERT_TRUE(FinishPdfDocument(true));
+    EXPECT_EQ(PdfPageCount(pdf), 6);
+}
+
+} // namespace
+} // namespace vantix::printing
