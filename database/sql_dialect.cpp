@@ -1,5 +1,7 @@
 #include "database/sql_dialect.h"
 
+#include "database/field_types.h"
+
 namespace vantix::database {
 
 QString SqlDialect::quoteQualified(const QString &name) const
@@ -69,6 +71,93 @@ QVariant SqlDialect::dateTimeValue(const QDateTime &dateTime) const
     return dateTime.isValid() ? QVariant(dateTime) : QVariant(QMetaType(QMetaType::QDateTime));
 }
 
+QString SqlDialect::columnType(int fieldType, int size) const
+{
+    switch (fieldType) {
+    case FtString:
+    case FtWideString:
+        return size > 0 ? textType(size) : memoType();
+    case FtMemo:
+    case FtFmtMemo:
+        return memoType();
+    case FtSmallint:
+        return smallIntType();
+    case FtInteger:
+    case FtWord:
+    case FtAutoInc:
+        return integerType();
+    case FtLargeInt:
+        return bigIntType();
+    case FtBoolean:
+        return booleanType();
+    case FtFloat:
+        return floatType();
+    case FtCurrency:
+    case FtBCD:
+        return decimalType();
+    case FtDate:
+        return dateType();
+    case FtTime:
+        return timeType();
+    case FtDateTime:
+        return dateTimeType();
+    case FtBytes:
+    case FtVarBytes:
+    case FtBlob:
+    case FtGraphic:
+        return blobType();
+    default:
+        return memoType();
+    }
+}
+
+QString SqlDialect::addColumnSql(const QString &table, const QString &column, const QString &type) const
+{
+    return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+        .arg(quoteIdentifier(table), quoteIdentifier(column), type);
+}
+
+QString SqlDialect::equalsMatchingCase(const QString &expression) const
+{
+    return QStringLiteral("%1 = ?").arg(expression);
+}
+
+QString SqlDialect::textOrEmptyExpr(const QString &expression) const
+{
+    return QStringLiteral("COALESCE(CAST(%1 AS TEXT), '')").arg(expression);
+}
+
+QString EscapeLikePattern(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('%') || c == QLatin1Char('_') || c == QLatin1Char('\\'))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    return out;
+}
+
+QString SqlDialect::savepointSql(const QString &name) const
+{
+    return QStringLiteral("SAVEPOINT %1").arg(quoteIdentifier(name));
+}
+
+QString SqlDialect::releaseSavepointSql(const QString &name) const
+{
+    return QStringLiteral("RELEASE SAVEPOINT %1").arg(quoteIdentifier(name));
+}
+
+QString SqlDialect::rollbackToSavepointSql(const QString &name) const
+{
+    return QStringLiteral("ROLLBACK TO SAVEPOINT %1").arg(quoteIdentifier(name));
+}
+
+QString SqlDialect::resetCounterSql(const QString &, const QString &) const
+{
+    return {};
+}
+
 QString SqlDialect::beginTransactionSql(bool) const
 {
     return {};
@@ -112,6 +201,13 @@ public:
             .arg(e);
     }
     QString counterPrimaryKey() const override { return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT"); }
+    QString floatType() const override { return QStringLiteral("REAL"); }
+    // Text columns compare by the NORDIC collation unless told otherwise.
+    QString equalsMatchingCase(const QString &e) const override
+    {
+        return QStringLiteral("%1 = ? COLLATE BINARY").arg(e);
+    }
+    QString compactSql() const override { return QStringLiteral("VACUUM"); }
     QString textType(int size) const override
     {
         return QStringLiteral("NVARCHAR(%1) COLLATE NORDIC").arg(size);
@@ -167,6 +263,18 @@ public:
             .arg(quoteIdentifier(t), quoteIdentifier(c), size > 0 ? textType(size) : memoType());
     }
     QVariant booleanValue(bool value) const override { return QVariant(value); }
+    QString resetCounterSql(const QString &t, const QString &c) const override
+    {
+        // The names are checked by the caller; as text literals their
+        // quotes are doubled.
+        QString quotedTable = quoteIdentifier(t);
+        quotedTable.replace(QLatin1Char('\''), QStringLiteral("''"));
+        QString column = c;
+        column.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
+                              "COALESCE((SELECT MAX(%3) FROM %4), 0) + 1, false)")
+            .arg(quotedTable, column, quoteIdentifier(c), quoteIdentifier(t));
+    }
 };
 
 class SqlServerDialect final : public SqlDialect
@@ -197,6 +305,24 @@ public:
     QString integerType() const override { return QStringLiteral("INT"); }
     QString booleanType() const override { return QStringLiteral("BIT"); }
     QString dateTimeType() const override { return QStringLiteral("DATETIME2"); }
+    QString floatType() const override { return QStringLiteral("FLOAT"); }
+    QString textOrEmptyExpr(const QString &e) const override
+    {
+        return QStringLiteral("COALESCE(CAST(%1 AS NVARCHAR(MAX)), '')").arg(e);
+    }
+    QString addColumnSql(const QString &t, const QString &c, const QString &type) const override
+    {
+        return QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(quoteIdentifier(t), quoteIdentifier(c), type);
+    }
+    QString savepointSql(const QString &n) const override
+    {
+        return QStringLiteral("SAVE TRANSACTION %1").arg(quoteIdentifier(n));
+    }
+    QString releaseSavepointSql(const QString &) const override { return {}; }
+    QString rollbackToSavepointSql(const QString &n) const override
+    {
+        return QStringLiteral("ROLLBACK TRANSACTION %1").arg(quoteIdentifier(n));
+    }
     QString addTextColumnSql(const QString &t, const QString &c, int size) const override
     {
         return QStringLiteral("ALTER TABLE %1 ADD %2 %3")

@@ -39,6 +39,13 @@ public:
     virtual QString equalsIgnoringCase(const QString &expression) const;
     // "expression LIKE one bound pattern", ignoring case; any column type.
     virtual QString likeIgnoringCase(const QString &expression) const = 0;
+    // " ESCAPE ..." after a LIKE pattern, with the escape character of
+    // EscapeLikePattern.
+    virtual QString likeEscapeClause() const { return QStringLiteral(" ESCAPE '\\'"); }
+    // "expression equals one bound value", matching case exactly.
+    virtual QString equalsMatchingCase(const QString &expression) const;
+    // The expression as text, NULL as the empty text (for concatenation).
+    virtual QString textOrEmptyExpr(const QString &expression) const;
     // True when the text of the expression is a whole number.
     virtual QString isIntegerExpr(const QString &expression) const = 0;
 
@@ -59,6 +66,26 @@ public:
     virtual QString alterTextColumnSql(const QString &table, const QString &column, int size) const;
     virtual QString dropColumnSql(const QString &table, const QString &column) const;
 
+    virtual QString floatType() const { return QStringLiteral("DOUBLE PRECISION"); }
+    virtual QString decimalType() const { return QStringLiteral("NUMERIC(19,4)"); }
+    virtual QString timeType() const { return QStringLiteral("TIME"); }
+    // The column type of this engine for a field type code (field_types.h)
+    // and a text size; every code gets a type.
+    QString columnType(int fieldType, int size) const;
+    // Adds one column of a given type.
+    virtual QString addColumnSql(const QString &table, const QString &column, const QString &type) const;
+
+    // Savepoints around one row of a bulk change.
+    virtual QString savepointSql(const QString &name) const;
+    virtual QString releaseSavepointSql(const QString &name) const;
+    virtual QString rollbackToSavepointSql(const QString &name) const;
+    // After rows were inserted with explicit counter values: the statement
+    // that moves the counter past them; empty when the engine does it.
+    virtual QString resetCounterSql(const QString &table, const QString &column) const;
+    // Rewrites the database file to its smallest size; empty when the
+    // engine needs no such command.
+    virtual QString compactSql() const { return {}; }
+
     // Values as they are bound on this engine.
     virtual QVariant dateValue(const QDate &date) const;
     virtual QVariant dateTimeValue(const QDateTime &dateTime) const;
@@ -75,5 +102,9 @@ public:
 };
 
 std::unique_ptr<SqlDialect> MakeDialect(DialectKind kind);
+
+// A text searched for literally by LIKE: "%", "_" and the escape character
+// escaped for likeEscapeClause().
+QString EscapeLikePattern(const QString &text);
 
 } // namespace vantix::database

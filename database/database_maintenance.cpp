@@ -1,0 +1,75 @@
+#include "database/database_maintenance.h"
+
+#include "database/card_database.h"
+#include "database/card_schema.h"
+#include "database/data_source.h"
+#include "database/db_connection.h"
+#include "database/table_copy.h"
+#include "foundation/language.h"
+#include "foundation/message_boxes.h"
+#include "foundation/property_string.h"
+
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace vantix::database {
+
+bool CreateEmptyDatabase(const QString &fileName, DbConnection &source)
+{
+    const auto fail = [&](const QString &why) {
+        ShowInfo(TranslateText(QStringLiteral("Failed to create database \"%1\""),
+                               QStringLiteral("Misslyckades att skapa databasen \"%1\""))
+                     .arg(fileName) +
+                 QStringLiteral("\r\n") + why);
+        return false;
+    };
+    if (QFile::exists(fileName) && !QFile::remove(fileName))
+        return fail(QStringLiteral("The file cannot be replaced."));
+    {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly))
+            return fail(file.errorString());
+    }
+    const ConnectionSpec spec = BuildConnectionSpec(fileName, {}, {});
+    if (spec.dialect != DialectKind::Sqlite)
+        return fail(QStringLiteral("Not an SQLite database name."));
+    QString error;
+    const auto target = DbConnection::Open(spec, &error);
+    if (!target || !EnsureCardSchema(*target, &error))
+        return fail(error);
+    for (const QString &table : SplitItems(CopyableTableNames())) {
+        if (!table.isEmpty() && source.tableExists(table) &&
+            !AddProjectColumns(table, *target, source, &error))
+            return fail(error);
+    }
+    return true;
+}
+
+bool CompactConnection(DbConnection &connection)
+{
+    const QString sql = connection.dialect().compactSql();
+    if (sql.isEmpty() || !connection.isOpen())
+        return false;
+    QSqlQuery q(connection.database());
+    if (!q.exec(sql)) {
+        ShowMessageBox(TranslateText(QStringLiteral("Could not compact database %1"),
+                                     QStringLiteral("Kunde inte packa databasen %1"))
+                               .arg(connection.spec().databaseName) +
+                           QStringLiteral("\r\n") + q.lastError().text(),
+                       MbIconError, MbOk);
+        return false;
+    }
+    return true;
+}
+
+bool CompactDatabase(CardDatabase &cardDatabase)
+{
+    if (!cardDatabase.connection())
+        return false;
+    cardDatabase.cardList().clear();
+    cardDatabase.personCards().clear();
+    return CompactConnection(*cardDatabase.connection());
+}
+
+} // namespace vantix::database

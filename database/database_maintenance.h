@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+// Maintenance of the card database: a new empty database made from the
+// schema scripts, and compaction.
+namespace vantix::database {
+
+class CardDatabase;
+class DbConnection;
+
+// A new SQLite database file (an existing file is replaced) with the card
+// tables of the schema script and the source's own columns. False with
+// the reason shown.
+bool CreateEmptyDatabase(const QString &fileName, DbConnection &source);
+
+// Compacts the database through its own connection (SQLite VACUUM, which
+// takes the locks it needs itself). False, and nothing done, for engines
+// that need no compaction; false with the error shown when it fails.
+bool CompactConnection(DbConnection &connection);
+// The same for the open card database: the card lists are closed first
+// (an open statement would block it) and left closed for the caller to
+// refresh.
+bool CompactDatabase(CardDatabase &cardDatabase);
+
+} // namespace vantix::database

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QImage>
+#include <QSqlRecord>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Writing a person's photo and signature as JPEG files named after the
+// card's data, and re-adjusting a stored picture in the capture dialog.
+namespace vantix::database {
+
+class DbConnection;
+
+// Section "Image" of the settings store.
+struct ImageExportSettings
+{
+    QString exportImageDirectory; // "Export image directory", ends in a separator
+    QString photoExportNameFormat = QStringLiteral("{Field1} {Field2}");
+    QString signatureExportNameFormat = QStringLiteral("{Field1} {Field2} s");
+    int exportImageResolution = 0; // dots per inch; 0 keeps the picture's size
+    bool exportPhotoAuto = false;
+    bool exportSignatureAuto = false;
+    bool signatureShown = false; // set by the main window
+};
+extern ImageExportSettings ImageExport;
+
+// Printed width of an exported picture.
+inline constexpr double kExportedImageWidthMm = 30.0;
+inline constexpr int kExportJpegQuality = 70;
+enum ImageKind : int { PhotoImage = 1, SignatureImage = 2 };
+
+// The small value format of file-name tokens and the row import:
+// "start,count[&old,new]" or a width n.
+QString ApplyImportValueFormat(const QString &format, const QString &value);
+
+// "{Name}", "{Name:Format}" or "{Name]Format}" replaced by the row's column
+// text (trailing blanks removed); a column the row lacks reads as empty.
+QString ExpandRecordFieldTokens(const QString &text, const QSqlRecord &record);
+
+// Shrinks the picture in place to dpi x mm / 25.4 pixels wide, keeping its
+// aspect ratio, through a 24-bit bitmap on white; a narrower picture keeps
+// its width. False (and the picture untouched) on any error.
+bool ShrinkGraphicToWidth(QImage &graphic, int dpi, double widthMm);
+bool ScaleGraphicToWidth(QImage &graphic, int dpi, double widthMm);
+
+// The export file of one kind for the row: the folder, the expanded name
+// made a valid file name (no separators, no "..") and ".jpg"; empty when
+// the trimmed name is empty.
+QString ExportImageFilePath(int kind, const QSqlRecord &record,
+                            const ImageExportSettings &settings = ImageExport);
+
+// Asks for the file (starting at the expanded name) and saves the picture;
+// a new folder becomes the export folder (stored through saveFolder).
+using SaveFileChooser = std::function<QString(const QString &suggestedPath)>;
+QString ChooseJpegFileWithDialog(const QString &suggestedPath);
+bool ExportImageToFile(QImage &image, int kind, const QSqlRecord &record,
+                       const SaveFileChooser &chooser = ChooseJpegFileWithDialog,
+                       const std::function<void(const QString &folder)> &saveFolder = {});
+
+// Writes a capture's pictures without asking. The names are expanded on
+// record; with an empty record and a person number, on that person's last
+// saved card. Null images are not written.
+bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureImage, const QSqlRecord &record,
+                            DbConnection *connection, qint64 personId);
+
+// Writes the stored pictures of a person, named after record; nothing for
+// a person without a photo.
+bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection);
+
+// The image when flag is set, else null.
+const QImage *SelectImage(const QImage *image, bool flag);
+
+// The capture dialog's adjustment of an existing picture; the capture
+// subsystem implements it.
+class ImageAdjuster
+{
+public:
+    virtual ~ImageAdjuster() = default;
+    // kind 1 photo, 2 signature; settings: Contrast, Brightness, Red, Green,
+    // Blue, Proportion as a tab list. True when the user confirmed; the
+    // adjusted picture is then in image.
+    virtual bool AdjustImage(int kind, QImage &image, const QString &settings, const QString &caption,
+                             double printedWidthMm) = 0;
+};
+// Installed by the capture subsystem; creates one adjuster per call.
+extern std::function<std::unique_ptr<ImageAdjuster>()> MakeImageAdjuster;
+
+bool AdjustPersonImage(QImage &image, int kind, const QString &settings, double printedWidthMm);
+
+// The menu commands for the name formats; no effect.
+void EditExportFileNameFormat(int kind);
+
+} // namespace vantix::database

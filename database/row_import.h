@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QByteArray>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QSqlQuery;
+
+// The data import: rows of any source (another database, a file read
+// through a driver) copied into the table "Data" through a mapping of
+// target columns to formulas over the source row, with pictures and notes,
+// as new persons or by updating the cards whose key column matches.
+namespace vantix::database {
+
+class DbConnection;
+
+// Row tokens {Name}, {Name:Format} or {Name[...]Format} replaced by the
+// row's values (Booleans "1"/"0", trailing blanks removed, a missing column
+// empty), formatted by ApplyImportValueFormat.
+QString ExpandRowTokens(const QString &text, const QSqlRecord &record);
+
+// A picture file path as the import finds it: ".jpg" added when the path
+// has none, then the sub-folders of the number's last digits
+// (folder/4/3/1234.jpg); empty when no file exists.
+QString ResolvePictureFile(const QString &path, bool signature);
+
+// What the import needs of the card database.
+struct ImportServices
+{
+    // The next free PersonID, taken atomically.
+    std::function<qint64()> allocatePersonId;
+    // The next card number; empty when the card-number counter is off.
+    std::function<QString()> nextCardNumber;
+    // Stores a person's pictures (empty: leave that picture as it is).
+    std::function<bool(qint64 personId, const QByteArray &photo, const QByteArray &signature)> storeImages;
+    std::function<bool(qint64 personId, const QString &note)> setPersonNote;
+    std::function<bool(qint64 cardId, const QString &note)> setCardNote;
+};
+// The card database's own: the PersonID allocator, the card-number counter
+// (when it is in use), the person's pictures and notes.
+ImportServices DirectImportServices(DbConnection &connection, bool cardNumberCounter = false);
+
+struct ImportResult
+{
+    int processed = 0; // source rows read
+    int imported = 0;  // rows written
+    int failed = 0;    // rows refused (nothing of them kept)
+    bool cancelled = false;
+    QStringList errors; // one line per failed row
+};
+
+// Imports every row of source. keyColumn empty: each row a new person;
+// otherwise the row whose keyColumn equals the mapped key value is updated
+// (only the targets of updateColumns, a TAB list, when given) or, without
+// one, a new person is added. One transaction with a savepoint per row;
+// Cancel keeps the rows done.
+ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const QString &keyColumn,
+                                const QString &updateColumns, DbConnection &target,
+                                const ImportServices &services);
+
+} // namespace vantix::database
