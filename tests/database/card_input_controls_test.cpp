@@ -129,12 +129,12 @@ TEST_F(CardInputControlsTest, FixedListWithAliasesStoresTheValue)
 
 TEST_F(CardInputControlsTest, FreeListCompletesUnlessDeleting)
 {
-    FindValueHook = [](const QString &column, const QString &prefix) {
+    GetFieldRuleHooks().findValue = [](const QString &column, const QString &prefix) {
         return column == "Field4" && QString("Stockholm").startsWith(prefix, Qt::CaseInsensitive)
                    ? QString("Stockholm")
                    : QString();
     };
-    DistinctValuesHook = [](const QString &) { return QString("Lund\nMalmö"); };
+    GetFieldRuleHooks().distinctValues = [](const QString &) { return QString("Lund\nMalmö"); };
     QLineEdit *edit = field("Field4", "Type=2\tComboType=FieldValues\t", {}, 40);
     auto *combo = qobject_cast<QComboBox *>(GetCompanionControl(edit));
     ASSERT_NE(combo, nullptr);
@@ -156,8 +156,8 @@ TEST_F(CardInputControlsTest, FreeListCompletesUnlessDeleting)
     EXPECT_EQ(combo->itemText(0), "");
     combo->setEditText("Ma");
     EXPECT_EQ(edit->text(), "Malmö");
-    FindValueHook = nullptr;
-    DistinctValuesHook = nullptr;
+    GetFieldRuleHooks().findValue = nullptr;
+    GetFieldRuleHooks().distinctValues = nullptr;
 }
 
 TEST_F(CardInputControlsTest, NewCardDefaultsAndChoices)

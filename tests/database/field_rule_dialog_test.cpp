@@ -1,5 +1,6 @@
 #include "database/field_rule_dialog.h"
 #include "database/field_rules.h"
+#include "database/main_window_services.h"
 #include "foundation/format_settings.h"
 #include "foundation/message_sink.h"
 #include "foundation/radio_group.h"
@@ -176,25 +177,25 @@ TEST_F(FieldRuleDialogTest, RestrictionsAndHooks)
 
     PropertiesFieldName = "Field7";
     QString askedColumn;
-    MaxValueHook = [&](const QString &column) {
+    GetFieldRuleHooks().maxValue = [&](const QString &column) {
         askedColumn = column;
         return QString("0099");
     };
     counter.findMaximum();
     EXPECT_EQ(askedColumn, "Field7");
     EXPECT_EQ(counter.nextNumberEdit()->text(), NextCounterValue("0099"));
-    MaxValueHook = [](const QString &) { return QString("ABC"); };
+    GetFieldRuleHooks().maxValue = [](const QString &) { return QString("ABC"); };
     counter.findMaximum();
     EXPECT_EQ(counter.nextNumberEdit()->text(), "ABC");
-    MaxValueHook = nullptr;
+    GetFieldRuleHooks().maxValue = nullptr;
 
     FieldRuleDialog list(0);
     list.fill("Type=2\t", {}, "Ort", 20);
     EXPECT_FALSE(list.fetchButton()->isEnabled());
     list.fixedValuesChoice()->setChecked(true);
-    DistinctValuesHook = [](const QString &) { return QString("Lund\nMalmö"); };
+    GetFieldRuleHooks().distinctValues = [](const QString &) { return QString("Lund\nMalmö"); };
     list.fetchValues();
-    DistinctValuesHook = nullptr;
+    GetFieldRuleHooks().distinctValues = nullptr;
     EXPECT_EQ(list.listValuesEdit()->toPlainText(), "\nLund\nMalmö");
 
     FieldRuleDialog noType(4);

@@ -464,10 +464,10 @@ void PlaceFieldInputControl(QLineEdit *edit)
 void TypeAheadCombo(QComboBox *combo)
 {
     LastTypeAheadValue.clear();
-    if (deletingKey() || !combo || combo->currentText().isEmpty() || !FindValueHook)
+    if (deletingKey() || !combo || combo->currentText().isEmpty() || !GetFieldRuleHooks().findValue)
         return;
     const QString typed = combo->currentText();
-    const QString value = FindValueHook(columnOf(combo), typed);
+    const QString value = GetFieldRuleHooks().findValue(columnOf(combo), typed);
     if (value.isEmpty())
         return;
     LastTypeAheadValue = value;
@@ -537,8 +537,8 @@ void FieldInputHandlers::comboDropDown(QComboBox *combo)
     const QSignalBlocker block(combo);
     combo->clear();
     combo->addItem(QString());
-    if (DistinctValuesHook)
-        combo->addItems(dataLines(DistinctValuesHook(columnOf(combo))));
+    if (GetFieldRuleHooks().distinctValues)
+        combo->addItems(dataLines(GetFieldRuleHooks().distinctValues(columnOf(combo))));
     combo->setEditText(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "database/date_dialog.h"
 #include "database/field_rules.h"
+#include "database/main_window_services.h"
 #include "foundation/date_parse.h"
 #include "foundation/date_time_format.h"
 #include "foundation/format_settings.h"
@@ -561,13 +562,16 @@ bool FieldRuleDialog::confirm()
 
 void FieldRuleDialog::fetchValues()
 {
-    QString values = DistinctValuesHook ? DistinctValuesHook(PropertiesFieldName) : QString();
+    QString values = GetFieldRuleHooks().distinctValues
+                         ? GetFieldRuleHooks().distinctValues(PropertiesFieldName)
+                         : QString();
     m_listValues->setPlainText(QLatin1Char('\n') + values);
 }
 
 void FieldRuleDialog::findMaximum()
 {
-    const QString maximum = MaxValueHook ? MaxValueHook(PropertiesFieldName) : QString();
+    const QString maximum =
+        GetFieldRuleHooks().maxValue ? GetFieldRuleHooks().maxValue(PropertiesFieldName) : QString();
     int number = 0;
     m_next->setText(wholeNumber(maximum, number) ? NextCounterValue(maximum.trimmed()) : maximum);
 }
