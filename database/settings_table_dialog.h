@@ -26,7 +26,7 @@ class GridDataModel;
 inline constexpr const char *kNoWorkstationMarker = "-99xxzz";
 QString NoWorkstationMarker();
 
-// The editor specification: table, idfield, systemtable, and the caller's
+// What the editor edits: table, idfield, systemtable, and the caller's
 // administrator right "admin" (1 or 0).
 struct SettingsTableSpec
 {

@@ -18,6 +18,11 @@ struct FormatCase
     const char *expected;
 };
 
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << '"' << c.format << "\" on \"" << c.value << '"';
+}
+
 class FieldFormatTest : public testing::TestWithParam<FormatCase>
 {
 };

@@ -25,6 +25,11 @@ struct FormatCase
     const char *expected;
 };
 
+void PrintTo(const FormatCase &c, std::ostream *os)
+{
+    *os << '"' << c.format << "\" on \"" << c.value << '"';
+}
+
 class ImportValueFormat : public testing::TestWithParam<FormatCase>
 {
 };
