@@ -97,18 +97,18 @@ bool CardDatabase::OpenCardDatabase(bool full)
         info(couldNotOpen() + QStringLiteral("\r\n\r\n") + location.error);
         return false;
     }
-    const ConnectionSpec spec = BuildConnectionSpec(location.setting, databaseUserId, databasePassword);
+    const ConnectionSpec details = BuildConnectionSpec(location.setting, databaseUserId, databasePassword);
     // SQLite would quietly make a new, empty file for a mistyped name: only
     // the project's own default database is ever created here.
-    if (spec.type == SourceType::Sqlite && !location.create && !QFileInfo::exists(spec.databaseName)) {
+    if (details.type == SourceType::Sqlite && !location.create && !QFileInfo::exists(details.databaseName)) {
         info(couldNotOpen() + QStringLiteral("\r\n\r\n") +
              TranslateText(QStringLiteral("The database %1 does not exist."),
                            QStringLiteral("Databasen %1 finns inte."))
-                 .arg(spec.databaseName));
+                 .arg(details.databaseName));
         return false;
     }
     QString error;
-    m_connection = DbConnection::Open(spec, &error);
+    m_connection = DbConnection::Open(details, &error);
     if (!m_connection) {
         info(couldNotOpen() + QStringLiteral("\r\n\r\n") + error);
         return false;

@@ -23,24 +23,6 @@ namespace {
 
 const QString kCardNumber = QStringLiteral("CardNumber");
 
-bool exec(DbConnection &c, const QString &sql, const QVariantList &values, int *affected = nullptr)
-{
-    QSqlQuery q(c.database());
-    if (!q.prepare(sql)) {
-        SetLastDbError(q.lastError(), sql);
-        return false;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        SetLastDbError(q.lastError(), sql);
-        return false;
-    }
-    if (affected)
-        *affected = q.numRowsAffected();
-    return true;
-}
-
 // Reads one text column of the row keyed case-insensitively by name.
 std::optional<QString> readKeyed(DbConnection &c, const QString &table, const QString &keyColumn,
                                  const QString &valueColumn, const QString &key, bool *failed)
@@ -79,7 +61,7 @@ bool compareAndSet(DbConnection &c, const QString &table, const QString &keyColu
     if (!expected) {
         if (!insertMissing)
             return false;
-        return exec(c, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(*t, *k, *v), {key, value});
+        return ExecRecorded(c, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(*t, *k, *v), {key, value});
     }
     int affected = 0;
     const QString sql =
@@ -88,7 +70,7 @@ bool compareAndSet(DbConnection &c, const QString &table, const QString &keyColu
     QVariantList values{value, key};
     if (!expected->isNull())
         values << *expected;
-    return exec(c, sql, values, &affected) && affected == 1;
+    return ExecRecorded(c, sql, values, &affected) && affected == 1;
 }
 
 bool isWholeNumber(const QString &text)

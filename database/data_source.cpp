@@ -41,59 +41,59 @@ QString folderOf(const QString &path)
     return QFileInfo(path).absolutePath();
 }
 
-void describeSqlServer(ConnectionSpec &spec, const QString &server, const QString &database)
+void describeSqlServer(ConnectionSpec &details, const QString &server, const QString &database)
 {
-    spec.type = SourceType::SqlServer;
-    spec.driver = QStringLiteral("QODBC");
-    spec.dialect = DialectKind::SqlServer;
-    spec.host = server;
-    spec.databaseName =
+    details.type = SourceType::SqlServer;
+    details.driver = QStringLiteral("QODBC");
+    details.dialect = DialectKind::SqlServer;
+    details.host = server;
+    details.databaseName =
         QStringLiteral("DRIVER={FreeTDS};SERVER=%1;DATABASE=%2;").arg(OdbcQuote(server), OdbcQuote(database));
-    if (spec.userName.isEmpty())
-        spec.error = TranslateText(
+    if (details.userName.isEmpty())
+        details.error = TranslateText(
             QStringLiteral("Windows logon (SSPI) is not available here: give a user name for SQL Server."),
             QStringLiteral(
                 "Windows-inloggning (SSPI) finns inte här: ange ett användarnamn för SQL Server."));
 }
 
-void describeAccess(ConnectionSpec &spec, const QString &path)
+void describeAccess(ConnectionSpec &details, const QString &path)
 {
-    spec.type = SourceType::AccessFile;
-    spec.driver = QStringLiteral("QODBC");
-    spec.dialect = DialectKind::MdbTools;
-    spec.readOnly = true;
-    spec.dataSource = path;
+    details.type = SourceType::AccessFile;
+    details.driver = QStringLiteral("QODBC");
+    details.dialect = DialectKind::MdbTools;
+    details.readOnly = true;
+    details.dataSource = path;
     // The mdbtools driver reads DBQ up to the next ";" and knows no braces.
-    spec.databaseName = QStringLiteral("DRIVER={MDBTools};DBQ=%1;").arg(path);
+    details.databaseName = QStringLiteral("DRIVER={MDBTools};DBQ=%1;").arg(path);
     if (path.contains(QLatin1Char(';')))
-        spec.error =
+        details.error =
             TranslateText(QStringLiteral("The path %1 contains \";\" and cannot be read by mdbtools."),
                           QStringLiteral("Sökvägen %1 innehåller \";\" och kan inte läsas av mdbtools."))
                 .arg(path);
 }
 
-void describeDsn(ConnectionSpec &spec, const QString &dsn)
+void describeDsn(ConnectionSpec &details, const QString &dsn)
 {
-    spec.type = SourceType::OdbcDsn;
-    spec.driver = QStringLiteral("QODBC");
-    spec.dialect = DialectKind::SqlServer;
-    spec.databaseName = QStringLiteral("DSN=%1;").arg(OdbcQuote(dsn));
+    details.type = SourceType::OdbcDsn;
+    details.driver = QStringLiteral("QODBC");
+    details.dialect = DialectKind::SqlServer;
+    details.databaseName = QStringLiteral("DSN=%1;").arg(OdbcQuote(dsn));
 }
 
-void describeFile(ConnectionSpec &spec, const QString &setting, const QString &options)
+void describeFile(ConnectionSpec &details, const QString &setting, const QString &options)
 {
     const QString ext = DatabaseFileExtension(setting).toLower();
-    spec.dataSource = setting;
-    spec.fieldNamesIncluded =
+    details.dataSource = setting;
+    details.fieldNamesIncluded =
         GetPropValue(QStringLiteral("FieldNamesIncluded"), options) == QLatin1String("1");
     if (ext == QLatin1String("sqlite")) {
-        spec.type = SourceType::Sqlite;
-        spec.driver = QStringLiteral("QSQLITE");
-        spec.dialect = DialectKind::Sqlite;
-        spec.databaseName = setting;
+        details.type = SourceType::Sqlite;
+        details.driver = QStringLiteral("QSQLITE");
+        details.dialect = DialectKind::Sqlite;
+        details.databaseName = setting;
         // SQLite files carry no password here; saying so beats ignoring it.
-        if (!spec.password.isEmpty())
-            spec.error = TranslateText(QStringLiteral("An SQLite database cannot be protected by a password. "
+        if (!details.password.isEmpty())
+            details.error = TranslateText(QStringLiteral("An SQLite database cannot be protected by a password. "
                                                       "Remove the password of the database %1."),
                                        QStringLiteral("En SQLite-databas kan inte skyddas med lösenord. Ta "
                                                       "bort lösenordet för databasen %1."))
@@ -101,69 +101,69 @@ void describeFile(ConnectionSpec &spec, const QString &setting, const QString &o
         return;
     }
     if (ext == QLatin1String("mdb") || ext == QLatin1String("accdb")) {
-        describeAccess(spec, setting);
+        describeAccess(details, setting);
         return;
     }
     if (IsTextDatabaseFile(setting)) {
-        spec.type = SourceType::TextFile;
-        spec.textFormat = TextFormatForDelimiter(GetPropValue(QStringLiteral("Delimiter"), options));
-        spec.dataSource = folderOf(setting);
+        details.type = SourceType::TextFile;
+        details.textFormat = TextFormatForDelimiter(GetPropValue(QStringLiteral("Delimiter"), options));
+        details.dataSource = folderOf(setting);
         WriteSchemaIni(setting, options);
     } else if (ext == QLatin1String("xls") || ext == QLatin1String("xlsx")) {
-        spec.type = SourceType::Excel;
+        details.type = SourceType::Excel;
     } else if (ext == QLatin1String("db")) {
-        spec.type = SourceType::Paradox;
-        spec.dataSource = folderOf(setting);
+        details.type = SourceType::Paradox;
+        details.dataSource = folderOf(setting);
     } else if (ext == QLatin1String("dbf")) {
-        spec.type = SourceType::DBase;
-        spec.dataSource = folderOf(setting);
+        details.type = SourceType::DBase;
+        details.dataSource = folderOf(setting);
     } else {
-        spec.type = SourceType::OtherFile;
+        details.type = SourceType::OtherFile;
     }
-    spec.error =
+    details.error =
         TranslateText(
             QStringLiteral(
                 "The data source %1 (%2) cannot be opened as a database here; the data import reads it."),
             QStringLiteral("Datakällan %1 (%2) kan inte öppnas som databas här; den läses av dataimporten."))
-            .arg(setting, SourceTypeName(spec.type));
+            .arg(setting, SourceTypeName(details.type));
 }
 
-void describeConnectionString(ConnectionSpec &spec, const QString &setting)
+void describeConnectionString(ConnectionSpec &details, const QString &setting)
 {
     const QString provider = itemValue(setting, QStringLiteral("Provider"));
     const QString source = stripQuotes(itemValue(setting, QStringLiteral("Data Source")));
-    if (spec.userName.isEmpty())
-        spec.userName = itemValue(setting, QStringLiteral("User ID"));
-    if (spec.password.isEmpty()) {
-        spec.password = itemValue(setting, QStringLiteral("Password"));
-        if (spec.password.isEmpty())
-            spec.password = itemValue(setting, QStringLiteral("Jet OLEDB:Database Password"));
+    if (details.userName.isEmpty())
+        details.userName = itemValue(setting, QStringLiteral("User ID"));
+    if (details.password.isEmpty()) {
+        details.password = itemValue(setting, QStringLiteral("Password"));
+        if (details.password.isEmpty())
+            details.password = itemValue(setting, QStringLiteral("Jet OLEDB:Database Password"));
     }
     const QString p = provider.toLower();
     if (p.startsWith(QLatin1String("microsoft.jet.oledb.")) ||
         p.startsWith(QLatin1String("microsoft.ace.oledb."))) {
         const QString ext = DatabaseFileExtension(source).toLower();
         if (ext == QLatin1String("mdb") || ext == QLatin1String("accdb")) {
-            describeAccess(spec, source);
+            describeAccess(details, source);
             return;
         }
-        spec.error = TranslateText(QStringLiteral("The data source %1 through %2 cannot be opened here."),
+        details.error = TranslateText(QStringLiteral("The data source %1 through %2 cannot be opened here."),
                                    QStringLiteral("Datakällan %1 via %2 kan inte öppnas här."))
                          .arg(source, provider);
         return;
     }
     if (p.startsWith(QLatin1String("sqloledb"))) {
-        describeSqlServer(spec, source, itemValue(setting, QStringLiteral("Initial Catalog")));
+        describeSqlServer(details, source, itemValue(setting, QStringLiteral("Initial Catalog")));
         return;
     }
     if (p.startsWith(QLatin1String("msdasql"))) {
         QString dsn = itemValue(setting, QStringLiteral("DSN"));
         if (dsn.isEmpty())
             dsn = source;
-        describeDsn(spec, dsn);
+        describeDsn(details, dsn);
         return;
     }
-    spec.error = TranslateText(QStringLiteral("The data provider \"%1\" is not supported."),
+    details.error = TranslateText(QStringLiteral("The data provider \"%1\" is not supported."),
                                QStringLiteral("Dataleverantören \"%1\" stöds inte."))
                      .arg(provider);
 }
@@ -307,65 +307,65 @@ QString OdbcQuote(const QString &value)
 ConnectionSpec BuildConnectionSpec(const QString &setting, const QString &userName, const QString &password,
                                    const QString &sourceOptions)
 {
-    ConnectionSpec spec;
-    spec.kind = GetDatabaseKind(setting);
-    spec.userName = userName;
-    spec.password = password;
-    switch (spec.kind) {
+    ConnectionSpec details;
+    details.kind = GetDatabaseKind(setting);
+    details.userName = userName;
+    details.password = password;
+    switch (details.kind) {
     case KindNone:
-        spec.error = TranslateText(QStringLiteral("No database is given."),
+        details.error = TranslateText(QStringLiteral("No database is given."),
                                    QStringLiteral("Ingen databas är angiven."));
         break;
     case KindFile:
-        describeFile(spec, setting, sourceOptions);
+        describeFile(details, setting, sourceOptions);
         break;
     case KindOdbc:
-        describeDsn(spec, setting);
+        describeDsn(details, setting);
         break;
     case KindSqlServer:
-        describeSqlServer(spec, itemValue(setting, QStringLiteral("MsSqlServer")),
+        describeSqlServer(details, itemValue(setting, QStringLiteral("MsSqlServer")),
                           itemValue(setting, QStringLiteral("MsSqlDatabase")));
         break;
     case KindConnectionString:
-        describeConnectionString(spec, setting);
+        describeConnectionString(details, setting);
         break;
     case KindPostgreSql: {
-        spec.type = SourceType::PostgreSql;
-        spec.driver = QStringLiteral("QPSQL");
-        spec.dialect = DialectKind::PostgreSql;
+        details.type = SourceType::PostgreSql;
+        details.driver = QStringLiteral("QPSQL");
+        details.dialect = DialectKind::PostgreSql;
         const QString server = itemValue(setting, QStringLiteral("PgServer"));
         const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
-        spec.host = colon > 0 ? server.left(colon) : server;
+        details.host = colon > 0 ? server.left(colon) : server;
         if (colon > 0) {
             bool ok = false;
             const int port = server.mid(colon + 1).toInt(&ok);
             if (ok && port > 0 && port < 65536)
-                spec.port = port;
+                details.port = port;
             else
-                spec.error = TranslateText(QStringLiteral("Invalid port number in %1."),
+                details.error = TranslateText(QStringLiteral("Invalid port number in %1."),
                                            QStringLiteral("Ogiltigt portnummer i %1."))
                                  .arg(server);
         }
-        spec.databaseName = itemValue(setting, QStringLiteral("PgDatabase"));
-        if (spec.databaseName.isEmpty())
-            spec.error = TranslateText(QStringLiteral("PgDatabase is missing in %1."),
+        details.databaseName = itemValue(setting, QStringLiteral("PgDatabase"));
+        if (details.databaseName.isEmpty())
+            details.error = TranslateText(QStringLiteral("PgDatabase is missing in %1."),
                                        QStringLiteral("PgDatabase saknas i %1."))
                              .arg(setting);
         break;
     }
     case KindActiveDirectory:
-        spec.type = SourceType::ActiveDirectory;
-        spec.error = TranslateText(
+        details.type = SourceType::ActiveDirectory;
+        details.error = TranslateText(
             QStringLiteral("Active Directory cannot be opened as a database here; the data import reads it."),
             QStringLiteral("Active Directory kan inte öppnas som databas här; den läses av dataimporten."));
         break;
     case KindHttp:
-        spec.type = SourceType::HttpPage;
-        spec.error = TranslateText(QStringLiteral("A web page cannot be opened as a database."),
+        details.type = SourceType::HttpPage;
+        details.error = TranslateText(QStringLiteral("A web page cannot be opened as a database."),
                                    QStringLiteral("En webbsida kan inte öppnas som databas."));
         break;
     }
-    return spec;
+    return details;
 }
 
 } // namespace vantix::database

@@ -31,11 +31,11 @@ bool CreateEmptyDatabase(const QString &fileName, DbConnection &source)
         if (!file.open(QIODevice::WriteOnly))
             return fail(file.errorString());
     }
-    const ConnectionSpec spec = BuildConnectionSpec(fileName, {}, {});
-    if (spec.dialect != DialectKind::Sqlite)
+    const ConnectionSpec details = BuildConnectionSpec(fileName, {}, {});
+    if (details.dialect != DialectKind::Sqlite)
         return fail(QStringLiteral("Not an SQLite database name."));
     QString error;
-    const auto target = DbConnection::Open(spec, &error);
+    const auto target = DbConnection::Open(details, &error);
     if (!target || !EnsureCardSchema(*target, &error))
         return fail(error);
     for (const QString &table : SplitItems(CopyableTableNames())) {
@@ -55,7 +55,7 @@ bool CompactConnection(DbConnection &connection)
     if (!q.exec(sql)) {
         ShowMessageBox(TranslateText(QStringLiteral("Could not compact database %1"),
                                      QStringLiteral("Kunde inte packa databasen %1"))
-                               .arg(connection.spec().databaseName) +
+                               .arg(connection.details().databaseName) +
                            QStringLiteral("\r\n") + q.lastError().text(),
                        MbIconError, MbOk);
         return false;

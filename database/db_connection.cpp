@@ -19,55 +19,55 @@ QString nextConnectionName()
 
 } // namespace
 
-std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &spec, QString *error)
+std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, QString *error)
 {
     auto fail = [error](const QString &text) {
         if (error)
             *error = text;
         return std::unique_ptr<DbConnection>();
     };
-    if (!spec.canOpen())
-        return fail(spec.error.isEmpty() ? TranslateText(QStringLiteral("The data source cannot be opened."),
+    if (!details.canOpen())
+        return fail(details.error.isEmpty() ? TranslateText(QStringLiteral("The data source cannot be opened."),
                                                          QStringLiteral("Datakällan kan inte öppnas."))
-                                         : spec.error);
-    if (!QSqlDatabase::isDriverAvailable(spec.driver))
+                                         : details.error);
+    if (!QSqlDatabase::isDriverAvailable(details.driver))
         return fail(TranslateText(QStringLiteral("The database driver %1 is missing."),
                                   QStringLiteral("Databasdrivrutinen %1 saknas."))
-                        .arg(spec.driver));
+                        .arg(details.driver));
 
     std::unique_ptr<DbConnection> c(new DbConnection);
     c->m_name = nextConnectionName();
-    c->m_spec = spec;
-    c->m_dialect = MakeDialect(spec.dialect.value_or(DialectKind::SqlServer));
-    QSqlDatabase db = QSqlDatabase::addDatabase(spec.driver, c->m_name);
-    if (spec.driver == QLatin1String("QODBC")) {
+    c->m_spec = details;
+    c->m_dialect = MakeDialect(details.dialect.value_or(DialectKind::SqlServer));
+    QSqlDatabase db = QSqlDatabase::addDatabase(details.driver, c->m_name);
+    if (details.driver == QLatin1String("QODBC")) {
         // Credentials as ODBC brace-quoted values: a ";" in them cannot add items.
-        QString text = spec.databaseName;
-        if (!spec.userName.isEmpty())
-            text += QStringLiteral("UID=%1;").arg(OdbcQuote(spec.userName));
-        if (!spec.password.isEmpty())
-            text += QStringLiteral("PWD=%1;").arg(OdbcQuote(spec.password));
+        QString text = details.databaseName;
+        if (!details.userName.isEmpty())
+            text += QStringLiteral("UID=%1;").arg(OdbcQuote(details.userName));
+        if (!details.password.isEmpty())
+            text += QStringLiteral("PWD=%1;").arg(OdbcQuote(details.password));
         db.setDatabaseName(text);
-        if (spec.readOnly)
+        if (details.readOnly)
             db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
     } else {
-        db.setDatabaseName(spec.databaseName);
-        if (!spec.host.isEmpty())
-            db.setHostName(spec.host);
-        if (spec.port > 0)
-            db.setPort(spec.port);
-        if (!spec.userName.isEmpty())
-            db.setUserName(spec.userName);
-        if (!spec.password.isEmpty())
-            db.setPassword(spec.password);
-        if (spec.driver == QLatin1String("QSQLITE"))
+        db.setDatabaseName(details.databaseName);
+        if (!details.host.isEmpty())
+            db.setHostName(details.host);
+        if (details.port > 0)
+            db.setPort(details.port);
+        if (!details.userName.isEmpty())
+            db.setUserName(details.userName);
+        if (!details.password.isEmpty())
+            db.setPassword(details.password);
+        if (details.driver == QLatin1String("QSQLITE"))
             db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     }
     if (!db.open()) {
         const QString text = db.lastError().text();
         return fail(TranslateText(QStringLiteral("Could not open the database %1.\r\n%2"),
                                   QStringLiteral("Kunde inte öppna databasen %1.\r\n%2"))
-                        .arg(spec.databaseName, text));
+                        .arg(details.databaseName, text));
     }
     if (c->m_dialect->kind() == DialectKind::Sqlite && !RegisterNordicFunctions(db))
         return fail(TranslateText(QStringLiteral("Could not register the collation for SQLite."),

@@ -17,14 +17,14 @@ class DbConnection
 {
 public:
     // Opens the described source; nullptr with the reason in *error.
-    static std::unique_ptr<DbConnection> Open(const ConnectionSpec &spec, QString *error);
+    static std::unique_ptr<DbConnection> Open(const ConnectionSpec &details, QString *error);
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
 
     QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
     const SqlDialect &dialect() const { return *m_dialect; }
-    const ConnectionSpec &spec() const { return m_spec; }
+    const ConnectionSpec &details() const { return m_spec; }
     bool isOpen() const { return database().isOpen(); }
 
     // Read on first use; refreshed after every schema change.

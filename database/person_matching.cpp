@@ -18,24 +18,6 @@ namespace vantix::database {
 
 namespace {
 
-bool exec(DbConnection &c, const QString &sql, const QVariantList &values, int *affected = nullptr)
-{
-    QSqlQuery q(c.database());
-    if (!q.prepare(sql)) {
-        SetLastDbError(q.lastError(), sql);
-        return false;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        SetLastDbError(q.lastError(), sql);
-        return false;
-    }
-    if (affected)
-        *affected = q.numRowsAffected();
-    return true;
-}
-
 std::optional<qint64> scalar(DbConnection &c, const QString &sql, const QVariantList &values = {})
 {
     QSqlQuery q(c.database());
@@ -206,7 +188,7 @@ int MergePersons(DbConnection &connection, qint64 targetPersonId, const QString 
     int moved = 0;
     QVariantList updateValues{targetPersonId};
     updateValues += ids;
-    if (!exec(connection,
+    if (!ExecRecorded(connection,
               QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IN (%3)").arg(*data, *person, marks(ids.size())),
               updateValues, &moved))
         return -1;
@@ -238,7 +220,7 @@ int MergePersons(DbConnection &connection, qint64 targetPersonId, const QString 
                 if (!has(source, part[0]))
                     continue;
                 if (!targetRow) {
-                    if (!exec(connection,
+                    if (!ExecRecorded(connection,
                               QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(*images, *imagePerson),
                               {targetPersonId}))
                         return -1;
@@ -248,7 +230,7 @@ int MergePersons(DbConnection &connection, qint64 targetPersonId, const QString 
                 for (const QString &c : part)
                     sets << QStringLiteral("%1 = (SELECT s.%1 FROM %2 s WHERE s.%3 = ?)")
                                 .arg(c, *images, *imagePerson);
-                if (!exec(connection,
+                if (!ExecRecorded(connection,
                           QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                               .arg(*images, sets.join(QStringLiteral(", ")), *imagePerson),
                           QVariantList{source, source, source, targetPersonId}))
@@ -256,7 +238,7 @@ int MergePersons(DbConnection &connection, qint64 targetPersonId, const QString 
                 break;
             }
         }
-        if (!exec(connection,
+        if (!ExecRecorded(connection,
                   QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)")
                       .arg(*images, *imagePerson, marks(ids.size())),
                   ids))

@@ -73,6 +73,24 @@ qint64 EditedCardID()
     return editedCardId;
 }
 
+bool ExecRecorded(DbConnection &c, const QString &sql, const QVariantList &values, int *affected)
+{
+    QSqlQuery q(c.database());
+    if (!q.prepare(sql)) {
+        SetLastDbError(q.lastError(), sql);
+        return false;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec()) {
+        SetLastDbError(q.lastError(), sql);
+        return false;
+    }
+    if (affected)
+        *affected = q.numRowsAffected();
+    return true;
+}
+
 RowBuffer::RowBuffer(DbConnection &connection, const QString &table, const QString &keyColumn)
     : m_connection(&connection)
     , m_table(table)

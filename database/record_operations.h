@@ -25,6 +25,8 @@ int LastDbErrorNumber();
 void ClearLastDbError();
 void SetLastDbError(const QSqlError &error, const QString &statement = {});
 void SetLastDbError(int number, const QString &description, const QString &statement = {});
+// Runs a statement with bound values; a failure goes to LastDbError.
+bool ExecRecorded(DbConnection &c, const QString &sql, const QVariantList &values, int *affected = nullptr);
 // The number reported when a row changed since it was read (the number the
 // card editor tests, as with the original provider).
 inline constexpr int kRowChangedError = int(0x80040E38);

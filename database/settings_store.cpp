@@ -35,24 +35,6 @@ std::optional<SqlFragment> keyCondition(DbConnection &c, const QString &table, c
     return SqlFragment{parts.join(QStringLiteral(" AND ")), bound, {}};
 }
 
-bool exec(DbConnection &c, const QString &sql, const QVariantList &values, int *affected = nullptr)
-{
-    QSqlQuery q(c.database());
-    if (!q.prepare(sql)) {
-        SetLastDbError(q.lastError(), sql);
-        return false;
-    }
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        SetLastDbError(q.lastError(), sql);
-        return false;
-    }
-    if (affected)
-        *affected = q.numRowsAffected();
-    return true;
-}
-
 // The Value of the one row under the key; nullopt without a row, and a
 // null string for a NULL value. readFailed tells errors from "no row".
 std::optional<QString> readValue(DbConnection &c, const QString &table, const QStringList &keyColumns,
@@ -111,14 +93,14 @@ bool UpsertRow(DbConnection &connection, const QString &table, const QStringList
         int affected = 0;
         QVariantList updateValues{value};
         updateValues += where->values;
-        if (!exec(
+        if (!ExecRecorded(
                 connection,
                 QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(*quotedTable, *quotedValue, where->text),
                 updateValues, &affected))
             return false;
         if (affected > 0)
             return tx.commit();
-        if (exec(connection,
+        if (ExecRecorded(connection,
                  QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                      .arg(*quotedTable, names.join(QStringLiteral(", ")), marks),
                  insertValues) &&

@@ -33,12 +33,12 @@ QString NoWorkstationMarker()
 
 SettingsTableSpec SettingsTableSpec::Parse(const QString &options)
 {
-    SettingsTableSpec spec;
-    spec.table = GetPropValueDef(QStringLiteral("table"), options, spec.table);
-    spec.idField = GetPropValueDef(QStringLiteral("idfield"), options, spec.idField);
-    spec.systemTable = GetPropValueDef(QStringLiteral("systemtable"), options, spec.systemTable);
-    spec.admin = GetPropValue(QStringLiteral("admin"), options).trimmed() == QLatin1String("1");
-    return spec;
+    SettingsTableSpec details;
+    details.table = GetPropValueDef(QStringLiteral("table"), options, details.table);
+    details.idField = GetPropValueDef(QStringLiteral("idfield"), options, details.idField);
+    details.systemTable = GetPropValueDef(QStringLiteral("systemtable"), options, details.systemTable);
+    details.admin = GetPropValue(QStringLiteral("admin"), options).trimmed() == QLatin1String("1");
+    return details;
 }
 
 QString DefaultSettingsWidths(const QString &idField)
@@ -53,11 +53,11 @@ void SearchComboBox::showPopup()
     QComboBox::showPopup();
 }
 
-SettingsTableDialog::SettingsTableDialog(DbConnection &connection, const SettingsTableSpec &spec,
+SettingsTableDialog::SettingsTableDialog(DbConnection &connection, const SettingsTableSpec &details,
                                          QWidget *parent)
     : QDialog(parent)
     , m_connection(connection)
-    , m_spec(spec)
+    , m_spec(details)
 {
     setObjectName(QStringLiteral("dlgDbIniSettings"));
     setWindowTitle(QStringLiteral("Db Ini Settings"));
@@ -450,14 +450,14 @@ bool EditDbSetting(QString &workstation, QString &section, QString &name, QStrin
 
 bool ShowDbIniSettings(DbConnection &connection, const QString &options)
 {
-    const SettingsTableSpec spec = SettingsTableSpec::Parse(options);
-    if (!spec.admin) {
+    const SettingsTableSpec details = SettingsTableSpec::Parse(options);
+    if (!details.admin) {
         ShowMessage({QStringLiteral("Db Ini Settings"),
                      QStringLiteral("Only an administrator may edit the settings tables."),
                      MbOk | MbIconWarning});
         return false;
     }
-    SettingsTableDialog dialog(connection, spec);
+    SettingsTableDialog dialog(connection, details);
     dialog.exec();
     return true;
 }

@@ -53,7 +53,7 @@ class SettingsTableDialog : public QDialog
 {
     Q_OBJECT
 public:
-    SettingsTableDialog(DbConnection &connection, const SettingsTableSpec &spec, QWidget *parent = nullptr);
+    SettingsTableDialog(DbConnection &connection, const SettingsTableSpec &details, QWidget *parent = nullptr);
 
     bool systemMode() const;
     void setSystemMode(bool system);

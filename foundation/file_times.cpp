@@ -27,10 +27,10 @@ timespec ToTimespec(DateTimeValue value)
 {
     const QDateTime local = FromDateTimeValue(value);
     const qint64 ms = local.toMSecsSinceEpoch();
-    timespec spec{};
-    spec.tv_sec = static_cast<time_t>(std::floor(ms / 1000.0));
-    spec.tv_nsec = static_cast<long>((ms - qint64(spec.tv_sec) * 1000) * 1000000);
-    return spec;
+    timespec when{};
+    when.tv_sec = static_cast<time_t>(std::floor(ms / 1000.0));
+    when.tv_nsec = static_cast<long>((ms - qint64(when.tv_sec) * 1000) * 1000000);
+    return when;
 }
 
 // Order of year, month and day in the locale's short date format.

@@ -91,11 +91,11 @@ TEST(DataSourceTest, TextSourceWritesItsSchemaIniSectionAndKeepsOthers)
     vantix::test::TempDir dir;
     dir.write("Schema.ini", "[other.csv]\r\nFormat=CSVDelimited\r\n");
     const QString file = dir.write("list.csv", "a;b\r\n");
-    const ConnectionSpec spec = BuildConnectionSpec(file, {}, {}, "Delimiter=Semi\t");
-    EXPECT_EQ(spec.type, SourceType::TextFile);
-    EXPECT_EQ(spec.dataSource, QDir(dir.path()).absolutePath());
-    EXPECT_FALSE(spec.canOpen());
-    EXPECT_TRUE(spec.error.contains("textfil"));
+    const ConnectionSpec details = BuildConnectionSpec(file, {}, {}, "Delimiter=Semi\t");
+    EXPECT_EQ(details.type, SourceType::TextFile);
+    EXPECT_EQ(details.dataSource, QDir(dir.path()).absolutePath());
+    EXPECT_FALSE(details.canOpen());
+    EXPECT_TRUE(details.error.contains("textfil"));
     const IniFile ini(dir.filePath("Schema.ini"));
     EXPECT_EQ(ini.value("list.csv", "ColNameHeader").value_or(""), "False");
     EXPECT_EQ(ini.value("list.csv", "Format").value_or(""), "Delimited(;)");
@@ -121,27 +121,27 @@ TEST(DataSourceTest, SqliteFileOpensWithSqliteAndRefusesAPassword)
 
 TEST(DataSourceTest, PostgreSqlServerPortAndCredentialsStayApart)
 {
-    const ConnectionSpec spec =
+    const ConnectionSpec details =
         BuildConnectionSpec("PgServer=db.example.com:5433;PgDatabase=kort;", "u", "p;x=1");
-    EXPECT_TRUE(spec.canOpen());
-    EXPECT_EQ(spec.driver, "QPSQL");
-    EXPECT_EQ(spec.host, "db.example.com");
-    EXPECT_EQ(spec.port, 5433);
-    EXPECT_EQ(spec.databaseName, "kort");
-    EXPECT_EQ(spec.password, "p;x=1");
-    EXPECT_FALSE(spec.databaseName.contains("p;x"));
+    EXPECT_TRUE(details.canOpen());
+    EXPECT_EQ(details.driver, "QPSQL");
+    EXPECT_EQ(details.host, "db.example.com");
+    EXPECT_EQ(details.port, 5433);
+    EXPECT_EQ(details.databaseName, "kort");
+    EXPECT_EQ(details.password, "p;x=1");
+    EXPECT_FALSE(details.databaseName.contains("p;x"));
     EXPECT_FALSE(BuildConnectionSpec("PgServer=h:99999;PgDatabase=k;", {}, {}).canOpen());
     EXPECT_FALSE(BuildConnectionSpec("PgServer=h;", {}, {}).canOpen());
 }
 
 TEST(DataSourceTest, SqlServerGoesThroughFreeTdsWithQuotedValues)
 {
-    const ConnectionSpec spec = BuildConnectionSpec("MsSqlServer=SRV1;MsSqlDatabase=Cards;", "sa", "pw");
-    EXPECT_TRUE(spec.canOpen());
-    EXPECT_EQ(spec.driver, "QODBC");
-    EXPECT_EQ(spec.dialect, DialectKind::SqlServer);
-    EXPECT_EQ(spec.databaseName, "DRIVER={FreeTDS};SERVER={SRV1};DATABASE={Cards};");
-    EXPECT_EQ(spec.userName, "sa");
+    const ConnectionSpec details = BuildConnectionSpec("MsSqlServer=SRV1;MsSqlDatabase=Cards;", "sa", "pw");
+    EXPECT_TRUE(details.canOpen());
+    EXPECT_EQ(details.driver, "QODBC");
+    EXPECT_EQ(details.dialect, DialectKind::SqlServer);
+    EXPECT_EQ(details.databaseName, "DRIVER={FreeTDS};SERVER={SRV1};DATABASE={Cards};");
+    EXPECT_EQ(details.userName, "sa");
     // No Windows authentication here: a user name is needed.
     EXPECT_FALSE(BuildConnectionSpec("MsSqlServer=SRV1;MsSqlDatabase=Cards;", {}, {}).canOpen());
     EXPECT_EQ(OdbcQuote("a}b;PWD=x"), "{a}}b;PWD=x}");
@@ -178,10 +178,10 @@ TEST(DataSourceTest, SourcesForTheImportAreClassifiedButNotOpened)
         {"C:\\in\\a.db", SourceType::Paradox}, {"C:\\in\\a.dbf", SourceType::DBase},
         {"AD=x", SourceType::ActiveDirectory}, {"http://x/a.asp", SourceType::HttpPage}};
     for (const auto &[setting, type] : cases) {
-        const ConnectionSpec spec = BuildConnectionSpec(setting, {}, {});
-        EXPECT_EQ(spec.type, type) << setting.toStdString();
-        EXPECT_FALSE(spec.canOpen());
-        EXPECT_FALSE(spec.error.isEmpty());
+        const ConnectionSpec details = BuildConnectionSpec(setting, {}, {});
+        EXPECT_EQ(details.type, type) << setting.toStdString();
+        EXPECT_FALSE(details.canOpen());
+        EXPECT_FALSE(details.error.isEmpty());
     }
     EXPECT_TRUE(BuildConnectionSpec("C:\\in\\a.xls", {}, {}).error.contains("Excel"));
 }

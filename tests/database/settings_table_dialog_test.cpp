@@ -21,11 +21,11 @@ namespace {
 
 TEST(SettingsTableSpecTest, DefaultsAndIdWidths)
 {
-    const SettingsTableSpec spec = SettingsTableSpec::Parse({});
-    EXPECT_EQ(spec.table, "settings");
-    EXPECT_EQ(spec.idField, "settingID");
-    EXPECT_EQ(spec.systemTable, "system");
-    EXPECT_FALSE(spec.admin);
+    const SettingsTableSpec details = SettingsTableSpec::Parse({});
+    EXPECT_EQ(details.table, "settings");
+    EXPECT_EQ(details.idField, "settingID");
+    EXPECT_EQ(details.systemTable, "system");
+    EXPECT_FALSE(details.admin);
     EXPECT_TRUE(SettingsTableSpec::Parse("admin=1").admin);
     EXPECT_EQ(DefaultSettingsWidths("ID"), "ID=50;WorkStation=140;Section=140;Name=140;Value=220");
 }

@@ -291,15 +291,15 @@ TEST(AccessConversion, OldDatabaseThroughOdbcIsCopiedIntoANewCardDatabase)
         Exec(*c, "INSERT INTO Data VALUES (3, 10, 'Örjan', 80.25, 'a'), (9, 11, 'Eva', NULL, NULL)");
         Exec(*c, "INSERT INTO Images VALUES (?, ?)", {10, kBlob});
     }
-    ConnectionSpec spec;
-    spec.kind = KindConnectionString;
-    spec.type = SourceType::AccessFile;
-    spec.driver = "QODBC";
-    spec.dialect = DialectKind::MdbTools;
-    spec.readOnly = true;
-    spec.databaseName = QStringLiteral("DRIVER={SQLite3};Database=%1;").arg(old.setting);
+    ConnectionSpec details;
+    details.kind = KindConnectionString;
+    details.type = SourceType::AccessFile;
+    details.driver = "QODBC";
+    details.dialect = DialectKind::MdbTools;
+    details.readOnly = true;
+    details.databaseName = QStringLiteral("DRIVER={SQLite3};Database=%1;").arg(old.setting);
     QString error;
-    auto source = DbConnection::Open(spec, &error);
+    auto source = DbConnection::Open(details, &error);
     if (!source)
         GTEST_SKIP() << "The SQLite ODBC driver is not available: " << error.toStdString();
 
