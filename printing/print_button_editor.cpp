@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabWidget>
@@ -202,6 +203,11 @@ void TdlgEditPrinterButton::buildTarget(PrintTargetWidgets &w, QWidget *tab, boo
     w.orientation = Named(new RadioGroup(w.printPage), QStringLiteral("rgOrient") + s);
     w.orientation->setTitle(QStringLiteral("Orientering"));
     w.orientation->setItems({QStringLiteral("Skrivare"), QStringLiteral("Stående"), QStringLiteral("Liggande")});
+    const QStyle::StandardPixmap orientationPictures[] = {QStyle::SP_ComputerIcon, QStyle::SP_ArrowUp,
+                                                          QStyle::SP_ArrowRight};
+    const QList<QRadioButton *> orientations = w.orientation->findChildren<QRadioButton *>();
+    for (int i = 0; i < orientations.size() && i < int(std::size(orientationPictures)); ++i)
+        orientations[i]->setIcon(StandardIcon(orientationPictures[i]));
     adjustRow->addWidget(w.offsets, 1);
     adjustRow->addWidget(w.orientation, 1);
     print->addLayout(adjustRow);

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <gtest/gtest.h>
@@ -135,6 +136,8 @@ TEST_F(PrintButtonEditorWithPrinters, EveryTabShowsTheStoredButtonAndOkKeepsIt)
         EXPECT_EQ(own.left->text(), "1,5");
         EXPECT_EQ(own.top->text(), "-2");
         EXPECT_EQ(own.orientation->itemIndex(), 2);
+        for (QRadioButton *item : own.orientation->findChildren<QRadioButton *>())
+            EXPECT_FALSE(item->icon().isNull());
         EXPECT_EQ(own.mould->currentText(), "Sheet");
         EXPECT_EQ(own.stripe.type->text(), "Fargo");
         EXPECT_EQ(own.chip.type->text(), "Omnikey");
