@@ -100,7 +100,7 @@ int ListPrintJob::pageNumber() const
     return m_state ? m_state->pageNumber : 0;
 }
 
-bool ListPrintJob::loadLayout(State &state, const QString &layoutFile)
+void ListPrintJob::loadLayout(State &state, const QString &layoutFile)
 {
     PrintEngine &engine = Engine();
     const bool reloaded = LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true);
@@ -119,12 +119,11 @@ bool ListPrintJob::loadLayout(State &state, const QString &layoutFile)
         if (QFileInfo(mouldFile).isFile()) {
             LoadCachedLayout(mouldFile, engine.pageLines, engine.pageCacheKey, reloaded, false);
             state.pageLayoutHeightMm = GetHeaderHeight(engine.pageLines);
-            return true;
+            return;
         }
     }
     engine.pageLines.clear();
     engine.pageCacheKey.clear();
-    return true;
 }
 
 bool ListPrintJob::openTarget(State &state, const QString &layoutFile)
@@ -271,7 +270,8 @@ bool ListPrintJob::drawRow(State &state)
     const bool pageStart = state.rowOnPage == 0 && state.column == 0;
     if (state.listStyle) {
         if (pageStart) {
-            if (!DrawCardSide(context, engine.frontLines, 0, false, state.offsetXMm, state.offsetYMm))
+            if (!DrawCardSide(context, engine.frontLines, 0, false, state.offsetXMm, state.offsetYMm,
+                              engine.imagesFirst))
                 return false;
             DrawListTable(context, state.objectLine, *this, -1, state.offsetXMm, state.offsetYMm);
         }
@@ -280,7 +280,8 @@ bool ListPrintJob::drawRow(State &state)
         return true;
     }
     if (pageStart && state.pageLayoutHeightMm > 0 &&
-        !DrawCardSide(context, engine.pageLines, 0, false, state.offsetXMm, state.offsetYMm))
+        !DrawCardSide(context, engine.pageLines, 0, false, state.offsetXMm, state.offsetYMm,
+                      engine.imagesFirst))
         return false;
     const double x = state.offsetXMm + state.column * state.across.stepMm;
     const double y = state.offsetYMm + state.pageLayoutHeightMm + state.rowOnPage * state.recordHeightMm;

@@ -66,7 +66,7 @@ public:
 
 private:
     struct State;
-    bool loadLayout(State &state, const QString &layoutFile);
+    void loadLayout(State &state, const QString &layoutFile);
     bool openTarget(State &state, const QString &layoutFile);
     void computePaging(State &state);
     bool newPage(State &state);
