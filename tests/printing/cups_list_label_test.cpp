@@ -4,11 +4,12 @@
 #include "printing/label_job.h"
 #include "printing/list_job.h"
 #include "printing/pdf_output.h"
+#include "printing/print_engine.h"
 #include "printing/printer_selection.h"
 #include "tests/printing/card_fixture.h"
-#include "tests/printing/cups_fixture.h"
 #include "tests/printing/label_fixture.h"
 #include "tests/printing/list_fixture.h"
+#include "tests/printing/private_cups.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,23 +32,29 @@ QString PageSizeOf(const QString &pdfFile)
     return QString("%1 x %2").arg(qRound(m.captured(1).toDouble())).arg(qRound(m.captured(2).toDouble()));
 }
 
-class CupsListsAndLabels : public CupsQueue
+// A private CUPS scheduler with an A4 queue whose device is a file.
+class CupsListsAndLabels : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        CupsQueue::SetUp();
-        if (IsSkipped())
-            return;
-        a4 = AddFileQueue("VantixA4", A4Ppd());
-        ASSERT_FALSE(a4.isEmpty()) << adminAnswer.toStdString();
+        if (const QString why = cups.start(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        a4 = cups.outputPath("a4.pdf");
+        if (const QString why = cups.addQueue("VantixA4", a4, "A4", 595, 842); !why.isEmpty())
+            GTEST_SKIP() << "lpadmin could not create the queue: " << why.toStdString();
         ASSERT_TRUE(SelectPrinterByName("VantixA4"));
     }
     void TearDown() override
     {
         PdfSettings().clear();
-        CupsQueue::TearDown();
+        FreeLayoutCache();
+        FreePhotoImages();
+        layout::ClearFieldTable();
+        SelectPrinterByName("");
     }
+    static bool WaitForFile(const QString &file) { return PrivateCups::waitForPdf(file); }
+    QString ReadLog() const { return cups.readLog(); }
     ListPrintSettings Printer(int rowCount) const
     {
         ListPrintSettings settings;
@@ -56,6 +63,8 @@ protected:
         return settings;
     }
 
+    test::TempDir dir;
+    PrivateCups cups;
     QString a4;
 };
 
@@ -90,8 +99,9 @@ TEST_F(CupsListsAndLabels, AbortedListSendsNothing)
 
 TEST_F(CupsListsAndLabels, APrinterNamedPdfWritesAPdfFileInstead)
 {
-    const QString queueFile = AddFileQueue("pdf", A4Ppd());
-    ASSERT_FALSE(queueFile.isEmpty()) << adminAnswer.toStdString();
+    const QString queueFile = cups.outputPath("pdf-queue.pdf");
+    const QString refused = cups.addQueue("pdf", queueFile, "A4", 595, 842);
+    ASSERT_TRUE(refused.isEmpty()) << refused.toStdString();
     ASSERT_TRUE(SelectPrinterByName("PDF"));
     const QString file = dir.filePath("list.pdf");
     PdfSettings() = SetPropValue("Filename", file, QString());

@@ -5,8 +5,9 @@
 #include "printing/printer_info.h"
 #include "printing/printer_selection.h"
 #include "tests/printing/card_fixture.h"
-#include "tests/printing/cups_fixture.h"
+#include "tests/printing/private_cups.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -16,6 +17,45 @@ namespace vantix::printing {
 namespace {
 
 using namespace vantix::printing::testing;
+
+// A private CUPS scheduler with one queue whose device is a file.
+class CupsQueue : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (const QString why = cups.start(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        output = cups.outputPath("card.pdf");
+        if (const QString why = cups.addQueue("VantixFile", output); !why.isEmpty())
+            GTEST_SKIP() << "lpadmin could not create the queue: " << why.toStdString();
+    }
+
+    void TearDown() override
+    {
+        FreeLayoutCache();
+        FreePhotoImages();
+        layout::ClearFieldTable();
+        SelectPrinterByName("");
+    }
+
+    QString ReadLog() { return cups.readLog(); }
+    // Waits until the queue has written a complete PDF.
+    bool WaitForOutput(int milliseconds = 15000)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!deadline.hasExpired()) {
+            if (PdfPageCount(output) > 0)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    test::TempDir dir;
+    PrivateCups cups;
+    QString output;
+};
 
 TEST_F(CupsQueue, PrinterSelectionAndNames)
 {

@@ -1,0 +1,157 @@
+#include "tests/printing/private_cups.h"
+
+#include "tests/printing/card_fixture.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <sys/stat.h>
+
+namespace vantix::printing::testing {
+
+namespace {
+
+const char kPpd[] = R"PPD(*PPD-Adobe: "4.3"
+*FormatVersion: "4.3"
+*FileVersion: "1.0"
+*LanguageVersion: English
+*LanguageEncoding: ISOLatin1
+*PCFileName: "VANTIX.PPD"
+*Manufacturer: "Vantix"
+*Product: "(Vantix Card File)"
+*ModelName: "Vantix Card File"
+*ShortNickName: "Vantix Card File"
+*NickName: "Vantix Card File"
+*PSVersion: "(3010.000) 0"
+*LanguageLevel: "3"
+*ColorDevice: True
+*DefaultColorSpace: RGB
+*FileSystem: False
+*Throughput: "1"
+*LandscapeOrientation: Plus90
+*TTRasterizer: Type42
+*cupsVersion: 2.4
+*cupsFilter2: "application/vnd.cups-pdf application/pdf 0 -"
+*OpenUI *PageSize/Media Size: PickOne
+*OrderDependency: 10 AnySetup *PageSize
+*DefaultPageSize: CR80
+*PageSize CR80/CR80 Card: "<</PageSize[243 153]>>setpagedevice"
+*CloseUI: *PageSize
+*OpenUI *PageRegion: PickOne
+*OrderDependency: 10 AnySetup *PageRegion
+*DefaultPageRegion: CR80
+*PageRegion CR80/CR80 Card: "<</PageSize[243 153]>>setpagedevice"
+*CloseUI: *PageRegion
+*DefaultImageableArea: CR80
+*ImageableArea CR80/CR80 Card: "0 0 243 153"
+*DefaultPaperDimension: CR80
+*PaperDimension CR80/CR80 Card: "243 153"
+)PPD";
+
+} // namespace
+
+PrivateCups::~PrivateCups()
+{
+    if (m_scheduler.state() != QProcess::NotRunning) {
+        m_scheduler.terminate();
+        if (!m_scheduler.waitForFinished(3000)) {
+            m_scheduler.kill();
+            m_scheduler.waitForFinished(1000);
+        }
+    }
+    qunsetenv("CUPS_SERVER");
+}
+
+QString PrivateCups::start()
+{
+    const QString cupsd = "/usr/sbin/cupsd";
+    if (!QFileInfo::exists(cupsd) || !QFileInfo::exists("/usr/lib/cups/filter/pdftopdf"))
+        return "CUPS (cups-daemon with cups-filters) is not installed";
+    const QString root = m_dir.path();
+    for (const char *sub : {"spool", "cache", "state", "log", "tmp", "out", "ppd"})
+        QDir(root).mkpath(sub);
+    // The scheduler hands jobs to filters as the unprivileged user "lp".
+    chmod(QFile::encodeName(root + "/out").constData(), 01777);
+    chmod(QFile::encodeName(root + "/tmp").constData(), 01777);
+    chmod(QFile::encodeName(root).constData(), 0755);
+    const QString socket = root + "/cups.sock";
+    write("cupsd.conf", "Listen " + socket.toUtf8() +
+                            "\nBrowsing Off\nDefaultAuthType None\nWebInterface No\nLogLevel warn\n"
+                            "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                            "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n"
+                            "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n</Limit>\n</Policy>\n");
+    const QByteArray r = root.toUtf8();
+    write("cups-files.conf", "ServerRoot " + r + "\nRequestRoot " + r + "/spool\nCacheDir " + r + "/cache\nStateDir " +
+                                 r + "/state\nTempDir " + r + "/tmp\nAccessLog " + r + "/log/access_log\nErrorLog " + r +
+                                 "/log/error_log\nPageLog " + r +
+                                 "/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+                                 "FileDevice Yes\n");
+    write("vantix.ppd", kPpd);
+
+    m_scheduler.setProgram(cupsd);
+    m_scheduler.setArguments({"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
+    m_scheduler.setProcessChannelMode(QProcess::MergedChannels);
+    m_scheduler.start();
+    m_scheduler.waitForStarted(3000);
+    QDeadlineTimer deadline(5000);
+    while (!QFileInfo::exists(socket) && !deadline.hasExpired() && m_scheduler.state() == QProcess::Running)
+        QThread::msleep(50);
+    if (!QFileInfo::exists(socket))
+        return QString("cupsd did not start within 5 s (exit %1): ").arg(m_scheduler.exitCode()) +
+               QString::fromUtf8(m_scheduler.readAll()) + readLog();
+    qputenv("CUPS_SERVER", socket.toUtf8());
+    return {};
+}
+
+QString PrivateCups::addQueue(const QString &name, const QString &outputFile)
+{
+    return addQueueWithPpd(name, outputFile, m_dir.filePath("vantix.ppd"));
+}
+
+QString PrivateCups::addQueue(const QString &name, const QString &outputFile, const QByteArray &medium,
+                              int widthPoints, int heightPoints)
+{
+    const QByteArray size = QByteArray::number(widthPoints) + ' ' + QByteArray::number(heightPoints);
+    const QString ppdFile = "ppd/" + name + ".ppd";
+    write(ppdFile, QByteArray(kPpd).replace("CR80 Card", medium).replace("CR80", medium).replace("243 153", size));
+    return addQueueWithPpd(name, outputFile, m_dir.filePath(ppdFile));
+}
+
+QString PrivateCups::addQueueWithPpd(const QString &name, const QString &outputFile, const QString &ppdFile)
+{
+    QProcess admin;
+    admin.setProcessChannelMode(QProcess::MergedChannels);
+    admin.start("/usr/sbin/lpadmin", {"-p", name, "-E", "-v", "file://" + outputFile, "-P", ppdFile});
+    const bool ok = admin.waitForFinished(10000) && admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0;
+    const QString answer = QString::fromUtf8(admin.readAll());
+    return ok ? QString() : (answer.isEmpty() ? QString("lpadmin failed") : answer);
+}
+
+bool PrivateCups::waitForPdf(const QString &file, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        if (PdfPageCount(file) > 0)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+QString PrivateCups::readLog() const
+{
+    QFile log(m_dir.filePath("log/error_log"));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll().right(2000)) : QString();
+}
+
+void PrivateCups::write(const QString &name, const QByteArray &bytes)
+{
+    QFile file(m_dir.filePath(name));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(bytes);
+}
+
+} // namespace vantix::printing::testing

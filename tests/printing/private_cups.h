@@ -1,0 +1,46 @@
+#pragma once
+
+#include "tests/common/temp_dir.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace vantix::printing::testing {
+
+// A private CUPS scheduler: its own folders and socket, queues whose device
+// is a file. The PPD passes PDF through cups-filters' pdftopdf, so a queue's
+// file is the PDF it would send to a printer. CUPS_SERVER points at it for
+// the object's life (libcups keeps the first server it sees, so one
+// scheduler per test process).
+class PrivateCups
+{
+public:
+    PrivateCups() = default;
+    ~PrivateCups();
+    PrivateCups(const PrivateCups &) = delete;
+    PrivateCups &operator=(const PrivateCups &) = delete;
+
+    // "" when the scheduler runs; otherwise why it does not.
+    QString start();
+    // Adds a queue writing to outputFile; "" on success, else lpadmin's answer.
+    QString addQueue(const QString &name, const QString &outputFile);
+    // The same for a queue whose one medium is paper of the size in points
+    // (e.g. "A4", 595, 842) instead of the CR80 card.
+    QString addQueue(const QString &name, const QString &outputFile, const QByteArray &medium, int widthPoints,
+                     int heightPoints);
+    // Waits until the file holds a complete PDF.
+    static bool waitForPdf(const QString &file, int milliseconds = 15000);
+    QString root() const { return m_dir.path(); }
+    QString outputPath(const QString &name) const { return m_dir.filePath("out/" + name); }
+    QString readLog() const;
+
+private:
+    void write(const QString &name, const QByteArray &bytes);
+    QString addQueueWithPpd(const QString &name, const QString &outputFile, const QString &ppdFile);
+
+    test::TempDir m_dir;
+    QProcess m_scheduler;
+};
+
+} // namespace vantix::printing::testing
