@@ -1,5 +1,6 @@
 // Rendering one two-sided card (a photo, eight texts, a barcode) through the
-// print engine, and the same content drawn with QPainter calls alone.
+// print engine, the same content drawn with QPainter calls alone, and a
+// long list printed row by row to one PDF.
 #include "foundation/message_sink.h"
 #include "foundation/property_string.h"
 #include "layout/barcode_painter.h"
@@ -7,10 +8,13 @@
 #include "layout/graphic.h"
 #include "layout/plain_layout_file.h"
 #include "printing/card_job.h"
+#include "printing/list_job.h"
 #include "printing/pdf_output.h"
 #include "printing/print_engine.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -200,6 +204,56 @@ void QPainterThousandCardsToOnePdf(benchmark::State &state)
     }
 }
 BENCHMARK(QPainterThousandCardsToOnePdf)->Unit(benchmark::kSecond)->Iterations(1);
+
+// A list of many rows to one PDF, fed a row at a time: the time per run
+// and the process's peak resident memory (VmHWM) after it.
+long PeakResidentKb()
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+void ListRowsToPdf(benchmark::State &state)
+{
+    Fixture &card = Card();
+    const QString layout = card.dir.filePath("members.kvl");
+    layout::WritePlainLayoutFile(
+        layout, {"typcsz\twid210\thei297\t",
+                 "typftx\ttop5\tlft20\twid120\thei8\tfnmDejaVu Sans\tfsz4\t"
+                 "dat!!special:ft\"Members page \"!kd\"PageNo\"!ft\" of \"!kd\"PageCount\"!\t",
+                 "typlob\ttop20\tlft20\twid170\thei250\tfnmDejaVu Sans\tfsp10\tpsz0,25\tron1\tcon1\t"
+                 "bcl16777215\tpcl0\tcol0\t"});
+    PdfSettings() = SetPropValue("Filename", card.dir.filePath("list.pdf"), QString());
+    const int rows = int(state.range(0));
+    for (auto _ : state) {
+        ListPrintJob job;
+        ListPrintSettings settings;
+        settings.outputKind = OutputPdfFile;
+        settings.rowCount = rows;
+        job.start(layout, settings);
+        job.PrintListColumnFields = {"Name", "FirstName", "Department", "Amount"};
+        job.PrintListColumnWidths = {"160", "160", "200", "120"};
+        job.PrintListColumnAligns = {"-1", "-1", "-1", "1"};
+        for (int i = 1; i <= rows; ++i) {
+            layout::ClearFieldTable();
+            layout::SetFieldValue("Name", QStringLiteral("Berg %1").arg(i));
+            layout::SetFieldValue("FirstName", QStringLiteral("Anna"));
+            layout::SetFieldValue("Department", QStringLiteral("Research"));
+            layout::SetFieldValue("Amount", QString::number(i * 25));
+            job.printRow();
+        }
+        job.end();
+    }
+    state.counters["rows"] = rows;
+    state.counters["peak_rss_mb"] = PeakResidentKb() / 1024.0;
+    state.counters["pdf_kb"] = QFileInfo(card.dir.filePath("list.pdf")).size() / 1024.0;
+}
+BENCHMARK(ListRowsToPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Iterations(1);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "tests/printing/private_cups.h"
 
+#include "tests/printing/card_fixture.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -106,13 +108,37 @@ QString PrivateCups::start()
 
 QString PrivateCups::addQueue(const QString &name, const QString &outputFile)
 {
+    return addQueueWithPpd(name, outputFile, m_dir.filePath("vantix.ppd"));
+}
+
+QString PrivateCups::addQueue(const QString &name, const QString &outputFile, const QByteArray &medium,
+                              int widthPoints, int heightPoints)
+{
+    const QByteArray size = QByteArray::number(widthPoints) + ' ' + QByteArray::number(heightPoints);
+    const QString ppdFile = "ppd/" + name + ".ppd";
+    write(ppdFile, QByteArray(kPpd).replace("CR80 Card", medium).replace("CR80", medium).replace("243 153", size));
+    return addQueueWithPpd(name, outputFile, m_dir.filePath(ppdFile));
+}
+
+QString PrivateCups::addQueueWithPpd(const QString &name, const QString &outputFile, const QString &ppdFile)
+{
     QProcess admin;
     admin.setProcessChannelMode(QProcess::MergedChannels);
-    admin.start("/usr/sbin/lpadmin",
-                {"-p", name, "-E", "-v", "file://" + outputFile, "-P", m_dir.filePath("vantix.ppd")});
+    admin.start("/usr/sbin/lpadmin", {"-p", name, "-E", "-v", "file://" + outputFile, "-P", ppdFile});
     const bool ok = admin.waitForFinished(10000) && admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0;
     const QString answer = QString::fromUtf8(admin.readAll());
     return ok ? QString() : (answer.isEmpty() ? QString("lpadmin failed") : answer);
+}
+
+bool PrivateCups::waitForPdf(const QString &file, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) {
+        if (PdfPageCount(file) > 0)
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
 }
 
 QString PrivateCups::readLog() const

@@ -25,12 +25,19 @@ public:
     QString start();
     // Adds a queue writing to outputFile; "" on success, else lpadmin's answer.
     QString addQueue(const QString &name, const QString &outputFile);
+    // The same for a queue whose one medium is paper of the size in points
+    // (e.g. "A4", 595, 842) instead of the CR80 card.
+    QString addQueue(const QString &name, const QString &outputFile, const QByteArray &medium, int widthPoints,
+                     int heightPoints);
+    // Waits until the file holds a complete PDF.
+    static bool waitForPdf(const QString &file, int milliseconds = 15000);
     QString root() const { return m_dir.path(); }
     QString outputPath(const QString &name) const { return m_dir.filePath("out/" + name); }
     QString readLog() const;
 
 private:
     void write(const QString &name, const QByteArray &bytes);
+    QString addQueueWithPpd(const QString &name, const QString &outputFile, const QString &ppdFile);
 
     test::TempDir m_dir;
     QProcess m_scheduler;

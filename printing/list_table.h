@@ -1,0 +1,37 @@
+#pragma once
+
+#include "printing/list_geometry.h"
+#include "printing/print_engine.h"
+
+#include <QString>
+#include <QStringList>
+
+// The table of a list layout drawn on a page: the frame with its lines and
+// captions, then one row at a time from the field table.
+namespace vantix::printing {
+
+// The columns of a list job, set by its caller after the job has started.
+struct ListColumns
+{
+    // Captions; a row shows the field-table value of each name.
+    QStringList PrintListColumnFields;
+    QStringList PrintListColumnWidths; // quarter millimetres
+    QStringList PrintListColumnAligns; // "0" centre, "1" right, else left
+    QStringList PrintListColumnColors; // Windows colour numbers; "" keeps the list's text colour
+    // Font styles of the next row by column ("0" plain, "1" bold, "2"
+    // italic, "3" both); "" or a missing item keeps the list object's.
+    QStringList ListPrintRowStyles;
+};
+
+// The table's geometry on the context's device at the offsets.
+ListTableGeometry ListTableOnContext(const DrawContext &context, const QString &objectLine,
+                                     const ListColumns &columns, double offsetXMm, double offsetYMm);
+
+// Row -1 draws the frame, its lines and the captions; a row index draws
+// that row of the page from the field table: a "SumInfo" value as a sum
+// line, a "RowInfo" value across the first column, else every visible
+// column's value cut to fit.
+void DrawListTable(DrawContext &context, const QString &objectLine, const ListColumns &columns, int row,
+                   double offsetXMm, double offsetYMm);
+
+} // namespace vantix::printing

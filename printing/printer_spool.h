@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryFile>
+
+#include <memory>
+
+class QPainter;
+class QPrinter;
+
+// A document on the current printer that reaches the printer's queue only
+// when it is finished. Qt's CUPS engine cannot take back a begun document,
+// so the pages go into a spool file of ours (the PDF the engine would have
+// sent) and the whole file is queued at the end: a job that is aborted or
+// fails on the way sends nothing.
+namespace vantix::printing {
+
+class SpooledPrinter
+{
+public:
+    SpooledPrinter();
+    ~SpooledPrinter();
+    SpooledPrinter(const SpooledPrinter &) = delete;
+    SpooledPrinter &operator=(const SpooledPrinter &) = delete;
+
+    // The current printer; false after a message when none is installed.
+    bool open();
+    // Valid after open; set its orientation before begin.
+    QPrinter &printer() { return *m_printer; }
+    // Begins the document in the spool file; false after a message.
+    bool begin(QPainter &painter);
+    // Ends the painter and queues the document with the printer's medium,
+    // orientation and sides; false after a message. Without it (the
+    // painter ended, or not begun) nothing is queued.
+    bool finish(QPainter &painter);
+
+private:
+    bool submit(QString &error);
+
+    std::unique_ptr<QPrinter> m_printer;
+    QTemporaryFile m_file;
+};
+
+} // namespace vantix::printing
