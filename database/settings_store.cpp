@@ -172,10 +172,11 @@ QString SettingsStore::GetSetting(const QString &section, const QString &name,
     return resolveNotes(*value);
 }
 
-bool SettingsStore::GetSettingBool(const QString &section, const QString &name, bool defaultValue) const
+namespace {
+
+bool StoredBool(const QString &stored, bool defaultValue)
 {
-    const QString text =
-        GetSetting(section, name, defaultValue ? QStringLiteral("1") : QStringLiteral("0")).trimmed();
+    const QString text = stored.trimmed();
     bool isNumber = false;
     const double number = text.toDouble(&isNumber);
     if (isNumber)
@@ -185,6 +186,20 @@ bool SettingsStore::GetSettingBool(const QString &section, const QString &name, 
     if (text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
         return false;
     return defaultValue;
+}
+
+} // namespace
+
+bool SettingsStore::GetSettingBool(const QString &section, const QString &name, bool defaultValue) const
+{
+    return StoredBool(GetSetting(section, name, defaultValue ? QStringLiteral("1") : QStringLiteral("0")),
+                      defaultValue);
+}
+
+bool SettingsStore::GetSystemBool(const QString &name, bool defaultValue) const
+{
+    return StoredBool(GetSystemValueDef(name, defaultValue ? QStringLiteral("1") : QStringLiteral("0")),
+                      defaultValue);
 }
 
 bool SettingsStore::SetSetting(const QString &section, const QString &name, const QString &value)

@@ -25,6 +25,8 @@ public:
     // The System value, or the default when there is no row or it is empty.
     QString GetSystemValueDef(const QString &name, const QString &defaultValue) const;
     QString GetSystemValue(const QString &name) const { return GetSystemValueDef(name, {}); }
+    // Read as GetSettingBool reads.
+    bool GetSystemBool(const QString &name, bool defaultValue) const;
     // Writes the row (also when unchanged); false with LastDbError set.
     bool SetSystemValue(const QString &name, const QString &value);
 

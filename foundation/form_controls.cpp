@@ -7,8 +7,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPalette>
+#include <QPushButton>
 
 #include <vector>
 
@@ -222,6 +225,22 @@ QString StripAccelerators(const QString &caption)
     out.remove('&');
     out.replace(mark, '&');
     return out;
+}
+
+QDialogButtonBox *OkCancelButtons(QDialog *dialog, const std::function<bool()> &confirm)
+{
+    auto *buttons = new QDialogButtonBox(dialog);
+    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("btOK"));
+    ok->setDefault(true);
+    buttons->addButton(QStringLiteral("Avbryt"), QDialogButtonBox::RejectRole)
+        ->setObjectName(QStringLiteral("btCancel"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [dialog, confirm] {
+        if (!confirm || confirm())
+            dialog->accept();
+    });
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return buttons;
 }
 
 } // namespace vantix

@@ -3,8 +3,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 class QComboBox;
+class QDialog;
+class QDialogButtonBox;
 class QListWidget;
 class QObject;
 class QWidget;
@@ -40,6 +43,10 @@ QString GetChildControlNames(QWidget *control, QWidget *owner = nullptr);
 // inside them.
 void EnableFormControls(QWidget *form, QWidget *panel, bool enabled, bool allControls,
                         const QString &exceptNames);
+
+// The "OK" (default, btOK) and "Avbryt" (btCancel) buttons of a dialog.
+// With confirm, OK closes the dialog only when confirm() is true.
+QDialogButtonBox *OkCancelButtons(QDialog *dialog, const std::function<bool()> &confirm = {});
 
 // "&&" becomes "&", every single "&" goes.
 QString StripAccelerators(const QString &caption);

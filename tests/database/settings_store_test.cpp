@@ -56,6 +56,12 @@ TEST_P(SettingsStoreTest, BooleansAndEmptyValues)
         EXPECT_EQ(s.GetSettingBool("Settings", "Word", true), expected) << text.toStdString();
     }
     EXPECT_FALSE(s.GetSettingBool("Settings", "Word", false)) << "an unknown word gives the default";
+    for (const auto &[text, expected] : std::vector<std::pair<QString, bool>>{
+             {"True", true}, {"0", false}, {"-1", true}, {"", true}, {"maybe", true}}) {
+        ASSERT_TRUE(s.SetSystemValue("Show all records", text));
+        EXPECT_EQ(s.GetSystemBool("show all records", true), expected) << text.toStdString();
+    }
+    EXPECT_FALSE(s.GetSystemBool("Missing", false));
 
     ASSERT_TRUE(s.SetSetting("Search", "Last", ""));
     EXPECT_EQ(s.GetSetting("Search", "Last", "def"), "def");

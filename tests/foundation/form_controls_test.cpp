@@ -3,6 +3,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
@@ -52,6 +54,34 @@ struct Form
 bool ownDisabled(const QWidget *w)
 {
     return w->testAttribute(Qt::WA_ForceDisabled);
+}
+
+TEST(FormControls, OkClosesTheDialogOnlyWhenConfirmed)
+{
+    QDialog dialog;
+    bool allowed = false;
+    int asked = 0;
+    QDialogButtonBox *buttons = OkCancelButtons(&dialog, [&] {
+        ++asked;
+        return allowed;
+    });
+    auto *ok = buttons->findChild<QPushButton *>("btOK");
+    auto *cancel = buttons->findChild<QPushButton *>("btCancel");
+    ASSERT_TRUE(ok && cancel);
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_EQ(cancel->text(), "Avbryt");
+    dialog.show();
+    ok->click();
+    EXPECT_TRUE(dialog.isVisible());
+    allowed = true;
+    ok->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(asked, 2);
+    dialog.show();
+    cancel->click();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_EQ(asked, 2);
 }
 
 } // namespace

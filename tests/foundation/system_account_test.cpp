@@ -2,12 +2,8 @@
 #include "foundation/system_account.h"
 #include "foundation/system_queries.h"
 
+#include "tests/common/pam_harness.h"
 #include "tests/common/temp_dir.h"
-
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -97,11 +93,7 @@ TEST(SystemQueries, Wow64KeysAndStopwatch)
     EXPECT_GE(own.elapsed(), 0);
 }
 
-// Runs through real PAM with pam_wrapper and pam_matrix. pam_wrapper must be
-// preloaded, so the test starts this executable again with it and performs
-// the logons there.
-constexpr char kChildVariable[] = "VANTIX_PAM_CHILD";
-
+// Runs through real PAM with pam_wrapper and pam_matrix (see pam_harness.h).
 void RunPamLogonsInChild()
 {
     EXPECT_TRUE(PamLogon("vantix-test", "eva", "s3cret"));
@@ -125,44 +117,15 @@ void RunPamLogonsInChild()
 
 TEST(PamLogon, AcceptsAndRefusesThroughPam)
 {
-    if (qEnvironmentVariableIsSet(kChildVariable)) {
+    if (test::InPamChild()) {
         RunPamLogonsInChild();
         return;
     }
-    const QString wrapper = QStringLiteral(VANTIX_PAM_WRAPPER_LIBRARY);
-    const QString matrix = QStringLiteral(VANTIX_PAM_MATRIX_MODULE);
-    ASSERT_TRUE(QFileInfo::exists(wrapper)) << "pam_wrapper missing: " << qPrintable(wrapper);
-    ASSERT_TRUE(QFileInfo::exists(matrix)) << "pam_matrix missing: " << qPrintable(matrix);
-
     test::TempDir dir;
-    const QString passdb = dir.write("passdb", "eva:s3cret:vantix-test\n"
-                                               "bob:pw:another-service\n"
-                                               "OFFICE\\ola:pw2:vantix-test\n");
-    QByteArray service;
-    for (const char *type : {"auth", "account"})
-        service +=
-            QByteArray(type) + " required " + matrix.toLocal8Bit() + " passdb=" + passdb.toLocal8Bit() + "\n";
-    dir.write("services/vantix-test", service);
-    dir.write("program/test_foundation.ini", "[Logon]\r\nPamService=vantix-test\r\n");
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LD_PRELOAD", wrapper);
-    env.insert("PAM_WRAPPER", "1");
-    env.insert("PAM_WRAPPER_SERVICE_DIR", dir.filePath("services"));
-    env.insert(kChildVariable, "1");
-    env.insert("USERDOMAIN", "OFFICE");
-    env.remove("VANTIX_PROGRAM_FOLDER");
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(
-        QCoreApplication::applicationFilePath(),
-        {"--gtest_filter=PamLogon.AcceptsAndRefusesThroughPam", "--program-folder", dir.filePath("program")});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray output = child.readAll();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << output.constData();
-    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.constData();
+    test::RunTestUnderPamWrapper(dir, "PamLogon.AcceptsAndRefusesThroughPam",
+                                 "eva:s3cret:vantix-test\n"
+                                 "bob:pw:another-service\n"
+                                 "OFFICE\\ola:pw2:vantix-test\n");
 }
 
 } // namespace
