@@ -189,10 +189,10 @@ TEST(ObjectRecords, BoxAndPrintFlagOfEveryKind)
         bool hasFlag;
         const char *written; // the prn item once set to not printed
     } cases[] = {
-        {"typftx|lft1,00|top2,00|wid3,00|hei4,00|fnmArial|fsz2|datA", true, true, "prn0"},
+        {"typftx|lft1,00|top2,00|wid3,00|hei4,00|fnmArial|fsz2|fst0|datA", true, true, "prn0"},
         {"typfim|lft1,00|top2,00|wid3,00|hei4,00|prn0|rat1|dat\\a.jpg", false, true, "prn0"},
-        {"typshp|lft1,00|top2,00|wid3,00|hei4,00|knd0|", true, true, "prn0"},
-        {"typshp|lft1,00|top2,00|wid3,00|hei4,00|knd0|prn0|", false, true, "prn0"},
+        {"typshp|lft1,00|top2,00|wid3,00|hei4,00|bcl-1|pcl0|knd0|", true, true, "prn0"},
+        {"typshp|lft1,00|top2,00|wid3,00|hei4,00|bcl-1|pcl0|knd0|prn0|", false, true, "prn0"},
         {"typbam|lft1,00|top2,00|wid3,00|hei4,00|btpcode39|ang0|tdt1|dat!!special:", true, true, "prn0"},
         {"typcrd|lft1,00|top2,00|wid3,00|hei4,00|prn0|", false, true, "prn0"},
         {"typdfl|lft1,00|top2,00|wid3,00|hei4,00|datA[DB]", true, true, "prn0"},
