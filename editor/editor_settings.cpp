@@ -74,6 +74,20 @@ QString EditorCaption(const QString &source, const QString &target)
     return verb + ' ' + title + QStringLiteral(" - ") + QFileInfo(target).fileName();
 }
 
+QStringList LayoutSideNames()
+{
+    const auto bracketed = [](const QString &text) { return '[' + text + ']'; };
+    if (!LanguageLoaded)
+        return {QStringLiteral("[Ingen]"), QStringLiteral("[Framsida]"), QStringLiteral("[Fram och baksida]")};
+    const QString front = GetLanguageValue(QStringLiteral("Frontside"));
+    const QString both = GetLanguageValue(QStringLiteral("Front and backside"));
+    return {bracketed(TranslateText(QStringLiteral("None"), QStringLiteral("Ingen"))),
+            front.isEmpty() ? QStringLiteral("[Framsida]") : bracketed(front),
+            bracketed(both.isEmpty() ? TranslateText(QStringLiteral("Plastic card front and back"),
+                                                     QStringLiteral("Fram och baksida"))
+                                     : both)};
+}
+
 QStringList BarcodeTypeList()
 {
     QStringList types{QStringLiteral("Code39"), QStringLiteral("Interleaved2of5"), QStringLiteral("EAN128"),

@@ -34,6 +34,11 @@ NewLayoutKind LayoutKindForTarget(const QString &target);
 // (ignoring case), else "Ny <title> - <file>"; the title by the kind.
 QString EditorCaption(const QString &source, const QString &target);
 
+// The bracketed names the layout-properties dialog offers for no back
+// side, the front only, and front and back: "[Ingen]", "[Framsida]",
+// "[Fram och baksida]", or their texts from a loaded language file.
+QStringList LayoutSideNames();
+
 // The types of the barcode page's list, the optional ones as available.
 QStringList BarcodeTypeList();
 

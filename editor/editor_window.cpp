@@ -19,7 +19,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -116,6 +115,7 @@ TMain::TMain(QWidget *parent)
     m_btOpacity->setVisible(opacity);
 
     TranslateForm(this, kUntranslated, true);
+    SideNames = LayoutSideNames();
     // The object menu's align items read as the align button's menu does.
     const QList<QAction *> alignItems = m_pmAlign->actions();
     const QList<QAction *> objectAlignItems = m_miObjectAlign->menu()->actions();
@@ -157,6 +157,8 @@ TMain::TMain(QWidget *parent)
     m_toolButtons.value(KindDynamicImage)->setVisible(true);
     PublishSamplePhoto(&m_model->ImP34);
 
+    // Keys reach the window before the focused control, and every press on
+    // the card comes to the window first.
     qApp->installEventFilter(this);
     if (QClipboard *clipboard = QGuiApplication::clipboard()) {
         connect(clipboard, &QClipboard::dataChanged, this, &TMain::updatePasteState);
@@ -264,9 +266,6 @@ void TMain::buildWindow()
     m_timStart->setSingleShot(true);
     m_timStart->setInterval(200);
     connect(m_timStart, &QTimer::timeout, this, &TMain::ReapplyImageSettings);
-
-    m_canvas->card()->installEventFilter(this);
-    m_canvas->installEventFilter(this);
 }
 
 QToolBar *TMain::buildCommandBar()
@@ -579,6 +578,8 @@ bool TMain::btOKClick()
 void TMain::done(int result)
 {
     m_timStart->stop();
+    m_model->WindowShowing = false;
+    PublishSamplePhoto(nullptr);
     QDialog::done(result);
 }
 
@@ -587,12 +588,6 @@ void TMain::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     m_model->WindowShowing = true;
     m_timStart->start();
-}
-
-void TMain::closeEvent(QCloseEvent *event)
-{
-    m_model->WindowShowing = false;
-    QDialog::closeEvent(event);
 }
 
 bool EditLayout(const QString &source, const QString &target, const QStringList &fieldList, QWidget *parent)

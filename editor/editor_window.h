@@ -56,6 +56,8 @@ public:
     bool PropertiesAccepted = false;
     QStringList UndoWords;
     QString ProgramFolder;
+    // The layout-properties dialog's side names, as translated at start.
+    QStringList SideNames;
     layout::LayoutModel &model() { return *m_model; }
     layout::LayoutDocument &document() { return m_state.document; }
     const Selection &selection() const { return m_selection; }
@@ -182,7 +184,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    // OK, Cancel and the close box all end here.
     void done(int result) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "editor/editor_settings.h"
 #include "foundation/app_folders.h"
+#include "foundation/language.h"
 #include "layout/layout_units.h"
 #include "tests/database/modal_runner.h"
 
@@ -261,4 +262,14 @@ TEST_F(EditorTest, GridStepsComeFromTheSettingsWithOneMillimetreForBadValues)
     TMain plain;
     EXPECT_EQ(plain.state().EditorGridX, 1.0);
     EXPECT_FALSE(plain.state().MoveDirect);
+}
+
+TEST_F(EditorTest, SideNamesComeFromTheLanguageFileWithTheirOwnFallbacks)
+{
+    EXPECT_EQ(LayoutSideNames(), (QStringList{"[Ingen]", "[Framsida]", "[Fram och baksida]"}));
+    ASSERT_TRUE(LoadLanguageFile(dir.write("English.txt", "[Main]\r\nNone=None\r\nPlastic card front and back=Both\r\n")));
+    EXPECT_EQ(LayoutSideNames(), (QStringList{"[None]", "[Framsida]", "[Both]"}));
+    ASSERT_TRUE(LoadLanguageFile(dir.write("English.txt", "Frontside=Front\r\nFront and backside=Front+back\r\n")));
+    EXPECT_EQ(LayoutSideNames(), (QStringList{"[Ingen]", "[Front]", "[Front+back]"}));
+    ResetLanguageState();
 }
