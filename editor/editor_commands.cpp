@@ -56,20 +56,6 @@ QString barcodeTypeOf(const QWidget *control)
     return barcode ? barcode->btp : QString();
 }
 
-NkAngle angleFromDegrees(int degrees)
-{
-    switch (degrees) {
-    case 90:
-        return NkAngle::ang90;
-    case 180:
-        return NkAngle::ang180;
-    case 270:
-        return NkAngle::ang270;
-    default:
-        return NkAngle::ang0;
-    }
-}
-
 } // namespace
 
 void TMain::markChanged()
@@ -385,18 +371,10 @@ void TMain::GroupSelection(int mode)
     for (QWidget *w : selected)
         setGroupOf(w, QString());
     if (mode == 1) {
-        QStringList values;
-        for (QWidget *w : ElementControls(cardPanel()))
-            values.append(groupOf(w));
-        const QString group = NextGroupNumber(values);
+        const QString group = NextGroupNumber(groupValues());
         for (QWidget *w : selected)
             setGroupOf(w, group);
-        QList<int> order = stackingOrder();
-        QList<int> members;
-        for (QWidget *w : groupMembersInOrder(group))
-            members.append(objectIdentity(w));
-        KeepGroupTogether(order, members);
-        restack(order);
+        keepGroupTogether(group);
         reflowGroup(group);
         AlignTextBaselines();
     }
@@ -410,17 +388,28 @@ void TMain::ReflowGroupOf(QWidget *control)
         reflowGroup(group);
 }
 
-void TMain::KeepGroupOfTogether(QWidget *control)
+QStringList TMain::groupValues() const
 {
-    const QString group = groupOf(control);
-    if (group.isEmpty())
-        return;
+    QStringList values;
+    for (QWidget *w : ElementControls(cardPanel()))
+        values.append(groupOf(w));
+    return values;
+}
+
+void TMain::keepGroupTogether(const QString &group)
+{
     QList<int> order = stackingOrder();
     QList<int> members;
     for (QWidget *w : groupMembersInOrder(group))
         members.append(objectIdentity(w));
     KeepGroupTogether(order, members);
     restack(order);
+}
+
+void TMain::KeepGroupOfTogether(QWidget *control)
+{
+    if (const QString group = groupOf(control); !group.isEmpty())
+        keepGroupTogether(group);
 }
 
 void TMain::ApplyAlignmentToGroup(QWidget *label)
@@ -457,66 +446,53 @@ void TMain::restack(const QList<int> &order)
 void TMain::keepAllGroupsTogether()
 {
     QStringList groups;
-    for (QWidget *w : ElementControls(cardPanel()))
-        if (const QString g = groupOf(w); !g.isEmpty() && !groups.contains(g))
+    for (const QString &g : groupValues())
+        if (!g.isEmpty() && !groups.contains(g))
             groups.append(g);
-    QList<int> order = stackingOrder();
-    for (const QString &g : std::as_const(groups)) {
-        QList<int> members;
-        for (QWidget *w : groupMembersInOrder(g))
-            members.append(objectIdentity(w));
-        KeepGroupTogether(order, members);
-    }
-    restack(order);
+    for (const QString &g : std::as_const(groups))
+        keepGroupTogether(g);
 }
 
-void TMain::afterStacking()
+void TMain::restackSelection(const std::function<void(QList<int> &, const QList<int> &)> &step, bool keepGroups)
 {
+    if (!document().CurrentObject)
+        return;
+    QList<int> order = stackingOrder();
+    step(order, m_selection.objects());
+    restack(order);
+    if (keepGroups)
+        keepAllGroupsTogether();
     markChanged();
-    ShHookDragDrop();
 }
 
 void TMain::SendSelectionToBack()
 {
-    if (!document().CurrentObject)
-        return;
-    QList<int> order = stackingOrder();
-    editor::SendSelectionToBack(order, m_selection.objects());
-    restack(order);
-    afterStacking();
+    restackSelection([](QList<int> &order, const QList<int> &selection) { editor::SendSelectionToBack(order, selection); },
+                     false);
 }
 
 void TMain::SendSelectionBackOneStep()
 {
-    if (!document().CurrentObject)
-        return;
-    QList<int> order = stackingOrder();
-    const QList<int> objects = m_selection.objects();
-    editor::SendSelectionBackOneStep(order, QSet<int>(objects.begin(), objects.end()));
-    restack(order);
-    afterStacking();
+    restackSelection(
+        [](QList<int> &order, const QList<int> &selection) {
+            editor::SendSelectionBackOneStep(order, QSet<int>(selection.begin(), selection.end()));
+        },
+        false);
 }
 
 void TMain::BringSelectionToFront()
 {
-    if (!document().CurrentObject)
-        return;
-    QList<int> order = stackingOrder();
-    editor::BringSelectionToFront(order, m_selection.objects());
-    restack(order);
-    keepAllGroupsTogether();
-    afterStacking();
+    restackSelection(
+        [](QList<int> &order, const QList<int> &selection) { editor::BringSelectionToFront(order, selection); }, true);
 }
 
 void TMain::BringSelectionForwardOneStep()
 {
-    if (!document().CurrentObject)
-        return;
-    QList<int> order = stackingOrder();
-    const QList<int> objects = m_selection.objects();
-    editor::BringSelectionForwardOneStep(order, QSet<int>(objects.begin(), objects.end()));
-    restack(order);
-    afterStacking();
+    restackSelection(
+        [](QList<int> &order, const QList<int> &selection) {
+            editor::BringSelectionForwardOneStep(order, QSet<int>(selection.begin(), selection.end()));
+        },
+        false);
 }
 
 // ---- quarter turns
@@ -529,7 +505,7 @@ void TMain::turnControl(QWidget *object, int turn)
     if (auto *text = dynamic_cast<TextControl *>(object)) {
         const int angle = TurnedTextAngle(AngleDegrees(text->label().angle()), turn);
         const QRect before = text->geometry();
-        text->setAngle(angleFromDegrees(angle)); // swaps width and height
+        text->setAngle(AngleFromDegrees(angle)); // swaps width and height
         text->text().angle = angle;
         text->move(TurnedInPlace(before).topLeft());
         return;
@@ -631,9 +607,7 @@ bool TMain::copySelection()
 {
     LayoutDocument &doc = document();
     // Copied groups get numbers of their own, so the copies do not join the originals.
-    QStringList values;
-    for (QWidget *w : ElementControls(cardPanel()))
-        values.append(groupOf(w));
+    QStringList values = groupValues();
     QHash<QString, QString> newGroups;
     QList<QWidget *> copies;
     for (QWidget *original : selectedControls()) {

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -212,10 +213,12 @@ private:
     void showPosition(const QRect &bounds);
     void restack(const QList<int> &order);
     QList<int> stackingOrder() const;
+    QStringList groupValues() const;
+    void keepGroupTogether(const QString &group);
     void keepAllGroupsTogether();
     void reflowGroup(const QString &group);
     QList<QWidget *> groupMembersInOrder(const QString &group) const;
-    void afterStacking();
+    void restackSelection(const std::function<void(QList<int> &, const QList<int> &)> &step, bool keepGroups);
     bool copySelection();
     void turnControl(QWidget *object, int turn);
     QString groupOf(const QWidget *control) const;

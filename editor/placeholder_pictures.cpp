@@ -14,30 +14,31 @@ QImage blank(int width, int height)
     return image;
 }
 
-// Head and shoulders in the middle of the picture.
-void drawPerson(QImage &image)
+// Head and shoulders in the middle of a grey picture.
+QImage person(int width, int height)
 {
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0xA0, 0xA0, 0xA0));
-    const double w = image.width(), h = image.height();
+    QImage image = blank(width, height);
+    const double w = width, h = height;
     const double headSize = std::min(w, h) * 0.42;
-    p.drawEllipse(QRectF((w - headSize) / 2, h * 0.16, headSize, headSize * 1.15));
     QPainterPath shoulders;
     shoulders.moveTo(w * 0.1, h);
     shoulders.cubicTo(w * 0.12, h * 0.66, w * 0.88, h * 0.66, w * 0.9, h);
     shoulders.closeSubpath();
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0xA0, 0xA0, 0xA0));
+    p.drawEllipse(QRectF((w - headSize) / 2, h * 0.16, headSize, headSize * 1.15));
     p.drawPath(shoulders);
+    p.end();
+    return image;
 }
 
 } // namespace
 
 QImage PhotoPlaceholder()
 {
-    QImage image = blank(96, 128);
-    drawPerson(image);
-    return image;
+    return person(96, 128);
 }
 
 QImage SignaturePlaceholder()
@@ -53,20 +54,18 @@ QImage SignaturePlaceholder()
     stroke.cubicTo(94, 8, 102, 30, 118, 22);
     stroke.cubicTo(128, 18, 138, 14, 148, 16);
     p.drawPath(stroke);
+    p.end();
     return image;
 }
 
 QImage SquarePlaceholder()
 {
-    QImage image = blank(96, 96);
-    drawPerson(image);
-    return image;
+    return person(96, 96);
 }
 
 QImage DataImagePlaceholder()
 {
-    QImage image = blank(96, 128);
-    drawPerson(image);
+    QImage image = person(96, 128);
     QPainter p(&image);
     p.setPen(QColor(0x30, 0x30, 0x30));
     QFont font = p.font();
@@ -74,6 +73,7 @@ QImage DataImagePlaceholder()
     font.setBold(true);
     p.setFont(font);
     p.drawText(QRect(0, 0, image.width(), 34), Qt::AlignCenter, QStringLiteral("DB"));
+    p.end();
     return image;
 }
 
