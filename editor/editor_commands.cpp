@@ -85,7 +85,8 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonRelease:
         if (watched == cardPanel())
             return routeMouse(event);
-        if (watched == m_canvas && event->type() == QEvent::MouseButtonPress) {
+        // Beside the card, in the scroll box.
+        if ((watched == m_canvas || watched == m_scrollBox->viewport()) && event->type() == QEvent::MouseButtonPress) {
             ScrollBox1MouseDown();
             return true;
         }

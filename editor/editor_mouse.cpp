@@ -456,7 +456,8 @@ void TMain::ShHookMouseUp(int, Qt::MouseButton button, Qt::KeyboardModifiers, co
     ReapplySelectedImageSettings();
     m_eTrap->setFocus();
     UpdateCommandStates();
-    if (m_selection.count() == 1 && IsImageKind(AsElement(GetSelectedObject(0))->kind()))
+    if (const QWidget *only = m_selection.count() == 1 ? GetSelectedObject(0) : nullptr;
+        only && IsImageKind(AsElement(only)->kind()))
         ShowPropertyPage();
     if (moved) {
         markChanged();

@@ -154,7 +154,7 @@ TMain::TMain(QWidget *parent)
     readSettings();
 
     m_eTrap->setFocus();
-    m_toolButtons.value(KindDynamicImage)->setVisible(true);
+    m_toolActions.value(KindDynamicImage)->setVisible(true);
     PublishSamplePhoto(&m_model->ImP34);
 
     // Keys reach the window before the focused control, and every press on
@@ -386,8 +386,8 @@ QToolBar *TMain::buildToolBar()
         connect(b, &QToolButton::customContextMenuRequested, this, [this, tag] { ToolRightClick(tag); });
         m_tools->addButton(b, tag);
         m_toolButtons.insert(tag, b);
-        // Toolbar actions keep the buttons' visibility in step with the bar.
-        b->setProperty("toolAction", QVariant::fromValue(static_cast<QObject *>(bar->addWidget(b))));
+        // A button in a toolbar is shown and hidden through its action.
+        m_toolActions.insert(tag, bar->addWidget(b));
     }
     m_toolButtons.value(KindSelect)->setChecked(true);
     return bar;
@@ -637,11 +637,7 @@ void TMain::EnableObjectTools()
 void TMain::ShowToolsForLayoutKind()
 {
     const bool interface = m_state.EditingInterfaceLayout;
-    const auto show = [this](int tag, bool visible) {
-        QToolButton *b = m_toolButtons.value(tag);
-        if (auto *action = qobject_cast<QAction *>(b->property("toolAction").value<QObject *>()))
-            action->setVisible(visible);
-    };
+    const auto show = [this](int tag, bool visible) { m_toolActions.value(tag)->setVisible(visible); };
     show(KindCardObject, document().IsMouldLayout);
     show(KindDataField, interface);
     show(KindBarcode, !interface);
@@ -653,7 +649,6 @@ void TMain::UpdateMagButton()
     const bool set = !m_state.EditorMagTrack1.isEmpty() || !m_state.EditorMagTrack2.isEmpty() ||
                      !m_state.EditorMagTrack3.isEmpty() || !m_state.ChipLayoutName.isEmpty();
     m_btMag->setIcon(editorIcon(set ? "encoding-set" : "encoding-none"));
-    m_btMag->setProperty("ImageIndex", set ? 4 : 24);
 }
 
 void TMain::SetActiveSz(Ruler ruler, double millimetres)

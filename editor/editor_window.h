@@ -251,6 +251,7 @@ private:
     QToolBar *m_toolBar2 = nullptr;
     QButtonGroup *m_tools = nullptr;
     QHash<int, QToolButton *> m_toolButtons;
+    QHash<int, QAction *> m_toolActions;
     QToolButton *m_btMag = nullptr;
     QToolButton *m_btAlign = nullptr;
     QToolButton *m_btRotLeft = nullptr;

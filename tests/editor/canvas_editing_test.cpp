@@ -4,6 +4,7 @@
 #include "layout/layout_units.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 
@@ -82,6 +83,12 @@ TEST_F(CanvasTest, ABandSelectsTopToBottomInEitherDirectionAndALockedObjectOnlyI
     drag(w, shape.topLeft() - QPoint(2, 2), shape.bottomRight() + QPoint(3, 3), Qt::ControlModifier);
     EXPECT_EQ(selected(), QList<QWidget *>{object(6)});
 
+    // Shift adds what a band takes to the selection.
+    click(w, object(3)->geometry().center());
+    const QRect e = object(4)->geometry();
+    drag(w, e.topLeft() - QPoint(2, 2), e.topLeft() + QPoint(2, 2), Qt::ShiftModifier);
+    EXPECT_EQ(selected(), (QList<QWidget *>{object(3), object(4)}));
+
     // A press on a locked object starts a band instead of picking it.
     click(w, object(4)->geometry().center());
     drag(w, shape.center(), shape.center() + QPoint(1, 1));
@@ -112,6 +119,11 @@ TEST_F(CanvasTest, ArrowKeysMoveAndResizeTheSelectionAndItsRecords)
     EXPECT_EQ(box.lft, "5,25");
     EXPECT_EQ(box.wid, "9,75");
     EXPECT_EQ(w.findChild<QLineEdit *>("eTop")->text(), "36,00");
+
+    // Keys reach the window's handler before any control.
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&w, &down);
+    EXPECT_EQ(e->y(), start.y() + 8);
 
     w.ClearSelection();
     w.document().CurrentObject = nullptr;

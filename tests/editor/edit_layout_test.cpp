@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace vantix;
 using namespace vantix::editor;
@@ -272,4 +274,38 @@ TEST_F(EditorTest, SideNamesComeFromTheLanguageFileWithTheirOwnFallbacks)
     ASSERT_TRUE(LoadLanguageFile(dir.write("English.txt", "Frontside=Front\r\nFront and backside=Front+back\r\n")));
     EXPECT_EQ(LayoutSideNames(), (QStringList{"[Ingen]", "[Front]", "[Front+back]"}));
     ResetLanguageState();
+}
+
+TEST_F(EditorTest, ToolsAndTheEncodingButtonFollowTheLayout)
+{
+    const QString card = writeLayout("card.kvb", tabLines({"typcsz|ver4.20|wid85,50|hei54,00|mt1ABC|"}));
+    TMain w;
+    ASSERT_TRUE(w.PrepareLayout(card, card, {}));
+    const auto hidden = [](TMain &window, const char *name) {
+        auto *bar = window.findChild<QToolBar *>("ToolBar2");
+        for (QAction *action : bar->actions())
+            if (bar->widgetForAction(action)->objectName() == name)
+                return !action->isVisible();
+        ADD_FAILURE() << name;
+        return false;
+    };
+    EXPECT_TRUE(hidden(w, "toCard"));
+    EXPECT_TRUE(hidden(w, "toDataField"));
+    EXPECT_FALSE(hidden(w, "tbBarCodeM"));
+    EXPECT_FALSE(hidden(w, "toPhoto"));
+    const auto pictureOf = [](const QIcon &icon) { return icon.pixmap(QSize(24, 24)).toImage(); };
+    QToolButton *mag = w.findChild<QToolButton *>("btMag");
+    EXPECT_EQ(pictureOf(mag->icon()), pictureOf(QIcon(":/icons/editor/encoding-set.svg")));
+
+    TMain form;
+    ASSERT_TRUE(form.PrepareLayout({}, dir.filePath("new.kvi"), {}));
+    EXPECT_FALSE(hidden(form, "toDataField"));
+    EXPECT_TRUE(hidden(form, "tbBarCodeM"));
+    EXPECT_TRUE(hidden(form, "toPhoto"));
+    EXPECT_EQ(pictureOf(form.findChild<QToolButton *>("btMag")->icon()),
+              pictureOf(QIcon(":/icons/editor/encoding-none.svg")));
+
+    TMain mould;
+    ASSERT_TRUE(mould.PrepareLayout({}, dir.filePath("new.kvm"), {}));
+    EXPECT_FALSE(hidden(mould, "toCard"));
 }
