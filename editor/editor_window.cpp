@@ -109,10 +109,8 @@ TMain::TMain(QWidget *parent)
     document().BackgroundStored = true;
     document().BackgroundPrintable = false;
     m_state.ProductionMarker = QFileInfo::exists(GetAppFolder() + QStringLiteral("morvaneproduktion.txt"));
-    const bool opacity = OpacityEnabled();
-    m_laOpacityLabel->setVisible(opacity);
-    m_laOpacity->setVisible(opacity);
-    m_btOpacity->setVisible(opacity);
+    for (QAction *action : std::as_const(m_opacityActions))
+        action->setVisible(OpacityEnabled());
 
     TranslateForm(this, kUntranslated, true);
     SideNames = LayoutSideNames();
@@ -335,9 +333,7 @@ QToolBar *TMain::buildCommandBar()
     m_laOpacity->setObjectName(QStringLiteral("laOpacity"));
     m_btOpacity = commandButton(bar, "btOpacity", "Opacitet", "opacity");
     connect(m_btOpacity, &QToolButton::clicked, this, [this] { btOpacityClick(); });
-    bar->addWidget(m_laOpacityLabel);
-    bar->addWidget(m_laOpacity);
-    bar->addWidget(m_btOpacity);
+    m_opacityActions = {bar->addWidget(m_laOpacityLabel), bar->addWidget(m_laOpacity), bar->addWidget(m_btOpacity)};
 
     m_commandButtons = {props, m_btMag, objectList, zoom, m_btAlign, m_btRotLeft, m_btRotRight,
                         m_shToBack, m_shToFront, m_ckNotPrint, m_btOpacity, m_laOpacityLabel, m_laOpacity};

@@ -265,6 +265,7 @@ private:
     QCheckBox *m_ckNotPrint = nullptr;
     QLabel *m_laOpacityLabel = nullptr;
     QLabel *m_laOpacity = nullptr;
+    QList<QAction *> m_opacityActions; // shown only while opacity handling is on
     QStackedWidget *m_nbObjVal = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QPushButton *m_btOK = nullptr;

@@ -95,19 +95,4 @@ int Selection::markerAt(const QPoint &point) const
     return -1;
 }
 
-QRect Selection::boundingBox() const
-{
-    if (m_markers.isEmpty())
-        return {};
-    int left = m_markers.first().bounds.left(), top = m_markers.first().bounds.top();
-    int right = left + m_markers.first().bounds.width(), bottom = top + m_markers.first().bounds.height();
-    for (const SelectionMarker &m : m_markers) {
-        left = std::min(left, m.bounds.left());
-        top = std::min(top, m.bounds.top());
-        right = std::max(right, m.bounds.left() + m.bounds.width());
-        bottom = std::max(bottom, m.bounds.top() + m.bounds.height());
-    }
-    return QRect(left, top, right - left, bottom - top);
-}
-
 } // namespace vantix::editor

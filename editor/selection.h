@@ -51,8 +51,6 @@ public:
     // The marker drawn on top at the point (the last selected one holding
     // it), -1 when none holds it.
     int markerAt(const QPoint &point) const;
-    // The rectangle around every marker; empty for no selection.
-    QRect boundingBox() const;
 
 private:
     QList<SelectionMarker> m_markers;

@@ -312,9 +312,16 @@ TEST_F(CanvasTest, DraggingSeveralObjectsMovesThemTogetherOnTheGrid)
     const QPoint from = e.center();
     press(w, from);
     moveTo(w, from + QPoint(10, 3));
-    // Without moving directly only the markers move until the release.
+    // Without moving directly only the markers move, over ghost outlines of
+    // where they were, until the release.
     EXPECT_EQ(object(4)->geometry(), e);
+    const OverlayPicture &drawn = w.findChild<SelectionOverlay *>("ShHook")->picture();
+    EXPECT_EQ(drawn.ghosts, (QList<QRect>{d, e}));
+    ASSERT_EQ(drawn.markers.size(), 2);
+    EXPECT_EQ(drawn.markers[1].bounds, e.translated(8, 0));
+    EXPECT_TRUE(drawn.markers[0].primary);
     release(w, from + QPoint(10, 3));
+    EXPECT_TRUE(w.findChild<SelectionOverlay *>("ShHook")->picture().ghosts.isEmpty());
     EXPECT_EQ(object(3)->geometry(), d.translated(8, 0));
     EXPECT_EQ(object(4)->geometry(), e.translated(8, 0));
     EXPECT_EQ(BoxOf(element(object(4))->record).lft, "7,00");

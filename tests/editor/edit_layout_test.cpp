@@ -4,6 +4,7 @@
 #include "foundation/app_folders.h"
 #include "foundation/language.h"
 #include "layout/layout_units.h"
+#include "layout/opacity.h"
 #include "tests/database/modal_runner.h"
 
 #include <QFile>
@@ -281,8 +282,8 @@ TEST_F(EditorTest, ToolsAndTheEncodingButtonFollowTheLayout)
     const QString card = writeLayout("card.kvb", tabLines({"typcsz|ver4.20|wid85,50|hei54,00|mt1ABC|"}));
     TMain w;
     ASSERT_TRUE(w.PrepareLayout(card, card, {}));
-    const auto hidden = [](TMain &window, const char *name) {
-        auto *bar = window.findChild<QToolBar *>("ToolBar2");
+    const auto hidden = [](TMain &window, const char *name, const char *barName = "ToolBar2") {
+        auto *bar = window.findChild<QToolBar *>(barName);
         for (QAction *action : bar->actions())
             if (bar->widgetForAction(action)->objectName() == name)
                 return !action->isVisible();
@@ -305,7 +306,14 @@ TEST_F(EditorTest, ToolsAndTheEncodingButtonFollowTheLayout)
     EXPECT_EQ(pictureOf(form.findChild<QToolButton *>("btMag")->icon()),
               pictureOf(QIcon(":/icons/editor/encoding-none.svg")));
 
+    EXPECT_TRUE(hidden(form, "btOpacity", "ToolBar1"));
+
+    // The opacity controls show while opacity handling is on.
+    SetOpacityEnabled(true);
     TMain mould;
+    SetOpacityEnabled(false);
     ASSERT_TRUE(mould.PrepareLayout({}, dir.filePath("new.kvm"), {}));
     EXPECT_FALSE(hidden(mould, "toCard"));
+    EXPECT_FALSE(hidden(mould, "btOpacity", "ToolBar1"));
+    EXPECT_FALSE(hidden(mould, "laOpacityLabel", "ToolBar1"));
 }
