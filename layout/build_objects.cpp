@@ -33,20 +33,6 @@ QString ci(const char *key, const QString &record)
     return GetTaggedValue(QString::fromLatin1(key), record);
 }
 
-NkAngle labelAngle(int degrees)
-{
-    switch (degrees) {
-    case 90:
-        return NkAngle::ang90;
-    case 180:
-        return NkAngle::ang180;
-    case 270:
-        return NkAngle::ang270;
-    default:
-        return NkAngle::ang0;
-    }
-}
-
 void setFontStyle(QFont &font, int style)
 {
     font.setBold(style == 1 || style == 3);
@@ -151,7 +137,7 @@ BuildResult LayoutModel::buildFromRecord(const QString &record)
         if (!c)
             return wrongClass();
         c->record = *text;
-        c->setAngle(labelAngle(text->angle));
+        c->setAngle(AngleFromDegrees(text->angle));
         c->setGeometry(*box);
         RotateLabel &label = c->label();
         label.setAlignment(text->align == TextAlign::Center  ? TextAlignment::Center

@@ -10,6 +10,8 @@
 #include "layout/layout_record.h"
 #include "layout/layout_units.h"
 
+#include <type_traits>
+
 namespace vantix::layout {
 
 namespace {
@@ -543,6 +545,49 @@ QString TextCaption(const TextRecord &record, const FieldNameMap &map)
     if (record.wordWrap)
         caption.replace(kMarkFF, QStringLiteral("\r\n"));
     return caption;
+}
+
+RecordBox &BoxOf(ObjectRecord &record)
+{
+    return std::visit([](auto &r) -> RecordBox & { return r.box; }, record);
+}
+
+const RecordBox &BoxOf(const ObjectRecord &record)
+{
+    return std::visit([](const auto &r) -> const RecordBox & { return r.box; }, record);
+}
+
+bool IsRecordPrinted(const ObjectRecord &record)
+{
+    return std::visit(
+        [](const auto &r) {
+            using T = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<T, ShapeRecord>)
+                return r.prn != u"0";
+            else if constexpr (std::is_same_v<T, TwoOfFiveRecord> || std::is_same_v<T, ListRecord>)
+                return true;
+            else
+                return r.printed;
+        },
+        record);
+}
+
+bool SetRecordPrinted(ObjectRecord &record, bool printed)
+{
+    return std::visit(
+        [printed](auto &r) {
+            using T = std::decay_t<decltype(r)>;
+            if constexpr (std::is_same_v<T, ShapeRecord>) {
+                r.prn = printed ? QStringLiteral("1") : QStringLiteral("0");
+                return true;
+            } else if constexpr (std::is_same_v<T, TwoOfFiveRecord> || std::is_same_v<T, ListRecord>) {
+                return false;
+            } else {
+                r.printed = printed;
+                return true;
+            }
+        },
+        record);
 }
 
 } // namespace vantix::layout

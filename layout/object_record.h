@@ -142,6 +142,15 @@ struct ListRecord
 using ObjectRecord = std::variant<TextRecord, ImageRecord, ShapeRecord, BarcodeRecord, TwoOfFiveRecord,
                                   CardRecord, DataFieldRecord, ListRecord>;
 
+// The box every record kind carries.
+RecordBox &BoxOf(ObjectRecord &record);
+const RecordBox &BoxOf(const ObjectRecord &record);
+// The print flag (prn): false when the record says "not printed". Records
+// without one (Interleaved 2 of 5, the list area) are always printed, and
+// setting it there changes nothing (false).
+bool IsRecordPrinted(const ObjectRecord &record);
+bool SetRecordPrinted(ObjectRecord &record, bool printed);
+
 enum class RecordReadStatus {
     Ok,
     Skipped, // no typ or a typ no object is built from (the header included)

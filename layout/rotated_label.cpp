@@ -124,6 +124,20 @@ void DrawCaption(const RotateLabel &label, QPainter &painter, const QRect &box)
 
 } // namespace
 
+NkAngle AngleFromDegrees(int degrees)
+{
+    switch (degrees) {
+    case 90:
+        return NkAngle::ang90;
+    case 180:
+        return NkAngle::ang180;
+    case 270:
+        return NkAngle::ang270;
+    default:
+        return NkAngle::ang0;
+    }
+}
+
 int AngleDegrees(NkAngle angle)
 {
     return int(angle) * 90;

@@ -23,6 +23,8 @@ enum class TextAlignment { LeftJustify, RightJustify, Center };
 enum class VerticalLayout { Top, Center, Bottom };
 
 int AngleDegrees(NkAngle angle);
+// 90, 180 and 270 give their quarter turns; any other value no turn.
+NkAngle AngleFromDegrees(int degrees);
 
 class RotateLabel : public CardItem
 {

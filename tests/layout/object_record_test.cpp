@@ -177,3 +177,43 @@ TEST(ObjectRecords, TextCaptions)
     EXPECT_EQ(TextFontSizes("", "10").fsz, "3,33");
     EXPECT_EQ(TextFontSizes("2,75", "").fsp, "8,25");
 }
+
+// The box and the print flag read and written the same way for every kind.
+TEST(ObjectRecords, BoxAndPrintFlagOfEveryKind)
+{
+    ScopedFormat pin(FormatSettings::Swedish());
+    const struct
+    {
+        const char *line;
+        bool printed;
+        bool hasFlag;
+        const char *written; // the prn item once set to not printed
+    } cases[] = {
+        {"typftx|lft1,00|top2,00|wid3,00|hei4,00|fnmArial|fsz2|fst0|datA", true, true, "prn0"},
+        {"typfim|lft1,00|top2,00|wid3,00|hei4,00|prn0|rat1|dat\\a.jpg", false, true, "prn0"},
+        {"typshp|lft1,00|top2,00|wid3,00|hei4,00|bcl-1|pcl0|knd0|", true, true, "prn0"},
+        {"typshp|lft1,00|top2,00|wid3,00|hei4,00|bcl-1|pcl0|knd0|prn0|", false, true, "prn0"},
+        {"typbam|lft1,00|top2,00|wid3,00|hei4,00|btpcode39|ang0|tdt1|dat!!special:", true, true, "prn0"},
+        {"typcrd|lft1,00|top2,00|wid3,00|hei4,00|prn0|", false, true, "prn0"},
+        {"typdfl|lft1,00|top2,00|wid3,00|hei4,00|datA[DB]", true, true, "prn0"},
+        {"typbar|lft1,00|top2,00|wid3,00|hei4,00|dig8|tic0,75|tin0,25|dat1", true, false, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        RecordReadResult read = ReadObjectRecord(tabs(c.line));
+        ASSERT_TRUE(read.record.has_value());
+        ObjectRecord &record = *read.record;
+        EXPECT_EQ(BoxOf(record).lft, "1,00");
+        EXPECT_EQ(BoxOf(record).hei, "4,00");
+        BoxOf(record).top = "7,25";
+        EXPECT_TRUE(WriteObjectRecord(record).contains("\ttop7,25\t"));
+        EXPECT_EQ(IsRecordPrinted(record), c.printed);
+        EXPECT_EQ(SetRecordPrinted(record, false), c.hasFlag);
+        EXPECT_EQ(IsRecordPrinted(record), !c.hasFlag);
+        if (c.hasFlag) {
+            EXPECT_TRUE(WriteObjectRecord(record).contains(QString('\t') + c.written));
+            SetRecordPrinted(record, true);
+            EXPECT_TRUE(IsRecordPrinted(record));
+        }
+    }
+}

@@ -1,0 +1,115 @@
+// The window's commands whose full behaviour comes with the undo list and
+// clipboard, the rulers and zoom, the property panel and the page setup.
+// Each holds the interim behaviour the editor has until then.
+#include "editor/editor_window.h"
+
+#include "layout/layout_units.h"
+
+#include <QStackedWidget>
+
+namespace vantix::editor {
+
+using namespace vantix::layout;
+
+namespace {
+
+// The size a new card or interface layout gets until its properties
+// dialog exists: CR80 lying.
+const QString kDefaultCardWidth = QStringLiteral("85,50");
+const QString kDefaultCardHeight = QStringLiteral("54,00");
+
+} // namespace
+
+// Undo: no step is recorded yet.
+void TMain::SnapshotBefore(int) {}
+void TMain::PushUndo(int) {}
+
+// Rulers: the spans are kept (SetActiveSz); no markers are drawn yet.
+void TMain::HideRulerMarkers() {}
+void TMain::PlaceRulerMarkers(const QRect &) {}
+void TMain::MoveMouseMarkers(const QPoint &) {}
+
+// Clipboard keys and delete: not offered yet.
+void TMain::Copy1Click() {}
+void TMain::Paste1Click() {}
+void TMain::Delete1Click() {}
+
+// Object list: the current object is let go, as the list expects.
+void TMain::ObjectList1Click()
+{
+    document().CurrentObject = nullptr;
+}
+
+// Encoding dialog: nothing changes; the button still shows the state.
+void TMain::btMagClick()
+{
+    UpdateMagButton();
+}
+
+// Text dialog on a dropped text: the text keeps its default caption.
+bool TMain::EditTextObject(QWidget *)
+{
+    return false;
+}
+
+// Image settings (transparency, effects, opacity): the pictures stay as loaded.
+void TMain::ReapplyImageSettings() {}
+void TMain::ReapplySelectedImageSettings() {}
+
+// Object menu items and the opacity button of the property panel's commands.
+void TMain::ExportFixedImage1Click() {}
+void TMain::SetAsLabelText1Click() {}
+void TMain::btOpacityClick() {}
+
+// Property panel: the empty page; the print check box shows the selection.
+void TMain::ShowPropertyPage()
+{
+    m_nbObjVal->setCurrentIndex(0);
+    refreshPrintFlag();
+}
+
+// Layout properties: a new card or interface layout takes the default size
+// and counts as accepted; an open layout keeps its settings.
+void TMain::CardSize1Click()
+{
+    if (!m_model->NewLayoutPending)
+        return;
+    LayoutDocument &doc = document();
+    doc.cardPixels =
+        QSize(m_model->MmToPixels(kDefaultCardWidth).value, m_model->MmToPixels(kDefaultCardHeight).value);
+    cardPanel()->resize(doc.cardPixels);
+    SetActiveSz(Ruler::Horizontal, 85.5);
+    SetActiveSz(Ruler::Vertical, 54.0);
+    ShowEditArea();
+    m_model->NewLayoutPending = false;
+    PropertiesAccepted = true;
+}
+
+// New list and label layouts: not offered yet, so nothing is shown.
+void TMain::NyLista1Click()
+{
+    PropertiesAccepted = false;
+}
+
+void TMain::Nyetikettlayout1Click()
+{
+    PropertiesAccepted = false;
+}
+
+// Page background: the name is kept (a stored background travels with the
+// layout) but nothing is drawn, neither a picture nor a list or label grid.
+void TMain::SetPageBackground(const QString &name)
+{
+    LayoutDocument &doc = document();
+    if (name.isEmpty()) {
+        doc.BackgroundName.clear();
+        doc.BackgroundHasPicture = false;
+        return;
+    }
+    if (name == u"etik" || name == u"list")
+        return;
+    doc.BackgroundName = name.startsWith(QStringLiteral("bgb_")) ? name.mid(4) : name;
+    doc.BackgroundBox = QRect(QPoint(0, 0), cardPanel()->size());
+}
+
+} // namespace vantix::editor
