@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 
 #include "editor/editor_settings.h"
+#include "printing/sample_photo.h"
 #include "foundation/app_folders.h"
 #include "foundation/language.h"
 #include "layout/layout_units.h"
@@ -184,6 +185,17 @@ TEST_F(EditorTest, EditLayoutReturnsTrueOnlyAfterTheWriteAndFalseOnCancel)
     vantix::test::OnNextModal([](QDialog *dialog) { dialog->reject(); });
     EXPECT_FALSE(EditLayout(source, untouched, {}));
     EXPECT_FALSE(QFileInfo::exists(untouched));
+}
+
+TEST_F(EditorTest, LayoutThumbnailsShowTheEditorsSamplePhotoOnlyWhileItIsOpen)
+{
+    ASSERT_TRUE(vantix::printing::SamplePhotoImage().isNull());
+    {
+        TMain w;
+        EXPECT_FALSE(vantix::printing::SamplePhotoImage().isNull());
+        EXPECT_EQ(vantix::printing::SamplePhotoImage(), w.model().ImP34);
+    }
+    EXPECT_TRUE(vantix::printing::SamplePhotoImage().isNull());
 }
 
 TEST_F(EditorTest, AMissingSourceReturnsFalseWithoutAWindowOrATarget)
