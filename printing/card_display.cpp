@@ -114,6 +114,10 @@ int FitLayoutZoom(const QSize &area, int cardWidth, int cardHeight)
 
 bool ShowLayoutWithData(const QString &layoutFile, QWidget *front, QWidget *back, double scalePercent)
 {
+    // A print job pumps events while it draws from the shared cache: the
+    // display must not replace its lines meanwhile.
+    if (Engine().busy)
+        return false;
     layout::SetLayoutScalePercent(scalePercent);
     ScreenView &view = LayoutView();
     view.zoomPercent = scalePercent;

@@ -38,8 +38,9 @@ int FitLayoutZoom(const QSize &area, int cardWidth, int cardHeight);
 
 // Builds both sides of the layout file on the panels (either may be
 // absent). The back side is the header's bak name with ".kvc" beside the
-// layout; without one the back panel is hidden. False when the file does
-// not exist (the panels then keep what they show).
+// layout; without one the back panel is hidden. False, with the panels
+// keeping what they show, when the file does not exist or a print job
+// holds the engine.
 bool ShowLayoutWithData(const QString &layoutFile, QWidget *front, QWidget *back, double scalePercent);
 // -1 keeps the current zoom, 0 fits the card into the front panel's
 // parent (the visible part of a scroll area), any other value is used.

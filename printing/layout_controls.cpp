@@ -112,6 +112,33 @@ QString CutBeforeDataMarker(const QString &dat)
     return marker < 0 ? dat : dat.left(marker);
 }
 
+// The record of a line that can become a control; otherwise nothing, with
+// the key that fails: a number that is none, a data text "fält" without a
+// number, a 2-of-5 text longer than its digits.
+std::optional<layout::ObjectRecord> CheckedRecord(const QString &line, QString *problem)
+{
+    QString badKey;
+    std::optional<layout::ObjectRecord> record = ReadScreenRecord(line, &badKey);
+    if (!record)
+        badKey = badKey.isEmpty() ? QStringLiteral("typ") : badKey;
+    else if (const auto *text = std::get_if<layout::TextRecord>(&*record);
+             text && text->typ == QLatin1String("dtx") &&
+             !TextControlTag(text->typ, CutBeforeDataMarker(Value("dat", line))))
+        badKey = QStringLiteral("dat");
+    else if (const auto *bars = std::get_if<layout::TwoOfFiveRecord>(&*record)) {
+        layout::TwoOfFiveBarcode check;
+        check.SetMaxSiffror(bars->digits);
+        check.SetCheck(bars->check);
+        if (!check.SetText(bars->dat, layout::TextOrigin::Stored).isEmpty())
+            badKey = QStringLiteral("dat");
+    }
+    if (problem)
+        *problem = badKey;
+    if (!badKey.isEmpty())
+        return std::nullopt;
+    return record;
+}
+
 void MarkBuilt(QWidget *control, QWidget *panel, const QString &line, int tag)
 {
     if (control->parentWidget() != panel)
@@ -379,22 +406,15 @@ std::optional<TextTag> TextControlTag(const QString &typ, const QString &caption
 
 int ScreenSymbology(const QString &btp, bool specialValue)
 {
-    const QString name = btp.toLower();
-    if (name == QLatin1String("ean128"))
-        return layout::kPainterEan128;
-    if (name == QLatin1String("code128"))
-        return layout::kPainterCode128;
-    if (name == QLatin1String("interleaved2of5"))
-        return layout::kPainterInterleaved2of5;
-    if (name == QLatin1String("qrcode"))
-        return kScreenQrCode;
-    if (name == QLatin1String("plessey"))
-        return layout::kPainterPlessey;
-    if (name == QLatin1String("datamatrix"))
-        return kScreenDataMatrix;
-    if (specialValue && name == QLatin1String("barcodefile"))
+    if (specialValue && btp.compare(QLatin1String("barcodefile"), Qt::CaseInsensitive) == 0)
         return kScreenBarcodeFile;
-    return layout::kPainterCode39;
+    // The print engine's names, with the screen's own numbers for the two matrix codes.
+    const int symbology = BarcodeSymbologyOf(btp);
+    if (symbology == kSymbologyQr)
+        return kScreenQrCode;
+    if (symbology == kSymbologyDataMatrix)
+        return kScreenDataMatrix;
+    return symbology;
 }
 
 QString ResolveScreenImagePath(const QString &path)
@@ -422,23 +442,11 @@ QString ScreenImageFile(const QString &path)
 
 QString ScreenLineProblem(const QString &line)
 {
-    const QString typ = layout::RecordType(line).toLower();
-    if (!BuildsControl(typ))
+    if (!BuildsControl(layout::RecordType(line)))
         return {};
-    QString badKey;
-    const std::optional<layout::ObjectRecord> record = ReadScreenRecord(line, &badKey);
-    if (!record)
-        return badKey.isEmpty() ? QStringLiteral("typ") : badKey;
-    if (typ == QLatin1String("dtx") && !TextControlTag(typ, CutBeforeDataMarker(Value("dat", line))))
-        return QStringLiteral("dat");
-    if (const auto *bars = std::get_if<layout::TwoOfFiveRecord>(&*record)) {
-        layout::TwoOfFiveBarcode check;
-        check.SetMaxSiffror(bars->digits);
-        check.SetCheck(bars->check);
-        if (!check.SetText(bars->dat, layout::TextOrigin::Stored).isEmpty())
-            return QStringLiteral("dat");
-    }
-    return {};
+    QString problem;
+    CheckedRecord(line, &problem);
+    return problem;
 }
 
 QWidget *BuildLayoutControls(const QString &line, QWidget *panel)
@@ -448,9 +456,11 @@ QWidget *BuildLayoutControls(const QString &line, QWidget *panel)
         RecordHeader(line, panel);
         return nullptr;
     }
-    if (!panel || !BuildsControl(typ) || !ScreenLineProblem(line).isEmpty())
+    if (!panel || !BuildsControl(typ))
         return nullptr;
-    const std::optional<layout::ObjectRecord> record = ReadScreenRecord(line, nullptr);
+    const std::optional<layout::ObjectRecord> record = CheckedRecord(line, nullptr);
+    if (!record)
+        return nullptr;
     QWidget *control = nullptr;
     if (const auto *text = std::get_if<layout::TextRecord>(&*record))
         control = BuildText(line, panel, *text);

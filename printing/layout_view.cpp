@@ -175,6 +175,9 @@ bool ShowLayoutOnForm(const QString &layoutName, const LayoutViewHost &host, boo
     const QString key = host.form->objectName() + QLatin1Char('.') + name;
     if (!force && key == state.DisplayedLayoutKey)
         return true;
+    // The view keeps what it shows while a print job holds the engine.
+    if (Engine().busy)
+        return false;
     DisplayedLayout() = name;
     state.DisplayedLayoutKey = key;
     host.scFram->show();

@@ -188,6 +188,25 @@ TEST_F(CardDisplayTest, ALayoutIsReadAgainOnlyAfterItChanged)
     EXPECT_EQ(Engine().layoutLoads, before + 4) << "front and back read again";
 }
 
+// A print job draws from the shared layout cache while it pumps events:
+// a card shown meanwhile must leave the cache alone.
+TEST_F(CardDisplayTest, NothingIsShownWhileAPrintJobHoldsTheEngine)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    const QString other = WriteLayout(dir, "other.kvb", {"typcsz\twid50\thei30\t"});
+    ASSERT_TRUE(ShowLayoutWithData(card.front, front, back, 100));
+    const QStringList cached = Engine().frontLines;
+    {
+        EngineJob job;
+        ASSERT_TRUE(job.held());
+        EXPECT_FALSE(ShowLayoutWithData(other, front, back, 100));
+        EXPECT_EQ(Engine().frontLines, cached);
+        EXPECT_EQ(PanelControls(front).size(), 7);
+    }
+    EXPECT_TRUE(ShowLayoutWithData(other, front, back, 100));
+    EXPECT_TRUE(PanelControls(front).isEmpty());
+}
+
 TEST_F(CardDisplayTest, AMissingBackSideHidesTheBackPanel)
 {
     const QString file =
