@@ -8,7 +8,6 @@
 #include "printing/layout_view_values.h"
 #include "printing/object_geometry.h"
 #include "printing/print_engine.h"
-#include "tests/layout/barcode_decode.h"
 #include "tests/printing/card_fixture.h"
 
 #include <QFile>
@@ -85,15 +84,7 @@ TEST_F(CardDisplayTest, ARecordsCardIsShownOnBothSidesAndZoomed)
 
     auto *barcode = ControlAt<layout::ImageControl>(front, 6);
     ASSERT_TRUE(barcode);
-    QRect where;
-    QImage canvas = layout::testing::WhiteCanvas(barcode->picture().size(), 40, &where);
-    {
-        QPainter painter(&canvas);
-        painter.drawImage(where, barcode->picture().image());
-    }
-    const auto decoded = layout::testing::DecodeWithZbar(canvas);
-    ASSERT_EQ(decoded.size(), 1);
-    EXPECT_EQ(decoded[0].data, "CARD123");
+    EXPECT_EQ(DecodeBarcodePicture(barcode->picture().image()), QList<QByteArray>{"CARD123"});
 
     const QImage backSide = back->grab().toImage();
     EXPECT_GT(CountDark(backSide, QRect(20, 20, 240, 32)), 30) << "the back's text";

@@ -7,7 +7,6 @@
 #include "printing/layout_view_values.h"
 #include "printing/object_geometry.h"
 #include "printing/view_labels.h"
-#include "tests/layout/barcode_decode.h"
 #include "tests/printing/card_fixture.h"
 
 #include <gtest/gtest.h>
@@ -195,15 +194,7 @@ TEST_F(DisplayValues, BarcodePicturesEncodeTheValueWithItsCheckDigit)
     ASSERT_TRUE(barcode);
     PutLayoutViewValue("Num", "1234");
     Apply();
-    QRect where;
-    QImage canvas = layout::testing::WhiteCanvas(barcode->picture().size(), 40, &where);
-    {
-        QPainter painter(&canvas);
-        painter.drawImage(where, barcode->picture().image());
-    }
-    const auto decoded = layout::testing::DecodeWithZbar(canvas);
-    ASSERT_EQ(decoded.size(), 1);
-    EXPECT_EQ(decoded[0].data, "12344");
+    EXPECT_EQ(DecodeBarcodePicture(barcode->picture().image()), QList<QByteArray>{"12344"});
 }
 
 TEST_F(DisplayValues, ADataPictureShowsTheFileItsValueNames)
