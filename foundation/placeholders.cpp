@@ -186,6 +186,11 @@ QString ApplyValueFormat(const QString &format, const QString &value)
 
 QString ExpandPlaceholders(const QString &text, const QString &props)
 {
+    return ExpandPlaceholdersWith(text, [&props](const QString &name) { return GetPropValue(name, props); });
+}
+
+QString ExpandPlaceholdersWith(const QString &text, const PlaceholderLookup &lookup)
+{
     QString done;
     QString work = text;
     // Substituted values still open at the front of work, innermost last,
@@ -219,7 +224,7 @@ QString ExpandPlaceholders(const QString &text, const QString &props)
         const bool withinBounds = openValues.size() < std::size_t(kPlaceholderMaxDepth) &&
                                   substitutions < kPlaceholderMaxSubstitutions;
         if (withinBounds) {
-            value = ApplyValueFormat(format, GetPropValue(name, props));
+            value = ApplyValueFormat(format, lookup(name));
             ++substitutions;
         }
 

@@ -2,6 +2,7 @@
 #include "foundation/placeholders.h"
 
 
+#include <QMap>
 #include <gtest/gtest.h>
 
 using namespace vantix;
@@ -74,6 +75,16 @@ TEST(Placeholders, SelfReferenceEnds)
     EXPECT_LE(wide.size(), kPlaceholderMaxSubstitutions);
     // A deep chain within the bound resolves fully.
     EXPECT_EQ(ExpandPlaceholders("{L1}", props({"L1={L2}", "L2={L3}", "L3={L4}", "L4=end"})), "end");
+}
+
+// Values from a lookup may hold what a property string cannot: a TAB, a
+// line break, "=".
+TEST(Placeholders, ValuesMayComeFromALookup)
+{
+    const QMap<QString, QString> values{{"Name", "a\tb=c\r\nd"}, {"Ref", "{Name} {Nr}"}, {"Nr", "7"}};
+    const auto lookup = [&](const QString &name) { return values.value(name); };
+    EXPECT_EQ(ExpandPlaceholdersWith("<{Ref}>", lookup), "<a\tb=c\r\nd 7>");
+    EXPECT_EQ(ExpandPlaceholdersWith("{Nr[]3}{Missing}", lookup), "007");
 }
 
 TEST(ValueFormat, Widths)

@@ -3,6 +3,7 @@
 #include "layout/graphic.h"
 #include "layout/plain_layout_file.h"
 #include "printing/card_job.h"
+#include "tests/layout/barcode_decode.h"
 
 #include <QPainter>
 #include <QProcess>
@@ -170,6 +171,20 @@ MemoryCardSource StandardRecord(const TestCard &card)
     source.set("CardNumber", "CARD123");
     source.photoFile = card.photo;
     return source;
+}
+
+QList<QByteArray> DecodeBarcodePicture(const QImage &picture)
+{
+    QRect where;
+    QImage canvas = layout::testing::WhiteCanvas(picture.size(), 40, &where);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(where, picture);
+    }
+    QList<QByteArray> data;
+    for (const layout::testing::Decoded &symbol : layout::testing::DecodeWithZbar(canvas))
+        data << symbol.data;
+    return data;
 }
 
 } // namespace vantix::printing::testing

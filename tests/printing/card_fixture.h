@@ -63,4 +63,8 @@ QStringList StandardFrontRecords(const QString &extraHeader = {});
 TestCard WriteStandardCard(const test::TempDir &dir, bool withBack, const QString &extraHeader = {});
 MemoryCardSource StandardRecord(const TestCard &card);
 
+// The data of the symbols zbar reads in a barcode picture laid on a wide
+// white margin.
+QList<QByteArray> DecodeBarcodePicture(const QImage &picture);
+
 } // namespace vantix::printing::testing

@@ -1,0 +1,11 @@
+#include "capture/capture_settings.h"
+
+namespace vantix::capture {
+
+CaptureSettings &CurrentCaptureSettings()
+{
+    static CaptureSettings settings;
+    return settings;
+}
+
+} // namespace vantix::capture

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+
+// Readers of the photo and signature proportions of the current capture
+// settings. Note the kind numbers: the ratio takes 0 photo / 1 signature,
+// the size and resolution 2 signature / anything else photo.
+namespace vantix::capture {
+
+inline constexpr double kDefaultPhotoRatio = 0.75;    // "3:4"
+inline constexpr double kDefaultSignatureRatio = 4.0; // "4:1"
+
+// Width / height of the proportion; the kind's default when the proportion
+// is empty, unreadable, or not above 0 in either number.
+double GetProportionRatio(int kind);
+// The target size in pixels: from millimetres at the proportion's dpi, or
+// given in pixels. False (and 0 x 0) for a ratio only, an empty text, a
+// number that cannot be read (pixels must be whole numbers) or a size that
+// is not above 0.
+bool GetProportionSize(int kind, int &width, int &height);
+// The dpi at which the target pixel width fills widthMm millimetres; 0 when
+// there is no pixel size or widthMm is not above 0.
+int GetProportionDpi(int kind, int widthMm);
+
+} // namespace vantix::capture
