@@ -90,7 +90,8 @@ std::unique_ptr<QNetworkReply> runRequest(QNetworkAccessManager &manager, Method
     QNetworkRequest request(RequestUrl(url));
     request.setTransferTimeout(timeoutMs);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    std::unique_ptr<QNetworkReply> reply(method == Method::Get ? manager.get(request) : manager.head(request));
+    std::unique_ptr<QNetworkReply> reply(method == Method::Get ? manager.get(request)
+                                                               : manager.head(request));
     if (!reply)
         return {};
     RunningReply running(reply.get());
@@ -106,12 +107,13 @@ std::unique_ptr<QNetworkReply> runRequest(QNetworkAccessManager &manager, Method
     if (progress) {
         // Only against the length the server announced (the reply's own
         // total becomes the received size at the end when none was).
-        QObject::connect(reply.get(), &QNetworkReply::downloadProgress, reply.get(),
-                         [&progress, &reply](qint64 received, qint64) {
-                             const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
-                             if (total > 0)
-                                 progress(int(std::clamp<std::int64_t>(RoundHalfEven(received * 100.0 / total), 0, 100)));
-                         });
+        QObject::connect(
+            reply.get(), &QNetworkReply::downloadProgress, reply.get(),
+            [&progress, &reply](qint64 received, qint64) {
+                const qint64 total = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
+                if (total > 0)
+                    progress(int(std::clamp<std::int64_t>(RoundHalfEven(received * 100.0 / total), 0, 100)));
+            });
     }
     if (!reply->isFinished()) {
         QEventLoop loop;
@@ -138,7 +140,8 @@ QNetworkProxy ProxyFromOptions(const QString &proxyOptions)
     // A host without a (numeric) port goes to the HTTP port.
     bool numeric = false;
     const int port = GetPropValue(QStringLiteral("proxyport"), proxyOptions).trimmed().toInt(&numeric);
-    return QNetworkProxy(QNetworkProxy::HttpProxy, host, quint16(numeric && port > 0 && port < 65536 ? port : 80),
+    return QNetworkProxy(QNetworkProxy::HttpProxy, host,
+                         quint16(numeric && port > 0 && port < 65536 ? port : 80),
                          GetPropValue(QStringLiteral("proxyuserid"), proxyOptions),
                          GetPropValue(QStringLiteral("proxypassword"), proxyOptions));
 }

@@ -7,6 +7,7 @@
 #include "foundation/cipher_keys.h"
 #include "foundation/client_info.h"
 #include "foundation/file_listing.h"
+#include "foundation/file_names.h"
 #include "foundation/ini_file.h"
 #include "foundation/language.h"
 #include "foundation/message_boxes.h"
@@ -27,11 +28,6 @@
 namespace vantix::exchange {
 
 namespace {
-
-QString withSlash(const QString &folder)
-{
-    return folder.isEmpty() || folder.endsWith('/') ? folder : folder + '/';
-}
 
 QStringList textLines(const QString &text)
 {
@@ -72,9 +68,10 @@ QString failedText()
 
 void refuseSignature(const QString &name)
 {
-    ShowInfo(TranslateFmt(QStringLiteral("The signature of %s is missing or wrong; the update of that file was refused."),
-                          QStringLiteral("Signaturen för %s saknas eller stämmer inte; uppdateringen av filen avbröts."),
-                          {name}));
+    ShowInfo(TranslateFmt(
+        QStringLiteral("The signature of %s is missing or wrong; the update of that file was refused."),
+        QStringLiteral("Signaturen för %s saknas eller stämmer inte; uppdateringen av filen avbröts."),
+        {name}));
 }
 
 void makeExecutable(const QString &path)
@@ -87,7 +84,8 @@ void makeExecutable(const QString &path)
 UpdateContext RunningProgramUpdateContext(const QString &settings)
 {
     UpdateContext c;
-    c.server = ReadIniString(QString::fromLatin1(kUpdateIniSection), QString::fromLatin1(kUpdateServerKey), QString());
+    c.server = ReadIniString(QString::fromLatin1(kUpdateIniSection), QString::fromLatin1(kUpdateServerKey),
+                             QString());
     c.settings = settings;
     c.programFolder = GetAppFolder();
     c.programPath = QFileInfo(ModuleFileName()).canonicalFilePath();
@@ -108,12 +106,12 @@ UpdateClient::UpdateClient(UpdateContext context)
     , m_endpoints(ResolveUpdateEndpoints(m_context.server, m_context.customerExtra, m_context.settings))
     , m_names(ResolveUpdateNames(m_context.programBaseName, m_context.languageName, m_context.settings))
 {
-    m_context.programFolder = withSlash(m_context.programFolder);
+    m_context.programFolder = AddTrailingBackslash(m_context.programFolder);
 }
 
 QString UpdateClient::programFolderOfExecutable() const
 {
-    return withSlash(QFileInfo(m_context.programPath).absolutePath());
+    return AddTrailingBackslash(QFileInfo(m_context.programPath).absolutePath());
 }
 
 bool UpdateClient::anyTicked() const
@@ -143,13 +141,14 @@ bool UpdateClient::search(const QString &proxyOptions)
     m_cancelled = false;
 
     QString headers;
-    const bool found = HttpHead(m_endpoints.packageFolder + PackageFileName(m_names.package), headers, m_proxyOptions,
-                                m_context.timeoutMs);
+    const bool found = HttpHead(m_endpoints.packageFolder + PackageFileName(m_names.package), headers,
+                                m_proxyOptions, m_context.timeoutMs);
     if (found) {
         addPackageEntry(headers);
         addUpdatesEntry(UpdateEntryKind::Help, m_names.helpName,
-                        TranslateText(QStringLiteral("Help file"), QStringLiteral("Hjälpfil")), m_names.helpName,
-                        m_endpoints.updatesFolder, m_context.programFolder + m_names.helpName);
+                        TranslateText(QStringLiteral("Help file"), QStringLiteral("Hjälpfil")),
+                        m_names.helpName, m_endpoints.updatesFolder,
+                        m_context.programFolder + m_names.helpName);
         addUpdatesEntry(UpdateEntryKind::Manual, m_names.manualName,
                         TranslateText(QStringLiteral("Manual"), QStringLiteral("Manual")), m_names.manualName,
                         m_endpoints.updatesFolder, m_context.programFolder + m_names.manualName);
@@ -162,8 +161,8 @@ bool UpdateClient::search(const QString &proxyOptions)
     }
     readCustomerListing(m_context.customerNumber, true);
     if (m_context.customerNumber.size() == 8 && m_context.masterInstallation) {
-        const QString reseller =
-            m_context.customerMaster.size() == 4 ? m_context.customerMaster : m_context.customerNumber.left(4);
+        const QString reseller = m_context.customerMaster.size() == 4 ? m_context.customerMaster
+                                                                      : m_context.customerNumber.left(4);
         readCustomerListing(reseller, false);
     }
     return found;
@@ -218,8 +217,8 @@ void UpdateClient::addUpdatesEntry(UpdateEntryKind kind, const QString &caption,
 void UpdateClient::readCustomerListing(const QString &number, bool ownListing)
 {
     QString listing;
-    if (m_cancelled || !HttpGet(m_endpoints.clientPage + QStringLiteral("?kundnr=") + number, listing, m_proxyOptions,
-                                {}, m_context.timeoutMs))
+    if (m_cancelled || !HttpGet(m_endpoints.clientPage + QStringLiteral("?kundnr=") + number, listing,
+                                m_proxyOptions, {}, m_context.timeoutMs))
         return;
     const QString message = number + QStringLiteral("-mess.txt");
     for (const QString &line : textLines(listing)) {
@@ -233,7 +232,8 @@ void UpdateClient::readCustomerListing(const QString &number, bool ownListing)
             continue;
         }
         if (!IsPlainFileName(name)) {
-            WriteLogIfEnabled(QStringLiteral("Online update: refused the listed name \"%1\"").arg(name), true);
+            WriteLogIfEnabled(QStringLiteral("Online update: refused the listed name \"%1\"").arg(name),
+                              true);
             continue;
         }
         const CustomerFileType type = CustomerFileTypeOf(name);
@@ -248,7 +248,8 @@ void UpdateClient::readCustomerListing(const QString &number, bool ownListing)
         e.file = name;
         e.folder = m_endpoints.clientFolder;
         if (ComparesInstalledCopy(type)) {
-            const QString installed = FindPathIgnoringCase(CustomerFileFolder(type, m_context.programFolder) + name);
+            const QString installed =
+                FindPathIgnoringCase(CustomerFileFolder(type, m_context.programFolder) + name);
             e.ticked = installed.isEmpty() || OlderByDay(modified(installed), ListingDate(e.date));
         } else {
             e.ticked = true;
@@ -260,9 +261,11 @@ void UpdateClient::readCustomerListing(const QString &number, bool ownListing)
 void UpdateClient::showCustomerMessage(const QString &name, bool deleteAfter)
 {
     QString text;
-    if (!HttpGet(withSlash(m_endpoints.clientFolder) + name, text, m_proxyOptions, {}, m_context.timeoutMs))
+    if (!HttpGet(AddTrailingBackslash(m_endpoints.clientFolder) + name, text, m_proxyOptions, {},
+                 m_context.timeoutMs))
         return; // kept on the server for the next search
-    ShowMessageBoxCaption(text, TranslateText(QStringLiteral("Client message"), QStringLiteral("Kundmeddelande")),
+    ShowMessageBoxCaption(text,
+                          TranslateText(QStringLiteral("Client message"), QStringLiteral("Kundmeddelande")),
                           MbIconInformation, MbOk);
     if (deleteAfter)
         removeFromServer(name);
@@ -271,7 +274,8 @@ void UpdateClient::showCustomerMessage(const QString &name, bool deleteAfter)
 void UpdateClient::removeFromServer(const QString &name)
 {
     QString ignored;
-    HttpGet(m_endpoints.clientPage + QStringLiteral("?proc=delete&fil=") + QString::fromLatin1(QUrl::toPercentEncoding(name)),
+    HttpGet(m_endpoints.clientPage + QStringLiteral("?proc=delete&fil=") +
+                QString::fromLatin1(QUrl::toPercentEncoding(name)),
             ignored, m_proxyOptions, {}, m_context.timeoutMs);
 }
 
@@ -308,9 +312,8 @@ bool UpdateClient::fetchSigned(const QString &address, const QString &target, co
         return false;
     QString signature = target + QString::fromLatin1(kSignatureSuffix);
     QFile::remove(signature);
-    const bool fetched =
-        !m_cancelled && HttpGet(address + QString::fromLatin1(kSignatureSuffix), signature, m_proxyOptions, {},
-                                m_context.timeoutMs);
+    const bool fetched = !m_cancelled && HttpGet(address + QString::fromLatin1(kSignatureSuffix), signature,
+                                                 m_proxyOptions, {}, m_context.timeoutMs);
     if (fetched && VerifyUpdateFile(target, signature, m_context.publicKey))
         return true;
     QFile::remove(target);
@@ -320,51 +323,14 @@ bool UpdateClient::fetchSigned(const QString &address, const QString &target, co
     return false;
 }
 
-bool UpdateClient::downloadPackage(const UpdateEntry &entry, const DownloadReport &report)
+void UpdateClient::logDownload(const UpdateEntry &entry, const DownloadReport &report, bool arrived)
 {
-    const QString folder = programFolderOfExecutable();
-    const auto logLine = [&](const QString &text) {
-        if (report.log)
-            report.log(entry.caption + ' ' + text);
-    };
-    if (!QFileInfo(folder).isWritable()) {
-        ShowInfo(TranslateFmt(QStringLiteral("The program folder %s cannot be written; the program cannot be updated."),
-                              QStringLiteral("Programmappen %s kan inte skrivas; programmet kan inte uppdateras."),
-                              {folder}));
-        logLine(failedText());
-        return false;
-    }
-    m_packagePath = folder + entry.file;
-    QFile::remove(m_packagePath);
-    if (report.progress)
-        report.progress(entry, 0);
-    const HttpProgress progress = [&](int percent) {
-        if (report.progress)
-            report.progress(entry, percent);
-    };
-    if (!fetchSigned(entry.folder + entry.file, m_packagePath, progress)) {
-        logLine(failedText());
-        return false;
-    }
-    m_restartNeeded = true;
-    logLine(downloadedText());
-    return true;
+    if (report.log)
+        report.log(entry.caption + ' ' + (arrived ? downloadedText() : failedText()));
 }
 
-bool UpdateClient::downloadFile(const UpdateEntry &entry, const DownloadReport &report)
+bool UpdateClient::fetchEntry(const UpdateEntry &entry, const QString &target, const DownloadReport &report)
 {
-    const auto logLine = [&](const QString &text) {
-        if (report.log)
-            report.log(entry.caption + ' ' + text);
-    };
-    // Each download in a folder of its own: listed names may repeat.
-    const QString base = privateFolder();
-    const QString folder = base + QString::number(m_customerFiles.size() + m_otherFiles.size());
-    if (base.isEmpty() || !IsPlainFileName(entry.file) || !QDir().mkpath(folder)) {
-        logLine(failedText());
-        return false;
-    }
-    const QString target = folder + '/' + entry.file;
     QFile::remove(target);
     if (report.progress)
         report.progress(entry, 0);
@@ -372,12 +338,42 @@ bool UpdateClient::downloadFile(const UpdateEntry &entry, const DownloadReport &
         if (report.progress)
             report.progress(entry, percent);
     };
-    if (!fetchSigned(entry.folder + entry.file, target, progress)) {
-        logLine(failedText());
+    const bool arrived = fetchSigned(entry.folder + entry.file, target, progress);
+    logDownload(entry, report, arrived);
+    return arrived;
+}
+
+bool UpdateClient::downloadPackage(const UpdateEntry &entry, const DownloadReport &report)
+{
+    const QString folder = programFolderOfExecutable();
+    if (!QFileInfo(folder).isWritable()) {
+        ShowInfo(TranslateFmt(
+            QStringLiteral("The program folder %s cannot be written; the program cannot be updated."),
+            QStringLiteral("Programmappen %s kan inte skrivas; programmet kan inte uppdateras."), {folder}));
+        logDownload(entry, report, false);
         return false;
     }
-    (entry.kind == UpdateEntryKind::CustomerFile ? m_customerFiles : m_otherFiles).push_back({target, entry.file});
-    logLine(downloadedText());
+    m_packagePath = folder + entry.file;
+    if (!fetchEntry(entry, m_packagePath, report))
+        return false;
+    m_restartNeeded = true;
+    return true;
+}
+
+bool UpdateClient::downloadFile(const UpdateEntry &entry, const DownloadReport &report)
+{
+    // Each download in a folder of its own: listed names may repeat.
+    const QString base = privateFolder();
+    const QString folder = base + QString::number(m_customerFiles.size() + m_otherFiles.size());
+    if (base.isEmpty() || !IsPlainFileName(entry.file) || !QDir().mkpath(folder)) {
+        logDownload(entry, report, false);
+        return false;
+    }
+    const QString target = folder + '/' + entry.file;
+    if (!fetchEntry(entry, target, report))
+        return false;
+    (entry.kind == UpdateEntryKind::CustomerFile ? m_customerFiles : m_otherFiles)
+        .push_back({target, entry.file});
     return true;
 }
 
@@ -412,7 +408,8 @@ void UpdateClient::installCustomerFiles()
         if (type == CustomerFileType::SafeArchive) {
             // An archive is unpacked, never moved; the server keeps one that failed.
             if (InstallUpdateArchive(file.path, CipherKeys().UpdatePackagePrefix + m_context.customerNumber,
-                                     QFileInfo(file.path).absolutePath() + QStringLiteral("/unpacked"), targets))
+                                     QFileInfo(file.path).absolutePath() + QStringLiteral("/unpacked"),
+                                     targets))
                 removeFromServer(file.name);
             continue;
         }
@@ -426,8 +423,8 @@ void UpdateClient::installOtherFiles()
 {
     const QString languageFileName = QFileInfo(m_context.languageFile).fileName();
     for (const Downloaded &file : m_otherFiles) {
-        const bool language =
-            !m_context.languageName.isEmpty() && file.name.compare(languageFileName, Qt::CaseInsensitive) == 0;
+        const bool language = !m_context.languageName.isEmpty() &&
+                              file.name.compare(languageFileName, Qt::CaseInsensitive) == 0;
         PlaceUpdateFile(file.path, language ? m_context.languageFile
                                             : PathInsideFolder(m_context.programFolder, file.name));
     }
@@ -445,8 +442,8 @@ bool UpdateClient::ensureRestartProgram()
         return false;
     if (QFileInfo(local).isFile() && VerifyUpdateFile(local, localSignature, m_context.publicKey))
         return true;
-    ShowStatus(TranslateFmt(QStringLiteral("Downloading %s update"), QStringLiteral("Hämtar uppdatering av %s"),
-                            {name}));
+    ShowStatus(TranslateFmt(QStringLiteral("Downloading %s update"),
+                            QStringLiteral("Hämtar uppdatering av %s"), {name}));
     const QString folder = privateFolder() + QStringLiteral("restart");
     const QString fetched = folder + '/' + name;
     const bool ok = QDir().mkpath(folder) && fetchSigned(m_endpoints.packageFolder + name, fetched, {}) &&

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // The online update without its window: look on the update server for a
@@ -101,11 +102,13 @@ private:
     };
 
     void addPackageEntry(const QString &headers);
-    void addUpdatesEntry(UpdateEntryKind kind, const QString &caption, const QString &type, const QString &file,
-                         const QString &folder, const QString &localFile);
+    void addUpdatesEntry(UpdateEntryKind kind, const QString &caption, const QString &type,
+                         const QString &file, const QString &folder, const QString &localFile);
     void readCustomerListing(const QString &number, bool ownListing);
     void showCustomerMessage(const QString &name, bool deleteAfter);
     bool downloadPackage(const UpdateEntry &entry, const DownloadReport &report);
+    bool fetchEntry(const UpdateEntry &entry, const QString &target, const DownloadReport &report);
+    static void logDownload(const UpdateEntry &entry, const DownloadReport &report, bool arrived);
     bool downloadFile(const UpdateEntry &entry, const DownloadReport &report);
     bool fetchSigned(const QString &address, const QString &target, const HttpProgress &progress);
     void runPackage();

@@ -2,6 +2,7 @@
 
 #include "exchange/update_names.h"
 #include "foundation/client_info.h"
+#include "foundation/file_names.h"
 #include "foundation/language.h"
 #include "foundation/message_boxes.h"
 #include "foundation/safe_archive.h"
@@ -21,11 +22,6 @@ namespace {
 constexpr int kNameField = 0;
 constexpr int kArchiveDamaged = -16;
 
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith('/') ? folder : folder + '/';
-}
-
 // The one file an extraction wrote into its own empty folder, relative to
 // that folder; "" when it wrote none there.
 QString extractedFile(const QString &folder)
@@ -37,11 +33,12 @@ QString extractedFile(const QString &folder)
 QString clientFileFolder(const ArchiveTargets &targets)
 {
     if (!targets.customerFile.isEmpty() && QFileInfo(targets.customerFile).isFile())
-        return withSlash(QFileInfo(targets.customerFile).absolutePath());
-    const QString client = FindPathIgnoringCase(withSlash(targets.programFolder) + QStringLiteral("Client"));
+        return AddTrailingBackslash(QFileInfo(targets.customerFile).absolutePath());
+    const QString client =
+        FindPathIgnoringCase(AddTrailingBackslash(targets.programFolder) + QStringLiteral("Client"));
     if (!client.isEmpty() && QFileInfo(client).isDir())
-        return withSlash(client);
-    return withSlash(targets.programFolder);
+        return AddTrailingBackslash(client);
+    return AddTrailingBackslash(targets.programFolder);
 }
 
 // A customer details file for this customer under another name replaces
@@ -64,7 +61,7 @@ QString installEntry(int entry, const QString &workFolder, const ArchiveTargets 
     const QString name =
         GetSafeEntryField(kNameField, entry).section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
     const bool clientFile = name.endsWith(QLatin1String(".clt"), Qt::CaseInsensitive);
-    QString folder = withSlash(workFolder) + QString::number(entry);
+    QString folder = AddTrailingBackslash(workFolder) + QString::number(entry);
     if (!QDir().mkpath(folder))
         return SafeArchiveErrorText(-17) + QStringLiteral(" -17");
     if (clientFile)
@@ -73,19 +70,20 @@ QString installEntry(int entry, const QString &workFolder, const ArchiveTargets 
     if (code < 0)
         return SafeArchiveErrorText(int(code)) + ' ' + QString::number(code);
     const QString relative = extractedFile(folder);
-    const QString target = relative.isEmpty()
-                               ? QString()
-                               : PathInsideFolder(clientFile ? clientFileFolder(targets) : targets.programFolder,
-                                                  relative);
+    const QString target =
+        relative.isEmpty()
+            ? QString()
+            : PathInsideFolder(clientFile ? clientFileFolder(targets) : targets.programFolder, relative);
     if (target.isEmpty())
         return SafeArchiveErrorText(kArchiveDamaged) + ' ' + QString::number(kArchiveDamaged);
-    const QString source = withSlash(folder) + relative;
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()) || (QFileInfo::exists(target) && !QFile::remove(target)))
-        return TranslateFmt(QStringLiteral("Could not replace file %s"), QStringLiteral("Kunde inte ersätta filen %s"),
-                            {target});
+    const QString source = AddTrailingBackslash(folder) + relative;
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()) ||
+        (QFileInfo::exists(target) && !QFile::remove(target)))
+        return TranslateFmt(QStringLiteral("Could not replace file %s"),
+                            QStringLiteral("Kunde inte ersätta filen %s"), {target});
     if (!QFile::rename(source, target))
-        return TranslateFmt(QStringLiteral("Could not move file %s"), QStringLiteral("Kunde inte flytta filen %s"),
-                            {target});
+        return TranslateFmt(QStringLiteral("Could not move file %s"),
+                            QStringLiteral("Kunde inte flytta filen %s"), {target});
     return {};
 }
 
@@ -94,12 +92,13 @@ QString installEntry(int entry, const QString &workFolder, const ArchiveTargets 
 bool PlaceUpdateFile(const QString &source, const QString &target)
 {
     if (!target.isEmpty() && QFileInfo::exists(target) && !QFile::remove(target)) {
-        ShowInfo(TranslateFmt(QStringLiteral("Could not replace file %s"), QStringLiteral("Kunde inte ersätta filen %s"),
-                              {target}));
+        ShowInfo(TranslateFmt(QStringLiteral("Could not replace file %s"),
+                              QStringLiteral("Kunde inte ersätta filen %s"), {target}));
         return false;
     }
     if (target.isEmpty() || !QFile::rename(source, target)) {
-        ShowInfo(TranslateFmt(QStringLiteral("Could not move file %s"), QStringLiteral("Kunde inte flytta filen %s"),
+        ShowInfo(TranslateFmt(QStringLiteral("Could not move file %s"),
+                              QStringLiteral("Kunde inte flytta filen %s"),
                               {target.isEmpty() ? QFileInfo(source).fileName() : target}));
         return false;
     }

@@ -1,5 +1,6 @@
 #include "exchange/update_names.h"
 
+#include "foundation/file_names.h"
 #include "foundation/language.h"
 #include "foundation/property_string.h"
 #include "foundation/stored_path.h"
@@ -13,11 +14,6 @@ namespace vantix::exchange {
 
 namespace {
 
-QString withSlash(const QString &address)
-{
-    return address.isEmpty() || address.endsWith('/') ? address : address + '/';
-}
-
 QString extra(const char *name, const QString &clientExtra)
 {
     return GetPropValue(QString::fromLatin1(name), clientExtra);
@@ -25,9 +21,10 @@ QString extra(const char *name, const QString &clientExtra)
 
 } // namespace
 
-UpdateEndpoints ResolveUpdateEndpoints(const QString &server, const QString &clientExtra, const QString &settings)
+UpdateEndpoints ResolveUpdateEndpoints(const QString &server, const QString &clientExtra,
+                                       const QString &settings)
 {
-    const QString base = withSlash(server.trimmed());
+    const QString base = AddTrailingBackslash(server.trimmed());
     UpdateEndpoints e{base + QStringLiteral("download/auto/"), base + QStringLiteral("kundfiler/"),
                       base + QStringLiteral("cgi-bin/kundfiler.asp"), base + QStringLiteral("updates/")};
     if (extra(kEditionFlagItem, clientExtra) == QLatin1String("1")) {
@@ -50,11 +47,12 @@ UpdateEndpoints ResolveUpdateEndpoints(const QString &server, const QString &cli
         e.updatesFolder = v;
     if (const QString v = GetPropValue(QStringLiteral("url"), settings); !v.isEmpty())
         e.packageFolder = v;
-    e.packageFolder = withSlash(e.packageFolder);
+    e.packageFolder = AddTrailingBackslash(e.packageFolder);
     return e;
 }
 
-UpdateNames ResolveUpdateNames(const QString &programBaseName, const QString &languageName, const QString &settings)
+UpdateNames ResolveUpdateNames(const QString &programBaseName, const QString &languageName,
+                               const QString &settings)
 {
     UpdateNames n;
     n.base = LowerCaseNordic(programBaseName);
@@ -158,14 +156,14 @@ QString CustomerFileTypeText(CustomerFileType type)
 
 QString CustomerFileFolder(CustomerFileType type, const QString &programFolder)
 {
-    const QString root = withSlash(programFolder);
+    const QString root = AddTrailingBackslash(programFolder);
     switch (type) {
     case CustomerFileType::Client:
-        return withSlash(ResolvePathIgnoringCase(root + QStringLiteral("client")));
+        return AddTrailingBackslash(ResolvePathIgnoringCase(root + QStringLiteral("client")));
     case CustomerFileType::Layout:
     case CustomerFileType::Backside:
     case CustomerFileType::Template:
-        return withSlash(ResolvePathIgnoringCase(root + QStringLiteral("layout")));
+        return AddTrailingBackslash(ResolvePathIgnoringCase(root + QStringLiteral("layout")));
     default:
         return root;
     }
@@ -179,7 +177,8 @@ bool ComparesInstalledCopy(CustomerFileType type)
 
 QString CustomerFileCaption(const QString &fileName, const QString &customerNumber)
 {
-    if (!customerNumber.isEmpty() && fileName.size() > customerNumber.size() && fileName.startsWith(customerNumber)) {
+    if (!customerNumber.isEmpty() && fileName.size() > customerNumber.size() &&
+        fileName.startsWith(customerNumber)) {
         const QChar next = fileName.at(customerNumber.size());
         if (next == ' ' || next == '-')
             return fileName.mid(customerNumber.size() + 1);
@@ -189,7 +188,8 @@ QString CustomerFileCaption(const QString &fileName, const QString &customerNumb
 
 bool IsNamedForCustomer(const QString &fileName, const QString &customerNumber)
 {
-    if (customerNumber.isEmpty() || fileName.size() <= customerNumber.size() || !fileName.startsWith(customerNumber))
+    if (customerNumber.isEmpty() || fileName.size() <= customerNumber.size() ||
+        !fileName.startsWith(customerNumber))
         return false;
     const QChar next = fileName.at(customerNumber.size());
     return next == '-' || next == ' ' || next == '.';

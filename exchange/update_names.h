@@ -17,7 +17,8 @@ struct UpdateEndpoints
 // From the server's base address (scheme and host, "/" added when missing),
 // the customer details extra items (OnlineDir.*) and the update settings
 // ("url" for the package folder).
-UpdateEndpoints ResolveUpdateEndpoints(const QString &server, const QString &clientExtra, const QString &settings);
+UpdateEndpoints ResolveUpdateEndpoints(const QString &server, const QString &clientExtra,
+                                       const QString &settings);
 
 // The extra item that switches to the edition's own customer-files folder
 // and page (value "1").
@@ -33,7 +34,8 @@ struct UpdateNames
 
 // programBaseName: the running program's name without extension
 // (GetExeBaseNameOnly); languageName: "" when no language file is loaded.
-UpdateNames ResolveUpdateNames(const QString &programBaseName, const QString &languageName, const QString &settings);
+UpdateNames ResolveUpdateNames(const QString &programBaseName, const QString &languageName,
+                               const QString &settings);
 
 // The files of a program update here: the package (a program that writes
 // the new program file), the restart program that swaps it in after the

@@ -19,7 +19,8 @@ const QString kEncryptedPrefix = QStringLiteral("Encrypted.Hex");
 
 QString settingsFile(const QString &programFolder)
 {
-    return programFolder + (programFolder.endsWith('/') ? "" : "/") + QString::fromLatin1(kProxySettingsFileName);
+    return programFolder + (programFolder.endsWith('/') ? "" : "/") +
+           QString::fromLatin1(kProxySettingsFileName);
 }
 
 QString readPassword(const QString &value)
@@ -45,7 +46,9 @@ UpdateProxySettings LoadUpdateProxySettings(const QString &programFolder)
             continue;
         const QString name = line.left(eq).trimmed();
         const QString value = line.mid(eq + 1);
-        const auto is = [&name](const char *n) { return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0; };
+        const auto is = [&name](const char *n) {
+            return name.compare(QLatin1String(n), Qt::CaseInsensitive) == 0;
+        };
         if (is("ProxyAddress"))
             s.address = value;
         else if (is("ProxyPort"))
@@ -73,8 +76,8 @@ bool SaveUpdateProxySettings(const QString &programFolder, const UpdateProxySett
         const CipherKeySettings &keys = CipherKeys();
         const QString hex = EncryptTextToHex(keys.ProxyPasswordKey, keys.ProxyPasswordIV, settings.password);
         if (hex.isEmpty()) {
-            WriteLogIfEnabled(QStringLiteral("UpdateOnline.cfg: the proxy password cannot be enciphered; not saved"),
-                              true);
+            WriteLogIfEnabled(
+                QStringLiteral("UpdateOnline.cfg: the proxy password cannot be enciphered; not saved"), true);
             return false;
         }
         password = kEncryptedPrefix + ':' + hex;

@@ -95,7 +95,8 @@ TEST(HttpTransfer, HeadGivesTheHeaderLinesAndNoDocument)
     ASSERT_TRUE(HttpHead(url(server, "auto.run"), headers, {}));
     const QStringList lines = headers.split(QStringLiteral("\r\n"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Content-Length: 1234"))) << headers.toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("Last-Modified: Tue, 05 Mar 2024 07:08:09 GMT"))) << headers.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Last-Modified: Tue, 05 Mar 2024 07:08:09 GMT")))
+        << headers.toStdString();
     EXPECT_EQ(server.paths("HEAD"), QList<QByteArray>{"/auto.run"});
 }
 
@@ -108,9 +109,10 @@ TEST(HttpTransfer, BlanksAndUnsafeCharactersArePercentEncodedAndQueriesArriveUnc
     HttpGet(url(server, "cgi-bin/kundfiler.asp?proc=delete&fil=1234%20a%26b.kvb"), text, {});
     HttpGet(url(server, "updates/vantix-Svenska.chm"), text, {});
     HttpGet(url(server, "updates/v\u00e4ntix.pdf"), text, {});
-    EXPECT_EQ(server.paths(), (QList<QByteArray>{"/kundfiler/1234%20Layout.kvb", "/cgi-bin/kundfiler.asp?kundnr=1234",
-                                                 "/cgi-bin/kundfiler.asp?proc=delete&fil=1234%20a%26b.kvb",
-                                                 "/updates/vantix-Svenska.chm", "/updates/v%C3%A4ntix.pdf"}));
+    EXPECT_EQ(server.paths(),
+              (QList<QByteArray>{"/kundfiler/1234%20Layout.kvb", "/cgi-bin/kundfiler.asp?kundnr=1234",
+                                 "/cgi-bin/kundfiler.asp?proc=delete&fil=1234%20a%26b.kvb",
+                                 "/updates/vantix-Svenska.chm", "/updates/v%C3%A4ntix.pdf"}));
 }
 
 TEST(HttpTransfer, ProgressIsReportedOnlyWhileTheLengthIsKnown)
@@ -201,10 +203,20 @@ TEST(HttpTransfer, ProxyOptionsNameTheProxyOrClearIt)
         {{}, QNetworkProxy::NoProxy, {}, 0, {}, {}},
         {QStringLiteral("ProxyPort=3128\tProxyUserID=u"), QNetworkProxy::NoProxy, {}, 0, {}, {}},
         {QStringLiteral("Proxy=proxy.lan\tProxyPort=3128\tProxyUserID=eva\tProxyPassword=p w"),
-         QNetworkProxy::HttpProxy, QStringLiteral("proxy.lan"), 3128, QStringLiteral("eva"), QStringLiteral("p w")},
-        {QStringLiteral("proxy=proxy.lan\tproxyport=8080"), QNetworkProxy::HttpProxy, QStringLiteral("proxy.lan"), 8080,
-         {}, {}},
-        {QStringLiteral("PROXY=proxy.lan"), QNetworkProxy::HttpProxy, QStringLiteral("proxy.lan"), 80, {}, {}},
+         QNetworkProxy::HttpProxy, QStringLiteral("proxy.lan"), 3128, QStringLiteral("eva"),
+         QStringLiteral("p w")},
+        {QStringLiteral("proxy=proxy.lan\tproxyport=8080"),
+         QNetworkProxy::HttpProxy,
+         QStringLiteral("proxy.lan"),
+         8080,
+         {},
+         {}},
+        {QStringLiteral("PROXY=proxy.lan"),
+         QNetworkProxy::HttpProxy,
+         QStringLiteral("proxy.lan"),
+         80,
+         {},
+         {}},
     };
     for (const Case &c : cases) {
         const QNetworkProxy proxy = ProxyFromOptions(c.options);
@@ -225,8 +237,9 @@ TEST(HttpTransfer, RequestsGoThroughTheProxyWithItsCredentials)
     LocalHttpServer proxy;
     proxy.put("/doc.txt", {200, "via proxy", {}, true});
     proxy.setProxyCredentials("eva", "hemligt");
-    const QString options = QStringLiteral("Proxy=127.0.0.1\tProxyPort=%1\tProxyUserID=eva\tProxyPassword=hemligt")
-                                .arg(proxy.port());
+    const QString options =
+        QStringLiteral("Proxy=127.0.0.1\tProxyPort=%1\tProxyUserID=eva\tProxyPassword=hemligt")
+            .arg(proxy.port());
 
     QString text;
     ASSERT_TRUE(HttpGet(url(origin, "doc.txt"), text, options));

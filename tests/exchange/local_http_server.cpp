@@ -95,7 +95,7 @@ void LocalHttpServer::read(QTcpSocket *socket)
     QByteArray buffer = socket->property("buffer").toByteArray() + socket->readAll();
     socket->setProperty("buffer", buffer);
     const qsizetype end = buffer.indexOf("\r\n\r\n");
-    if (end < 0 || m_silent)
+    if (end < 0)
         return;
     socket->setProperty("buffer", QByteArray());
     const QList<QByteArray> lines = buffer.left(end).split('\n');
@@ -109,19 +109,23 @@ void LocalHttpServer::read(QTcpSocket *socket)
             request.headers[lines[i].left(colon).trimmed().toLower()] = lines[i].mid(colon + 1).trimmed();
     }
     m_requests.push_back(request);
-    answer(socket, request);
+    if (!m_silent)
+        answer(socket, request);
 }
 
 void LocalHttpServer::answer(QTcpSocket *socket, const HttpRequest &request)
 {
     HttpResponse response;
-    if (!m_proxyAuthorization.isEmpty() && request.headers.value("proxy-authorization") != m_proxyAuthorization) {
+    if (!m_proxyAuthorization.isEmpty() &&
+        request.headers.value("proxy-authorization") != m_proxyAuthorization) {
         response.status = 407;
-        response.headers.append(qMakePair(QByteArray("Proxy-Authenticate"), QByteArray("Basic realm=\"test\"")));
+        response.headers.append(
+            qMakePair(QByteArray("Proxy-Authenticate"), QByteArray("Basic realm=\"test\"")));
     } else {
         response = m_documents.value(request.path(), HttpResponse{404, "missing", {}, true});
     }
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
+    QByteArray out =
+        "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reason(response.status) + "\r\n";
     out += "Connection: close\r\n";
     if (response.withLength)
         out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";

@@ -29,9 +29,9 @@ struct HttpResponse
 struct HttpRequest
 {
     QByteArray method;
-    QByteArray target; // as sent: a path, or an absolute address through a proxy
+    QByteArray target;                    // as sent: a path, or an absolute address through a proxy
     QMap<QByteArray, QByteArray> headers; // names in lower case
-    QByteArray path() const;                // the target without scheme and host
+    QByteArray path() const;              // the target without scheme and host
 };
 
 class LocalHttpServer : public QObject
@@ -49,6 +49,7 @@ public:
     void remove(const QByteArray &path);
     bool has(const QByteArray &path) const { return m_documents.contains(path); }
 
+    // Records requests but never answers them.
     void setSilent(bool silent) { m_silent = silent; }
     // Answers only requests that carry these proxy credentials (407 otherwise).
     void setProxyCredentials(const QByteArray &user, const QByteArray &password);

@@ -6,6 +6,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/local_http_server.h"
 #include "tests/exchange/test_signing.h"
+#include "tests/exchange/update_test_context.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -59,21 +60,10 @@ protected:
         setModified(program + "vantix", QDateTime(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC));
     }
 
-    UpdateContext context() const
-    {
-        UpdateContext c;
-        c.server = server.base();
-        c.settings = QStringLiteral("Apphandle=4242\tapptitle=Vantix Kort\t");
-        c.programFolder = program;
-        c.programPath = program + "vantix";
-        c.programBaseName = QStringLiteral("vantix");
-        c.customerNumber = QStringLiteral("1234");
-        c.publicKey = vantix::test::TestPublicKey();
-        c.timeoutMs = 5000;
-        return c;
-    }
+    UpdateContext context() const { return vantix::test::TestUpdateContext(server.base(), program); }
 
-    void putSigned(const QByteArray &path, const QByteArray &body, const QDateTime &lastModified = kServerDate)
+    void putSigned(const QByteArray &path, const QByteArray &body,
+                   const QDateTime &lastModified = kServerDate)
     {
         server.putFile(path, body, lastModified);
         server.putFile(path + ".sig", vantix::test::SignWithTestKey(body));
@@ -182,7 +172,8 @@ TEST_F(UpdateClientTest, APackageOrRestartProgramWithoutAValidSignatureIsNeither
         ASSERT_TRUE(client.search({})) << c.what;
         EXPECT_FALSE(client.download(report)) << c.what;
         EXPECT_FALSE(client.packageArrived());
-        EXPECT_EQ(log, QStringList{QStringLiteral("Programuppdatering misslyckades att ladda ner")}) << c.what;
+        EXPECT_EQ(log, QStringList{QStringLiteral("Programuppdatering misslyckades att ladda ner")})
+            << c.what;
         EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("Signaturen för auto_vantix.run saknas")))
             << messages.lastText().toStdString();
         EXPECT_FALSE(QFileInfo::exists(programFile("auto_vantix.run"))) << c.what;
@@ -199,14 +190,15 @@ TEST_F(UpdateClientTest, APackageOrRestartProgramWithoutAValidSignatureIsNeither
     server.putFile("/download/auto/restart", restart);
     server.putFile("/download/auto/restart.sig", vantix::test::SignWithTestKey(restart + "x"));
     dir.write("prog/restart", restart); // an earlier copy without a signature file
-    QFile::setPermissions(programFile("restart"), QFile::permissions(programFile("restart")) | QFile::ExeOwner);
+    QFile::setPermissions(programFile("restart"),
+                          QFile::permissions(programFile("restart")) | QFile::ExeOwner);
     UpdateClient client(context());
     ASSERT_TRUE(client.search({}));
     ASSERT_TRUE(client.download(report));
     EXPECT_FALSE(client.finish());
     const QStringList texts = shownTexts(messages);
-    EXPECT_TRUE(texts.contains(QStringLiteral(
-        "Signaturen för restart saknas eller stämmer inte; uppdateringen av filen avbröts.")))
+    EXPECT_TRUE(texts.contains(
+        QStringLiteral("Signaturen för restart saknas eller stämmer inte; uppdateringen av filen avbröts.")))
         << texts.join('|').toStdString();
     EXPECT_EQ(programBytes("vantix"), "new program");
     QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
@@ -241,7 +233,8 @@ TEST_F(UpdateClientTest, FilesDatedTheSameUtcDayAsTheServerCopyAreLeftUnticked)
         UpdateClient client(c);
         ASSERT_TRUE(client.search({}));
         ASSERT_EQ(client.entries().size(), 4u);
-        EXPECT_EQ(client.entries()[0].ticked, k.packageTicked) << k.programDate.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(client.entries()[0].ticked, k.packageTicked)
+            << k.programDate.toString(Qt::ISODate).toStdString();
     }
 
     UpdateClient client(c);
@@ -276,11 +269,11 @@ TEST_F(UpdateClientTest, FilesDatedTheSameUtcDayAsTheServerCopyAreLeftUnticked)
 TEST_F(UpdateClientTest, CustomerFilesAreTickedByTypeAndDateInstalledAndRemovedFromTheServer)
 {
     server.putFile("/cgi-bin/kundfiler.asp?kundnr=1234", "1234 Layout.kvb\t2048\t2024-06-10 08:00:00\r\n"
-                                                          "1234-same.kvc\t10\t2024-06-10 23:00:00\r\n"
-                                                          "logo.jpg\t5\t2020-01-01 00:00:00\r\n"
-                                                          "\r\n"
-                                                          "1234-mess.txt\t8\t2024-06-10\r\n"
-                                                          "1234.clt\tmany\t2024-06-10\r\n");
+                                                         "1234-same.kvc\t10\t2024-06-10 23:00:00\r\n"
+                                                         "logo.jpg\t5\t2020-01-01 00:00:00\r\n"
+                                                         "\r\n"
+                                                         "1234-mess.txt\t8\t2024-06-10\r\n"
+                                                         "1234.clt\tmany\t2024-06-10\r\n");
     server.putFile("/kundfiler/1234-mess.txt", "Hej kund");
     dir.write("prog/layout/1234 Layout.kvb", "old layout");
     setModified(programFile("layout/1234 Layout.kvb"), kServerDate.addDays(-9));
@@ -316,7 +309,8 @@ TEST_F(UpdateClientTest, CustomerFilesAreTickedByTypeAndDateInstalledAndRemovedF
 
     server.clearRequests();
     ASSERT_TRUE(client.download(report));
-    EXPECT_EQ(log, (QStringList{"Layout.kvb nedladdad OK", "logo.jpg nedladdad OK", "1234.clt nedladdad OK"}));
+    EXPECT_EQ(log,
+              (QStringList{"Layout.kvb nedladdad OK", "logo.jpg nedladdad OK", "1234.clt nedladdad OK"}));
     EXPECT_FALSE(client.finish());
     EXPECT_EQ(programBytes("layout/1234 Layout.kvb"), "new layout");
     EXPECT_EQ(programBytes("layout/1234-same.kvc"), "same day");
@@ -331,7 +325,8 @@ TEST_F(UpdateClientTest, CustomerFilesAreTickedByTypeAndDateInstalledAndRemovedF
 
 TEST_F(UpdateClientTest, UnsignedCustomerFilesAreRefused)
 {
-    server.putFile("/cgi-bin/kundfiler.asp?kundnr=1234", "1234 a.kvb\t1\t2024-06-10\r\nb.jpg\t1\t2024-06-10\r\n");
+    server.putFile("/cgi-bin/kundfiler.asp?kundnr=1234",
+                   "1234 a.kvb\t1\t2024-06-10\r\nb.jpg\t1\t2024-06-10\r\n");
     server.putFile("/kundfiler/1234%20a.kvb", "layout");
     server.putFile("/kundfiler/b.jpg", "picture");
     server.putFile("/kundfiler/b.jpg.sig", vantix::test::SignWithTestKey("another picture"));
@@ -340,9 +335,10 @@ TEST_F(UpdateClientTest, UnsignedCustomerFilesAreRefused)
     ASSERT_EQ(client.entries().size(), 2u);
     EXPECT_FALSE(client.download(report));
     EXPECT_EQ(log, (QStringList{"a.kvb misslyckades att ladda ner", "b.jpg misslyckades att ladda ner"}));
-    EXPECT_EQ(shownTexts(messages),
-              (QStringList{"Signaturen för 1234 a.kvb saknas eller stämmer inte; uppdateringen av filen avbröts.",
-                           "Signaturen för b.jpg saknas eller stämmer inte; uppdateringen av filen avbröts."}));
+    EXPECT_EQ(
+        shownTexts(messages),
+        (QStringList{"Signaturen för 1234 a.kvb saknas eller stämmer inte; uppdateringen av filen avbröts.",
+                     "Signaturen för b.jpg saknas eller stämmer inte; uppdateringen av filen avbröts."}));
     EXPECT_FALSE(client.finish());
     EXPECT_FALSE(QFileInfo::exists(programFile("layout/1234 a.kvb")));
     EXPECT_FALSE(QFileInfo::exists(programFile("b.jpg")));
@@ -351,13 +347,13 @@ TEST_F(UpdateClientTest, UnsignedCustomerFilesAreRefused)
 TEST_F(UpdateClientTest, ListedNamesThatCouldLeaveTheProgramFolderAreRefused)
 {
     server.putFile("/cgi-bin/kundfiler.asp?kundnr=1234", "..\t1\t2024-06-10\r\n"
-                                                          "../evil.kvb\t1\t2024-06-10\r\n"
-                                                          "..\\evil.jpg\t1\t2024-06-10\r\n"
-                                                          "sub/evil.jpg\t1\t2024-06-10\r\n"
-                                                          ":evil.jpg\t1\t2024-06-10\r\n"
-                                                          ".\t1\t2024-06-10\r\n"
-                                                          "\t1\t2024-06-10\r\n"
-                                                          "ok.jpg\t1\t2024-06-10\r\n");
+                                                         "../evil.kvb\t1\t2024-06-10\r\n"
+                                                         "..\\evil.jpg\t1\t2024-06-10\r\n"
+                                                         "sub/evil.jpg\t1\t2024-06-10\r\n"
+                                                         ":evil.jpg\t1\t2024-06-10\r\n"
+                                                         ".\t1\t2024-06-10\r\n"
+                                                         "\t1\t2024-06-10\r\n"
+                                                         "ok.jpg\t1\t2024-06-10\r\n");
     UpdateClient client(context());
     client.search({});
     ASSERT_EQ(client.entries().size(), 1u);
@@ -373,8 +369,8 @@ TEST_F(UpdateClientTest, AnArchiveIsUnpackedIntoItsPlacesAndRemovedFromTheServer
     dir.write("src/1234.clt", "client from archive");
     const QString archive = dir.filePath("1234 paket.tuv");
     const QString key = vantix::CipherKeys().UpdatePackagePrefix + QStringLiteral("1234");
-    ASSERT_TRUE(vantix::CreateSafeArchive("readme.txt\tSys\\Docs\\\t\t\t\t" + src + "\r\n1234.clt\tignored\\\t\t\t\t" +
-                                              src,
+    ASSERT_TRUE(vantix::CreateSafeArchive("readme.txt\tSys\\Docs\\\t\t\t\t" + src +
+                                              "\r\n1234.clt\tignored\\\t\t\t\t" + src,
                                           archive, key, {}, {}));
     QFile in(archive);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
@@ -400,7 +396,8 @@ TEST_F(UpdateClientTest, AnArchiveIsUnpackedIntoItsPlacesAndRemovedFromTheServer
 
     // Under another password it cannot be opened: said, and kept on the server.
     const QString other = dir.filePath("1234 annat.tuv");
-    ASSERT_TRUE(vantix::CreateSafeArchive(dir.filePath("src/readme.txt"), other, QStringLiteral("fel"), {}, {}));
+    ASSERT_TRUE(
+        vantix::CreateSafeArchive(dir.filePath("src/readme.txt"), other, QStringLiteral("fel"), {}, {}));
     QFile otherIn(other);
     ASSERT_TRUE(otherIn.open(QIODevice::ReadOnly));
     putSigned("/kundfiler/1234%20annat.tuv", otherIn.readAll());
@@ -411,7 +408,8 @@ TEST_F(UpdateClientTest, AnArchiveIsUnpackedIntoItsPlacesAndRemovedFromTheServer
     ASSERT_TRUE(second.download(report));
     EXPECT_FALSE(second.finish());
     ASSERT_EQ(messages.shown().size(), 1u);
-    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("Misslyckades att öppna SafeTuv-paket.\r\nFel ")))
+    EXPECT_TRUE(
+        messages.lastText().startsWith(QStringLiteral("Misslyckades att öppna SafeTuv-paket.\r\nFel ")))
         << messages.lastText().toStdString();
     EXPECT_FALSE(server.paths("GET").contains("/cgi-bin/kundfiler.asp?proc=delete&fil=1234%20annat.tuv"));
 }
@@ -439,7 +437,8 @@ TEST_F(UpdateClientTest, AnArchiveMemberNamedWithAColonIsRefused)
     ASSERT_TRUE(client.download(report));
     EXPECT_FALSE(client.finish());
     ASSERT_EQ(messages.shown().size(), 1u);
-    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("0=Error: Fel 16"))) << messages.lastText().toStdString();
+    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("0=Error: Fel 16")))
+        << messages.lastText().toStdString();
     EXPECT_TRUE(messages.lastText().contains(QStringLiteral("\r\n1=Error: Fel 16")))
         << messages.lastText().toStdString();
     EXPECT_EQ(programBytes("fine.txt"), "fine");

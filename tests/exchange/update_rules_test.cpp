@@ -19,7 +19,8 @@ TEST(UpdateDates, LastModifiedIsReadAsUtcAndMalformedDatesGiveNone)
     };
     const QDateTime late(QDate(2024, 12, 31), QTime(23, 30, 0), Qt::UTC);
     const Case cases[] = {
-        {QStringLiteral("Content-Length: 5\r\nLast-Modified: Tue, 31 Dec 2024 23:30:00 GMT\r\nServer: x"), late},
+        {QStringLiteral("Content-Length: 5\r\nLast-Modified: Tue, 31 Dec 2024 23:30:00 GMT\r\nServer: x"),
+         late},
         {QStringLiteral("last-modified: Tue, 31 Dec 2024 23:30:00 GMT"), late}, // HTTP/2 sends lower case
         {QStringLiteral("Last-Modified: Mon, 5 Feb 2024 01:02:03 GMT"),
          QDateTime(QDate(2024, 2, 5), QTime(1, 2, 3), Qt::UTC)},
@@ -53,7 +54,8 @@ TEST(UpdateDates, OnlyAnEarlierUtcDayCountsAsOlder)
     };
     const Case cases[] = {
         {QDateTime(QDate(2024, 6, 10), QTime(0, 5), Qt::UTC), false}, // the same day, earlier hour
-        {QDateTime(QDate(2024, 6, 11), QTime(0, 30), Qt::OffsetFromUTC, 2 * 3600), false}, // 10 June 22:30 UTC
+        {QDateTime(QDate(2024, 6, 11), QTime(0, 30), Qt::OffsetFromUTC, 2 * 3600),
+         false}, // 10 June 22:30 UTC
         {QDateTime(QDate(2024, 6, 9), QTime(23, 59), Qt::UTC), true},
         {QDateTime(QDate(2024, 6, 10), QTime(1, 0), Qt::OffsetFromUTC, 2 * 3600), true}, // 9 June 23:00 UTC
         {QDateTime(QDate(2024, 6, 11), QTime(12, 0), Qt::UTC), false},
@@ -67,7 +69,8 @@ TEST(UpdateDates, OnlyAnEarlierUtcDayCountsAsOlder)
 TEST(UpdateDates, ListingDatesHaveOneStatedForm)
 {
     EXPECT_EQ(ListingDate(QStringLiteral("2024-06-10")), QDateTime(QDate(2024, 6, 10), QTime(0, 0), Qt::UTC));
-    EXPECT_EQ(ListingDate(QStringLiteral("2024-06-10 08:09")), QDateTime(QDate(2024, 6, 10), QTime(8, 9), Qt::UTC));
+    EXPECT_EQ(ListingDate(QStringLiteral("2024-06-10 08:09")),
+              QDateTime(QDate(2024, 6, 10), QTime(8, 9), Qt::UTC));
     EXPECT_EQ(ListingDate(QStringLiteral(" 2024-06-10 08:09:10 ")),
               QDateTime(QDate(2024, 6, 10), QTime(8, 9, 10), Qt::UTC));
     EXPECT_EQ(ListingDate(QStringLiteral("2024-06-10T08:09:10Z")),
@@ -90,15 +93,18 @@ TEST(UpdateNames, EndpointsFollowTheServerThenTheCustomerOverridesThenTheSetting
         {{}, {}, {b + "download/auto/", b + "kundfiler/", b + "cgi-bin/kundfiler.asp", b + "updates/"}},
         {QStringLiteral("OnlineDir.Edition=1"),
          {},
-         {b + "download/auto/", b + "edition/kundfiler/", b + "cgi-bin/edition_kundfiler.asp", b + "updates/"}},
+         {b + "download/auto/", b + "edition/kundfiler/", b + "cgi-bin/edition_kundfiler.asp",
+          b + "updates/"}},
         {QStringLiteral("OnlineDir.Auto=https://a.test/pkg\tOnlineDir.Update=https://u.test/up/"),
          {},
          {"https://a.test/pkg/", b + "kundfiler/", b + "cgi-bin/kundfiler.asp", "https://u.test/up/"}},
         {QStringLiteral("OnlineDir.ClientBase=https://c.test/"),
          {},
-         {b + "download/auto/", "https://c.test/kundfiler/", "https://c.test/plus_kundfiler.asp", b + "updates/"}},
+         {b + "download/auto/", "https://c.test/kundfiler/", "https://c.test/plus_kundfiler.asp",
+          b + "updates/"}},
         // Client after ClientBase, ClientAsp last; the edition pair comes first of all.
-        {QStringLiteral("OnlineDir.Edition=1\tOnlineDir.ClientBase=https://c.test/\tOnlineDir.Client=https://d.test/k/"),
+        {QStringLiteral(
+             "OnlineDir.Edition=1\tOnlineDir.ClientBase=https://c.test/\tOnlineDir.Client=https://d.test/k/"),
          {},
          {b + "download/auto/", "https://d.test/k/", "https://d.test/k/kundfiler.asp", b + "updates/"}},
         {QStringLiteral("OnlineDir.Client=https://d.test/k/\tOnlineDir.ClientAsp=https://e.test/list.asp"),
@@ -151,7 +157,8 @@ TEST(UpdateNames, NamesThatCouldLeaveTheirFolderAreRefused)
     TempDir dir;
     QDir().mkpath(dir.filePath("Layout"));
     EXPECT_EQ(PathInsideFolder(dir.path(), QStringLiteral("x.kvb")), dir.filePath("x.kvb"));
-    EXPECT_EQ(PathInsideFolder(dir.path() + '/', QStringLiteral("layout/x.kvb")), dir.filePath("Layout/x.kvb"));
+    EXPECT_EQ(PathInsideFolder(dir.path() + '/', QStringLiteral("layout/x.kvb")),
+              dir.filePath("Layout/x.kvb"));
     for (const char *bad : {"../x.kvb", "sub/../../x", "/x", "", "a//b", ":x"})
         EXPECT_EQ(PathInsideFolder(dir.path(), QString::fromLatin1(bad)), QString()) << bad;
 }
@@ -185,8 +192,10 @@ TEST(UpdateNames, CustomerFilesHaveATypeAFolderAndACaptionWithoutTheCustomerNumb
     }
     EXPECT_EQ(CustomerFileCaption(QStringLiteral("1234 Layout.kvb"), QStringLiteral("1234")),
               QStringLiteral("Layout.kvb"));
-    EXPECT_EQ(CustomerFileCaption(QStringLiteral("1234-bild.jpg"), QStringLiteral("1234")), QStringLiteral("bild.jpg"));
-    EXPECT_EQ(CustomerFileCaption(QStringLiteral("1234.clt"), QStringLiteral("1234")), QStringLiteral("1234.clt"));
+    EXPECT_EQ(CustomerFileCaption(QStringLiteral("1234-bild.jpg"), QStringLiteral("1234")),
+              QStringLiteral("bild.jpg"));
+    EXPECT_EQ(CustomerFileCaption(QStringLiteral("1234.clt"), QStringLiteral("1234")),
+              QStringLiteral("1234.clt"));
     EXPECT_EQ(CustomerFileCaption(QStringLiteral("12345 x.kvb"), QStringLiteral("1234")),
               QStringLiteral("12345 x.kvb"));
     for (const char *named : {"1234 Layout.kvb", "1234-bild.jpg", "1234.clt"})
@@ -199,10 +208,11 @@ TEST(UpdateNames, CustomerFilesHaveATypeAFolderAndACaptionWithoutTheCustomerNumb
 TEST(UpdateProxySettings, TheFileRoundTripsWithTheEncipheredPassword)
 {
     TempDir dir;
-    const UpdateProxySettings settings{QStringLiteral("proxy.lan"), QStringLiteral("3128"), QStringLiteral("eva"),
-                                       QStringLiteral("hemligt Å"), true};
+    const UpdateProxySettings settings{QStringLiteral("proxy.lan"), QStringLiteral("3128"),
+                                       QStringLiteral("eva"), QStringLiteral("hemligt Å"), true};
     ASSERT_TRUE(SaveUpdateProxySettings(dir.path(), settings));
-    const QStringList lines = QString::fromLatin1(dir.read(kProxySettingsFileName)).split(QStringLiteral("\r\n"));
+    const QStringList lines =
+        QString::fromLatin1(dir.read(kProxySettingsFileName)).split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 6); // five lines, each ended by CR LF
     EXPECT_EQ(lines[0], QStringLiteral("ProxyAddress=proxy.lan"));
     EXPECT_EQ(lines[1], QStringLiteral("ProxyPort=3128"));
@@ -227,7 +237,8 @@ TEST(UpdateProxySettings, EmptyValuesAreLeftOutAndPlainPasswordsAndEmptyPortsAre
     ASSERT_TRUE(SaveUpdateProxySettings(dir.path(), {{}, QStringLiteral("8080"), {}, {}, false}));
     EXPECT_EQ(dir.read(kProxySettingsFileName), "ProxyPort=8080\r\nProxy=0\r\n");
 
-    dir.write(kProxySettingsFileName, "proxyaddress=p.lan\r\nProxyPort=\r\nProxyPassword=plain:text\r\nPROXY=1\r\n");
+    dir.write(kProxySettingsFileName,
+              "proxyaddress=p.lan\r\nProxyPort=\r\nProxyPassword=plain:text\r\nPROXY=1\r\n");
     const UpdateProxySettings loaded = LoadUpdateProxySettings(dir.path());
     EXPECT_EQ(loaded.address, QStringLiteral("p.lan"));
     EXPECT_EQ(loaded.port, QStringLiteral("80"));
@@ -244,8 +255,8 @@ TEST(UpdateProxySettings, DefaultsRemoveTheFileAndAPasswordThatCannotBeEnciphere
 {
     TempDir dir;
     dir.write(kProxySettingsFileName, "ProxyAddress=old.lan\r\nProxy=1\r\n");
-    EXPECT_FALSE(SaveUpdateProxySettings(dir.path(), {QStringLiteral("new.lan"), QStringLiteral("80"), {},
-                                                      QStringLiteral("a{cr}b"), true}));
+    EXPECT_FALSE(SaveUpdateProxySettings(
+        dir.path(), {QStringLiteral("new.lan"), QStringLiteral("80"), {}, QStringLiteral("a{cr}b"), true}));
     EXPECT_EQ(dir.read(kProxySettingsFileName), "ProxyAddress=old.lan\r\nProxy=1\r\n");
 
     EXPECT_TRUE(SaveUpdateProxySettings(dir.path(), UpdateProxySettings{}));
@@ -254,17 +265,19 @@ TEST(UpdateProxySettings, DefaultsRemoveTheFileAndAPasswordThatCannotBeEnciphere
 
     // The address, the box and the port decide; a user name alone is not kept.
     dir.write(kProxySettingsFileName, "ProxyAddress=old.lan\r\n");
-    EXPECT_TRUE(SaveUpdateProxySettings(dir.path(), {{}, QStringLiteral("80"), QStringLiteral("eva"), {}, false}));
+    EXPECT_TRUE(
+        SaveUpdateProxySettings(dir.path(), {{}, QStringLiteral("80"), QStringLiteral("eva"), {}, false}));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(kProxySettingsFileName)));
 }
 
 TEST(UpdateProxySettings, ProxyOptionsAreGivenOnlyWhileTheProxyIsUsed)
 {
-    UpdateProxySettings s{QStringLiteral("p.lan"), QStringLiteral("3128"), QStringLiteral("eva"), QStringLiteral("pw"),
-                          false};
+    UpdateProxySettings s{QStringLiteral("p.lan"), QStringLiteral("3128"), QStringLiteral("eva"),
+                          QStringLiteral("pw"), false};
     EXPECT_EQ(ProxyOptionsOf(s), QString());
     s.useProxy = true;
-    EXPECT_EQ(ProxyOptionsOf(s), QStringLiteral("Proxy=p.lan\tProxyPort=3128\tProxyUserID=eva\tProxyPassword=pw\t"));
+    EXPECT_EQ(ProxyOptionsOf(s),
+              QStringLiteral("Proxy=p.lan\tProxyPort=3128\tProxyUserID=eva\tProxyPassword=pw\t"));
 }
 
 TEST(UpdateProxySettings, TheSystemProxyIsOfferedOnlyWhenItDiffersFromTheEdits)

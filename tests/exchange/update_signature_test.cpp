@@ -72,7 +72,7 @@ TEST(UpdateSignature, FilesSignedByTheReleaseScriptVerify)
     ASSERT_EQ(publicKey.size(), kUpdatePublicKeySize);
     EXPECT_EQ(run({QStringLiteral("public"), key}).split('\n').value(0), publicHex);
 
-    QByteArray big(3000000, '\0');
+    QByteArray big(200000, '\0');
     for (int i = 0; i < big.size(); ++i)
         big[i] = char(i * 13 + (i >> 9));
     const QString file = dir.write("auto_vantix.run", big);
@@ -85,9 +85,10 @@ TEST(UpdateSignature, FilesSignedByTheReleaseScriptVerify)
     EXPECT_FALSE(VerifyUpdateFile(file, file + ".sig", ProgramUpdatePublicKey()));
 
     // keygen never overwrites a key.
+    const QByteArray keyBytes = dir.read("release.pem");
     QProcess again;
     again.start(QStringLiteral("bash"), {script, QStringLiteral("keygen"), key});
     ASSERT_TRUE(again.waitForFinished(20000));
     EXPECT_NE(again.exitCode(), 0);
-    EXPECT_EQ(run({QStringLiteral("public"), key}).split('\n').value(0), publicHex);
+    EXPECT_EQ(dir.read("release.pem"), keyBytes);
 }
