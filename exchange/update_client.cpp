@@ -198,7 +198,7 @@ void UpdateClient::addUpdatesEntry(UpdateEntryKind kind, const QString &caption,
                                    const QString &file, const QString &folder, const QString &localFile)
 {
     QString headers;
-    if (m_cancelled || !HttpHead(folder + file, headers, m_proxyOptions, m_context.timeoutMs))
+    if (m_cancelled || !HttpHead(FileAddress(folder, file), headers, m_proxyOptions, m_context.timeoutMs))
         return;
     const QDateTime serverDate = ServerDateOf(headers);
     const QString local = FindPathIgnoringCase(localFile);
@@ -261,7 +261,7 @@ void UpdateClient::readCustomerListing(const QString &number, bool ownListing)
 void UpdateClient::showCustomerMessage(const QString &name, bool deleteAfter)
 {
     QString text;
-    if (!HttpGet(AddTrailingBackslash(m_endpoints.clientFolder) + name, text, m_proxyOptions, {},
+    if (!HttpGet(FileAddress(AddTrailingBackslash(m_endpoints.clientFolder), name), text, m_proxyOptions, {},
                  m_context.timeoutMs))
         return; // kept on the server for the next search
     ShowMessageBoxCaption(text,
@@ -274,9 +274,8 @@ void UpdateClient::showCustomerMessage(const QString &name, bool deleteAfter)
 void UpdateClient::removeFromServer(const QString &name)
 {
     QString ignored;
-    HttpGet(m_endpoints.clientPage + QStringLiteral("?proc=delete&fil=") +
-                QString::fromLatin1(QUrl::toPercentEncoding(name)),
-            ignored, m_proxyOptions, {}, m_context.timeoutMs);
+    HttpGet(FileAddress(m_endpoints.clientPage + QStringLiteral("?proc=delete&fil="), name), ignored,
+            m_proxyOptions, {}, m_context.timeoutMs);
 }
 
 // ---- Download ----
@@ -338,7 +337,7 @@ bool UpdateClient::fetchEntry(const UpdateEntry &entry, const QString &target, c
         if (report.progress)
             report.progress(entry, percent);
     };
-    const bool arrived = fetchSigned(entry.folder + entry.file, target, progress);
+    const bool arrived = fetchSigned(FileAddress(entry.folder, entry.file), target, progress);
     logDownload(entry, report, arrived);
     return arrived;
 }

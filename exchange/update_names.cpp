@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
 
 namespace vantix::exchange {
 
@@ -82,6 +83,11 @@ QString NewProgramPath(const QString &programPath)
 QString OldProgramPath(const QString &programPath)
 {
     return programPath + QStringLiteral(".old");
+}
+
+QString FileAddress(const QString &folder, const QString &name)
+{
+    return folder + QString::fromLatin1(QUrl::toPercentEncoding(name));
 }
 
 bool IsPlainFileName(const QString &name)

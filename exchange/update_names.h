@@ -46,6 +46,10 @@ inline constexpr char kRestartProgramName[] = "restart";
 QString NewProgramPath(const QString &programPath); // <program>_new
 QString OldProgramPath(const QString &programPath); // <program>.old
 
+// The address of a file in a server folder: the name percent-encoded, so
+// that "#", "?" or "%" in it stay part of the name.
+QString FileAddress(const QString &folder, const QString &name);
+
 // A name from the server that may become a file here: not empty, not "."
 // or "..", no "/" or "\", no control character and not Qt's resource
 // prefix ":".

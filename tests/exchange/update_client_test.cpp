@@ -353,13 +353,16 @@ TEST_F(UpdateClientTest, ListedNamesThatCouldLeaveTheProgramFolderAreRefused)
                                                          ":evil.jpg\t1\t2024-06-10\r\n"
                                                          ".\t1\t2024-06-10\r\n"
                                                          "\t1\t2024-06-10\r\n"
-                                                         "ok.jpg\t1\t2024-06-10\r\n");
+                                                         "ok #1?.jpg\t1\t2024-06-10\r\n");
     UpdateClient client(context());
     client.search({});
     ASSERT_EQ(client.entries().size(), 1u);
-    EXPECT_EQ(client.entries()[0].file, QStringLiteral("ok.jpg"));
+    EXPECT_EQ(client.entries()[0].file, QStringLiteral("ok #1?.jpg"));
+    client.download(report);
     for (const QByteArray &path : server.paths())
         EXPECT_FALSE(path.contains("evil")) << path.constData();
+    // "#" and "?" stay part of the name.
+    EXPECT_TRUE(server.paths("GET").contains("/kundfiler/ok%20%231%3F.jpg"));
 }
 
 TEST_F(UpdateClientTest, AnArchiveIsUnpackedIntoItsPlacesAndRemovedFromTheServer)

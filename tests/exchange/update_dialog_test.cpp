@@ -212,7 +212,13 @@ TEST_F(UpdateWizardTest, CancelAbandonsASearchThatIsWaitingForTheServer)
     QElapsedTimer clock;
     vantix::test::OnNextModal([&](QDialog *d) {
         auto *w = static_cast<TdlgGetUpdate *>(d);
-        QTimer::singleShot(100, w->btCancel, &QPushButton::click);
+        // Cancel once the server holds the request.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, w, [&] {
+            if (!server.requests().empty())
+                w->btCancel->click();
+        });
+        poll.start(20);
         clock.start();
         w->btNext->click(); // returns once the request is abandoned
         EXPECT_LT(clock.elapsed(), 5000);
