@@ -57,7 +57,7 @@ UpdateNames ResolveUpdateNames(const QString &programBaseName, const QString &la
 {
     UpdateNames n;
     n.base = LowerCaseNordic(programBaseName);
-    n.package = GetPropValueDef(QStringLiteral("fil"), settings, QString());
+    n.package = GetPropValue(QStringLiteral("fil"), settings);
     if (n.package.isEmpty())
         n.package = QStringLiteral("auto_") + n.base;
     const QString stem = languageName.isEmpty() ? n.base : n.base + '-' + languageName;
