@@ -203,18 +203,19 @@ bool ConnectExternalMifareUnit(QString &uid, const QString &settings)
     if (!ListReaders(readers))
         return giveUp(tr("Could not find any connected mifare unit.", "Kan inte hitta någon ansluten mifare-enhet.")
                       + ' ' + PcscLastError());
-    const bool found = !driver.isEmpty() && std::any_of(readers.cbegin(), readers.cend(), [&](const QString &name) {
-        return SameTextCI(name, driver);
-    });
-    if (!found)
+    // The name as the service spells it: the service compares names exactly.
+    const auto found = std::find_if(readers.cbegin(), readers.cend(),
+                                    [&](const QString &name) { return SameTextCI(name, driver); });
+    if (driver.isEmpty() || found == readers.cend())
         return giveUp(TranslateFmt(QStringLiteral("Could not find mifare unit %s."),
                                    QStringLiteral("Kan inte hitta enhet %s."), {driver}));
+    const QString reader = *found;
     if (aborted())
         return giveUp({});
 
     UpdateStatus(tr("Unit found...", "Enhet hittad..."));
     ClearChipStatus();
-    if (!pcscStatusStart(driver, ChipStatusCallback))
+    if (!pcscStatusStart(reader, ChipStatusCallback))
         return giveUp(QStringLiteral("pcscStatusStart. error"));
     const CardWait card = waitForCard();
     pcscStatusStop();
@@ -225,13 +226,13 @@ bool ConnectExternalMifareUnit(QString &uid, const QString &settings)
 
     UpdateStatus(tr("Unit ready...", "Enhet redo..."));
     UpdateStatus(tr("Connecting to card...", "Ansluter till kort..."));
-    if (!connectCard(driver))
+    if (!connectCard(reader))
         return giveUp(connectFailureText());
     if (aborted())
         return giveUp({});
 
     QString failure;
-    if (!ReadConnectedCardUid(driver, uid, failure)) {
+    if (!ReadConnectedCardUid(reader, uid, failure)) {
         uid.clear();
         return giveUp(failure);
     }
