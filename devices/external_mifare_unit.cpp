@@ -37,7 +37,7 @@ ChipStatus &chipStatus()
     return status;
 }
 
-QString tr(const char *english, const char *swedish)
+QString translated(const char *english, const char *swedish)
 {
     return TranslateText(QString::fromUtf8(english), QString::fromUtf8(swedish));
 }
@@ -84,7 +84,7 @@ CardWait waitForCard()
     }
     if (ChipStatusCode() == 0) {
         for (int left = kInsertTries; left > 0 && !readerPresent(ChipStatusCode()); --left) {
-            UpdateStatus(tr("Please insert card in mifare-unit...", "Sätt i kortet i läsaren...") + ' '
+            UpdateStatus(translated("Please insert card in mifare-unit...", "Sätt i kortet i läsaren...") + ' '
                          + QString::number(left));
             DeviceWait wait;
             wait.done = [] { return readerPresent(ChipStatusCode()); };
@@ -186,13 +186,13 @@ bool ReadConnectedCardUid(const QString &reader, QString &uid, QString &failure)
 bool ConnectExternalMifareUnit(QString &uid, const QString &settings)
 {
     uid.clear();
-    SetStatusCaption(tr("External mifare unit", "Extern mifareenhet"));
-    StatusAbortCaption = tr("Abort", "Avbryt");
-    ShowStatusWithCancel(tr("Connecting, please wait...", "Anluter, vänta..."));
+    SetStatusCaption(translated("External mifare unit", "Extern mifareenhet"));
+    StatusAbortCaption = translated("Abort", "Avbryt");
+    ShowStatusWithCancel(translated("Connecting, please wait...", "Anluter, vänta..."));
 
     if (!pcscEstablishContext()) {
         CloseStatus();
-        ShowInfo(tr("Could not connect PCSC.", "Kan inte ansluta PCSC."));
+        ShowInfo(translated("Could not connect PCSC.", "Kan inte ansluta PCSC."));
         return false;
     }
     if (aborted())
@@ -201,7 +201,7 @@ bool ConnectExternalMifareUnit(QString &uid, const QString &settings)
     const QString driver = GetPropValue(QStringLiteral("Driver"), settings);
     QStringList readers;
     if (!ListReaders(readers))
-        return giveUp(tr("Could not find any connected mifare unit.", "Kan inte hitta någon ansluten mifare-enhet.")
+        return giveUp(translated("Could not find any connected mifare unit.", "Kan inte hitta någon ansluten mifare-enhet.")
                       + ' ' + PcscLastError());
     // The name as the service spells it: the service compares names exactly.
     const auto found = std::find_if(readers.cbegin(), readers.cend(),
@@ -213,7 +213,7 @@ bool ConnectExternalMifareUnit(QString &uid, const QString &settings)
     if (aborted())
         return giveUp({});
 
-    UpdateStatus(tr("Unit found...", "Enhet hittad..."));
+    UpdateStatus(translated("Unit found...", "Enhet hittad..."));
     ClearChipStatus();
     if (!pcscStatusStart(reader, ChipStatusCallback))
         return giveUp(QStringLiteral("pcscStatusStart. error"));
@@ -224,8 +224,8 @@ bool ConnectExternalMifareUnit(QString &uid, const QString &settings)
     if (card == CardWait::NotReady)
         return giveUp(QStringLiteral("Unit not ready. error"));
 
-    UpdateStatus(tr("Unit ready...", "Enhet redo..."));
-    UpdateStatus(tr("Connecting to card...", "Ansluter till kort..."));
+    UpdateStatus(translated("Unit ready...", "Enhet redo..."));
+    UpdateStatus(translated("Connecting to card...", "Ansluter till kort..."));
     if (!connectCard(reader))
         return giveUp(connectFailureText());
     if (aborted())

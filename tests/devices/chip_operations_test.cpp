@@ -5,6 +5,7 @@
 #include "devices/pcsc_reader.h"
 #include "devices/sector_images.h"
 #include "tests/database/modal_runner.h"
+#include "tests/devices/chip_layout_fixture.h"
 #include "tests/devices/pcsc_rig_fixture.h"
 
 #include "foundation/message_sink.h"
@@ -16,7 +17,7 @@
 namespace vantix::devices {
 namespace {
 
-using test::OnNextModal;
+using ::vantix::test::OnNextModal;
 using testing::RigTest;
 
 const QString kKeyA = "A0A1A2A3A4A5"; // the second built-in key
@@ -210,19 +211,22 @@ TEST_F(ChipOperations, ACardReadOnlyWithTheTransportKeySeemsUnencoded)
 
 TEST_F(ChipOperations, AMixOfReadAndUnreadableSectorsNamesTheFailedOnes)
 {
-    encodeCard(2);
-    rig.card().setSectorKeys(2, bytes("112233445566"), bytes(kOwnAccess), bytes("665544332211"));
+    encodeCard(3);
+    rig.card().failBlock(9); // sector 2 reads with no key
+    rig.card().setSectorKeys(3, bytes("112233445566"), bytes(kOwnAccess), bytes("665544332211"));
     connectCard();
     ScriptedMessages messages;
     QStringList records;
-    for (int s = 1; s <= 2; ++s)
+    for (int s = 1; s <= 3; ++s)
         records.append(QStringLiteral("Num=%1\tKeyA=%2\tAC=%3\tKeyB=%4").arg(s).arg(kKeyA, kOwnAccess, kKeyB));
     EXPECT_TRUE(ReadSectorRecords(records));
-    ASSERT_EQ(messages.shown().size(), 2u);
-    EXPECT_EQ(messages.shown()[0].title, "String"); // the transport read's own box
-    EXPECT_EQ(messages.lastText(), "Misslyckades att läsa mifaresektorer 2.");
+    ASSERT_EQ(messages.shown().size(), 3u);
+    EXPECT_EQ(messages.shown()[0].title, "String"); // the transport reads' own boxes
+    EXPECT_EQ(messages.shown()[1].title, "String");
+    EXPECT_EQ(messages.lastText(), "Misslyckades att läsa mifaresektorer 2, 3.");
     EXPECT_EQ(item("Block0", records[0]), kNameBlock);
     EXPECT_EQ(records[1], "");
+    EXPECT_EQ(records[2], "");
 }
 
 TEST_F(ChipOperations, ClearingPutsEverySectorBackInTransportState)
@@ -276,6 +280,28 @@ TEST_F(ChipOperations, ClearingWithoutPreviewWhoseFirstSectorFailsIsFalse)
     ScriptedMessages messages;
     EXPECT_FALSE(ClearChip({}, {}, false, false));
     EXPECT_EQ(messages.lastText(), "Misslyckades att tömma sector 0.");
+}
+
+// Showing needs no reader.
+class ChipLayoutDisplay : public test::ChipLayoutTest
+{
+};
+
+TEST_F(ChipLayoutDisplay, ShowsTheFilledLayoutOrSaysThatNoneIsOpen)
+{
+    ScriptedMessages messages;
+    EXPECT_FALSE(ShowChipLayout("Name=AB", {}, false));
+    EXPECT_EQ(messages.lastText(), "Ingen mifare-layout är öppen.");
+
+    openLayout(sector(1, kKeyA, kOwnAccess, kKeyB, object(0, "{Name}")));
+    QString firstByte;
+    OnNextModal([&](QDialog *dialog) {
+        const ChipGrid &grid = static_cast<TdlgChipDataDisplay *>(dialog)->model();
+        firstByte = grid.rowCount() > 1 ? grid.cell(1, 0) : QString();
+        dialog->reject();
+    });
+    EXPECT_TRUE(ShowChipLayout("Name=AB", {}, false));
+    EXPECT_EQ(firstByte, "41");
 }
 
 } // namespace

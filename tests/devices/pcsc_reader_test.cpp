@@ -1,5 +1,7 @@
 #include "devices/pcsc_reader.h"
 
+#include "devices/external_mifare_unit.h"
+
 #include "devices/pcsc_api.h"
 #include "tests/devices/fake_pcsc_api.h"
 
@@ -172,6 +174,30 @@ TEST_F(FakeReader, AFailedReadReportsTheAuthenticationThatCausedIt)
     fake.responses = {bytes("9000"), bytes("6300"), bytes("6982")};
     EXPECT_FALSE(ReadBlockWithKeys(4, "FFFFFFFFFFFF", {}, true, hex));
     EXPECT_EQ(messages.shown().size(), 1u); // quiet: no box
+}
+
+TEST_F(FakeReader, WithoutGetDataTheUidComesFromTheAtrThePupiControlPutThere)
+{
+    fake.responses = {bytes("6A81")};
+    fake.atr = bytes("3B8F8001804F0CA0000003060307" "04A1B2C3D4E5F6");
+    QString uid;
+    QString failure;
+    ASSERT_TRUE(ReadConnectedCardUid("Reader A", uid, failure));
+    EXPECT_EQ(uid, "F6E5D4C3B2A104");
+    EXPECT_EQ(fake.controlInput, bytes("9B01"));
+    EXPECT_EQ(fake.sent, (QStringList{"FFCA000000"}));
+}
+
+TEST_F(FakeReader, AFailedStatusQueryEndsTheUidSearch)
+{
+    fake.responses = {bytes("6A81")};
+    fake.controlResult = 0x80100016; // PUPI unknown to the reader: not a failure
+    fake.statusResult = 0x80100069;
+    QString uid;
+    QString failure;
+    EXPECT_FALSE(ReadConnectedCardUid("Reader A", uid, failure));
+    EXPECT_EQ(failure, "Failed to read status.");
+    EXPECT_EQ(uid, "");
 }
 
 TEST(FakeReaderContext, ListingWithoutAContextUsesOneOfItsOwnAndTrimsTheNames)

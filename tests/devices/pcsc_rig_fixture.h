@@ -38,8 +38,8 @@ protected:
         rig.card().clearCommands();
     }
 
-    test::TempDir folder;
-    test::ProgramFolderGuard programFolder{folder.path()};
+    ::vantix::test::TempDir folder;
+    ::vantix::test::ProgramFolderGuard programFolder{folder.path()};
     PcscRig rig;
 };
 
