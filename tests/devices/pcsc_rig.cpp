@@ -109,11 +109,11 @@ QString PcscRig::check() const
     SCardReleaseContext(context);
     if (!names.split('\0').contains(readerName().toLatin1()))
         return QStringLiteral("pcscd lists no reader \"%1\"").arg(readerName());
-    const auto state = readerState(readerName(), 0, SCARD_STATE_UNAWARE);
-    if (!state)
+    if (!readerState(readerName(), 0, SCARD_STATE_UNAWARE))
         return QStringLiteral("pcscd cannot tell the state of \"%1\"").arg(readerName());
-    if (*state & SCARD_STATE_PRESENT)
-        return QStringLiteral("a card is already on \"%1\"").arg(readerName());
+    // A card left by a test process that ended is gone at pcscd's next look.
+    if (!waitForCard(false, 2000))
+        return QStringLiteral("a card stays on \"%1\"").arg(readerName());
     return {};
 }
 
