@@ -208,7 +208,7 @@ void TdlgManageLayouts::setup(const QString &selectedFront, const QString &field
     m_nameMap = FieldListToNameMap(fieldList);
     // The chips first: the fronts read their chip layouts once the tab shows.
     FillList(ChipsTab, {}, false);
-    FillList(FrontsTab, selectedFront);
+    FillList(FrontsTab, ExtractFileNameOnly(selectedFront, true)); // a path names its file
     for (const Tab tab : {BacksTab, MouldsTab, ListsTab, LabelsTab})
         FillList(tab, {}, false);
     UpdateButtons();
