@@ -3,6 +3,7 @@
 #include "foundation/property_string.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/modal_runner.h"
+#include "tests/exchange/user_odbc_ini.h"
 
 #include <gtest/gtest.h>
 
@@ -17,31 +18,6 @@ using namespace vantix;
 using namespace vantix::exchange;
 
 namespace {
-
-// Sets an environment variable for the life of the object.
-class EnvironmentVariable
-{
-public:
-    EnvironmentVariable(const char *name, const QByteArray &value)
-        : m_name(name)
-        , m_had(qEnvironmentVariableIsSet(name))
-        , m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~EnvironmentVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char *m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 TEST(ConnectionChoice, EachKindOfSettingRoundTrips)
 {
@@ -126,13 +102,13 @@ TEST(ConnectionChoice, LoginAndPasswordNeverStayInTheConnectionString)
 
 TEST(ConnectionChoice, DataSourcesComeUserFirstThenSystem)
 {
-    vantix::test::TempDir dir;
-    dir.write("odbc.ini", "[SysSource]\nDriver=SQLite3\nDatabase=/x\n");
-    dir.write("odbcinst.ini", "");
-    const QString user = dir.write("user.ini", "[Kortdata]\nDriver=SQLite3\n\n[Annan]\nDriver=SQLite3\n");
-    EnvironmentVariable userIni("ODBCINI", user.toLocal8Bit());
-    EnvironmentVariable systemIni("ODBCSYSINI", dir.path().toLocal8Bit());
-    EXPECT_EQ(ListOdbcDataSources(), "Kortdata\r\nAnnan\r\nSysSource\r\n");
+    vantix::test::UserOdbcIni();
+    EXPECT_TRUE(ListOdbcDataSources().startsWith("Kortdata\r\nAnnan\r\nVantixImport\r\n"))
+        << ListOdbcDataSources().toStdString();
+    // The dialog lists them and selects the setting's.
+    SelectDatabaseDialog dialog("Annan", {});
+    EXPECT_EQ(dialog.dsnCombo()->currentText(), "Annan");
+    EXPECT_TRUE(dialog.okButton()->isEnabled());
 }
 
 TEST(ConnectionDialog, OpensOnTheSettingsEntryAndWritesItBackOnOk)
