@@ -1,6 +1,6 @@
 #include "exchange/import_settings.h"
 
-#include "exchange/import_source.h"
+#include "exchange/connection_choice.h"
 #include "foundation/ansi_codec.h"
 #include "foundation/language.h"
 #include "foundation/property_string.h"
@@ -26,17 +26,12 @@ bool isLineOf(const QString &line, const QString &name)
     return eq >= 0 && line.left(eq).compare(name, Qt::CaseInsensitive) == 0;
 }
 
+// "Tab", "Semi", "Komma", the text between parentheses or the value itself.
 QString delimiterSummary(const QString &delimiter)
 {
-    if (delimiter.isEmpty() || delimiter == QLatin1String("Tab"))
-        return QStringLiteral("Tab");
-    if (delimiter == QLatin1String("(;)"))
-        return QStringLiteral("Semi");
-    if (delimiter == QLatin1String("CSV"))
-        return QStringLiteral("Komma");
-    if (delimiter.size() > 2 && delimiter.startsWith(QLatin1Char('(')) && delimiter.endsWith(QLatin1Char(')')))
-        return delimiter.mid(1, delimiter.size() - 2);
-    return delimiter;
+    const QString shown = DelimiterShown(delimiter);
+    static const QStringList named = {QStringLiteral("{Tab}"), QStringLiteral("{Semi}"), QStringLiteral("{Komma}")};
+    return named.contains(shown) ? shown.mid(1, shown.size() - 2) : shown;
 }
 
 QString line(const char *key, const char *swedish, const QString &value)

@@ -243,6 +243,8 @@ TEST_F(WizardRun, TheQueryPageFollowsTheSourceAndTheSql)
                  "Database=" + csv + "\r\nFieldNamesIncluded=1\r\nDelimiter=CSV\r\nSQL=select y from [{Table}]\r\n"
                  "FieldDefinitions=Field1={x}!\tField2={y}\r\n");
     EXPECT_TRUE(form.summary()->toPlainText().startsWith("Anslutningsmetod: Fil"));
+    form.testConnection();
+    EXPECT_EQ(messages.lastText(), "Anslutningen fungerar.");
     form.next();
     EXPECT_EQ(form.sqlMemo()->toPlainText(), "select y from [{Table}]");
     EXPECT_EQ(form.sourceColumns(), QStringList({"y"}));

@@ -6,6 +6,7 @@
 #include "exchange/text_source.h"
 #include "foundation/ini_file.h"
 #include "tests/common/temp_dir.h"
+#include "tests/exchange/xls_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -270,6 +271,34 @@ TEST(ImportSources, AQueryWithBracketsTheDriverRefusesRunsWithoutThem)
     EXPECT_FALSE(source->openQuery("select nothing from nowhere", &error));
     EXPECT_FALSE(error.text.isEmpty());
     EXPECT_FALSE(source->isQueryOpen());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Spreadsheets, AnXlsWorkbookGivesOneTablePerSheet)
+{
+    using vantix::test::XlsCell;
+    TempDir dir;
+    const QString path = dir.write(
+        "gammal.xls", vantix::test::BuildXlsWorkbook(
+                          {{"Personer",
+                            {XlsCell{0, 0, QString("Nr")}, XlsCell{0, 1, QString("Namn")}, XlsCell{0, 2, QString("Född")},
+                             XlsCell{1, 0, 7.0}, XlsCell{1, 1, QString("Åsa")}, XlsCell{1, 2, 45292.0, true},
+                             XlsCell{2, 0, 2.5}, XlsCell{2, 1, QString("Bo")}}},
+                           {"Blad2", {XlsCell{0, 0, QString("x")}}}}));
+    std::vector<SourceTable> tables;
+    QString error;
+    ASSERT_TRUE(ReadSpreadsheet(path, true, tables, &error)) << error.toStdString();
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].name, "Personer");
+    EXPECT_EQ(tables[0].columns, QStringList({"Nr", "Namn", "Född"}));
+    ASSERT_EQ(tables[0].rows.size(), 2u);
+    EXPECT_EQ(tables[0].rows[0], QVariantList({qint64(7), QString("Åsa"), QString("2024-01-01")}));
+    EXPECT_EQ(tables[0].rows[1][0].toDouble(), 2.5);
+    EXPECT_EQ(tables[0].rows[1][1].toString(), "Bo");
+    EXPECT_EQ(tables[1].name, "Blad2");
 }
 
 } // namespace
