@@ -43,7 +43,31 @@ struct CaptureSettings
     int CaptureAdjustControls = 0;
     std::int32_t CaptureOverlayColor = 0x808080; // stored colour (red in the low byte): grey
     int CaptureOverlayAlpha = 127;
+    // Degrees (0, 90, 180, 270) by which every captured picture is turned;
+    // set by the settings dialog and never stored, so each run starts at 0.
+    int PhotoAngle = 0;
+    int SignatureAngle = 0;
+    // Set by the main window's image-settings command: the settings dialog
+    // paints its tab pages highlighted from then on.
+    bool ImageSettingsHighlight = false;
 };
+
+// Capture method codes.
+enum CaptureMethodCode : int {
+    MethodVideo = 1,
+    MethodScanner = 2,
+    MethodFile = 3,
+    MethodNotUsed = 4,
+    MethodCanonCd = 41,
+    MethodCanonPr = 42,
+    MethodCanonEos = 43,
+    MethodSignaturePad = 51,
+    MethodCamera = 61,
+};
+
+// Cameras are reached one way only here: a stored video-driver method
+// reads as the camera method.
+int EffectiveCaptureMethod(int method);
 
 // The settings of this program run.
 CaptureSettings &CurrentCaptureSettings();
