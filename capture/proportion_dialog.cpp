@@ -96,7 +96,7 @@ TdlgImageProp::TdlgImageProp(const QString &proportion, int kind, QWidget *paren
     auto *left = new QVBoxLayout;
     left->addLayout(form);
     QDialogButtonBox *buttons = OkCancelButtons(this);
-    btOK = buttons->button(QDialogButtonBox::Ok);
+    btOK = buttons->findChild<QPushButton *>(QStringLiteral("btOK"));
     left->addStretch();
     left->addWidget(buttons);
     layout->addLayout(left);
