@@ -13,10 +13,13 @@
 #include "foundation/scale_to_fit.h"
 #include "foundation/status_dialog.h"
 #include "foundation/translate_form.h"
+#include "layout/image_fit.h"
+#include "layout/image_holder.h"
 #include "layout/image_load.h"
 #include "layout/image_rotate.h"
 #include "resources/icons/program_icons.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -51,6 +54,7 @@ QCursor ZoomCursor()
 
 TdlgCapture::TdlgCapture(QWidget *parent)
     : QDialog(parent)
+    , m_paletteScreen(layout::GetScreenColourCount() == 256)
 {
     setObjectName(QStringLiteral("dlgCapture"));
     setWindowTitle(QStringLiteral("Hämta bild"));
@@ -270,6 +274,18 @@ void TdlgCapture::buildMenus()
     miShowAdjShape->setObjectName(QStringLiteral("miShowAdjShape"));
     miShowAdjShape->setCheckable(true);
     connect(miShowAdjShape, &QAction::toggled, this, [this](bool on) { m_view->setReviewShown(on); });
+    // The scanner menu: its check mark is what the next scan's own dialog follows.
+    pmTwain = new QMenu(this);
+    pmTwain->setObjectName(QStringLiteral("PopupMenu2"));
+    miShowUI = pmTwain->addAction(QStringLiteral("Visa Scannerinterface"));
+    miShowUI->setObjectName(QStringLiteral("miShowUI"));
+    miShowUI->setCheckable(true);
+    connect(miShowUI, &QAction::triggered, this, [this] { m_scannerUI = miShowUI->isChecked(); });
+    QAction *driver = pmTwain->addAction(QStringLiteral("Driver..."));
+    driver->setObjectName(QStringLiteral("Driver2"));
+    spTwain->setMenu(pmTwain);
+    spTwain->setPopupMode(QToolButton::InstantPopup);
+
     connect(pmButtons, &QMenu::aboutToShow, this, [this] {
         const int style = CurrentCaptureSettings().CaptureAdjustControls;
         for (int i = 0; i < 3; ++i)
@@ -449,7 +465,15 @@ void TdlgCapture::loadImageFileRotated(const QString &fileName, int angle)
 
 void TdlgCapture::setPicture(const QImage &picture, bool fit, const QSize &displaySize)
 {
-    m_pictures.setPicture(picture, fit, displaySize);
+    if (m_paletteScreen && !picture.isNull()) {
+        // A 256-colour screen shows the picture through one optimised palette.
+        layout::BasicImageHolder holder;
+        holder.setPicture(layout::Graphic::FromBitmap(picture));
+        layout::OptimizeImagePalette(holder);
+        m_pictures.setPicture(holder.picture().toBitmap(), fit, displaySize);
+    } else {
+        m_pictures.setPicture(picture, fit, displaySize);
+    }
     pictureChanged();
 }
 
@@ -581,6 +605,7 @@ void TdlgCapture::freeze()
 void TdlgCapture::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    qApp->installEventFilter(this);
     setAngleText(QStringLiteral("0"));
     if (m_deferredOpening) {
         m_deferredOpening = false;
@@ -594,6 +619,7 @@ void TdlgCapture::showEvent(QShowEvent *event)
 
 void TdlgCapture::done(int result)
 {
+    qApp->removeEventFilter(this);
     m_pictures.dropCutUndo();
     QDialog::done(result);
 }

@@ -84,6 +84,8 @@ public:
     QToolButton *spAdjust = nullptr;
     QMenu *pmAdjust = nullptr;
     QMenu *pmButtons = nullptr;
+    QMenu *pmTwain = nullptr;
+    QAction *miShowUI = nullptr;
     QAction *miShowAdjShape = nullptr;
     QAction *miAdjHedenhos = nullptr;
     std::array<QAction *, 3> adjustStyleItems{};
@@ -102,8 +104,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
+    // The window sees the modifier keys before its controls do.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void done(int result) override;
 
 private:
@@ -146,7 +148,7 @@ private:
     std::array<QLabel *, 5> m_status{};
 
     int m_method = 0;
-    int m_kind = kPhotoKindDefault;
+    int m_kind = kPhotoKind;
     bool m_scannerUI = false;
     QString m_sourceName;
     int m_fileMethod = 1;
@@ -166,10 +168,10 @@ private:
     bool m_reviewStale = true;
     bool m_settingAngle = false;
     bool m_ctrlReview = false;
+    void modifiersChanged(Qt::KeyboardModifiers held);
+    bool m_paletteScreen = false;
     ColourCounter m_counter;
     int m_colourCount = 0;
-
-    static constexpr int kPhotoKindDefault = 1;
 };
 
 } // namespace vantix::capture

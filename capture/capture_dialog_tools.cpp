@@ -101,14 +101,7 @@ void TdlgCapture::connectTools()
     connect(m_panels, &AdjustPanels::standardRestore, this, [restore] { restore(true); });
     connect(m_panels, &AdjustPanels::classicRestore, this, [restore] { restore(false); });
     connect(m_panels, &AdjustPanels::classicPreview, this, [this](const ClassicValues &values) {
-        AdjustValues v = StandardToEngine(m_panels->standard());
-        const AdjustValues c = ClassicToEngine(values);
-        v.contrast += c.contrast;
-        v.brightness += c.brightness;
-        v.red += c.red;
-        v.green += c.green;
-        v.blue += c.blue;
-        previewValues(v);
+        previewValues(CombinedValues(m_panels->standard(), values));
     });
     connect(m_panels, &AdjustPanels::classicPreviewEnd, this, &TdlgCapture::endPreview);
     connect(m_panels, &AdjustPanels::classicApply, this, [this] {
@@ -119,14 +112,7 @@ void TdlgCapture::connectTools()
 
 AdjustValues TdlgCapture::currentValues() const
 {
-    AdjustValues v = StandardToEngine(m_panels->standard());
-    const AdjustValues c = ClassicToEngine(m_panels->classic());
-    v.contrast += c.contrast;
-    v.brightness += c.brightness;
-    v.red += c.red;
-    v.green += c.green;
-    v.blue += c.blue;
-    return v;
+    return CombinedValues(m_panels->standard(), m_panels->classic());
 }
 
 void TdlgCapture::applyValues()
@@ -342,26 +328,37 @@ void TdlgCapture::runAdjustDialog()
     m_view->update();
 }
 
-void TdlgCapture::keyPressEvent(QKeyEvent *event)
+bool TdlgCapture::eventFilter(QObject *watched, QEvent *event)
 {
-    const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && isVisible()) {
+        if (auto *widget = qobject_cast<QWidget *>(watched); widget && widget->window() == this) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            // A modifier key's own event may not count it yet (or still).
+            Qt::KeyboardModifiers held = key->modifiers();
+            const Qt::KeyboardModifier own = key->key() == Qt::Key_Shift     ? Qt::ShiftModifier
+                                             : key->key() == Qt::Key_Control ? Qt::ControlModifier
+                                             : key->key() == Qt::Key_Alt     ? Qt::AltModifier
+                                                                             : Qt::NoModifier;
+            if (own != Qt::NoModifier)
+                held.setFlag(own, event->type() == QEvent::KeyPress);
+            modifiersChanged(held);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TdlgCapture::modifiersChanged(Qt::KeyboardModifiers modifiers)
+{
+    const Qt::KeyboardModifiers held = modifiers & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
     m_view->setFineZoom(held == Qt::ShiftModifier);
+    // Ctrl alone shows the review box while it is held.
     if (held == Qt::ControlModifier && !m_ctrlReview) {
         m_ctrlReview = true;
         m_view->setReviewShown(true);
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TdlgCapture::keyReleaseEvent(QKeyEvent *event)
-{
-    const Qt::KeyboardModifiers held = event->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
-    m_view->setFineZoom(held == Qt::ShiftModifier);
-    if (m_ctrlReview && held != Qt::ControlModifier) {
+    } else if (m_ctrlReview && held != Qt::ControlModifier) {
         m_ctrlReview = false;
         m_view->setReviewShown(miShowAdjShape->isChecked());
     }
-    QDialog::keyReleaseEvent(event);
 }
 
 } // namespace vantix::capture

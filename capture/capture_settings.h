@@ -13,9 +13,9 @@ namespace vantix::capture {
 
 struct CaptureSettings
 {
-    // Capture methods: 1 video driver, 2 TWAIN source, 3 image file,
-    // 4 not captured, 41/42/43 Canon CD/PR/EOS plug-in, 51 ePad plug-in,
-    // 61 DirectShow device.
+    // Capture methods (CaptureMethodCode below): 1 video driver (read as
+    // 61), 2 scanner, 3 image file, 4 not captured, 41/42/43 Canon CD/PR/EOS
+    // plug-in, 51 ePad plug-in, 61 camera.
     int PhotoCaptureMethod = 3;
     int SignatureCaptureMethod = 4;
     QString PhotoVideoDriver;     // empty: the standard driver

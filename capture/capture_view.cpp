@@ -172,6 +172,12 @@ void CaptureView::mouseMoveEvent(QMouseEvent *event)
     update();
 }
 
+void CaptureView::resizeEvent(QResizeEvent *)
+{
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        child->move((width() - child->width()) / 2, (height() - child->height()) / 2);
+}
+
 void CaptureView::mouseReleaseEvent(QMouseEvent *)
 {
     if (m_boxDrag != BoxDrag::None) {

@@ -60,6 +60,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // The live picture (a child) stays centred like the frame.
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QPoint toFrame(const QPoint &viewPoint) const;

@@ -144,6 +144,17 @@ AdjustValues ClassicToEngine(const ClassicValues &v)
     return a;
 }
 
+AdjustValues CombinedValues(const StandardValues &standard, const ClassicValues &classic)
+{
+    AdjustValues v = StandardToEngine(standard);
+    v.contrast += classic.contrast;
+    v.brightness += classic.brightness;
+    v.red += classic.red;
+    v.green += classic.green;
+    v.blue += classic.blue;
+    return v;
+}
+
 int &ClassicRowValue(ClassicValues &v, int row)
 {
     switch (row) {

@@ -54,6 +54,9 @@ struct ClassicValues
     bool operator==(const ClassicValues &) const = default;
 };
 AdjustValues ClassicToEngine(const ClassicValues &values);
+// What the picture shows: both panels' values added together (saturation
+// is the Standard panel's alone).
+AdjustValues CombinedValues(const StandardValues &standard, const ClassicValues &classic);
 int &ClassicRowValue(ClassicValues &values, int row); // 0 contrast .. 4 blue
 
 // A classic knob lies 0..50 pixels along its track.

@@ -30,6 +30,11 @@ namespace {
 using test::PickFile;
 using test::QuarterPicture;
 using test::Rgb;
+using test::kRed;
+using test::kGreen;
+using test::kBlue;
+using test::kYellow;
+using test::kWhite;
 using test::RunModals;
 
 TdlgCapture *Capture(QDialog *dialog)
@@ -37,11 +42,6 @@ TdlgCapture *Capture(QDialog *dialog)
     return qobject_cast<TdlgCapture *>(dialog);
 }
 
-constexpr QRgb kRed = 0xFF0000;
-constexpr QRgb kGreen = 0x00FF00;
-constexpr QRgb kBlue = 0x0000FF;
-constexpr QRgb kYellow = 0xFFFF00;
-constexpr QRgb kWhite = 0xFFFFFF;
 
 class CaptureDialogTest : public ::testing::Test
 {
@@ -272,6 +272,33 @@ TEST_F(CaptureDialogTest, RotationValuesAreKeptWithinPlusMinus180)
     EXPECT_EQ(Rgb(target, 10, 10), kWhite);
     EXPECT_EQ(Rgb(target, 300, 100), kRed);
     EXPECT_EQ(Rgb(target, 300, 300), kGreen);
+}
+
+TEST_F(CaptureDialogTest, CtrlAloneShowsTheReviewBoxWhileItIsHeld)
+{
+    const QString file = writePicture("photo.bmp", QuarterPicture(360, 480));
+    CurrentCaptureSettings().CapturePreviewArea = ReviewPresetText(QStringLiteral("Center"));
+    QImage target;
+    RunModals({[&](QDialog *d) { PickFile(d, file); },
+               [](QDialog *d) {
+                   TdlgCapture *c = Capture(d);
+                   EXPECT_EQ(c->view()->reviewBox(), QRect(90, 120, 180, 240));
+                   EXPECT_FALSE(c->view()->reviewShown());
+                   QTest::keyPress(c->btOk, Qt::Key_Control);
+                   EXPECT_TRUE(c->view()->reviewShown());
+                   QTest::keyRelease(c->btOk, Qt::Key_Control);
+                   EXPECT_FALSE(c->view()->reviewShown());
+                   c->miShowAdjShape->setChecked(true);
+                   EXPECT_TRUE(c->view()->reviewShown());
+                   // A box the user places is kept for the next dialogs.
+                   c->choosePreviewPreset(QStringLiteral("Left"));
+                   EXPECT_EQ(c->view()->reviewBox(), QRect(0, 0, 180, 480));
+                   c->btOk->click();
+               }});
+    TdlgCapture dialog;
+    ASSERT_TRUE(captureFile(dialog, target, 1, QString()));
+    EXPECT_TRUE(CurrentCaptureSettings().CapturePreviewChanged);
+    EXPECT_EQ(CurrentCaptureSettings().CapturePreviewArea, ReviewPresetText(QStringLiteral("Left")));
 }
 
 TEST_F(CaptureDialogTest, StandardStepsColourTheResult)

@@ -28,6 +28,13 @@ inline QImage QuarterPicture(int w, int h)
     return image;
 }
 
+inline constexpr QRgb kRed = 0xFF0000;
+inline constexpr QRgb kGreen = 0x00FF00;
+inline constexpr QRgb kBlue = 0x0000FF;
+inline constexpr QRgb kYellow = 0xFFFF00;
+inline constexpr QRgb kWhite = 0xFFFFFF;
+
+// A pixel's colour without its alpha.
 inline QRgb Rgb(const QImage &image, int x, int y)
 {
     return image.pixel(x, y) & 0xFFFFFF;

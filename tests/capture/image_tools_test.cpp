@@ -105,8 +105,9 @@ TEST(ClassicMemo, TypedValuesAreLimitedAndWrongTextIsRefused)
     for (const Case &c : cases) {
         int value = 0;
         EXPECT_EQ(ReadClassicMemo(QString::fromLatin1(c.text), value), c.result) << c.text;
-        if (c.result == MemoInput::Value)
+        if (c.result == MemoInput::Value) {
             EXPECT_EQ(value, c.value) << c.text;
+        }
     }
 }
 
