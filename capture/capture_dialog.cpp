@@ -317,6 +317,7 @@ bool TdlgCapture::CaptureImage(int method, int kind, int splitPosition, const QS
                                bool, bool scannerUI, QImage &target, const QString &sourceName, int fileMethod,
                                const QString &proportion, int angle, const QString &dsFormat, const QString &fileName)
 {
+    startCall();
     m_method = EffectiveCaptureMethod(method);
     m_kind = kind;
     m_pictures.splitPosition = splitPosition;
@@ -356,6 +357,15 @@ bool TdlgCapture::CaptureImage(int method, int kind, int splitPosition, const QS
         QCoreApplication::processEvents();
     }
     return accepted;
+}
+
+void TdlgCapture::startCall()
+{
+    // A second call on the same window starts from the frozen state.
+    m_deferredOpening = false;
+    m_liveShown = false;
+    m_live->hide();
+    m_view->setFrameShown(true);
 }
 
 bool TdlgCapture::obtainPicture(const QString &fileName)
@@ -489,6 +499,7 @@ void TdlgCapture::pictureChanged()
 bool TdlgCapture::AdjustImage(int kind, QImage &image, double printWidthMm, const QString &caption,
                               const QString &settings)
 {
+    startCall();
     m_printWidthMm = printWidthMm;
     m_adjustTarget = &image;
     m_target = nullptr;

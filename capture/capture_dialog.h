@@ -114,6 +114,7 @@ private:
     void buildMenus();
     void connectTools();
 
+    void startCall();
     void readProportion(const QString &proportion);
     void sizeFrame(int kind);
     bool obtainPicture(const QString &fileName);

@@ -426,6 +426,32 @@ TEST_F(CaptureDialogTest, ACameraRunsLiveAndAFrozenFrameIsCutWithoutTouchingTheC
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("the user's text"));
 }
 
+TEST_F(CaptureDialogTest, AWindowClosedWhileLiveTakesTheNextPictureFrozen)
+{
+    test::FakeBackends backends;
+    SetCaptureBackends(&backends);
+    QImage photo;
+    RunModals({[](QDialog *d) {
+        ASSERT_TRUE(QTest::qWaitFor([d] { return Capture(d)->live(); }, 2000));
+        d->reject();
+    }});
+    TdlgCapture dialog;
+    EXPECT_FALSE(dialog.CaptureImage(MethodCamera, 1, 0, "Importera Foto", false, true, true, photo, QString(), 1,
+                                     QString(), 0, QString(), QString()));
+    EXPECT_TRUE(backends.cameraStopped);
+    // The same window then takes the signature from a file.
+    const QString file = writePicture("signature.bmp", QuarterPicture(400, 100));
+    RunModals({[&](QDialog *d) { PickFile(d, file); },
+               [](QDialog *d) {
+                   EXPECT_FALSE(Capture(d)->live());
+                   EXPECT_TRUE(Capture(d)->btOk->isEnabled());
+                   Capture(d)->btOk->click();
+               }});
+    QImage signature;
+    ASSERT_TRUE(captureFile(dialog, signature, 2, QString()));
+    EXPECT_EQ(signature.size(), QSize(400, 100));
+}
+
 TEST_F(CaptureDialogTest, AStoredVideoDriverMethodIsTheCamera)
 {
     test::FakeBackends backends;
