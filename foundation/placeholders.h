@@ -21,7 +21,7 @@ QString ApplyValueFormat(const QString &format, const QString &value);
 // together. A placeholder met beyond any of them is dropped.
 inline constexpr int kPlaceholderMaxDepth = 8;
 inline constexpr int kPlaceholderMaxSubstitutions = 10000;
-inline constexpr qsizetype kPlaceholderMaxSubstitutedLength = 4 * 1024 * 1024;
+inline constexpr qsizetype kPlaceholderMaxSubstitutedLength = 1024 * 1024;
 
 // The widest fill of a width or "0,count" format; a wider one leaves the
 // value unchanged, so that no format text builds a value of any size.
