@@ -241,12 +241,17 @@ std::optional<QString> readInner(std::vector<Source> &sources)
 
 QString ExpandPlaceholders(const QString &text, const QString &props)
 {
+    return ExpandPlaceholdersWith(text, [&props](const QString &name) { return GetPropValue(name, props); });
+}
+
+QString ExpandPlaceholdersWith(const QString &text, const PlaceholderLookup &lookup)
+{
     // One forward pass: a substituted value is read before the rest of the
     // text, as if the text had been rebuilt and searched again from the
     // front, and a placeholder it opens may be closed by the text after it.
     QString done;
     std::vector<Source> sources{{text, 0, 0}};
-    QHash<QString, QString> looked; // property values by the name as written
+    QHash<QString, QString> looked; // values by the name as written
     int substitutions = 0;
     qsizetype substituted = 0;
     while (!sources.empty()) {
@@ -274,7 +279,7 @@ QString ExpandPlaceholders(const QString &text, const QString &props)
             continue; // dropped
         auto found = looked.constFind(name);
         if (found == looked.cend())
-            found = looked.insert(name, GetPropValue(name, props));
+            found = looked.insert(name, lookup(name));
         QString value = ApplyValueFormat(format, *found);
         ++substitutions;
         if (value.isEmpty() || substituted + value.size() > kPlaceholderMaxSubstitutedLength)
