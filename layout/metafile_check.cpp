@@ -22,6 +22,7 @@ public:
         return at >= 0 && at + 4 <= m_size ? qFromLittleEndian<quint32>(m_data + at) : 0;
     }
     qint32 i32(qint64 at) const { return qint32(u32(at)); }
+    quint8 u8(qint64 at) const { return at >= 0 && at < m_size ? quint8(m_data[at]) : 0; }
     quint16 u16(qint64 at) const
     {
         return at >= 0 && at + 2 <= m_size ? qFromLittleEndian<quint16>(m_data + at) : 0;
@@ -210,6 +211,19 @@ bool dibIsSound(const Record &r, qint64 offBmi, qint64 cbBmi, qint64 offBits, qi
     return compression == 1 || compression == 2 || compression == 4 || compression == 5;
 }
 
+// A string of `chars` characters of charBytes each at offset. The
+// converter reads a count of 0 as "up to the terminating zero", which must
+// then lie inside the record.
+bool stringIsSound(const Record &r, qint64 offset, qint64 chars, int charBytes)
+{
+    if (chars > 0)
+        return r.holds(offset, chars * charBytes);
+    for (qint64 at = offset; r.holds(at, charBytes); at += charBytes)
+        if ((charBytes == 2 ? r.u16(at) : r.u8(at)) == 0)
+            return true;
+    return false;
+}
+
 // One EMRTEXT structure at `at`: its string and its spacing array.
 bool textIsSound(const Record &r, qint64 at, int charBytes)
 {
@@ -219,7 +233,7 @@ bool textIsSound(const Record &r, qint64 at, int charBytes)
     const qint64 offString = r.u32(at + 12);
     const quint32 options = r.u32(at + 16);
     const qint64 offDx = r.u32(at + 36);
-    if (!r.holds(offString, chars * charBytes))
+    if (!stringIsSound(r, offString, chars, charBytes))
         return false;
     if (offDx == 0)
         return true;
@@ -278,9 +292,12 @@ bool polyPolyIsSound(const Record &r, quint32 type)
 
 bool headerIsSound(const Record &r)
 {
+    // The description is read whenever its offset is set.
     const qint64 descriptionChars = r.u32(60);
     const qint64 offDescription = r.u32(64);
-    if (descriptionChars != 0 && (offDescription < 88 || !r.holds(offDescription, descriptionChars * 2)))
+    if (offDescription != 0 && (offDescription < 88 || !stringIsSound(r, offDescription, descriptionChars, 2)))
+        return false;
+    if (offDescription == 0 && descriptionChars != 0)
         return false;
     if (r.size() >= 100) {
         const qint64 cbPixelFormat = r.u32(88);
@@ -365,7 +382,7 @@ bool recordIsSound(quint32 type, const Record &r)
         const qint64 chars = r.u32(16);
         const quint32 options = r.u32(20);
         const qint64 at = (options & 0x100) ? 36 : 52; // ETO_NO_RECT leaves out the bounds
-        return r.holds(at, chars * ((options & 0x200) ? 1 : 2)); // ETO_SMALL_CHARS: 8-bit
+        return stringIsSound(r, at, chars, (options & 0x200) ? 1 : 2); // ETO_SMALL_CHARS: 8-bit
     }
     case EmrDrawEscape: case EmrExtEscape:
         return r.holds(16, r.u32(12));

@@ -84,6 +84,10 @@ TEST(DamagedMetafiles, EmfSizesOutsideTheDataAreRefusedQuickly)
     QByteArray description = sound;
     put32(description, 60, 400); // 400 UTF-16 characters at offset 88
     put32(description, 64, 88);
+    // An offset without a count is read up to a zero character, here past
+    // the header record and the data.
+    QByteArray unterminated = sound;
+    put32(unterminated, 64, quint32(sound.size() - 2));
     QByteArray shortRecord = sound;
     put32(shortRecord, 88 + 4, 4); // the first record after the header says 4 bytes
     QByteArray longRecord = sound;
@@ -94,11 +98,13 @@ TEST(DamagedMetafiles, EmfSizesOutsideTheDataAreRefusedQuickly)
     const QByteArray damaged[] = {
         claims,
         description,
+        unterminated,
         shortRecord,
         longRecord,
         noEnd,
         emfWith(extTextOut(3, 4000)),       // string offset past the record
         emfWith(extTextOut(0x40000000, 76)), // a count whose bytes wrap 32 bits
+        emfWith(extTextOut(0, 84)),          // no count and no zero after the text
         emfWith(words({70, 16, 0x1000, 0})),  // a comment larger than its record
         emfWith(words({3, 36, 0, 0, 0, 0, 1000, 0, 0})), // 1000 points in 8 bytes
     };
