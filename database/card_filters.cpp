@@ -77,10 +77,11 @@ SqlFragment termCondition(const SqlDialect &d, const QString &column, bool textC
     if (t.op == QLatin1String("<>"))
         return {QStringLiteral("NOT (%1)").arg(d.equalsIgnoringCase(column)), {typedText(t.value)}, {}};
     // Texts are ordered ignoring case on every engine; other columns
-    // compare the typed value as the engine reads it.
+    // compare the typed value as the engine reads it (an empty marker
+    // there orders against nothing).
     if (textColumn)
         return {d.compareIgnoringCase(column, t.op), {typedText(t.value)}, {}};
-    return {QStringLiteral("%1 %2 ?").arg(column, t.op), {typedText(t.value)}, {}};
+    return {QStringLiteral("%1 %2 ?").arg(column, t.op), {t.value}, {}};
 }
 
 } // namespace

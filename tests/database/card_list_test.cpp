@@ -226,6 +226,10 @@ TEST_P(CardFilterRows, OrderingComparesTextsIgnoringCase)
     // Number columns still compare as numbers.
     EXPECT_EQ(filtered(ViewAll, {{"PersonID", ">5"}}), (QList<qint64>{under, nordic}));
     EXPECT_EQ(filtered(ViewAll, {{"CardID", "<" + QString::number(joined + 1)}}), (QList<qint64>{path, joined}));
+    // An empty marker orders a number column against nothing: no card, no
+    // error (SQLite orders every number before an empty text).
+    EXPECT_EQ(filtered(ViewAll, {{"PersonID", "<(Tomt)"}}), QList<qint64>{});
+    EXPECT_EQ(filtered(ViewAll, {{"PersonID", ">(Empty)"}}), QList<qint64>{});
 }
 
 INSTANTIATE_ON_ENGINES(CardFilterRows);
