@@ -1,8 +1,9 @@
-// libFuzzer entry for the readers of outside input: VANTIX_FUZZ_READER
-// names the reader (see tests/printing/outside_inputs.cpp). Each input runs
-// with its own scratch folder inside a private folder that also holds the
-// process's current folder and temporary folder; anything written outside
-// the scratch folder stops the run.
+// libFuzzer entry for the readers of outside input (replay_main.cpp drives
+// it in the program's own build): VANTIX_FUZZ_READER names the reader (see
+// tests/printing/outside_inputs.cpp). Each input runs with its own scratch
+// folder inside a private folder that also holds the process's current
+// folder and temporary folder; anything written outside the scratch folder
+// stops the run.
 #include "foundation/app_folders.h"
 #include "foundation/message_sink.h"
 #include "tests/printing/outside_inputs.h"
