@@ -93,8 +93,14 @@ DbConnection::~DbConnection()
 
 const ColumnCatalogue &DbConnection::catalogue()
 {
-    if (!m_catalogue)
-        m_catalogue = ColumnCatalogue::Read(database(), *m_dialect);
+    static const ColumnCatalogue unread;
+    if (!m_catalogue) {
+        QString error;
+        m_catalogue = ColumnCatalogue::Read(database(), *m_dialect, &error);
+        m_catalogueError = m_catalogue ? QString() : error;
+        if (!m_catalogue)
+            return unread;
+    }
     return *m_catalogue;
 }
 
