@@ -170,10 +170,13 @@ bool DataCard_Init(const QString &printerName)
     DataCardJob &j = job();
     if (j.state != DataCardClosed)
         return false;
+    // The job's printer from here on, also when it cannot be opened.
+    j.printerName = printerName;
     std::unique_ptr<QPrinter> printer = openPrinter(printerName);
     if (!printer || !printer->isValid())
         return false;
-    j.printerName = printerName.isEmpty() ? printer->printerName() : printerName;
+    if (printerName.isEmpty())
+        j.printerName = printer->printerName();
     j.printer = std::move(printer);
     j.state = DataCardPrinterOpen;
     return true;
@@ -390,7 +393,7 @@ bool FinishDatacardJob(const QString &options)
 bool AbortDatacardJob()
 {
     DataCardJob &j = job();
-    if (j.printerName.isEmpty() && !j.printer)
+    if (j.printerName.isEmpty())
         return false;
     if (!CurrentDataCardIce().SendPrinterCommand(j.printerName, 0, 2))
         return false;
