@@ -184,7 +184,14 @@ bool GetMifareID_PCSC(QString &uid, const QString &settings, const QString &chip
     steps.statusFailure = QStringLiteral("Could not read status.");
     steps.connectFailure = QStringLiteral("Could not connect to card.");
     steps.blockZero = false;
-    steps.trace = traceFlow;
+    steps.trace = [](const QString &step) {
+        // The first PUPI step keeps the trace label the log readers know.
+        if (step == QLatin1String("pcscSetPUPI"))
+            AppendLineToFile(QStringLiteral("GetDatacardMifareID - pcscSetPUPI"), false,
+                             QString::fromLatin1(kTraceFileName));
+        else
+            traceFlow(step);
+    };
     QString cardUid;
     QString failure;
     if (!ReadConnectedCardUid(reader, cardUid, failure, steps))

@@ -4,6 +4,8 @@
 #include "devices/fargo_station.h"
 #include "devices/pcsc_reader.h"
 #include "devices/printer_chip_reader.h"
+#include "tests/common/temp_dir.h"
+#include "tests/devices/chip_layout_fixture.h"
 #include "tests/devices/device_fixture.h"
 #include "tests/devices/pcsc_rig.h"
 
@@ -33,6 +35,18 @@ struct PrinterReaderClock
         return !PcscStatusRunning() || PrinterChipStatusCode() >= 0 ? clock() : *clock.now;
     }
 };
+
+// A chip layout in folder writing the placeholder's value into the first
+// block of sector 1 (block 4).
+inline QString WriteChipLayout(const ::vantix::test::TempDir &folder, const QString &name,
+                               const QString &placeholder)
+{
+    return folder.write(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mifarelayout>"
+                                  + test::TransportSector("1", "<Object Block=\"0\" Byte=\"0\">{" + placeholder
+                                                                   + "}</Object>")
+                                        .toUtf8()
+                                  + "</mifarelayout>");
+}
 
 class FakeFargoStation : public FargoChipStation
 {

@@ -268,11 +268,7 @@ protected:
         });
         layout::ClearFieldTable();
         layout::AddFieldValue("Name", "AB");
-        chipLayout = folder.write("card.xml", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mifarelayout>"
-                                                  + test::TransportSector("1", "<Object Block=\"0\" Byte=\"0\">"
-                                                                               "{Name}</Object>")
-                                                        .toUtf8()
-                                                  + "</mifarelayout>");
+        chipLayout = testing::WriteChipLayout(folder, "card.xml", "Name");
     }
     void TearDown() override
     {

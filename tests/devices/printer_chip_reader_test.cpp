@@ -43,14 +43,9 @@ protected:
         RigTest::TearDown();
     }
 
-    // A layout writing the placeholder into sector 1's first block.
     QString writeLayout(const QString &name, const QString &placeholder)
     {
-        return folder.write(name, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><mifarelayout>"
-                                      + test::TransportSector("1", "<Object Block=\"0\" Byte=\"0\">{" + placeholder
-                                                                       + "}</Object>")
-                                            .toUtf8()
-                                      + "</mifarelayout>");
+        return testing::WriteChipLayout(folder, name, placeholder);
     }
     QString settings(const QString &more = "\tEncodeMethod=NoPreview") const
     {
