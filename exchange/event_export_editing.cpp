@@ -1,6 +1,8 @@
 #include "exchange/event_export_editing.h"
 
 #include "exchange/event_export_layouts.h"
+#include "foundation/client_info.h"
+#include "foundation/file_listing.h"
 #include "foundation/file_names.h"
 #include "foundation/language.h"
 #include "foundation/property_string.h"
@@ -238,6 +240,16 @@ QStringList WriteEexLines(const EexEditorState &state, const QString &fieldList)
         lines << line;
     }
     return lines;
+}
+
+bool LoadEditorClientInfo(const QString &layoutPath, const QString &client)
+{
+    const QString folder = AddTrailingBackslash(ParentFolderOf(ParentFolderOf(layoutPath))) + QStringLiteral("client/");
+    const int found = client.isEmpty() ? ListFiles(folder, QStringLiteral("*.clt;client*.enc"))
+                                       : ListFiles(folder, client + QStringLiteral(" *.clt"));
+    if (found == 0 || (client.isEmpty() && found != 1))
+        return false;
+    return LoadClientInfo(folder + FoundFiles().first());
 }
 
 QString RuleValueRefusal(const QString &values)

@@ -77,6 +77,11 @@ QStringList WriteEexLines(const EexEditorState &state, const QString &fieldList)
 // The "Events" value of the event boxes; empty when every event is on with its default code.
 QString EventsValueOf(const EexEditorState &state);
 
+// Reads the customer details of a layout: from the folder "client" beside
+// the layout's folder, the file "<client> *.clt", or without a customer
+// number the one file matching "*.clt;client*.enc". False when none is read.
+bool LoadEditorClientInfo(const QString &layoutPath, const QString &client);
+
 // Refusals: empty when the text can be stored, else the message to show.
 QString RuleValueRefusal(const QString &values);
 QString ReplaceTextRefusal(const QString &text);

@@ -588,7 +588,9 @@ bool EditEventExportLayout(const QString &fileName, int applicationIndex, const 
                          .arg(QLatin1Char('"') + fileName + QLatin1Char('"')));
             return false;
         }
-        editor.load(ReadEexLines(*lines, editor.fieldList()));
+        const EexEditorState state = ReadEexLines(*lines, editor.fieldList());
+        LoadEditorClientInfo(fileName, state.client);
+        editor.load(state);
     }
     if (applicationIndex >= 0 && applicationIndex < EventExportApplications().size()) {
         EexEditorState state = editor.state();

@@ -1,6 +1,9 @@
 #include "exchange/event_export_editing.h"
+#include "foundation/client_info.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -127,4 +130,24 @@ TEST(EventExportEditing, TextsThatWouldBeSplitAreRefused)
     EXPECT_TRUE(LayoutNameRefusal(QStringLiteral("Dörrar 2")).isEmpty());
     for (const char *name : {"../x", "a/b", "a\\b", ".."})
         EXPECT_FALSE(LayoutNameRefusal(QString::fromUtf8(name)).isEmpty()) << name;
+}
+
+TEST(EventExportEditing, CustomerDetailsComeFromTheClientFolderBesideTheLayouts)
+{
+    vantix::test::TempDir dir;
+    QDir().mkpath(dir.filePath("client"));
+    vantix::TClientInfo record;
+    record.Number = QStringLiteral("1234");
+    record.Company = QStringLiteral("Firma AB");
+    ASSERT_TRUE(vantix::SaveClientInfo(dir.filePath("client/1234 Firma.clt"), record));
+    const QString layout = dir.filePath("sys/Dörr.eex");
+
+    EXPECT_TRUE(LoadEditorClientInfo(layout, QStringLiteral("1234")));
+    EXPECT_EQ(vantix::ClientInfo.Company, QStringLiteral("Firma AB"));
+    EXPECT_FALSE(LoadEditorClientInfo(layout, QStringLiteral("9999")));
+    EXPECT_TRUE(LoadEditorClientInfo(layout, QString())); // the only file
+    record.Number = QStringLiteral("5678");
+    ASSERT_TRUE(vantix::SaveClientInfo(dir.filePath("client/5678 Annan.clt"), record));
+    EXPECT_FALSE(LoadEditorClientInfo(layout, QString())); // not one file: none read
+    vantix::ClientInfo = {};
 }
