@@ -102,6 +102,8 @@ bool TMain::eTrapKeyDown(int key, Qt::KeyboardModifiers modifiers)
     LayoutDocument &doc = document();
     const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
     if (key == Qt::Key_Delete) {
+        if (focusKeepsDeleteKey())
+            return false;
         if (doc.CurrentObject && m_actDelete->isEnabled())
             m_actDelete->trigger();
         return doc.CurrentObject != nullptr;
