@@ -91,6 +91,11 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         break;
+    case QEvent::Resize:
+        // The rulers reach to the ends of their strips.
+        if (watched == m_paTopRuler || watched == m_paLeftRuler || watched == m_scrollBox)
+            ScrollBox1CanResize();
+        break;
     default:
         break;
     }
