@@ -183,6 +183,9 @@ bool TMain::pasteTextLines(const QString &text)
     QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // a closing line break starts no line
+    // A TAB would start items of its own in the record: it is a blank.
+    for (QString &line : lines)
+        line.replace(kTab, u' ');
     if (lines.isEmpty())
         return false;
     ClearSelection();

@@ -173,6 +173,9 @@ TMain::~TMain()
     qApp->removeEventFilter(this);
     if (g_openEditor == this)
         g_openEditor = nullptr;
+    // A window closed with a position field focused would apply it after the model is gone.
+    for (QLineEdit *field : m_positionFields)
+        field->disconnect(this);
     PublishSamplePhoto(nullptr);
     m_model->logoFolder().Remove();
     // The model goes before the card panel it works on.
