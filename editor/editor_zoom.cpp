@@ -187,6 +187,11 @@ void TMain::SetZoom(int percent)
     LayoutDocument &doc = document();
     if (percent == doc.ZoomPercent)
         return;
+    // A layout without a header record keeps the panel's size.
+    if (doc.CardWidthMm <= 0 || doc.CardHeightMm <= 0) {
+        doc.CardWidthMm = MmOnPixelGrid(PixelsToMm(cardPanel()->width(), doc.ZoomFactor));
+        doc.CardHeightMm = MmOnPixelGrid(PixelsToMm(cardPanel()->height(), doc.ZoomFactor));
+    }
     doc.ZoomFactor = percent / 100.0;
     m_state.EditorZoom = doc.ZoomFactor;
     doc.ZoomPercent = percent;

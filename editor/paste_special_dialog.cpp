@@ -1,5 +1,6 @@
 #include "editor/paste_special_dialog.h"
 
+#include "foundation/form_controls.h"
 #include "foundation/translate_form.h"
 
 #include <QCheckBox>
@@ -8,7 +9,6 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace vantix::editor {
@@ -63,14 +63,7 @@ TdlgPasteSpec::TdlgPasteSpec(const ClipboardContents &contents, QWidget *parent)
     bitmap->setObjectName(QStringLiteral("imBitmap"));
     grid->addWidget(bitmap, 2, 1);
     layout->addLayout(grid);
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("btOK"));
-    QPushButton *cancel = buttons->addButton(QStringLiteral("Avbryt"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName(QStringLiteral("btCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancelButtons(this));
     TranslateForm(this, QString(), true);
 }
 
