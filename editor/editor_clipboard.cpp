@@ -6,6 +6,7 @@
 #include "editor/editor_window.h"
 #include "editor/paste_records.h"
 #include "editor/paste_special_dialog.h"
+#include "editor/zoom_scale.h"
 #include "foundation/language.h"
 #include "foundation/message_boxes.h"
 #include "foundation/rounding.h"
@@ -107,8 +108,12 @@ QString TMain::clipboardText() const
 void TMain::Paste1Click()
 {
     if (TextBefore(QString(kTab), clipboardText()) == kOwnObjects) {
-        if (m_model->PasteObjects())
+        if (m_model->PasteObjects()) {
+            // Pasted texts come at their point sizes: at a zoom they take its size.
+            for (QWidget *control : selectedControls())
+                zoomTextFont(control);
             markChanged();
+        }
         ShowPropertyPage();
         return;
     }
@@ -174,6 +179,7 @@ void TMain::buildPasted(const QString &record)
     doc.CurrentRecord.clear();
     if (!built.control)
         return;
+    zoomTextFont(built.control);
     doc.CurrentObject = built.control;
     SelectObject(built.control);
 }
@@ -189,16 +195,17 @@ bool TMain::pasteTextLines(const QString &text)
     if (lines.isEmpty())
         return false;
     ClearSelection();
-    // Each line measured in the default text font, as a label of its own.
-    const QFont font = m_model->DefaultTextFont;
+    // Each line measured in the default text font, as a label of its own,
+    // at the zoom in force: the record's millimetres then hold the text.
+    QFont font = m_model->DefaultTextFont;
+    const int points = font.pointSize() > 0 ? font.pointSize() : FontHeightToPoints(-font.pixelSize());
+    if (document().ZoomPercent != 0)
+        font.setPixelSize(std::max(1, ZoomedFontPixels(points, document().ZoomFactor)));
     const QFontMetrics metrics(font);
     QList<QSize> sizes;
     for (const QString &line : std::as_const(lines))
         sizes.append(QSize(metrics.horizontalAdvance(line), metrics.height()));
-    const PastedTextFont pasteFont{font.family(), fontPixelHeight(font),
-                                   QString::number(font.pointSize() > 0 ? font.pointSize()
-                                                                        : FontHeightToPoints(-font.pixelSize())),
-                                   exactStyle(font), 0};
+    const PastedTextFont pasteFont{font.family(), fontPixelHeight(font), QString::number(points), exactStyle(font), 0};
     for (const QString &record :
          PastedTextRecords(lines, sizes, cardPanel()->size(), pasteFont, document().ZoomFactor))
         buildPasted(record);

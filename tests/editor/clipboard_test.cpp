@@ -141,6 +141,36 @@ TEST_F(ClipboardTest, TextLinesBecomeStackedTextsCentredAsABlock)
     EXPECT_EQ(w.document().CurrentObject, objects(w).at(2));
 }
 
+// At a zoom a pasted text is measured and drawn in the zoomed font, so its
+// record holds the same millimetres as at 100 %.
+TEST_F(ClipboardTest, TextsPastedAtAZoomTakeItsFontAndKeepTheirMillimetres)
+{
+    clipboard()->setText("Rad");
+    w.Paste1Click();
+    const RecordBox atFull = BoxOf(element(objects(w).at(2))->record);
+    w.SetZoom(200);
+    w.Paste1Click();
+    ASSERT_EQ(objects(w).size(), 4u);
+    auto *text = dynamic_cast<TextControl *>(objects(w).at(3));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->label().font().pixelSize(), 29); // 11 pt x 96 / 72 x 2
+    QFont zoomed = w.model().DefaultTextFont;
+    zoomed.setPixelSize(29);
+    const QFontMetrics metrics(zoomed);
+    EXPECT_EQ(text->size(), QSize(metrics.horizontalAdvance("Rad"), metrics.height() + 1));
+    const RecordBox box = BoxOf(element(text)->record);
+    EXPECT_EQ(box.wid, PixelsToMm(metrics.horizontalAdvance("Rad"), 2.0));
+    EXPECT_EQ(text->text().fsp, "11");
+    EXPECT_NEAR(ToDouble(box.wid).value, ToDouble(atFull.wid).value, 1.0);
+    EXPECT_NEAR(ToDouble(box.hei).value, ToDouble(atFull.hei).value, 0.5);
+
+    // Own texts pasted at the zoom take its font too.
+    w.Copy1Click();
+    w.Paste1Click();
+    ASSERT_EQ(objects(w).size(), 5u);
+    EXPECT_EQ(dynamic_cast<TextControl *>(objects(w).at(4))->label().font().pixelSize(), 29);
+}
+
 TEST_F(ClipboardTest, ABitmapIsStoredAsAClipImageAndHalvedToFitTheCard)
 {
     clipboard()->setImage(picture(1000, 300, Qt::green));
