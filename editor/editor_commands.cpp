@@ -91,6 +91,11 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         break;
+    case QEvent::Resize:
+        // The rulers reach to the ends of their strips.
+        if (watched == m_paTopRuler || watched == m_paLeftRuler || watched == m_scrollBox)
+            ScrollBox1CanResize();
+        break;
     default:
         break;
     }
@@ -102,6 +107,8 @@ bool TMain::eTrapKeyDown(int key, Qt::KeyboardModifiers modifiers)
     LayoutDocument &doc = document();
     const bool ctrl = modifiers.testFlag(Qt::ControlModifier);
     if (key == Qt::Key_Delete) {
+        if (focusKeepsDeleteKey())
+            return false;
         if (doc.CurrentObject && m_actDelete->isEnabled())
             m_actDelete->trigger();
         return doc.CurrentObject != nullptr;

@@ -461,7 +461,8 @@ void TMain::ShHookMouseUp(int, Qt::MouseButton button, Qt::KeyboardModifiers, co
         ShowPropertyPage();
     if (moved) {
         markChanged();
-        PushUndo(1);
+        // A handle changes the size (and with some handles the position).
+        PushUndo(m_resizedByHandle ? UndoSize : UndoMove);
     }
     m_resizedByHandle = false;
 

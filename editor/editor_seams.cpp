@@ -1,6 +1,5 @@
-// The window's commands whose full behaviour comes with the undo list and
-// clipboard, the rulers and zoom, the property panel and the page setup.
-// Each holds the interim behaviour the editor has until then.
+// The window's commands whose full behaviour comes with the property panel
+// and the page setup. Each holds the interim behaviour the editor has until then.
 #include "editor/editor_window.h"
 
 #include "layout/layout_units.h"
@@ -19,26 +18,6 @@ const QString kDefaultCardWidth = QStringLiteral("85,50");
 const QString kDefaultCardHeight = QStringLiteral("54,00");
 
 } // namespace
-
-// Undo: no step is recorded yet.
-void TMain::SnapshotBefore(int) {}
-void TMain::PushUndo(int) {}
-
-// Rulers: the spans are kept (SetActiveSz); no markers are drawn yet.
-void TMain::HideRulerMarkers() {}
-void TMain::PlaceRulerMarkers(const QRect &) {}
-void TMain::MoveMouseMarkers(const QPoint &) {}
-
-// Clipboard keys and delete: not offered yet.
-void TMain::Copy1Click() {}
-void TMain::Paste1Click() {}
-void TMain::Delete1Click() {}
-
-// Object list: the current object is let go, as the list expects.
-void TMain::ObjectList1Click()
-{
-    document().CurrentObject = nullptr;
-}
 
 // Encoding dialog: nothing changes; the button still shows the state.
 void TMain::btMagClick()
@@ -77,6 +56,8 @@ void TMain::CardSize1Click()
     LayoutDocument &doc = document();
     doc.cardPixels =
         QSize(m_model->MmToPixels(kDefaultCardWidth).value, m_model->MmToPixels(kDefaultCardHeight).value);
+    doc.CardWidthMm = MmOnPixelGrid(kDefaultCardWidth);
+    doc.CardHeightMm = MmOnPixelGrid(kDefaultCardHeight);
     cardPanel()->resize(doc.cardPixels);
     SetActiveSz(Ruler::Horizontal, 85.5);
     SetActiveSz(Ruler::Vertical, 54.0);

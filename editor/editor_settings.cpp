@@ -100,6 +100,25 @@ QStringList BarcodeTypeList()
     return types;
 }
 
+namespace {
+
+bool isMetafileFormat(const QString &format)
+{
+    return format.contains(QStringLiteral("metafile"), Qt::CaseInsensitive) ||
+           format.compare(QStringLiteral("image/emf"), Qt::CaseInsensitive) == 0 ||
+           format.compare(QStringLiteral("image/wmf"), Qt::CaseInsensitive) == 0 ||
+           format.compare(QStringLiteral("image/x-emf"), Qt::CaseInsensitive) == 0 ||
+           format.compare(QStringLiteral("image/x-wmf"), Qt::CaseInsensitive) == 0;
+}
+
+bool isEnhancedFormat(const QString &format)
+{
+    return format.contains(QStringLiteral("emf"), Qt::CaseInsensitive) ||
+           format.contains(QStringLiteral("enhanced"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
 bool ClipboardOffersPaste(const QMimeData *data)
 {
     if (!data)
@@ -107,13 +126,23 @@ bool ClipboardOffersPaste(const QMimeData *data)
     if (data->hasText() || data->hasImage())
         return true;
     const QStringList formats = data->formats();
-    return std::any_of(formats.begin(), formats.end(), [](const QString &format) {
-        return format.contains(QStringLiteral("metafile"), Qt::CaseInsensitive) ||
-               format.compare(QStringLiteral("image/emf"), Qt::CaseInsensitive) == 0 ||
-               format.compare(QStringLiteral("image/wmf"), Qt::CaseInsensitive) == 0 ||
-               format.compare(QStringLiteral("image/x-emf"), Qt::CaseInsensitive) == 0 ||
-               format.compare(QStringLiteral("image/x-wmf"), Qt::CaseInsensitive) == 0;
-    });
+    return std::any_of(formats.begin(), formats.end(), isMetafileFormat);
+}
+
+QByteArray ClipboardMetafileBytes(const QMimeData *data)
+{
+    if (!data)
+        return {};
+    QByteArray other;
+    for (const QString &format : data->formats()) {
+        if (!isMetafileFormat(format))
+            continue;
+        if (isEnhancedFormat(format))
+            return data->data(format);
+        if (other.isEmpty())
+            other = data->data(format);
+    }
+    return other;
 }
 
 } // namespace vantix::editor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -45,5 +46,8 @@ QStringList BarcodeTypeList();
 // Paste is offered for the editor's own objects (a text), for a bitmap, a
 // metafile picture or plain text on the clipboard.
 bool ClipboardOffersPaste(const QMimeData *data);
+// The bytes of the clipboard's metafile: an enhanced one when offered, else
+// a metafile picture; empty when it holds neither.
+QByteArray ClipboardMetafileBytes(const QMimeData *data);
 
 } // namespace vantix::editor

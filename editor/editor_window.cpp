@@ -4,6 +4,7 @@
 #include "editor/card_canvas.h"
 #include "editor/editor_settings.h"
 #include "editor/placeholder_pictures.h"
+#include "editor/ruler.h"
 #include "editor/sample_photo.h"
 #include "foundation/app_folders.h"
 #include "foundation/language.h"
@@ -172,6 +173,9 @@ TMain::~TMain()
     qApp->removeEventFilter(this);
     if (g_openEditor == this)
         g_openEditor = nullptr;
+    // A window closed with a position field focused would apply it after the model is gone.
+    for (QLineEdit *field : m_positionFields)
+        field->disconnect(this);
     PublishSamplePhoto(nullptr);
     m_model->logoFolder().Remove();
     // The model goes before the card panel it works on.
@@ -185,7 +189,7 @@ QWidget *TMain::cardPanel() const
 
 double TMain::activeSpan(Ruler ruler) const
 {
-    return m_activeSz[ruler == Ruler::Horizontal ? 0 : 1];
+    return (ruler == Ruler::Horizontal ? m_linjalx2 : m_linjalx1)->ActiveSz();
 }
 
 void TMain::readSettings()
@@ -212,13 +216,7 @@ void TMain::buildWindow()
     auto *middle = new QHBoxLayout;
     m_toolBar2 = buildToolBar();
     middle->addWidget(m_toolBar2);
-    m_scrollBox = new QScrollArea(this);
-    m_scrollBox->setObjectName(QStringLiteral("ScrollBox1"));
-    m_scrollBox->setBackgroundRole(QPalette::Dark);
-    m_canvas = new CardCanvas;
-    m_scrollBox->setWidget(m_canvas);
-    m_scrollBox->setVisible(false);
-    middle->addWidget(m_scrollBox, 1);
+    buildCardArea(middle);
     m_nbObjVal = new QStackedWidget(this);
     m_nbObjVal->setObjectName(QStringLiteral("nbObjVal"));
     m_nbObjVal->addWidget(new QWidget(m_nbObjVal)); // page 0: nothing to show
@@ -285,10 +283,14 @@ QToolBar *TMain::buildCommandBar()
     QToolButton *objectList = commandButton(bar, "btObjectList", "Objektlista", "object-list");
     connect(objectList, &QToolButton::clicked, this, [this] { ObjectList1Click(); });
     bar->addWidget(objectList);
-    QToolButton *undo = commandButton(bar, "btUndo", "Ångra", "undo");
-    QToolButton *redo = commandButton(bar, "btRedo", "Gör om", "redo");
-    QToolButton *zoom = commandButton(bar, "btZoom", "Zoom", "zoom");
-    for (QToolButton *b : {undo, redo, zoom}) {
+    // Undo and redo stay off until the first step is recorded.
+    m_btUndo = commandButton(bar, "btUndo", "Ångra", "undo");
+    connect(m_btUndo, &QToolButton::clicked, this, [this] { Undo1Click(); });
+    m_btRedo = commandButton(bar, "btRedo", "Gör om", "redo");
+    connect(m_btRedo, &QToolButton::clicked, this, [this] { Redo1Click(); });
+    m_btZoom = commandButton(bar, "btZoom", "Zoom", "zoom");
+    connect(m_btZoom, &QToolButton::clicked, this, [this] { SpeedButton4Click(); });
+    for (QToolButton *b : {m_btUndo, m_btRedo, m_btZoom}) {
         b->setEnabled(false);
         bar->addWidget(b);
     }
@@ -335,7 +337,7 @@ QToolBar *TMain::buildCommandBar()
     connect(m_btOpacity, &QToolButton::clicked, this, [this] { btOpacityClick(); });
     m_opacityActions = {bar->addWidget(m_laOpacityLabel), bar->addWidget(m_laOpacity), bar->addWidget(m_btOpacity)};
 
-    m_commandButtons = {props, m_btMag, objectList, zoom, m_btAlign, m_btRotLeft, m_btRotRight,
+    m_commandButtons = {props, m_btMag, objectList, m_btZoom, m_btAlign, m_btRotLeft, m_btRotRight,
                         m_shToBack, m_shToFront, m_ckNotPrint, m_btOpacity, m_laOpacityLabel, m_laOpacity};
     return bar;
 }
@@ -465,6 +467,7 @@ void TMain::buildMenus()
     m_actDelete = new QAction(this);
     m_actDelete->setObjectName(QStringLiteral("Delete1"));
     connect(m_actDelete, &QAction::triggered, this, [this] { Delete1Click(); });
+    buildZoomMenu();
 }
 
 // ---- opening, the new-layout commands and closing
@@ -544,6 +547,8 @@ void TMain::Newmould1Click()
     LayoutDocument &doc = document();
     const QString width = QStringLiteral("210"), height = QStringLiteral("297");
     doc.cardPixels = QSize(m_model->MmToPixels(width).value, m_model->MmToPixels(height).value);
+    doc.CardWidthMm = MmOnPixelGrid(width);
+    doc.CardHeightMm = MmOnPixelGrid(height);
     cardPanel()->resize(doc.cardPixels);
     SetActiveSz(Ruler::Horizontal, 210.0);
     SetActiveSz(Ruler::Vertical, 297.0);
@@ -582,6 +587,7 @@ void TMain::done(int result)
 void TMain::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    ScrollBox1CanResize();
     m_model->WindowShowing = true;
     m_timStart->start();
 }
@@ -649,8 +655,7 @@ void TMain::UpdateMagButton()
 
 void TMain::SetActiveSz(Ruler ruler, double millimetres)
 {
-    // The rulers highlight these spans once they exist; until then they are kept.
-    m_activeSz[ruler == Ruler::Horizontal ? 0 : 1] = millimetres;
+    (ruler == Ruler::Horizontal ? m_linjalx2 : m_linjalx1)->SetActiveSz(millimetres);
 }
 
 void TMain::updatePasteState()

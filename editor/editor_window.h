@@ -2,6 +2,7 @@
 
 #include "editor/marker_drag.h"
 #include "editor/selection.h"
+#include "editor/undo_list.h"
 #include "layout/editor_services.h"
 #include "layout/layout_model.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 
 class QAction;
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -34,6 +36,7 @@ class QToolButton;
 namespace vantix::editor {
 
 class CardCanvas;
+class TLinjalx;
 
 class TMain : public QDialog, public layout::LayoutEditorServices
 {
@@ -66,6 +69,9 @@ public:
     QScrollArea *scrollBox() const { return m_scrollBox; }
     // The spans the rulers highlight, in mm (horizontal, vertical).
     double activeSpan(layout::Ruler ruler) const;
+    // The rulers above ("Linjalx2") and left of ("Linjalx1") the card.
+    TLinjalx *topRuler() const { return m_linjalx2; }
+    TLinjalx *leftRuler() const { return m_linjalx1; }
 
     // -- New-layout commands.
     void New1Click();
@@ -165,13 +171,60 @@ public:
     void AttachObjectMouseHandlers(QWidget *control) override;
     layout::EditorState &state() override { return m_state; }
 
-    // -- Seams the undo, clipboard, zoom, property and page parts fill.
+    // -- Undo. A change of the selected objects is one step: SnapshotBefore(kind)
+    // before it and PushUndo(kind) after it (UndoKind: 1 move, 2 size, 4
+    // adjust, 5 edit through the property page shown); a change that left
+    // everything as it was records nothing. A delete records with PushUndo(3)
+    // just before the objects go. Entries name objects by identity and hold
+    // their records in millimetres, so they hold across zoom changes.
     void SnapshotBefore(int kind);
     void PushUndo(int kind);
+    // Appends a step made elsewhere (cap 10, drops what was undone).
+    void AddUndoEntry(UndoEntry entry);
+    void UpdateUndoCommands();
+    void Undo1Click();
+    void Redo1Click();
+    void UndoLast();
+    void RedoNext();
+    // Drops every step. Called when the field table changes: records name
+    // data fields through the map they were written with.
+    void ClearUndoList();
+    const UndoList &undoList() const { return m_undo; }
+    // The property page the selection shows (property_snapshot.h).
+    int SelectedPropertyPage() const;
+    // The values of that page for the object, its record last; empty for a
+    // page without values.
+    QStringList TakePropertySnapshot(QWidget *object);
+    void RestorePropertySnapshot(QWidget *object, const QStringList &snapshot);
+    // "text", "barcodes" ... for the selection and the page it shows.
+    QString SelectionDescription() const;
+
+    // -- Clipboard and delete.
     void Copy1Click();
     void Paste1Click();
     void Delete1Click();
+    // Asks before deleting the selection; true when the objects went.
+    bool AskDeleteSelection();
+    // "1" or "0" TAB for text, metafile and bitmap; "" when nothing is to be pasted.
+    QString AskPasteSpecial();
+    // "ClipImage_<n>" free in the logo folder for the extension (".emf", ".bmp").
+    QString NextClipImageName(const QString &extension);
+
+    // -- Rulers and zoom.
+    void SetZoom(int percent);
+    void RescaleCardPanel();
+    // A zoom menu item (its tag is the percentage) and the zoom button.
+    void N1001Click(int tag);
+    void SpeedButton4Click();
+    // The rulers follow the card when the scroll box changes size or scrolls.
+    void ScrollBox1CanResize();
+
+    // -- Object list.
     void ObjectList1Click();
+    // The first selected object becomes the current one.
+    void SyncCurrentObject();
+
+    // -- Seams the property and page parts fill.
     void btMagClick();
     bool EditTextObject(QWidget *text);
     void ReapplySelectedImageSettings();
@@ -223,6 +276,27 @@ private:
     void turnControl(QWidget *object, int turn);
     QString groupOf(const QWidget *control) const;
     void setGroupOf(QWidget *control, const QString &group);
+    void buildCardArea(QBoxLayout *row);
+    void buildZoomMenu();
+    // Undo steps.
+    QString objectRecord(QWidget *control);
+    UndoPart selectionPart(bool withProperties);
+    QWidget *applyRecord(QWidget *update, const QString &record);
+    void applyUndoPart(int kind, const UndoPart &part);
+    void finishUndoStep();
+    bool dropUndoOfOtherTable();
+    // Zoom: a text's font from its record's size at the zoom.
+    void zoomTextFont(QWidget *control);
+    void setTextFontSize(QWidget *control, double points);
+    QPoint rulerOrigin() const;
+    // Paste from other programs.
+    QString clipboardText() const;
+    // The focused field of the panel handles Delete itself (or ignores it).
+    bool focusKeepsDeleteKey() const;
+    void buildPasted(const QString &record);
+    bool pasteTextLines(const QString &text);
+    bool pasteMetafile(const QByteArray &bytes);
+    bool pastePicture(const QString &extension, const QByteArray &bytes, const QSize &size, int shift);
 
     layout::EditorState m_state;
     std::unique_ptr<layout::LayoutModel> m_model;
@@ -241,7 +315,11 @@ private:
     int m_mouseMarker = -1;
     QPointer<QWidget> m_mouseObject;
     bool m_resizedByHandle = false;
-    double m_activeSz[2] = {0.0, 0.0};
+
+    // Undo.
+    UndoList m_undo;
+    UndoPart m_pendingUndo;
+    QString m_undoTable; // the table the entries' records were written under
 
     // Controls.
     CardCanvas *m_canvas = nullptr;
@@ -273,6 +351,17 @@ private:
     QMenu *m_pmAlign = nullptr;
     QMenu *m_pmObject = nullptr;
     QMenu *m_pmBg = nullptr;
+    QMenu *m_pmZoom = nullptr;
+    QToolButton *m_btUndo = nullptr;
+    QToolButton *m_btRedo = nullptr;
+    QToolButton *m_btZoom = nullptr;
+    QWidget *m_paTopRuler = nullptr;
+    QWidget *m_paLeftRuler = nullptr;
+    TLinjalx *m_linjalx1 = nullptr; // left
+    TLinjalx *m_linjalx2 = nullptr; // top
+    // ImPosLeftTop, ImPosMidTop, ImPosWidthTop, ImPosMouseTop, then
+    // ImPosTopLeft, ImPosMidLeft, ImPosHeightLeft, ImPosMouseLeft.
+    QLabel *m_rulerMarkers[8] = {};
     QAction *m_miGroup = nullptr;
     QAction *m_miUngroup = nullptr;
     QAction *m_miObjectAlign = nullptr; // the object menu's "Justera"

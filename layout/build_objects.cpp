@@ -469,6 +469,8 @@ bool LayoutModel::applyHeader(const QString &record)
             return false;
     }
     doc.cardPixels = QSize(w.value, h.value);
+    doc.CardWidthMm = MmOnPixelGrid(wid);
+    doc.CardHeightMm = MmOnPixelGrid(hei);
     if (m_cardPanel)
         m_cardPanel->resize(doc.cardPixels);
     m_editor.SetActiveSz(Ruler::Horizontal, StrToFloatAny(wid));

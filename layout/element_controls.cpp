@@ -268,12 +268,12 @@ QString ElementHint(const QWidget *control)
     return line + extra;
 }
 
-QString DescribeElement(const QWidget *control, double zoom)
+ObjectDescriptionInput ElementDescriptionInput(const QWidget *control, double zoom)
 {
     const LayoutElement *element = AsElement(control);
-    if (!element)
-        return {};
     ObjectDescriptionInput in;
+    if (!element)
+        return in;
     in.kind = element->kind();
     in.record = ElementHint(control);
     in.toolHint = DefaultToolHint(in.kind);
@@ -291,7 +291,14 @@ QString DescribeElement(const QWidget *control, double zoom)
         in.pictureSize = image->picture().size();
         in.transparent = image->transparent();
     }
-    return DescribeLayoutObject(in);
+    return in;
+}
+
+QString DescribeElement(const QWidget *control, double zoom)
+{
+    if (!AsElement(control))
+        return {};
+    return DescribeLayoutObject(ElementDescriptionInput(control, zoom));
 }
 
 } // namespace vantix::layout

@@ -2,6 +2,7 @@
 
 #include "layout/i2of5_control.h"
 #include "layout/image_holder.h"
+#include "layout/layout_units.h"
 #include "layout/object_record.h"
 #include "layout/rotated_label.h"
 #include "layout/shape_element.h"
@@ -170,6 +171,8 @@ public:
 // The record's items of the control as they stand (a fixed image without a
 // file still shows its items), for descriptions and previews.
 QString ElementHint(const QWidget *control);
+// What the object list's texts read of the control.
+ObjectDescriptionInput ElementDescriptionInput(const QWidget *control, double zoom);
 // The object list's description of the control.
 QString DescribeElement(const QWidget *control, double zoom);
 

@@ -26,7 +26,11 @@ enum ImageSourceKind : int {
 
 struct LayoutDocument
 {
-    QSize cardPixels;        // the card panel's size: the card size
+    QSize cardPixels;        // the card panel's size at the zoom
+    // The card size in mm, on the pixel grid of the 100 % scale (MmOnPixelGrid):
+    // what the header record stores and what zooming sizes the panel from.
+    double CardWidthMm = 0.0;
+    double CardHeightMm = 0.0;
     double ZoomFactor = 1.0; // pixels = mm x 4 x zoom
     int ZoomPercent = 0;
     QString LayoutVersion = QString::fromLatin1(kLayoutVersion);

@@ -57,8 +57,8 @@ QString BuildHeaderRecord(const EditorState &state, const QString &targetFile, b
     QString r;
     add(r, "typ", QStringLiteral("csz"));
     add(r, "ver", doc.LayoutVersion);
-    add(r, "wid", PixelsToMm(doc.cardPixels.width(), doc.ZoomFactor));
-    add(r, "hei", PixelsToMm(doc.cardPixels.height(), doc.ZoomFactor));
+    add(r, "wid", FormatFloat(QStringLiteral("0.00"), doc.CardWidthMm));
+    add(r, "hei", FormatFloat(QStringLiteral("0.00"), doc.CardHeightMm));
     if (doc.Orientation != 0)
         add(r, "ori", QString::number(doc.Orientation));
     if (keepsSideNames(targetFile)) {

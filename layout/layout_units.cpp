@@ -48,6 +48,11 @@ int MmToPixelsAtFullSize(const QString &mmText)
     return static_cast<int>(RoundHalfEven(pixels));
 }
 
+double MmOnPixelGrid(const QString &mmText)
+{
+    return MmToPixelsAtFullSize(mmText) / kPixelsPerMm;
+}
+
 int FontHeightToPoints(int pixelHeight)
 {
     return static_cast<int>(RoundHalfEven(-pixelHeight * 72.0 / 96.0));

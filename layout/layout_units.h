@@ -37,6 +37,9 @@ QString PixelsToMm(int pixels, double zoom);
 // mm x 4 x zoom, halves to even. Not a number (or empty): ok false.
 Converted<int> MmToPixels(const QString &mmText, double zoom);
 int MmToPixelsAtFullSize(const QString &mmText);
+// The millimetres on the pixel grid of the 100 % scale: MmToPixelsAtFullSize / 4
+// (85,6 gives 85,5; 53,98 gives 54).
+double MmOnPixelGrid(const QString &mmText);
 // From a font's pixel height (negative for character height).
 int FontHeightToPoints(int pixelHeight);
 QString PixelsToPointsText(const QString &pixelText);

@@ -131,6 +131,22 @@ TEST_F(ModelTest, PageRecordsSetTheDocument)
     EXPECT_TRUE(controls().isEmpty());
 }
 
+// The header's size is held on the pixel grid of the 100 % scale, whatever
+// the zoom, and a save writes that size back.
+TEST_F(ModelTest, HeaderCardSizeIsKeptInQuarterMillimetres)
+{
+    LayoutDocument &doc = editor.state().document;
+    doc.ZoomFactor = 2.0;
+    ASSERT_TRUE(build(tabs("typcsz|ver4.20|wid85,60|hei53,98|")).ok);
+    EXPECT_DOUBLE_EQ(doc.CardWidthMm, 85.5);
+    EXPECT_DOUBLE_EQ(doc.CardHeightMm, 54.0);
+    EXPECT_EQ(panel.size(), QSize(685, 432)); // the panel itself at the zoom
+    ASSERT_TRUE(model->SaveLayout(dir.filePath("sized.kva")));
+    QByteArray bytes;
+    ASSERT_TRUE(ReadWholeFile(dir.filePath("sized.kva"), bytes));
+    EXPECT_TRUE(SplitLayoutText(bytes).first().startsWith(tabs("typcsz|ver4.20|wid85,50|hei54,00|")));
+}
+
 // A record that cannot be converted changes nothing, also when restoring.
 TEST_F(ModelTest, BadRecordsBuildNothing)
 {
@@ -253,7 +269,8 @@ TEST_F(ModelTest, SaveOpenRoundTripAndFailedSave)
 
 TEST_F(ModelTest, SaveToAnotherKindDropsSideNames)
 {
-    editor.state().document.cardPixels = QSize(344, 216);
+    editor.state().document.CardWidthMm = 86.0;
+    editor.state().document.CardHeightMm = 54.0;
     editor.state().document.MouldName = "mould";
     editor.state().document.BackName = "back";
     ASSERT_TRUE(model->SaveLayout(dir.filePath("front.kva")));

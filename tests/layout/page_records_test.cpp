@@ -19,7 +19,8 @@ QString tabs(const char *text)
 EditorState cardState()
 {
     EditorState state;
-    state.document.cardPixels = QSize(342, 216); // 85,50 x 54,00 mm
+    state.document.CardWidthMm = 85.5;
+    state.document.CardHeightMm = 54.0;
     return state;
 }
 
@@ -29,6 +30,10 @@ TEST(PageRecords, HeaderPerLayoutKind)
 {
     ScopedFormat pin(FormatSettings::Swedish());
     EditorState state = cardState();
+    EXPECT_EQ(BuildHeaderRecord(state, "/x/card.kva"), tabs("typcsz|ver4.20|wid85,50|hei54,00|"));
+    // The size comes from the millimetres, not from the panel at the zoom.
+    state.document.ZoomFactor = 2.0;
+    state.document.cardPixels = QSize(1, 1);
     EXPECT_EQ(BuildHeaderRecord(state, "/x/card.kva"), tabs("typcsz|ver4.20|wid85,50|hei54,00|"));
 
     state.document.Orientation = 2;
