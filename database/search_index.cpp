@@ -38,7 +38,7 @@ const QString kRowFunction = QStringLiteral("DataSearchRow");
 const QString kLongWord = QStringLiteral("~long");
 constexpr int kLongText = 511;
 
-// Rows per step of the progress window while the index is filled.
+// Steps of the progress window while the index is filled.
 constexpr int kFillSteps = 20;
 
 QString sqlString(const QString &text)
