@@ -139,7 +139,9 @@ void TdlgProgress::step(const QString &text)
     // The bar repaints itself at once when set: it waits with the rest.
     ProgressModule &m = module();
     const qint64 time = now();
-    if (m_position < m_maximum && m.lastUpdate >= 0 && time - m.lastUpdate < kProgressInterval)
+    // A run of unknown length (maximum 0) or one counted past its end has
+    // no last step: it is held to the interval throughout.
+    if (m_position != m_maximum && m.lastUpdate >= 0 && time - m.lastUpdate < kProgressInterval)
         return;
     m.lastUpdate = time;
     ProgressBar1->setValue(m_position);

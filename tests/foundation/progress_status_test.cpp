@@ -161,6 +161,26 @@ TEST_F(Dialogs, StepsBringTheWindowUpToDateOncePerIntervalAndAtTheLastStep)
     EXPECT_GT(counter.paints, paintsAfterInterval);
 }
 
+TEST_F(Dialogs, ARunOfUnknownLengthIsHeldToTheIntervalToo)
+{
+    qint64 now = 0;
+    SetProgressClock([&now] { return now; });
+    StartProgressWithCancel("Kopierar", 0, "Avbryt"); // rows not counted beforehand
+    TdlgProgress *dialog = dlgProgress();
+    ASSERT_NE(dialog, nullptr);
+    PaintCounter counter(dialog);
+    StepProgress("Rad 1");
+    const int paintsAfterFirst = counter.paints;
+    EXPECT_GE(paintsAfterFirst, 1);
+    for (int i = 2; i <= 500; ++i) // all within one interval
+        StepProgress("Rad");
+    EXPECT_EQ(dialog->position(), 500);
+    EXPECT_EQ(counter.paints, paintsAfterFirst);
+    now = kProgressInterval;
+    StepProgress("Rad");
+    EXPECT_GT(counter.paints, paintsAfterFirst);
+}
+
 TEST_F(Dialogs, CancelIsSeenByTheFirstStepAfterTheInterval)
 {
     qint64 now = 0;
