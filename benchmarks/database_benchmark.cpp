@@ -7,6 +7,7 @@
 #include "database/card_database.h"
 #include "database/card_filters.h"
 #include "database/person_images.h"
+#include "database/search_index.h"
 #include "database/transaction_scope.h"
 #include "layout/image_save.h"
 #include "tests/database/test_databases.h"
@@ -111,9 +112,13 @@ bool generate(CardDatabase &card)
 
 struct Statement
 {
-    const char *name;
+    std::string name;
     SqlFragment sql;
+    bool inShell = true; // the shell copy has no search index
 };
+
+// The search texts timed with the index and with today's scan.
+const char *kSearchTexts[] = {"anna berg", "an", "a", "2", "ann%"};
 
 std::vector<Statement> statements(CardDatabase &card)
 {
@@ -125,10 +130,19 @@ std::vector<Statement> statements(CardDatabase &card)
     };
     const SqlFragment distinct{
         QStringLiteral("SELECT DISTINCT \"Group\" FROM \"Data\" ORDER BY \"Group\""), {}, {}};
-    return {{"search 'anna berg' (starts-with, word-start)", list({{"", "anna berg"}}, ViewAll)},
-            {"card number lookup", list({{"CardNumber", "\"0098765\""}}, ViewAll)},
-            {"view 5 (active and valid)", list({}, ViewActiveValid)},
-            {"distinct Group", distinct}};
+    std::vector<Statement> result;
+    for (const char *text : kSearchTexts) {
+        const std::string quoted = std::string("'") + text + "'";
+        result.push_back({"search " + quoted + " (index)", list({{"", text}}, ViewAll), false});
+        result.push_back({"search " + quoted + " (scan)",
+                          card.CardQuerySql(JoinConditions({BuildSearchFilter(names, visible, text), group},
+                                                           QStringLiteral("and"))),
+                          true});
+    }
+    result.push_back({"card number lookup", list({{"CardNumber", "\"0098765\""}}, ViewAll)});
+    result.push_back({"view 5 (active and valid)", list({}, ViewActiveValid)});
+    result.push_back({"distinct Group", distinct});
+    return result;
 }
 
 // Runs a statement and reads every row; returns the rows.
@@ -227,6 +241,73 @@ QString makeShellCopy(Setup &s)
     return copy;
 }
 
+// Microseconds per row to insert and to update 2,000 cards, each kind in
+// one transaction; the cards are deleted again.
+std::pair<double, double> writeCost(DbConnection &c)
+{
+    constexpr int kRows = 2000;
+    QSqlQuery q(c.database());
+    QElapsedTimer t;
+    {
+        TransactionScope tx(c);
+        q.prepare("INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"Email\", \"ValidTo\") VALUES (?, ?, ?, ?)");
+        t.start();
+        for (int i = 0; i < kRows; ++i) {
+            q.addBindValue(900000 + i);
+            q.addBindValue(QStringLiteral("Skriv Test%1").arg(i));
+            q.addBindValue(QStringLiteral("skriv.test%1@example.se").arg(i));
+            q.addBindValue(c.dialect().dateValue(QDate(2030, 1, 1)));
+            q.exec();
+        }
+        tx.commit();
+    }
+    const double insert = t.nsecsElapsed() / 1e3 / kRows;
+    {
+        TransactionScope tx(c);
+        q.prepare("UPDATE \"Data\" SET \"ClientName\" = ? WHERE \"PersonID\" = ?");
+        t.start();
+        for (int i = 0; i < kRows; ++i) {
+            q.addBindValue(QStringLiteral("Skriv Ändrad%1").arg(i));
+            q.addBindValue(900000 + i);
+            q.exec();
+        }
+        tx.commit();
+    }
+    const double update = t.nsecsElapsed() / 1e3 / kRows;
+    q.exec("DELETE FROM \"Data\" WHERE \"PersonID\" >= 900000");
+    return {insert, update};
+}
+
+qint64 indexBytes(DbConnection &c)
+{
+    QSqlQuery q(c.database());
+    if (c.dialect().kind() == vantix::database::DialectKind::Sqlite)
+        q.exec("SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'DataSearch%'");
+    else
+        q.exec("SELECT pg_relation_size('\"DataSearch\"')");
+    return q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// The index: its build from scratch, its size, and what it adds to writes.
+void measureIndex(Setup &s)
+{
+    DbConnection &c = *s.card->connection();
+    const char *engine = s.engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
+    const auto with = writeCost(c);
+    DropSearchIndex(c);
+    const auto without = writeCost(c);
+    QElapsedTimer t;
+    t.start();
+    const bool built = EnsureSearchIndex(c);
+    const double seconds = t.elapsed() / 1000.0;
+    QSqlQuery analyse(c.database());
+    analyse.exec("ANALYZE");
+    std::printf("%s index: built %s in %.1f s, %.1f MB; per row insert %.0f us (without index %.0f us), "
+                "update %.0f us (without %.0f us)\n",
+                engine, built ? "ok" : "FAILED", seconds, indexBytes(c) / 1048576.0, with.first, without.first,
+                with.second, without.second);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -253,6 +334,7 @@ int main(int argc, char **argv)
             return 1;
         std::fprintf(stderr, "%s: generated in %.1f s\n", engine == Engine::Sqlite ? "SQLite" : "PostgreSQL",
                      t.elapsed() / 1000.0);
+        measureIndex(*s);
         if (engine == Engine::Sqlite)
             s->shellCopy = makeShellCopy(*s);
         setups.push_back(std::move(s));
@@ -262,7 +344,7 @@ int main(int argc, char **argv)
         for (const Statement &st : statements(*s->card)) {
             DbConnection *c = s->card->connection();
             const SqlFragment sql = st.sql;
-            benchmark::RegisterBenchmark((engineName + ": " + st.name).toStdString().c_str(),
+            benchmark::RegisterBenchmark((engineName.toStdString() + ": " + st.name).c_str(),
                                          [c, sql](benchmark::State &state) {
                                              int rows = 0;
                                              for (auto _ : state)
@@ -286,8 +368,13 @@ int main(int argc, char **argv)
                 rows = runAll(*s->card->connection(), st.sql);
                 ours = std::min(ours, t.nsecsElapsed() / 1e9);
             }
+            if (!st.inShell) {
+                std::printf("%-12s %-46s %9.2f %9s %7s %8d %8s\n", qPrintable(engineName), st.name.c_str(),
+                            ours * 1000, "-", "-", rows, "-");
+                continue;
+            }
             const double shell = shellSeconds(*s, literalSql(st.sql), &shellRows);
-            std::printf("%-12s %-46s %9.2f %9.2f %7.2f %8d %8d\n", qPrintable(engineName), st.name,
+            std::printf("%-12s %-46s %9.2f %9.2f %7.2f %8d %8d\n", qPrintable(engineName), st.name.c_str(),
                         ours * 1000, shell * 1000, ours / shell, rows, shellRows);
         }
     }

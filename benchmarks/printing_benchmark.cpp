@@ -2,6 +2,7 @@
 // print engine, the same content drawn with QPainter calls alone, and a
 // long list printed row by row to one PDF.
 #include "foundation/message_sink.h"
+#include "foundation/progress_dialog.h"
 #include "foundation/property_string.h"
 #include "layout/barcode_painter.h"
 #include "layout/field_table.h"
@@ -124,6 +125,29 @@ void EngineThousandCardsToOnePdf(benchmark::State &state)
     }
 }
 BENCHMARK(EngineThousandCardsToOnePdf)->Unit(benchmark::kSecond)->Iterations(1);
+
+// The same run as the program prints it: one progress window for the run,
+// a step per card.
+void EngineThousandCardsToOnePdfWithProgress(benchmark::State &state)
+{
+    Fixture &card = Card();
+    PdfSettings() = SetPropValue("Filename", card.dir.filePath("thousand.pdf"), QString());
+    for (auto _ : state) {
+        StartProgressWithCancel("thousand.pdf", 1000, QString());
+        StartPdfDocument(card.front);
+        SetCallerCanvas(PdfPainter(), PdfResolution());
+        for (int i = 0; i < 1000 && !ProgressAborted; ++i) {
+            if (i > 0)
+                PdfWriter()->newPage();
+            PrintCardJob(card.front, OutputPdfPage, 0, false, SidesFrontThenBack, false, 100, 0, 0);
+            StepProgress(QString("Kort %1").arg(i + 1));
+        }
+        SetCallerCanvas(nullptr, 0);
+        FinishPdfDocument(true);
+        CloseProgress();
+    }
+}
+BENCHMARK(EngineThousandCardsToOnePdfWithProgress)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The same content with QPainter calls only: no layout reading, no values.
 int Px(double mm)

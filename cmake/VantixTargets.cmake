@@ -1,5 +1,11 @@
 # Helpers shared by every subsystem folder.
 
+# Headers that most translation units include, precompiled once per target.
+# Only Qt Core and the standard library: the Gui and Widgets headers, used
+# by a third of the files, made a precompiled header of ~200 MB that every
+# compile maps, costing more system time than they saved. Every file
+# includes what it uses: the tree also builds with
+# -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON.
 set(VANTIX_PCH_HEADERS
   <QtCore/QString>
   <QtCore/QStringList>
@@ -8,14 +14,7 @@ set(VANTIX_PCH_HEADERS
   <QtCore/QHash>
   <QtCore/QMap>
   <QtCore/QVariant>
-  <QtCore/QDateTime>
-  <QtCore/QFile>
-  <QtCore/QDir>
   <QtCore/QObject>
-  <QtGui/QColor>
-  <QtGui/QImage>
-  <QtGui/QPainter>
-  <QtWidgets/QWidget>
   <functional>
   <memory>
   <optional>

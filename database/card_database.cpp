@@ -7,6 +7,7 @@
 #include "database/project_settings.h"
 #include "database/query_runner.h"
 #include "database/record_operations.h"
+#include "database/search_index.h"
 #include "foundation/message_sink.h"
 #include "foundation/property_string.h"
 #include "foundation/text_case.h"
@@ -132,6 +133,9 @@ bool CardDatabase::OpenCardDatabase(bool full)
         SeedFieldSettings(*m_connection);
     }
     if (full) {
+        // A database made before the search index, or whose columns changed
+        // under another program, gets it now; without it the search scans.
+        EnsureSearchIndex(*m_connection);
         m_fields.LoadFieldSettings(*m_connection);
         result = RefreshCardList();
     } else {

@@ -1,6 +1,7 @@
 #include "database/card_filters.h"
 
 #include "database/card_schema.h"
+#include "database/search_index.h"
 #include "database/sql_dialect.h"
 #include "foundation/format_settings.h"
 #include "foundation/language.h"
@@ -211,7 +212,7 @@ SqlFragment filterCondition(const SqlNames &names, const QStringList &visibleCol
         return BuildPeriodFilter(names, f.hint, f.text);
     if (!f.hint.isEmpty())
         return BuildColumnFilter(names, f.hint, f.text);
-    return BuildSearchFilter(names, visibleColumns, f.text);
+    return BuildIndexedSearchFilter(names, visibleColumns, f.text);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "database/card_schema.h"
+#include "database/search_index.h"
 #include "foundation/language.h"
 
 #include "database/db_connection.h"
@@ -116,6 +117,10 @@ bool EnsureCardSchema(DbConnection &connection, QString *error)
     if (!ok && error)
         *error = db.lastError().text();
     connection.refreshCatalogue();
+    // The card search's index is part of the schema: its columns follow
+    // the table "Data" just made.
+    if (ok)
+        EnsureSearchIndex(connection);
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "database/column_catalogue.h"
 
 #include "database/field_types.h"
+#include "database/search_index.h"
 #include "database/sql_dialect.h"
 
 #include <QSqlDatabase>
@@ -243,6 +244,15 @@ std::optional<ColumnCatalogue> ColumnCatalogue::Read(const QSqlDatabase &db, con
     }
     if (!ok)
         return std::nullopt;
+    // The card search's index is the program's own: no table list shows it.
+    for (auto it = catalogue.m_tables.begin(); it != catalogue.m_tables.end();) {
+        if (IsSearchIndexTable(it->name)) {
+            catalogue.m_systemTables << it->name;
+            it = catalogue.m_tables.erase(it);
+        } else
+            ++it;
+    }
+    catalogue.m_searchIndexColumns = ReadVerifiedSearchIndexColumns(db, dialect, catalogue);
     return catalogue;
 }
 

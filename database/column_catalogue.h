@@ -47,10 +47,14 @@ public:
     const ColumnInfo *column(const QString &table, const QString &column) const;
     QStringList tableNames(bool withViews = true) const;
     const QStringList &systemTables() const { return m_systemTables; }
+    // The columns of "Data" the card search's index covers; empty when
+    // there is no index fit to use (search_index.h).
+    const QStringList &searchIndexColumns() const { return m_searchIndexColumns; }
 
 private:
     std::vector<TableInfo> m_tables;
     QStringList m_systemTables;
+    QStringList m_searchIndexColumns;
 };
 
 // SQLite keeps no sizes of text columns; the program's declared sizes are

@@ -4,6 +4,7 @@
 #include "database/sqlite_nordic.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
 
 #include <atomic>
 
@@ -74,6 +75,13 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
         return fail(TranslateText(QStringLiteral("Could not open the database %1.\r\n%2"),
                                   QStringLiteral("Kunde inte öppna databasen %1.\r\n%2"))
                         .arg(details.databaseName, text));
+    }
+    // Dates read as text the same on every connection: the search's check
+    // casts them as the card search's index did when it was written.
+    if (c->m_dialect->kind() == DialectKind::PostgreSql) {
+        QSqlQuery dateStyle(db);
+        if (!dateStyle.exec(QStringLiteral("SET DateStyle = ISO")))
+            return fail(dateStyle.lastError().text());
     }
     if (c->m_dialect->kind() == DialectKind::Sqlite && !RegisterNordicFunctions(db))
         return fail(TranslateText(QStringLiteral("Could not register the collation for SQLite."),

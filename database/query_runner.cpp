@@ -3,6 +3,7 @@
 
 #include "database/db_connection.h"
 #include "database/field_types.h"
+#include "database/search_index.h"
 #include "foundation/message_sink.h"
 #include "foundation/property_string.h"
 
@@ -397,6 +398,11 @@ bool ChangeTextColumn(DbConnection &connection, const QString &tableName, const 
     default:
         return false;
     }
+    // The search index names every column of "Data" in its triggers: it
+    // goes before one of them does and is made again for the new columns.
+    const bool cardColumns = action != ResizeTextColumn && table->compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0;
+    if (cardColumns && action == DropTextColumn)
+        DropSearchIndex(connection);
     bool ok = true;
     if (!sql.isEmpty()) {
         ok = ExecuteSql(connection, {sql, {}, {}}, true);
@@ -419,6 +425,8 @@ bool ChangeTextColumn(DbConnection &connection, const QString &tableName, const 
             showInfo(LastQueryError());
     }
     connection.refreshCatalogue();
+    if (cardColumns)
+        EnsureSearchIndex(connection);
     return ok;
 }
 

@@ -5,6 +5,7 @@
 #include "foundation/translate_form.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -29,13 +30,20 @@ constexpr int kFrameHeight = kProgressHeight - 50;
 struct ProgressModule
 {
     std::unique_ptr<TdlgProgress> dialog;
+    // The closed window, hidden and kept for the next start: a print run of
+    // many jobs shows one window instead of creating one per job.
+    std::unique_ptr<TdlgProgress> spare;
     std::unique_ptr<OperationGuard> guard;
+    std::function<qint64()> clock;
+    qint64 lastUpdate = -1; // when the window was last brought up to date; -1 never
 
     ~ProgressModule()
     {
-        // A window left open at exit outlives the application object: leave it.
-        if (!QCoreApplication::instance())
+        // A window left at exit outlives the application object: leave it.
+        if (!QCoreApplication::instance()) {
             (void)dialog.release();
+            (void)spare.release();
+        }
     }
 };
 
@@ -58,11 +66,22 @@ void start(const QString &caption, int maximum, bool withCancel, const QString &
 {
     ProgressModule &m = module();
     if (!m.dialog)
-        m.dialog = std::make_unique<TdlgProgress>();
+        m.dialog = m.spare ? std::move(m.spare) : std::make_unique<TdlgProgress>();
     if (!m.guard)
         m.guard = std::make_unique<OperationGuard>();
     ProgressAborted = false;
     m.dialog->start(caption, maximum, withCancel, cancelCaption);
+}
+
+qint64 now()
+{
+    ProgressModule &m = module();
+    if (m.clock)
+        return m.clock();
+    static QElapsedTimer steady;
+    if (!steady.isValid())
+        steady.start();
+    return steady.elapsed();
 }
 
 } // namespace
@@ -92,6 +111,7 @@ void TdlgProgress::start(const QString &caption, int maximum, bool withCancel, c
 {
     m_caption = caption;
     m_position = 0;
+    m_maximum = maximum;
     setWindowTitle(caption);
     lStat->clear();
     ProgressBar1->setRange(0, maximum);
@@ -101,6 +121,10 @@ void TdlgProgress::start(const QString &caption, int maximum, bool withCancel, c
     if (withCancel)
         btAbort->setText(cancelCaption.isEmpty() ? ProgressCancelCaption : cancelCaption);
     setFixedSize(kClientWidth, (withCancel ? kProgressHeightWithCancel : kProgressHeight) - kFrameHeight);
+    // A window already up (one job after another) stays where it is and
+    // is repainted by the steps.
+    if (isVisible())
+        return;
     centreOnScreen(this);
     show();
     repaint();
@@ -109,13 +133,20 @@ void TdlgProgress::start(const QString &caption, int maximum, bool withCancel, c
 void TdlgProgress::step(const QString &text)
 {
     ++m_position;
-    ProgressBar1->setValue(m_position);
-    const ProgressStepTexts texts =
-        ProgressStepTextsFor(m_caption, windowTitle(), text, m_position, ProgressBar1->maximum());
+    const ProgressStepTexts texts = ProgressStepTextsFor(m_caption, windowTitle(), text, m_position, m_maximum);
     setWindowTitle(texts.title);
     lStat->setText(texts.label);
+    // The bar repaints itself at once when set: it waits with the rest.
+    ProgressModule &m = module();
+    const qint64 time = now();
+    // A run of unknown length (maximum 0) or one counted past its end has
+    // no last step: it is held to the interval throughout.
+    if (m_position != m_maximum && m.lastUpdate >= 0 && time - m.lastUpdate < kProgressInterval)
+        return;
+    m.lastUpdate = time;
+    ProgressBar1->setValue(m_position);
     QCoreApplication::processEvents();
-    if (module().dialog.get() == this) // a handler run above may have closed it
+    if (m.dialog.get() == this) // a handler run above may have closed it
         repaint();
 }
 
@@ -172,12 +203,20 @@ void AdvanceProgress()
 void CloseProgress()
 {
     ProgressModule &m = module();
-    // Released later by the event loop: CloseProgress may run inside a handler of the dialog.
+    // Hidden, not freed: CloseProgress may run inside a handler of the
+    // dialog, and the next start takes the same window.
     if (m.dialog) {
         m.dialog->hide();
-        m.dialog.release()->deleteLater();
+        m.spare = std::move(m.dialog);
     }
     m.guard.reset();
+}
+
+void SetProgressClock(std::function<qint64()> clock)
+{
+    ProgressModule &m = module();
+    m.clock = std::move(clock);
+    m.lastUpdate = -1;
 }
 
 } // namespace vantix

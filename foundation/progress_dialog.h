@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -18,7 +20,10 @@ public:
     explicit TdlgProgress(QWidget *parent = nullptr);
 
     void start(const QString &caption, int maximum, bool withCancel, const QString &cancelCaption);
+    // Counts one step at once; the bar, pending events and the repaint
+    // follow at most every kProgressInterval ms and always at the last step.
     void step(const QString &text);
+    int position() const { return m_position; }
 
     QLabel *lStat;
     QProgressBar *ProgressBar1;
@@ -32,11 +37,20 @@ private:
 
     QString m_caption;
     int m_position = 0;
+    int m_maximum = 0;
 };
 
 // Window heights as the layout gives them, without and with Cancel.
 inline constexpr int kProgressHeight = 84;
 inline constexpr int kProgressHeightWithCancel = 120;
+
+// A loop of thousands of short steps spends its time in repaints: the
+// window is brought up to date this often (and Cancel is seen within it).
+inline constexpr int kProgressInterval = 100;
+
+// Milliseconds of a steady clock for the step interval; tests install a
+// fake one. An empty function restores the real clock.
+void SetProgressClock(std::function<qint64()> clock);
 
 extern bool ProgressAborted;
 extern QString ProgressCancelCaption; // "Cancel" until a caller sets it

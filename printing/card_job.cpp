@@ -397,6 +397,9 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
 
     bool ok = true;
     const QString caption = QFileInfo(layoutFile).fileName();
+    // A job that draws on a caller's canvas is one card of the caller's
+    // run: the caller's progress window counts cards, so the job opens none.
+    const bool ownProgress = outputKind != OutputPdfPage && outputKind != OutputDatacardPage;
     if (mouldExists) {
         int maximum = int(engine.pageLines.size());
         for (const QString &line : engine.pageLines) {
@@ -407,8 +410,9 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
             else if (IsPlaceholderBack(line) && backExists && In(sideSelection, {0, 2, 3, 4}))
                 maximum += int(engine.backLines.size());
         }
-        StartProgress(caption, maximum);
-        context.advanceProgress = true;
+        if (ownProgress)
+            StartProgress(caption, maximum);
+        context.advanceProgress = ownProgress;
         ok = DrawCardSide(context, engine.pageLines, 0, false, offsetXMm, offsetYMm, engine.imagesFirst);
         for (int i = 1; i < engine.pageLines.size() && ok; ++i) {
             const QString &line = engine.pageLines[i];
@@ -423,14 +427,16 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
             else if (IsPlaceholderBack(line) && backExists && In(sideSelection, {0, 2, 3, 4}))
                 ok = DrawCardSide(context, engine.backLines, angle, false, x, y, engine.imagesFirst);
         }
-        CloseProgress();
+        if (ownProgress)
+            CloseProgress();
     } else {
         const bool withBack = backExists && backsideNewPage;
         int maximum = int(engine.frontLines.size());
         if (withBack && In(sideSelection, {0, 2, 4, 22}))
             maximum += int(engine.backLines.size());
-        StartProgress(caption, maximum);
-        context.advanceProgress = true;
+        if (ownProgress)
+            StartProgress(caption, maximum);
+        context.advanceProgress = ownProgress;
         if (In(sideSelection, {0, 1, 3}))
             ok = DrawCardSide(context, engine.frontLines, 0, false, offsetXMm, offsetYMm, engine.imagesFirst);
         if (ok && withBack) {
@@ -444,7 +450,8 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
                 ok = DrawCardSide(context, engine.backLines, 0, false, offsetXMm, offsetYMm,
                                   engine.imagesFirst);
         }
-        CloseProgress();
+        if (ownProgress)
+            CloseProgress();
     }
     engine.pageExtentX = context.pageExtentX;
     engine.pageExtentY = context.pageExtentY;

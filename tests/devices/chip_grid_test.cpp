@@ -5,6 +5,8 @@
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 

@@ -25,8 +25,15 @@ void flushDeletes()
 class Dialogs : public ::testing::Test
 {
 protected:
+    // Every step is a full interval after the one before: each one brings
+    // the window up to date, as the real clock does in a slow loop.
+    void SetUp() override
+    {
+        SetProgressClock([this] { return clock += kProgressInterval; });
+    }
     void TearDown() override
     {
+        SetProgressClock({});
         CloseProgress();
         CloseStatus();
         flushDeletes();
@@ -34,6 +41,22 @@ protected:
         StatusAbortCaption = "Cancel";
         StatusCaption.clear();
         StatusAbortCallback = nullptr;
+    }
+
+    qint64 clock = 0;
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
     }
 };
 
@@ -87,6 +110,116 @@ TEST_F(Dialogs, ProgressCaptionSequence)
 
     CloseProgress();
     EXPECT_EQ(dlgProgress(), nullptr);
+}
+
+TEST_F(Dialogs, StepsBringTheWindowUpToDateOncePerIntervalAndAtTheLastStep)
+{
+    qint64 now = 1000;
+    SetProgressClock([&now] { return now; });
+    StartProgress("Utskrift", 50);
+    TdlgProgress *dialog = dlgProgress();
+    ASSERT_NE(dialog, nullptr);
+    PaintCounter counter(dialog);
+    int events = 0;
+    auto postEvent = [&events] { QTimer::singleShot(0, [&events] { ++events; }); };
+
+    // The first step draws at once.
+    postEvent();
+    StepProgress("Kort 1");
+    EXPECT_EQ(dialog->ProgressBar1->value(), 1);
+    EXPECT_EQ(events, 1);
+    const int paintsAfterFirst = counter.paints;
+    EXPECT_GE(paintsAfterFirst, 1);
+
+    // Steps within the interval count but neither paint nor run events.
+    postEvent();
+    for (int i = 2; i <= 40; ++i) {
+        now += 2; // 78 ms in all
+        StepProgress(QString("Kort %1").arg(i));
+    }
+    EXPECT_EQ(dialog->position(), 40);
+    EXPECT_EQ(dialog->windowTitle(), "Utskrift (40/50)");
+    EXPECT_EQ(dialog->ProgressBar1->value(), 1);
+    EXPECT_EQ(counter.paints, paintsAfterFirst);
+    EXPECT_EQ(events, 1);
+
+    // A full interval after the last update the next step catches up.
+    now = 1000 + kProgressInterval;
+    StepProgress("Kort 41");
+    EXPECT_EQ(dialog->ProgressBar1->value(), 41);
+    EXPECT_EQ(events, 2);
+    const int paintsAfterInterval = counter.paints;
+    EXPECT_GT(paintsAfterInterval, paintsAfterFirst);
+
+    // The last step always shows the end, however soon it comes.
+    for (int i = 42; i <= 49; ++i)
+        StepProgress("Kort");
+    EXPECT_EQ(dialog->ProgressBar1->value(), 41);
+    EXPECT_EQ(counter.paints, paintsAfterInterval);
+    StepProgress("Sista");
+    EXPECT_EQ(dialog->ProgressBar1->value(), 50);
+    EXPECT_GT(counter.paints, paintsAfterInterval);
+}
+
+TEST_F(Dialogs, ARunOfUnknownLengthIsHeldToTheIntervalToo)
+{
+    qint64 now = 0;
+    SetProgressClock([&now] { return now; });
+    StartProgressWithCancel("Kopierar", 0, "Avbryt"); // rows not counted beforehand
+    TdlgProgress *dialog = dlgProgress();
+    ASSERT_NE(dialog, nullptr);
+    PaintCounter counter(dialog);
+    StepProgress("Rad 1");
+    const int paintsAfterFirst = counter.paints;
+    EXPECT_GE(paintsAfterFirst, 1);
+    for (int i = 2; i <= 500; ++i) // all within one interval
+        StepProgress("Rad");
+    EXPECT_EQ(dialog->position(), 500);
+    EXPECT_EQ(counter.paints, paintsAfterFirst);
+    now = kProgressInterval;
+    StepProgress("Rad");
+    EXPECT_GT(counter.paints, paintsAfterFirst);
+}
+
+TEST_F(Dialogs, CancelIsSeenByTheFirstStepAfterTheInterval)
+{
+    qint64 now = 0;
+    SetProgressClock([&now] { return now; });
+    StartProgressWithCancel("Import", 1000, "Avbryt");
+    TdlgProgress *dialog = dlgProgress();
+    ASSERT_NE(dialog, nullptr);
+    StepProgress("Rad 1");
+
+    // The user's click waits in the queue until the window is next updated.
+    QTimer::singleShot(0, dialog->btAbort, &QPushButton::click);
+    for (int i = 0; i < 10; ++i) {
+        now += 9;
+        StepProgress("Rad");
+        EXPECT_FALSE(ProgressAborted) << i;
+    }
+    now += 10;
+    StepProgress("Rad");
+    EXPECT_TRUE(ProgressAborted);
+    EXPECT_TRUE(dialog->isVisible());
+}
+
+TEST_F(Dialogs, ClosingKeepsTheWindowForTheNextStart)
+{
+    StartProgress("Kort 1", 3);
+    TdlgProgress *first = dlgProgress();
+    CloseProgress();
+    EXPECT_EQ(dlgProgress(), nullptr);
+    EXPECT_FALSE(first->isVisible());
+    StepProgress("ingen");
+    EXPECT_FALSE(first->isVisible());
+
+    StartProgressWithCancel("Kort 2", 5, "");
+    EXPECT_EQ(dlgProgress(), first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), "Kort 2");
+    EXPECT_EQ(first->position(), 0);
+    EXPECT_EQ(first->ProgressBar1->value(), 0);
+    EXPECT_FALSE(ProgressAborted);
 }
 
 TEST_F(Dialogs, ProgressStepTextsTable)

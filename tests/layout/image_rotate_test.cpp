@@ -5,6 +5,7 @@
 #include "tests/layout/metafile_bytes.h"
 
 #include <QBuffer>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace vantix::layout;

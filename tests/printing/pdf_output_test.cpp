@@ -1,5 +1,6 @@
 #include "foundation/format_settings.h"
 #include "foundation/message_sink.h"
+#include "foundation/progress_dialog.h"
 #include "foundation/property_string.h"
 #include "layout/field_table.h"
 #include "printing/card_job.h"
@@ -8,6 +9,7 @@
 #include "tests/printing/card_fixture.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -17,6 +19,26 @@ namespace vantix::printing {
 namespace {
 
 using namespace vantix::printing::testing;
+
+// Counts the times a window is shown.
+class ShowCounter : public QObject
+{
+public:
+    ShowCounter(QObject *window, int &count)
+        : m_count(count)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int &m_count;
+};
 
 class PdfOutput : public ::testing::Test
 {
@@ -164,6 +186,41 @@ TEST_F(PdfOutput, ManyCardsOnPagesOfOneDocument)
     SetCallerCanvas(nullptr, 0);
     ASSERT_TRUE(FinishPdfDocument(true));
     EXPECT_EQ(PdfPageCount(pdf), 6);
+}
+
+TEST_F(PdfOutput, ARunOfCardsOnOneCanvasShowsTheCallersProgressOnly)
+{
+    const TestCard card = WriteStandardCard(dir, true, "bakBack\tmalBacksideNewPage\t");
+    FillCardRecord(StandardRecord(card));
+    StartProgress("Utskrift", 3);
+    TdlgProgress *run = dlgProgress();
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(StartPdfDocument(card.front));
+    SetCallerCanvas(PdfPainter(), PdfResolution());
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            PdfWriter()->newPage();
+        ASSERT_TRUE(PrintCardJob(card.front, OutputPdfPage, 0, false, SidesFrontThenBack, false, 100, 0, 0));
+        // The job neither restarted, stepped nor closed the run's window.
+        EXPECT_EQ(dlgProgress(), run);
+        EXPECT_EQ(run->position(), i);
+        EXPECT_EQ(run->windowTitle(), i == 0 ? QString("Utskrift") : QString("Utskrift (%1/3)").arg(i));
+        StepProgress(QString("Kort %1").arg(i + 1));
+    }
+    SetCallerCanvas(nullptr, 0);
+    ASSERT_TRUE(FinishPdfDocument(true));
+    EXPECT_EQ(run->position(), 3);
+    CloseProgress();
+    EXPECT_EQ(PdfPageCount(pdf), 6);
+
+    // A job with its own output counts its objects in the progress window,
+    // the same one again rather than a new one, and closes it at its end.
+    int shown = 0;
+    ShowCounter counter(run, shown);
+    ASSERT_TRUE(Print(card.front));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dlgProgress(), nullptr);
+    EXPECT_FALSE(run->isVisible());
 }
 
 } // namespace
