@@ -43,6 +43,8 @@ struct CaptureSettings
     int CaptureAdjustControls = 0;
     std::int32_t CaptureOverlayColor = 0x808080; // stored colour (red in the low byte): grey
     int CaptureOverlayAlpha = 127;
+    // Set by the image settings command for the settings dialog's look; not stored.
+    bool ImageSettingsHighlight = false;
 };
 
 // The settings of this program run.
