@@ -7,6 +7,7 @@
 #include "database/card_fields.h"
 #include "database/person_images.h"
 #include "database/record_operations.h"
+#include "exchange/connection_dialog.h"
 #include "foundation/language.h"
 #include "foundation/operation_guard.h"
 #include "foundation/panel_controls.h"
@@ -30,8 +31,7 @@
 //   BuildFilterMenu), the print buttons and readers (RebuildPrintButtons,
 //   OpenReader), reports (BuildReportMenu), record events, rights and the
 //   card panel (ApplyUserDbRules, BuildRightsCatalogue, ApplyUserRights,
-//   ShowCardInfo, UpdateExportButton) and the connection chooser
-//   (SelectDatabaseConnection).
+//   ShowCardInfo, UpdateExportButton).
 namespace vantix::app {
 
 namespace {
@@ -184,11 +184,13 @@ void MainWindow::UpdateExportButton()
     ui.sepEx->hide();
 }
 
-// The connection chooser comes with the data exchange; until then a
-// database that cannot be opened ends the start as a cancelled choice does.
-bool MainWindow::SelectDatabaseConnection(const QString &, const QString &, const QString &, QString &)
+// The connection chooser of the data exchange; Cancel ends the start.
+bool MainWindow::SelectDatabaseConnection(const QString &connection, const QString &user, const QString &password,
+                                          QString &answer)
 {
-    return false;
+    answer.clear();
+    exchange::SelectDatabaseConnection(connection, user, password, answer);
+    return !answer.isEmpty();
 }
 
 } // namespace vantix::app

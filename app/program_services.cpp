@@ -2,11 +2,13 @@
 
 #include "app/image_lists.h"
 #include "app/login_state.h"
+#include "app/password_dialog.h"
 #include "capture/proportion.h"
 #include "database/card_database.h"
 #include "database/main_window_services.h"
 #include "database/print_engine_services.h"
 #include "database/record_operations.h"
+#include "editor/install_editor_services.h"
 #include "printing/layout_file_services.h"
 #include "printing/print_buttons.h"
 #include "printing/session_values.h"
@@ -53,6 +55,7 @@ void InstallProgramServices(database::CardDatabase &cards, database::MainWindowS
     database::SetPrintEngineServices(&printing::LayoutFileServices());
     printing::SetSessionValues(&SessionValuesProvider());
     printing::SetPrintButtonImageProvider([](int index) { return ListImage(ImageList::PrintButtons, index); });
+    editor::InstallLayoutEditorServices([](QString &password) { return AskNewPassword(password); });
 }
 
 void RemoveProgramServices()
@@ -62,6 +65,7 @@ void RemoveProgramServices()
     database::SetPrintEngineServices(nullptr);
     printing::SetSessionValues(nullptr);
     printing::SetPrintButtonImageProvider({});
+    editor::SetNewPasswordPrompt({});
 }
 
 } // namespace vantix::app

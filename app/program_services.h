@@ -8,8 +8,9 @@ class MainWindowServices;
 // What the lower folders ask of the program, installed by the main window
 // before the first project opens and removed when it goes: the main
 // window's services and the field rules' hooks (database), the layout file
-// answers (database from printing), the session values (printing) and the
-// main image list behind the print buttons' pictures.
+// answers (database from printing), the session values (printing), the
+// main image list behind the print buttons' pictures and the layout
+// editor's entries with the new-password dialog it borrows.
 namespace vantix::app {
 
 // The field rules' look-ups, forwarded to the open card database.

@@ -14,13 +14,17 @@ cmake --build "$build" --parallel "$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
 run_ctest=(ctest --output-on-failure --parallel "$(nproc)" --timeout 120)
+# The device tests talk to a private pcscd with vpcd's virtual readers, which
+# with_pcsc_rig.sh starts around the run; it tells the tests that the rig is
+# expected, so a rig that does not come up fails them instead of skipping.
+with_rig=(bash "$top/scripts/with_pcsc_rig.sh")
 # The database tests run against a throwaway PostgreSQL 15 cluster:
 # pg_virtualenv creates it, exports PGHOST/PGPORT/PGUSER/PGDATABASE/PGPASSWORD
 # for the tests and drops it afterwards. -t keeps the cluster in a temporary
 # folder, so that several runs on one machine never share one.
 if command -v pg_virtualenv >/dev/null 2>&1 && [ -x /usr/lib/postgresql/15/bin/initdb ]; then
-  pg_virtualenv -t -v 15 "${run_ctest[@]}"
+  "${with_rig[@]}" pg_virtualenv -t -v 15 "${run_ctest[@]}"
 else
   echo "pg_virtualenv or PostgreSQL 15 is not installed: the PostgreSQL tests are skipped" >&2
-  "${run_ctest[@]}"
+  "${with_rig[@]}" "${run_ctest[@]}"
 fi

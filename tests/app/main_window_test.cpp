@@ -296,6 +296,24 @@ TEST_F(MainWindowTest, ASettingsIniThatCannotHoldThePasswordIsReportedAndLeftAlo
     EXPECT_FALSE(settingsIni().contains("Name="));
 }
 
+TEST_F(MainWindowTest, ADatabaseThatCannotBeOpenedOffersTheConnectionChooserAndCancelEndsTheStart)
+{
+    // A PostgreSQL server on a port nothing listens on.
+    dir.write("Project/Demo/settings.ini", "[Database]\r\nName=PgServer=127.0.0.1:1;PgDatabase=kort;\r\n");
+    const QString before = settingsIni();
+    QString chooser;
+    test::OnNextModal([&chooser](QDialog *dialog) {
+        chooser = dialog->metaObject()->className();
+        dialog->reject();
+    });
+    EXPECT_FALSE(startWindow("Project=Demo"));
+    EXPECT_EQ(chooser, "vantix::exchange::SelectDatabaseDialog");
+    EXPECT_FALSE(window->cards().isOpen());
+    EXPECT_FALSE(window->started());
+    EXPECT_EQ(settingsIni(), before);
+    EXPECT_EQ(database::CurrentStatusWindow(), nullptr);
+}
+
 // The Access file is stood in for by an SQLite file read through the
 // SQLite ODBC driver, as mdbtools reads an Access file through ODBC.
 class AccessProjectTest : public MainWindowTest
