@@ -4,6 +4,7 @@
 #include "app/single_instance.h"
 #include "app/start_trace.h"
 #include "foundation/qt_message_box.h"
+#include "platform/memory_status.h"
 #include "resources/icons/program_icons.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@
 namespace {
 
 // Development check: end once the window shows, telling how many cards the
-// list holds (exit code 1 for none).
+// list holds (exit code 1 for none) and the process's peak memory.
 constexpr char kExitWhenShownOption[] = "--exit-when-shown";
 
 } // namespace
@@ -43,7 +44,10 @@ int main(int argc, char **argv)
     if (QApplication::arguments().contains(QLatin1String(kExitWhenShownOption))) {
         QTimer::singleShot(0, &window, [&window, &checkResult] {
             const int rows = window.ui.DBGrid1->model() ? window.ui.DBGrid1->model()->rowCount() : 0;
-            std::printf("Main window shown: %s\nCards listed: %d\n", qPrintable(window.windowTitle()), rows);
+            const qint64 peak =
+                vantix::platform::ProcKilobyteField(vantix::platform::ReadSystemMemory().processStatus, "VmHWM");
+            std::printf("Main window shown: %s\nCards listed: %d\nPeak memory: %lld kB\n",
+                        qPrintable(window.windowTitle()), rows, peak / 1024);
             std::fflush(stdout);
             checkResult = rows > 0 ? 0 : 1;
             window.close();
