@@ -4,6 +4,7 @@
 // statements in the engines' own shells (sqlite3, psql) for comparison.
 // Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_database
 
+#include "benchmarks/card_generator.h"
 #include "database/card_database.h"
 #include "database/card_filters.h"
 #include "database/person_images.h"
@@ -15,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSqlError>
@@ -30,20 +30,6 @@ using vantix::test::TestDatabase;
 
 namespace {
 
-constexpr int kPersons = 100000;
-constexpr int kCards = 125000;
-
-const char *kFirst[] = {"Anna",  "Bo",   "Carl", "Dina",   "Erik",  "Frida", "Gustav", "Hanna", "Ivar",
-                        "Julia", "Karl", "Lena", "Magnus", "Nora",  "Olof",  "Petra",  "Rune",  "Sara",
-                        "Tove",  "Ulf",  "Vera", "Åsa",    "Örjan", "Ella",  "Lars"};
-const char *kLast[] = {
-    "Berg",     "Lind",       "Ström",      "Holm",      "Ek",       "Nyström",   "Sjöberg",   "Wall",
-    "Dahl",     "Lund",       "Åberg",      "Falk",      "Hedlund",  "Sandberg",  "Engström",  "Björk",
-    "Nord",     "Axelsson",   "Larsson",    "Karlsson",  "Nilsson",  "Berglund",  "Persson",   "Olsson",
-    "Svensson", "Gustafsson", "Pettersson", "Jonsson",   "Jansson",  "Hansson",   "Bengtsson", "Jönsson",
-    "Lindberg", "Jakobsson",  "Magnusson",  "Lindström", "Eriksson", "Andersson", "Johansson", "Mattsson"};
-const char *kGroups[] = {"Stab", "Drift", "Vård", "Skola", "Teknik", "Ekonomi", "Bygg", "Arkiv"};
-
 struct Setup
 {
     Engine engine;
@@ -51,64 +37,6 @@ struct Setup
     std::unique_ptr<CardDatabase> card;
     QString shellCopy; // SQLite: a copy the plain sqlite3 shell can read
 };
-
-bool generate(CardDatabase &card)
-{
-    DbConnection &c = *card.connection();
-    QList<QByteArray> thumbs;
-    for (int i = 0; i < 8; ++i) {
-        QImage face(96, 128, QImage::Format_RGB32);
-        face.fill(QColor::fromHsv(i * 40, 120, 200));
-        QBuffer buffer;
-        vantix::layout::EncodeBitmapAsJpeg(MakeThumbnail(face, 48, 64), kStoredJpegQuality, buffer);
-        thumbs << buffer.data();
-    }
-    TransactionScope tx(c);
-    QSqlQuery insert(c.database()), image(c.database());
-    insert.prepare(
-        "INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"ClientNumber\", \"CardNumber\", \"Group\", "
-        "\"Status\", \"ValidFrom\", \"ValidTo\", \"Email\", \"StreetAddress\", \"PostalAddress\") "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    image.prepare("INSERT INTO \"Images\" (\"PersonID\", \"PhotoMini\") VALUES (?, ?)");
-    quint32 seed = 12345;
-    auto next = [&seed](int n) {
-        seed = seed * 1664525u + 1013904223u;
-        return int((seed >> 8) % quint32(n));
-    };
-    for (int cardNo = 1; cardNo <= kCards; ++cardNo) {
-        const int person = cardNo <= kPersons ? cardNo : next(kPersons) + 1;
-        quint32 s = quint32(person) * 2654435761u;
-        const QString name =
-            QString::fromUtf8(kFirst[s % 25]) + ' ' + QString::fromUtf8(kLast[(s / 25) % 40]);
-        const QDate from = QDate(2020, 1, 1).addDays(next(2000));
-        insert.addBindValue(person);
-        insert.addBindValue(name);
-        insert.addBindValue(QStringLiteral("K%1").arg(person, 6, 10, QLatin1Char('0')));
-        insert.addBindValue(QStringLiteral("%1").arg(cardNo, 7, 10, QLatin1Char('0')));
-        insert.addBindValue(QString::fromUtf8(kGroups[next(8)]));
-        insert.addBindValue(next(7));
-        insert.addBindValue(c.dialect().dateValue(from));
-        insert.addBindValue(c.dialect().dateValue(from.addYears(3)));
-        insert.addBindValue(name.toLower().replace(' ', '.') + "@example.se");
-        insert.addBindValue(QStringLiteral("Storgatan %1").arg(next(200)));
-        insert.addBindValue(QStringLiteral("%1 Stad").arg(10000 + next(80000)));
-        if (!insert.exec()) {
-            std::fprintf(stderr, "insert: %s\n", qPrintable(insert.lastError().text()));
-            return false;
-        }
-        if (cardNo <= kPersons) {
-            image.addBindValue(person);
-            image.addBindValue(thumbs[person % 8]);
-            if (!image.exec())
-                return false;
-        }
-    }
-    if (!tx.commit())
-        return false;
-    QSqlQuery analyse(c.database());
-    analyse.exec("ANALYZE");
-    return true;
-}
 
 struct Statement
 {
@@ -330,8 +258,12 @@ int main(int argc, char **argv)
         s->card->databasePassword = s->db->password;
         QElapsedTimer t;
         t.start();
-        if (!s->card->OpenCardDatabase(false) || !generate(*s->card))
+        QString error;
+        if (!s->card->OpenCardDatabase(false) ||
+            !vantix::bench::GenerateCards(*s->card->connection(), vantix::bench::CardSetOptions(), &error)) {
+            std::fprintf(stderr, "generating failed: %s\n", qPrintable(error));
             return 1;
+        }
         std::fprintf(stderr, "%s: generated in %.1f s\n", engine == Engine::Sqlite ? "SQLite" : "PostgreSQL",
                      t.elapsed() / 1000.0);
         measureIndex(*s);

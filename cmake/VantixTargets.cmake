@@ -25,10 +25,12 @@ function(vantix_warnings target)
 endfunction()
 
 # vantix_add_library(<target> <dependencies...>)
-# Builds every .cpp of the current folder into one static library.
+# Builds every .cpp of the current folder into one static library; a
+# program's main.cpp stays out of it.
 function(vantix_add_library target)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARGN})

@@ -4,6 +4,7 @@
 #include "database/date_edit_keys.h"
 #include "database/field_rules.h"
 #include "database/main_window_services.h"
+#include "database/property_icons.h"
 #include "database/text_edit_dialog.h"
 #include "foundation/date_time_format.h"
 #include "foundation/form_controls.h"
@@ -24,7 +25,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <QStyle>
 #include <QValidator>
 
 namespace vantix::database {
@@ -79,24 +79,9 @@ QStringList dataLines(const QString &data)
 
 QPixmap iconPixmap(int icon, int size)
 {
-    // Stand-ins for the rules image list: each type its own standard icon.
-    static const QStyle::StandardPixmap kIcons[] = {QStyle::SP_FileDialogInfoView,
-                                                    QStyle::SP_ArrowDown,
-                                                    QStyle::SP_FileDialogDetailedView,
-                                                    QStyle::SP_BrowserReload,
-                                                    QStyle::SP_DialogYesButton,
-                                                    QStyle::SP_FileIcon,
-                                                    QStyle::SP_DialogHelpButton,
-                                                    QStyle::SP_DialogApplyButton,
-                                                    QStyle::SP_FileDialogContentsView,
-                                                    QStyle::SP_DialogNoButton,
-                                                    QStyle::SP_DialogNoButton,
-                                                    QStyle::SP_TitleBarNormalButton,
-                                                    QStyle::SP_ArrowUp,
-                                                    QStyle::SP_ArrowDown};
-    if (icon < 0 || icon >= int(std::size(kIcons)))
-        return {};
-    return QApplication::style()->standardIcon(kIcons[icon]).pixmap(size, size);
+    QPixmap picture;
+    GetPropertyIcon(icon, picture, size);
+    return picture;
 }
 
 // Typed text in upper or lower case, as the rule's Case asks.

@@ -5,6 +5,7 @@
 #include "database/field_rules.h"
 #include "database/field_types.h"
 #include "database/main_window_services.h"
+#include "database/property_icons.h"
 #include "database/query_runner.h"
 #include "foundation/property_string.h"
 #include "foundation/text_case.h"
@@ -527,8 +528,10 @@ void FieldDefinitionsDialog::refresh()
             for (int c = 0; c < 4; ++c)
                 item->setForeground(c, QColor(Qt::blue));
         }
-        if (DataFieldRulesEnabled)
+        if (DataFieldRulesEnabled) {
             item->setData(0, Qt::UserRole, row.icon);
+            item->setIcon(0, RuleTypeIcon(row.icon));
+        }
     }
     updateButtons();
 }

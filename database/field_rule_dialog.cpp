@@ -3,6 +3,7 @@
 #include "database/date_dialog.h"
 #include "database/field_rules.h"
 #include "database/main_window_services.h"
+#include "database/property_icons.h"
 #include "foundation/date_parse.h"
 #include "foundation/date_time_format.h"
 #include "foundation/format_settings.h"
@@ -243,7 +244,7 @@ FieldRuleDialog::FieldRuleDialog(int restriction, QWidget *parent)
     m_types = new QListWidget(this);
     m_types->setObjectName(QStringLiteral("lbTypes"));
     for (const char *caption : kTypeCaptions)
-        m_types->addItem(QString::fromUtf8(caption));
+        new QListWidgetItem(RuleTypeIcon(m_types->count()), QString::fromUtf8(caption), m_types);
     grid->addWidget(m_types, 1, 0);
 
     m_pages = new QStackedWidget(this);
@@ -346,8 +347,10 @@ FieldRuleDialog::FieldRuleDialog(int restriction, QWidget *parent)
     auto *bottom = new QFormLayout;
     m_case = new QComboBox(this);
     m_case->setObjectName(QStringLiteral("cbCase"));
-    m_case->addItems({QStringLiteral("Normal"), QStringLiteral("Versaler"), QStringLiteral("Gemener"),
-                      QStringLiteral("Auto")});
+    m_case->addItem(QStringLiteral("Normal"));
+    m_case->addItem(PropertyIcon(kCaseUpperIcon), QStringLiteral("Versaler"));
+    m_case->addItem(PropertyIcon(kCaseLowerIcon), QStringLiteral("Gemener"));
+    m_case->addItem(PropertyIcon(kCaseAutoIcon), QStringLiteral("Auto"));
     bottom->addRow(QStringLiteral("Skiftläge"), m_case);
     m_required = new QCheckBox(QStringLiteral("Fältet måste fyllas i"), this);
     m_required->setObjectName(QStringLiteral("ckRequired"));

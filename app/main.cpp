@@ -1,0 +1,58 @@
+// The program: one copy per user, the main window's start-up, then its
+// events until the window closes.
+#include "app/main_window.h"
+#include "app/single_instance.h"
+#include "app/start_trace.h"
+#include "foundation/qt_message_box.h"
+#include "platform/memory_status.h"
+#include "resources/icons/program_icons.h"
+
+#include <QApplication>
+#include <QTableView>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// Development check: end once the window shows, telling how many cards the
+// list holds (exit code 1 for none) and the process's peak memory.
+constexpr char kExitWhenShownOption[] = "--exit-when-shown";
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    vantix::app::StartTraceClock();
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QLatin1String(vantix::app::kApplicationTitle));
+    QApplication::setWindowIcon(vantix::ProgramIcon(QStringLiteral("main/logo")));
+    vantix::InstallQtMessageBoxHandler();
+
+    vantix::app::SingleInstance instance;
+    if (!instance.claim())
+        return 0;
+    vantix::app::MainWindow window;
+    QObject::connect(&instance, &vantix::app::SingleInstance::activationRequested, &window,
+                     &vantix::app::MainWindow::bringToFront);
+    if (!window.start())
+        return 0;
+    window.show();
+    vantix::app::TraceStartStep(QStringLiteral("window shown"));
+
+    int checkResult = 0;
+    if (QApplication::arguments().contains(QLatin1String(kExitWhenShownOption))) {
+        QTimer::singleShot(0, &window, [&window, &checkResult] {
+            const int rows = window.ui.DBGrid1->model() ? window.ui.DBGrid1->model()->rowCount() : 0;
+            const qint64 peak =
+                vantix::platform::ProcKilobyteField(vantix::platform::ReadSystemMemory().processStatus, "VmHWM");
+            std::printf("Main window shown: %s\nCards listed: %d\nPeak memory: %lld kB\n",
+                        qPrintable(window.windowTitle()), rows, peak / 1024);
+            std::fflush(stdout);
+            checkResult = rows > 0 ? 0 : 1;
+            window.close();
+        });
+    }
+    const int result = app.exec();
+    return result != 0 ? result : checkResult;
+}

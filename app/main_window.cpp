@@ -1,0 +1,257 @@
+#include "app/main_window.h"
+
+#include "app/image_lists.h"
+#include "app/login.h"
+#include "app/period_dialog.h"
+#include "app/plugin_discovery.h"
+#include "app/program_services.h"
+#include "app/rights.h"
+#include "app/start_trace.h"
+#include "app/window_keys.h"
+#include "database/card_fields.h"
+#include "database/select_project_dialog.h"
+#include "database/settings_store.h"
+#include "database/settings_table_dialog.h"
+#include "database/status_window.h"
+#include "foundation/app_folders.h"
+#include "foundation/cipher_keys.h"
+#include "foundation/client_info.h"
+#include "foundation/format_settings.h"
+#include "foundation/language.h"
+#include "foundation/message_boxes.h"
+#include "foundation/property_string.h"
+#include "foundation/translate_form.h"
+#include "layout/opacity.h"
+#include "printing/layout_view.h"
+#include "printing/print_button_editor.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+
+// The window's life: the start-up sequence, its translation and its close.
+namespace vantix::app {
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    buildFrame();
+}
+
+MainWindow::~MainWindow()
+{
+    RemoveProgramServices();
+    database::CloseStatusWindow();
+}
+
+void MainWindow::setDisplayOptions()
+{
+    SetSystemModalMessages(true);
+    layout::SetOpacityEnabled(true);
+    printing::PrinterEditHighlight = true;
+    PeriodPickerLight() = true;
+}
+
+bool MainWindow::start()
+{
+    return start(GetCommandLineList(false));
+}
+
+bool MainWindow::start(const QString &commandLineList)
+{
+    TraceStartStep(QStringLiteral("window built"));
+    // Key overrides first: everything enciphered is read with them.
+    const QStringList refused = LoadCipherKeysFromProgramIni();
+    if (!refused.isEmpty())
+        ShowMessageBoxFlags(TranslateText(QStringLiteral("These key settings of the program's INI file were refused "
+                                                         "(wrong length): %1"),
+                                          QStringLiteral("Dessa nyckelinställningar i programmets INI-fil "
+                                                         "användes inte (fel längd): %1"))
+                                .arg(refused.join(QStringLiteral(", "))),
+                            MbIconWarning);
+    setDisplayOptions();
+    new GridWheelSteps(ui.DBGrid1);
+    new GridWheelSteps(ui.DBGrid2);
+    SetCurrentFormat(FormatSettings::FromSystem());
+    InstallProgramServices(m_cards, *this);
+    m_keys = new MainWindowKeys(
+        this,
+        [this] {
+            if (ui.miManual->isVisible() && ui.miManual->isEnabled())
+                ui.miManual->trigger();
+        },
+        [this] { ui.btGet->click(); });
+
+    m_ini = ReadProgramIniSettings();
+    if (!m_ini.language.isEmpty()) {
+        const QString file = LanguageFilePathFor(GetAppFolder(), m_ini.language);
+        if (QFileInfo(file).isFile())
+            LoadLanguageFile(file);
+    }
+    if (const QString customer = FindCustomerFile(GetAppFolder()); !customer.isEmpty())
+        LoadClientInfo(customer);
+    m_args = ParseStartArguments(commandLineList);
+    TraceStartStep(QStringLiteral("settings and language read"));
+    if (!chooseProject() || !login())
+        return false;
+    TraceStartStep(QStringLiteral("project chosen, user logged in"));
+
+    m_customerLine = CustomerLine(ClientInfo.Company, ClientInfo.Number);
+    m_loginLine = MakeLoginLine(LoggedInUser(), LoginTimeText());
+    UpdateCaption();
+    readCustomerDetails();
+    m_manualFile = FindManualFile(GetAppFolder());
+    ui.miManual->setVisible(!m_manualFile.isEmpty());
+    ui.miManual->setEnabled(!m_manualFile.isEmpty());
+    ui.miMifareExternal->setVisible(!m_mifareExternalTypes.isEmpty());
+    ui.miHelpIndex->setVisible(false);
+    ui.pcInfo->setCurrentWidget(ui.tsLayout);
+
+    database::StatusVersionText = QLatin1String(kStatusVersionText);
+    database::ShowStatusWindow(QLatin1String(kApplicationTitle), QStringLiteral("Opening..."), m_customerLine,
+                               ProgramLogo());
+    if (!OpenProjectDatabase()) {
+        database::CloseStatusWindow();
+        return false;
+    }
+    TraceStartStep(QStringLiteral("database open"));
+    if (m_args.settings) {
+        database::CloseStatusWindow();
+        const bool admin = HasRight(QLatin1String(kAdministratorRight));
+        database::ShowDbIniSettings(*m_cards.connection(),
+                                    SetPropValue(QStringLiteral("admin"), admin ? QStringLiteral("1")
+                                                                               : QStringLiteral("0"),
+                                                 QString()));
+        m_cards.CloseCardDatabase();
+        return false;
+    }
+    database::CardFields &fields = m_cards.fields();
+    AdvancedDefaults() = MakeAdvancedDefaults(fields.ListCardFields(
+        database::CardColumnsOf(m_cards.connection()->database().record(QStringLiteral("Data")),
+                                m_cards.connection()->catalogue()),
+        true, 0));
+    ApplyUserDbRules();
+    loadProjectLanguage();
+    if (m_args.languageExtract)
+        LanguageLearnMode = true;
+    TranslateMainWindow();
+    TraceStartStep(QStringLiteral("window translated"));
+    m_loginLine = MakeLoginLine(LoggedInUser(), LoginTimeText());
+    UpdateCaption();
+
+    ui.cbShow->setCurrentIndex(0);
+    m_settings.project.archiveGroup.clear();
+    OpenProject(m_currentProject);
+    TraceStartStep(QStringLiteral("project opened, list filled"));
+    DiscoverPlugins(m_projectPath);
+    TraceStartStep(QStringLiteral("plug-ins looked for"));
+    m_started = true;
+    return true;
+}
+
+bool MainWindow::chooseProject()
+{
+    const auto chosen = ChooseStartProject(
+        m_ini, m_args.project, [](const QString &folder, QString &project, bool &openLast) {
+            return database::SelectProject(folder, GetAppFolder(), project, openLast,
+                                           QStringLiteral("Caption=Arbeta med"));
+        });
+    if (!chosen)
+        return false;
+    m_currentProject = *chosen;
+    m_projectPath = ProjectFolderOf(m_ini.projectDirectory, m_currentProject);
+    return true;
+}
+
+bool MainWindow::login()
+{
+    return RunLogin(ProgramLogo(), true, m_args.user);
+}
+
+void MainWindow::readCustomerDetails()
+{
+    m_aboutWeb = AboutWebText(GetClientAboutText(QStringLiteral("AboutWeb")));
+    m_aboutMail = AboutMailText(GetClientAboutText(QStringLiteral("AboutMail")));
+    m_aboutSupport = GetClientAboutText(QStringLiteral("AboutSupport"));
+    m_mifareExternalTypes = MifareExternalTypesOf(GetClientExtra(QStringLiteral("MifareExternal")));
+    m_mifarePrinters = MifarePrintersOf(GetClientExtra(QStringLiteral("MifarePrinters")));
+}
+
+// A project may name the language when the program INI file names none.
+void MainWindow::loadProjectLanguage()
+{
+    if (!m_ini.language.isEmpty())
+        return;
+    const database::SettingsStore store(*m_cards.connection());
+    const QString language = store.GetSystemValue(QStringLiteral("Language"));
+    if (language.isEmpty())
+        return;
+    const QString file = LanguageFilePathFor(GetAppFolder(), language);
+    if (!QFileInfo(file).isFile())
+        return;
+    LoadLanguageFile(file);
+    WriteProgramLanguage(language);
+}
+
+void MainWindow::UpdateCaption()
+{
+    setWindowTitle(MainWindowCaption(m_currentProject, m_customerLine, m_loginLine));
+}
+
+void MainWindow::TranslateMainWindow()
+{
+    if (!LanguageLoaded && !m_formTranslated)
+        return;
+    TranslateForm(this, MainWindowTranslationExclusions(), true);
+    m_formTranslated = true;
+    database::CardFields &fields = m_cards.fields();
+    fields.defaultFieldCaptions = TranslatedDefaultFieldCaptions();
+    if (m_cards.isOpen())
+        fields.LoadFieldSettings(*m_cards.connection());
+}
+
+void MainWindow::bringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (const auto host = layoutViewHost())
+        printing::ArrangeLayoutView(*host);
+    ui.timStart->start();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QMainWindow::closeEvent(event);
+}
+
+void MainWindow::FormClose()
+{
+    if (!m_started || m_closed)
+        return;
+    m_closed = true;
+    if (LanguageLearnMode)
+        SaveLanguageFile();
+    UnloadDiscoveredPlugins();
+    SaveSettingsGroup(WindowAndListGroup);
+}
+
+void MainWindow::quitWithoutSaving()
+{
+    m_closed = true;
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+} // namespace vantix::app

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "app/main_settings.h"
+#include "app/main_window_ui.h"
+#include "app/program_start.h"
+#include "database/card_database.h"
+#include "database/main_window_services.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vantix::database {
+struct ConversionReport;
+}
+namespace vantix::printing {
+struct LayoutViewHost;
+}
+
+// The program's one main window (Form1): it starts the program (project
+// choice, login, the project's database, its settings), holds the card
+// lists and the card view, and saves its settings when it closes.
+//
+// The class is split by concern:
+//   main_window.cpp           life: start-up sequence, translation, close
+//   main_window_layout.cpp    the frame: panels, lists, card view (main_window_ui.h)
+//   main_window_menus.cpp     main menu, tool bar and drop-down menus
+//   main_window_project.cpp   project choice, database, opening and switching
+//   main_window_settings.cpp  settings between the window and the stores
+//   main_window_view.cpp      grid colours, zoom, list widths, card panel
+//   main_window_seams.cpp     steps other parts of the program fill in
+namespace vantix::app {
+
+class MainWindowKeys;
+
+// Converts an Access card database into a new database file: (Access
+// file, new file) -> the report. The program uses the mdbtools converter.
+using AccessDatabaseConverter = std::function<database::ConversionReport(const QString &, const QString &)>;
+AccessDatabaseConverter &AccessConversion();
+
+class MainWindow : public QMainWindow, public database::MainWindowServices
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+    MainWindow(const MainWindow &) = delete;
+    MainWindow &operator=(const MainWindow &) = delete;
+
+    // -- Life (main_window.cpp).
+    // The start-up sequence on the program's command line (a TAB list of
+    // its arguments); false when the program is to end without showing the
+    // window (nothing has been saved then).
+    bool start();
+    bool start(const QString &commandLineList);
+    void TranslateMainWindow();
+    // The caption from the project, the customer and the login line.
+    void UpdateCaption();
+
+    // -- What the card database calls (main_window_view.cpp).
+    void ShowCurrentCard() override;
+    void ShowCurrentClient() override;
+    bool ChooseFieldLayout(int &layoutMode, QString &fieldOrder) override;
+
+    // -- Projects (main_window_project.cpp).
+    bool OpenProjectDatabase();
+    void OpenProject(const QString &name);
+    // False when the new project could not be opened (the program then ends).
+    bool SwitchProject(const QString &name);
+    // "Arbeta med...".
+    void miSelectProjectClick();
+    // Group 1 writes the project's settings.ini first; false (reported)
+    // when it could not be written.
+    bool SaveSettingsGroup(int group);
+    // The project's settings.ini from the connection values; false, with
+    // the user told, when it could not be written.
+    bool writeDatabaseSettings();
+
+    // -- Settings between the window and MainSettings (main_window_settings.cpp).
+    void applyWindowSettings();
+    void collectWindowSettings();
+    void applyProjectSwitches();
+
+    // -- The card view (main_window_view.cpp).
+    void setLayoutZoom(int percent);
+    void layoutListResized();
+    void personGridFocusChanged(bool focused);
+    void showSignaturePanel(bool shown);
+    std::optional<printing::LayoutViewHost> layoutViewHost();
+
+    // -- Steps other parts of the program fill in (main_window_seams.cpp).
+    void btGetClick();
+    void UpdateGroupPanel();
+    void BuildFilterMenu();
+    void RebuildPrintButtons();
+    void BuildReportMenu();
+    void OpenReader();
+    void ApplyUserDbRules();
+    void BuildRightsCatalogue();
+    void ApplyUserRights();
+    void ShowCardInfo();
+    void UpdateNewButtonDefault();
+    void UpdateExportButton();
+    // The column a filter field searches ("" all fields, a column, or
+    // "Period:" and a column).
+    void SetFilterColumn(int filter, const QString &column);
+    QString FilterColumn(int filter) const;
+    // The connection chooser: true with answer (connection TAB user TAB
+    // password TAB flag) when one was chosen.
+    bool SelectDatabaseConnection(const QString &connection, const QString &user, const QString &password,
+                                  QString &answer);
+
+    // -- State other parts read.
+    MainWindowUi ui;
+    database::CardDatabase &cards() { return m_cards; }
+    MainSettings &settings() { return m_settings; }
+    const ProgramIniSettings &programIni() const { return m_ini; }
+    const QString &currentProject() const { return m_currentProject; }
+    const QString &projectPath() const { return m_projectPath; }
+    const QString &loginLine() const { return m_loginLine; }
+    const QString &customerLine() const { return m_customerLine; }
+    const QString &aboutWeb() const { return m_aboutWeb; }
+    const QString &aboutMail() const { return m_aboutMail; }
+    const QString &aboutSupport() const { return m_aboutSupport; }
+    const QString &mifareExternalTypes() const { return m_mifareExternalTypes; }
+    const QString &mifarePrinters() const { return m_mifarePrinters; }
+    const QString &manualFile() const { return m_manualFile; }
+    const StartArguments &startArguments() const { return m_args; }
+    // The start ended and the window may show (set by start()).
+    bool started() const { return m_started; }
+
+public slots:
+    // Another start of the program asked for this window.
+    void bringToFront();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // main_window.cpp
+    void setDisplayOptions();
+    bool chooseProject();
+    bool login();
+    void readCustomerDetails();
+    void loadProjectLanguage();
+    void FormClose();
+    // Ends the program at once, saving nothing.
+    void quitWithoutSaving();
+
+    // main_window_project.cpp
+    bool offerAccessConversion(const QString &accessFile);
+
+    // main_window_layout.cpp / main_window_menus.cpp
+    void buildFrame();
+    void buildMenus();
+    void buildToolBar();
+    void connectFrame();
+
+    database::CardDatabase m_cards;
+    MainSettings m_settings;
+    ProgramIniSettings m_ini;
+    StartArguments m_args;
+    QString m_currentProject;
+    QString m_projectPath;
+    QString m_loginLine;
+    QString m_customerLine;
+    QString m_aboutWeb;
+    QString m_aboutMail;
+    QString m_aboutSupport;
+    QString m_mifareExternalTypes;
+    QString m_mifarePrinters;
+    QString m_manualFile;
+    bool m_formTranslated = false;
+    bool m_started = false;
+    bool m_closed = false;
+    bool m_pluginsSearched = false;
+    MainWindowKeys *m_keys = nullptr;
+};
+
+} // namespace vantix::app

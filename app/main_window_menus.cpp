@@ -1,0 +1,232 @@
+#include "app/main_window.h"
+
+#include "app/card_view_widgets.h"
+#include "app/image_lists.h"
+
+#include <QActionGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+
+// The tool bar, the main menu and the drop-down menus. Each item is named
+// as its command knows it; the commands are connected by the parts of the
+// window that carry them out.
+namespace vantix::app {
+
+namespace {
+
+QAction *Item(QMenu *menu, const char *name, const QString &caption, int image = -1)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    if (image >= 0)
+        action->setIcon(ListImage(ImageList::Menu, image));
+    return action;
+}
+
+QMenu *SubMenu(QWidget *parent, const char *name, const QString &caption)
+{
+    auto *menu = new QMenu(caption, parent);
+    menu->setObjectName(QLatin1String(name));
+    return menu;
+}
+
+QFrame *Separator(QWidget *parent, const char *name)
+{
+    auto *line = new QFrame(parent);
+    line->setObjectName(QLatin1String(name));
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QToolButton *Command(QWidget *parent, const char *name, const QString &caption, int image)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setText(caption);
+    button->setIcon(ListImage(ImageList::Menu, image));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(24, 24));
+    return button;
+}
+
+void DropDown(QToolButton *button, QMenu *menu, bool splitButton)
+{
+    button->setMenu(menu);
+    button->setPopupMode(splitButton ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
+}
+
+} // namespace
+
+void MainWindow::buildToolBar()
+{
+    ui.ToolBar1 = new QWidget(ui.Panel4);
+    ui.ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    auto *panel = new QHBoxLayout(ui.Panel4);
+    panel->setContentsMargins(2, 2, 2, 2);
+    panel->addWidget(ui.ToolBar1);
+    auto *bar = new QHBoxLayout(ui.ToolBar1);
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setSpacing(1);
+    QWidget *t = ui.ToolBar1;
+    ui.btImport = Command(t, "btImport", QStringLiteral("Importera"), ImageImport);
+    ui.btImportSep = Separator(t, "btImportSep");
+    ui.btNew = Command(t, "btNew", QStringLiteral("&Nytt"), ImageNewCard);
+    ui.btEdit = Command(t, "btEdit", QStringLiteral("&Ändra"), ImageEdit);
+    ui.btCopy = Command(t, "btCopy", QStringLiteral("&Kopiera"), ImageCopy);
+    ui.btDelete = Command(t, "btDelete", QStringLiteral("&Ta bort"), ImageDelete);
+    ui.btPrintSep = Separator(t, "btPrintSep");
+    ui.btPrint = Command(t, "btPrint", QStringLiteral("&Skriv ut"), ImagePrint);
+    ui.btPreview = Command(t, "btPreview", QStringLiteral("Granska"), ImagePreview);
+    ui.btMagSep = Separator(t, "btMagSep");
+    ui.btMag = Command(t, "btMag", QStringLiteral("Magnet"), ImageMagnet);
+    ui.btMifare = Command(t, "btMifare", QStringLiteral("Mifare"), ImageMifare);
+    ui.btReportSep = Separator(t, "btReportSep");
+    ui.btReport = Command(t, "btReport", QStringLiteral("Rapporter"), ImageReports);
+    ui.sepEx = Separator(t, "sepEx");
+    ui.btEx = Command(t, "btEx", QStringLiteral("Exportera"), ImageExport);
+    ui.btDeliverySep = Separator(t, "btDeliverySep");
+    ui.btDelivery = Command(t, "btDelivery", QStringLiteral("Leverans"), ImageDelivery);
+    ui.btInvoice = Command(t, "btInvoice", QStringLiteral("Fakturera"), ImageInvoice);
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             ui.btImport, ui.btImportSep, ui.btNew, ui.btEdit, ui.btCopy, ui.btDelete, ui.btPrintSep, ui.btPrint,
+             ui.btPreview, ui.btMagSep, ui.btMag, ui.btMifare, ui.btReportSep, ui.btReport, ui.sepEx, ui.btEx,
+             ui.btDeliverySep, ui.btDelivery, ui.btInvoice})
+        bar->addWidget(w);
+    bar->addStretch(1);
+    // Shown by the project's settings and the device setup.
+    for (QWidget *w : std::initializer_list<QWidget *>{ui.btImport, ui.btImportSep, ui.btMagSep, ui.btMag,
+                                                       ui.btMifare, ui.sepEx, ui.btEx, ui.btDeliverySep,
+                                                       ui.btDelivery, ui.btInvoice})
+        w->hide();
+}
+
+void MainWindow::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    ui.miFile = SubMenu(this, "miFile", QStringLiteral("&Arkiv"));
+    ui.miNewSelectedMain = Item(ui.miFile, "miNewSelectedMain", QStringLiteral("Nytt tillstånd till markerad kund"),
+                                ImageNewCard);
+    ui.miNewNewMain = Item(ui.miFile, "miNewNewMain", QStringLiteral("Nytt tillstånd till ny kund"), ImageNewPerson);
+    ui.miEditCard = Item(ui.miFile, "miEditCard", QStringLiteral("&Ändra"), ImageEdit);
+    ui.miCopyCard = Item(ui.miFile, "miCopyCard", QStringLiteral("&Kopiera"), ImageCopy);
+    ui.miDeleteCard = Item(ui.miFile, "miDeleteCard", QStringLiteral("&Ta bort"), ImageDelete);
+    ui.miFile->addSeparator();
+    ui.miSelectProject = Item(ui.miFile, "miSelectProject", QStringLiteral("Arbeta med..."), ImageSelectProject);
+    ui.miLogout = Item(ui.miFile, "miLogout", QStringLiteral("Logga ut"));
+    ui.miFile->addSeparator();
+    ui.miClose = Item(ui.miFile, "miClose", QStringLiteral("&Avsluta"));
+    bar->addMenu(ui.miFile);
+
+    ui.miEdit = SubMenu(this, "miEdit", QStringLiteral("&Redigera"));
+    ui.miUndo = Item(ui.miEdit, "miUndo", QStringLiteral("Ångra"));
+    ui.miCut = Item(ui.miEdit, "miCut", QStringLiteral("Klipp ut"));
+    ui.miCopy = Item(ui.miEdit, "miCopy", QStringLiteral("Kopiera"));
+    ui.miPaste = Item(ui.miEdit, "miPaste", QStringLiteral("Klistra in"));
+    ui.miDelete = Item(ui.miEdit, "miDelete", QStringLiteral("Ta bort"));
+    bar->addMenu(ui.miEdit)->setVisible(false);
+
+    ui.miOptions = SubMenu(this, "miOptions", QStringLiteral("Alternati&v"));
+    ui.miCommonSettings = Item(ui.miOptions, "miCommonSettings", QStringLiteral("Inställningar..."));
+    ui.miPrinterSettings = Item(ui.miOptions, "miPrinterSettings", QStringLiteral("&Utskrift..."), ImagePrint);
+    ui.miImageSettings = Item(ui.miOptions, "miImageSettings", QStringLiteral("Bildimport..."));
+    ui.miOptions->addSeparator();
+    ui.miUsers = Item(ui.miOptions, "miUsers", QStringLiteral("Användare"));
+    ui.miRights = Item(ui.miOptions, "miRights", QStringLiteral("Behörighet..."));
+    ui.miChangePassword = Item(ui.miOptions, "miChangePassword", QStringLiteral("Byt lösenord..."));
+    ui.miOptions->addSeparator();
+    ui.miReader = Item(ui.miOptions, "miReader", QStringLiteral("Sök med läsare..."));
+    ui.miCoder = Item(ui.miOptions, "miCoder", QStringLiteral("Magnetkod..."), ImageMagnet);
+    ui.miMifareExternal = Item(ui.miOptions, "miMifareExternal", QStringLiteral("Mifare..."), ImageMifare);
+    ui.miExtras = SubMenu(ui.miOptions, "miExtras", QStringLiteral("Tillval"));
+    ui.miImportApplications = Item(ui.miExtras, "miImportApplications", QStringLiteral("Importera tillstånd..."));
+    ui.miEventExportSettings =
+        Item(ui.miExtras, "miEventExportSettings", QStringLiteral("Exportfiler inställningar..."));
+    ui.miOptions->addMenu(ui.miExtras);
+    bar->addMenu(ui.miOptions);
+
+    ui.miData = SubMenu(this, "miData", QStringLiteral("&Data"));
+    ui.miDataFieldsClient = Item(ui.miData, "miDataFieldsClient", QStringLiteral("Kunduppgifter..."));
+    ui.miDataFieldsPermit = Item(ui.miData, "miDataFieldsPermit", QStringLiteral("Tillståndsuppgifter..."));
+    ui.miData->addSeparator();
+    ui.miDataBase = Item(ui.miData, "miDataBase", QStringLiteral("Databasanslutning..."));
+    bar->addMenu(ui.miData);
+
+    ui.miTools = SubMenu(this, "miTools", QStringLiteral("&Verktyg"));
+    ui.miLayoutEditor = Item(ui.miTools, "miLayoutEditor", QStringLiteral("&Layouteditor..."), ImageEditLayout);
+    ui.miReports = Item(ui.miTools, "miReports", QStringLiteral("Rapporter..."), ImageReports);
+    ui.miImportData = Item(ui.miTools, "miImportData", QStringLiteral("Importera data..."), ImageImport);
+    ui.miReplace = Item(ui.miTools, "miReplace", QStringLiteral("Ersätt..."));
+    ui.miExportImages = SubMenu(ui.miTools, "miExportImages", QStringLiteral("Exportera bilder"));
+    ui.miTools->addMenu(ui.miExportImages);
+    ui.miMaintenance = SubMenu(ui.miTools, "miMaintenance", QStringLiteral("Systemunderhåll"));
+    ui.miViewLog = Item(ui.miMaintenance, "miViewLog", QStringLiteral("Visa logg"));
+    ui.miViewLogSep = ui.miMaintenance->addSeparator();
+    ui.miViewLogSep->setObjectName(QStringLiteral("miViewLogSep"));
+    ui.miExportDB = Item(ui.miMaintenance, "miExportDB", QStringLiteral("Exportera databas..."));
+    ui.miSynchronizePersons = Item(ui.miMaintenance, "miSynchronizePersons", QStringLiteral("Synkronisera kunder..."));
+    ui.miDeleteCardDoubles =
+        Item(ui.miMaintenance, "miDeleteCardDoubles", QStringLiteral("Ta bort kortdubletter..."));
+    ui.miPackDB = Item(ui.miMaintenance, "miPackDB", QStringLiteral("Packa && reparera"));
+    ui.miTools->addMenu(ui.miMaintenance);
+    bar->addMenu(ui.miTools);
+
+    ui.miHelp = SubMenu(this, "miHelp", QStringLiteral("Hjälp"));
+    ui.miHelpIndex = Item(ui.miHelp, "miHelpIndex", QStringLiteral("Innehåll..."));
+    ui.miManual = Item(ui.miHelp, "miManual", QStringLiteral("Manual (pdf)"));
+    ui.miOnlineUpdate = Item(ui.miHelp, "miOnlineUpdate", QStringLiteral("Uppdatera online..."));
+    ui.miAbout = Item(ui.miHelp, "miAbout", QStringLiteral("Om"));
+    bar->addMenu(ui.miHelp);
+
+    // The "new" drop-down: which of its two items is the default, and the
+    // "Standard" choices.
+    ui.pmNew = SubMenu(this, "pmNew", QString());
+    ui.miNewSelected =
+        Item(ui.pmNew, "miNewSelected", QStringLiteral("Nytt tillstånd till markerad kund"), ImageNewCard);
+    ui.miNewSelected->setToolTip(QStringLiteral("Nytt tillstånd till markerad kund"));
+    ui.miNewNew = Item(ui.pmNew, "miNewNew", QStringLiteral("Nytt tillstånd till ny kund"), ImageNewPerson);
+    ui.miNewNew->setToolTip(QStringLiteral("Nytt tillstånd"));
+    QMenu *standard = SubMenu(ui.pmNew, "Standard1", QStringLiteral("Standard"));
+    ui.miNewDefaultLast = Item(standard, "miNewDefaultLast", QStringLiteral("Senast använd"));
+    ui.miNewDefaultSelected = Item(standard, "miNewDefaultSelected", QStringLiteral("Nytt tillstånd till markerad kund"));
+    ui.miNewDefaultNew = Item(standard, "miNewDefaultNew", QStringLiteral("Nytt tillstånd"));
+    auto *choices = new QActionGroup(standard);
+    for (QAction *a : {ui.miNewDefaultLast, ui.miNewDefaultSelected, ui.miNewDefaultNew}) {
+        a->setCheckable(true);
+        choices->addAction(a);
+    }
+    ui.miNewDefaultLast->setChecked(true);
+    ui.pmNew->addSeparator();
+    ui.pmNew->addMenu(standard);
+    DropDown(ui.btNew, ui.pmNew, true);
+
+    ui.pmList = SubMenu(this, "pmList", QString());
+    ui.pmFilter = SubMenu(this, "pmFilter", QString());
+    ui.pmLayout = SubMenu(this, "pmLayout", QString());
+    DropDown(ui.btEditLayout, ui.pmLayout, true);
+    ui.pmLaySize = BuildLayoutZoomMenu(this);
+    DropDown(ui.btLaySize, ui.pmLaySize, false);
+    ui.pmAdjustImage = SubMenu(this, "pmAdjustImage", QString());
+    DropDown(ui.btAdjustImage, ui.pmAdjustImage, true);
+    ui.pmSaveImage = SubMenu(this, "pmSaveImage", QString());
+    DropDown(ui.btSaveImage, ui.pmSaveImage, true);
+    ui.pmPrintCopy = SubMenu(this, "pmPrintCopy", QString());
+    ui.pmMag = SubMenu(this, "pmMag", QString());
+    DropDown(ui.btMag, ui.pmMag, true);
+    ui.pmMifareExternal = SubMenu(this, "pmMifareExternal", QString());
+    DropDown(ui.btMifare, ui.pmMifareExternal, true);
+    ui.pmReport = SubMenu(this, "pmReport", QString());
+    DropDown(ui.btReport, ui.pmReport, true);
+    ui.pmEx = SubMenu(this, "pmEx", QString());
+    DropDown(ui.btEx, ui.pmEx, true);
+    ui.pmDeliver = SubMenu(this, "pmDeliver", QString());
+    DropDown(ui.btDelivery, ui.pmDeliver, true);
+}
+
+} // namespace vantix::app

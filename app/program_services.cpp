@@ -1,0 +1,71 @@
+#include "app/program_services.h"
+
+#include "app/image_lists.h"
+#include "app/login_state.h"
+#include "app/password_dialog.h"
+#include "capture/proportion.h"
+#include "database/card_database.h"
+#include "database/main_window_services.h"
+#include "database/print_engine_services.h"
+#include "database/record_operations.h"
+#include "editor/install_editor_services.h"
+#include "printing/layout_file_services.h"
+#include "printing/print_buttons.h"
+#include "printing/session_values.h"
+
+namespace vantix::app {
+
+namespace {
+
+// The logged-in user and the capture proportions, for layouts and the card view.
+class ProgramSessionValues final : public printing::SessionValues
+{
+public:
+    QString LoggedInUser() const override { return app::LoggedInUser(); }
+    QString LoggedInUserName() const override { return app::LoggedInUserName(); }
+    double GetProportionRatio(int kind) const override { return capture::GetProportionRatio(kind); }
+};
+
+ProgramSessionValues &SessionValuesProvider()
+{
+    static ProgramSessionValues values;
+    return values;
+}
+
+} // namespace
+
+void InstallFieldRuleHooks(database::CardDatabase &cards)
+{
+    database::FieldRuleHooks &hooks = database::GetFieldRuleHooks();
+    hooks.findValue = [&cards](const QString &column, const QString &prefix) {
+        return cards.FindFirstMatch(column, prefix);
+    };
+    hooks.distinctValues = [&cards](const QString &column) {
+        return cards.GetDistinctValues(column, {}, true);
+    };
+    hooks.maxValue = [&cards](const QString &column) {
+        return cards.connection() ? database::GetMaxNumericValue(*cards.connection(), column) : QString();
+    };
+}
+
+void InstallProgramServices(database::CardDatabase &cards, database::MainWindowServices &window)
+{
+    database::SetMainWindowServices(&window);
+    InstallFieldRuleHooks(cards);
+    database::SetPrintEngineServices(&printing::LayoutFileServices());
+    printing::SetSessionValues(&SessionValuesProvider());
+    printing::SetPrintButtonImageProvider([](int index) { return ListImage(ImageList::PrintButtons, index); });
+    editor::InstallLayoutEditorServices([](QString &password) { return AskNewPassword(password); });
+}
+
+void RemoveProgramServices()
+{
+    database::SetMainWindowServices(nullptr);
+    database::GetFieldRuleHooks() = database::FieldRuleHooks();
+    database::SetPrintEngineServices(nullptr);
+    printing::SetSessionValues(nullptr);
+    printing::SetPrintButtonImageProvider({});
+    editor::SetNewPasswordPrompt({});
+}
+
+} // namespace vantix::app

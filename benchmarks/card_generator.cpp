@@ -1,0 +1,125 @@
+#include "benchmarks/card_generator.h"
+
+#include "database/db_connection.h"
+#include "database/person_images.h"
+#include "database/sql_dialect.h"
+#include "database/transaction_scope.h"
+#include "layout/image_save.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QImage>
+#include <QPainter>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace vantix::bench {
+
+namespace {
+
+const char *kFirst[] = {"Anna",  "Bo",   "Carl", "Dina",   "Erik",  "Frida", "Gustav", "Hanna", "Ivar",
+                        "Julia", "Karl", "Lena", "Magnus", "Nora",  "Olof",  "Petra",  "Rune",  "Sara",
+                        "Tove",  "Ulf",  "Vera", "Åsa",    "Örjan", "Ella",  "Lars"};
+const char *kLast[] = {
+    "Berg",     "Lind",       "Ström",      "Holm",      "Ek",       "Nyström",   "Sjöberg",   "Wall",
+    "Dahl",     "Lund",       "Åberg",      "Falk",      "Hedlund",  "Sandberg",  "Engström",  "Björk",
+    "Nord",     "Axelsson",   "Larsson",    "Karlsson",  "Nilsson",  "Berglund",  "Persson",   "Olsson",
+    "Svensson", "Gustafsson", "Pettersson", "Jonsson",   "Jansson",  "Hansson",   "Bengtsson", "Jönsson",
+    "Lindberg", "Jakobsson",  "Magnusson",  "Lindström", "Eriksson", "Andersson", "Johansson", "Mattsson"};
+const char *kGroups[] = {"Stab", "Drift", "Vård", "Skola", "Teknik", "Ekonomi", "Bygg", "Arkiv"};
+
+// A simple portrait: a coloured background, a head and shoulders.
+QImage Portrait(int variant)
+{
+    QImage face(240, 320, QImage::Format_RGB32);
+    face.fill(QColor::fromHsv(variant * 40 % 360, 60, 230));
+    QPainter p(&face);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor::fromHsv((variant * 70 + 200) % 360, 120, 150));
+    p.drawEllipse(QRectF(30, 220, 180, 180));
+    p.setBrush(QColor(235, 200, 170));
+    p.drawEllipse(QRectF(70, 70, 100, 130));
+    p.setBrush(QColor::fromHsv(variant * 25 % 60, 160, 90 + variant % 4 * 30));
+    p.drawChord(QRectF(66, 56, 108, 100), 0, 180 * 16);
+    p.setBrush(QColor(40, 40, 40));
+    p.drawEllipse(QRectF(96, 120, 10, 8));
+    p.drawEllipse(QRectF(134, 120, 10, 8));
+    return face;
+}
+
+QByteArray Jpeg(const QImage &image)
+{
+    QBuffer buffer;
+    layout::EncodeBitmapAsJpeg(image, database::kStoredJpegQuality, buffer);
+    return buffer.data();
+}
+
+} // namespace
+
+bool GenerateCards(database::DbConnection &c, const CardSetOptions &options, QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QList<QByteArray> thumbs;
+    QList<QByteArray> photos;
+    for (int i = 0; i < 8; ++i) {
+        const QImage face = Portrait(i);
+        thumbs << Jpeg(database::MakeThumbnail(face, 48, 64));
+        if (options.fullPhotos)
+            photos << Jpeg(face);
+    }
+    database::TransactionScope tx(c);
+    QSqlQuery insert(c.database());
+    QSqlQuery image(c.database());
+    insert.prepare(
+        "INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"ClientNumber\", \"CardNumber\", \"Group\", "
+        "\"Status\", \"ValidFrom\", \"ValidTo\", \"Email\", \"StreetAddress\", \"PostalAddress\", \"Layout\", "
+        "\"Field1\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    image.prepare("INSERT INTO \"Images\" (\"PersonID\", \"PhotoMini\", \"Photo\") VALUES (?, ?, ?)");
+    quint32 seed = 12345;
+    auto next = [&seed](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(n));
+    };
+    const QVariant noLayout = options.layout.isEmpty() ? QVariant() : QVariant(options.layout);
+    for (int cardNo = 1; cardNo <= options.cards; ++cardNo) {
+        const int person = cardNo <= options.persons ? cardNo : next(options.persons) + 1;
+        const quint32 s = quint32(person) * 2654435761u;
+        const QString name = QString::fromUtf8(kFirst[s % 25]) + ' ' + QString::fromUtf8(kLast[(s / 25) % 40]);
+        const QDate from = QDate(2020, 1, 1).addDays(next(2000));
+        const int status = next(7);
+        insert.addBindValue(person);
+        insert.addBindValue(name);
+        insert.addBindValue(QStringLiteral("K%1").arg(person, 6, 10, QLatin1Char('0')));
+        insert.addBindValue(QStringLiteral("%1").arg(cardNo, 7, 10, QLatin1Char('0')));
+        insert.addBindValue(QString::fromUtf8(kGroups[next(8)]));
+        insert.addBindValue(options.activeCards ? 1 : status);
+        insert.addBindValue(c.dialect().dateValue(from));
+        insert.addBindValue(c.dialect().dateValue(from.addYears(3)));
+        insert.addBindValue(name.toLower().replace(' ', '.') + "@example.se");
+        insert.addBindValue(QStringLiteral("Storgatan %1").arg(next(200)));
+        insert.addBindValue(QStringLiteral("%1 Stad").arg(10000 + next(80000)));
+        insert.addBindValue(noLayout);
+        insert.addBindValue(QStringLiteral("%1").arg(person, 5, 10, QLatin1Char('0')));
+        if (!insert.exec())
+            return fail(insert.lastError().text());
+        if (cardNo <= options.persons) {
+            image.addBindValue(person);
+            image.addBindValue(thumbs[person % 8]);
+            image.addBindValue(options.fullPhotos ? QVariant(photos[person % 8]) : QVariant(QMetaType(QMetaType::QByteArray)));
+            if (!image.exec())
+                return fail(image.lastError().text());
+        }
+    }
+    if (!tx.commit())
+        return fail(QStringLiteral("The rows could not be committed."));
+    QSqlQuery analyse(c.database());
+    analyse.exec("ANALYZE");
+    return true;
+}
+
+} // namespace vantix::bench

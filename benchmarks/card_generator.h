@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace vantix::database {
+class DbConnection;
+}
+
+// Generated persons and cards for the benchmarks and the demo project:
+// Swedish names, client numbers, card numbers, groups, statuses, validity
+// dates and addresses, every person with a photo thumbnail. The same
+// options always give the same rows.
+namespace vantix::bench {
+
+struct CardSetOptions
+{
+    int persons = 100000;
+    int cards = 125000; // the cards after the persons' first go to random persons
+    QString layout;     // the layout every card names; "" for none
+    bool fullPhotos = false; // the photo itself besides the thumbnail
+    bool activeCards = false; // every card active instead of a random status
+};
+
+// Fills "Data" and "Images" of an empty card database in one transaction;
+// false with the reason in *error.
+bool GenerateCards(database::DbConnection &connection, const CardSetOptions &options, QString *error = nullptr);
+
+} // namespace vantix::bench
