@@ -1,6 +1,7 @@
 #include "exchange/report_printing.h"
 
 #include "exchange/report_runner.h"
+#include "exchange/table_export.h"
 #include "foundation/language.h"
 #include "foundation/message_boxes.h"
 #include "foundation/message_sink.h"
@@ -221,6 +222,51 @@ bool PrintCardReport(int outputKind, const QString &printer, const QString &layo
     }
     if (outputKind == printing::OutputPreview && takePreviewChoice())
         return PrintCardReport(printing::OutputPrinter, printer, layoutFile, reportName, data);
+    return true;
+}
+
+} // namespace vantix::exchange
+
+namespace vantix::exchange {
+
+bool PrintTableThroughList(int outputKind, const QString &printer, const QString &layoutFile,
+                           const QString &reportName, const ExportTable &table)
+{
+    selectPrinter(outputKind, printer);
+    if (outputKind == printing::OutputPreview)
+        printing::Engine().previewPrintAllowed = true;
+    printing::ListPrintJob job;
+    printing::ListPrintSettings settings;
+    settings.outputKind = outputKind;
+    settings.rowCount = int(table.rows.size());
+    if (!job.start(layoutFile, settings)) {
+        printFailed(layoutFile);
+        return false;
+    }
+    for (int column = 0; column < table.labels.size(); ++column) {
+        job.PrintListColumnFields << table.labels[column];
+        job.PrintListColumnWidths << QString::number(table.widths.value(column));
+        job.PrintListColumnAligns << QStringLiteral("-1");
+    }
+    for (const QStringList &row : table.rows) {
+        ClearMemoTable();
+        ClearFieldTable();
+        AddReportValues(reportName, int(table.rows.size()));
+        for (int column = 0; column < table.labels.size(); ++column)
+            SetFieldValue(table.labels[column], row.value(column));
+        if (!job.printRow()) {
+            if (job.listPreviewDone())
+                break;
+            printFailed(layoutFile);
+            return false;
+        }
+        if (job.listPreviewDone())
+            break;
+    }
+    if (!job.end()) {
+        printFailed(layoutFile);
+        return false;
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/report_query.h"
+#include "exchange/table_export.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,5 +27,14 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
                       const QString &reportName, const ReportDataSet &data);
 bool PrintCardReport(int outputKind, const QString &printer, const QString &layoutFile,
                      const QString &reportName, const ReportDataSet &data);
+
+} // namespace vantix::exchange
+
+namespace vantix::exchange {
+
+// Prints the rows of a table through a list layout, the table's labels as
+// column titles and its widths (quarter millimetres) as column widths.
+bool PrintTableThroughList(int outputKind, const QString &printer, const QString &layoutFile,
+                           const QString &reportName, const ExportTable &table);
 
 } // namespace vantix::exchange
