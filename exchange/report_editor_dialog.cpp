@@ -529,6 +529,14 @@ ReportEditorState ReportEditorDialog::state() const
     return s;
 }
 
+int ReportEditorDialog::defaultGridWidth(const QString &name) const
+{
+    // A field without a width of its own or a default stays visible at the
+    // grid's standard width, which is then not stored.
+    const int width = ReportColumnWidthInt(name, {});
+    return width > 0 ? width : DBGrid1->horizontalHeader()->defaultSectionSize();
+}
+
 QStringList ReportEditorDialog::gridWidths() const
 {
     // Columns whose width differs from the default; the others keep
@@ -540,7 +548,7 @@ QStringList ReportEditorDialog::gridWidths() const
     for (int column = 0; column < m_gridNames.size(); ++column) {
         const QString &name = m_gridNames[column];
         const int width = DBGrid1->horizontalHeader()->sectionSize(column);
-        if (QString::number(width) != ReportColumnWidth(name, {}))
+        if (width != defaultGridWidth(name))
             widths << name + QLatin1Char('=') + QString::number(width);
     }
     return widths;
@@ -605,7 +613,10 @@ void ReportEditorDialog::refreshPreview()
         m_model->appendRow(items);
     }
     for (int column = 0; column < m_gridNames.size(); ++column)
-        DBGrid1->horizontalHeader()->resizeSection(column, ReportColumnWidthInt(m_gridNames[column], m_ownWidths));
+    {
+        const int width = ReportColumnWidthInt(m_gridNames[column], m_ownWidths);
+        DBGrid1->horizontalHeader()->resizeSection(column, width > 0 ? width : defaultGridWidth(m_gridNames[column]));
+    }
     m_filling = false;
     laStat->setText(data->rowCount() == 1
                         ? TranslateText(QStringLiteral("%d record"), QStringLiteral("%d post"))

@@ -76,6 +76,7 @@ private:
     void syncPrintLine();
     void gridColumnMoved(int logical, int oldVisual, int newVisual);
     QStringList gridWidths() const;
+    int defaultGridWidth(const QString &name) const;
 
     QString m_reportName;
     QString m_saveName;
