@@ -1,3 +1,4 @@
+#include "exchange/report_printing.h"
 #include "exchange/report_runner.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/report_fixture.h"
@@ -179,5 +180,43 @@ TEST_P(ReportRunTest, LayoutsResolveFromTheDefinitionTheReportNameOrTheStandard)
 }
 
 INSTANTIATE_ON_ENGINES(ReportRunTest);
+
+} // namespace
+
+namespace {
+
+TEST(ReportListColumns, EntriesGiveSourceTitleAndQuarterMillimetres)
+{
+    const QList<ReportListColumn> columns =
+        ListObjectColumns(QStringLiteral("typ6\tcnmEfternamn=Surname;Group[DB]=Grupp[DB]x;ClientName\t"
+                                         "cwd30;12,5;20.25"));
+    ASSERT_EQ(columns.size(), 3);
+    EXPECT_EQ(columns[0].source, "Efternamn");
+    EXPECT_EQ(columns[0].title, "Surname");
+    EXPECT_EQ(columns[0].width, 120);
+    EXPECT_EQ(columns[1].source, "Group");
+    EXPECT_EQ(columns[1].title, "Grupp");
+    EXPECT_EQ(columns[1].width, 50);
+    EXPECT_EQ(columns[2].title, "ClientName");
+    EXPECT_EQ(columns[2].width, 81);
+}
+
+class ReportPrintRunTest : public ReportDbTest
+{
+protected:
+    TempDir folder;
+};
+
+TEST_P(ReportPrintRunTest, APrintedReportWithoutAnyLayoutStopsWithLayoutMissing)
+{
+    addSample();
+    ReportDirectory() = folder.path() + QLatin1Char('/');
+    folder.write("Lista.rep", "Fields=ClientName\r\nPrintOut=Method=Printer\r\nLayout=Standard\r\n");
+    RunReportByName(QStringLiteral("Lista"), 1);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Layout saknas."));
+    EXPECT_FALSE(ReportRunning());
+}
+
+INSTANTIATE_ON_ENGINES(ReportPrintRunTest);
 
 } // namespace
