@@ -24,6 +24,7 @@ protected:
     void TearDown() override
     {
         exchange::SetReportToday({});
+        exchange::ReportListFilterOffered() = false;
         exchange::CurrentReportContext() = {};
         exchange::ReportDirectory().clear();
         exchange::ReportProjectFolder().clear();
