@@ -423,8 +423,7 @@ void ReportEditorDialog::addOrEditRule(bool edit)
     QTreeWidgetItem *item = edit ? lvRules->currentItem() : nullptr;
     if (edit && !item)
         return;
-    const QString result = item ? EditFilterRule(item->text(0), OperatorOfCaption(item->text(1)),
-                                                 RowToRule({item->text(0), item->text(1), item->text(2)}).value)
+    const QString result = item ? EditFilterRule(item->text(0), OperatorOfCaption(item->text(1)), item->text(2))
                                 : EditFilterRule({}, {}, {});
     if (result.isEmpty())
         return;
