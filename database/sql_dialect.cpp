@@ -49,6 +49,17 @@ QString SqlDialect::compareIgnoringCase(const QString &expression, const QString
     return QStringLiteral("%1 %2 ?").arg(expression, op);
 }
 
+QString SqlDialect::textExpr(const QString &expression) const
+{
+    return QStringLiteral("CAST(%1 AS TEXT)").arg(expression);
+}
+
+QString SqlDialect::dateIsEmptyExpr(const QString &expression) const
+{
+    const QString text = textExpr(expression);
+    return QStringLiteral("(%1 IS NULL OR %2 IN ('', '0') OR %2 LIKE '1899-12-30%')").arg(expression, text);
+}
+
 QString SqlDialect::addTextColumnSql(const QString &table, const QString &column, int size) const
 {
     return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
@@ -329,6 +340,7 @@ public:
     {
         return QStringLiteral("COALESCE(CAST(%1 AS NVARCHAR(MAX)), '')").arg(e);
     }
+    QString textExpr(const QString &e) const override { return QStringLiteral("CAST(%1 AS NVARCHAR(MAX))").arg(e); }
     QString addColumnSql(const QString &t, const QString &c, const QString &type) const override
     {
         return QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(quoteIdentifier(t), quoteIdentifier(c), type);

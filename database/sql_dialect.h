@@ -54,6 +54,11 @@ public:
     virtual QString equalsMatchingCase(const QString &expression) const;
     // The expression as text, NULL as the empty text (for concatenation).
     virtual QString textOrEmptyExpr(const QString &expression) const;
+    // The expression as text, NULL kept (dates as yyyy-mm-dd).
+    virtual QString textExpr(const QString &expression) const;
+    // True when a date column holds no date: NULL, empty, 0 or the zero
+    // date 1899-12-30 that older files and imports store for "none".
+    QString dateIsEmptyExpr(const QString &expression) const;
     // True when the text of the expression is a whole number.
     virtual QString isIntegerExpr(const QString &expression) const = 0;
 
