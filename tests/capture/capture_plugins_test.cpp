@@ -3,6 +3,7 @@
 #include "capture/device_backends.h"
 #include "foundation/app_folders.h"
 #include "foundation/message_sink.h"
+#include "tests/common/program_folder_guard.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,7 +29,6 @@ protected:
         ASSERT_TRUE(m_folder.isValid());
         qputenv("VANTIX_TEST_CALL_LOG", m_folder.filePath("calls.txt").toUtf8());
         qputenv("VANTIX_TEST_PICTURE_DIR", m_folder.path().toUtf8());
-        qputenv(kProgramFolderEnv, m_folder.path().toUtf8());
         for (const char *name : {"VANTIX_TEST_CAMERA_ANGLE", "VANTIX_TEST_CAMERA_ERROR", "VANTIX_TEST_PAD_REGISTER"})
             qunsetenv(name);
         CapturePlugins() = CapturePluginState();
@@ -39,7 +39,6 @@ protected:
         UnloadCanonPrPlugin();
         UnloadCanonEosPlugin();
         UnloadEPadPlugin();
-        qunsetenv(kProgramFolderEnv);
     }
 
     QStringList calls() const
@@ -52,6 +51,7 @@ protected:
     QString path(const QString &name) const { return m_folder.filePath(name); }
 
     QTemporaryDir m_folder;
+    test::ProgramFolderGuard m_programFolder{m_folder.path()};
     ScriptedMessages m_messages;
 };
 

@@ -22,7 +22,7 @@
 #include <cstring>
 
 #ifdef VANTIX_TEST_PLUGIN_PINS_ITSELF
-#include <dlfcn.h>
+#include "tests/common/plugin_pinning.h"
 #endif
 
 namespace {
@@ -101,22 +101,9 @@ int32_t prepare(const char *format)
 }
 
 #ifdef VANTIX_TEST_PLUGIN_PINS_ITSELF
-// Loads a library that depends on this one and lets go of one handle too
-// many, so that this library stays in memory after the program's unload.
 void pinItself()
 {
-    static bool pinned = false;
-    Dl_info info;
-    if (pinned || !dladdr(reinterpret_cast<void *>(&pinItself), &info))
-        return;
-    pinned = true;
-    std::string user = info.dli_fname;
-    user = user.substr(0, user.rfind('/') + 1) + "eos_pinned_user.so";
-    dlopen(user.c_str(), RTLD_NOW);
-    if (void *self = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD)) {
-        dlclose(self);
-        dlclose(self);
-    }
+    vantix::test::PinPluginItself(reinterpret_cast<void *>(&pinItself), "eos_pinned_user.so");
 }
 #endif
 
