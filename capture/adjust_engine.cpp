@@ -151,32 +151,31 @@ void MakeGrayscale(QImage &image)
     }
 }
 
-void StretchHistogram(QImage &image)
+bool GrayRange(const QImage &picture, int &low, int &high)
+{
+    QImage image = layout::ToBitmap24(picture);
+    if (image.isNull())
+        return false;
+    MakeGrayscale(image);
+    low = 255;
+    high = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            low = std::min(low, qRed(line[x]));
+            high = std::max(high, qRed(line[x]));
+        }
+    }
+    return true;
+}
+
+void StretchHistogramBetween(QImage &image, int low, int high)
 {
     image = layout::ToBitmap24(image);
     if (image.isNull())
         return;
-    int low = 255;
-    int high = 0;
-    bool colour = false;
-    const auto scan = [&] {
-        low = 255;
-        high = 0;
-        for (int y = 0; y < image.height(); ++y) {
-            const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                low = std::min(low, qRed(line[x]));
-                high = std::max(high, qRed(line[x]));
-                colour = colour || !IsGray(line[x]);
-            }
-        }
-    };
-    scan();
-    if (colour) {
-        MakeGrayscale(image);
-        scan();
-    }
-    if (high == low)
+    MakeGrayscale(image);
+    if (high <= low)
         return;
     const double factor = 255.0 / (high - low);
     std::array<int, 256> table{};
@@ -189,6 +188,15 @@ void StretchHistogram(QImage &image)
             line[x] = qRgb(v, v, v);
         }
     }
+}
+
+void StretchHistogram(QImage &image)
+{
+    int low = 0;
+    int high = 0;
+    if (!GrayRange(image, low, high))
+        return;
+    StretchHistogramBetween(image, low, high);
 }
 
 int CountColours(const QImage &image)

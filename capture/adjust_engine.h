@@ -46,6 +46,13 @@ void MakeGrayscale(QImage &image);
 // In place: the picture made gray and its value range spread over 0..255;
 // a picture of one value is left as it is.
 void StretchHistogram(QImage &image);
+// The lowest and highest value of the picture made gray; false when it is
+// null.
+bool GrayRange(const QImage &picture, int &low, int &high);
+// In place: gray, then low..high spread over 0..255 (only gray when
+// high <= low), so that a range found on one picture can be applied to
+// another.
+void StretchHistogramBetween(QImage &image, int low, int high);
 // The number of distinct colours.
 int CountColours(const QImage &image);
 

@@ -280,6 +280,7 @@ void TdlgCapture::buildMenus()
     miShowUI = pmTwain->addAction(QStringLiteral("Visa Scannerinterface"));
     miShowUI->setObjectName(QStringLiteral("miShowUI"));
     miShowUI->setCheckable(true);
+    miShowUI->setVisible(false); // scanners have no window of their own here
     connect(miShowUI, &QAction::triggered, this, [this] { m_scannerUI = miShowUI->isChecked(); });
     QAction *driver = pmTwain->addAction(QStringLiteral("Driver..."));
     driver->setObjectName(QStringLiteral("Driver2"));

@@ -1,5 +1,15 @@
 #include "capture/capture_plugins.h"
 
+#include "capture/plugin_locations.h"
+#include "foundation/app_folders.h"
+#include "foundation/trace_log.h"
+#include "layout/image_load.h"
+#include "layout/image_rotate.h"
+#include "platform/plugin_library.h"
+
+#include <QDir>
+#include <QFileInfo>
+
 namespace vantix::capture {
 
 CapturePluginState &CapturePlugins()
@@ -8,44 +18,62 @@ CapturePluginState &CapturePlugins()
     return state;
 }
 
-bool InitCanonPlugin(const QString &)
+QString PluginFolderOrProgram(const QString &folder)
 {
-    return false;
+    if (folder.isEmpty())
+        return GetAppFolder();
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-bool InitCanonPrPlugin(const QString &)
+QString FolderHoldingPlugin(const QString &folder, const QString &fileName)
 {
-    return false;
+    if (!folder.isEmpty()) {
+        const QString own = PluginFolderOrProgram(folder);
+        if (QFileInfo(own + fileName).isFile())
+            return own;
+    }
+    const QString program = GetAppFolder();
+    return QFileInfo(program + fileName).isFile() ? program : QString();
 }
 
-bool InitCanonEosPlugin(const QString &)
+bool ReleasePluginLibrary(std::unique_ptr<platform::PluginLibrary> &library)
 {
-    return false;
+    if (!library)
+        return true;
+    QString error;
+    const QString fileName = library->fileName();
+    const bool freed = library->unload(error);
+    if (!freed)
+        WriteLog(QStringLiteral("Plug-in not unloaded: ") + fileName + QStringLiteral(" - ") + error, true);
+    library.reset();
+    return freed;
 }
 
-bool InitEPadPlugin(const QString &)
+int PluginPictureAngle(const QString &pluginAngle, int captureAngle, bool zeroMeansNone)
 {
-    return false;
+    bool whole = false;
+    const int own = pluginAngle.trimmed().toInt(&whole);
+    if (!whole || (zeroMeansNone && own == 0))
+        return captureAngle;
+    int angle = own - captureAngle;
+    if (angle < 0)
+        angle += 360;
+    if (angle > 270)
+        angle -= 360;
+    return angle;
 }
 
-bool UnloadCanonPlugin()
+bool LoadPluginPicture(const QString &file, int angle, QImage &picture)
 {
-    return false;
-}
-
-bool UnloadCanonPrPlugin()
-{
-    return false;
-}
-
-bool UnloadCanonEosPlugin()
-{
-    return false;
-}
-
-bool UnloadEPadPlugin()
-{
-    return false;
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return false;
+    QImage bitmap;
+    if (!layout::LoadPictureFileToBitmap(file, bitmap))
+        return false;
+    if (angle != 0)
+        layout::RotateBitmap(angle, bitmap);
+    picture = bitmap;
+    return true;
 }
 
 } // namespace vantix::capture

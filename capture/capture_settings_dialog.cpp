@@ -212,6 +212,9 @@ QWidget *TdlgImportImageSettings::buildKindPage(KindPage &kind, bool sig, const 
     auto *scannerLayout = new QVBoxLayout(scannerPage);
     kind.hideUI = new QCheckBox(QStringLiteral("Dölj scannerinterface"), scannerPage);
     kind.hideUI->setObjectName(QStringLiteral("ck%1HideUI").arg(p));
+    // Scanners have no window of their own to show or hide here; the
+    // stored choice is kept as it is.
+    kind.hideUI->setVisible(false);
     scannerLayout->addWidget(kind.hideUI);
     scannerLayout->addStretch();
     kind.options->addWidget(scannerPage);

@@ -17,7 +17,7 @@
 #include <string>
 
 #ifdef VANTIX_TEST_PLUGIN_PINS_ITSELF
-#include <dlfcn.h>
+#include "tests/common/plugin_pinning.h"
 #endif
 
 namespace {
@@ -47,18 +47,7 @@ std::u16string received(const VantixPluginText *data)
 #ifdef VANTIX_TEST_PLUGIN_PINS_ITSELF
 void pinItself()
 {
-    static bool pinned = false;
-    Dl_info info;
-    if (pinned || !dladdr(reinterpret_cast<void *>(&pinItself), &info))
-        return;
-    pinned = true;
-    std::string user = info.dli_fname;
-    user = user.substr(0, user.rfind('/') + 1) + "test_plugin_pinned_user.so";
-    dlopen(user.c_str(), RTLD_NOW);
-    if (void *self = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD)) {
-        dlclose(self);
-        dlclose(self);
-    }
+    vantix::test::PinPluginItself(reinterpret_cast<void *>(&pinItself), "test_plugin_pinned_user.so");
 }
 #endif
 
