@@ -8,4 +8,9 @@ CaptureSettings &CurrentCaptureSettings()
     return settings;
 }
 
+int EffectiveCaptureMethod(int method)
+{
+    return method == MethodVideo ? MethodCamera : method;
+}
+
 } // namespace vantix::capture

@@ -13,9 +13,9 @@ namespace vantix::capture {
 
 struct CaptureSettings
 {
-    // Capture methods: 1 video driver, 2 TWAIN source, 3 image file,
-    // 4 not captured, 41/42/43 Canon CD/PR/EOS plug-in, 51 ePad plug-in,
-    // 61 DirectShow device.
+    // Capture methods (CaptureMethodCode below): 1 video driver (read as
+    // 61), 2 scanner, 3 image file, 4 not captured, 41/42/43 Canon CD/PR/EOS
+    // plug-in, 51 ePad plug-in, 61 camera.
     int PhotoCaptureMethod = 3;
     int SignatureCaptureMethod = 4;
     QString PhotoVideoDriver;     // empty: the standard driver
@@ -43,7 +43,31 @@ struct CaptureSettings
     int CaptureAdjustControls = 0;
     std::int32_t CaptureOverlayColor = 0x808080; // stored colour (red in the low byte): grey
     int CaptureOverlayAlpha = 127;
+    // Degrees (0, 90, 180, 270) by which every captured picture is turned;
+    // set by the settings dialog and never stored, so each run starts at 0.
+    int PhotoAngle = 0;
+    int SignatureAngle = 0;
+    // Set by the main window's image-settings command: the settings dialog
+    // paints its tab pages highlighted from then on.
+    bool ImageSettingsHighlight = false;
 };
+
+// Capture method codes.
+enum CaptureMethodCode : int {
+    MethodVideo = 1,
+    MethodScanner = 2,
+    MethodFile = 3,
+    MethodNotUsed = 4,
+    MethodCanonCd = 41,
+    MethodCanonPr = 42,
+    MethodCanonEos = 43,
+    MethodSignaturePad = 51,
+    MethodCamera = 61,
+};
+
+// Cameras are reached one way only here: a stored video-driver method
+// reads as the camera method.
+int EffectiveCaptureMethod(int method);
 
 // The settings of this program run.
 CaptureSettings &CurrentCaptureSettings();

@@ -48,17 +48,16 @@ double GetProportionRatio(int kind)
     return w.value / h.value;
 }
 
-bool GetProportionSize(int kind, int &width, int &height)
+bool ProportionPixelSize(const QString &proportion, int &width, int &height)
 {
     width = 0;
     height = 0;
-    const QString &proportion = ProportionOf(kind, 2);
     if (proportion.isEmpty())
         return false;
     const ProportionParts parts = Split(proportion);
     int w = 0;
     int h = 0;
-    if (parts.unit == QLatin1String("px")) {
+    if (parts.unit.compare(QLatin1String("px"), Qt::CaseInsensitive) == 0) {
         const Converted<std::int32_t> pw = ToInt32(parts.width);
         const Converted<std::int32_t> ph = ToInt32(parts.height);
         if (!pw || !ph)
@@ -81,6 +80,28 @@ bool GetProportionSize(int kind, int &width, int &height)
     width = w;
     height = h;
     return true;
+}
+
+bool GetProportionSize(int kind, int &width, int &height)
+{
+    return ProportionPixelSize(ProportionOf(kind, 2), width, height);
+}
+
+CaptureProportion ReadCaptureProportion(const QString &proportion)
+{
+    CaptureProportion result;
+    if (proportion.isEmpty())
+        return result;
+    const ProportionParts parts = Split(proportion);
+    const bool pixels = parts.unit.compare(QLatin1String("px"), Qt::CaseInsensitive) == 0;
+    const bool sized = ProportionPixelSize(proportion, result.targetWidth, result.targetHeight);
+    if (pixels && !sized)
+        return result; // pixel sizes that are not whole numbers: nothing usable
+    const Converted<double> w = ToDouble(parts.width);
+    const Converted<double> h = ToDouble(parts.height);
+    if (w && h && w.value > 0 && h.value > 0)
+        result.ratio = w.value / h.value;
+    return result;
 }
 
 int GetProportionDpi(int kind, int widthMm)

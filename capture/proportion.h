@@ -22,4 +22,19 @@ bool GetProportionSize(int kind, int &width, int &height);
 // there is no pixel size or widthMm is not above 0.
 int GetProportionDpi(int kind, int widthMm);
 
+// The size rule of GetProportionSize on a given proportion text.
+bool ProportionPixelSize(const QString &proportion, int &width, int &height);
+
+// What the capture dialog reads of the kind's proportion text: the target
+// size in pixels (0 x 0: none) and W / H (0: none, the default frame).
+// A height of 0, a size that is not above 0 or pixel sizes that are not
+// whole numbers give neither ratio nor size.
+struct CaptureProportion
+{
+    int targetWidth = 0;
+    int targetHeight = 0;
+    double ratio = 0;
+};
+CaptureProportion ReadCaptureProportion(const QString &proportion);
+
 } // namespace vantix::capture

@@ -39,9 +39,11 @@ endfunction()
 
 # vantix_add_test(<folder> <libraries...>)
 # One GoogleTest executable per tested folder; each test case is its own CTest test.
+# A "plugins" folder below holds libraries the tests load, built on their own.
 function(vantix_add_test folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/plugins/")
   set(target test_${folder})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARGN} vantix_testmain GTest::gtest GTest::gmock)

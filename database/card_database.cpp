@@ -114,6 +114,13 @@ bool CardDatabase::OpenCardDatabase(bool full)
         return false;
     }
     const DialectKind kind = m_connection->dialect().kind();
+    // A schema that could not be read (another connection holding the lock
+    // past the wait) is no new database.
+    m_connection->catalogue();
+    if (!m_connection->catalogueError().isEmpty()) {
+        info(couldNotOpen() + QStringLiteral("\r\n\r\n") + m_connection->catalogueError());
+        return false;
+    }
     // A database without "Data" is new: it gets the whole schema. Tables
     // missing from an existing database are created by the table copy.
     if ((kind == DialectKind::Sqlite || kind == DialectKind::PostgreSql) &&

@@ -30,6 +30,13 @@ std::optional<QString> filterColumn(const SqlNames &names, const QString &column
     return names.column(column);
 }
 
+// A typed value as it is bound: an empty text stays a text, since Qt binds
+// a null QString as NULL and nothing equals NULL.
+QVariant typedText(const QString &value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
 struct Term
 {
     QString op; // empty: starts-with search
@@ -59,17 +66,21 @@ Term parseTerm(const QString &text, bool emptyMarkers)
     return t;
 }
 
-SqlFragment termCondition(const SqlDialect &d, const QString &column, const Term &t)
+SqlFragment termCondition(const SqlDialect &d, const QString &column, bool textColumn, const Term &t)
 {
     if (t.op.isEmpty())
         return {QStringLiteral("%1 OR %2").arg(d.likeIgnoringCase(column), d.likeIgnoringCase(column)),
                 {t.value + QLatin1Char('%'), QStringLiteral("% ") + t.value + QLatin1Char('%')},
                 {}};
     if (t.op == QLatin1String("="))
-        return {d.equalsIgnoringCase(column), {t.value}, {}};
+        return {d.equalsIgnoringCase(column), {typedText(t.value)}, {}};
     if (t.op == QLatin1String("<>"))
-        return {QStringLiteral("NOT (%1)").arg(d.equalsIgnoringCase(column)), {t.value}, {}};
-    // An ordering comparison on a text column compares texts, as typed.
+        return {QStringLiteral("NOT (%1)").arg(d.equalsIgnoringCase(column)), {typedText(t.value)}, {}};
+    // Texts are ordered ignoring case on every engine; other columns
+    // compare the typed value as the engine reads it (an empty marker
+    // there orders against nothing).
+    if (textColumn)
+        return {d.compareIgnoringCase(column, t.op), {typedText(t.value)}, {}};
     return {QStringLiteral("%1 %2 ?").arg(column, t.op), {t.value}, {}};
 }
 
@@ -80,19 +91,19 @@ SqlFragment BuildColumnFilter(const SqlNames &names, const QString &column, cons
     const auto quoted = filterColumn(names, column);
     if (!quoted)
         return unknownColumn(column);
-    return termCondition(names.dialect(), *quoted, parseTerm(text, true));
+    return termCondition(names.dialect(), *quoted, names.isTextColumn(column), parseTerm(text, true));
 }
 
 SqlFragment BuildSearchFilter(const SqlNames &names, const QStringList &visibleColumns, const QString &text)
 {
     if (text.isEmpty())
         return {};
-    QStringList columns;
+    QList<std::pair<QString, bool>> columns; // quoted, holds text
     for (const QString &name : visibleColumns) {
         const auto quoted = filterColumn(names, name);
         if (!quoted)
             return unknownColumn(name);
-        columns << *quoted;
+        columns.append({*quoted, names.isTextColumn(name)});
     }
     QString terms = text;
     terms.replace(QLatin1Char(' '), QLatin1Char('\t'));
@@ -103,8 +114,8 @@ SqlFragment BuildSearchFilter(const SqlNames &names, const QStringList &visibleC
     for (const QString &item : items) {
         const Term term = parseTerm(item, false);
         QList<SqlFragment> alternatives;
-        for (const QString &column : columns)
-            alternatives << termCondition(names.dialect(), column, term);
+        for (const auto &[column, text] : columns)
+            alternatives << termCondition(names.dialect(), column, text, term);
         if (!alternatives.isEmpty())
             groups << JoinConditions(alternatives, QStringLiteral("or"));
     }

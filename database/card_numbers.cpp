@@ -31,8 +31,11 @@ std::optional<QString> readKeyed(DbConnection &c, const QString &table, const QS
     const auto t = c.quotedTable(table);
     const auto k = c.quotedColumn(table, keyColumn);
     const auto v = c.quotedColumn(table, valueColumn);
-    if (!t || !k || !v)
+    if (!t || !k || !v) {
+        if (!c.catalogueError().isEmpty())
+            SetLastDbError(-1, c.catalogueError());
         return std::nullopt;
+    }
     std::unique_ptr<QSqlQuery> q;
     if (!OpenQuery(
             c,
@@ -88,26 +91,22 @@ QString padded(qint64 number, int width)
     return QString::number(number).rightJustified(width, QLatin1Char('0'));
 }
 
+// Tries of one allocation that lose to another writer, and begins that
+// meet another connection's lock past the busy wait.
+constexpr int kAllocationTries = 20;
+constexpr int kBusyBeginRetries = 3;
+
 // Runs take(current) -> next inside a write transaction with a
 // compare-and-set, retrying when another writer got in between.
 template <typename Read, typename Write> bool allocate(DbConnection &c, Read read, Write write)
 {
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        TransactionScope tx(c);
-        if (!tx.ok()) {
-            SetLastDbError(-1, tx.error());
-            return false;
-        }
-        bool failed = false;
-        const std::optional<QString> current = read(&failed);
-        if (failed)
-            return false;
-        if (write(current) && tx.commit())
-            return true;
-        if (tx.joined())
-            return false;
-    }
-    return false;
+    return RunAllocation(c, [&] {
+               bool failed = false;
+               const std::optional<QString> current = read(&failed);
+               if (failed)
+                   return AllocationStep::Failed;
+               return write(current) ? AllocationStep::Taken : AllocationStep::Lost;
+           }) == AllocationStep::Taken;
 }
 
 QString shortDate(const QDate &date)
@@ -117,6 +116,29 @@ QString shortDate(const QDate &date)
 }
 
 } // namespace
+
+AllocationStep RunAllocation(DbConnection &connection, const std::function<AllocationStep()> &step)
+{
+    int busyBegins = 0;
+    for (int attempt = 0; attempt < kAllocationTries;) {
+        TransactionScope tx(connection);
+        if (!tx.ok()) {
+            if (tx.busy() && ++busyBegins <= kBusyBeginRetries)
+                continue;
+            SetLastDbError(-1, tx.error());
+            return AllocationStep::Failed;
+        }
+        ++attempt;
+        const AllocationStep result = step();
+        if (result == AllocationStep::Failed)
+            return result;
+        if (result == AllocationStep::Taken && tx.commit())
+            return result;
+        if (tx.joined())
+            return AllocationStep::Lost; // the outer transaction decides
+    }
+    return AllocationStep::Lost;
+}
 
 QString NextNumberText(const QString &current)
 {

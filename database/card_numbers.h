@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Card numbers from the project-wide counter, the field counters of input
@@ -24,6 +25,20 @@ QString NextNumberText(const QString &current);
 // while there is no row). False when it held something else or on error.
 bool CompareAndSetSystemValue(DbConnection &connection, const QString &name,
                               const std::optional<QString> &expected, const QString &value);
+
+// What one try of an allocation did inside its write transaction.
+enum class AllocationStep {
+    Taken,  // wrote its number: commit
+    Lost,   // another writer got in between: try again
+    Failed, // an error (reported): give up
+};
+// Runs step in write transactions until a number is taken and committed.
+// A try that loses to another writer is repeated, and so is a transaction
+// that could not begin because another connection held the lock past the
+// wait (a bounded number of times, so only a lock held longer than that
+// whole window fails). Taken, Failed (reported), or Lost when every try
+// lost.
+AllocationStep RunAllocation(DbConnection &connection, const std::function<AllocationStep()> &step);
 
 // The next card number. Without store a peek (shown by the card editor);
 // with store it is taken from the counter, never twice.

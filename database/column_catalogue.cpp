@@ -4,6 +4,7 @@
 #include "database/sql_dialect.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -63,14 +64,23 @@ ColumnInfo makeColumn(const QString &name, const QString &declared, int size)
     return c;
 }
 
-void readSqlite(const QSqlDatabase &db, std::vector<TableInfo> &tables, QStringList &system)
+// False with the reason in *error when any part of the schema could not be
+// read (another connection may hold the file's lock).
+bool failed(const QSqlQuery &q, QString *error)
+{
+    if (error)
+        *error = q.lastError().text();
+    return false;
+}
+
+bool readSqlite(const QSqlDatabase &db, std::vector<TableInfo> &tables, QStringList &system, QString *error)
 {
     const QString sideTable = QString::fromLatin1(kSqliteColumnTypesTable);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral(
             "SELECT name, type FROM sqlite_schema WHERE type IN ('table','view') ORDER BY rowid")))
-        return;
+        return failed(q, error);
     while (q.next()) {
         const QString name = q.value(0).toString();
         if (name.startsWith(QLatin1String("sqlite_")) || name == sideTable) {
@@ -79,13 +89,15 @@ void readSqlite(const QSqlDatabase &db, std::vector<TableInfo> &tables, QStringL
         }
         tables.push_back({name, q.value(1).toString() == QLatin1String("view"), {}});
     }
+    if (q.lastError().isValid())
+        return failed(q, error);
     for (TableInfo &t : tables) {
         QSqlQuery info(db);
         info.setForwardOnly(true);
         QString quoted = t.name;
         quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         if (!info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(quoted)))
-            continue;
+            return failed(info, error);
         while (info.next()) {
             ColumnInfo c = makeColumn(info.value(1).toString(), info.value(2).toString(), 0);
             if (info.value(5).toInt() == 1 &&
@@ -97,11 +109,11 @@ void readSqlite(const QSqlDatabase &db, std::vector<TableInfo> &tables, QStringL
         }
     }
     if (!system.contains(sideTable))
-        return;
+        return true;
     QSqlQuery sizes(db);
     sizes.setForwardOnly(true);
     if (!sizes.exec(QStringLiteral("SELECT table_name, column_name, declared_type FROM %1").arg(sideTable)))
-        return;
+        return failed(sizes, error);
     while (sizes.next()) {
         for (TableInfo &t : tables) {
             if (t.name.compare(sizes.value(0).toString(), Qt::CaseInsensitive) != 0)
@@ -116,15 +128,18 @@ void readSqlite(const QSqlDatabase &db, std::vector<TableInfo> &tables, QStringL
             }
         }
     }
+    if (sizes.lastError().isValid())
+        return failed(sizes, error);
+    return true;
 }
 
-void readPostgreSql(const QSqlDatabase &db, std::vector<TableInfo> &tables)
+bool readPostgreSql(const QSqlDatabase &db, std::vector<TableInfo> &tables, QString *error)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT table_name, table_type FROM information_schema.tables "
                                "WHERE table_schema = current_schema() ORDER BY table_name")))
-        return;
+        return failed(q, error);
     while (q.next())
         tables.push_back({q.value(0).toString(), q.value(1).toString() == QLatin1String("VIEW"), {}});
     QSqlQuery c(db);
@@ -133,7 +148,7 @@ void readPostgreSql(const QSqlDatabase &db, std::vector<TableInfo> &tables)
             "SELECT table_name, column_name, data_type, character_maximum_length, is_identity, "
             "column_default FROM information_schema.columns "
             "WHERE table_schema = current_schema() ORDER BY table_name, ordinal_position")))
-        return;
+        return failed(c, error);
     while (c.next()) {
         for (TableInfo &t : tables) {
             if (t.name != c.value(0).toString())
@@ -151,6 +166,7 @@ void readPostgreSql(const QSqlDatabase &db, std::vector<TableInfo> &tables)
             t.columns.push_back(col);
         }
     }
+    return true;
 }
 
 int codeForMeta(const QSqlField &f)
@@ -209,20 +225,24 @@ void readGeneric(const QSqlDatabase &db, std::vector<TableInfo> &tables, QString
 
 } // namespace
 
-ColumnCatalogue ColumnCatalogue::Read(const QSqlDatabase &db, const SqlDialect &dialect)
+std::optional<ColumnCatalogue> ColumnCatalogue::Read(const QSqlDatabase &db, const SqlDialect &dialect,
+                                                    QString *error)
 {
     ColumnCatalogue catalogue;
+    bool ok = true;
     switch (dialect.kind()) {
     case DialectKind::Sqlite:
-        readSqlite(db, catalogue.m_tables, catalogue.m_systemTables);
+        ok = readSqlite(db, catalogue.m_tables, catalogue.m_systemTables, error);
         break;
     case DialectKind::PostgreSql:
-        readPostgreSql(db, catalogue.m_tables);
+        ok = readPostgreSql(db, catalogue.m_tables, error);
         break;
     default:
         readGeneric(db, catalogue.m_tables, catalogue.m_systemTables);
         break;
     }
+    if (!ok)
+        return std::nullopt;
     return catalogue;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 class QSqlDatabase;
@@ -36,8 +37,10 @@ struct TableInfo
 class ColumnCatalogue
 {
 public:
-    // Reads the catalogue of an open connection.
-    static ColumnCatalogue Read(const QSqlDatabase &db, const SqlDialect &dialect);
+    // Reads the catalogue of an open connection; nullopt with the reason in
+    // *error when the schema could not be read whole.
+    static std::optional<ColumnCatalogue> Read(const QSqlDatabase &db, const SqlDialect &dialect,
+                                               QString *error = nullptr);
     void addTable(TableInfo table) { m_tables.push_back(std::move(table)); }
 
     const TableInfo *table(const QString &name) const;

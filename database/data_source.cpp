@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace vantix::database {
 
 namespace {
@@ -77,7 +79,14 @@ void describeDsn(ConnectionSpec &details, const QString &dsn)
     details.type = SourceType::OdbcDsn;
     details.driver = QStringLiteral("QODBC");
     details.dialect = DialectKind::SqlServer;
-    details.databaseName = QStringLiteral("DSN=%1;").arg(OdbcQuote(dsn));
+    // Drivers read the DSN item themselves and do not unquote it, so the name
+    // goes bare; ODBC forbids the characters that could end or open an item.
+    details.databaseName = QStringLiteral("DSN=%1;").arg(dsn);
+    static const QString reserved = QStringLiteral("[]{}(),;?*=!@\\");
+    if (std::any_of(dsn.begin(), dsn.end(), [](QChar c) { return reserved.contains(c); }))
+        details.error = TranslateText(QStringLiteral("The data source name %1 is not valid."),
+                                      QStringLiteral("Datakällans namn %1 är ogiltigt."))
+                            .arg(dsn);
 }
 
 void describeFile(ConnectionSpec &details, const QString &setting, const QString &options)

@@ -47,6 +47,12 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
             text += QStringLiteral("UID=%1;").arg(OdbcQuote(details.userName));
         if (!details.password.isEmpty())
             text += QStringLiteral("PWD=%1;").arg(OdbcQuote(details.password));
+        // Qt's driver puts "DSN=" before every text that names no DRIVER or
+        // SERVER, so a data source name goes to it without its own key.
+        if (text.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive) &&
+            !text.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) &&
+            !text.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+            text.remove(0, 4);
         db.setDatabaseName(text);
         if (details.readOnly)
             db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
@@ -87,8 +93,14 @@ DbConnection::~DbConnection()
 
 const ColumnCatalogue &DbConnection::catalogue()
 {
-    if (!m_catalogue)
-        m_catalogue = ColumnCatalogue::Read(database(), *m_dialect);
+    static const ColumnCatalogue unread;
+    if (!m_catalogue) {
+        QString error;
+        m_catalogue = ColumnCatalogue::Read(database(), *m_dialect, &error);
+        m_catalogueError = m_catalogue ? QString() : error;
+        if (!m_catalogue)
+            return unread;
+    }
     return *m_catalogue;
 }
 

@@ -27,9 +27,12 @@ public:
     const ConnectionSpec &details() const { return m_spec; }
     bool isOpen() const { return database().isOpen(); }
 
-    // Read on first use; refreshed after every schema change.
+    // Read on first use; refreshed after every schema change. A read that
+    // fails is not kept: the catalogue is then empty (so every name is
+    // unknown), catalogueError() says why, and the next use reads again.
     const ColumnCatalogue &catalogue();
     void refreshCatalogue() { m_catalogue.reset(); }
+    const QString &catalogueError() const { return m_catalogueError; }
 
     // Names resolved ignoring case to the stored spelling; nullopt when the
     // catalogue has no such table or column.
@@ -46,6 +49,7 @@ private:
     ConnectionSpec m_spec;
     std::unique_ptr<SqlDialect> m_dialect;
     std::optional<ColumnCatalogue> m_catalogue;
+    QString m_catalogueError;
 };
 
 } // namespace vantix::database

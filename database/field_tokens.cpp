@@ -17,15 +17,15 @@ bool isLoneSign(const QString &value);
 
 // Blanks for an empty or non-integer value, zeros for an integer that fits
 // 32 bits; an integer beyond that (or a lone sign) is not padded at all.
-QString padField(const QString &value, qsizetype width)
+QString padField(const QString &value, qint64 width)
 {
     if (isLoneSign(value))
         return value;
     if (value.isEmpty() || !IsInteger(value))
-        return value.rightJustified(width, QLatin1Char(' '));
+        return FillToFormatWidth(value, width, QLatin1Char(' '));
     if (!ToInt32(value).ok)
         return value;
-    return value.rightJustified(width, QLatin1Char('0'));
+    return FillToFormatWidth(value, width, QLatin1Char('0'));
 }
 
 // Whether the foundation's rules would pad this value differently.
@@ -104,14 +104,15 @@ QString ExpandFieldTokens(const QString &templateText, const QString &values, co
 {
     if (values.isEmpty() || openMark.isEmpty() || closeMark.isEmpty())
         return templateText;
+    // The text is read once from front to back: a value is final.
     QString done;
-    QString work = templateText;
+    qsizetype from = 0;
     for (;;) {
-        const qsizetype open = work.indexOf(openMark);
-        const qsizetype close = open < 0 ? -1 : work.indexOf(closeMark, open + openMark.size());
+        const qsizetype open = templateText.indexOf(openMark, from);
+        const qsizetype close = open < 0 ? -1 : templateText.indexOf(closeMark, open + openMark.size());
         if (open < 0 || close < 0)
             break;
-        const QString token = work.mid(open + openMark.size(), close - open - openMark.size());
+        const QString token = templateText.mid(open + openMark.size(), close - open - openMark.size());
         QString name = token;
         QString format;
         if (const qsizetype colon = token.indexOf(QLatin1Char(':')); colon >= 0) {
@@ -125,11 +126,12 @@ QString ExpandFieldTokens(const QString &templateText, const QString &values, co
         QString value = ApplyFieldFormat(format, GetPropValue(name, values));
         value.replace(openMark, QStringLiteral("["));
         value.replace(closeMark, QStringLiteral("]"));
-        // The value is final: scanning goes on after it.
-        done += work.left(open) + value;
-        work = work.mid(close + closeMark.size());
+        done += QStringView(templateText).mid(from, open - from);
+        done += value;
+        from = close + closeMark.size();
     }
-    return done + work;
+    done += QStringView(templateText).mid(from);
+    return done;
 }
 
 QString RenameFieldTokens(const QString &text, const QString &renames)

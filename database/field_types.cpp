@@ -61,6 +61,11 @@ QString FieldTypeNameEng(int code)
     return QString::fromUtf8(entry(code).eng);
 }
 
+bool IsTextFieldType(int code)
+{
+    return code == FtString || code == FtWideString || code == FtMemo || code == FtFmtMemo;
+}
+
 QString FieldTypeSimpleNameEng(int code)
 {
     return QString::fromUtf8(entry(code).simpleEng);

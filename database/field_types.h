@@ -30,6 +30,9 @@ enum FieldTypeCode : int {
     FtLargeInt = 25,
 };
 
+// String, wide string, memo and formatted memo: the columns that hold text.
+bool IsTextFieldType(int code);
+
 QString FieldTypeNameEng(int code);
 QString FieldTypeSimpleNameEng(int code);
 QString FieldTypeName(int code);

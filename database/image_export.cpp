@@ -3,6 +3,7 @@
 #include "database/db_connection.h"
 #include "database/person_images.h"
 #include "database/query_runner.h"
+#include "foundation/contained_path.h"
 #include "foundation/conversion.h"
 #include "foundation/file_operations.h"
 #include "foundation/rounding.h"
@@ -10,6 +11,7 @@
 #include "foundation/text_utils.h"
 #include "layout/graphic.h"
 #include "layout/image_save.h"
+#include "layout/picture_limits.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,11 +187,12 @@ QString ExportImageFilePath(int kind, const QSqlRecord &record, const ImageExpor
 {
     const QString format =
         kind == SignatureImage ? settings.signatureExportNameFormat : settings.photoExportNameFormat;
-    // Separators and dots become "_", so the name cannot leave the folder.
+    // Separators and dots become "_"; the path is checked to stay inside
+    // the folder all the same.
     const QString name = MakeValidFileName(ExpandRecordFieldTokens(format, record).trimmed(), false);
     if (name.trimmed().isEmpty())
         return {};
-    return QDir(exportFolder(settings)).filePath(name + QStringLiteral(".jpg"));
+    return PathInsideFolder(exportFolder(settings), name + QStringLiteral(".jpg"));
 }
 
 QString ChooseJpegFileWithDialog(const QString &suggestedPath)
@@ -263,8 +266,7 @@ bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolutio
         if (path.isEmpty() || data.isEmpty())
             return;
         if (resolution > 0) {
-            QImage image;
-            result = image.loadFromData(data) && writePicture(image, path, resolution);
+            result = writePicture(layout::DecodePicture(data), path, resolution);
             return;
         }
         QFile file(path);

@@ -64,20 +64,19 @@ qint64 NextPersonID(DbConnection &connection)
     const auto name = connection.quotedColumn(QStringLiteral("System"), QStringLiteral("Name"));
     const auto value = connection.quotedColumn(QStringLiteral("System"), QStringLiteral("Value"));
     if (!table || !person || !system || !name || !value) {
-        SetLastDbError(-1, QStringLiteral("The card database lacks the tables of person numbers."));
+        // A schema that could not be read is told as what it is.
+        SetLastDbError(-1, connection.catalogueError().isEmpty()
+                               ? QStringLiteral("The card database lacks the tables of person numbers.")
+                               : connection.catalogueError());
         return -1;
     }
     const QString counterName = QString::fromLatin1(kPersonIdCounter);
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        TransactionScope tx(connection);
-        if (!tx.ok()) {
-            SetLastDbError(-1, tx.error());
-            return -1;
-        }
+    qint64 next = -1;
+    const AllocationStep result = RunAllocation(connection, [&] {
         const auto highest =
             scalar(connection, QStringLiteral("SELECT MAX(%1) FROM %2").arg(*person, *table));
         if (!highest)
-            return -1;
+            return AllocationStep::Failed;
         std::unique_ptr<QSqlQuery> q;
         if (!OpenQuery(connection,
                        {QStringLiteral("SELECT %1 FROM %2 WHERE %3")
@@ -86,20 +85,22 @@ qint64 NextPersonID(DbConnection &connection)
                         {}},
                        q, true)) {
             SetLastDbError(-1, LastQueryError());
-            return -1;
+            return AllocationStep::Failed;
         }
         std::optional<QString> current;
         if (q->next())
             current = q->value(0).isNull() ? QString() : q->value(0).toString();
         q.reset();
         const qint64 counter = current ? current->toLongLong() : 0;
-        const qint64 next = std::max(counter, *highest) + 1;
-        if (CompareAndSetSystemValue(connection, counterName, current, QString::number(next)) && tx.commit())
-            return next;
-        if (tx.joined())
-            return -1;
-    }
-    SetLastDbError(-1, QStringLiteral("No person number could be reserved."));
+        next = std::max(counter, *highest) + 1;
+        return CompareAndSetSystemValue(connection, counterName, current, QString::number(next))
+                   ? AllocationStep::Taken
+                   : AllocationStep::Lost;
+    });
+    if (result == AllocationStep::Taken)
+        return next;
+    if (result == AllocationStep::Lost)
+        SetLastDbError(-1, QStringLiteral("No person number could be reserved."));
     return -1;
 }
 

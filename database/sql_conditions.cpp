@@ -85,6 +85,9 @@ SqlFragment BuildValueCondition(const SqlNames &names, const QString &fieldName,
         return {d.equalsIgnoringCase(*field), {bound}, {}};
     if (quoteValue && op == QLatin1String("<>"))
         return {QStringLiteral("NOT (%1)").arg(d.equalsIgnoringCase(*field)), {bound}, {}};
+    // Texts are ordered ignoring case on every engine.
+    if (quoteValue && names.isTextColumn(fieldName))
+        return {d.compareIgnoringCase(*field, op), {bound}, {}};
     return {QStringLiteral("%1 %2 ?").arg(*field, op), {bound}, {}};
 }
 

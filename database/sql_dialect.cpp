@@ -44,6 +44,11 @@ QString SqlDialect::equalsIgnoringCase(const QString &expression) const
     return QStringLiteral("%1 = ?").arg(expression);
 }
 
+QString SqlDialect::compareIgnoringCase(const QString &expression, const QString &op) const
+{
+    return QStringLiteral("%1 %2 ?").arg(expression, op);
+}
+
 QString SqlDialect::addTextColumnSql(const QString &table, const QString &column, int size) const
 {
     return QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
@@ -189,7 +194,17 @@ public:
     {
         return QStringLiteral("%1 = ? COLLATE NORDIC").arg(e);
     }
-    QString likeIgnoringCase(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
+    QString compareIgnoringCase(const QString &e, const QString &op) const override
+    {
+        return QStringLiteral("%1 %2 ? COLLATE NORDIC").arg(e, op);
+    }
+    // SQLite's LIKE has no escape character unless one is named.
+    QString likeExpr(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
+    // SQLITE_BUSY and SQLITE_LOCKED.
+    bool isBusyError(const QString &code) const override
+    {
+        return code == QLatin1String("5") || code == QLatin1String("6");
+    }
     // A writer takes the file's write lock before it reads what it changes.
     QString beginTransactionSql(bool forWriting) const override
     {
@@ -240,10 +255,13 @@ public:
     {
         return QStringLiteral("lower(CAST(%1 AS text)) = lower(?)").arg(e);
     }
-    QString likeIgnoringCase(const QString &e) const override
+    // Text ordered with case folded, as equality compares it.
+    QString compareIgnoringCase(const QString &e, const QString &op) const override
     {
-        return QStringLiteral("CAST(%1 AS text) ILIKE ?").arg(e);
+        return QStringLiteral("lower(CAST(%1 AS text)) %2 lower(?)").arg(e, op);
     }
+    QString likeExpr(const QString &e) const override { return QStringLiteral("CAST(%1 AS text) ILIKE ?").arg(e); }
+    QString noEscapeClause() const override { return QStringLiteral(" ESCAPE ''"); }
     QString isIntegerExpr(const QString &e) const override
     {
         return QStringLiteral("(CAST(%1 AS text) ~ '^[+-]?[0-9]+$')").arg(e);
@@ -291,8 +309,9 @@ public:
     QString concat(const QStringList &e) const override { return e.join(QStringLiteral(" + ")); }
     QString lowerExpr(const QString &e) const override { return QStringLiteral("LOWER(%1)").arg(e); }
     QString upperExpr(const QString &e) const override { return QStringLiteral("UPPER(%1)").arg(e); }
-    // The server's case-insensitive collation decides "=" and LIKE.
-    QString likeIgnoringCase(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
+    // The server's case-insensitive collation decides "=" and LIKE; LIKE
+    // has no escape character unless one is named.
+    QString likeExpr(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
     QString isIntegerExpr(const QString &e) const override
     {
         return QStringLiteral("(TRY_CAST(%1 AS int) IS NOT NULL)").arg(e);
@@ -350,7 +369,7 @@ public:
     QString concat(const QStringList &e) const override { return e.join(QStringLiteral(" & ")); }
     QString lowerExpr(const QString &e) const override { return QStringLiteral("LCASE(%1)").arg(e); }
     QString upperExpr(const QString &e) const override { return QStringLiteral("UCASE(%1)").arg(e); }
-    QString likeIgnoringCase(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
+    QString likeExpr(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
     QString isIntegerExpr(const QString &e) const override { return QStringLiteral("IsNumeric(%1)").arg(e); }
     QString counterPrimaryKey() const override { return QStringLiteral("COUNTER PRIMARY KEY"); }
     QString textType(int size) const override { return QStringLiteral("TEXT(%1)").arg(size); }

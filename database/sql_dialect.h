@@ -37,11 +37,19 @@ public:
     virtual QString upperExpr(const QString &expression) const;
     // "expression equals one bound value", ignoring case.
     virtual QString equalsIgnoringCase(const QString &expression) const;
+    // "expression op one bound text" for op "<" or ">", case folded as
+    // equalsIgnoringCase folds it; for text columns.
+    virtual QString compareIgnoringCase(const QString &expression, const QString &op) const;
     // "expression LIKE one bound pattern", ignoring case; any column type.
-    virtual QString likeIgnoringCase(const QString &expression) const = 0;
-    // " ESCAPE ..." after a LIKE pattern, with the escape character of
-    // EscapeLikePattern.
-    virtual QString likeEscapeClause() const { return QStringLiteral(" ESCAPE '\\'"); }
+    // "%" and "_" are wildcards; every other character, "\" included,
+    // stands for itself on every engine.
+    QString likeIgnoringCase(const QString &expression) const { return likeExpr(expression) + noEscapeClause(); }
+    // The same for a pattern made by EscapeLikePattern: "%" and "_" there
+    // are literal.
+    QString likeEscapedIgnoringCase(const QString &expression) const
+    {
+        return likeExpr(expression) + QStringLiteral(" ESCAPE '\\'");
+    }
     // "expression equals one bound value", matching case exactly.
     virtual QString equalsMatchingCase(const QString &expression) const;
     // The expression as text, NULL as the empty text (for concatenation).
@@ -99,12 +107,27 @@ public:
 
     // Whether the connection may only read.
     virtual bool readOnly() const { return false; }
+
+    // True when a statement failed because another connection held the
+    // database's lock past the wait (SQLite's busy timeout).
+    virtual bool isBusyError(const QString &nativeErrorCode) const
+    {
+        Q_UNUSED(nativeErrorCode);
+        return false;
+    }
+
+protected:
+    // "expression LIKE ?" with the engine's case folding, no escape clause.
+    virtual QString likeExpr(const QString &expression) const = 0;
+    // What a LIKE needs to have no escape character (PostgreSQL's default
+    // escape is a backslash).
+    virtual QString noEscapeClause() const { return {}; }
 };
 
 std::unique_ptr<SqlDialect> MakeDialect(DialectKind kind);
 
 // A text searched for literally by LIKE: "%", "_" and the escape character
-// escaped for likeEscapeClause().
+// escaped for likeEscapedIgnoringCase().
 QString EscapeLikePattern(const QString &text);
 
 } // namespace vantix::database

@@ -1,6 +1,7 @@
 #include "database/sql_query.h"
 
 #include "database/column_catalogue.h"
+#include "database/field_types.h"
 #include "database/sql_dialect.h"
 
 namespace vantix::database {
@@ -87,6 +88,15 @@ std::optional<QString> SqlNames::storedColumn(const QString &name) const
     if (const ColumnInfo *c = m_catalogue.column(m_defaultTable, name))
         return c->name;
     return std::nullopt;
+}
+
+bool SqlNames::isTextColumn(const QString &name) const
+{
+    const ColumnInfo *c = m_catalogue.column(m_defaultTable, name);
+    const qsizetype dot = name.indexOf(QLatin1Char('.'));
+    if (!c && dot > 0)
+        c = m_catalogue.column(name.left(dot), name.mid(dot + 1));
+    return c && IsTextFieldType(c->fieldType);
 }
 
 std::optional<QString> SqlNames::column(const QString &name) const

@@ -58,6 +58,8 @@ public:
     std::optional<QString> column(const QString &name) const;
     // The stored column name without quotes.
     std::optional<QString> storedColumn(const QString &name) const;
+    // Whether the column that column() resolves holds text.
+    bool isTextColumn(const QString &name) const;
     const SqlDialect &dialect() const { return m_dialect; }
     const ColumnCatalogue &catalogue() const { return m_catalogue; }
     const QString &defaultTable() const { return m_defaultTable; }

@@ -25,12 +25,13 @@ QString keyOf(const DbConnection &c)
     return c.database().connectionName();
 }
 
-bool run(DbConnection &c, const QString &sql, QString *error)
+bool run(DbConnection &c, const QString &sql, QString *error, bool *busy)
 {
     QSqlQuery q(c.database());
     if (q.exec(sql))
         return true;
     *error = q.lastError().text();
+    *busy = c.dialect().isBusyError(q.lastError().nativeErrorCode());
     return false;
 }
 
@@ -58,7 +59,7 @@ TransactionScope::TransactionScope(DbConnection &connection, bool forWriting)
         if (!m_ok)
             m_error = db.lastError().text();
     } else
-        m_ok = run(connection, begin, &m_error);
+        m_ok = run(connection, begin, &m_error, &m_busy);
     if (m_ok)
         open = {1, false};
     else

@@ -161,7 +161,7 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
     else if (request.wholeValue)
         condition = {d.equalsIgnoringCase(*column), {request.search}, {}};
     else
-        condition = {d.likeIgnoringCase(*column) + d.likeEscapeClause(),
+        condition = {d.likeEscapedIgnoringCase(*column),
                      {QLatin1Char('%') + EscapeLikePattern(request.search) + QLatin1Char('%')},
                      {}};
     if (!request.restriction.isEmpty())

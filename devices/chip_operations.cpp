@@ -153,21 +153,29 @@ bool ShowChipLayout(const QString &values, const QString &layoutFile, bool showT
     return ShowChipData(plan, showTrailers);
 }
 
-bool Chip_Write(const QString &values, const QString &layoutFile, bool preview, bool showTrailers)
+bool Chip_Write(const QString &values, const QString &layoutFile, bool preview, bool showTrailers,
+                bool *previewCancelled)
 {
+    if (previewCancelled)
+        *previewCancelled = false;
     trace(QStringLiteral("Chip_Write"));
     QStringList plan;
     if (!preparePlan(values, layoutFile, PlanKind::Write, plan))
         return false;
     trace(QStringLiteral("Chip_Write - 2"));
-    return WriteSectorRecords(plan, preview, showTrailers);
+    return WriteSectorRecords(plan, preview, showTrailers, previewCancelled);
 }
 
-bool WriteSectorRecords(QStringList &records, bool preview, bool showTrailers)
+bool WriteSectorRecords(QStringList &records, bool preview, bool showTrailers, bool *previewCancelled)
 {
     trace(QStringLiteral("Chip_Write2"));
-    if (preview && !ShowChipDataPreview(records, showTrailers))
+    if (previewCancelled)
+        *previewCancelled = false;
+    if (preview && !ShowChipDataPreview(records, showTrailers)) {
+        if (previewCancelled)
+            *previewCancelled = true;
         return false;
+    }
     StartProgress(TranslateText(QStringLiteral("Encoding chip sectors"), QStringLiteral("Encoding chip sectors")),
                   int(records.size()));
     const ProgressCloser closer;

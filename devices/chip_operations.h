@@ -14,15 +14,17 @@ namespace vantix::devices {
 // The chip data display of the filled layout (values empty: the print
 // engine's values).
 bool ShowChipLayout(const QString &values, const QString &layoutFile, bool showTrailers);
-// False when the preview was cancelled or a sector was not written.
-bool Chip_Write(const QString &values, const QString &layoutFile, bool preview, bool showTrailers);
+// False when the preview was cancelled (previewCancelled set) or a sector
+// was not written.
+bool Chip_Write(const QString &values, const QString &layoutFile, bool preview, bool showTrailers,
+                bool *previewCancelled = nullptr);
 // True when something was read and shown.
 bool ReadChip(const QString &values, const QString &layoutFile);
 // True when the preview (if any) was confirmed and every sector cleared.
 bool ClearChip(const QString &values, const QString &layoutFile, bool preview, bool showTrailers);
 
 // The steps behind them, on a plan already built.
-bool WriteSectorRecords(QStringList &records, bool preview, bool showTrailers);
+bool WriteSectorRecords(QStringList &records, bool preview, bool showTrailers, bool *previewCancelled = nullptr);
 bool ClearSectorRecords(QStringList &records, bool preview, bool showTrailers);
 // Each record gets "Block0" to "Block3" as read (empty when it failed).
 bool ReadSectorRecords(QStringList &records);

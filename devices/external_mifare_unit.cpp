@@ -4,6 +4,7 @@
 #include "devices/pcsc_api.h"
 #include "devices/pcsc_apdu.h"
 #include "devices/pcsc_reader.h"
+#include "devices/reader_card_wait.h"
 
 #include "foundation/language.h"
 #include "foundation/message_boxes.h"
@@ -11,29 +12,16 @@
 #include "foundation/status_dialog.h"
 #include "foundation/text_case.h"
 
-#include <atomic>
-#include <mutex>
 
 namespace vantix::devices {
 
 namespace {
 
-constexpr int kStateTries = 20;
-constexpr int kStateTryMs = 10;
-constexpr int kInsertTries = 20;
-constexpr int kInsertTryMs = 1000;
 constexpr int kReconnectPauseMs = 100;
 
-struct ChipStatus
+ReaderCardStatus &chipStatus()
 {
-    std::atomic<int> code{-1};
-    std::mutex lock;
-    QString text;
-};
-
-ChipStatus &chipStatus()
-{
-    static ChipStatus status;
+    static ReaderCardStatus status;
     return status;
 }
 
@@ -64,57 +52,28 @@ bool aborted()
     return StatusAborted;
 }
 
-bool readerPresent(int code)
-{
-    return code == 1 || code == 2;
-}
-
-// The reader's first report, then (no card) the wait for one. Nothing
-// but Cancel ends it early.
-enum class CardWait { Ready, NotReady, Aborted };
-CardWait waitForCard()
-{
-    for (int i = 0; i < kStateTries; ++i) {
-        UpdateStatus(ChipStatusText() + QString::number(ChipStatusCode()));
-        const int code = ChipStatusCode();
-        if (code >= 0 && code <= 2)
-            break;
-        if (PauseForDevice(kStateTryMs, aborted) == WaitEnd::Cancelled)
-            return CardWait::Aborted;
-    }
-    if (ChipStatusCode() == 0) {
-        for (int left = kInsertTries; left > 0 && !readerPresent(ChipStatusCode()); --left) {
-            UpdateStatus(translated("Please insert card in mifare-unit...", "Sätt i kortet i läsaren...") + ' '
-                         + QString::number(left));
-            DeviceWait wait;
-            wait.done = [] { return readerPresent(ChipStatusCode()); };
-            wait.cancelled = aborted;
-            wait.timeLimitMs = kInsertTryMs;
-            if (WaitForDevice(wait) == WaitEnd::Cancelled)
-                return CardWait::Aborted;
-        }
-    }
-    return readerPresent(ChipStatusCode()) ? CardWait::Ready : CardWait::NotReady;
-}
-
 bool connectCard(const QString &reader)
 {
     return pcscConnect(reader, kShareShared, kProtocolT0 | kProtocolT1);
 }
 
-QString connectFailureText()
+void traceStep(const CardUidSteps &steps, const QString &step)
 {
-    return QStringLiteral("Failed to connect to card.\r\n") + PcscLastError();
+    if (steps.trace)
+        steps.trace(step);
 }
 
-QString uidFromAtr(QString &failure)
+QString uidFromAtr(const CardUidSteps &steps, const QString &pupiStep, QString &failure)
 {
+    traceStep(steps, pupiStep);
     pcscSetPUPI(true); // readers without it still may give the identifier
     if (!pcscReadStatus()) {
-        failure = QStringLiteral("Failed to read status.");
+        failure = steps.statusFailure;
         return {};
     }
-    return PcscState().statusUid;
+    const QString uid = PcscState().statusUid;
+    traceStep(steps, QStringLiteral("mf: ") + uid);
+    return uid;
 }
 
 QString uidFromBlock0()
@@ -129,56 +88,51 @@ QString uidFromBlock0()
 
 int ChipStatusCode()
 {
-    return chipStatus().code.load();
+    return chipStatus().code();
 }
 
 QString ChipStatusText()
 {
-    ChipStatus &status = chipStatus();
-    const std::lock_guard lock(status.lock);
-    return status.text;
+    return chipStatus().text();
 }
 
 void ClearChipStatus()
 {
-    ChipStatus &status = chipStatus();
-    const std::lock_guard lock(status.lock);
-    status.code = -1;
-    status.text.clear();
+    chipStatus().clear();
 }
 
 void ChipStatusCallback(int code, const QString &text, const QString &)
 {
-    ChipStatus &status = chipStatus();
-    const std::lock_guard lock(status.lock);
-    status.text = text;
-    status.code = code;
+    chipStatus().store(code, text);
 }
 
-bool ReadConnectedCardUid(const QString &reader, QString &uid, QString &failure)
+bool ReadConnectedCardUid(const QString &reader, QString &uid, QString &failure, const CardUidSteps &steps)
 {
     failure.clear();
     uid.clear();
     QString data;
+    traceStep(steps, QStringLiteral("mf transmit pcsc ver. 2.0"));
     if (SendApduGetData(QStringLiteral("FFCA000000"), data))
         uid = ReverseByteOrder(data);
+    traceStep(steps, QStringLiteral("mf transmit pcsc ver. 2.0 OK"));
     if (uid.isEmpty()) {
-        uid = uidFromAtr(failure);
+        uid = uidFromAtr(steps, QStringLiteral("pcscSetPUPI"), failure);
         if (!failure.isEmpty())
             return false;
     }
     if (uid.isEmpty()) {
         pcscDisconnect(kLeaveCard);
         PauseForDevice(kReconnectPauseMs);
+        traceStep(steps, QStringLiteral("pcscConnect 2"));
         if (!connectCard(reader)) {
-            failure = connectFailureText();
+            failure = steps.connectFailure + QStringLiteral("\r\n") + PcscLastError();
             return false;
         }
-        uid = uidFromAtr(failure);
+        uid = uidFromAtr(steps, QStringLiteral("pcscSetPUPI 2"), failure);
         if (!failure.isEmpty())
             return false;
     }
-    if (uid.isEmpty())
+    if (uid.isEmpty() && steps.blockZero)
         uid = uidFromBlock0();
     return true;
 }
@@ -217,7 +171,10 @@ bool ConnectExternalMifareUnit(QString &uid, const QString &settings)
     ClearChipStatus();
     if (!pcscStatusStart(reader, ChipStatusCallback))
         return giveUp(QStringLiteral("pcscStatusStart. error"));
-    const CardWait card = waitForCard();
+    CardWaitPlan plan;
+    plan.status = &chipStatus();
+    plan.showCode = true;
+    const CardWait card = WaitForReaderCard(plan);
     pcscStatusStop();
     if (card == CardWait::Aborted || aborted())
         return giveUp({});
@@ -227,7 +184,7 @@ bool ConnectExternalMifareUnit(QString &uid, const QString &settings)
     UpdateStatus(translated("Unit ready...", "Enhet redo..."));
     UpdateStatus(translated("Connecting to card...", "Ansluter till kort..."));
     if (!connectCard(reader))
-        return giveUp(connectFailureText());
+        return giveUp(CardUidSteps().connectFailure + QStringLiteral("\r\n") + PcscLastError());
     if (aborted())
         return giveUp({});
 

@@ -327,6 +327,8 @@ QString FormatChecked(const QString &format, const QVariantList &args, bool *ok,
             bool any = false;
             while (j < n && format[j].isDigit()) {
                 v = v * 10 + format[j].digitValue();
+                if (v > 1000)
+                    return fail(); // as the width: no index reaches that far
                 any = true;
                 ++j;
             }
@@ -364,7 +366,8 @@ QString FormatChecked(const QString &format, const QVariantList &args, bool *ok,
             qlonglong v = arg.toLongLong();
             if (s.type == 'u' && v < 0)
                 v = qlonglong(quint32(v));
-            text = QString::number(std::llabs(v));
+            // The magnitude unsigned: the smallest number has no positive twin.
+            text = QString::number(v < 0 ? 0 - quint64(v) : quint64(v));
             if (s.precision > text.size())
                 text = text.rightJustified(s.precision, '0');
             if (v < 0)

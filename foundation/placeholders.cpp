@@ -9,7 +9,10 @@
 #include "foundation/text_conversions.h"
 #include "foundation/text_utils.h"
 
+#include <QHash>
+
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace vantix {
@@ -22,10 +25,10 @@ constexpr int kMaxReplacements = 100000;
 
 // Left fill as the width format does it: zeros for an empty value or an
 // integer (a sign stays behind the zeros), blanks otherwise.
-QString fillLeft(const QString &value, qsizetype width)
+QString fillLeft(const QString &value, qint64 width)
 {
     const QChar pad = (value.isEmpty() || IsInteger(value)) ? QChar('0') : QChar(' ');
-    return value.rightJustified(width, pad);
+    return FillToFormatWidth(value, width, pad);
 }
 
 QString firstUpper(const QString &name)
@@ -115,13 +118,25 @@ QString replaceRepeatedly(QString text, const QString &oldText, const QString &n
         // Searching again would find the new text forever: one pass.
         return text.replace(oldText, newText, Qt::CaseSensitive);
     }
-    for (int i = 0; i < kMaxReplacements; ++i) {
-        const qsizetype at = text.indexOf(oldText, 0, Qt::CaseSensitive);
-        if (at < 0)
-            break;
-        text.replace(at, oldText.size(), newText);
+    // The first occurrence replaced and the search started again from the
+    // front, in one pass: the text before the last replacement holds no
+    // occurrence, so only the characters still to read can complete one.
+    // They are kept reversed so that the new text goes back in front.
+    QString done;
+    QString pending = ReverseText(text);
+    const QStringView oldView(oldText);
+    const QString newReversed = ReverseText(newText);
+    int replaced = 0;
+    while (!pending.isEmpty() && replaced < kMaxReplacements) {
+        done += pending.back();
+        pending.chop(1);
+        if (done.size() >= oldText.size() && QStringView(done).right(oldText.size()) == oldView) {
+            done.chop(oldText.size());
+            pending += newReversed;
+            ++replaced;
+        }
     }
-    return text;
+    return done + ReverseText(pending);
 }
 
 QString applySubstringFormat(const QString &format, const QString &value)
@@ -184,6 +199,46 @@ QString ApplyValueFormat(const QString &format, const QString &value)
     return applySubstringFormat(format, value);
 }
 
+QString FillToFormatWidth(const QString &value, qint64 width, QChar pad)
+{
+    if (width > kMaxValueFormatWidth)
+        return value;
+    return value.rightJustified(qsizetype(width), pad);
+}
+
+namespace {
+
+// A text still being read: the input, or a substituted value read before
+// the rest of the text it was put into. depth counts the values it lies in.
+struct Source
+{
+    QString text;
+    qsizetype pos = 0;
+    int depth = 0;
+};
+
+// The text of a placeholder after its "{" up to the first "}" that follows,
+// read across the sources; the sources it ends are dropped. nullopt when no
+// "}" follows (everything was read).
+std::optional<QString> readInner(std::vector<Source> &sources)
+{
+    QString inner;
+    while (!sources.empty()) {
+        Source &s = sources.back();
+        const qsizetype close = s.text.indexOf('}', s.pos);
+        if (close >= 0) {
+            inner += QStringView(s.text).mid(s.pos, close - s.pos);
+            s.pos = close + 1;
+            return inner;
+        }
+        inner += QStringView(s.text).mid(s.pos);
+        sources.pop_back();
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 QString ExpandPlaceholders(const QString &text, const QString &props)
 {
     return ExpandPlaceholdersWith(text, [&props](const QString &name) { return GetPropValue(name, props); });
@@ -191,27 +246,27 @@ QString ExpandPlaceholders(const QString &text, const QString &props)
 
 QString ExpandPlaceholdersWith(const QString &text, const PlaceholderLookup &lookup)
 {
+    // One forward pass: a substituted value is read before the rest of the
+    // text, as if the text had been rebuilt and searched again from the
+    // front, and a placeholder it opens may be closed by the text after it.
     QString done;
-    QString work = text;
-    // Substituted values still open at the front of work, innermost last,
-    // each kept as the length of work after its end (stable while the
-    // front changes). Their number is the depth of the next placeholder.
-    std::vector<qsizetype> openValues;
+    std::vector<Source> sources{{text, 0, 0}};
+    QHash<QString, QString> looked; // values by the name as written
     int substitutions = 0;
-    for (;;) {
-        const qsizetype brace = work.indexOf('{');
+    qsizetype substituted = 0;
+    while (!sources.empty()) {
+        Source &top = sources.back();
+        const qsizetype brace = top.text.indexOf('{', top.pos);
         if (brace < 0) {
-            done += work;
-            break;
+            done += QStringView(top.text).mid(top.pos);
+            sources.pop_back();
+            continue;
         }
-        done += work.left(brace);
-        work.remove(0, brace);
-        while (!openValues.empty() && work.size() - openValues.back() <= 0)
-            openValues.pop_back();
+        done += QStringView(top.text).mid(top.pos, brace - top.pos);
+        top.pos = brace + 1;
+        const int depth = top.depth;
+        const QString inner = readInner(sources).value_or(QString());
 
-        const qsizetype close = work.indexOf('}', 1);
-        const QString inner = close < 0 ? QString() : work.mid(1, close - 1);
-        const QString after = close < 0 ? QString() : work.mid(close + 1);
         QString name = inner;
         QString format;
         const qsizetype bracket = inner.indexOf('[');
@@ -220,23 +275,17 @@ QString ExpandPlaceholdersWith(const QString &text, const PlaceholderLookup &loo
             const qsizetype end = inner.indexOf(']');
             format = end >= 0 ? inner.mid(end + 1) : inner.mid(bracket + 1);
         }
-        QString value;
-        const bool withinBounds = openValues.size() < std::size_t(kPlaceholderMaxDepth) &&
-                                  substitutions < kPlaceholderMaxSubstitutions;
-        if (withinBounds) {
-            value = ApplyValueFormat(format, lookup(name));
-            ++substitutions;
-        }
-
-        // Values whose end the placeholder swallowed now end with the new value.
-        const qsizetype consumed = close < 0 ? work.size() : close + 1;
-        for (qsizetype &tail : openValues) {
-            if (work.size() - tail <= consumed)
-                tail = after.size();
-        }
-        if (!value.isEmpty())
-            openValues.push_back(after.size());
-        work = value + after;
+        if (depth >= kPlaceholderMaxDepth || substitutions >= kPlaceholderMaxSubstitutions)
+            continue; // dropped
+        auto found = looked.constFind(name);
+        if (found == looked.cend())
+            found = looked.insert(name, lookup(name));
+        QString value = ApplyValueFormat(format, *found);
+        ++substitutions;
+        if (value.isEmpty() || substituted + value.size() > kPlaceholderMaxSubstitutedLength)
+            continue;
+        substituted += value.size();
+        sources.push_back({std::move(value), 0, depth + 1});
     }
     return done;
 }

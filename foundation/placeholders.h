@@ -21,9 +21,20 @@ QString ExpandPlaceholdersWith(const QString &text, const PlaceholderLookup &loo
 // unchanged, an unreadable date gives the empty text.
 QString ApplyValueFormat(const QString &format, const QString &value);
 
-// How deep substituted values are expanded, and how many substitutions one
-// expansion makes at most.
+// How deep substituted values are expanded, how many substitutions one
+// expansion makes at most, and how many characters they may bring in
+// together. A placeholder met beyond any of them is dropped.
 inline constexpr int kPlaceholderMaxDepth = 8;
 inline constexpr int kPlaceholderMaxSubstitutions = 10000;
+inline constexpr qsizetype kPlaceholderMaxSubstitutedLength = 1024 * 1024;
+
+// The widest fill of a width or "0,count" format; a wider one leaves the
+// value unchanged, so that no format text builds a value of any size.
+inline constexpr qint64 kMaxValueFormatWidth = 100000;
+
+// The value filled on the left with pad to width characters (a value that
+// is already as wide comes back as it is); unchanged when width lies beyond
+// kMaxValueFormatWidth. Shared by every reader of value formats.
+QString FillToFormatWidth(const QString &value, qint64 width, QChar pad);
 
 } // namespace vantix

@@ -5,6 +5,7 @@
 #include "foundation/ansi_codec.h"
 #include "foundation/blowfish.h"
 #include "foundation/cipher_keys.h"
+#include "foundation/contained_path.h"
 #include "foundation/conversion.h"
 #include "foundation/md5.h"
 #include "foundation/message_sink.h"
@@ -196,7 +197,7 @@ bool safeComponents(const QString &text, QStringList &parts)
         (text.size() >= 2 && text[1] == ':' && text[0].isLetter()))
         return false;
     for (const QString &part : text.split(QRegularExpression(QStringLiteral("[\\\\/]")))) {
-        if (part == QLatin1String(".."))
+        if (part == QLatin1String("..") || part.startsWith(QLatin1Char(':')))
             return false;
         if (!part.isEmpty() && part != QLatin1String("."))
             parts.append(part);
@@ -443,7 +444,9 @@ qint64 ExtractSafeEntry(int entry, QString &targetFolder, bool withSubFolder)
     // stays below the target folder.
     const QString storedName = fieldOf(line, Name);
     const QString name = storedName.section(QRegularExpression(QStringLiteral("[\\\\/]")), -1);
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    // A leading ":" would make Qt read the path as a resource.
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.startsWith(QLatin1Char(':')))
         return Damaged;
     QStringList parts;
     if (withSubFolder && !safeComponents(fieldOf(line, SubFolder), parts))
@@ -451,11 +454,15 @@ qint64 ExtractSafeEntry(int entry, QString &targetFolder, bool withSubFolder)
 
     if (targetFolder.isEmpty())
         targetFolder = QDir::tempPath() + '/';
-    QString folder = targetFolder;
-    for (const QString &part : parts)
-        folder = QDir(folder).filePath(part);
-    folder = ResolvePathIgnoringCase(QDir::cleanPath(folder));
-    const QString path = ResolvePathIgnoringCase(QDir(folder).filePath(name));
+    const QString joined = PathInsideFolder(targetFolder, (parts + QStringList{name}).join(QLatin1Char('/')));
+    if (joined.isEmpty())
+        return Damaged;
+    // Existing folders and files are found ignoring case; what that finds
+    // must still lie inside the target folder.
+    const QString folder = ResolvePathIgnoringCase(QFileInfo(joined).absolutePath());
+    const QString path = ResolvePathIgnoringCase(folder + QLatin1Char('/') + name);
+    if (!IsPathInsideFolder(path, ResolvePathIgnoringCase(CleanAbsolutePath(targetFolder))))
+        return Damaged;
     if (!QFileInfo(folder).isDir() && !CreateFolder(folder))
         return TempFileError;
 

@@ -2,6 +2,7 @@
 
 #include "foundation/text_case.h"
 #include "layout/image_holder.h"
+#include "layout/picture_limits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +34,7 @@ bool ReadWithFormat(const QString &fileName, const QByteArray &format, QImage &o
     QImageReader reader(fileName, format);
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
-    const QImage image = reader.read();
+    const QImage image = ReadPicture(reader);
     if (image.isNull())
         return false;
     out = image;
@@ -132,7 +133,7 @@ bool LoadImageFileWithGdiPlus(const QString &fileName, QImage &bitmap)
 {
     QImageReader reader(fileName);
     reader.setDecideFormatFromContent(true);
-    const QImage image = reader.read();
+    const QImage image = ReadPicture(reader);
     if (image.isNull())
         return false;
     bitmap = ToBitmap24(image);

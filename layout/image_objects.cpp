@@ -11,6 +11,7 @@
 #include "layout/layout_texts.h"
 #include "layout/layout_units.h"
 #include "layout/metafile_image.h"
+#include "layout/picture_limits.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -31,7 +32,7 @@ void couldNotOpen(const QString &name)
 bool decodeJpeg(QIODevice &device, ImageControl &image)
 {
     QImageReader reader(&device, "jpeg");
-    const QImage jpeg = reader.read();
+    const QImage jpeg = ReadPicture(reader);
     if (jpeg.isNull())
         return false;
     image.setPicture(Graphic::FromBitmap(ToBitmap24(jpeg)));
@@ -73,7 +74,7 @@ void LayoutModel::LoadImageFileIntoObject(ImageControl &image, const QString &fi
         return;
     }
     QImageReader reader(found, ext.toLatin1());
-    const QImage picture = reader.read();
+    const QImage picture = ReadPicture(reader);
     if (picture.isNull()) {
         couldNotOpen(expanded);
         return;
@@ -111,7 +112,7 @@ void LayoutModel::LoadImageFromStream(ImageControl &image, const QString &fileNa
             couldNotOpen(fileName);
     } else if (ext == u"bmp" || ext == u"png") {
         QImageReader reader(&stream, ext.toLatin1());
-        const QImage picture = reader.read();
+        const QImage picture = ReadPicture(reader);
         if (picture.isNull())
             couldNotOpen(fileName);
         else

@@ -2,6 +2,7 @@
 
 #include "layout/image_holder.h"
 #include "layout/image_load.h"
+#include "layout/picture_limits.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -42,7 +43,7 @@ qint64 DecodeJpegToBitmap(QImage &bitmap, QBuffer &stream)
     stream.seek(0);
     QImageReader reader(&stream, "jpeg");
     reader.setAutoDetectImageFormat(false);
-    const QImage image = reader.read();
+    const QImage image = ReadPicture(reader);
     if (image.isNull())
         return 0;
     bitmap = ToBitmap24(image);

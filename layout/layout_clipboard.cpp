@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QtNumeric>
 
 namespace vantix::layout {
 
@@ -163,8 +164,12 @@ bool LayoutModel::PasteObjects()
     }
     const QByteArray images = QByteArray::fromBase64(imageText.toLatin1());
     qint64 total = 0;
-    for (qsizetype i = 1; i < sizes.size(); ++i)
-        total += sizes[i];
+    for (qsizetype i = 1; i < sizes.size(); ++i) {
+        if (qAddOverflow(total, sizes[i], &total)) {
+            refusePaste(QStringLiteral("size"));
+            return false;
+        }
+    }
     QStringList lines = block.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")), Qt::SkipEmptyParts);
     if (!lines.isEmpty())
         lines.removeFirst(); // the source handle

@@ -1,6 +1,7 @@
 #include "layout/logo_folder.h"
 
 #include "foundation/ansi_codec.h"
+#include "foundation/contained_path.h"
 #include "foundation/message_sink.h"
 #include "layout/layout_texts.h"
 
@@ -111,7 +112,10 @@ bool TempLogoFolder::StoreLogoFile(const QString &name, const QByteArray &bytes)
         return false;
     if (!findLogoFile(name).isEmpty())
         return false;
-    QSaveFile file(QDir(m_dir->path()).filePath(fileName));
+    const QString path = PathInsideFolder(m_dir->path(), fileName);
+    if (path.isEmpty())
+        return false;
+    QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         return false;
     return file.commit();

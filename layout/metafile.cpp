@@ -1,5 +1,8 @@
 #include "layout/metafile.h"
 
+#include "layout/metafile_check.h"
+#include "layout/picture_limits.h"
+
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -67,6 +70,8 @@ int HundredthMmToPixels(qint64 hundredths)
 
 std::optional<QByteArray> ConvertEmfToSvg(const QByteArray &emf, QSize size)
 {
+    if (!EmfIsSound(emf))
+        return std::nullopt; // the converter would read past the data
     QByteArray copy = emf; // the converter takes a non-const buffer
     generatorOptions options{};
     char nameSpace[] = "svg";
@@ -112,6 +117,8 @@ struct WmfSession
 
 bool OpenWmf(WmfSession &s, QByteArray &bytes)
 {
+    if (!WmfIsSound(bytes))
+        return false;
     wmfAPI_Options options{};
     options.function = wmf_gd_function;
     const unsigned long flags =
@@ -180,6 +187,8 @@ std::optional<Metafile> Metafile::FromBytes(const QByteArray &bytes)
         const qint64 w = qint64(ReadI32(bytes, 32)) - ReadI32(bytes, 24);
         const qint64 h = qint64(ReadI32(bytes, 36)) - ReadI32(bytes, 28);
         m.m_size = QSize(HundredthMmToPixels(std::llabs(w)), HundredthMmToPixels(std::llabs(h)));
+        if (!EmfIsSound(bytes) || !PictureSizeAllowed(m.m_size))
+            return std::nullopt;
         svg = ConvertEmfToSvg(bytes, m.m_size);
     } else if (IsPlaceableWmf(bytes) || IsStandardWmf(bytes)) {
         m.m_format = MetafileFormat::Wmf;
@@ -191,10 +200,12 @@ std::optional<Metafile> Metafile::FromBytes(const QByteArray &bytes)
                 m.m_size = QSize(int(std::lround(double(w) * kMetafileDpi / inch)),
                                  int(std::lround(double(h) * kMetafileDpi / inch)));
         }
+        if (!WmfIsSound(bytes))
+            return std::nullopt;
         if (m.m_size.isEmpty())
             m.m_size = WmfDisplaySize(bytes).value_or(QSize());
         // Played once here so that a file the library rejects is refused now.
-        if (m.m_size.isEmpty() || !RenderWmf(bytes, m.m_size))
+        if (m.m_size.isEmpty() || !PictureSizeAllowed(m.m_size) || !RenderWmf(bytes, m.m_size))
             return std::nullopt;
         return m;
     } else {
@@ -222,10 +233,16 @@ bool Metafile::render(QPainter &painter, const QRectF &target) const
     if (target.isEmpty())
         return false;
     if (m_format == MetafileFormat::Wmf) {
-        // Played at the resolution it lands on, capped to keep memory bounded.
+        // Played at the resolution it lands on, within the picture bound.
         const QRectF device = painter.transform().mapRect(target);
-        QSize pixels(int(std::ceil(device.width())), int(std::ceil(device.height())));
-        pixels = pixels.boundedTo(QSize(8000, 8000)).expandedTo(QSize(1, 1));
+        double width = std::ceil(device.width());
+        double height = std::ceil(device.height());
+        if (width * height > double(kMaxPicturePixels)) {
+            const double scale = std::sqrt(double(kMaxPicturePixels) / (width * height));
+            width = std::floor(width * scale);
+            height = std::floor(height * scale);
+        }
+        const QSize pixels = QSize(int(width), int(height)).expandedTo(QSize(1, 1));
         const std::optional<QImage> image = RenderWmf(m_bytes, pixels);
         if (!image)
             return false;

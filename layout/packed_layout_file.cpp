@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QtNumeric>
 
 namespace vantix::layout {
 
@@ -277,7 +278,8 @@ bool UnpackLayoutFile(const QString &fileName, QStringList &lines, TempLogoFolde
     }
     qint64 sum = 0;
     for (const qint64 size : header.sizes)
-        sum += size;
+        if (qAddOverflow(sum, size, &sum))
+            return false; // sizes no file can hold: damaged
     const qsizetype after = bytes.size() - header.dataStart;
     if (sum > 0 && sum != after) {
         // The header does not describe the file: the text is the run of

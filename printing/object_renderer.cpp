@@ -21,6 +21,7 @@
 #include "layout/metafile_image.h"
 #include "layout/opacity.h"
 #include "layout/packed_layout_file.h"
+#include "layout/picture_limits.h"
 #include "layout/plessey.h"
 #include "printing/text_renderer.h"
 #include "printing/text_values.h"
@@ -403,8 +404,8 @@ bool LoadEmbeddedImage(layout::ImageHolder &image, const QString &fileName)
     }
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if (ext == QLatin1String("jpg") || ext == QLatin1String("jpeg")) {
-        QImage decoded;
-        if (!decoded.loadFromData(bytes, "JPEG"))
+        const QImage decoded = layout::DecodePicture(bytes, "JPEG");
+        if (decoded.isNull())
             return false;
         image.setPicture(Graphic::FromBitmap(decoded));
         return true;
@@ -419,8 +420,8 @@ bool LoadEmbeddedImage(layout::ImageHolder &image, const QString &fileName)
         return true;
     }
     if (ext == QLatin1String("bmp") || ext == QLatin1String("png")) {
-        QImage decoded;
-        if (!decoded.loadFromData(bytes, ext == QLatin1String("bmp") ? "BMP" : "PNG")) {
+        const QImage decoded = layout::DecodePicture(bytes, ext == QLatin1String("bmp") ? "BMP" : "PNG");
+        if (decoded.isNull()) {
             ShowMessageBox(failed, MbIconError, MbOk);
             return false;
         }

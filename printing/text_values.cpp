@@ -64,10 +64,11 @@ QString EvaluateFunctionIf(const QString &text)
     if (start < 0)
         return text;
     const QString before = text.left(start);
-    const qsizetype firstClose = text.indexOf(')');
-    const QString after = firstClose < 0 ? QString() : text.mid(firstClose + 1);
     const qsizetype argStart = start + marker.size();
+    // The rest follows the ")" that closes the argument; a ")" earlier in
+    // the text belongs to the text before the function.
     const qsizetype argEnd = text.indexOf(')', argStart);
+    const QString after = argEnd < 0 ? QString() : text.mid(argEnd + 1);
     QString argument = argEnd < 0 ? QString() : text.mid(argStart, argEnd - argStart);
     argument.replace(QLatin1String(" then "), QLatin1String("|"));
     argument.replace(QLatin1String(" else "), QLatin1String("|"));

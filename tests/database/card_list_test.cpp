@@ -2,6 +2,7 @@
 #include "database/main_window_services.h"
 #include "tests/database/card_db_fixture.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -81,7 +82,7 @@ TEST_P(CardListTest, ColumnFilterGrammar)
         {"ClientName", "(tomt)", "", {""}},
         {"ClientName", "sm", "", {"sm%", "% sm%"}},
         {"CardID", ">100", "\"Data\".\"CardID\" > ?", {"100"}},
-        {"ClientName", "<=5", "< ?", {"=5"}},
+        {"ClientName", "<=5", " < ", {"=5"}},
         {"ClientName", "=5", "", {"=5%", "% =5%"}},
     };
     for (const Row &r : rows) {
@@ -148,6 +149,90 @@ TEST_P(CardListTest, FiltersSearchAndNordicLetters)
     EXPECT_EQ(filtered(ViewAll, {{"Period:ValidTo", "2025-12-01 - 2026-01-01"}}), (QList<qint64>{a1}));
     EXPECT_EQ(filtered(ViewAll, {{"Group", "(Tomt)"}}), QList<qint64>{});
 }
+
+// The card ids a condition on "Data" lists, sorted.
+QList<qint64> rowsWhere(DbConnection &c, const SqlFragment &where)
+{
+    EXPECT_TRUE(where.ok()) << where.error.toStdString();
+    QSqlQuery q(c.database());
+    q.prepare("SELECT \"CardID\" FROM \"Data\" WHERE " + where.text);
+    for (const QVariant &v : where.values)
+        q.addBindValue(v);
+    EXPECT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    QList<qint64> ids;
+    while (q.next())
+        ids << q.value(0).toLongLong();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+class CardFilterRows : public CardListTest
+{
+protected:
+    void SetUp() override
+    {
+        CardListTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        card.showAllRecords = true;
+        path = addCard({{"PersonID", 1}, {"ClientName", "C:\\temp\\x"}, {"Extra", ""}});
+        joined = addCard({{"PersonID", 2}, {"ClientName", "C:temp"}, {"Extra", "x"}});
+        slash = addCard({{"PersonID", 3}, {"ClientName", "\\"}});
+        lowerB = addCard({{"PersonID", 4}, {"ClientName", "b"}, {"Extra", "   "}});
+        upperB = addCard({{"PersonID", 5}, {"ClientName", "B"}, {"Extra", ""}});
+        under = addCard({{"PersonID", 6}, {"ClientName", "a_c"}, {"Extra", "y"}});
+        nordic = addCard({{"PersonID", 7}, {"ClientName", "Åsa"}});
+    }
+    qint64 path = 0, joined = 0, slash = 0, lowerB = 0, upperB = 0, under = 0, nordic = 0;
+};
+
+TEST_P(CardFilterRows, EmptyMarkersListCardsWithAnEmptyValue)
+{
+    EXPECT_EQ(filtered(ViewAll, {{"Extra", "(Tomt)"}}), (QList<qint64>{path, upperB}));
+    EXPECT_EQ(filtered(ViewAll, {{"Extra", "(empty)"}}), (QList<qint64>{path, upperB}));
+    EXPECT_EQ(filtered(ViewAll, {{"Extra", "<>(Tomt)"}}), (QList<qint64>{joined, lowerB, under}));
+    EXPECT_EQ(filtered(ViewAll, {{"Extra", "\"\""}}), (QList<qint64>{path, upperB}));
+    EXPECT_EQ(rowsWhere(*c, BuildColumnFilter(card.dataNames(), "extra", "(TOMT)")), (QList<qint64>{path, upperB}));
+}
+
+TEST_P(CardFilterRows, BackslashIsAnOrdinaryCharacterInEverySearch)
+{
+    const SqlNames names = card.dataNames();
+    EXPECT_EQ(filtered(ViewAll, {{"ClientName", "C:\\temp"}}), QList<qint64>{path});
+    EXPECT_EQ(filtered(ViewAll, {{"ClientName", "\\"}}), QList<qint64>{slash});
+    EXPECT_EQ(filtered(ViewAll, {{"ClientName", "C:t"}}), QList<qint64>{joined});
+    EXPECT_EQ(filtered(ViewAll, {{"", "\\"}}), QList<qint64>{slash});
+    EXPECT_EQ(filtered(ViewAll, {{"", "c:\\TEMP\\"}}), QList<qint64>{path});
+    EXPECT_EQ(rowsWhere(*c, BuildValueCondition(names, "ClientName", "C:\\t", true)), QList<qint64>{path});
+    EXPECT_EQ(rowsWhere(*c, BuildValueCondition(names, "ClientName", "\\", true)), QList<qint64>{slash});
+    EXPECT_EQ(rowsWhere(*c, BuildWordSearchCondition(names, "\\", "ClientName", true)), QList<qint64>{slash});
+    EXPECT_EQ(card.FindFirstMatch("ClientName", "c:\\"), "C:\\temp\\x");
+    EXPECT_EQ(card.FindFirstMatch("ClientName", "\\"), "\\");
+    // "%" and "_" typed by the user stay wildcards.
+    EXPECT_EQ(filtered(ViewAll, {{"ClientName", "a_"}}), QList<qint64>{under});
+    EXPECT_EQ(filtered(ViewAll, {{"ClientName", "C:%x"}}), QList<qint64>{path});
+}
+
+TEST_P(CardFilterRows, OrderingComparesTextsIgnoringCase)
+{
+    const SqlNames names = card.dataNames();
+    EXPECT_EQ(filtered(ViewAll, {{"ClientName", "<b"}}), (QList<qint64>{slash, under}));
+    EXPECT_EQ(filtered(ViewAll, {{"ClientName", "<B"}}), (QList<qint64>{slash, under}));
+    EXPECT_EQ(filtered(ViewAll, {{"ClientName", ">b"}}), (QList<qint64>{path, joined, nordic}));
+    EXPECT_EQ(filtered(ViewAll, {{"ClientName", ">z"}}), QList<qint64>{nordic});
+    EXPECT_EQ(rowsWhere(*c, BuildValueCondition(names, "ClientName", "<b", true)), (QList<qint64>{slash, under}));
+    EXPECT_EQ(rowsWhere(*c, BuildValueCondition(names, "ClientName", ">B", true)),
+              (QList<qint64>{path, joined, nordic}));
+    // Number columns still compare as numbers.
+    EXPECT_EQ(filtered(ViewAll, {{"PersonID", ">5"}}), (QList<qint64>{under, nordic}));
+    EXPECT_EQ(filtered(ViewAll, {{"CardID", "<" + QString::number(joined + 1)}}), (QList<qint64>{path, joined}));
+    // An empty marker orders a number column against nothing: no card, no
+    // error (SQLite orders every number before an empty text).
+    EXPECT_EQ(filtered(ViewAll, {{"PersonID", "<(Tomt)"}}), QList<qint64>{});
+    EXPECT_EQ(filtered(ViewAll, {{"PersonID", ">(Empty)"}}), QList<qint64>{});
+}
+
+INSTANTIATE_ON_ENGINES(CardFilterRows);
 
 TEST_P(CardListTest, HostileTextsNeverWidenTheRestriction)
 {

@@ -50,8 +50,8 @@ TEST_F(ConditionsTest, ValueConditionGrammar)
         {"<>(Tomt)", true, "(\"ClientName\" = '') or (\"ClientName\" is null)", {}},
         {"(null)", true, "(\"ClientName\" = '') or (\"ClientName\" is null)", {}},
         {"(Nil)", false, "(\"ClientName\" is null)", {}},
-        {"> M", true, "\"ClientName\" > ?", {"M"}},
-        {"<=5", true, "\"ClientName\" < ?", {"=5"}},
+        {"> M", true, "\"ClientName\" > ? COLLATE NORDIC", {"M"}},
+        {"<=5", true, "\"ClientName\" < ? COLLATE NORDIC", {"=5"}},
         {"<5", false, "\"ClientName\" < ?", {qlonglong(5)}},
         {"=2,5", false, "\"ClientName\" = ?", {2.5}},
     };

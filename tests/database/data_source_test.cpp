@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 using namespace vantix;
 using namespace vantix::database;
@@ -165,7 +168,10 @@ TEST(DataSourceTest, ConnectionStringsAreMappedByProvider)
         BuildConnectionSpec("Provider=SQLOLEDB.1;Data Source=S;Initial Catalog=K;", "sa", "p");
     EXPECT_EQ(sql.databaseName, "DRIVER={FreeTDS};SERVER={S};DATABASE={K};");
     const ConnectionSpec dsn = BuildConnectionSpec("Provider=MSDASQL.1;Data Source=Kort;", {}, {});
-    EXPECT_EQ(dsn.databaseName, "DSN={Kort};");
+    EXPECT_EQ(dsn.databaseName, "DSN=Kort;");
+    // Names that could add items are no data source names.
+    EXPECT_FALSE(BuildConnectionSpec("Kort;DRIVER=x", {}, {}).canOpen());
+    EXPECT_FALSE(BuildConnectionSpec("{Kort}", {}, {}).canOpen());
     const ConnectionSpec other = BuildConnectionSpec("Provider=Foo.Bar;Data Source=x;", {}, {});
     EXPECT_FALSE(other.canOpen());
     EXPECT_TRUE(other.error.contains("Foo.Bar"));
@@ -198,6 +204,38 @@ TEST(AccessSourceTest, MissingAccessFileFailsToOpen)
     const auto c = DbConnection::Open(BuildConnectionSpec(dir.filePath("nowhere.mdb"), {}, {}), &error);
     EXPECT_FALSE(c);
     EXPECT_FALSE(error.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// An ODBC data source of the user's odbc.ini, with credentials beside it.
+TEST(OdbcSourceTest, ADataSourceOpensByItsName)
+{
+    vantix::test::TempDir dir;
+    const QString file = dir.write("kort.sqlite", {});
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "odbc-source-test");
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("CREATE TABLE t (a TEXT)");
+        QSqlQuery(db).exec("INSERT INTO t VALUES ('x')");
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("odbc-source-test");
+    const QString ini = dir.write("odbc.ini", ("[Kort data]\nDriver=SQLite3\nDatabase=" + file + "\n").toUtf8());
+    const QByteArray old = qgetenv("ODBCINI");
+    qputenv("ODBCINI", ini.toLocal8Bit());
+    QString error;
+    for (const QString &user : {QString(), QString("a;b=server=")}) {
+        const auto c = DbConnection::Open(BuildConnectionSpec("Kort data", user, "p;w"), &error);
+        ASSERT_TRUE(c) << error.toStdString();
+        QSqlQuery q(c->database());
+        ASSERT_TRUE(q.exec("SELECT a FROM t") && q.next()) << q.lastError().text().toStdString();
+        EXPECT_EQ(q.value(0).toString(), "x");
+    }
+    qputenv("ODBCINI", old);
 }
 
 } // namespace

@@ -76,7 +76,7 @@ TEST(DialectTest, EachEngineSpeaksItsOwnSql)
     };
     const std::vector<Case> cases = {
         {DialectKind::Sqlite, "\"a\"\"b\"", "SELECT * FROM t LIMIT 5", "x LIKE ?", "x = ? COLLATE NORDIC"},
-        {DialectKind::PostgreSql, "\"a\"\"b\"", "SELECT * FROM t LIMIT 5", "CAST(x AS text) ILIKE ?",
+        {DialectKind::PostgreSql, "\"a\"\"b\"", "SELECT * FROM t LIMIT 5", "CAST(x AS text) ILIKE ? ESCAPE ''",
          "lower(CAST(x AS text)) = lower(?)"},
         {DialectKind::SqlServer, "[a\"b]", "SELECT TOP 5 * FROM t", "x LIKE ?", "x = ?"},
         {DialectKind::MdbTools, "[a\"b]", "SELECT TOP 5 * FROM t", "x LIKE ?", "x = ?"},

@@ -1,6 +1,7 @@
 #include "database/calendar.h"
 #include "database/field_tokens.h"
 #include "foundation/format_settings.h"
+#include "foundation/placeholders.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,20 @@ TEST(FieldTokens, ExpandsTokensAgainstValues)
     EXPECT_EQ(ExpandFieldTokens("{Name} {x", values), "[x] {x");
     EXPECT_EQ(ExpandFieldTokens("{Name}", QString()), "{Name}");
     EXPECT_EQ(ExpandFieldTokens("<<Born:Date|yyyy>>", values, "<<", ">>"), "2024");
+}
+
+TEST(FieldTokens, WidthsBeyondTheBoundLeaveTheValue)
+{
+    EXPECT_EQ(ApplyFieldFormat("2000000000", "7"), "7");
+    EXPECT_EQ(ApplyFieldFormat("0,2000000000", ""), "");
+    EXPECT_EQ(ExpandFieldTokens("<{Nr:2000000000}>", "Nr=7\t"), "<7>");
+    EXPECT_EQ(ApplyFieldFormat(QString::number(kMaxValueFormatWidth), "").size(), kMaxValueFormatWidth);
+}
+
+TEST(FieldTokens, ManyTokensReadInOnePass)
+{
+    const QString text = QString("{a}.").repeated(100000);
+    EXPECT_EQ(ExpandFieldTokens(text, "a=1\t"), QString("1.").repeated(100000));
 }
 
 TEST(FieldTokens, RenamesTokensIgnoringCase)

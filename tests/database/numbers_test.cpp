@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <chrono>
+#include <future>
 #include <thread>
 
 using namespace vantix::database;
@@ -117,6 +119,67 @@ TEST_P(NumbersTest, TwoConnectionsNeverShareANumber)
     EXPECT_EQ(numbers.size(), 2 * perThread);
     EXPECT_EQ(ids.size(), 2 * perThread);
 }
+
+// Two connections to one SQLite file: a lock held by one past the other's
+// busy wait.
+class SqliteLockTest : public CardDbTest
+{
+protected:
+    void SetUp() override
+    {
+        CardDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        other = db.open();
+        ASSERT_TRUE(other);
+        Exec(*other, "PRAGMA busy_timeout = 150");
+    }
+    std::unique_ptr<DbConnection> other;
+};
+
+TEST_P(SqliteLockTest, CatalogueReadUnderAnotherWritersLockIsReadAgainLater)
+{
+    // The holder takes the whole file before the other reads its schema.
+    Exec(*c, "BEGIN EXCLUSIVE");
+    EXPECT_EQ(NextPersonID(*other), -1);
+    EXPECT_TRUE(LastDbError().contains("locked")) << LastDbError().toStdString();
+    EXPECT_FALSE(other->catalogueError().isEmpty());
+    Exec(*c, "COMMIT");
+    EXPECT_EQ(NextPersonID(*other), 1) << LastDbError().toStdString();
+    EXPECT_TRUE(other->catalogueError().isEmpty());
+    EXPECT_TRUE(other->tableExists("Data"));
+    EXPECT_EQ(NextCardNumber(*other, true), "0001");
+}
+
+TEST_P(SqliteLockTest, AllocationWaitsOutALockShorterThanItsRetries)
+{
+    other->catalogue();
+    std::promise<void> locked;
+    std::thread holder([&] {
+        const auto connection = db.open();
+        Exec(*connection, "BEGIN EXCLUSIVE");
+        locked.set_value();
+        // Longer than one busy wait, shorter than the retries together.
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        Exec(*connection, "COMMIT");
+    });
+    locked.get_future().wait();
+    const qint64 person = NextPersonID(*other);
+    holder.join();
+    EXPECT_EQ(person, 1) << LastDbError().toStdString();
+
+    // A lock held past the whole window is reported; nothing is handed out.
+    Exec(*c, "BEGIN EXCLUSIVE");
+    EXPECT_EQ(NextCardNumber(*other, true), "");
+    EXPECT_TRUE(LastDbError().contains("locked")) << LastDbError().toStdString();
+    Exec(*c, "COMMIT");
+    EXPECT_EQ(NextCardNumber(*other, true), "0001");
+    EXPECT_EQ(NextPersonID(*other), 2);
+}
+
+// PostgreSQL has no busy timeout: a writer waits for the lock.
+INSTANTIATE_TEST_SUITE_P(Sqlite, SqliteLockTest, testing::Values(vantix::test::Engine::Sqlite),
+                         vantix::test::EngineName);
 
 TEST_P(NumbersTest, NewRecordDefaults)
 {

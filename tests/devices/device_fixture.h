@@ -26,8 +26,8 @@ public:
     QString writeDefinition(const QString &folder, const QString &name, const QStringList &lines);
 
 private:
-    test::TempDir m_dir;
-    std::unique_ptr<test::ProgramFolderGuard> m_guard;
+    ::vantix::test::TempDir m_dir;
+    std::unique_ptr<::vantix::test::ProgramFolderGuard> m_guard;
 };
 
 // A clock that moves on by step milliseconds each time it is read, so

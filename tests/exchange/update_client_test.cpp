@@ -419,8 +419,6 @@ TEST_F(UpdateClientTest, AnArchiveIsUnpackedIntoItsPlacesAndRemovedFromTheServer
 
 TEST_F(UpdateClientTest, AnArchiveMemberNamedWithAColonIsRefused)
 {
-    GTEST_SKIP() << "needs the protected archive's member check that refuses names read as Qt resource paths "
-                    "(\":x\", sub-folder \":1\"), which is being mended in foundation/safe_archive.cpp";
     const QString src = dir.filePath("src") + '/';
     dir.write("src/:x", "escaped");
     dir.write("src/fine.txt", "fine");

@@ -1,8 +1,10 @@
+#include "foundation/contained_path.h"
 #include "foundation/file_names.h"
 
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 namespace vantix {
@@ -104,6 +106,37 @@ TEST(FileNames, NamesAndExtensions)
     EXPECT_EQ(ExtractFileNameOnly("C:a.kvb", true), QString("a.kvb"));
     EXPECT_EQ(ExtractFileNameOnly("/opt/x:y.txt", true), QString("x:y.txt"));
     EXPECT_EQ(ExtractFileNameOnly("", true), QString());
+}
+
+TEST(ContainedPath, OnlyPathsInsideTheFolderAreGiven)
+{
+    const QString folder = QStringLiteral("/srv/target");
+    struct Case
+    {
+        const char *relative, *expected;
+    };
+    const Case cases[] = {
+        {"a.txt", "/srv/target/a.txt"},
+        {":escaped.txt", "/srv/target/:escaped.txt"},
+        {":1/x", "/srv/target/:1/x"},
+        {"sub/../b.txt", "/srv/target/b.txt"},
+        {"./c", "/srv/target/c"},
+        {"..", ""},
+        {"../target2/x", ""},
+        {"sub/../../x", ""},
+        {"/etc/passwd", ""},
+        {".", ""},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PathInsideFolder(folder, c.relative), c.expected) << c.relative;
+    EXPECT_EQ(PathInsideFolder("/srv/target/", "a"), "/srv/target/a");
+    EXPECT_TRUE(IsPathInsideFolder("/srv/target/x/../y", folder));
+    EXPECT_FALSE(IsPathInsideFolder("/srv/targetx", folder));
+    EXPECT_FALSE(IsPathInsideFolder(folder, folder));
+    // A relative folder is taken from the current folder, a leading ":" included.
+    EXPECT_EQ(CleanAbsolutePath(":x"), QDir::currentPath() + "/:x");
+    EXPECT_TRUE(IsPathInsideFolder(":x/y", ":x"));
 }
 
 } // namespace

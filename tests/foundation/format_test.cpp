@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace vantix;
 
 TEST(DateTimeValue, EpochAndConversions)
@@ -111,6 +113,7 @@ TEST(CheckedFormat, MatchingArgumentsFormat)
     EXPECT_EQ(FormatChecked("%.1f%%", {12.25}, &ok, us), "12.3%");
     EXPECT_EQ(FormatChecked("%x", {255}, &ok, us), "FF");
     EXPECT_EQ(FormatChecked("%n", {1234.5}, &ok, us), "1,234.50");
+    EXPECT_EQ(FormatChecked("%d", {std::numeric_limits<qlonglong>::min()}, &ok, us), "-9223372036854775808");
     EXPECT_TRUE(ok);
 }
 
@@ -130,6 +133,9 @@ TEST(CheckedFormat, MismatchGivesTheRawText)
         {"%q", {5}},
         {"trailing %", {}},
         {"%5:s", {QString("a")}},
+        // An index too large for any argument list, also one past 32 bits.
+        {"%1001:s", {QString("a")}},
+        {"%99999999999999999999:s", {QString("a")}},
     };
     for (const auto &c : cases) {
         bool ok = true;

@@ -321,6 +321,38 @@ TEST_F(SafeArchive, MembersThatWouldLeaveTheTargetAreRefused)
     EXPECT_EQ(dir.read("a/b/target/fine/name.txt"), data);
 }
 
+TEST_F(SafeArchive, ColonNamesAreRefusedAndNothingLandsOutsideTheTarget)
+{
+    const QByteArray packed = zlib("payload");
+    const qint64 n = packed.size();
+    const QString archive = craft("colon.tuv",
+                                  {line(":escaped.txt", 0, n, "", 7), line("x", n, n, ":1\\", 7),
+                                   line(":1\\x", 2 * n, n, "", 7), line("y", 3 * n, n, "sub\\..\\..\\", 7),
+                                   line("z", 4 * n, n, "sub\\:2\\", 7)},
+                                  packed.repeated(5));
+    ASSERT_EQ(OpenSafeArchive(archive, kKey, false), 5);
+    QDir(dir.path()).mkpath("cwd");
+    QDir(dir.path()).mkpath("parent/target");
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.filePath("cwd")));
+    const auto listing = [&](const QString &folder) {
+        return QDir(dir.filePath(folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    for (const bool relative : {false, true}) {
+        for (const int entry : {0, 1, 3, 4}) {
+            QString target = relative ? QStringLiteral("../parent/target") : dir.filePath("parent/target");
+            EXPECT_EQ(ExtractSafeEntry(entry, target, true), -16) << entry << " relative " << relative;
+        }
+    }
+    // A stored name keeps only its last part: ":1\x" is written as "x".
+    QString target = dir.filePath("parent/target");
+    EXPECT_EQ(ExtractSafeEntry(2, target, true), 7);
+    QDir::setCurrent(previous);
+    EXPECT_EQ(listing("cwd"), QStringList{});
+    EXPECT_EQ(listing("parent"), QStringList{"target"});
+    EXPECT_EQ(listing("parent/target"), QStringList{"x"});
+}
+
 TEST_F(SafeArchive, DamagedMembersGiveEighteen)
 {
     const QByteArray data = randomBytes(3000) + QByteArray(3000, 'a');

@@ -104,6 +104,9 @@ TEST_F(ModelTest, MalformedClipboardTextsPasteNothing)
     const QString good = clipboard;
     const QString afterHeader = good.section(kMarkFE, 1);
     const QString record = tabs("typcrd|lft1|top1|wid8|hei5|");
+    const QString threeImages = "1\r\n" + tabs("typfim|lft1|top1|wid1|hei1|datx") + "\r\n" +
+                                tabs("typfim|lft1|top1|wid1|hei1|daty") + "\r\n" +
+                                tabs("typfim|lft1|top1|wid1|hei1|datz") + "\r\n";
     struct Case
     {
         QString text;
@@ -122,6 +125,10 @@ TEST_F(ModelTest, MalformedClipboardTextsPasteNothing)
         // Image bytes that are not base64.
         {"LayoutEdit CopyObject\t1\t" + QString::number(record.size() + 4) + "\t3\t" + QString(kMarkFE) +
              "1\r\n" + tabs("typfim|lft1|top1|wid1|hei1|rat|dat../../evil.png") + "\r\n" + "!!!!\r\n",
+         true},
+        // Image sizes whose sum wraps round to the 3 bytes present.
+        {"LayoutEdit CopyObject\t1\t" + QString::number(threeImages.size()) +
+             "\t9223372036854775807\t9223372036854775807\t5\t" + QString(kMarkFE) + threeImages + "AAAA\r\n",
          true},
         // A broken record.
         {"LayoutEdit CopyObject\t1\t" + QString::number(20) + "\t" + QString(kMarkFE) + "1\r\n" +

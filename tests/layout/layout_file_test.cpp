@@ -163,6 +163,13 @@ TEST_F(LayoutFiles, EditorRecoversTextLengthPrintEngineTakesHeader)
     // A size entry that is not a number fails the print engine's reader.
     dir.write("gap.kvc", "7\t\t3\t" + QByteArray(1, char(0xFE)) + "typcsz\tIMG");
     EXPECT_FALSE(ReadLayoutContainer(dir.filePath("gap.kvc"), read, store));
+    // Sizes whose sum no number holds make a damaged file for the editor.
+    dir.write("wrap.kvc", "7\t9223372036854775807\t9223372036854775807\t" + QByteArray(1, char(0xFE)) +
+                              "typcsz\tIMG");
+    QStringList kept{"kept"};
+    EXPECT_FALSE(UnpackLayoutFile(dir.filePath("wrap.kvc"), kept, folder));
+    EXPECT_EQ(kept, QStringList{"kept"});
+    EXPECT_FALSE(folder.holdsFiles());
 }
 
 TEST_F(LayoutFiles, LongHeaderReadWholeAndOversizeRefused)

@@ -49,13 +49,26 @@ TEST_F(ValueLanguage, FunctionIf)
 {
     EXPECT_EQ(ExpandSpecialValue(R"x(!!special:ft"function_if("!kd"Sex"!ft"=M then Man else Woman)"!)x"),
               "Man");
-    EXPECT_EQ(EvaluateFunctionIf("<function_if(a=b then Yes else No)>"), "<No>");
-    EXPECT_EQ(EvaluateFunctionIf("<function_if(a=b then Yes)>"), "<>");
-    EXPECT_EQ(EvaluateFunctionIf("<function_if(ab then Yes else No)>"), "<Yes>");
-    EXPECT_EQ(EvaluateFunctionIf("plain"), "plain");
-    // Only the first function is evaluated.
-    EXPECT_EQ(EvaluateFunctionIf("function_if(a=a then 1)function_if(a=b then 2 else 3)"),
-              "1function_if(a=b then 2 else 3)");
+    struct Case
+    {
+        const char *text, *expected;
+    };
+    const Case cases[] = {
+        {"<function_if(a=b then Yes else No)>", "<No>"},
+        {"<function_if(a=b then Yes)>", "<>"},
+        {"<function_if(ab then Yes else No)>", "<Yes>"},
+        {"plain", "plain"},
+        {"(x) plain", "(x) plain"},
+        // Only the first function is evaluated.
+        {"function_if(a=a then 1)function_if(a=b then 2 else 3)", "1function_if(a=b then 2 else 3)"},
+        // A parenthesis before the function stays with the text before it.
+        {"(x) function_if(a=a then Y)", "(x) Y"},
+        {"(x) function_if(a=b then Y else N) end", "(x) N end"},
+        {"f(1) g(2) function_if(A=a then Y) (z)", "f(1) g(2) Y (z)"},
+        {"(x) function_if(a=a then Y", "(x) "},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EvaluateFunctionIf(c.text), c.expected) << c.text;
 }
 
 TEST_F(ValueLanguage, FunctionMod10)

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDialog>
+#include <QIcon>
+#include <QStyledItemDelegate>
+
+class QSqlQueryModel;
+class QTableView;
+
+namespace vantix::database {
+class DbConnection;
+class GridDataModel;
+} // namespace vantix::database
+
+// The log viewer: the record events of table "Log", newest first, read only.
+// Its texts are Swedish in every language.
+namespace vantix::exchange {
+
+// "Ny person" ... "Skriv ut" for the codes 1 to 6; any other code gives "".
+QString CardEventName(int code);
+// The picture of an event code; an empty icon for a code without one.
+QIcon CardEventIcon(int code);
+
+// The event column: the event's icon, then its name.
+class EventLogEventDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
+};
+
+class EventLogDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit EventLogDialog(QWidget *parent = nullptr);
+    // Reads the rows; false (after the error was shown) when the query fails.
+    bool load(database::DbConnection &connection);
+
+    QTableView *grid() const { return m_grid; }
+    database::GridDataModel *model() const { return m_model; }
+
+private:
+    QSqlQueryModel *m_source;
+    database::GridDataModel *m_model;
+    QTableView *m_grid;
+};
+
+// Shows the log of the card database modally; a missing "Log" table or a
+// failing query shows the error instead.
+void ShowEventLog(database::DbConnection &connection);
+
+} // namespace vantix::exchange

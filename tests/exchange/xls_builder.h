@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <vector>
+
+// A small Excel 97 workbook (BIFF8 in a compound file) made in the test,
+// since nothing here writes the format: text cells through the shared
+// string table, numbers plain (style 0) or as dates (style 1, format 14).
+namespace vantix::test {
+
+struct XlsCell
+{
+    int row;
+    int column;
+    QVariant value; // QString, or double
+    bool date = false;
+};
+struct XlsSheet
+{
+    QString name;
+    std::vector<XlsCell> cells;
+};
+
+QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets);
+
+} // namespace vantix::test

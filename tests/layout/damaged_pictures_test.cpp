@@ -1,0 +1,193 @@
+#include "foundation/message_sink.h"
+#include "layout/image_load.h"
+#include "layout/metafile.h"
+#include "layout/metafile_check.h"
+#include "layout/picture_limits.h"
+#include "tests/common/temp_dir.h"
+#include "tests/layout/metafile_bytes.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QElapsedTimer>
+#include <QImageReader>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using namespace vantix::layout;
+using vantix::test::MakeEmf;
+using vantix::test::MakePlaceableWmf;
+
+namespace {
+
+void put32(QByteArray &bytes, int at, quint32 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+
+void put16(QByteArray &bytes, int at, quint16 value)
+{
+    qToLittleEndian(value, bytes.data() + at);
+}
+
+// A sound EMF with one more record inserted before EMR_EOF; the header's
+// byte and record counts follow.
+QByteArray emfWith(const QByteArray &record)
+{
+    QByteArray emf = MakeEmf(40, 20, qRgb(0, 0, 200));
+    emf.insert(emf.size() - 20, record);
+    put32(emf, 48, quint32(emf.size()));
+    put32(emf, 52, qFromLittleEndian<quint32>(emf.constData() + 52) + 1);
+    return emf;
+}
+
+QByteArray words(std::initializer_list<quint32> values)
+{
+    QByteArray out;
+    QDataStream s(&out, QIODevice::WriteOnly);
+    s.setByteOrder(QDataStream::LittleEndian);
+    for (const quint32 v : values)
+        s << v;
+    return out;
+}
+
+// EMR_EXTTEXTOUTW stating `chars` characters at offString, followed by
+// four characters of text.
+QByteArray extTextOut(quint32 chars, quint32 offString)
+{
+    QByteArray r = words({84, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, chars, offString, 0, 0, 0, 0, 0, 0});
+    r += QByteArray("A\0B\0C\0D\0", 8);
+    put32(r, 4, quint32(r.size()));
+    return r;
+}
+
+} // namespace
+
+TEST(DamagedMetafiles, SoundFilesPassTheWalk)
+{
+    EXPECT_TRUE(EmfIsSound(MakeEmf(40, 20, qRgb(1, 2, 3))));
+    EXPECT_TRUE(EmfIsSound(emfWith(extTextOut(3, 76))));
+    EXPECT_TRUE(WmfIsSound(MakePlaceableWmf(40, 20, qRgb(1, 2, 3))));
+    EXPECT_TRUE(Metafile::FromBytes(emfWith(extTextOut(3, 76))));
+}
+
+TEST(DamagedMetafiles, EmfSizesOutsideTheDataAreRefusedQuickly)
+{
+    vantix::ScriptedMessages messages;
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray sound = MakeEmf(40, 20, qRgb(0, 0, 200));
+
+    // 99 bytes whose header claims 2.9 MB and 1,536 records.
+    QByteArray claims = sound.left(99);
+    put32(claims, 48, 2900000);
+    put32(claims, 52, 1536);
+    QByteArray description = sound;
+    put32(description, 60, 400); // 400 UTF-16 characters at offset 88
+    put32(description, 64, 88);
+    // An offset without a count is read up to a zero character, here past
+    // the header record and the data.
+    QByteArray unterminated = sound;
+    put32(unterminated, 64, quint32(sound.size() - 2));
+    QByteArray shortRecord = sound;
+    put32(shortRecord, 88 + 4, 4); // the first record after the header says 4 bytes
+    QByteArray longRecord = sound;
+    put32(longRecord, 88 + 4, 0x7FFFFFF0);
+    QByteArray noEnd = sound.left(sound.size() - 20);
+    put32(noEnd, 48, quint32(noEnd.size()));
+
+    const QByteArray damaged[] = {
+        claims,
+        description,
+        unterminated,
+        shortRecord,
+        longRecord,
+        noEnd,
+        emfWith(extTextOut(3, 4000)),       // string offset past the record
+        emfWith(extTextOut(0x40000000, 76)), // a count whose bytes wrap 32 bits
+        emfWith(extTextOut(0, 84)),          // no count and no zero after the text
+        emfWith(words({70, 16, 0x1000, 0})),  // a comment larger than its record
+        emfWith(words({3, 36, 0, 0, 0, 0, 1000, 0, 0})), // 1000 points in 8 bytes
+    };
+    for (const QByteArray &bytes : damaged) {
+        EXPECT_FALSE(EmfIsSound(bytes));
+        EXPECT_FALSE(Metafile::FromBytes(bytes));
+        EXPECT_FALSE(ConvertEmfToSvg(bytes, QSize(40, 20)));
+    }
+    vantix::test::TempDir dir;
+    QImage bitmap;
+    EXPECT_FALSE(LoadPictureFileToBitmap(dir.write("claims.emf", claims), bitmap));
+    EXPECT_TRUE(messages.shown().empty()) << "a damaged file is no oversized picture";
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST(DamagedMetafiles, WmfHeadersOutsideTheFileAreRefused)
+{
+    const QByteArray sound = MakePlaceableWmf(40, 20, qRgb(0, 160, 0));
+    const int header = 22; // after the placeable header
+    QByteArray objects = sound;
+    put16(objects, header + 10, 0xFFFF); // 65535 objects in a file of a few dozen bytes
+    QByteArray largest = sound;
+    put32(largest, header + 12, 0x7FFFFFFF); // largest record of 4 GB
+    QByteArray recordPastEnd = sound;
+    put32(recordPastEnd, header + 18, 0x10000); // first record runs past the end
+    QByteArray noEnd = sound.left(sound.size() - 6);
+    for (const QByteArray &bytes : {objects, largest, recordPastEnd, noEnd}) {
+        EXPECT_FALSE(WmfIsSound(bytes));
+        EXPECT_FALSE(Metafile::FromBytes(bytes));
+        EXPECT_FALSE(RenderWmf(bytes, QSize(40, 20)));
+    }
+}
+
+TEST(PictureBound, OversizedFramesFailWithAMessage)
+{
+    vantix::ScriptedMessages messages;
+    QElapsedTimer clock;
+    clock.start();
+    // A frame of 40 x 71 million pixels.
+    QByteArray tall = MakeEmf(40, 20, qRgb(0, 0, 200));
+    put32(tall, 36, quint32(71000000LL * 2540 / 96));
+    EXPECT_FALSE(Metafile::FromBytes(tall));
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.lastText().contains("71000000")) << messages.lastText().toStdString();
+
+    QByteArray wide = MakePlaceableWmf(40, 20, qRgb(0, 160, 0));
+    put16(wide, 10, 30000); // bounding box right
+    put16(wide, 12, 30000); // bottom
+    put16(wide, 14, 1);     // one unit per inch: 2.9 million pixels a side
+    put16(wide, 20, 0);
+    quint16 checksum = 0;
+    for (int i = 0; i < 10; ++i)
+        checksum ^= qFromLittleEndian<quint16>(wide.constData() + 2 * i);
+    put16(wide, 20, checksum);
+    EXPECT_FALSE(Metafile::FromBytes(wide));
+    EXPECT_EQ(messages.shown().size(), 2u);
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST(PictureBound, RasterStatingAHugeSizeIsNotDecoded)
+{
+    vantix::ScriptedMessages messages;
+    // A BMP header of 10,000 x 10,000 pixels over a few bytes.
+    QByteArray bmp = words({0, 0, 0, 0, 40, 10000, 10000, 0x00180001, 0, 0, 0, 0, 0, 0}).mid(2);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    put32(bmp, 2, quint32(bmp.size()));
+    put32(bmp, 10, 54);
+    bmp += QByteArray(64, '\0');
+    EXPECT_TRUE(DecodePicture(bmp, "BMP").isNull());
+    ASSERT_EQ(messages.shown().size(), 1u);
+    vantix::test::TempDir dir;
+    QImage bitmap;
+    EXPECT_FALSE(LoadPictureFileToBitmap(dir.write("huge.bmp", bmp), bitmap));
+    EXPECT_EQ(messages.shown().size(), 2u);
+    // Within the bound pictures decode as before.
+    QImage small(8, 8, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "PNG");
+    EXPECT_EQ(DecodePicture(png).size(), QSize(8, 8));
+    EXPECT_TRUE(PictureSizeAllowed(QSize(8000, 8000)));
+    EXPECT_EQ(messages.shown().size(), 2u);
+}
