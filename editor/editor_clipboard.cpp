@@ -192,6 +192,16 @@ bool TMain::pasteTextLines(const QString &text)
     // A TAB would start items of its own in the record: it is a blank.
     for (QString &line : lines)
         line.replace(kTab, u' ');
+    // A line with data fields that the layout could not store is left out.
+    const qsizetype before = lines.size();
+    lines.removeIf([this](const QString &line) {
+        TextRecord check;
+        return line.contains(u'{') && !SetTextCaption(check, KindText, line, document().FieldList);
+    });
+    if (lines.size() != before)
+        ShowMessageBox(TranslateText(QStringLiteral("A text with data fields cannot hold \" or !."),
+                                     QStringLiteral("En text med datafält kan inte innehålla \" eller !.")),
+                       MbIconWarning, MbOk);
     if (lines.isEmpty())
         return false;
     ClearSelection();
