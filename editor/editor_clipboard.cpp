@@ -4,6 +4,7 @@
 #include "editor/command_states.h"
 #include "editor/editor_settings.h"
 #include "editor/editor_window.h"
+#include "editor/text_object_commands.h"
 #include "editor/paste_records.h"
 #include "editor/paste_special_dialog.h"
 #include "editor/zoom_scale.h"
@@ -199,9 +200,7 @@ bool TMain::pasteTextLines(const QString &text)
         return line.contains(u'{') && !SetTextCaption(check, KindText, line, document().FieldList);
     });
     if (lines.size() != before)
-        ShowMessageBox(TranslateText(QStringLiteral("A text with data fields cannot hold \" or !."),
-                                     QStringLiteral("En text med datafält kan inte innehålla \" eller !.")),
-                       MbIconWarning, MbOk);
+        ShowCompositeTextRefused();
     if (lines.isEmpty())
         return false;
     ClearSelection();

@@ -42,6 +42,16 @@ template <class T> T *named(QWidget *parent, const char *name)
     return w;
 }
 
+// The screen fonts, sorted.
+QComboBox *fontNameCombo(QWidget *parent, const char *name)
+{
+    auto *combo = named<QComboBox>(parent, name);
+    QStringList families = QFontDatabase::families();
+    families.sort(Qt::CaseInsensitive);
+    combo->addItems(families);
+    return combo;
+}
+
 QToolButton *toggleButton(QWidget *parent, const char *name, const char *caption)
 {
     auto *b = named<QToolButton>(parent, name);
@@ -170,10 +180,7 @@ void PropertyPanel::buildTextPage(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
     grid->setContentsMargins(2, 2, 2, 2);
-    auto *fontName = named<QComboBox>(page, "cbFontName");
-    QStringList families = QFontDatabase::families();
-    families.sort(Qt::CaseInsensitive);
-    fontName->addItems(families);
+    auto *fontName = fontNameCombo(page, "cbFontName");
     connect(fontName, &QComboBox::currentTextChanged, this, [this] { cbFontNameChange(TextSender::FontName); });
     grid->addWidget(fontName, 0, 0, 1, 4);
 
@@ -401,10 +408,7 @@ void PropertyPanel::buildInterfaceFieldPage(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
     grid->setContentsMargins(2, 2, 2, 2);
-    auto *fontName = named<QComboBox>(page, "cbIFFontName");
-    QStringList families = QFontDatabase::families();
-    families.sort(Qt::CaseInsensitive);
-    fontName->addItems(families);
+    auto *fontName = fontNameCombo(page, "cbIFFontName");
     connect(fontName, &QComboBox::currentTextChanged, this,
             [this] { cbIFFontNameChange(QStringLiteral("cbIFFontName")); });
     grid->addWidget(fontName, 0, 0, 1, 4);

@@ -5,6 +5,7 @@
 #include "editor/property_panel.h"
 #include "editor/property_panel_values.h"
 #include "editor/property_snapshot.h"
+#include "editor/text_object_commands.h"
 #include "editor/text_object_dialogs.h"
 #include "foundation/conversion.h"
 #include "foundation/form_controls.h"
@@ -59,12 +60,6 @@ void redrawBarcode(QWidget *control)
         image->setPicture(Graphic::FromPng(DrawBarcodeObject(ElementHint(image), image->size())));
 }
 
-void refuseCompositeText()
-{
-    ShowMessageBox(TranslateText(QStringLiteral("A text with data fields cannot hold \" or !."),
-                                 QStringLiteral("En text med datafält kan inte innehålla \" eller !.")),
-                   MbIconWarning, MbOk);
-}
 
 } // namespace
 
@@ -179,7 +174,7 @@ bool PropertyPanel::ApplyTextProperty(TextSender sender, QWidget *object)
         TextRecord check = text->text();
         // Refused at input what the save could not store.
         if (!SetTextCaption(check, AsElement(text)->kind(), edit->text(), m_window.document().FieldList)) {
-            refuseCompositeText();
+            ShowCompositeTextRefused();
             edit->setText(label.caption());
             return false;
         }

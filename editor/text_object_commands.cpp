@@ -11,6 +11,13 @@ namespace vantix::editor {
 
 using namespace vantix::layout;
 
+void ShowCompositeTextRefused()
+{
+    ShowMessageBox(TranslateText(QStringLiteral("A text with data fields cannot hold \" or !."),
+                                 QStringLiteral("En text med datafält kan inte innehålla \" eller !.")),
+                   MbIconWarning, MbOk);
+}
+
 bool EditTextObjectChecked(TMain &window, QWidget *object, bool selectAll)
 {
     auto *text = dynamic_cast<TextControl *>(object);
@@ -27,9 +34,7 @@ bool EditTextObjectChecked(TMain &window, QWidget *object, bool selectAll)
     TextRecord check = text->text();
     if (SetTextCaption(check, text->kind(), label.caption(), map))
         return true;
-    ShowMessageBox(TranslateText(QStringLiteral("A text with data fields cannot hold \" or !."),
-                                 QStringLiteral("En text med datafält kan inte innehålla \" eller !.")),
-                   MbIconWarning, MbOk);
+    ShowCompositeTextRefused();
     label.setCaption(caption);
     label.setWordWrap(wordWrap);
     label.setLayout(layout);
