@@ -4,6 +4,7 @@
 #include "editor/command_states.h"
 #include "editor/editor_settings.h"
 #include "editor/editor_window.h"
+#include "editor/text_object_commands.h"
 #include "editor/paste_records.h"
 #include "editor/paste_special_dialog.h"
 #include "editor/zoom_scale.h"
@@ -192,6 +193,14 @@ bool TMain::pasteTextLines(const QString &text)
     // A TAB would start items of its own in the record: it is a blank.
     for (QString &line : lines)
         line.replace(kTab, u' ');
+    // A line with data fields that the layout could not store is left out.
+    const qsizetype before = lines.size();
+    lines.removeIf([this](const QString &line) {
+        TextRecord check;
+        return line.contains(u'{') && !SetTextCaption(check, KindText, line, document().FieldList);
+    });
+    if (lines.size() != before)
+        ShowCompositeTextRefused();
     if (lines.isEmpty())
         return false;
     ClearSelection();

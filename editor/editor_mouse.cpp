@@ -292,7 +292,7 @@ void TMain::dropPlacedObject(QWidget *object)
     selectTool(KindSelect);
     SelectObject(object);
     markChanged();
-    if (tool != KindText || !EditTextObject(object))
+    if (tool != KindText || !EditTextObject(object, true))
         return;
     auto *text = dynamic_cast<TextControl *>(object);
     if (!text)

@@ -1,6 +1,8 @@
 // The window's commands whose full behaviour comes with the property panel
 // and the page setup. Each holds the interim behaviour the editor has until then.
 #include "editor/editor_window.h"
+#include "editor/property_panel.h"
+#include "editor/text_object_commands.h"
 
 #include "layout/layout_units.h"
 
@@ -25,10 +27,9 @@ void TMain::btMagClick()
     UpdateMagButton();
 }
 
-// Text dialog on a dropped text: the text keeps its default caption.
-bool TMain::EditTextObject(QWidget *)
+bool TMain::EditTextObject(QWidget *text, bool selectAll)
 {
-    return false;
+    return EditTextObjectChecked(*this, text, selectAll);
 }
 
 // Image settings (transparency, effects, opacity): the pictures stay as loaded.
@@ -37,14 +38,15 @@ void TMain::ReapplySelectedImageSettings() {}
 
 // Object menu items and the opacity button of the property panel's commands.
 void TMain::ExportFixedImage1Click() {}
-void TMain::SetAsLabelText1Click() {}
+void TMain::SetAsLabelText1Click()
+{
+    SetAsLabelText(*this);
+}
 void TMain::btOpacityClick() {}
 
-// Property panel: the empty page; the print check box shows the selection.
 void TMain::ShowPropertyPage()
 {
-    m_nbObjVal->setCurrentIndex(0);
-    refreshPrintFlag();
+    m_panel->ShowPropertyPage();
 }
 
 // Layout properties: a new card or interface layout takes the default size

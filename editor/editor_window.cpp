@@ -1,4 +1,5 @@
 #include "editor/editor_window.h"
+#include "editor/property_panel.h"
 
 #include "editor/alignment.h"
 #include "editor/card_canvas.h"
@@ -221,6 +222,7 @@ void TMain::buildWindow()
     m_nbObjVal->setObjectName(QStringLiteral("nbObjVal"));
     m_nbObjVal->addWidget(new QWidget(m_nbObjVal)); // page 0: nothing to show
     m_nbObjVal->setFixedWidth(220);
+    m_panel = new PropertyPanel(*this, m_nbObjVal);
     middle->addWidget(m_nbObjVal);
     outer->addLayout(middle, 1);
 

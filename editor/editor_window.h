@@ -36,6 +36,7 @@ class QToolButton;
 namespace vantix::editor {
 
 class CardCanvas;
+class PropertyPanel;
 class TLinjalx;
 
 class TMain : public QDialog, public layout::LayoutEditorServices
@@ -226,7 +227,8 @@ public:
 
     // -- Seams the property and page parts fill.
     void btMagClick();
-    bool EditTextObject(QWidget *text);
+    // The text dialog on a text; true on OK. selectAll: for a text just placed.
+    bool EditTextObject(QWidget *text, bool selectAll = false);
     void ReapplySelectedImageSettings();
     void ExportFixedImage1Click();
     void SetAsLabelText1Click();
@@ -234,6 +236,7 @@ public:
     void HideRulerMarkers();
     void PlaceRulerMarkers(const QRect &bounds);
     void MoveMouseMarkers(const QPoint &pos);
+    PropertyPanel *propertyPanel() const { return m_panel; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -242,6 +245,7 @@ protected:
     void done(int result) override;
 
 private:
+    friend class PropertyPanel;
     enum class MouseTarget { None, Card, Object, Marker };
 
     void buildWindow();
@@ -345,6 +349,7 @@ private:
     QLabel *m_laOpacity = nullptr;
     QList<QAction *> m_opacityActions; // shown only while opacity handling is on
     QStackedWidget *m_nbObjVal = nullptr;
+    PropertyPanel *m_panel = nullptr;
     QStatusBar *m_statusBar = nullptr;
     QPushButton *m_btOK = nullptr;
     QPushButton *m_btCancel = nullptr;

@@ -141,6 +141,16 @@ TEST_F(ClipboardTest, TextLinesBecomeStackedTextsCentredAsABlock)
     EXPECT_EQ(w.document().CurrentObject, objects(w).at(2));
 }
 
+TEST_F(ClipboardTest, APastedLineWithDataFieldsAndAQuoteIsLeftOutWithAMessage)
+{
+    clipboard()->setText(QString::fromUtf8("Kund {Namn[DB]} \"x\"\nRad {Namn[DB]}\n"));
+    w.Paste1Click();
+    ASSERT_EQ(objects(w).size(), 3u);
+    EXPECT_EQ(dynamic_cast<TextControl *>(objects(w).at(2))->label().caption(), "Rad {Namn[DB]}");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.lastText().contains('"'));
+}
+
 // At a zoom a pasted text is measured and drawn in the zoomed font, so its
 // record holds the same millimetres as at 100 %.
 TEST_F(ClipboardTest, TextsPastedAtAZoomTakeItsFontAndKeepTheirMillimetres)

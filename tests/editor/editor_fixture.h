@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/editor_window.h"
+#include "editor/text_object_dialogs.h"
 #include "foundation/ansi_codec.h"
 #include "foundation/format_settings.h"
 #include "foundation/ini_file.h"
@@ -14,6 +15,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,29 @@ inline void drag(TMain &w, const QPoint &from, const QPoint &to, Qt::KeyboardMod
     release(w, to, modifiers);
 }
 
+// Quick clicks on a text open the text dialog as a double click does. A
+// text dialog that no step of the test answers within two looks is
+// cancelled, so tests about other things go on.
+class TextDialogCanceller
+{
+public:
+    TextDialogCanceller()
+    {
+        m_timer.setInterval(40);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto *dialog = qobject_cast<TdlgEditText *>(QApplication::activeModalWidget());
+            if (dialog && dialog == m_seen)
+                dialog->reject();
+            m_seen = dialog;
+        });
+        m_timer.start();
+    }
+
+private:
+    QTimer m_timer;
+    QPointer<TdlgEditText> m_seen;
+};
+
 // A program folder of its own, Swedish number formats, answered messages.
 class EditorTest : public ::testing::Test
 {
@@ -123,6 +149,7 @@ protected:
     vantix::test::ProgramFolderGuard folderGuard;
     ScopedFormat format;
     ScriptedMessages messages;
+    TextDialogCanceller textDialogs;
 };
 
 } // namespace vantix::editor::test

@@ -1,0 +1,751 @@
+// The property panel's pages and how they show the selection.
+#include "editor/property_panel.h"
+
+#include "editor/command_states.h"
+#include "editor/editor_window.h"
+#include "editor/property_panel_values.h"
+#include "editor/property_snapshot.h"
+#include "database/token_dialog.h"
+#include "foundation/conversion.h"
+#include "foundation/form_controls.h"
+#include "foundation/property_string.h"
+#include "foundation/win_color.h"
+#include "layout/datamatrix.h"
+#include "layout/element_controls.h"
+#include "layout/field_name_map.h"
+#include "layout/layout_units.h"
+#include "layout/plessey.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vantix::editor {
+
+using namespace vantix::layout;
+
+namespace {
+
+template <class T> T *named(QWidget *parent, const char *name)
+{
+    auto *w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// The screen fonts, sorted.
+QComboBox *fontNameCombo(QWidget *parent, const char *name)
+{
+    auto *combo = named<QComboBox>(parent, name);
+    QStringList families = QFontDatabase::families();
+    families.sort(Qt::CaseInsensitive);
+    combo->addItems(families);
+    return combo;
+}
+
+QToolButton *toggleButton(QWidget *parent, const char *name, const char *caption)
+{
+    auto *b = named<QToolButton>(parent, name);
+    b->setText(QString::fromUtf8(caption));
+    b->setToolTip(QString::fromUtf8(caption));
+    b->setCheckable(true);
+    return b;
+}
+
+QLabel *label(QWidget *parent, const char *name, const char *caption)
+{
+    auto *l = named<QLabel>(parent, name);
+    l->setText(QString::fromUtf8(caption));
+    return l;
+}
+
+// A two-state button or check box showing the selection's state.
+void showToggle(QToolButton *button, PanelToggle state)
+{
+    button->setChecked(state == PanelToggle::On);
+    button->setProperty("indeterminate", state == PanelToggle::Mixed);
+}
+
+void showToggle(QCheckBox *box, PanelToggle state)
+{
+    box->setTristate(state == PanelToggle::Mixed);
+    box->setCheckState(state == PanelToggle::Mixed ? Qt::PartiallyChecked
+                       : state == PanelToggle::On  ? Qt::Checked
+                                                   : Qt::Unchecked);
+}
+
+// Owner-drawn colour rows: a swatch of the item's colour before its text.
+class ColorItemDelegate : public QStyledItemDelegate
+{
+public:
+    ColorItemDelegate(QComboBox *combo)
+        : QStyledItemDelegate(combo)
+        , m_combo(combo)
+    {
+    }
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        painter->fillRect(opt.rect, opt.state & QStyle::State_Selected ? opt.palette.highlight() : opt.palette.base());
+        const QRect swatch(opt.rect.topLeft() + QPoint(2, 2), QSize(11, 11));
+        QStringList items;
+        for (int i = 0; i < m_combo->count(); ++i)
+            items << m_combo->itemText(i);
+        const std::optional<std::int64_t> colour = ColorOfItem(items, index.row());
+        QColor fill;
+        if (!colour)
+            fill = QColor(QStringLiteral("#") + m_combo->property("Hint").toString());
+        else if (*colour != kNoColor)
+            fill = ColorFromWin(static_cast<std::int32_t>(*colour));
+        if (fill.isValid())
+            painter->fillRect(swatch, fill);
+        painter->setPen(opt.palette.color(QPalette::Text));
+        painter->drawRect(swatch);
+        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                             : QPalette::Text));
+        painter->drawText(opt.rect.adjusted(swatch.right() + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                          opt.text);
+    }
+
+private:
+    QComboBox *m_combo;
+};
+
+QComboBox *colorCombo(QWidget *parent, const char *name, const QStringList &items)
+{
+    auto *combo = named<QComboBox>(parent, name);
+    combo->addItems(items);
+    combo->setProperty("Hint", QStringLiteral("000000"));
+    combo->setItemDelegate(new ColorItemDelegate(combo));
+    return combo;
+}
+
+} // namespace
+
+PropertyPanel::PropertyPanel(TMain &window, QStackedWidget *notebook)
+    : QObject(&window)
+    , m_window(window)
+    , m_notebook(notebook)
+{
+    setObjectName(QStringLiteral("PropertyPanel"));
+    const char *pages[] = {"tsText", "tsLogo", "tsShape", "tsCard", "tsBarcode", "tsPhoto", "tsIF"};
+    for (const char *name : pages) {
+        auto *page = new QWidget(notebook);
+        page->setObjectName(QString::fromLatin1(name));
+        notebook->addWidget(page);
+    }
+    m_penItems = ColorComboItems(false);
+    m_brushItems = m_penItems;
+    buildFontColorMenu();
+    buildTextPage(notebook->widget(PageText));
+    buildShapePage(notebook->widget(PageShape));
+    buildCardPage(notebook->widget(PageCard));
+    buildBarcodePage(notebook->widget(PageBarcode));
+    buildInterfaceFieldPage(notebook->widget(PageInterfaceField));
+}
+
+// ---- building the pages
+
+void PropertyPanel::buildFontColorMenu()
+{
+    m_pmFontColor = new QMenu(&m_window);
+    m_pmFontColor->setObjectName(QStringLiteral("pmFontColor"));
+    const char *names[] = {"Black", "Maroon", "Green", "Olive", "Navy",   "Purple", "Teal",  "Gray",
+                           "Silver", "Red",   "Lime",  "Yellow", "Blue", "Fuchsia", "Aqua", "White"};
+    for (int tag = 0; tag < 16; ++tag) {
+        QAction *a = m_pmFontColor->addAction(QString::fromLatin1(names[tag]));
+        a->setObjectName(QStringLiteral("miColor%1").arg(names[tag]));
+        connect(a, &QAction::triggered, this, [this, tag] { fontColorChosen(tag); });
+    }
+    m_pmFontColor->addSeparator();
+    QAction *automatic = m_pmFontColor->addAction(QStringLiteral("Automatic"));
+    automatic->setObjectName(QStringLiteral("miColorAutomatic"));
+    connect(automatic, &QAction::triggered, this, [this] { fontColorChosen(16); });
+    QAction *other = m_pmFontColor->addAction(QStringLiteral("Other..."));
+    other->setObjectName(QStringLiteral("miColorOther"));
+    connect(other, &QAction::triggered, this, [this] { fontColorChosen(17); });
+}
+
+void PropertyPanel::buildTextPage(QWidget *page)
+{
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(2, 2, 2, 2);
+    auto *fontName = fontNameCombo(page, "cbFontName");
+    connect(fontName, &QComboBox::currentTextChanged, this, [this] { cbFontNameChange(TextSender::FontName); });
+    grid->addWidget(fontName, 0, 0, 1, 4);
+
+    auto *fontSize = named<QComboBox>(page, "cbFontSize");
+    fontSize->setEditable(true);
+    fontSize->addItems(FontSizeItems());
+    grid->addWidget(fontSize, 1, 0);
+    connectNumberField(fontSize->lineEdit(), [this] { cbFontNameChange(TextSender::FontSize); });
+    connect(fontSize, &QComboBox::activated, this, [this] { cbFontNameChange(TextSender::FontSize); });
+
+    auto *bold = toggleButton(page, "toBold", "Fet");
+    auto *italic = toggleButton(page, "toItalic", "Kursiv");
+    auto *fontColor = named<QToolButton>(page, "btFontColor");
+    fontColor->setText(QStringLiteral("A"));
+    connect(bold, &QToolButton::clicked, this, [this] { cbFontNameChange(TextSender::Bold); });
+    connect(italic, &QToolButton::clicked, this, [this] { cbFontNameChange(TextSender::Italic); });
+    connect(fontColor, &QToolButton::clicked, this, [this, fontColor] {
+        m_menuForInterfaceField = false;
+        m_pmFontColor->popup(fontColor->mapToGlobal(QPoint(0, fontColor->height())));
+    });
+    grid->addWidget(bold, 1, 1);
+    grid->addWidget(italic, 1, 2);
+    grid->addWidget(fontColor, 1, 3);
+
+    auto *left = toggleButton(page, "toJustifyLeft", "Vänsterjustera");
+    auto *center = toggleButton(page, "toJustifyCenter", "Centrera");
+    auto *right = toggleButton(page, "toJustifyRight", "Högerjustera");
+    connect(left, &QToolButton::clicked, this, [this] { cbFontNameChange(TextSender::JustifyLeft); });
+    connect(center, &QToolButton::clicked, this, [this] { cbFontNameChange(TextSender::JustifyCenter); });
+    connect(right, &QToolButton::clicked, this, [this] { cbFontNameChange(TextSender::JustifyRight); });
+    grid->addWidget(left, 2, 0);
+    grid->addWidget(center, 2, 1);
+    grid->addWidget(right, 2, 2);
+
+    grid->addWidget(label(page, "laCombo", "Text:"), 3, 0);
+    auto *caption = named<QLineEdit>(page, "edCombo");
+    connect(caption, &QLineEdit::textEdited, this, [this] { cbFontNameChange(TextSender::Caption); });
+    grid->addWidget(caption, 4, 0, 1, 3);
+    auto *insert = named<QToolButton>(page, "btCombo");
+    insert->setText(QStringLiteral("{}"));
+    insert->setToolTip(QStringLiteral("Infoga/Ändra datafält"));
+    connect(insert, &QToolButton::clicked, this, [this, caption] {
+        database::InsertFieldToken(m_window.document().FieldList.GetFieldNameList(), caption);
+        cbFontNameChange(TextSender::Caption);
+    });
+    grid->addWidget(insert, 4, 3);
+
+    grid->addWidget(label(page, "laExtraSpace", "Tillriktning:"), 5, 0);
+    auto *extra = named<QLineEdit>(page, "edExtraSpace");
+    connect(extra, &QLineEdit::textEdited, this, [this] { cbFontNameChange(TextSender::ExtraSpace); });
+    grid->addWidget(extra, 5, 1);
+    auto *up = named<QToolButton>(page, "btExtraSpaceUp");
+    up->setArrowType(Qt::UpArrow);
+    up->setProperty("Tag", 1);
+    auto *down = named<QToolButton>(page, "btExtraSpaceDown");
+    down->setArrowType(Qt::DownArrow);
+    down->setProperty("Tag", -1);
+    for (QToolButton *b : {up, down}) {
+        connect(b, &QToolButton::clicked, this, [this, extra, b] {
+            const Converted<std::int64_t> n = ToInt64(extra->text());
+            extra->setText(QString::number((n.ok ? n.value : 0) + b->property("Tag").toInt()));
+            cbFontNameChange(TextSender::ExtraSpace);
+        });
+    }
+    grid->addWidget(up, 5, 2);
+    grid->addWidget(down, 5, 3);
+
+    auto *wrap = named<QToolButton>(page, "btWordWrap");
+    wrap->setText(QStringLiteral("Text"));
+    connect(wrap, &QToolButton::clicked, this, [this] { cbFontNameChange(TextSender::TextButton); });
+    grid->addWidget(wrap, 6, 0, 1, 2);
+    grid->setRowStretch(7, 1);
+}
+
+void PropertyPanel::buildShapePage(QWidget *page)
+{
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(2, 2, 2, 2);
+    const char *names[] = {"tShapeRect", "tShapeEllips", "tShapeHorz", "tShapeVert", "tShapeDiag1", "tShapeDiag2"};
+    const char *captions[] = {"Rektangel", "Ellips", "Liggande linje", "Stående linje", "Diagonal linje",
+                              "Diagonal linje"};
+    for (int i = 0; i < 6; ++i) {
+        QToolButton *b = toggleButton(page, names[i], captions[i]);
+        const QString name = b->objectName();
+        connect(b, &QToolButton::clicked, this, [this, name] { seShapeLineChange(name); });
+        grid->addWidget(b, i / 3, i % 3);
+    }
+    grid->addWidget(label(page, "laShapeLine", "Linje:"), 2, 0);
+    auto *line = named<QLineEdit>(page, "seShapeLine");
+    line->setText(QStringLiteral("0,25"));
+    connectNumberField(line, [this] { seShapeLineChange(QStringLiteral("seShapeLine")); });
+    grid->addWidget(line, 2, 1);
+    auto *up = named<QToolButton>(page, "udShapeLineUp");
+    up->setArrowType(Qt::UpArrow);
+    auto *down = named<QToolButton>(page, "udShapeLineDown");
+    down->setArrowType(Qt::DownArrow);
+    connect(up, &QToolButton::clicked, this, [this, line] {
+        line->setText(StepLineWidth(line->text(), 1));
+        seShapeLineChange(QStringLiteral("seShapeLine"));
+    });
+    connect(down, &QToolButton::clicked, this, [this, line] {
+        line->setText(StepLineWidth(line->text(), -1));
+        seShapeLineChange(QStringLiteral("seShapeLine"));
+    });
+    auto *arrows = new QVBoxLayout;
+    arrows->addWidget(up);
+    arrows->addWidget(down);
+    grid->addLayout(arrows, 2, 2);
+    auto *pen = colorCombo(page, "cbShapePenColor", m_penItems);
+    connect(pen, &QComboBox::activated, this, [this] { seShapeLineChange(QStringLiteral("cbShapePenColor")); });
+    grid->addWidget(pen, 3, 0, 1, 3);
+    grid->addWidget(label(page, "laShapeBrush", "Fyllning:"), 4, 0);
+    auto *brush = colorCombo(page, "cbShapeBrushColor", m_brushItems);
+    connect(brush, &QComboBox::activated, this, [this] { seShapeLineChange(QStringLiteral("cbShapeBrushColor")); });
+    grid->addWidget(brush, 5, 0, 1, 3);
+    grid->setRowStretch(6, 1);
+}
+
+void PropertyPanel::buildCardPage(QWidget *page)
+{
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->addWidget(label(page, "laCardType", "Storlek:"), 0, 0);
+    auto *size = named<QComboBox>(page, "cbCardType");
+    size->addItems({QStringLiteral("100 x 82 mm"), QStringLiteral("164 x 50 mm"), QStringLiteral("54 x 85,6 mm"),
+                    QStringLiteral("85,6 x 54 mm"), QStringLiteral("Annan")});
+    connect(size, &QComboBox::activated, this, [this] { cbCardTypeChange(QStringLiteral("cbCardType")); });
+    grid->addWidget(size, 0, 1, 1, 3);
+    auto *front = toggleButton(page, "btCardFront", "Framsida");
+    auto *back = toggleButton(page, "btCardBack", "Baksida");
+    connect(front, &QToolButton::clicked, this, [this] { cbCardTypeChange(QStringLiteral("btCardFront")); });
+    connect(back, &QToolButton::clicked, this, [this] { cbCardTypeChange(QStringLiteral("btCardBack")); });
+    grid->addWidget(front, 1, 0, 1, 2);
+    grid->addWidget(back, 1, 2, 1, 2);
+    const char *names[] = {"btCardUp", "btCardRight", "btCardDown", "btCardLeft"};
+    const Qt::ArrowType arrows[] = {Qt::UpArrow, Qt::RightArrow, Qt::DownArrow, Qt::LeftArrow};
+    for (int i = 0; i < 4; ++i) {
+        auto *b = toggleButton(page, names[i], "");
+        b->setArrowType(arrows[i]);
+        b->setProperty("Tag", i * 90);
+        const QString name = b->objectName();
+        connect(b, &QToolButton::clicked, this, [this, name] { cbCardTypeChange(name); });
+        grid->addWidget(b, 2, i);
+    }
+    grid->setRowStretch(3, 1);
+}
+
+void PropertyPanel::buildBarcodePage(QWidget *page)
+{
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(2, 2, 2, 2);
+    grid->addWidget(label(page, "laBarType", "Typ:"), 0, 0);
+    auto *type = named<QComboBox>(page, "cbBarType");
+    type->addItems({QStringLiteral("Code39"), QStringLiteral("Interleaved2of5"), QStringLiteral("EAN128"),
+                    QStringLiteral("Code128")});
+    if (PlesseyPluginAvailable())
+        type->addItem(QStringLiteral("Plessey"));
+    if (!FindDataMatrixDll().isEmpty())
+        type->addItem(QStringLiteral("DataMatrix"));
+    type->addItem(QStringLiteral("QrCode"));
+    connect(type, &QComboBox::activated, this, [this] { cbBarTypeChange(QStringLiteral("cbBarType")); });
+    grid->addWidget(type, 0, 1, 1, 2);
+
+    grid->addWidget(label(page, "laBarData", "Data:"), 1, 0);
+    auto *data = named<QLineEdit>(page, "reBarData");
+    connect(data, &QLineEdit::textEdited, this, [this] { cbBarTypeChange(QStringLiteral("reBarData")); });
+    grid->addWidget(data, 1, 1);
+    auto *insert = named<QToolButton>(page, "btBarData");
+    insert->setText(QStringLiteral("{}"));
+    insert->setToolTip(QStringLiteral("Infoga/Ändra datafält"));
+    connect(insert, &QToolButton::clicked, this, [this, data] {
+        database::InsertFieldToken(m_window.document().FieldList.GetFieldNameList(), data);
+        cbBarTypeChange(QStringLiteral("reBarData"));
+    });
+    grid->addWidget(insert, 1, 2);
+    grid->addWidget(label(page, "laBarTestData", "testdata:"), 2, 0);
+    auto *test = named<QLineEdit>(page, "edBarTestData");
+    connect(test, &QLineEdit::textEdited, this, [this] { cbBarTypeChange(QStringLiteral("edBarTestData")); });
+    grid->addWidget(test, 2, 1, 1, 2);
+
+    auto *check = named<QCheckBox>(page, "ckBarCheck");
+    check->setText(QStringLiteral("Checksiffra"));
+    connect(check, &QCheckBox::clicked, this, [this] { cbBarTypeChange(QStringLiteral("ckBarCheck")); });
+    grid->addWidget(check, 3, 0, 1, 3);
+    auto *checkType = named<QComboBox>(page, "cbBarCheckType");
+    checkType->addItems({QStringLiteral("Standard Mod 10 Weight 2,1,2..."), QStringLiteral("Mod 10 Weight 3,1,3...")});
+    connect(checkType, &QComboBox::activated, this, [this] { cbBarTypeChange(QStringLiteral("cbBarCheckType")); });
+    grid->addWidget(checkType, 4, 0, 1, 3);
+
+    auto *matrix = named<QWidget>(page, "paDataMatrix");
+    auto *matrixGrid = new QGridLayout(matrix);
+    matrixGrid->setContentsMargins(0, 0, 0, 0);
+    matrixGrid->addWidget(label(matrix, "laDmType", "Typ:"), 0, 0);
+    auto *encoding = named<QComboBox>(matrix, "cbDmType");
+    encoding->addItems({QStringLiteral("Auto"), QStringLiteral("Numerisk"), QStringLiteral("ASCII 128"),
+                        QStringLiteral("Binärt")});
+    encoding->setCurrentIndex(3);
+    connect(encoding, &QComboBox::activated, this, [this] { barcodeOptionChange(QStringLiteral("cbDmType")); });
+    matrixGrid->addWidget(encoding, 0, 1);
+    matrixGrid->addWidget(label(matrix, "laDmSize", "Storlek:"), 1, 0);
+    auto *dmSize = named<QComboBox>(matrix, "cbDmSize");
+    dmSize->addItems(DataMatrixSizeItems());
+    connect(dmSize, &QComboBox::activated, this, [this] { barcodeOptionChange(QStringLiteral("cbDmSize")); });
+    matrixGrid->addWidget(dmSize, 1, 1);
+    grid->addWidget(matrix, 5, 0, 1, 3);
+
+    auto *qr = named<QWidget>(page, "paQrCode");
+    auto *qrRow = new QHBoxLayout(qr);
+    qrRow->setContentsMargins(0, 0, 0, 0);
+    qrRow->addWidget(label(qr, "laQrLineBreak", "Radbrytning:"));
+    auto *lineBreak = named<QComboBox>(qr, "cbQrLineBreak");
+    lineBreak->addItems({QStringLiteral("Cr"), QStringLiteral("Lf"), QStringLiteral("CrLf")});
+    connect(lineBreak, &QComboBox::activated, this,
+            [this] { barcodeOptionChange(QStringLiteral("cbQrLineBreak")); });
+    qrRow->addWidget(lineBreak);
+    grid->addWidget(qr, 6, 0, 1, 3);
+    auto *text = named<QToolButton>(page, "btBarcodeText");
+    text->setText(QStringLiteral("Text"));
+    connect(text, &QToolButton::clicked, this, [this] { btBarcodeTextClick(); });
+    grid->addWidget(text, 7, 0);
+    grid->setRowStretch(8, 1);
+}
+
+void PropertyPanel::buildInterfaceFieldPage(QWidget *page)
+{
+    auto *grid = new QGridLayout(page);
+    grid->setContentsMargins(2, 2, 2, 2);
+    auto *fontName = fontNameCombo(page, "cbIFFontName");
+    connect(fontName, &QComboBox::currentTextChanged, this,
+            [this] { cbIFFontNameChange(QStringLiteral("cbIFFontName")); });
+    grid->addWidget(fontName, 0, 0, 1, 4);
+    auto *fontSize = named<QComboBox>(page, "cbIFFontSize");
+    fontSize->setEditable(true);
+    fontSize->addItems(FontSizeItems());
+    connectNumberField(fontSize->lineEdit(), [this] { cbIFFontNameChange(QStringLiteral("cbIFFontSize")); });
+    connect(fontSize, &QComboBox::activated, this, [this] { cbIFFontNameChange(QStringLiteral("cbIFFontSize")); });
+    grid->addWidget(fontSize, 1, 0);
+    auto *bold = toggleButton(page, "btIFBold", "Fet");
+    auto *italic = toggleButton(page, "btIFItalic", "Kursiv");
+    connect(bold, &QToolButton::clicked, this, [this] { cbIFFontNameChange(QStringLiteral("btIFBold")); });
+    connect(italic, &QToolButton::clicked, this, [this] { cbIFFontNameChange(QStringLiteral("btIFItalic")); });
+    grid->addWidget(bold, 1, 1);
+    grid->addWidget(italic, 1, 2);
+    auto *fontColor = named<QToolButton>(page, "btIFFontColor");
+    fontColor->setText(QStringLiteral("A"));
+    auto *fillColor = named<QToolButton>(page, "btIFFillColor");
+    fillColor->setText(QStringLiteral("#"));
+    for (QToolButton *b : {fontColor, fillColor}) {
+        const bool fill = b == fillColor;
+        connect(b, &QToolButton::clicked, this, [this, b, fill] {
+            m_menuForInterfaceField = true;
+            m_ifFillColor = fill;
+            m_pmFontColor->popup(b->mapToGlobal(QPoint(0, b->height())));
+        });
+    }
+    grid->addWidget(fontColor, 2, 0);
+    grid->addWidget(fillColor, 2, 1);
+    grid->addWidget(label(page, "laIFData", "Datafält:"), 3, 0);
+    auto *data = named<QComboBox>(page, "cbIFData");
+    connect(data, &QComboBox::activated, this, [this] { cbIFFontNameChange(QStringLiteral("cbIFData")); });
+    grid->addWidget(data, 3, 1, 1, 3);
+    auto *caption = named<QCheckBox>(page, "ckIFLabel");
+    caption->setText(QStringLiteral("Ledtext"));
+    connect(caption, &QCheckBox::clicked, this, [this] { cbIFFontNameChange(QStringLiteral("ckIFLabel")); });
+    grid->addWidget(caption, 4, 0, 1, 2);
+    auto *multi = named<QCheckBox>(page, "ckIFMultiLine");
+    multi->setText(QStringLiteral("Fri höjd"));
+    connect(multi, &QCheckBox::clicked, this, [this] { cbIFFontNameChange(QStringLiteral("ckIFMultiLine")); });
+    grid->addWidget(multi, 4, 2, 1, 2);
+    grid->addWidget(label(page, "laIFFixedText", "Fast text:"), 5, 0);
+    auto *fixed = named<QLineEdit>(page, "edIFFixedText");
+    connect(fixed, &QLineEdit::textEdited, this, [this] { cbIFFontNameChange(QStringLiteral("edIFFixedText")); });
+    grid->addWidget(fixed, 5, 1, 1, 3);
+    grid->setRowStretch(6, 1);
+}
+
+void PropertyPanel::connectNumberField(QLineEdit *edit, const std::function<void()> &apply)
+{
+    // Applied only while the text is a number; no message per keystroke.
+    connect(edit, &QLineEdit::textEdited, this, [apply](const QString &text) {
+        if (PanelNumber(text))
+            apply();
+    });
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit] {
+        if (!PanelNumber(edit->text()))
+            RefreshPropertyPanel();
+    });
+}
+
+// ---- choosing the page and showing the selection
+
+void PropertyPanel::ShowPropertyPage()
+{
+    const int page = m_window.SelectedPropertyPage();
+    m_updating = true;
+    if (m_notebook->currentIndex() != page)
+        m_notebook->setCurrentIndex(page);
+    m_updating = false;
+    RefreshPropertyPanel();
+}
+
+QList<QWidget *> PropertyPanel::selectedOfKind(int kind) const
+{
+    QList<QWidget *> result;
+    for (QWidget *w : m_window.selectedControls())
+        if (const LayoutElement *e = AsElement(w); e && (kind == 0 || e->kind() == kind ||
+                                                         (IsTextKind(kind) && IsTextKind(e->kind()))))
+            result.append(w);
+    return result;
+}
+
+void PropertyPanel::RefreshPropertyPanel()
+{
+    m_updating = true;
+    const QList<QWidget *> selected = m_window.selectedControls();
+    if (!selected.isEmpty())
+        refreshOpacity(selected.first());
+    m_window.refreshPrintFlag();
+    if (!selected.isEmpty()) {
+        switch (m_notebook->currentIndex()) {
+        case PageText:
+            refreshText(selected);
+            break;
+        case PageShape:
+            refreshShape(selected);
+            break;
+        case PageCard:
+            refreshCard(selected);
+            break;
+        case PageBarcode:
+            refreshBarcode(selected);
+            break;
+        case PageInterfaceField:
+            refreshInterfaceField(selected);
+            break;
+        default:
+            break;
+        }
+    }
+    m_updating = false;
+}
+
+void PropertyPanel::refreshOpacity(QWidget *primary)
+{
+    int opacity = 100;
+    if (auto *text = dynamic_cast<TextControl *>(primary))
+        opacity = text->label().opacity();
+    else if (auto *shape = dynamic_cast<ShapeControl *>(primary))
+        opacity = shape->shape().opacity();
+    else
+        opacity = int(ToInt64(GetTaggedValueCS(QStringLiteral("opa"), ElementHint(primary))).valueOr(100));
+    if (auto *laOpacity = m_window.findChild<QLabel *>(QStringLiteral("laOpacity")))
+        laOpacity->setText(QStringLiteral("%1 %").arg(opacity));
+}
+
+void PropertyPanel::refreshText(const QList<QWidget *> &selected)
+{
+    QWidget *page = m_notebook->widget(PageText);
+    auto *primary = dynamic_cast<TextControl *>(selected.first());
+    if (!primary)
+        return;
+    const bool single = selected.size() == 1;
+    const QFont font = primary->label().font();
+    page->findChild<QComboBox *>(QStringLiteral("cbFontName"))->setCurrentText(font.family());
+    QString size = primary->text().fsp;
+    if (size.isEmpty())
+        size = QString::number(font.pointSize() > 0 ? font.pointSize() : FontHeightToPoints(-font.pixelSize()));
+    page->findChild<QComboBox *>(QStringLiteral("cbFontSize"))->setCurrentText(size);
+    QList<bool> bold, italic, left, center, right;
+    for (QWidget *w : selected) {
+        auto *t = dynamic_cast<TextControl *>(w);
+        if (!t)
+            continue;
+        bold << t->label().font().bold();
+        italic << t->label().font().italic();
+        const TextAlignment a = t->label().alignment();
+        left << (a == TextAlignment::LeftJustify);
+        center << (a == TextAlignment::Center);
+        right << (a == TextAlignment::RightJustify);
+    }
+    showToggle(page->findChild<QToolButton *>(QStringLiteral("toBold")), MixedToggle(bold));
+    showToggle(page->findChild<QToolButton *>(QStringLiteral("toItalic")), MixedToggle(italic));
+    // Only the primary's own alignment button turns indeterminate.
+    const auto justify = [&](const char *name, const QList<bool> &states) {
+        PanelToggle state = MixedToggle(states);
+        if (state == PanelToggle::Mixed && !states.first())
+            state = PanelToggle::Off;
+        showToggle(page->findChild<QToolButton *>(QString::fromLatin1(name)), state);
+    };
+    justify("toJustifyLeft", left);
+    justify("toJustifyCenter", center);
+    justify("toJustifyRight", right);
+    auto *caption = page->findChild<QLineEdit *>(QStringLiteral("edCombo"));
+    caption->setText(primary->label().caption());
+    SetEditEnabled(caption, single);
+    page->findChild<QToolButton *>(QStringLiteral("btCombo"))->setEnabled(single);
+    auto *extra = page->findChild<QLineEdit *>(QStringLiteral("edExtraSpace"));
+    extra->setText(QString::number(primary->label().extraSpace()));
+    SetEditEnabled(extra, single);
+    page->findChild<QToolButton *>(QStringLiteral("btExtraSpaceUp"))->setEnabled(single);
+    page->findChild<QToolButton *>(QStringLiteral("btExtraSpaceDown"))->setEnabled(single);
+}
+
+void PropertyPanel::refreshShape(const QList<QWidget *> &selected)
+{
+    QWidget *page = m_notebook->widget(PageShape);
+    auto *primary = dynamic_cast<ShapeControl *>(selected.first());
+    if (!primary)
+        return;
+    const bool single = selected.size() == 1;
+    // Element shape kinds 0 rectangle, 4 ellipse, 1 horizontal, 5 vertical,
+    // 3 first diagonal, 2 second diagonal, in button order.
+    const int buttonKinds[] = {0, 4, 1, 5, 3, 2};
+    const char *names[] = {"tShapeRect", "tShapeEllips", "tShapeHorz", "tShapeVert", "tShapeDiag1", "tShapeDiag2"};
+    for (int i = 0; i < 6; ++i) {
+        QList<bool> states;
+        for (QWidget *w : selected)
+            if (auto *s = dynamic_cast<ShapeControl *>(w))
+                states << (s->shape().shape() == buttonKinds[i]);
+        PanelToggle state = MixedToggle(states);
+        if (state == PanelToggle::Mixed && !states.first())
+            state = PanelToggle::Off;
+        showToggle(page->findChild<QToolButton *>(QString::fromLatin1(names[i])), state);
+    }
+    const auto &record = std::get<ShapeRecord>(AsElement(primary)->record);
+    auto *line = page->findChild<QLineEdit *>(QStringLiteral("seShapeLine"));
+    line->setText(record.psz.isEmpty() ? m_window.model().PixelsToMm(primary->shape().penWidth()) : record.psz);
+    SetEditEnabled(line, single);
+    page->findChild<QToolButton *>(QStringLiteral("udShapeLineUp"))->setEnabled(single);
+    page->findChild<QToolButton *>(QStringLiteral("udShapeLineDown"))->setEnabled(single);
+    const ExShape &s = primary->shape();
+    setComboColor(page->findChild<QComboBox *>(QStringLiteral("cbShapeBrushColor")),
+                  s.brushStyle() == Qt::NoBrush ? kNoColor : primary->fillValue);
+    setComboColor(page->findChild<QComboBox *>(QStringLiteral("cbShapePenColor")),
+                  s.penStyle() == Qt::NoPen ? kNoColor : primary->lineValue);
+}
+
+void PropertyPanel::refreshCard(const QList<QWidget *> &selected)
+{
+    QWidget *page = m_notebook->widget(PageCard);
+    QWidget *primary = selected.first();
+    const bool single = selected.size() == 1;
+    auto *size = page->findChild<QComboBox *>(QStringLiteral("cbCardType"));
+    size->setCurrentIndex(CardSizeEntry(primary->size(), [this](const QString &mm) {
+        return m_window.model().MmToPixels(mm).value;
+    }));
+    SetComboEnabled(size, single);
+    QList<bool> back;
+    for (QWidget *w : selected)
+        if (const auto *c = std::get_if<CardRecord>(&AsElement(w)->record))
+            back << CardIsBackSide(GetTaggedValueCS(QStringLiteral("tpe"), ElementHint(w)), c->backSide);
+    const PanelToggle side = MixedToggle(back);
+    auto *front = page->findChild<QToolButton *>(QStringLiteral("btCardFront"));
+    auto *backButton = page->findChild<QToolButton *>(QStringLiteral("btCardBack"));
+    const bool primaryBack = !back.isEmpty() && back.first();
+    front->setChecked(!primaryBack);
+    backButton->setChecked(primaryBack);
+    front->setProperty("indeterminate", side == PanelToggle::Mixed && primaryBack);
+    backButton->setProperty("indeterminate", side == PanelToggle::Mixed && !primaryBack);
+    const auto *card = std::get_if<CardRecord>(&AsElement(primary)->record);
+    const int direction = CardDirectionEntry(card ? card->ang : QString());
+    const char *names[] = {"btCardUp", "btCardRight", "btCardDown", "btCardLeft"};
+    for (int i = 0; i < 4; ++i) {
+        auto *b = page->findChild<QToolButton *>(QString::fromLatin1(names[i]));
+        b->setChecked(i == direction);
+        b->setEnabled(single);
+    }
+}
+
+void PropertyPanel::refreshBarcode(const QList<QWidget *> &selected)
+{
+    QWidget *page = m_notebook->widget(PageBarcode);
+    const auto *primary = std::get_if<BarcodeRecord>(&AsElement(selected.first())->record);
+    if (!primary)
+        return;
+    const bool single = selected.size() == 1;
+    auto *type = page->findChild<QComboBox *>(QStringLiteral("cbBarType"));
+    QStringList items;
+    for (int i = 0; i < type->count(); ++i)
+        items << type->itemText(i);
+    type->setCurrentIndex(BarcodeTypeEntry(items, primary->btp));
+    auto *data = page->findChild<QLineEdit *>(QStringLiteral("reBarData"));
+    auto *test = page->findChild<QLineEdit *>(QStringLiteral("edBarTestData"));
+    SetComboEnabled(type, single);
+    SetEditEnabled(data, single);
+    SetEditEnabled(test, single);
+    for (const char *name : {"laBarType", "laBarData", "laBarTestData"})
+        page->findChild<QLabel *>(QString::fromLatin1(name))->setEnabled(single);
+    page->findChild<QToolButton *>(QStringLiteral("btBarData"))->setEnabled(single);
+
+    const QString shown = type->currentText();
+    auto *matrix = page->findChild<QWidget *>(QStringLiteral("paDataMatrix"));
+    matrix->setVisible(shown == u"DataMatrix");
+    page->findChild<QComboBox *>(QStringLiteral("cbDmType"))->setCurrentIndex(DataMatrixEncodingEntry(primary->dxt));
+    auto *dmSize = page->findChild<QComboBox *>(QStringLiteral("cbDmSize"));
+    const int sizeIndex = dmSize->findText(DataMatrixSizeText(primary->dxw, primary->dxh));
+    dmSize->setCurrentIndex(sizeIndex < 0 ? 0 : sizeIndex);
+    page->findChild<QWidget *>(QStringLiteral("paQrCode"))->setVisible(shown == u"QrCode");
+    page->findChild<QComboBox *>(QStringLiteral("cbQrLineBreak"))->setCurrentIndex(QrLineBreakEntry(primary->lbk));
+    data->setText(primary->dat);
+    test->setText(primary->tdt);
+
+    auto *check = page->findChild<QCheckBox *>(QStringLiteral("ckBarCheck"));
+    auto *checkType = page->findChild<QComboBox *>(QStringLiteral("cbBarCheckType"));
+    const CheckDigitState state = CheckDigitFor(primary->chk, checkType->count());
+    QList<bool> ticked;
+    for (QWidget *w : selected)
+        if (const auto *b = std::get_if<BarcodeRecord>(&AsElement(w)->record))
+            ticked << CheckDigitFor(b->chk, checkType->count()).ticked;
+    showToggle(check, MixedToggle(ticked));
+    checkType->setCurrentIndex(state.kindEntry);
+    SetComboEnabled(checkType, state.ticked && single);
+}
+
+void PropertyPanel::refreshInterfaceField(const QList<QWidget *> &selected)
+{
+    QWidget *page = m_notebook->widget(PageInterfaceField);
+    QWidget *primary = selected.first();
+    const auto *record = std::get_if<DataFieldRecord>(&AsElement(primary)->record);
+    if (!record)
+        return;
+    const bool single = selected.size() == 1;
+    const QFont font = primary->font();
+    QList<bool> bold, italic;
+    for (QWidget *w : selected) {
+        bold << w->font().bold();
+        italic << w->font().italic();
+    }
+    showToggle(page->findChild<QToolButton *>(QStringLiteral("btIFBold")), MixedToggle(bold));
+    showToggle(page->findChild<QToolButton *>(QStringLiteral("btIFItalic")), MixedToggle(italic));
+    page->findChild<QComboBox *>(QStringLiteral("cbIFFontName"))->setCurrentText(font.family());
+    const QString fsp = GetTaggedValueCS(QStringLiteral("fsp"), ElementHint(primary));
+    page->findChild<QComboBox *>(QStringLiteral("cbIFFontSize"))
+        ->setCurrentText(!fsp.isEmpty() ? fsp
+                                        : QString::number(font.pointSize() > 0 ? font.pointSize()
+                                                                               : FontHeightToPoints(-font.pixelSize())));
+    auto *data = page->findChild<QComboBox *>(QStringLiteral("cbIFData"));
+    data->clear();
+    FillFieldNameCombo(data, m_window.document().FieldList);
+    data->setCurrentIndex(data->findText(record->dat));
+    SetComboEnabled(data, single);
+    auto *caption = page->findChild<QCheckBox *>(QStringLiteral("ckIFLabel"));
+    caption->setChecked(record->caption);
+    caption->setEnabled(single);
+    page->findChild<QCheckBox *>(QStringLiteral("ckIFMultiLine"))->setChecked(record->multiLine);
+    auto *fixed = page->findChild<QLineEdit *>(QStringLiteral("edIFFixedText"));
+    fixed->setText(record->captionText);
+    SetEditEnabled(fixed, single);
+    page->findChild<QLabel *>(QStringLiteral("laIFFixedText"))->setEnabled(single);
+}
+
+// ---- colour combos
+
+void PropertyPanel::setComboColor(QComboBox *combo, qint64 colour)
+{
+    combo->setProperty("Hint", colour == kNoColor ? QStringLiteral("000000")
+                                                  : ColorFromWin(static_cast<std::int32_t>(colour))
+                                                        .name()
+                                                        .mid(1)
+                                                        .toUpper());
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    combo->setCurrentIndex(FindColorItemIndex(colour, items));
+    combo->update();
+}
+
+} // namespace vantix::editor
