@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
 
@@ -225,8 +226,20 @@ public:
     // The first selected object becomes the current one.
     void SyncCurrentObject();
 
-    // -- Seams the property and page parts fill.
+    // -- Page setup: the layout-properties dialogs, the page background and
+    // the magnetic-track texts.
+    void RunCardSizeProperties();
+    void RunListProperties();
+    void RunLabelSheetProperties();
     void btMagClick();
+    // The track dialog over the three track texts; true (texts replaced) on OK.
+    bool EditMagTracks();
+    // The picture or grid drawn behind the objects, at the panel's size.
+    const QImage &pageBackground() const { return m_pageBackground; }
+    // The background picture file last chosen.
+    QString BackgroundPath;
+
+    // -- Seams the property part fills.
     // The text dialog on a text; true on OK. selectAll: for a text just placed.
     bool EditTextObject(QWidget *text, bool selectAll = false);
     void ReapplySelectedImageSettings();
@@ -301,6 +314,19 @@ private:
     bool pasteTextLines(const QString &text);
     bool pasteMetafile(const QByteArray &bytes);
     bool pastePicture(const QString &extension, const QByteArray &bytes, const QSize &size, int shift);
+
+    // Page setup.
+    enum class PageGrid { None, Picture, List, Label };
+    QString layoutFolder() const;
+    void loadTableAfterChange(const QString &previous, const QString &table);
+    void clearNewLayout();
+    void setCardSize(const QString &width, const QString &height);
+    // A list or label layout set up for the page size and table accepted.
+    void applyPageLayout(bool list, const QString &width, const QString &height, const QString &table);
+    void drawPageBackground();
+    PageGrid m_pageGrid = PageGrid::None;
+    QImage m_backgroundPicture; // as loaded
+    QImage m_pageBackground;    // as drawn on the panel
 
     layout::EditorState m_state;
     std::unique_ptr<layout::LayoutModel> m_model;

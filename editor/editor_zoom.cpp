@@ -240,6 +240,7 @@ void TMain::RescaleCardPanel()
     cardPanel()->resize(doc.cardPixels);
     if (!doc.BackgroundName.isEmpty())
         doc.BackgroundBox = QRect(QPoint(0, 0), doc.cardPixels);
+    drawPageBackground();
     for (QWidget *control : ElementControls(cardPanel())) {
         LayoutElement *element = AsElement(control);
         zoomTextFont(control);

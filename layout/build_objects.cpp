@@ -10,6 +10,7 @@
 #include "layout/composite_text.h"
 #include "layout/element_controls.h"
 #include "layout/image_rotate.h"
+#include "layout/label_geometry.h"
 #include "layout/layout_model.h"
 #include "layout/layout_record.h"
 #include "layout/layout_units.h"
@@ -494,25 +495,14 @@ bool LayoutModel::applyHeader(const QString &record)
         l.LabelPageWidth = wid;
         l.LabelPageHeight = hei;
         l.LabelTableName = doc.TableName;
-        l.LabelColumns = std::max(1, intOr(ci("etk", record), 1));
-        l.LabelRows = std::max(1, intOr(ci("etr", record), 1));
+        l.LabelColumns = intOr(ci("etk", record), 1);
+        l.LabelRows = intOr(ci("etr", record), 1);
         l.LabelMarginLeft = ci("eml", record);
         l.LabelMarginTop = ci("emt", record);
         l.LabelMarginRight = ci("emr", record);
         l.LabelMarginBottom = ci("emb", record);
-        const double zoom = doc.ZoomFactor;
-        const int left = MmToPixels(l.LabelMarginLeft).value;
-        const int top = MmToPixels(l.LabelMarginTop).value;
-        l.LabelPitchX =
-            (StrToFloatAny(wid) * 4 * zoom - StrToFloatAny(l.LabelMarginRight) * 4 * zoom - left) /
-            l.LabelColumns;
-        l.LabelPitchY =
-            (StrToFloatAny(hei) * 4 * zoom - StrToFloatAny(l.LabelMarginBottom) * 4 * zoom - top) /
-            l.LabelRows;
-        // Held as left, top and the exclusive right and bottom.
-        const int right = static_cast<int>(RoundHalfEven(left + l.LabelPitchX));
-        const int bottom = static_cast<int>(RoundHalfEven(top + l.LabelPitchY));
-        l.LabelFirstCell = QRect(left, top, right - left, bottom - top);
+        // A sheet without room for a label opens drawn as one label.
+        ApplyLabelGeometry(l, doc.ZoomFactor);
         m_editor.SetPageBackground(QStringLiteral("etik"));
     }
     doc.FieldList.LoadFieldNameMap(FindTableFile(doc.TableName));

@@ -2,6 +2,7 @@
 
 #include "foundation/language.h"
 #include "foundation/rounding.h"
+#include "layout/editor_services.h"
 #include "layout/layout_record.h"
 
 namespace vantix::layout {
@@ -123,6 +124,39 @@ QString LabelSheetErrorText(LabelSheetError error)
                              "Etikettlayoutens marginaler lämnar ingen plats för en etikett.");
     }
     return {};
+}
+
+LabelSheetSpec LabelSheetSpecOf(const LabelSheetSettings &settings)
+{
+    LabelSheetSpec sheet;
+    sheet.width = settings.LabelPageWidth;
+    sheet.height = settings.LabelPageHeight;
+    sheet.columns = QString::number(settings.LabelColumns);
+    sheet.rows = QString::number(settings.LabelRows);
+    sheet.marginLeft = settings.LabelMarginLeft;
+    sheet.marginTop = settings.LabelMarginTop;
+    sheet.marginRight = settings.LabelMarginRight;
+    sheet.marginBottom = settings.LabelMarginBottom;
+    return sheet;
+}
+
+LabelGeometry ApplyLabelGeometry(LabelSheetSettings &settings, double zoom)
+{
+    const double s = kPixelsPerMm * zoom;
+    LabelGeometry g = ComputeLabelGeometry(LabelSheetSpecOf(settings), s);
+    if (!g.ok()) {
+        const double width = ParseLayoutNumber(settings.LabelPageWidth).valueOr(0);
+        const double height = ParseLayoutNumber(settings.LabelPageHeight).valueOr(0);
+        g.columns = g.rows = 1;
+        g.left = g.top = 0;
+        g.pitchX = std::max(0.0, width * s);
+        g.pitchY = std::max(0.0, height * s);
+        g.firstCell = QRect(0, 0, Round(g.pitchX), Round(g.pitchY));
+    }
+    settings.LabelPitchX = g.pitchX;
+    settings.LabelPitchY = g.pitchY;
+    settings.LabelFirstCell = g.firstCell;
+    return g;
 }
 
 void SplitLabelSheet(const QStringList &lines, const LabelGeometry &geometry, QStringList &labelLines,

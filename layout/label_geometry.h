@@ -12,6 +12,8 @@
 // both compute it here, and both refuse a sheet this function refuses.
 namespace vantix::layout {
 
+struct LabelSheetSettings;
+
 // A sheet as its header stores it: lengths in millimetres (either decimal
 // separator, an empty margin counts as 0) and whole label counts.
 struct LabelSheetSpec
@@ -69,6 +71,13 @@ struct LabelGeometry
 LabelGeometry ComputeLabelGeometry(const LabelSheetSpec &sheet, double pixelsPerMm = kPixelsPerMm);
 // The message for an error, "" for none.
 QString LabelSheetErrorText(LabelSheetError error);
+
+// The editor's label-sheet settings as a sheet.
+LabelSheetSpec LabelSheetSpecOf(const LabelSheetSettings &settings);
+// The editor's label pitch and first label at the zoom (4 x zoom pixels per
+// millimetre). A sheet the geometry refuses (no label across or down,
+// margins that leave no room) is held as one label covering the sheet.
+LabelGeometry ApplyLabelGeometry(LabelSheetSettings &settings, double zoom);
 
 // Splits the lines of a sheet (header first): the header and every object
 // whose lft and top lie strictly inside the first label go to labelLines,

@@ -1,6 +1,7 @@
 #include "foundation/ansi_codec.h"
 #include "foundation/file_names.h"
 #include "foundation/message_sink.h"
+#include "foundation/rounding.h"
 #include "foundation/text_utils.h"
 #include "layout/composite_text.h"
 #include "layout/element_controls.h"
@@ -34,6 +35,18 @@ void layoutError()
     ShowMessage({QCoreApplication::applicationName(), QStringLiteral("Lay fel"), MbOk});
 }
 
+// A length of the record while the control's pixels still equal it at the
+// zoom (as built, or as zoomed from full size); otherwise the pixels' own
+// millimetres. An untouched object so keeps its millimetres at any zoom.
+QString keptLength(const QString &recorded, int pixels, double zoom)
+{
+    const Converted<int> built = MmToPixels(recorded, zoom);
+    const int rescaled = static_cast<int>(RoundHalfEven(MmToPixelsAtFullSize(recorded) * zoom));
+    if (!recorded.isEmpty() && built.ok && (built.value == pixels || rescaled == pixels))
+        return recorded;
+    return PixelsToMm(pixels, zoom);
+}
+
 bool isSingleReference(const QString &text)
 {
     return text.size() >= 2 && text.startsWith('{') && text.endsWith('}') && text.indexOf('{', 1) < 0;
@@ -47,8 +60,10 @@ bool LayoutModel::ObjectToRecord(QWidget *control, QStringList &lines, bool snap
     if (!element)
         return false;
     const FieldNameMap &map = document().FieldList;
-    const RecordBox box{PixelsToMm(control->x()), PixelsToMm(control->y()), PixelsToMm(control->width()),
-                        PixelsToMm(control->height())};
+    const double zoom = document().ZoomFactor;
+    const RecordBox &held = BoxOf(element->record);
+    const RecordBox box{keptLength(held.lft, control->x(), zoom), keptLength(held.top, control->y(), zoom),
+                        keptLength(held.wid, control->width(), zoom), keptLength(held.hei, control->height(), zoom)};
     const int kind = element->kind();
     ObjectRecord out = element->record;
     QString line;

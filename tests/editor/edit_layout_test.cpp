@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "modal_script.h"
 
 #include "editor/editor_settings.h"
 #include "printing/sample_photo.h"
@@ -22,6 +23,12 @@ using namespace vantix::editor::test;
 using namespace vantix::layout;
 
 namespace {
+
+// Answers a new layout's properties dialog with OK.
+ModalScript::Step AcceptProperties()
+{
+    return [](QDialog *dialog) { dialog->findChild<QPushButton *>("btOK")->click(); };
+}
 
 // Layouts of every kind; every length lies on the 0.25 mm grid.
 struct KindFixture
@@ -227,6 +234,8 @@ TEST_F(EditorTest, TheTargetsExtensionDecidesANewLayoutsKindWhateverItsCase)
     EXPECT_EQ(mould.windowTitle(), "Ny Blankettmall - x.KVM");
     EXPECT_FALSE(mould.scrollBox()->isHidden());
 
+    ModalScript script;
+    script.then(AcceptProperties()).then(AcceptProperties()).then(AcceptProperties());
     TMain card;
     ASSERT_TRUE(card.PrepareLayout({}, dir.filePath("a.kvb"), {"Namn=Field1"}));
     EXPECT_EQ(card.cardPanel()->size(), QSize(342, 216));
@@ -239,9 +248,16 @@ TEST_F(EditorTest, TheTargetsExtensionDecidesANewLayoutsKindWhateverItsCase)
     EXPECT_TRUE(form.state().EditingInterfaceLayout);
     EXPECT_EQ(form.model().DefaultTextFont.family(), "Ms Sans Serif");
 
-    // List and label layouts need their page dialogs, which are not offered yet.
     TMain list;
-    EXPECT_FALSE(list.PrepareLayout({}, dir.filePath("a.kvl"), {}));
+    ASSERT_TRUE(list.PrepareLayout({}, dir.filePath("a.kvl"), {}));
+    EXPECT_TRUE(list.state().EditingListLayout);
+    EXPECT_TRUE(script.done());
+
+    // A new layout whose properties are cancelled is not shown.
+    ModalScript cancel;
+    cancel.then([](QDialog *dialog) { dialog->reject(); });
+    TMain label;
+    EXPECT_FALSE(label.PrepareLayout({}, dir.filePath("a.kve"), {}));
 }
 
 TEST_F(EditorTest, TheCaptionSaysEditForTheSameFileAndNewForACopy)
@@ -310,6 +326,8 @@ TEST_F(EditorTest, ToolsAndTheEncodingButtonFollowTheLayout)
     QToolButton *mag = w.findChild<QToolButton *>("btMag");
     EXPECT_EQ(pictureOf(mag->icon()), pictureOf(QIcon(":/icons/editor/encoding-set.svg")));
 
+    ModalScript script;
+    script.then(AcceptProperties());
     TMain form;
     ASSERT_TRUE(form.PrepareLayout({}, dir.filePath("new.kvi"), {}));
     EXPECT_FALSE(hidden(form, "toDataField"));

@@ -122,6 +122,7 @@ TEST_F(SimpleManagerTest, NewAndCopyRememberTheFileTheyWroteUntilTheNextCall)
             d->accept();
         })
         .then(AnswerNewLayout("fresh", 0, &proposal, &preselected))
+        .then([](QDialog *properties) { properties->findChild<QPushButton *>("btOK")->click(); })
         .then(SaveInEditor)
         .then(AnswerNewLayout("card_Kopia", 0))
         .then(SaveInEditor);

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "modal_script.h"
 
 #include "editor/ruler.h"
 #include "editor/zoom_scale.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -71,6 +73,8 @@ TEST(ZoomScale, RecordLengthsAreRoundedAtFullSizeBeforeTheZoom)
 TEST_F(ZoomTest, ANewLayoutZoomsFromItsSizeInMillimetres)
 {
     TMain w;
+    ModalScript script;
+    script.then([](QDialog *dialog) { dialog->findChild<QPushButton *>("btOK")->click(); });
     ASSERT_TRUE(w.PrepareLayout(QString(), dir.filePath("new.kvb"), {}));
     EXPECT_EQ(w.cardPanel()->size(), QSize(342, 216));
     w.N1001Click(200);
