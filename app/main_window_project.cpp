@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "capture/image_file_folder.h"
 #include "database/access_conversion.h"
 #include "database/data_source.h"
 #include "database/field_rules.h"
@@ -137,6 +138,7 @@ bool MainWindow::SaveSettingsGroup(int group)
 void MainWindow::OpenProject(const QString &name)
 {
     m_currentProject = name;
+    capture::SetCaptureProjectFolder(m_projectPath);
     database::SetStatusText(TranslateText(QStringLiteral("Opening"), QStringLiteral("Öppnar")) +
                             QStringLiteral("..."));
     database::SettingsStore store(*m_cards.connection());

@@ -1,6 +1,7 @@
 #include "app/plugin_discovery.h"
 
 #include "capture/capture_plugins.h"
+#include "devices/fargo_station.h"
 #include "platform/plugin_search.h"
 
 namespace vantix::app {
@@ -69,6 +70,8 @@ void DiscoverPlugins(const QString &projectFolder)
     if (const QString folder = Find(FargoMifarePluginFile(), projectFolder); !folder.isEmpty()) {
         FargoMifarePlugin().FargoMifarePluginFound = true;
         FargoMifarePlugin().FargoMifarePluginFolder = folder;
+        // The chip station loads the library from here on first use.
+        devices::FargoPluginFolder = folder;
     }
     if (const QString folder = Find(EPadPluginFile(), projectFolder); !folder.isEmpty()) {
         found.EPadPluginFound = true;
@@ -93,7 +96,7 @@ void UnloadDiscoveredPlugins()
 
 bool UnloadFargoMifarePluginDll()
 {
-    return false;
+    return devices::UnloadFargoMifarePluginDll();
 }
 
 } // namespace vantix::app

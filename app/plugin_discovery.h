@@ -26,16 +26,16 @@ struct FargoMifarePluginState
 FargoMifarePluginState &FargoMifarePlugin();
 
 // Looks for the five plug-ins in this order, sets the found flags, hands
-// each capture plug-in its folder (the answers are not used) and keeps the
-// Fargo plug-in's folder.
+// each capture plug-in its folder (the answers are not used) and the Fargo
+// plug-in's folder to the chip station.
 void DiscoverPlugins(const QString &projectFolder);
 
 // Frees what DiscoverPlugins set up, in the order the window's close
 // asks for: the three Canon plug-ins, the Fargo plug-in, the ePad.
 void UnloadDiscoveredPlugins();
 
-// The Fargo chip plug-in's library is freed by the chip station code; until
-// that is installed nothing was loaded and this answers false.
+// Frees the Fargo chip plug-in's library that the chip station loaded;
+// false when none was loaded.
 bool UnloadFargoMifarePluginDll();
 
 } // namespace vantix::app

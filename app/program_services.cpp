@@ -3,6 +3,9 @@
 #include "app/image_lists.h"
 #include "app/login_state.h"
 #include "app/password_dialog.h"
+#include "capture/capture_adjuster.h"
+#include "capture/capture_backends.h"
+#include "capture/device_backends.h"
 #include "capture/proportion.h"
 #include "database/card_database.h"
 #include "database/main_window_services.h"
@@ -32,6 +35,12 @@ ProgramSessionValues &SessionValuesProvider()
     return values;
 }
 
+capture::DeviceBackends &CaptureDevices()
+{
+    static capture::DeviceBackends devices;
+    return devices;
+}
+
 } // namespace
 
 void InstallFieldRuleHooks(database::CardDatabase &cards)
@@ -56,6 +65,8 @@ void InstallProgramServices(database::CardDatabase &cards, database::MainWindowS
     printing::SetSessionValues(&SessionValuesProvider());
     printing::SetPrintButtonImageProvider([](int index) { return ListImage(ImageList::PrintButtons, index); });
     editor::InstallLayoutEditorServices([](QString &password) { return AskNewPassword(password); });
+    capture::SetCaptureBackends(&CaptureDevices());
+    capture::InstallCaptureAdjuster();
 }
 
 void RemoveProgramServices()
@@ -66,6 +77,8 @@ void RemoveProgramServices()
     printing::SetSessionValues(nullptr);
     printing::SetPrintButtonImageProvider({});
     editor::SetNewPasswordPrompt({});
+    capture::SetCaptureBackends(nullptr);
+    capture::UninstallCaptureAdjuster();
 }
 
 } // namespace vantix::app

@@ -5,8 +5,10 @@
 #include "app/plugin_discovery.h"
 #include "app/rights.h"
 #include "app/user_file.h"
+#include "capture/capture_backends.h"
 #include "capture/capture_plugins.h"
 #include "capture/capture_settings.h"
+#include "capture/image_file_folder.h"
 #include "database/access_conversion.h"
 #include "database/data_source.h"
 #include "database/db_connection.h"
@@ -20,6 +22,7 @@
 #include "database/settings_table_dialog.h"
 #include "database/status_window.h"
 #include "demo/demo_project.h"
+#include "devices/fargo_station.h"
 #include "foundation/app_folders.h"
 #include "foundation/client_info.h"
 #include "foundation/ini_file.h"
@@ -67,6 +70,7 @@ void ResetProgramState()
     capture::CurrentCaptureSettings() = capture::CaptureSettings();
     capture::CapturePlugins() = capture::CapturePluginState();
     FargoMifarePlugin() = FargoMifarePluginState();
+    devices::FargoPluginFolder.clear();
     printing::PrintButtonLists() = printing::PrintButtonListSet();
     printing::DisplayedLayoutState() = printing::LayoutViewState();
     printing::LayoutDirectory().clear();
@@ -164,9 +168,18 @@ TEST_F(MainWindowTest, TheLowerFoldersReachTheWindowThroughWhatItInstalled)
     EXPECT_EQ(values.size(), q.value(0).toInt()) << values.join('|').toStdString();
     EXPECT_EQ(database::GetFieldRuleHooks().maxValue("Field1"), "12");
 
+    // Capture reaches the devices, re-adjusts stored pictures and starts its
+    // file dialogs in the project.
+    EXPECT_NE(capture::GetCaptureBackends(), nullptr);
+    EXPECT_TRUE(static_cast<bool>(database::MakeImageAdjuster));
+    capture::ResetChosenImageFile();
+    EXPECT_EQ(capture::ImageFileStartFolder(), window->projectPath());
+
     window.reset();
     EXPECT_EQ(database::GetMainWindowServices(), nullptr);
     EXPECT_EQ(printing::GetSessionValues(), nullptr);
+    EXPECT_EQ(capture::GetCaptureBackends(), nullptr);
+    EXPECT_FALSE(static_cast<bool>(database::MakeImageAdjuster));
 }
 
 TEST_F(MainWindowTest, F5SearchesFromAFilterFieldWhoseKeysStayItsOwn)
@@ -398,6 +411,7 @@ TEST_F(MainWindowTest, PlugInsAreTakenFromTheProgramFolderUnlessTheProgramIniAll
     EXPECT_FALSE(capture::CapturePlugins().EPadPluginFound);
     EXPECT_TRUE(FargoMifarePlugin().FargoMifarePluginFound);
     EXPECT_EQ(FargoMifarePlugin().FargoMifarePluginFolder, GetAppFolder() + "Plugin/");
+    EXPECT_EQ(devices::FargoPluginFolder, GetAppFolder() + "Plugin/");
     window.reset();
 
     ResetProgramState();
