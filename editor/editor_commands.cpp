@@ -6,6 +6,7 @@
 #include "editor/card_canvas.h"
 #include "editor/command_states.h"
 #include "editor/editor_window.h"
+#include "editor/image_page_values.h"
 #include "editor/move_dialog.h"
 #include "editor/stacking_order.h"
 #include "editor/text_groups.h"
@@ -253,9 +254,12 @@ void TMain::UpdateCommandStates()
     m_shToBack->setEnabled(area && s.stacking);
     m_shToFront->setEnabled(area && s.stacking);
     m_ckNotPrint->setEnabled(area && s.printFlag);
-    m_btOpacity->setEnabled(area && s.opacity);
-    m_laOpacity->setEnabled(area && s.opacity);
-    m_laOpacityLabel->setEnabled(area && s.opacity);
+    // Fixed images other than ".bmp" and ".jpg" take no opacity.
+    auto *image = dynamic_cast<ImageControl *>(current);
+    const bool opacity = s.opacity && TakesImageEffects(kindOf(current), image ? image->fileReference : QString());
+    m_btOpacity->setEnabled(area && opacity);
+    m_laOpacity->setEnabled(area && opacity);
+    m_laOpacityLabel->setEnabled(area && opacity);
 }
 
 void TMain::refreshPrintFlag()

@@ -242,8 +242,11 @@ public:
     // -- Seams the property part fills.
     // The text dialog on a text; true on OK. selectAll: for a text just placed.
     bool EditTextObject(QWidget *text, bool selectAll = false);
-    void ReapplySelectedImageSettings();
+    // Image effects again for the image, or every selected image for none.
+    void ReapplySelectedImageSettings(QWidget *component = nullptr);
+    void ReapplyObjectImageSettings(layout::ImageControl &image);
     void ExportFixedImage1Click();
+    void ExportBackgroundImage1Click();
     void SetAsLabelText1Click();
     void btOpacityClick();
     void HideRulerMarkers();
@@ -382,6 +385,7 @@ private:
     QMenu *m_pmAlign = nullptr;
     QMenu *m_pmObject = nullptr;
     QMenu *m_pmBg = nullptr;
+    QAction *m_miExportBackground = nullptr;
     QMenu *m_pmZoom = nullptr;
     QToolButton *m_btUndo = nullptr;
     QToolButton *m_btRedo = nullptr;
