@@ -6,8 +6,11 @@
 #include "editor/card_canvas.h"
 #include "editor/command_states.h"
 #include "editor/editor_window.h"
+#include "editor/floating_slider.h"
 #include "editor/image_page_values.h"
 #include "editor/move_dialog.h"
+#include "editor/property_panel.h"
+#include "editor/property_snapshot.h"
 #include "editor/stacking_order.h"
 #include "editor/text_groups.h"
 #include "foundation/language.h"
@@ -29,6 +32,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace vantix::editor {
@@ -66,6 +71,18 @@ void TMain::markChanged()
 
 // ---- the key handler
 
+// A press on the command bar or the image page closes the floating slider.
+void TMain::hideSliderOnPress(QWidget *target)
+{
+    FloatingSlider *slider = m_panel->floatingSlider();
+    if (!target || slider->isHidden() || slider == target || slider->isAncestorOf(target))
+        return;
+    QWidget *imagePage = m_nbObjVal->widget(PageImage);
+    if (target == m_toolBar1 || m_toolBar1->isAncestorOf(target) || target == imagePage ||
+        imagePage->isAncestorOf(target))
+        slider->hideSlider();
+}
+
 bool TMain::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -84,6 +101,8 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
+        if (event->type() == QEvent::MouseButtonPress)
+            hideSliderOnPress(qobject_cast<QWidget *>(watched));
         if (watched == cardPanel())
             return routeMouse(event);
         // Beside the card, in the scroll box.

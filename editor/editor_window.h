@@ -275,6 +275,7 @@ private:
     void refreshPrintFlag();
     void markChanged();
     bool routeMouse(QEvent *event);
+    void hideSliderOnPress(QWidget *target);
     int objectIdentity(const QWidget *control) const;
     QWidget *objectFor(int identity) const;
     QWidget *objectAt(const QPoint &pos) const;

@@ -456,3 +456,16 @@ TEST_F(ImagePageTest, EffectsOfTheRecordsAreAppliedAgainForEveryImage)
     w.ReapplyImageSettings();
     EXPECT_EQ(qRed(pixel(0)), qBlue(pixel(0)));
 }
+
+TEST_F(ImagePageTest, APressOnTheImagePageClosesTheSlider)
+{
+    select(image(0));
+    control<QToolButton>("btTolerance")->click();
+    FloatingSlider *slider = w.propertyPanel()->floatingSlider();
+    ASSERT_FALSE(slider->isHidden());
+    sendMouse(slider->slider(), QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton);
+    EXPECT_FALSE(slider->isHidden());
+    sendMouse(control<QToolButton>("btRatio"), QEvent::MouseButtonPress, QPoint(2, 2), Qt::LeftButton,
+              Qt::LeftButton);
+    EXPECT_TRUE(slider->isHidden());
+}
