@@ -6,7 +6,11 @@
 #include "editor/card_canvas.h"
 #include "editor/command_states.h"
 #include "editor/editor_window.h"
+#include "editor/floating_slider.h"
+#include "editor/image_page_values.h"
 #include "editor/move_dialog.h"
+#include "editor/property_panel.h"
+#include "editor/property_snapshot.h"
 #include "editor/stacking_order.h"
 #include "editor/text_groups.h"
 #include "foundation/language.h"
@@ -28,6 +32,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace vantix::editor {
@@ -65,6 +71,18 @@ void TMain::markChanged()
 
 // ---- the key handler
 
+// A press on the command bar or the image page closes the floating slider.
+void TMain::hideSliderOnPress(QWidget *target)
+{
+    FloatingSlider *slider = m_panel->floatingSlider();
+    if (!target || slider->isHidden() || slider == target || slider->isAncestorOf(target))
+        return;
+    QWidget *imagePage = m_nbObjVal->widget(PageImage);
+    if (target == m_toolBar1 || m_toolBar1->isAncestorOf(target) || target == imagePage ||
+        imagePage->isAncestorOf(target))
+        slider->hideSlider();
+}
+
 bool TMain::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
@@ -83,6 +101,8 @@ bool TMain::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
+        if (event->type() == QEvent::MouseButtonPress)
+            hideSliderOnPress(qobject_cast<QWidget *>(watched));
         if (watched == cardPanel())
             return routeMouse(event);
         // Beside the card, in the scroll box.
@@ -253,9 +273,12 @@ void TMain::UpdateCommandStates()
     m_shToBack->setEnabled(area && s.stacking);
     m_shToFront->setEnabled(area && s.stacking);
     m_ckNotPrint->setEnabled(area && s.printFlag);
-    m_btOpacity->setEnabled(area && s.opacity);
-    m_laOpacity->setEnabled(area && s.opacity);
-    m_laOpacityLabel->setEnabled(area && s.opacity);
+    // Fixed images other than ".bmp" and ".jpg" take no opacity.
+    auto *image = dynamic_cast<ImageControl *>(current);
+    const bool opacity = s.opacity && TakesImageEffects(kindOf(current), image ? image->fileReference : QString());
+    m_btOpacity->setEnabled(area && opacity);
+    m_laOpacity->setEnabled(area && opacity);
+    m_laOpacityLabel->setEnabled(area && opacity);
 }
 
 void TMain::refreshPrintFlag()

@@ -7,6 +7,7 @@
 #include "foundation/conversion.h"
 #include "foundation/win_color.h"
 #include "layout/element_controls.h"
+#include "layout/image_effects.h"
 #include "layout/layout_units.h"
 
 #include <QToolButton>
@@ -138,6 +139,9 @@ bool TMain::dropUndoOfOtherTable()
 QWidget *TMain::applyRecord(QWidget *update, const QString &record)
 {
     LayoutDocument &doc = document();
+    // The rebuilt picture is the untouched one: effects start from it again.
+    if (auto *image = dynamic_cast<ImageControl *>(update))
+        RestoreCachedPicture(*image, false);
     doc.Restoring = update != nullptr;
     doc.ObjectToUpdate = update;
     doc.CurrentRecord = record;

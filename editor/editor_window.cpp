@@ -458,6 +458,11 @@ void TMain::buildMenus()
     m_pmBg->setObjectName(QStringLiteral("pmBg"));
     QAction *props = menuAction(m_pmBg, "miLayoutProperties", "Layoutegenskaper...");
     connect(props, &QAction::triggered, this, [this] { pCardDblClick(); });
+    m_miExportBackground = menuAction(m_pmBg, "miExportBackground", "Exportera bakgrundsbild...");
+    connect(m_miExportBackground, &QAction::triggered, this, [this] { ExportBackgroundImage1Click(); });
+    connect(m_pmBg, &QMenu::aboutToShow, this, [this] {
+        m_miExportBackground->setEnabled(!m_backgroundPicture.isNull() && !document().BackgroundName.isEmpty());
+    });
 
     // Commands reached by keys only: the window has no menu bar.
     m_actCopy = new QAction(this);

@@ -242,8 +242,11 @@ public:
     // -- Seams the property part fills.
     // The text dialog on a text; true on OK. selectAll: for a text just placed.
     bool EditTextObject(QWidget *text, bool selectAll = false);
-    void ReapplySelectedImageSettings();
+    // Image effects again for the image, or every selected image for none.
+    void ReapplySelectedImageSettings(QWidget *component = nullptr);
+    void ReapplyObjectImageSettings(layout::ImageControl &image);
     void ExportFixedImage1Click();
+    void ExportBackgroundImage1Click();
     void SetAsLabelText1Click();
     void btOpacityClick();
     void HideRulerMarkers();
@@ -272,6 +275,7 @@ private:
     void refreshPrintFlag();
     void markChanged();
     bool routeMouse(QEvent *event);
+    void hideSliderOnPress(QWidget *target);
     int objectIdentity(const QWidget *control) const;
     QWidget *objectFor(int identity) const;
     QWidget *objectAt(const QPoint &pos) const;
@@ -382,6 +386,7 @@ private:
     QMenu *m_pmAlign = nullptr;
     QMenu *m_pmObject = nullptr;
     QMenu *m_pmBg = nullptr;
+    QAction *m_miExportBackground = nullptr;
     QMenu *m_pmZoom = nullptr;
     QToolButton *m_btUndo = nullptr;
     QToolButton *m_btRedo = nullptr;

@@ -1,8 +1,10 @@
 // The property panel's pages and how they show the selection.
 #include "editor/property_panel.h"
 
+#include "editor/color_combo.h"
 #include "editor/command_states.h"
 #include "editor/editor_window.h"
+#include "editor/panel_field_menu.h"
 #include "editor/property_panel_values.h"
 #include "editor/property_snapshot.h"
 #include "database/token_dialog.h"
@@ -23,9 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QPainter>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -83,53 +83,6 @@ void showToggle(QCheckBox *box, PanelToggle state)
                                                    : Qt::Unchecked);
 }
 
-// Owner-drawn colour rows: a swatch of the item's colour before its text.
-class ColorItemDelegate : public QStyledItemDelegate
-{
-public:
-    ColorItemDelegate(QComboBox *combo)
-        : QStyledItemDelegate(combo)
-        , m_combo(combo)
-    {
-    }
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        QStyleOptionViewItem opt = option;
-        initStyleOption(&opt, index);
-        painter->fillRect(opt.rect, opt.state & QStyle::State_Selected ? opt.palette.highlight() : opt.palette.base());
-        const QRect swatch(opt.rect.topLeft() + QPoint(2, 2), QSize(11, 11));
-        QStringList items;
-        for (int i = 0; i < m_combo->count(); ++i)
-            items << m_combo->itemText(i);
-        const std::optional<std::int64_t> colour = ColorOfItem(items, index.row());
-        QColor fill;
-        if (!colour)
-            fill = QColor(QStringLiteral("#") + m_combo->property("Hint").toString());
-        else if (*colour != kNoColor)
-            fill = ColorFromWin(static_cast<std::int32_t>(*colour));
-        if (fill.isValid())
-            painter->fillRect(swatch, fill);
-        painter->setPen(opt.palette.color(QPalette::Text));
-        painter->drawRect(swatch);
-        painter->setPen(opt.palette.color(opt.state & QStyle::State_Selected ? QPalette::HighlightedText
-                                                                             : QPalette::Text));
-        painter->drawText(opt.rect.adjusted(swatch.right() + 4, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                          opt.text);
-    }
-
-private:
-    QComboBox *m_combo;
-};
-
-QComboBox *colorCombo(QWidget *parent, const char *name, const QStringList &items)
-{
-    auto *combo = named<QComboBox>(parent, name);
-    combo->addItems(items);
-    combo->setProperty("Hint", QStringLiteral("000000"));
-    combo->setItemDelegate(new ColorItemDelegate(combo));
-    return combo;
-}
-
 } // namespace
 
 PropertyPanel::PropertyPanel(TMain &window, QStackedWidget *notebook)
@@ -138,7 +91,7 @@ PropertyPanel::PropertyPanel(TMain &window, QStackedWidget *notebook)
     , m_notebook(notebook)
 {
     setObjectName(QStringLiteral("PropertyPanel"));
-    const char *pages[] = {"tsText", "tsLogo", "tsShape", "tsCard", "tsBarcode", "tsPhoto", "tsIF"};
+    const char *pages[] = {"tsText", "tsLogo", "tsShape", "tsCard", "tsBarcode", "tsPhoto", "tsIF", "tsImage"};
     for (const char *name : pages) {
         auto *page = new QWidget(notebook);
         page->setObjectName(QString::fromLatin1(name));
@@ -147,11 +100,13 @@ PropertyPanel::PropertyPanel(TMain &window, QStackedWidget *notebook)
     m_penItems = ColorComboItems(false);
     m_brushItems = m_penItems;
     buildFontColorMenu();
+    m_fieldMenu = new PanelFieldMenu(&m_window, [this] { return m_window.document().FieldList.GetFieldNameList(); });
     buildTextPage(notebook->widget(PageText));
     buildShapePage(notebook->widget(PageShape));
     buildCardPage(notebook->widget(PageCard));
     buildBarcodePage(notebook->widget(PageBarcode));
     buildInterfaceFieldPage(notebook->widget(PageInterfaceField));
+    buildImagePage(notebook->widget(PageImage));
 }
 
 // ---- building the pages
@@ -218,6 +173,7 @@ void PropertyPanel::buildTextPage(QWidget *page)
     grid->addWidget(label(page, "laCombo", "Text:"), 3, 0);
     auto *caption = named<QLineEdit>(page, "edCombo");
     connect(caption, &QLineEdit::textEdited, this, [this] { cbFontNameChange(TextSender::Caption); });
+    m_fieldMenu->attach(caption, [this] { cbFontNameChange(TextSender::Caption); }, true);
     grid->addWidget(caption, 4, 0, 1, 3);
     auto *insert = named<QToolButton>(page, "btCombo");
     insert->setText(QStringLiteral("{}"));
@@ -289,11 +245,11 @@ void PropertyPanel::buildShapePage(QWidget *page)
     arrows->addWidget(up);
     arrows->addWidget(down);
     grid->addLayout(arrows, 2, 2);
-    auto *pen = colorCombo(page, "cbShapePenColor", m_penItems);
+    auto *pen = NewColorCombo(page, QStringLiteral("cbShapePenColor"), m_penItems);
     connect(pen, &QComboBox::activated, this, [this] { seShapeLineChange(QStringLiteral("cbShapePenColor")); });
     grid->addWidget(pen, 3, 0, 1, 3);
     grid->addWidget(label(page, "laShapeBrush", "Fyllning:"), 4, 0);
-    auto *brush = colorCombo(page, "cbShapeBrushColor", m_brushItems);
+    auto *brush = NewColorCombo(page, QStringLiteral("cbShapeBrushColor"), m_brushItems);
     connect(brush, &QComboBox::activated, this, [this] { seShapeLineChange(QStringLiteral("cbShapeBrushColor")); });
     grid->addWidget(brush, 5, 0, 1, 3);
     grid->setRowStretch(6, 1);
@@ -347,6 +303,7 @@ void PropertyPanel::buildBarcodePage(QWidget *page)
     grid->addWidget(label(page, "laBarData", "Data:"), 1, 0);
     auto *data = named<QLineEdit>(page, "reBarData");
     connect(data, &QLineEdit::textEdited, this, [this] { cbBarTypeChange(QStringLiteral("reBarData")); });
+    m_fieldMenu->attach(data, [this] { cbBarTypeChange(QStringLiteral("reBarData")); }, true);
     grid->addWidget(data, 1, 1);
     auto *insert = named<QToolButton>(page, "btBarData");
     insert->setText(QStringLiteral("{}"));
@@ -516,6 +473,9 @@ void PropertyPanel::RefreshPropertyPanel()
         case PageInterfaceField:
             refreshInterfaceField(selected);
             break;
+        case PageImage:
+            refreshImage(selected);
+            break;
         default:
             break;
         }
@@ -532,8 +492,8 @@ void PropertyPanel::refreshOpacity(QWidget *primary)
         opacity = shape->shape().opacity();
     else
         opacity = int(ToInt64(GetTaggedValueCS(QStringLiteral("opa"), ElementHint(primary))).valueOr(100));
-    if (auto *laOpacity = m_window.findChild<QLabel *>(QStringLiteral("laOpacity")))
-        laOpacity->setText(QStringLiteral("%1 %").arg(opacity));
+    m_window.m_btOpacity->setProperty("Tag", opacity);
+    m_window.m_laOpacity->setText(QStringLiteral("%1 %").arg(opacity));
 }
 
 void PropertyPanel::refreshText(const QList<QWidget *> &selected)
@@ -736,16 +696,7 @@ void PropertyPanel::refreshInterfaceField(const QList<QWidget *> &selected)
 
 void PropertyPanel::setComboColor(QComboBox *combo, qint64 colour)
 {
-    combo->setProperty("Hint", colour == kNoColor ? QStringLiteral("000000")
-                                                  : ColorFromWin(static_cast<std::int32_t>(colour))
-                                                        .name()
-                                                        .mid(1)
-                                                        .toUpper());
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    combo->setCurrentIndex(FindColorItemIndex(colour, items));
-    combo->update();
+    SetComboColor(combo, colour);
 }
 
 } // namespace vantix::editor

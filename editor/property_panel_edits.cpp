@@ -1,5 +1,6 @@
 // The property panel's edits: each page writes the selected objects and
 // records one undo step of the window.
+#include "editor/color_combo.h"
 #include "editor/command_states.h"
 #include "editor/editor_window.h"
 #include "editor/property_panel.h"
@@ -13,6 +14,9 @@
 #include "foundation/message_boxes.h"
 #include "foundation/win_color.h"
 #include "layout/barcode_preview.h"
+#include "layout/composite_text.h"
+#include "layout/field_name_map.h"
+#include "layout/object_record.h"
 #include "layout/element_controls.h"
 #include "layout/graphic.h"
 #include "layout/image_fit.h"
@@ -35,23 +39,22 @@ using namespace vantix::layout;
 
 namespace {
 
-// "Other...": the colour dialog starting at the current colour; the current
-// one when cancelled.
-qint64 askColor(qint64 current)
-{
-    const QColor start = ColorFromWin(static_cast<std::int32_t>(current));
-    QColorDialog::setCustomColor(0, start.isValid() ? start : QColor(Qt::black));
-    const QColor chosen = QColorDialog::getColor(start.isValid() ? start : QColor(Qt::black), nullptr);
-    return chosen.isValid() ? WinFromColor(chosen) : current;
-}
-
 qint64 menuColor(int tag, qint64 current)
 {
     if (tag >= 0 && tag < 16)
         return StandardColorTable[size_t(tag)];
     if (tag == 16)
         return kColorWindowText;
-    return askColor(current);
+    return AskColor(current);
+}
+
+// Barcode data is always stored in the composite form, which cannot hold
+// '"' or '!' in its fixed parts.
+bool barcodeDataStorable(const QString &data, const FieldNameMap &map)
+{
+    bool ok = true;
+    ToCompositeText(LineBreaksToMarker(data), map, &ok);
+    return ok;
 }
 
 void redrawBarcode(QWidget *control)
@@ -306,14 +309,7 @@ void PropertyPanel::seShapeLineChange(const QString &control)
 
 qint64 PropertyPanel::comboColor(QComboBox *combo, qint64 current)
 {
-    QStringList items;
-    for (int i = 0; i < combo->count(); ++i)
-        items << combo->itemText(i);
-    if (const std::optional<std::int64_t> colour = ColorOfItem(items, combo->currentIndex()))
-        return *colour;
-    const qint64 chosen = askColor(current);
-    combo->setProperty("Hint", ColorFromWin(static_cast<std::int32_t>(chosen)).name().mid(1).toUpper());
-    return chosen;
+    return GetComboColor(combo, current);
 }
 
 // ---- card page
@@ -364,6 +360,14 @@ void PropertyPanel::cbBarTypeChange(const QString &control)
     auto *checkType = page->findChild<QComboBox *>(QStringLiteral("cbBarCheckType"));
     if (control == u"ckBarCheck")
         check->setTristate(false);
+    if (control == u"reBarData") {
+        auto *data = page->findChild<QLineEdit *>(control);
+        if (!barcodeDataStorable(data->text(), m_window.document().FieldList)) {
+            ShowCompositeTextRefused();
+            RefreshPropertyPanel();
+            return;
+        }
+    }
     m_window.SnapshotBefore(UndoEdit);
     m_window.markChanged();
     for (QWidget *w : selectedOfKind(KindBarcode)) {
@@ -421,6 +425,10 @@ void PropertyPanel::btBarcodeTextClick()
     const bool multiLine = barcode->btp == u"DataMatrix" || barcode->btp == u"QrCode";
     if (!EditDataText(data, m_window.document().FieldList.GetFieldNameList(), multiLine, false, &m_window))
         return;
+    if (!barcodeDataStorable(data, m_window.document().FieldList)) {
+        ShowCompositeTextRefused();
+        return;
+    }
     m_window.SnapshotBefore(UndoEdit);
     m_window.markChanged();
     barcode->dat = data;

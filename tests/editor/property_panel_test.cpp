@@ -397,3 +397,18 @@ TEST_F(PanelTest, BarcodeTestDataAndCheckDigitAreWrittenForEverySelectedBarcode)
     w.Undo1Click();
     EXPECT_EQ(barcodeRecord("QrCode").tdt, "9");
 }
+
+TEST_F(PanelTest, BarcodeDataThatTheLayoutCouldNotStoreIsRefusedAtInput)
+{
+    select(barcode("QrCode"));
+    const QString before = barcodeRecord("QrCode").dat;
+    auto *data = control<QLineEdit>("reBarData");
+    enter(data, "Nr! {Fält 1[DB]}");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(barcodeRecord("QrCode").dat, before);
+    EXPECT_EQ(data->text(), before);
+    EXPECT_TRUE(w.undoList().isEmpty());
+    enter(data, "Nr {Fält 1[DB]}");
+    EXPECT_EQ(barcodeRecord("QrCode").dat, "Nr {Fält 1[DB]}");
+    EXPECT_TRUE(objectRecords(w)[5].contains("!!special:ft\"Nr \"!")) << objectRecords(w)[5].toStdString();
+}
