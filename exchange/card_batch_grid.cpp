@@ -54,7 +54,11 @@ CardBatchGrid::CardBatchGrid(QTableView *view, database::CardFields &fields, QSt
 void CardBatchGrid::setData(const ReportDataSet &data)
 {
     m_data = data;
-    m_sortColumn = -1;
+    // A query run again keeps the order the user chose.
+    if (m_sortColumn >= m_data.columns.size())
+        m_sortColumn = -1;
+    if (m_sortColumn >= 0)
+        SortCardRows(m_data, m_sortColumn, m_sortDescending);
     m_marks.setRows(CardIdsOf(m_data));
     fill();
 }
@@ -124,13 +128,9 @@ void CardBatchGrid::toggleSort(int dataColumn)
     m_sortDescending = m_sortColumn == dataColumn ? !m_sortDescending : false;
     m_sortColumn = dataColumn;
     const qint64 current = currentRow() >= 0 ? m_marks.rows().value(currentRow(), -1) : -1;
-    const int sortColumn = m_sortColumn;
-    const bool descending = m_sortDescending;
-    SortCardRows(m_data, sortColumn, descending);
+    SortCardRows(m_data, m_sortColumn, m_sortDescending);
     m_marks.setRows(CardIdsOf(m_data));
     fill();
-    m_sortColumn = sortColumn;
-    m_sortDescending = descending;
     if (const int row = int(m_marks.rows().indexOf(current)); row >= 0)
         m_view->setCurrentIndex(m_model->index(row, 0));
 }
