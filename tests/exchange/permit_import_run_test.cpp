@@ -57,6 +57,7 @@ protected:
     }
     QString write(const QString &name, const QByteArray &bytes)
     {
+        QDir().mkpath(QFileInfo(importDir + name).absolutePath());
         QFile file(importDir + name);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
@@ -148,7 +149,7 @@ TEST_P(PermitImportRunTest, ACancelledPersonChoiceIsSkippedReportedAndTheFileSti
     choiceAnswer = -2;
     write(QStringLiteral("apps.txt"), "ClientName=ann;Field1=A\r\nClientName=Bo;Field1=B\r\n");
     const ImportRunResult result = run({QStringLiteral("apps.txt")});
-    EXPECT_EQ(asked, QStringList{QStringLiteral("50\t")});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("50")});
     EXPECT_EQ(result.imported, 1);
     EXPECT_EQ(result.skipped, 1);
     EXPECT_FALSE(result.anyFailed);
