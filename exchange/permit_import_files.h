@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Applications for permits arrive as files in the project's import folder:
+// delimited text or XML, one application per record. Here: the import
+// settings of the project, the parse settings built from them, and the
+// reading of one import file into its records.
+namespace vantix::exchange {
+
+// The "Import permit ..." values of table "System"; the main window reads
+// them when a project opens and writes them after the settings dialog.
+struct PermitImportSettings
+{
+    bool enabled = false;
+    QString type;      // "Dir"
+    QString directory; // full path, ends with a separator
+    QString fileType;  // "text" (also for empty) or "xml"
+    QString fieldDelimiter;
+    QString textDelimiter;
+    bool fieldNamesIncluded = false;
+    // Destination column=template items of the format dialog; edited and
+    // stored, not applied by the import run.
+    QString formatData;
+
+    bool operator==(const PermitImportSettings &) const = default;
+};
+
+// The project's settings, kept from project opening to closing.
+PermitImportSettings &CurrentPermitImportSettings();
+
+// The file masks of a file type.
+QString ImportFileMasks(const QString &fileType);
+bool IsXmlFileType(const QString &fileType);
+
+// ImportDir, FileType, FieldDelimiter, TextDelimiter, FieldNames ("1"/"0",
+// always present) and Project; items with an empty value left out.
+QString GetImportParseSettings(const PermitImportSettings &settings, const QString &projectName);
+
+// "Tab", "Semi", "Comma", "CrLf" (ignoring case), empty: TAB; "(x)": x;
+// any other text itself.
+QString DecodeFieldDelimiter(const QString &setting);
+// The text between the first delimiter and the next one when the text
+// starts and ends with the delimiter; otherwise the text unchanged.
+QString StripTextDelimiter(const QString &text, const QString &delimiter);
+
+// The records of one file: each a TAB list of name=value items in file
+// order. A file that cannot be read or parsed gives no records and an
+// error: none of its records is imported.
+struct ImportFileRecords
+{
+    QStringList records;
+    bool xml = false; // values are stored with EncodeMultiline
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+
+// By extension: ".xml" (ignoring case) as XML, any other as delimited text.
+ImportFileRecords ParseImportFile(const QString &fileName, const QString &parseSettings);
+ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseSettings);
+// The file, or when no file of that name exists the argument itself as
+// the XML text.
+ImportFileRecords ParseImportXml(const QString &fileNameOrText);
+
+// The field names of the first record; the number of non-empty records
+// (0 for a file that cannot be read).
+QStringList ListImportFileFields(const QString &fileName, const QString &parseSettings);
+int CountImportRecords(const QString &fileName, const QString &parseSettings);
+
+// name and value of one record item.
+QString ImportItemName(const QString &item);
+QString ImportItemValue(const QString &item);
+
+} // namespace vantix::exchange
