@@ -23,6 +23,7 @@
 #include "foundation/property_string.h"
 #include "foundation/translate_form.h"
 #include "layout/element_controls.h"
+#include "printing/card_display.h"
 #include "printing/layout_controls.h"
 #include "printing/layout_queries.h"
 #include "printing/layout_view.h"
@@ -36,6 +37,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 // Opening the editor: its frame filled from the settings, the record or
@@ -120,6 +122,9 @@ TdlgEditCard::TdlgEditCard(CardEditMode mode, database::RowBuffer &dataset, cons
     }
     for (QLabel *label : {laCreatedValue, laChangedValue, laPrintedValue, laDeliveredVal, laInvoicedVal})
         label->installEventFilter(this);
+    for (const char *name : {"pbFoto", "pbSign"})
+        findChild<QWidget *>(QLatin1String(name))->installEventFilter(this);
+    pcInfo->installEventFilter(this);
     applyRights();
 }
 
@@ -456,6 +461,11 @@ void TdlgEditCard::showEvent(QShowEvent *event)
     ArrangePermitInputs(true);
     ArrangeClientInputs(false);
     AlignAddressColumns();
+    // Blended pictures are drawn once the window is on the screen.
+    QTimer::singleShot(200, this, [this] {
+        if (const auto h = host(); h && printing::CardDisplay().LayoutViewUsesOpacity)
+            printing::RefreshLayoutViewImages(*h, true, true);
+    });
 }
 
 void TdlgEditCard::keyPressEvent(QKeyEvent *event)
@@ -501,6 +511,15 @@ bool TdlgEditCard::eventFilter(QObject *watched, QEvent *event)
                 SetDateLabel(label, text);
             return true;
         }
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched->objectName() == QLatin1String("pbFoto")) {
+        miAdjustPhotoClick();
+        return true;
+    } else if (event->type() == QEvent::MouseButtonDblClick && watched->objectName() == QLatin1String("pbSign")) {
+        miAdjustSignatureClick();
+        return true;
+    } else if (event->type() == QEvent::Resize && watched == pcInfo) {
+        if (const auto h = host())
+            printing::ArrangeLayoutView(*h);
     } else if (event->type() == QEvent::Resize && ScrollBox1 && watched == ScrollBox1->viewport()) {
         m_permitHeight = ScrollBox1->viewport()->height();
         ArrangePermitInputs(false);
