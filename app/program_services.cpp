@@ -3,8 +3,6 @@
 #include "app/image_lists.h"
 #include "app/login_state.h"
 #include "app/password_dialog.h"
-#include "app/replace_value_dialog.h"
-#include "capture/capture_adjuster.h"
 #include "capture/proportion.h"
 #include "database/card_database.h"
 #include "database/main_window_services.h"
@@ -12,6 +10,7 @@
 #include "database/record_operations.h"
 #include "editor/install_editor_services.h"
 #include "exchange/replace_value_hook.h"
+#include "app/replace_value_dialog.h"
 #include "printing/layout_file_services.h"
 #include "printing/print_buttons.h"
 #include "printing/session_values.h"
@@ -53,31 +52,30 @@ void InstallFieldRuleHooks(database::CardDatabase &cards)
 
 void InstallProgramServices(database::CardDatabase &cards, database::MainWindowServices &window)
 {
+    // The replace-value dialog: its value lists, and the event-export editor's question.
+    ReplaceValueSource() = [&cards](const QString &column) { return cards.GetDistinctValues(column, {}, true); };
+    exchange::SetReplaceValueAsker([](exchange::ReplaceValueQuestion &q) {
+        return AskReplaceValue(q.field, q.fromValue, q.toValue, q.showOnlyMatching, q.fieldList, q.onlyMatching,
+                               q.wholeValue, q.matchCase);
+    });
     database::SetMainWindowServices(&window);
     InstallFieldRuleHooks(cards);
     database::SetPrintEngineServices(&printing::LayoutFileServices());
     printing::SetSessionValues(&SessionValuesProvider());
     printing::SetPrintButtonImageProvider([](int index) { return ListImage(ImageList::PrintButtons, index); });
     editor::InstallLayoutEditorServices([](QString &password) { return AskNewPassword(password); });
-    capture::InstallCaptureAdjuster();
-    ReplaceValueSource() = [&cards](const QString &column) { return cards.GetDistinctValues(column, {}, true); };
-    exchange::SetReplaceValueAsker([](exchange::ReplaceValueQuestion &q) {
-        return AskReplaceValue(q.field, q.fromValue, q.toValue, q.showOnlyMatching, q.fieldList, q.onlyMatching,
-                               q.wholeValue, q.matchCase);
-    });
 }
 
 void RemoveProgramServices()
 {
+    ReplaceValueSource() = nullptr;
+    exchange::SetReplaceValueAsker(nullptr);
     database::SetMainWindowServices(nullptr);
     database::GetFieldRuleHooks() = database::FieldRuleHooks();
     database::SetPrintEngineServices(nullptr);
     printing::SetSessionValues(nullptr);
     printing::SetPrintButtonImageProvider({});
     editor::SetNewPasswordPrompt({});
-    capture::UninstallCaptureAdjuster();
-    ReplaceValueSource() = nullptr;
-    exchange::SetReplaceValueAsker(nullptr);
 }
 
 } // namespace vantix::app
