@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/replace_value_logic.h"
 
 #include "capture/capture_settings.h"
 #include "database/image_export.h"
@@ -58,6 +59,7 @@ void MainWindow::applyWindowSettings()
     UpdateNewButtonDefault();
     for (int i = 0; i < 3; ++i)
         SetFilterColumn(i, w.searchFields[std::size_t(i)]);
+    ReplaceLastField() = w.replaceField;
     if (!w.reader.interfaceName.isEmpty())
         OpenReader();
 
@@ -106,6 +108,7 @@ void MainWindow::collectWindowSettings()
                                                               : NewDefaultChoice::LastUsed;
     for (int i = 0; i < 3; ++i)
         w.searchFields[std::size_t(i)] = FilterColumn(i);
+    w.replaceField = ReplaceLastField();
 }
 
 } // namespace vantix::app

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/card_view_widgets.h"
+#include "app/field_layout_dialog.h"
 #include "layout/element_controls.h"
 #include "printing/layout_controls.h"
 #include "printing/layout_view.h"
@@ -69,11 +70,10 @@ void MainWindow::ShowCurrentClient()
     ApplyUserRights();
 }
 
-// The input-field layout dialog comes with the card editor; until then
-// nothing is chosen.
-bool MainWindow::ChooseFieldLayout(int &, QString &)
+// The data-field dialog reaches the card editor's input-field layout chooser here.
+bool MainWindow::ChooseFieldLayout(int &layoutMode, QString &fieldOrder)
 {
-    return false;
+    return app::ChooseFieldLayout(layoutMode, fieldOrder);
 }
 
 void MainWindow::setLayoutZoom(int percent)

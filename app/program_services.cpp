@@ -12,6 +12,8 @@
 #include "database/print_engine_services.h"
 #include "database/record_operations.h"
 #include "editor/install_editor_services.h"
+#include "exchange/replace_value_hook.h"
+#include "app/replace_value_dialog.h"
 #include "printing/layout_file_services.h"
 #include "printing/print_buttons.h"
 #include "printing/session_values.h"
@@ -59,6 +61,12 @@ void InstallFieldRuleHooks(database::CardDatabase &cards)
 
 void InstallProgramServices(database::CardDatabase &cards, database::MainWindowServices &window)
 {
+    // The replace-value dialog: its value lists, and the event-export editor's question.
+    ReplaceValueSource() = [&cards](const QString &column) { return cards.GetDistinctValues(column, {}, true); };
+    exchange::SetReplaceValueAsker([](exchange::ReplaceValueQuestion &q) {
+        return AskReplaceValue(q.field, q.fromValue, q.toValue, q.showOnlyMatching, q.fieldList, q.onlyMatching,
+                               q.wholeValue, q.matchCase);
+    });
     database::SetMainWindowServices(&window);
     InstallFieldRuleHooks(cards);
     database::SetPrintEngineServices(&printing::LayoutFileServices());
@@ -71,6 +79,8 @@ void InstallProgramServices(database::CardDatabase &cards, database::MainWindowS
 
 void RemoveProgramServices()
 {
+    ReplaceValueSource() = nullptr;
+    exchange::SetReplaceValueAsker(nullptr);
     database::SetMainWindowServices(nullptr);
     database::GetFieldRuleHooks() = database::FieldRuleHooks();
     database::SetPrintEngineServices(nullptr);
