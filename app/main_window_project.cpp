@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/exchange_services.h"
 #include "database/access_conversion.h"
 #include "database/data_source.h"
 #include "database/field_rules.h"
@@ -165,6 +166,8 @@ void MainWindow::OpenProject(const QString &name)
     ShowCurrentCard();
     database::CloseStatusWindow();
     BuildRightsCatalogue();
+    if (!Exchange().EventExportLayoutsLoaded())
+        Exchange().LoadEventExportLayouts();
     UpdateExportButton();
 }
 

@@ -1,5 +1,6 @@
 #include "app/program_services.h"
 
+#include "app/exchange_services.h"
 #include "app/image_lists.h"
 #include "app/login_state.h"
 #include "app/password_dialog.h"
@@ -56,6 +57,7 @@ void InstallProgramServices(database::CardDatabase &cards, database::MainWindowS
     printing::SetSessionValues(&SessionValuesProvider());
     printing::SetPrintButtonImageProvider([](int index) { return ListImage(ImageList::PrintButtons, index); });
     editor::InstallLayoutEditorServices([](QString &password) { return AskNewPassword(password); });
+    InstallExchangeAdapter();
 }
 
 void RemoveProgramServices()
@@ -66,6 +68,7 @@ void RemoveProgramServices()
     printing::SetSessionValues(nullptr);
     printing::SetPrintButtonImageProvider({});
     editor::SetNewPasswordPrompt({});
+    SetExchangeServices(nullptr);
 }
 
 } // namespace vantix::app
