@@ -145,17 +145,9 @@ void MainWindow::ShowLayoutLine()
 void MainWindow::UpdateMagTrackInfo()
 {
     const QStringList tracks = printing::GetLayoutMagTracks().split(QLatin1Char('\t'));
-    QString hint;
-    for (int n = 0; n < 3; ++n) {
-        m_magTrackTexts[std::size_t(n)] = n < tracks.size() ? tracks.at(n) : QString();
-        if (m_magTrackTexts[std::size_t(n)].isEmpty())
-            continue;
-        if (!hint.isEmpty())
-            hint += QLatin1Char('\n');
-        hint += TranslateText(QStringLiteral("Track"), QStringLiteral("Spår")) + QStringLiteral(" %1: ").arg(n + 1) +
-                m_magTrackTexts[std::size_t(n)];
-    }
-    ui.btMag->setToolTip(hint);
+    for (int n = 0; n < 3; ++n)
+        m_magTrackTexts[std::size_t(n)] = tracks.value(n);
+    ui.btMag->setToolTip(MagTrackHint(tracks));
 }
 
 void MainWindow::ClearMagTrackInfo()

@@ -68,8 +68,11 @@ void MainWindow::ShowCurrentCard()
     ApplyUserRights();
 }
 
+// The client line shows nothing more than a cleared stripe hint.
 void MainWindow::ShowCurrentClient()
 {
+    if (m_cards.isOpen())
+        ClearMagTrackInfo();
     ApplyUserRights();
 }
 

@@ -555,18 +555,18 @@ TEST_F(MainWindowEventsTest, TheUserTypesRulesRestrictTheListFromTheStart)
 {
     ASSERT_TRUE(WriteUserFile(UserFilePath(), {{"SYS", "", "Admin", 0}, {"eva", "", "Eva Ek", 1}}));
     QStringList lines{"Nytt, ändra kort\t1"};
-    SetTypeSettings("Normal", SetPropValue("DbRules", "Status:=:1", QString()), lines);
+    SetTypeSettings("Normal", SetPropValue("DbRules", "CardID:<=:5", QString()), lines);
     SetRightsTable("Normal", lines);
     ASSERT_TRUE(SaveRightsTable());
     ResetRightsState();
 
     ASSERT_TRUE(startWindow("User=eva")) << messages.lastText().toStdString();
     EXPECT_EQ(LoggedInUser(), "eva");
-    const int active =
-        test::CountRows(*window->cards().connection(), "SELECT 1 FROM \"Data\" WHERE \"Status\" = 1");
-    ASSERT_GT(active, 0);
-    ASSERT_LT(active, demo::kDemoCards);
-    EXPECT_EQ(listed(), active);
+    const int allowed =
+        test::CountRows(*window->cards().connection(), "SELECT 1 FROM \"Data\" WHERE \"CardID\" <= 5");
+    ASSERT_GT(allowed, 0);
+    ASSERT_LT(allowed, demo::kDemoCards);
+    EXPECT_EQ(listed(), allowed);
     EXPECT_TRUE(window->ui.btNew->isEnabled());
 
     // A rule that cannot be used leaves the user with no cards, and says so.
