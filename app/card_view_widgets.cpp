@@ -1,5 +1,6 @@
 #include "app/card_view_widgets.h"
 
+#include "foundation/language.h"
 #include "foundation/rounding.h"
 #include "layout/element_controls.h"
 #include "layout/graphic.h"
@@ -105,6 +106,20 @@ std::array<int, 6> PersonCardsColumnWidths(int viewWidth)
             viewWidth <= 780 ? 0 : 160,
             viewWidth <= 260 ? 0 : 160,
             viewWidth <= 620 ? 0 : 160};
+}
+
+QString MagTrackHint(const QStringList &tracks)
+{
+    QString hint;
+    for (int n = 0; n < 3 && n < tracks.size(); ++n) {
+        if (tracks.at(n).isEmpty())
+            continue;
+        if (!hint.isEmpty())
+            hint += QLatin1Char('\n');
+        hint += TranslateText(QStringLiteral("Track"), QStringLiteral("Spår")) + QStringLiteral(" %1: ").arg(n + 1) +
+                tracks.at(n);
+    }
+    return hint;
 }
 
 } // namespace vantix::app

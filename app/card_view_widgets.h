@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <array>
@@ -72,6 +73,9 @@ QMenu *BuildLayoutZoomMenu(QWidget *parent);
 // The last column takes what the others leave of the view, when they
 // leave something; the widths come back unchanged otherwise.
 QList<int> FillLastColumn(QList<int> widths, int viewWidth);
+// The hint of the stripe button: "Spår n: " and the text of each track
+// that has one, one line each.
+QString MagTrackHint(const QStringList &tracks);
 // The six columns of the person's-cards line: columns are dropped (width
 // 0) as the view narrows, column 4 first.
 std::array<int, 6> PersonCardsColumnWidths(int viewWidth);

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/exchange_services.h"
 #include "app/image_lists.h"
 #include "app/login.h"
 #include "app/period_dialog.h"
@@ -79,6 +80,9 @@ bool MainWindow::start(const QString &commandLineList)
     new GridWheelSteps(ui.DBGrid2);
     SetCurrentFormat(FormatSettings::FromSystem());
     InstallProgramServices(m_cards, *this);
+    // The report engine offers the main list as a report's rows and hides
+    // the editor's button option.
+    Exchange().SetReportSwitches(true, true);
     m_keys = new MainWindowKeys(
         this,
         [this] {

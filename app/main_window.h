@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/command_rights.h"
 #include "app/main_settings.h"
 #include "app/main_window_ui.h"
 #include "app/program_start.h"
@@ -7,8 +8,10 @@
 #include "database/main_window_services.h"
 
 #include <QMainWindow>
+#include <QSqlRecord>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -17,6 +20,9 @@ struct ConversionReport;
 }
 namespace vantix::printing {
 struct LayoutViewHost;
+}
+namespace vantix::layout {
+class Graphic;
 }
 
 // The program's one main window (Form1): it starts the program (project
@@ -30,7 +36,10 @@ struct LayoutViewHost;
 //   main_window_project.cpp   project choice, database, opening and switching
 //   main_window_settings.cpp  settings between the window and the stores
 //   main_window_view.cpp      grid colours, zoom, list widths, card panel
-//   main_window_seams.cpp     steps other parts of the program fill in
+//   main_window_seams.cpp     steps other parts of the program fill in,
+//                             the rights-based commands and the user restriction
+//   main_window_events.cpp    record events and the export button
+//   main_window_card_panel.cpp the card information panel
 namespace vantix::app {
 
 class MainWindowKeys;
@@ -97,10 +106,22 @@ public:
     void RebuildPrintButtons();
     void BuildReportMenu();
     void OpenReader();
-    void ApplyUserDbRules();
+    // The user type's restriction and layout filter (user_db_rules.h); with
+    // refresh the list is searched again when the restriction changed.
+    void ApplyUserDbRules(bool refresh = false);
     void BuildRightsCatalogue();
     void ApplyUserRights();
+    // The card information panel (main_window_card_panel.cpp).
     void ShowCardInfo();
+    void ShowLayoutLine();
+    void UpdateMagTrackInfo();
+    void ClearMagTrackInfo();
+    // The stripe texts of the layout last shown.
+    const std::array<QString, 3> &magTrackTexts() const { return m_magTrackTexts; }
+    // Registers a command created after the window was built (by its object
+    // name, or under the rule named ruleName: print buttons pass "btPrint");
+    // it takes its enabled state at once after the first login.
+    bool RegisterCommandItem(QObject *item, const QString &ruleName = {});
     void UpdateNewButtonDefault();
     void UpdateExportButton();
     // The column a filter field searches ("" all fields, a column, or
@@ -111,6 +132,21 @@ public:
     // password TAB flag) when one was chosen.
     bool SelectDatabaseConnection(const QString &connection, const QString &user, const QString &password,
                                   QString &answer);
+
+    // -- Record events and the export button (main_window_events.cpp).
+    // Logs the event and hands the record to the event export; a failed
+    // export is shown. None for the dataset is the main list's current row,
+    // none for an image the window's signature and photo.
+    void RaiseCardEvent(int code, const QSqlRecord *dataset = nullptr, bool manual = false,
+                        const layout::Graphic *signature = nullptr, const layout::Graphic *photo = nullptr);
+    void LogCardEvent(int code, const QSqlRecord *dataset = nullptr);
+    QString FieldValuesText(const QSqlRecord *dataset = nullptr);
+    // The main list's current row; empty when the list has none.
+    QSqlRecord mainListRecord();
+    void pmExPopup();
+    void miExEditClick(QAction *item);
+    void btExClick();
+    void miEventExportSettingsClick();
 
     // -- State other parts read.
     MainWindowUi ui;
@@ -151,6 +187,10 @@ private:
     // Ends the program at once, saving nothing.
     void quitWithoutSaving();
 
+    // main_window_card_panel.cpp
+    int personCardRow() const;
+    void showListPositions();
+
     // main_window_project.cpp
     bool offerAccessConversion(const QString &accessFile);
 
@@ -179,6 +219,8 @@ private:
     bool m_closed = false;
     bool m_pluginsSearched = false;
     MainWindowKeys *m_keys = nullptr;
+    std::array<QString, 3> m_magTrackTexts;
+    CommandRightsTable m_commandRights;
 };
 
 } // namespace vantix::app

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/card_view_widgets.h"
+#include "app/card_events.h"
 #include "app/image_lists.h"
 
 #include <QActionGroup>
@@ -224,6 +225,14 @@ void MainWindow::buildMenus()
     ui.pmReport = SubMenu(this, "pmReport", QString());
     DropDown(ui.btReport, ui.pmReport, true);
     ui.pmEx = SubMenu(this, "pmEx", QString());
+    // The export button's events; each item's data is its event code.
+    const char *const exItems[] = {"miExNewPerson", "miExNewCard", "miExEdit",
+                                   "miExDeleteCard", "miExDeletePerson", "miExPrint"};
+    for (int code = 1; code <= 6; ++code) {
+        QAction *item = Item(ui.pmEx, exItems[code - 1], CardEventCaption(code));
+        item->setCheckable(true);
+        item->setData(code);
+    }
     DropDown(ui.btEx, ui.pmEx, true);
     ui.pmDeliver = SubMenu(this, "pmDeliver", QString());
     DropDown(ui.btDelivery, ui.pmDeliver, true);

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/exchange_services.h"
 #include "capture/image_file_folder.h"
 #include "database/access_conversion.h"
 #include "database/data_source.h"
@@ -167,6 +168,8 @@ void MainWindow::OpenProject(const QString &name)
     ShowCurrentCard();
     database::CloseStatusWindow();
     BuildRightsCatalogue();
+    if (!Exchange().EventExportLayoutsLoaded())
+        Exchange().LoadEventExportLayouts();
     UpdateExportButton();
 }
 

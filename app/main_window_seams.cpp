@@ -1,14 +1,17 @@
 #include "app/main_window.h"
 
 #include "app/card_view_widgets.h"
+#include "app/exchange_services.h"
 #include "app/image_lists.h"
+#include "app/login_state.h"
 #include "app/rights.h"
+#include "app/user_db_rules.h"
 #include "capture/capture_plugins.h"
 #include "database/card_fields.h"
 #include "database/person_images.h"
 #include "database/record_operations.h"
-#include "exchange/connection_dialog.h"
 #include "foundation/language.h"
+#include "foundation/message_boxes.h"
 #include "foundation/operation_guard.h"
 #include "foundation/panel_controls.h"
 #include "layout/element_controls.h"
@@ -29,9 +32,10 @@
 // says what it leaves to them:
 //   the card list (btGetClick, SetFilterColumn, UpdateGroupPanel,
 //   BuildFilterMenu), the print buttons and readers (RebuildPrintButtons,
-//   OpenReader), reports (BuildReportMenu), record events, rights and the
-//   card panel (ApplyUserDbRules, BuildRightsCatalogue, ApplyUserRights,
-//   ShowCardInfo, UpdateExportButton).
+//   OpenReader), reports (BuildReportMenu). The rights-based commands and
+//   the user type's restriction are here in full; the record events and
+//   the export button are in main_window_events.cpp, the card panel in
+//   main_window_card_panel.cpp.
 namespace vantix::app {
 
 namespace {
@@ -105,13 +109,31 @@ void MainWindow::BuildReportMenu() {}
 // settings are kept and no reader is opened.
 void MainWindow::OpenReader() {}
 
-// The user type's record restriction comes with the rights on this
-// window; until then the list is not restricted.
-void MainWindow::ApplyUserDbRules() {}
+// The logged-in user type's restriction and layout filter. A rule that
+// cannot be used is shown and leaves the user without cards.
+void MainWindow::ApplyUserDbRules(bool refresh)
+{
+    const database::SqlFragment previous = m_cards.userDbRules;
+    UserLayoutFilter().clear();
+    if (!m_cards.isOpen()) {
+        m_cards.userDbRules = {};
+        return;
+    }
+    const UserDbRules rules =
+        BuildUserDbRules(*m_cards.connection(), LoggedInUserTypeSettings(), QDate::currentDate());
+    m_cards.userDbRules = rules.restriction;
+    UserLayoutFilter() = rules.layoutFilter;
+    if (!rules.restriction.ok())
+        ShowMessageBoxFlags(rules.restriction.error, MbIconError);
+    const bool changed = previous.text != rules.restriction.text || previous.values != rules.restriction.values ||
+                         previous.error != rules.restriction.error;
+    if (refresh && changed)
+        btGetClick();
+}
 
-// Registers the window's rights and loads the rights table, so that
-// HasRight answers; enabling each command by its right comes with the
-// rights-based menus.
+// Registers the window's rights and loads the rights table, then enables
+// every command by the user's rights. The Canon EOS plug-in offers its
+// settings only to users with that right.
 void MainWindow::BuildRightsCatalogue()
 {
     const capture::CapturePluginState &plugins = capture::CapturePlugins();
@@ -121,6 +143,11 @@ void MainWindow::BuildRightsCatalogue()
         if (!LoadRightsWithDefaults(registrations))
             UserTypeNames() = FallbackUserTypeNames();
     }
+    // Items are looked up by name each time, so those made since the last
+    // login are registered too.
+    for (const CommandRule &rule : MainWindowCommandRules())
+        for (QObject *item : findChildren<QObject *>(QLatin1String(rule.item)))
+            m_commandRights.add(item);
     if (plugins.CanonEosPluginFound) {
         QString &settings = capture::CapturePlugins().CanonEosSettings;
         settings.clear();
@@ -130,42 +157,19 @@ void MainWindow::BuildRightsCatalogue()
     ApplyUserRights();
 }
 
-// The commands enabled by the user's rights and the current card come with
-// the rights-based menus; until then they keep their state.
-void MainWindow::ApplyUserRights() {}
-
-// The card panel: the current card's layout with its values and the
-// person's photo and signature. The notes, the list lines and the stripe
-// mark come with the card panel in full.
-void MainWindow::ShowCardInfo()
+// The commands by the user's rights and, for those that work on a card,
+// whether the person's-cards list has one.
+void MainWindow::ApplyUserRights()
 {
-    if (!m_cards.isOpen())
-        return;
-    QSqlQueryModel &cards = m_cards.personCards();
-    const int row = ui.DBGrid2->currentIndex().isValid() ? ui.DBGrid2->currentIndex().row() : 0;
-    if (row < 0 || row >= cards.rowCount())
-        return;
-    const QSqlRecord record = cards.record(row);
-    database::RowBuffer buffer(*m_cards.connection());
-    if (!buffer.open(record.value(QStringLiteral("CardID")).toLongLong()) || buffer.isEmpty())
-        return;
-    QImage photo;
-    QImage signature;
-    database::LoadPersonImages(*m_cards.connection(), buffer.value(QStringLiteral("PersonID")).toLongLong(), &photo,
-                               &signature);
-    ui.imFoto->setPicture(photo.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(photo));
-    ui.imSign->setPicture(signature.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(signature));
-    ui.pbFoto->update();
-    ui.pbSign->update();
-    const auto host = layoutViewHost();
-    if (!host)
-        return;
-    const QString layoutName = buffer.value(QStringLiteral("Layout")).toString();
-    printing::ShowLayoutOnForm(layoutName, *host, false);
-    ui.statusPanels[1]->setText(layoutName);
-    const printing::CardRecordSource source(buffer);
-    printing::ShowRecordInLayoutView(source, m_cards.connection(), *host);
-    printing::ArrangeLayoutView(*host);
+    CommandState state;
+    state.hasRight = [](const QString &right) { return HasRight(right); };
+    state.cardsListed = m_cards.isOpen() && m_cards.personCards().rowCount() > 0;
+    m_commandRights.apply(state);
+}
+
+bool MainWindow::RegisterCommandItem(QObject *item, const QString &ruleName)
+{
+    return m_commandRights.add(item, ruleName);
 }
 
 // btNew takes the hint and picture of the drop-down's default item.
@@ -176,20 +180,11 @@ void MainWindow::UpdateNewButtonDefault()
     ui.btNew->setIcon(ListImage(ImageList::Menu, forNewPerson ? ImageNewPerson : ImageNewCard));
 }
 
-// The export button shows when an event-export layout asks for it; the
-// layouts come with the event export, so until then it stays hidden.
-void MainWindow::UpdateExportButton()
-{
-    ui.btEx->hide();
-    ui.sepEx->hide();
-}
-
 // The connection chooser of the data exchange; Cancel ends the start.
 bool MainWindow::SelectDatabaseConnection(const QString &connection, const QString &user, const QString &password,
                                           QString &answer)
 {
-    answer.clear();
-    exchange::SelectDatabaseConnection(connection, user, password, answer);
+    Exchange().SelectDatabaseConnection(connection, user, password, answer);
     return !answer.isEmpty();
 }
 

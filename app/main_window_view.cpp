@@ -46,6 +46,10 @@ void MainWindow::connectFrame()
     connect(ui.miSelectProject, &QAction::triggered, this, &MainWindow::miSelectProjectClick);
     connect(ui.miClose, &QAction::triggered, this, &QWidget::close);
     connect(ui.pmLaySize, &QMenu::triggered, this, [this](QAction *item) { setLayoutZoom(item->data().toInt()); });
+    connect(ui.pmEx, &QMenu::aboutToShow, this, &MainWindow::pmExPopup);
+    connect(ui.pmEx, &QMenu::triggered, this, &MainWindow::miExEditClick);
+    connect(ui.btEx, &QToolButton::clicked, this, &MainWindow::btExClick);
+    connect(ui.miEventExportSettings, &QAction::triggered, this, &MainWindow::miEventExportSettingsClick);
     connect(ui.btFront, &QToolButton::clicked, this, [this] { ui.nbLayout->setCurrentWidget(ui.scFram); });
     connect(ui.btBack, &QToolButton::clicked, this, [this] { ui.nbLayout->setCurrentWidget(ui.scBak); });
     connect(ui.timStart, &QTimer::timeout, this, [this] {
@@ -65,8 +69,11 @@ void MainWindow::ShowCurrentCard()
     ApplyUserRights();
 }
 
+// The client line shows nothing more than a cleared stripe hint.
 void MainWindow::ShowCurrentClient()
 {
+    if (m_cards.isOpen())
+        ClearMagTrackInfo();
     ApplyUserRights();
 }
 

@@ -1,5 +1,6 @@
 #include "app/program_services.h"
 
+#include "app/exchange_services.h"
 #include "app/image_lists.h"
 #include "app/login_state.h"
 #include "app/password_dialog.h"
@@ -75,6 +76,7 @@ void InstallProgramServices(database::CardDatabase &cards, database::MainWindowS
     editor::InstallLayoutEditorServices([](QString &password) { return AskNewPassword(password); });
     capture::SetCaptureBackends(&CaptureDevices());
     capture::InstallCaptureAdjuster();
+    InstallExchangeAdapter();
 }
 
 void RemoveProgramServices()
@@ -89,6 +91,7 @@ void RemoveProgramServices()
     editor::SetNewPasswordPrompt({});
     capture::SetCaptureBackends(nullptr);
     capture::UninstallCaptureAdjuster();
+    SetExchangeServices(nullptr);
 }
 
 } // namespace vantix::app

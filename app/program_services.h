@@ -10,7 +10,8 @@ class MainWindowServices;
 // window's services and the field rules' hooks (database), the layout file
 // answers (database from printing), the session values (printing), the
 // main image list behind the print buttons' pictures and the layout
-// editor's entries with the new-password dialog it borrows.
+// editor's entries with the new-password dialog it borrows, and the
+// adapter to reports, data exchange and online update.
 namespace vantix::app {
 
 // The field rules' look-ups, forwarded to the open card database.

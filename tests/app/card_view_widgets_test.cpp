@@ -97,5 +97,13 @@ TEST(InfoListWidths, PersonCardColumnsDropAsTheViewNarrows)
     EXPECT_EQ(FillLastColumn({100, 20}, 80), (QList<int>{100, 20}));
 }
 
+TEST(MagTrackHint, EachTrackWithTextGetsItsOwnLine)
+{
+    EXPECT_EQ(MagTrackHint({"", "1234", ""}), "Spår 2: 1234");
+    EXPECT_EQ(MagTrackHint({"A", "", "C"}), "Spår 1: A\nSpår 3: C");
+    EXPECT_EQ(MagTrackHint({"", "", ""}), "");
+    EXPECT_EQ(MagTrackHint({}), "");
+}
+
 } // namespace
 } // namespace vantix::app

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/card_events.h"
 #include "app/card_view_widgets.h"
 #include "app/login_state.h"
 #include "app/plugin_discovery.h"
@@ -25,7 +26,9 @@
 #include "devices/fargo_station.h"
 #include "foundation/app_folders.h"
 #include "foundation/client_info.h"
+#include "exchange/event_export_layouts.h"
 #include "foundation/ini_file.h"
+#include "foundation/property_string.h"
 #include "foundation/language.h"
 #include "foundation/message_sink.h"
 #include "foundation/panel_controls.h"
@@ -42,6 +45,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QMenu>
+#include <QTreeWidget>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -470,6 +476,113 @@ TEST_F(MainWindowTest, TheProjectNamesTheLanguageWhenTheProgramIniNamesNone)
     EXPECT_EQ(window->ui.btClear->text(), "&Clear");
     ResetIniState();
     EXPECT_EQ(ReadProgramIniSettings().language, "English");
+}
+
+// The export button, the record events and the card panel of a started window.
+class MainWindowEventsTest : public MainWindowTest
+{
+protected:
+    MainWindowEventsTest() { exchange::ResetEventExportLayouts(); }
+    ~MainWindowEventsTest() override { exchange::ResetEventExportLayouts(); }
+    void writeExportLayout(const QString &header)
+    {
+        dir.write("sys/Events.eex", (header + "\r\nE={Event}\r\nC={CardID}\r\n").toLatin1());
+    }
+    int logRows(int event)
+    {
+        QSqlQuery q(window->cards().connection()->database());
+        q.prepare("SELECT COUNT(*) FROM \"Log\" WHERE \"Event\" = ? AND \"CardID\" = ?");
+        q.addBindValue(event);
+        q.addBindValue(window->mainListRecord().value("CardID"));
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
+};
+
+TEST_F(MainWindowEventsTest, TheExportButtonExportsTheChosenEventByHandAndDeletesNothing)
+{
+    writeExportLayout("FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\tExportButton=1");
+    ASSERT_TRUE(startWindow()) << messages.lastText().toStdString();
+    ASSERT_EQ(LoggedInUserType(), 0);
+    EXPECT_TRUE(window->ui.btEx->isVisibleTo(window.get()));
+    EXPECT_EQ(window->ui.btEx->toolTip(), "Ändring"); // event 3 until another is chosen
+    ASSERT_TRUE(window->cards().logTableExists());
+    window->settings().project.common.LogEventsEnabled = true;
+
+    QAction *deletePerson = window->findChild<QAction *>("miExDeletePerson");
+    ASSERT_NE(deletePerson, nullptr);
+    deletePerson->trigger();
+    EXPECT_EQ(window->settings().project.exportButtonEvent, 5);
+    EXPECT_EQ(window->ui.btEx->toolTip(), "Ta bort person");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/ev.txt"))); // choosing raises nothing
+    window->pmExPopup();
+    EXPECT_TRUE(deletePerson->isChecked());
+
+    ASSERT_TRUE(window->ui.btEx->isEnabled());
+    window->ui.btEx->click();
+    const QString cardId = window->mainListRecord().value("CardID").toString();
+    EXPECT_EQ(dir.read("out/ev.txt"), ("5;" + cardId + "\r\n").toLatin1());
+    EXPECT_EQ(logRows(5), 1);
+    EXPECT_EQ(test::CountRows(*window->cards().connection(), "SELECT 1 FROM \"Data\""), demo::kDemoCards);
+}
+
+TEST_F(MainWindowEventsTest, WithLoggingOffTheEventIsExportedButNotLoggedAndAFailedExportIsShown)
+{
+    writeExportLayout("FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0");
+    ASSERT_TRUE(startWindow()) << messages.lastText().toStdString();
+    window->settings().project.common.LogEventsEnabled = false;
+    window->RaiseCardEvent(CardEventEdit);
+    const QString cardId = window->mainListRecord().value("CardID").toString();
+    EXPECT_EQ(dir.read("out/ev.txt"), ("3;" + cardId + "\r\n").toLatin1());
+    EXPECT_EQ(logRows(3), 0);
+    EXPECT_FALSE(window->ui.btEx->isVisibleTo(window.get())); // no layout asks for the button
+
+    const int shownBefore = int(messages.shown().size());
+    QFile::remove(dir.filePath("out/ev.txt"));
+    QDir(dir.filePath("out")).removeRecursively();
+    dir.write("out", "a file where the folder should be");
+    window->RaiseCardEvent(CardEventEdit);
+    EXPECT_GT(int(messages.shown().size()), shownBefore);
+}
+
+TEST_F(MainWindowEventsTest, TheCardPanelShowsThePositionsAndTheLayoutLine)
+{
+    ASSERT_TRUE(startWindow());
+    ASSERT_EQ(window->ui.lvDS1->topLevelItemCount(), 1);
+    EXPECT_EQ(window->ui.lvDS1->topLevelItem(0)->text(0),
+              QString("1 / %1 - %1").arg(demo::kDemoCards));
+    ASSERT_EQ(window->ui.lvDS2->topLevelItemCount(), 1);
+    const int personCards = window->cards().personCards().rowCount();
+    ASSERT_GT(personCards, 0);
+    QTreeWidgetItem *line = window->ui.lvDS2->topLevelItem(0);
+    EXPECT_EQ(line->text(0), QString("1 / %1").arg(personCards));
+    const QString cardId = window->cards().personCards().record(0).value("CardID").toString();
+    EXPECT_EQ(line->text(2), window->cards().fields().GetFieldLabel("CardID") + ": " + cardId);
+    ASSERT_EQ(window->ui.lvRight->topLevelItemCount(), 1);
+    EXPECT_EQ(window->ui.lvRight->topLevelItem(0)->text(0),
+              window->cards().fields().GetFieldLabel("Layout") + ": Kort");
+    // The administrator with a card listed may edit it.
+    EXPECT_TRUE(window->ui.btEdit->isEnabled());
+    EXPECT_TRUE(window->ui.miEditCard->isEnabled());
+}
+
+TEST_F(MainWindowEventsTest, TheUserTypesRulesRestrictTheListAndAFailedRuleLeavesNoCards)
+{
+    ASSERT_TRUE(startWindow()) << messages.lastText().toStdString();
+    ASSERT_EQ(listed(), demo::kDemoCards);
+    CurrentLogin().userTypeSettings = SetPropValue("DbRules", "CardID:<=:5", QString());
+    window->ApplyUserDbRules(true);
+    const int allowed =
+        test::CountRows(*window->cards().connection(), "SELECT 1 FROM \"Data\" WHERE \"CardID\" <= 5");
+    ASSERT_GT(allowed, 0);
+    ASSERT_LT(allowed, demo::kDemoCards);
+    EXPECT_EQ(listed(), allowed);
+
+    // A rule that cannot be used leaves the user with no cards, and says so.
+    CurrentLogin().userTypeSettings = SetPropValue("DbRules", "Status:like:1", QString());
+    const int shownBefore = int(messages.shown().size());
+    window->ApplyUserDbRules(true);
+    EXPECT_EQ(listed(), 0);
+    EXPECT_GT(int(messages.shown().size()), shownBefore);
 }
 
 } // namespace
