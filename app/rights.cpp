@@ -279,6 +279,15 @@ QString GetUserTypeSettings(int typeIndex)
 {
     if (typeIndex <= 0)
         return {};
+    if (!RightsTableLoaded()) {
+        // Login comes before the table is loaded: the type's name must come
+        // from the file too, or a restricted user would start unrestricted.
+        QString names = UserTypeNames();
+        const std::optional<QStringList> lines = ReadRightsFile(&names);
+        if (!lines)
+            return {};
+        return GetTypeSettingsByName(GetItem(typeIndex - 1, names), &*lines);
+    }
     return GetTypeSettingsByName(GetItem(typeIndex - 1, UserTypeNames()));
 }
 

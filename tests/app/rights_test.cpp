@@ -125,6 +125,9 @@ TEST_F(RightsTest, TypeSettingsAreFoundByTypeName)
 
     writeRightsText("Kassa\tOther\r\nAdvRight_Other=Variables=a=1\r\n");
     EXPECT_EQ(GetUserTypeSettings(0), "");
+    // At login the table is not loaded yet and no type names are known.
+    EXPECT_EQ(GetUserTypeSettings(2), "Variables=a=1");
+    EXPECT_EQ(GetUserTypeSettings(1), "");
     UserTypeNames() = "Kassa\tOther";
     EXPECT_EQ(GetUserTypeSettings(2), "Variables=a=1");
     EXPECT_FALSE(RightsTableLoaded());
