@@ -1,6 +1,7 @@
 #include "app/card_editor_context.h"
 
 #include "app/main_window.h"
+#include "app/user_db_rules.h"
 #include "printing/layout_controls.h"
 
 #include <QSqlRecord>
@@ -24,6 +25,7 @@ CardEditorContext CardEditorContextOf(MainWindow &window)
     QSqlQueryModel &cards = window.cards().personCards();
     if (row < cards.rowCount())
         context.currentCardId = cards.record(row).value(QStringLiteral("CardID")).toLongLong();
+    context.userLayoutFilter = UserLayoutFilter();
     context.saveCaptureSettings = [&window] { window.SaveSettingsGroup(CaptureAndExportGroup); };
     return context;
 }

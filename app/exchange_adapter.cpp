@@ -2,13 +2,20 @@
 
 #include "database/card_database.h"
 #include "database/person_images.h"
+#include "exchange/archive_dialog.h"
+#include "exchange/card_print_hook.h"
 #include "exchange/connection_dialog.h"
+#include "exchange/delivery_dialog.h"
 #include "exchange/event_export_layouts.h"
 #include "exchange/event_export_run.h"
 #include "exchange/event_export_settings_dialog.h"
 #include "exchange/event_log_dialog.h"
 #include "exchange/import_wizard.h"
 #include "exchange/invoicing_dialog.h"
+#include "exchange/permit_import_dialog.h"
+#include "exchange/permit_import_settings_dialog.h"
+#include "exchange/print_all_dialog.h"
+#include "exchange/print_all_max_dialog.h"
 #include "exchange/report_editor_dialog.h"
 #include "exchange/report_list_dialog.h"
 #include "exchange/report_query.h"
@@ -16,7 +23,6 @@
 #include "exchange/update_dialog.h"
 
 // The one adapter from the main window's calls to exchange/'s functions.
-// Entries exchange/ does not hold yet keep the base class's "not available".
 namespace vantix::app {
 
 namespace {
@@ -36,11 +42,13 @@ public:
         case ExchangeEntry::ImportWizard:
         case ExchangeEntry::EventExport:
             return true;
-        case ExchangeEntry::PrintAll:
         case ExchangeEntry::Delivery:
         case ExchangeEntry::ArchiveStatistics:
         case ExchangeEntry::ApplicationImport:
-            return false;
+            return true;
+        case ExchangeEntry::PrintAll:
+            // Print-all needs the single-card print job installed.
+            return exchange::CardRecordPrinterInstalled();
         }
         return false;
     }
@@ -135,6 +143,41 @@ public:
         values.updateData = state.updateData;
         return finished;
     }
+    bool AskPrintAllMax(int &count, const QString &caption, const QString &information) override
+    {
+        return exchange::AskPrintAllMax(count, caption, information);
+    }
+    bool PrintAllReadyForProduction(int printButtonIndex, QString &error) override
+    {
+        if (!exchange::CardRecordPrinterInstalled()) {
+            error = NotAvailableText();
+            return false;
+        }
+        error.clear();
+        return exchange::PrintAllReadyForProduction(printButtonIndex);
+    }
+    bool ShowDeliveryDialog(QString &error) override
+    {
+        error.clear();
+        return exchange::ShowDeliveryDialog();
+    }
+    bool ShowTidyUpArchive(QString &error) override
+    {
+        error.clear();
+        exchange::ShowTidyUpArchive();
+        return true;
+    }
+    bool EditImportPermitSettings(QString &error) override
+    {
+        error.clear();
+        return exchange::EditImportPermitSettings();
+    }
+    bool ImportPermitFiles(database::CardDatabase &cards, QString &error) override
+    {
+        error.clear();
+        return exchange::ImportPermitFiles(cards);
+    }
+
     QSqlQuery *ImportSourceQuery() override { return exchange::ImportWizard().sourceQuery; }
     void FreeImportDataWizard() override { exchange::FreeImportDataWizard(); }
 

@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include "app/card_events.h"
 #include "app/exchange_services.h"
 #include "app/image_lists.h"
 #include "app/login.h"
@@ -14,6 +15,9 @@
 #include "database/settings_store.h"
 #include "database/settings_table_dialog.h"
 #include "database/status_window.h"
+#include "exchange/card_batch.h"
+#include "exchange/card_event_hook.h"
+#include "exchange/permit_import_run.h"
 #include "foundation/app_folders.h"
 #include "foundation/cipher_keys.h"
 #include "foundation/client_info.h"
@@ -22,6 +26,7 @@
 #include "foundation/message_boxes.h"
 #include "foundation/property_string.h"
 #include "foundation/translate_form.h"
+#include "layout/graphic.h"
 #include "layout/opacity.h"
 #include "printing/layout_view.h"
 #include "printing/print_button_editor.h"
@@ -31,6 +36,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImage>
+#include <QSqlRecord>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -46,6 +53,9 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    exchange::SetCardEventRaiser(nullptr);
+    exchange::CardBatch() = exchange::CardBatchContext();
+    exchange::PermitImport() = exchange::PermitImportContext();
     RemoveProgramServices();
     database::CloseStatusWindow();
 }
@@ -80,6 +90,14 @@ bool MainWindow::start(const QString &commandLineList)
     new GridWheelSteps(ui.DBGrid2);
     SetCurrentFormat(FormatSettings::FromSystem());
     InstallProgramServices(m_cards, *this);
+    // Print-all raises its print events through the window.
+    exchange::SetCardEventRaiser([this](int event, const database::RowBuffer &record, bool manual,
+                                        const QImage *signature, const QImage *photo) {
+        const QSqlRecord row = RecordOfBuffer(record);
+        const layout::Graphic sign = signature ? layout::Graphic::FromBitmap(*signature) : layout::Graphic();
+        const layout::Graphic foto = photo ? layout::Graphic::FromJpeg(*photo) : layout::Graphic();
+        return RaiseCardEvent(event, &row, manual, signature ? &sign : nullptr, photo ? &foto : nullptr);
+    });
     // The report engine offers the main list as a report's rows and hides
     // the editor's button option.
     Exchange().SetReportSwitches(true, true);

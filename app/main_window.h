@@ -137,10 +137,13 @@ public:
     // Logs the event and hands the record to the event export; a failed
     // export is shown. None for the dataset is the main list's current row,
     // none for an image the window's signature and photo.
-    void RaiseCardEvent(int code, const QSqlRecord *dataset = nullptr, bool manual = false,
+    // True when the event was logged and exported without error.
+    bool RaiseCardEvent(int code, const QSqlRecord *dataset = nullptr, bool manual = false,
                         const layout::Graphic *signature = nullptr, const layout::Graphic *photo = nullptr);
     void LogCardEvent(int code, const QSqlRecord *dataset = nullptr);
     QString FieldValuesText(const QSqlRecord *dataset = nullptr);
+    // The batch dialogs and the application import get the open project.
+    void handProjectToBatchWork();
     // The main list's current row; empty when the list has none.
     QSqlRecord mainListRecord();
     void pmExPopup();

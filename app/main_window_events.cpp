@@ -25,7 +25,7 @@ QSqlRecord MainWindow::mainListRecord()
     return list.record(row);
 }
 
-void MainWindow::RaiseCardEvent(int code, const QSqlRecord *dataset, bool manual, const layout::Graphic *signature,
+bool MainWindow::RaiseCardEvent(int code, const QSqlRecord *dataset, bool manual, const layout::Graphic *signature,
                                 const layout::Graphic *photo)
 {
     const QSqlRecord record = dataset ? *dataset : mainListRecord();
@@ -33,8 +33,11 @@ void MainWindow::RaiseCardEvent(int code, const QSqlRecord *dataset, bool manual
     const layout::Graphic shownPhoto = photo ? *photo : ui.imFoto->picture();
     LogCardEvent(code, &record);
     QString error;
-    if (!ExportCardEvent(code, record, LoggedInUser(), manual, shownSignature, shownPhoto, error))
+    if (!ExportCardEvent(code, record, LoggedInUser(), manual, shownSignature, shownPhoto, error)) {
         ShowMessageBoxFlags(error, MbIconError);
+        return false;
+    }
+    return true;
 }
 
 void MainWindow::LogCardEvent(int code, const QSqlRecord *dataset)

@@ -2,6 +2,9 @@
 
 #include "app/exchange_services.h"
 #include "capture/image_file_folder.h"
+#include "exchange/card_batch.h"
+#include "exchange/permit_import_files.h"
+#include "exchange/permit_import_run.h"
 #include "database/access_conversion.h"
 #include "database/data_source.h"
 #include "database/field_rules.h"
@@ -168,6 +171,7 @@ void MainWindow::OpenProject(const QString &name)
     ShowCurrentCard();
     database::CloseStatusWindow();
     BuildRightsCatalogue();
+    handProjectToBatchWork();
     if (!Exchange().EventExportLayoutsLoaded())
         Exchange().LoadEventExportLayouts();
     UpdateExportButton();
@@ -233,6 +237,39 @@ void MainWindow::miSelectProjectClick()
         m_ini.currentProject = name;
         m_ini.openLastProject = openLast;
     }
+}
+
+// Delivery, print-all, the archive statistics and the application import
+// work on this project's cards with its settings.
+void MainWindow::handProjectToBatchWork()
+{
+    exchange::CardBatchContext &batch = exchange::CardBatch();
+    batch.cards = &m_cards;
+    batch.deliveryEnabled = m_settings.project.common.DeliveryEnabled;
+    batch.invoiceEnabled = m_settings.project.common.InvoiceEnabled;
+    batch.currentPersonCard = [this]() -> qint64 {
+        QSqlQueryModel &cards = m_cards.personCards();
+        const QModelIndex current = ui.DBGrid2->currentIndex();
+        if (!current.isValid() || current.row() >= cards.rowCount())
+            return -1;
+        return cards.record(current.row()).value(QStringLiteral("CardID")).toLongLong();
+    };
+    exchange::PermitImportContext &import = exchange::PermitImport();
+    import.cards = &m_cards;
+    import.projectFolder = m_projectPath;
+    import.projectName = m_currentProject;
+    import.newCardRules = [this] {
+        exchange::NewCardRules rules;
+        rules.personCheck = {m_settings.project.common.PersonCheckFields, m_settings.project.common.PersonCheckType};
+        rules.cardNumbers = m_settings.project.cardNumbers;
+        rules.validity = m_settings.project.validity;
+        return rules;
+    };
+    const PermitImportSettings &own = m_settings.project.permitImport;
+    exchange::CurrentPermitImportSettings() =
+        exchange::PermitImportSettings{own.enabled,        own.type,          own.directory,
+                                       own.fileType,       own.fieldDelimiter, own.textDelimiter,
+                                       own.fieldNamesIncluded, own.formatData};
 }
 
 } // namespace vantix::app

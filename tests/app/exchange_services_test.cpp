@@ -1,6 +1,7 @@
 #include "app/exchange_services.h"
 
 #include "database/card_database.h"
+#include "exchange/card_print_hook.h"
 #include "tests/app/app_fixture.h"
 
 #include <gtest/gtest.h>
@@ -70,20 +71,24 @@ TEST_F(ExchangeServicesTest, WithNothingInstalledEveryCallAnswersNotAvailable)
     EXPECT_TRUE(answer.isEmpty()); // the start then ends, as with Cancel
 }
 
-TEST_F(ExchangeServicesTest, TheAdapterOffersWhatTheExchangeHoldsAndNothingElse)
+TEST_F(ExchangeServicesTest, TheAdapterOffersWhatTheExchangeHoldsAndPrintAllOnlyWithAPrintJob)
 {
     InstallExchangeAdapter();
     EXPECT_TRUE(ExchangeServicesInstalled());
     ExchangeServices &x = Exchange();
     for (ExchangeEntry entry : {ExchangeEntry::Reports, ExchangeEntry::EventLog, ExchangeEntry::ConnectionChooser,
                                 ExchangeEntry::OnlineUpdate, ExchangeEntry::ImportWizard, ExchangeEntry::EventExport,
-                                ExchangeEntry::Invoicing})
-        EXPECT_TRUE(x.Offers(entry)) << int(entry);
-    for (ExchangeEntry entry : {ExchangeEntry::PrintAll, ExchangeEntry::Delivery, ExchangeEntry::ArchiveStatistics,
+                                ExchangeEntry::Invoicing, ExchangeEntry::Delivery, ExchangeEntry::ArchiveStatistics,
                                 ExchangeEntry::ApplicationImport})
-        EXPECT_FALSE(x.Offers(entry)) << int(entry);
-    expectNotAvailable([&](QString &e) { return x.ShowDeliveryDialog(e); }, "ShowDeliveryDialog");
-    expectNotAvailable([&](QString &e) { return x.ImportPermitFiles(cards, e); }, "ImportPermitFiles");
+        EXPECT_TRUE(x.Offers(entry)) << int(entry);
+    // Print-all waits for the single-card print job.
+    EXPECT_FALSE(x.Offers(ExchangeEntry::PrintAll));
+    expectNotAvailable([&](QString &e) { return x.PrintAllReadyForProduction(0, e); }, "PrintAllReadyForProduction");
+    exchange::SetCardRecordPrinter([](int, int, database::RowBuffer &, int, const QImage &, const QImage &) {
+        return true;
+    });
+    EXPECT_TRUE(x.Offers(ExchangeEntry::PrintAll));
+    exchange::SetCardRecordPrinter(nullptr);
     // A report that is not defined.
     EXPECT_EQ(x.GetReportOutputKind(QStringLiteral("Finns inte")), 255);
 }
