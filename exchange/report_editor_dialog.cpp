@@ -1,6 +1,7 @@
 #include "exchange/report_editor_dialog.h"
 
 #include "editor/layout_manager_simple.h"
+#include "editor/ruler.h"
 #include "exchange/report_query.h"
 #include "exchange/report_runner.h"
 #include "exchange/rule_editor_dialog.h"
@@ -94,18 +95,35 @@ ReportEditorDialog::ReportEditorDialog(QWidget *parent)
     hint->setObjectName(QStringLiteral("laColumnsInfo"));
     hint->setWordWrap(true);
     columnsLayout->addWidget(hint);
+    // The millimetre ruler runs with the grid's columns: a strip clips it
+    // and the grid's horizontal scrolling moves it.
+    auto *rulerStrip = new QWidget(columns);
+    rulerStrip->setObjectName(QStringLiteral("paRuler"));
+    Linjalx1 = new editor::TLinjalx(rulerStrip);
+    Linjalx1->setObjectName(QStringLiteral("Linjalx1"));
+    Linjalx1->SetSida(editor::TLinjalxSida::lsTop);
+    Linjalx1->resize(4001, Linjalx1->height());
+    rulerStrip->setFixedHeight(Linjalx1->height());
+    columnsLayout->addWidget(rulerStrip);
     DBGrid1 = new QTableView(columns);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
     DBGrid1->setModel(m_model);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
+    // Pixels, so that the ruler and the print line follow the columns.
+    DBGrid1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     DBGrid1->horizontalHeader()->setSectionsMovable(true);
     columnsLayout->addWidget(DBGrid1);
     paColPrintLine = new QFrame(DBGrid1->viewport());
     paColPrintLine->setObjectName(QStringLiteral("paColPrintLine"));
     paColPrintLine->setStyleSheet(QStringLiteral("background: red"));
     paColPrintLine->setFixedWidth(3);
+    const auto placeRuler = [this] {
+        Linjalx1->move(DBGrid1->frameWidth() - DBGrid1->horizontalScrollBar()->value(), 0);
+    };
+    connect(DBGrid1->horizontalScrollBar(), &QScrollBar::valueChanged, this, placeRuler);
+    placeRuler();
     main->addWidget(columns, 1);
 
     auto *bottom = new QHBoxLayout;

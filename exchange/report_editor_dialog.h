@@ -19,6 +19,10 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
 
+namespace vantix::editor {
+class TLinjalx;
+}
+
 // The report editor: which cards, which fields in which order and width,
 // the sort order, the printer and the layout, over a preview of the rows.
 namespace vantix::exchange {
@@ -55,6 +59,7 @@ public:
     QComboBox *cbPrinter;
     QComboBox *cbLayout;
     QPushButton *btEditLayout;
+    editor::TLinjalx *Linjalx1;
     QTableView *DBGrid1;
     QFrame *paColPrintLine;
     QLabel *laStat;

@@ -1,3 +1,4 @@
+#include "editor/ruler.h"
 #include "exchange/invoicing_dialog.h"
 #include "exchange/report_editing.h"
 #include "exchange/report_editor_dialog.h"
@@ -10,10 +11,12 @@
 #include "tests/database/modal_runner.h"
 #include "tests/exchange/report_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -166,6 +169,32 @@ TEST_P(ReportDialogsTest, MovingTheFirstFieldBehindTheThirdKeepsListAndSavedFiel
     });
     EXPECT_EQ(EditReportDefinition("Ordning"), 0);
     EXPECT_TRUE(folder.read("Ordning.rep").startsWith("Fields=Status;Group;ClientName\r\n"));
+}
+
+TEST_P(ReportDialogsTest, TheRulerAndThePrintLineScrollWithTheColumns)
+{
+    addSample();
+    folder.write("Linjal.rep", "Fields=ClientName;Status;Group\r\n");
+    OnNextModal([](QDialog *d) {
+        auto *editor = static_cast<ReportEditorDialog *>(d);
+        EXPECT_EQ(editor->Linjalx1->Sida(), vantix::editor::TLinjalxSida::lsTop);
+        EXPECT_EQ(editor->Linjalx1->width(), 4001);
+        editor->DBGrid1->setColumnWidth(0, 3000);
+        editor->resize(600, 500);
+        QApplication::processEvents();
+        QScrollBar *scroll = editor->DBGrid1->horizontalScrollBar();
+        EXPECT_GT(scroll->maximum(), 100) << editor->DBGrid1->model()->columnCount();
+        const int lineAtZero = editor->paColPrintLine->x();
+        scroll->setValue(100);
+        EXPECT_EQ(editor->Linjalx1->x(), editor->DBGrid1->frameWidth() - scroll->value());
+        // The red print line moves with the columns too.
+        EXPECT_EQ(editor->paColPrintLine->x(), lineAtZero - 100);
+        EXPECT_EQ(scroll->value(), 100);
+        scroll->setValue(0);
+        EXPECT_EQ(editor->Linjalx1->x(), editor->DBGrid1->frameWidth());
+        d->reject();
+    });
+    EXPECT_EQ(EditReportDefinition("Linjal"), -1);
 }
 
 TEST_P(ReportDialogsTest, RenamingToAnExistingReportKeepsTheOldName)
