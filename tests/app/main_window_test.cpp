@@ -24,9 +24,12 @@
 #include "database/status_window.h"
 #include "demo/demo_project.h"
 #include "devices/fargo_station.h"
+#include "exchange/card_batch.h"
+#include "exchange/card_event_hook.h"
+#include "exchange/event_export_layouts.h"
+#include "exchange/permit_import_run.h"
 #include "foundation/app_folders.h"
 #include "foundation/client_info.h"
-#include "exchange/event_export_layouts.h"
 #include "foundation/ini_file.h"
 #include "foundation/property_string.h"
 #include "foundation/language.h"
@@ -180,12 +183,20 @@ TEST_F(MainWindowTest, TheLowerFoldersReachTheWindowThroughWhatItInstalled)
     EXPECT_TRUE(static_cast<bool>(database::MakeImageAdjuster));
     capture::ResetChosenImageFile();
     EXPECT_EQ(capture::ImageFileStartFolder(), window->projectPath());
+    // Batch work and the application import act on this project's cards,
+    // and print-all's events go through the window.
+    EXPECT_EQ(exchange::CardBatch().cards, &window->cards());
+    EXPECT_EQ(exchange::PermitImport().cards, &window->cards());
+    EXPECT_EQ(exchange::PermitImport().projectFolder, window->projectPath());
+    EXPECT_TRUE(exchange::CardEventRaiserInstalled());
 
     window.reset();
     EXPECT_EQ(database::GetMainWindowServices(), nullptr);
     EXPECT_EQ(printing::GetSessionValues(), nullptr);
     EXPECT_EQ(capture::GetCaptureBackends(), nullptr);
     EXPECT_FALSE(static_cast<bool>(database::MakeImageAdjuster));
+    EXPECT_EQ(exchange::CardBatch().cards, nullptr);
+    EXPECT_FALSE(exchange::CardEventRaiserInstalled());
 }
 
 TEST_F(MainWindowTest, F5SearchesFromAFilterFieldWhoseKeysStayItsOwn)
