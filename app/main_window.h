@@ -149,6 +149,7 @@ public:
     void pmExPopup();
     void miExEditClick(QAction *item);
     void btExClick();
+    void miTidyUpArchiveClick();
     void miEventExportSettingsClick();
 
     // -- State other parts read.

@@ -75,6 +75,13 @@ void MainWindow::btExClick()
     RaiseCardEvent(m_settings.project.exportButtonEvent, nullptr, true);
 }
 
+void MainWindow::miTidyUpArchiveClick()
+{
+    QString error;
+    if (!Exchange().ShowTidyUpArchive(error) && !error.isEmpty())
+        ShowMessageBoxFlags(error, MbIconError);
+}
+
 void MainWindow::miEventExportSettingsClick()
 {
     Exchange().SetEventExportHosted();

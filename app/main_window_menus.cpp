@@ -175,6 +175,9 @@ void MainWindow::buildMenus()
     ui.miDeleteCardDoubles =
         Item(ui.miMaintenance, "miDeleteCardDoubles", QStringLiteral("Ta bort kortdubletter..."));
     ui.miPackDB = Item(ui.miMaintenance, "miPackDB", QStringLiteral("Packa && reparera"));
+    // Kept hidden: the archive statistics have no menu place of their own.
+    ui.miTidyUpArchive = Item(ui.miMaintenance, "miTidyUpArchive", QStringLiteral("Arkiv..."));
+    ui.miTidyUpArchive->setVisible(false);
     ui.miTools->addMenu(ui.miMaintenance);
     bar->addMenu(ui.miTools);
 

@@ -102,6 +102,7 @@ struct MainWindowUi
     QAction *miViewLogSep = nullptr;
     QAction *miViewLog = nullptr;
     QAction *miExportDB = nullptr;
+    QAction *miTidyUpArchive = nullptr;
     QAction *miSynchronizePersons = nullptr;
     QAction *miDeleteCardDoubles = nullptr;
     QAction *miPackDB = nullptr;

@@ -50,6 +50,7 @@ void MainWindow::connectFrame()
     connect(ui.pmEx, &QMenu::triggered, this, &MainWindow::miExEditClick);
     connect(ui.btEx, &QToolButton::clicked, this, &MainWindow::btExClick);
     connect(ui.miEventExportSettings, &QAction::triggered, this, &MainWindow::miEventExportSettingsClick);
+    connect(ui.miTidyUpArchive, &QAction::triggered, this, &MainWindow::miTidyUpArchiveClick);
     connect(ui.btFront, &QToolButton::clicked, this, [this] { ui.nbLayout->setCurrentWidget(ui.scFram); });
     connect(ui.btBack, &QToolButton::clicked, this, [this] { ui.nbLayout->setCurrentWidget(ui.scBak); });
     connect(ui.timStart, &QTimer::timeout, this, [this] {

@@ -199,6 +199,19 @@ TEST_F(MainWindowTest, TheLowerFoldersReachTheWindowThroughWhatItInstalled)
     EXPECT_FALSE(exchange::CardEventRaiserInstalled());
 }
 
+TEST_F(MainWindowTest, TheHiddenArchiveCommandShowsTheArchiveStatistics)
+{
+    ASSERT_TRUE(startWindow());
+    EXPECT_FALSE(window->ui.miTidyUpArchive->isVisible());
+    QString shown;
+    test::OnNextModal([&shown](QDialog *dialog) {
+        shown = dialog->windowTitle();
+        dialog->reject();
+    });
+    window->ui.miTidyUpArchive->trigger();
+    EXPECT_EQ(shown, "dlgTidyUpArchive");
+}
+
 TEST_F(MainWindowTest, F5SearchesFromAFilterFieldWhoseKeysStayItsOwn)
 {
     ASSERT_TRUE(startWindow());
