@@ -293,7 +293,7 @@ bool ShiftHeld()
 
 } // namespace
 
-void ReplaceValueDialog(const QString &fieldList, bool showOnlyMatching, const QString &presets, QString &spec)
+void ReplaceValueDialog(const QString &fieldList, bool showOnlyMatching, const QString &presets, QString &answer)
 {
     TdlgChangeValue dialog(fieldList);
     dialog.selectColumn(ReplaceLastField());
@@ -310,14 +310,14 @@ void ReplaceValueDialog(const QString &fieldList, bool showOnlyMatching, const Q
         dialog.RestoreReplaceHistory();
     dialog.UpdateReplaceOk();
     if (dialog.exec() != QDialog::Accepted) {
-        spec.clear();
+        answer.clear();
         return;
     }
     ReplaceAnswers a = dialog.answers();
     ReplaceLastField() = a.field;
     if (a.toValue.contains(QLatin1Char('{')) && a.toValue.contains(QLatin1Char('}')))
         a.toValue = FieldTokensToNames(a.toValue, fieldList);
-    spec = ReplaceSpec(a);
+    answer = ReplaceSpec(a);
     dialog.SaveReplaceHistory();
 }
 

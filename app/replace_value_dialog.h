@@ -64,9 +64,9 @@ private:
     bool m_shift = false;
 };
 
-// The main window's replace command: spec gets the six-item ReplaceSpec on
+// The main window's replace command: answer gets the six-item ReplaceSpec on
 // OK, empty on Cancel. presets may hold "FromVal" and "ToVal".
-void ReplaceValueDialog(const QString &fieldList, bool showOnlyMatching, const QString &presets, QString &spec);
+void ReplaceValueDialog(const QString &fieldList, bool showOnlyMatching, const QString &presets, QString &answer);
 // The event-export editor's question; true on OK with the answers.
 bool AskReplaceValue(QString &field, QString &fromValue, QString &toValue, bool showOnlyMatching,
                      const QString &fieldList, bool &onlyMatching, bool &wholeValue, bool &matchCase);

@@ -7,7 +7,7 @@
 #include <optional>
 
 // The answers of the replace-value dialog and what it keeps between
-// openings: the OK rule, the specification the card list's replace command
+// openings: the OK rule, the answer the card list's replace command
 // reads, the last confirmed answers and the field tokens of a replacement
 // turned back from labels to column names.
 namespace vantix::app {

@@ -296,19 +296,19 @@ QWidget *AdjustPanels::buildStandard()
     layout->setSpacing(0);
     m_rowsLayout = layout;
     for (int row = 0; row < 6; ++row) {
-        const StandardRowSpec &spec = kStandardRows[row];
+        const StandardRowSpec &entry = kStandardRows[row];
         auto *line = new QWidget(panel);
         line->setObjectName(QStringLiteral("paRow%1").arg(row));
         auto *h = new QHBoxLayout(line);
         h->setContentsMargins(0, 0, 0, 0);
-        QToolButton *minus = ToolButton(line, QString::fromLatin1(spec.minus), QStringLiteral("-"),
-                                        QString::fromUtf8(spec.minusHint));
-        QToolButton *plus = ToolButton(line, QString::fromLatin1(spec.plus), QStringLiteral("+"),
-                                       QString::fromUtf8(spec.plusHint));
+        QToolButton *minus = ToolButton(line, QString::fromLatin1(entry.minus), QStringLiteral("-"),
+                                        QString::fromUtf8(entry.minusHint));
+        QToolButton *plus = ToolButton(line, QString::fromLatin1(entry.plus), QStringLiteral("+"),
+                                       QString::fromUtf8(entry.plusHint));
         auto *track = new KnobTrack(KnobTrack::Style::Standard, line);
-        track->setObjectName(QString::fromLatin1(spec.track));
+        track->setObjectName(QString::fromLatin1(entry.track));
         auto *label = new ValueLabel(line);
-        label->setObjectName(QString::fromLatin1(spec.label));
+        label->setObjectName(QString::fromLatin1(entry.label));
         h->addWidget(minus);
         h->addWidget(track, 1);
         h->addWidget(plus);
@@ -318,7 +318,7 @@ QWidget *AdjustPanels::buildStandard()
         standardLabels[row] = label;
         stepButtons[row * 2] = minus;
         stepButtons[row * 2 + 1] = plus;
-        for (auto [button, tag] : {std::pair{minus, spec.minusTag}, std::pair{plus, spec.plusTag}}) {
+        for (auto [button, tag] : {std::pair{minus, entry.minusTag}, std::pair{plus, entry.plusTag}}) {
             button->setProperty("tag", tag);
             connect(button, &QToolButton::pressed, this, [this, tag = tag] { stepStandard(tag, ShiftHeld()); });
         }
@@ -380,14 +380,14 @@ QWidget *AdjustPanels::buildClassic()
     layout->setContentsMargins(0, 0, 0, 0);
     auto *grid = new QGridLayout;
     for (int row = 0; row < 5; ++row) {
-        const ClassicRowSpec &spec = kClassicRows[row];
-        auto *caption = new QLabel(QString::fromUtf8(spec.caption), panel);
+        const ClassicRowSpec &entry = kClassicRows[row];
+        auto *caption = new QLabel(QString::fromUtf8(entry.caption), panel);
         caption->setObjectName(QStringLiteral("laAdj%1").arg(row));
         auto *memo = new QLineEdit(QStringLiteral("0"), panel);
-        memo->setObjectName(QString::fromLatin1(spec.memo));
+        memo->setObjectName(QString::fromLatin1(entry.memo));
         memo->setMaximumWidth(40);
         auto *track = new KnobTrack(KnobTrack::Style::Classic, panel);
-        track->setObjectName(QString::fromLatin1(spec.track));
+        track->setObjectName(QString::fromLatin1(entry.track));
         grid->addWidget(caption, row, 0);
         grid->addWidget(track, row, 1);
         grid->addWidget(memo, row, 2);

@@ -76,7 +76,7 @@ TEST_F(ReplaceValueTest, HistoryKeepsTabsAndComesBackWithShift)
 
     // A confirmed run, then a new dialog restoring it: the column chosen by
     // its label comes back by its column name.
-    QString spec;
+    QString answer;
     test::OnNextModal([](QDialog *d) {
         auto *dialog = static_cast<TdlgChangeValue *>(d);
         dialog->cbFields()->setCurrentIndex(2);
@@ -85,8 +85,8 @@ TEST_F(ReplaceValueTest, HistoryKeepsTabsAndComesBackWithShift)
         dialog->ckCase()->setChecked(true);
         dialog->accept();
     });
-    ReplaceValueDialog(kFields, false, {}, spec);
-    EXPECT_EQ(spec, "Field10\tLund\tMalmö\t1\t1\t0\t");
+    ReplaceValueDialog(kFields, false, {}, answer);
+    EXPECT_EQ(answer, "Field10\tLund\tMalmö\t1\t1\t0\t");
     EXPECT_EQ(ReplaceLastField(), "Field10");
     TdlgChangeValue again(kFields);
     again.RestoreReplaceHistory();
@@ -99,7 +99,7 @@ TEST_F(ReplaceValueTest, HistoryKeepsTabsAndComesBackWithShift)
 
 TEST_F(ReplaceValueTest, ReplaceSpecOnlyReportsPartialWhenOffered)
 {
-    QString spec = "old";
+    QString answer = "old";
     test::OnNextModal([](QDialog *d) {
         auto *dialog = static_cast<TdlgChangeValue *>(d);
         dialog->ckWhole()->setChecked(false);
@@ -108,8 +108,8 @@ TEST_F(ReplaceValueTest, ReplaceSpecOnlyReportsPartialWhenOffered)
         dialog->toBox()->setEditText("{Förnamn} {Efternamn}");
         dialog->accept();
     });
-    ReplaceValueDialog(kFields, false, {}, spec);
-    EXPECT_EQ(spec, "Field1\t%\t{Field1} {Field2}\t0\t0\t0\t");
+    ReplaceValueDialog(kFields, false, {}, answer);
+    EXPECT_EQ(answer, "Field1\t%\t{Field1} {Field2}\t0\t0\t0\t");
 
     test::OnNextModal([](QDialog *d) {
         auto *dialog = static_cast<TdlgChangeValue *>(d);
@@ -118,12 +118,12 @@ TEST_F(ReplaceValueTest, ReplaceSpecOnlyReportsPartialWhenOffered)
         EXPECT_TRUE(dialog->ckOnlyMatching()->isEnabled());
         dialog->accept();
     });
-    ReplaceValueDialog(kFields, true, "FromVal=x\tToVal=y\t", spec);
-    EXPECT_EQ(spec, "Field1\tx\ty\t0\t0\t1\t");
+    ReplaceValueDialog(kFields, true, "FromVal=x\tToVal=y\t", answer);
+    EXPECT_EQ(answer, "Field1\tx\ty\t0\t0\t1\t");
 
     test::OnNextModal([](QDialog *d) { d->reject(); });
-    ReplaceValueDialog(kFields, true, "FromVal=x\tToVal=y\t", spec);
-    EXPECT_EQ(spec, "");
+    ReplaceValueDialog(kFields, true, "FromVal=x\tToVal=y\t", answer);
+    EXPECT_EQ(answer, "");
 }
 
 TEST_F(ReplaceValueTest, ValueListsComeFromTheSourceOnlyWhenInstalled)
