@@ -48,6 +48,23 @@ struct Statement
 // The search texts timed with the index and with today's scan.
 const char *kSearchTexts[] = {"anna berg", "an", "a", "2", "ann%"};
 
+// The search as two LIKEs per visible column for each term, to set
+// SQLite's one nordic_search() call per term beside.
+SqlFragment likePerColumnFilter(const SqlNames &names, const QStringList &visible, const QString &text)
+{
+    QStringList items = QString(text).replace(' ', '\t').split('\t');
+    if (!items.isEmpty() && items.last().isEmpty())
+        items.removeLast();
+    QList<SqlFragment> groups;
+    for (const QString &item : items) {
+        QList<SqlFragment> alternatives;
+        for (const QString &column : visible)
+            alternatives << BuildColumnFilter(names, column, item);
+        groups << JoinConditions(alternatives, QStringLiteral("or"));
+    }
+    return JoinConditions(groups, QStringLiteral("and"));
+}
+
 std::vector<Statement> statements(CardDatabase &card)
 {
     const SqlNames names = card.dataNames();
@@ -58,6 +75,8 @@ std::vector<Statement> statements(CardDatabase &card)
     };
     const SqlFragment distinct{
         QStringLiteral("SELECT DISTINCT \"Group\" FROM \"Data\" ORDER BY \"Group\""), {}, {}};
+    // The sqlite3 shell lacks the program's nordic_search().
+    const bool sqlite = card.connection()->dialect().kind() == DialectKind::Sqlite;
     std::vector<Statement> result;
     for (const char *text : kSearchTexts) {
         const std::string quoted = std::string("'") + text + "'";
@@ -65,7 +84,12 @@ std::vector<Statement> statements(CardDatabase &card)
         result.push_back({"search " + quoted + " (scan)",
                           card.CardQuerySql(JoinConditions({BuildSearchFilter(names, visible, text), group},
                                                            QStringLiteral("and"))),
-                          true});
+                          !sqlite});
+        if (sqlite)
+            result.push_back({"search " + quoted + " (scan, like per column)",
+                              card.CardQuerySql(JoinConditions(
+                                  {likePerColumnFilter(names, visible, text), group}, QStringLiteral("and"))),
+                              true});
     }
     result.push_back({"card number lookup", list({{"CardNumber", "\"0098765\""}}, ViewAll)});
     result.push_back({"view 5 (active and valid)", list({}, ViewActiveValid)});

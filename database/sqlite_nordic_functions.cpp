@@ -154,6 +154,38 @@ void likeFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_int(ctx, likeAt32(text, 0, *pattern, 0, escape) ? 1 : 0);
 }
 
+// nordic_search(value, column...): whether one of the columns holds the
+// value at the start of a word, as "col LIKE 'value%' OR col LIKE '% value%'"
+// over each column would find it, in one call per row instead of two per
+// column. A NULL column matches nothing.
+void searchFunction(sqlite3_context *ctx, int argc, sqlite3_value **argv)
+{
+    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL)
+        return sqlite3_result_int(ctx, 0);
+    auto *pattern = static_cast<std::u32string *>(sqlite3_get_auxdata(ctx, 0));
+    if (!pattern) {
+        auto fresh = std::make_unique<std::u32string>();
+        foldUtf8(sqlite3_value_text(argv[0]), sqlite3_value_bytes(argv[0]), *fresh);
+        fresh->push_back(U'%');
+        pattern = fresh.release();
+        sqlite3_set_auxdata(ctx, 0, pattern, freePattern);
+        pattern = static_cast<std::u32string *>(sqlite3_get_auxdata(ctx, 0));
+        if (!pattern)
+            return sqlite3_result_error_nomem(ctx);
+    }
+    thread_local std::u32string text;
+    for (int i = 1; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL)
+            continue;
+        foldUtf8(sqlite3_value_text(argv[i]), sqlite3_value_bytes(argv[i]), text);
+        for (size_t at = 0; at <= text.size(); ++at) {
+            if ((at == 0 || text[at - 1] == U' ') && likeAt32(text, at, *pattern, 0, 0))
+                return sqlite3_result_int(ctx, 1);
+        }
+    }
+    sqlite3_result_int(ctx, 0);
+}
+
 int collate(void *, int lenA, const void *a, int lenB, const void *b)
 {
     auto *pa = static_cast<const unsigned char *>(a), *pb = static_cast<const unsigned char *>(b);
@@ -181,5 +213,7 @@ extern "C" int vantix_register_nordic(sqlite3 *h)
         rc = sqlite3_create_function(h, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_create_function(h, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function(h, "nordic_search", -1, flags, nullptr, searchFunction, nullptr, nullptr);
     return rc;
 }

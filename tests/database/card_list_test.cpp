@@ -99,11 +99,16 @@ TEST_P(CardListTest, SearchTermsAndPeriods)
     const SqlNames names = card.dataNames();
     const QStringList columns{"ClientName", "CardID"};
     const SqlFragment two = BuildSearchFilter(names, columns, "anna 12");
-    EXPECT_EQ(two.values,
-              (QVariantList{"anna%", "% anna%", "anna%", "% anna%", "12%", "% 12%", "12%", "% 12%"}));
+    // SQLite matches a term's word starts with one function call over the
+    // columns, the other engines with two LIKEs per column.
+    const bool oneCall = c->dialect().kind() == DialectKind::Sqlite;
+    EXPECT_EQ(two.values, (oneCall ? QVariantList{"anna", "12"}
+                                   : QVariantList{"anna%", "% anna%", "anna%", "% anna%", "12%", "% 12%", "12%",
+                                                  "% 12%"}));
     EXPECT_TRUE(two.text.contains(") and ("));
-    EXPECT_EQ(BuildSearchFilter(names, columns, "anna ").values.size(), 4); // trailing blank adds no term
-    EXPECT_EQ(BuildSearchFilter(names, columns, "a  b").values.size(), 12); // empty middle term
+    // A trailing blank adds no term; an empty middle term is one.
+    EXPECT_EQ(BuildSearchFilter(names, columns, "anna ").values.size(), oneCall ? 1 : 4);
+    EXPECT_EQ(BuildSearchFilter(names, columns, "a  b").values.size(), oneCall ? 3 : 12);
     EXPECT_TRUE(BuildSearchFilter(names, columns, "").isEmpty());
 
     EXPECT_TRUE(BuildPeriodFilter(names, "Period:ValidTo", "2025-01-01").isEmpty());

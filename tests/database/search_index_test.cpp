@@ -110,7 +110,28 @@ protected:
             const SqlFragment plain = BuildSearchFilter(names, visible, text);
             EXPECT_EQ(indexed.text != plain.text, s.narrows) << when << ": " << s.text;
             EXPECT_EQ(rowsOf(indexed), rowsOf(plain)) << when << ": " << s.text;
+            // SQLite checks word starts with one search function per term:
+            // it must find what two LIKEs per column find.
+            if (c->dialect().kind() == DialectKind::Sqlite) {
+                EXPECT_EQ(rowsOf(plain), rowsOf(likePerColumn(names, visible, text))) << when << ": " << s.text;
+            }
         }
+    }
+
+    // The search as "col LIKE 'v%' OR col LIKE '% v%'" over every column.
+    static SqlFragment likePerColumn(const SqlNames &names, const QStringList &visible, const QString &text)
+    {
+        QStringList items = QString(text).replace(QLatin1Char(' '), QLatin1Char('\t')).split(QLatin1Char('\t'));
+        if (!items.isEmpty() && items.last().isEmpty())
+            items.removeLast();
+        QList<SqlFragment> groups;
+        for (const QString &item : items) {
+            QList<SqlFragment> alternatives;
+            for (const QString &column : visible)
+                alternatives << BuildColumnFilter(names, column, item);
+            groups << JoinConditions(alternatives, QStringLiteral("or"));
+        }
+        return JoinConditions(groups, QStringLiteral("and"));
     }
 
     QList<qint64> found(const QString &text)
