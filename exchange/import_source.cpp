@@ -114,13 +114,13 @@ std::unique_ptr<ImportSource> ImportSource::Connect(const QString &setting, cons
             return nullptr;
         }
         source->m_fileName = QFileInfo(setting).fileName();
-        const ConnectionSpec spec = GetFileSourceType(setting) == FileSourceDb
+        const ConnectionSpec wanted = GetFileSourceType(setting) == FileSourceDb
                                         ? BuildConnectionSpec(setting, user, password, options)
                                         : ConnectionSpec();
-        if (spec.type == SourceType::Sqlite || spec.type == SourceType::AccessFile) {
-            source->m_db = DbConnection::Open(spec, &why);
-        } else if (spec.type == SourceType::Paradox || spec.type == SourceType::OtherFile) {
-            why = noDriverText(setting, spec.type);
+        if (wanted.type == SourceType::Sqlite || wanted.type == SourceType::AccessFile) {
+            source->m_db = DbConnection::Open(wanted, &why);
+        } else if (wanted.type == SourceType::Paradox || wanted.type == SourceType::OtherFile) {
+            why = noDriverText(setting, wanted.type);
         } else {
             source->m_text = GetFileSourceType(setting) == FileSourceText;
             source->m_db = OpenMemoryDatabase(&why);

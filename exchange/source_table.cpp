@@ -27,13 +27,13 @@ QStringList UniqueColumnNames(const QStringList &names)
 
 std::unique_ptr<DbConnection> OpenMemoryDatabase(QString *error)
 {
-    database::ConnectionSpec spec;
-    spec.kind = database::KindFile;
-    spec.type = database::SourceType::Sqlite;
-    spec.driver = QStringLiteral("QSQLITE");
-    spec.dialect = database::DialectKind::Sqlite;
-    spec.databaseName = QStringLiteral(":memory:");
-    return DbConnection::Open(spec, error);
+    database::ConnectionSpec wanted;
+    wanted.kind = database::KindFile;
+    wanted.type = database::SourceType::Sqlite;
+    wanted.driver = QStringLiteral("QSQLITE");
+    wanted.dialect = database::DialectKind::Sqlite;
+    wanted.databaseName = QStringLiteral(":memory:");
+    return DbConnection::Open(wanted, error);
 }
 
 bool StoreSourceTable(DbConnection &memory, const SourceTable &table, QString *error)

@@ -70,30 +70,30 @@ QString ListPageCountText(int callerPageCount, int rowCount, int recordsPerPage)
     return QString::number((qint64(rowCount) + recordsPerPage - 1) / recordsPerPage);
 }
 
-ListTableGeometry ComputeListTable(const ListTableSpec &spec)
+ListTableGeometry ComputeListTable(const ListTableSpec &tableSpec)
 {
     ListTableGeometry g;
-    g.box = spec.box;
-    g.cellMargin = Round(0.25 * spec.pixelsPerMmX);
-    g.lineWidth = std::max(2, Round(MmOr(spec.psz, 0.25) * spec.pixelsPerMmX));
-    g.columnLineWidth = spec.con == QLatin1String("0") ? 0 : g.lineWidth;
-    g.rowLineWidth = spec.ron == QLatin1String("1") ? g.lineWidth : 0;
-    g.rowHeight = std::max(1, Round(MmOr(spec.rhe, 5) * spec.pixelsPerMmY));
+    g.box = tableSpec.box;
+    g.cellMargin = Round(0.25 * tableSpec.pixelsPerMmX);
+    g.lineWidth = std::max(2, Round(MmOr(tableSpec.psz, 0.25) * tableSpec.pixelsPerMmX));
+    g.columnLineWidth = tableSpec.con == QLatin1String("0") ? 0 : g.lineWidth;
+    g.rowLineWidth = tableSpec.ron == QLatin1String("1") ? g.lineWidth : 0;
+    g.rowHeight = std::max(1, Round(MmOr(tableSpec.rhe, 5) * tableSpec.pixelsPerMmY));
 
     // Columns from the left line while they fit; the first that does not
     // fit ends the list.
     int x = g.columnLineWidth;
-    for (const QString &quarterMm : spec.columnWidths) {
-        const int width = Round(MmOr(quarterMm, 0) / 4 * spec.pixelsPerMmX);
-        if (x + width + g.columnLineWidth > spec.box.width())
+    for (const QString &quarterMm : tableSpec.columnWidths) {
+        const int width = Round(MmOr(quarterMm, 0) / 4 * tableSpec.pixelsPerMmX);
+        if (x + width + g.columnLineWidth > tableSpec.box.width())
             break;
-        g.columns.append({spec.box.left() + x, width});
+        g.columns.append({tableSpec.box.left() + x, width});
         x += width + g.columnLineWidth;
     }
     g.drawnWidth = x;
 
-    const int height = spec.box.height();
-    const std::optional<int> rco = WholeNumber(spec.rco);
+    const int height = tableSpec.box.height();
+    const std::optional<int> rco = WholeNumber(tableSpec.rco);
     if (rco && *rco >= 2) {
         g.rows = *rco;
         g.rowHeight = std::max(1, (height - g.rowLineWidth) / (*rco - 1));

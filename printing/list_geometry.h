@@ -80,7 +80,7 @@ struct ListTableGeometry
     int frameHeight() const { return rowHeight + lineWidth + rows * rowHeight; }
 };
 
-ListTableGeometry ComputeListTable(const ListTableSpec &spec);
+ListTableGeometry ComputeListTable(const ListTableSpec &tableSpec);
 
 enum class CellAlign { Center, Right, Left };
 // "0" centre, "1" right, anything else left.

@@ -131,22 +131,22 @@ void DrawFrame(QPainter &painter, const ListTableGeometry &table, const QString 
 ListTableGeometry ListTableOnContext(const DrawContext &context, const QString &objectLine,
                                      const ListColumns &columns, double offsetXMm, double offsetYMm)
 {
-    ListTableSpec spec;
+    ListTableSpec tableSpec;
     const int top =
         Round(Mm("top", objectLine) * context.pixelsPerMmY) + Round(offsetYMm * context.pixelsPerMmY);
     const int left =
         Round(Mm("lft", objectLine) * context.pixelsPerMmX) + Round(offsetXMm * context.pixelsPerMmX);
-    spec.box = QRect(left, top, Round(Mm("wid", objectLine) * context.pixelsPerMmX),
+    tableSpec.box = QRect(left, top, Round(Mm("wid", objectLine) * context.pixelsPerMmX),
                      Round(Mm("hei", objectLine) * context.pixelsPerMmY));
-    spec.pixelsPerMmX = context.pixelsPerMmX;
-    spec.pixelsPerMmY = context.pixelsPerMmY;
-    spec.rhe = Value("rhe", objectLine);
-    spec.rco = Value("rco", objectLine);
-    spec.psz = Value("psz", objectLine);
-    spec.con = Value("con", objectLine);
-    spec.ron = Value("ron", objectLine);
-    spec.columnWidths = columns.PrintListColumnWidths;
-    return ComputeListTable(spec);
+    tableSpec.pixelsPerMmX = context.pixelsPerMmX;
+    tableSpec.pixelsPerMmY = context.pixelsPerMmY;
+    tableSpec.rhe = Value("rhe", objectLine);
+    tableSpec.rco = Value("rco", objectLine);
+    tableSpec.psz = Value("psz", objectLine);
+    tableSpec.con = Value("con", objectLine);
+    tableSpec.ron = Value("ron", objectLine);
+    tableSpec.columnWidths = columns.PrintListColumnWidths;
+    return ComputeListTable(tableSpec);
 }
 
 void DrawListTable(DrawContext &context, const QString &objectLine, const ListColumns &columns, int row,

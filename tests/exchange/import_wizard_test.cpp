@@ -134,9 +134,9 @@ TEST_F(WizardRun, AnSqliteFileThroughAnOdbcDataSourceImports)
     // The data source VantixImport of the user's odbc.ini names this file.
     QFile::remove(vantix::test::UserOdbcDatabase());
     {
-        database::ConnectionSpec spec = BuildConnectionSpec(vantix::test::UserOdbcDatabase(), {}, {});
+        database::ConnectionSpec wanted = BuildConnectionSpec(vantix::test::UserOdbcDatabase(), {}, {});
         QString error;
-        auto c = DbConnection::Open(spec, &error);
+        auto c = DbConnection::Open(wanted, &error);
         ASSERT_TRUE(c) << error.toStdString();
         QSqlQuery q(c->database());
         ASSERT_TRUE(q.exec("CREATE TABLE kunder (nr TEXT, namn TEXT, epost TEXT)"));

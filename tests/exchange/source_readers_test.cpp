@@ -251,8 +251,8 @@ TEST(ImportSources, AQueryWithBracketsTheDriverRefusesRunsWithoutThem)
     const QString path = dir.filePath("src.sqlite");
     {
         QString error;
-        database::ConnectionSpec spec = database::BuildConnectionSpec(path, {}, {});
-        auto c = database::DbConnection::Open(spec, &error);
+        database::ConnectionSpec wanted = database::BuildConnectionSpec(path, {}, {});
+        auto c = database::DbConnection::Open(wanted, &error);
         ASSERT_TRUE(c) << error.toStdString();
         QSqlQuery q(c->database());
         ASSERT_TRUE(q.exec("CREATE TABLE People (Name TEXT)"));

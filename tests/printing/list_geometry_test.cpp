@@ -55,20 +55,20 @@ TEST(ListGeometry, PageCountFromRowsOrFromTheCaller)
 // A table 100 x 50 mm at 10 pixels per millimetre.
 ListTableSpec TenPixelTable()
 {
-    ListTableSpec spec;
-    spec.box = QRect(200, 300, 1000, 500);
-    spec.pixelsPerMmX = 10;
-    spec.pixelsPerMmY = 10;
-    spec.ron = "1";
-    return spec;
+    ListTableSpec tableSpec;
+    tableSpec.box = QRect(200, 300, 1000, 500);
+    tableSpec.pixelsPerMmX = 10;
+    tableSpec.pixelsPerMmY = 10;
+    tableSpec.ron = "1";
+    return tableSpec;
 }
 
 TEST(ListGeometry, ColumnsThatDoNotFitAreLeftOutWithAllAfterThem)
 {
-    ListTableSpec spec = TenPixelTable();
+    ListTableSpec tableSpec = TenPixelTable();
     // 40 mm, 40 mm, 100 mm (does not fit), then 5 mm (would fit, but follows).
-    spec.columnWidths = {"160", "160", "400", "20"};
-    const ListTableGeometry g = ComputeListTable(spec);
+    tableSpec.columnWidths = {"160", "160", "400", "20"};
+    const ListTableGeometry g = ComputeListTable(tableSpec);
     EXPECT_EQ(g.lineWidth, 2); // 0,25 mm = 2,5 pixels, halves to even, at least 2
     EXPECT_EQ(g.columnLineWidth, 2);
     EXPECT_EQ(g.cellMargin, 2);
@@ -79,20 +79,20 @@ TEST(ListGeometry, ColumnsThatDoNotFitAreLeftOutWithAllAfterThem)
     EXPECT_EQ(g.drawnWidth, 806);
 
     // Without column lines the widths alone count.
-    spec.con = "0";
-    spec.columnWidths = {"2000", "1"};
-    EXPECT_TRUE(ComputeListTable(spec).columns.isEmpty()); // 500 mm do not fit 100 mm
-    spec.columnWidths = {"400", "1"};
-    EXPECT_EQ(ComputeListTable(spec).columns.size(), 1); // exactly full: nothing after it
-    EXPECT_EQ(ComputeListTable(spec).columns[0].left, 200);
+    tableSpec.con = "0";
+    tableSpec.columnWidths = {"2000", "1"};
+    EXPECT_TRUE(ComputeListTable(tableSpec).columns.isEmpty()); // 500 mm do not fit 100 mm
+    tableSpec.columnWidths = {"400", "1"};
+    EXPECT_EQ(ComputeListTable(tableSpec).columns.size(), 1); // exactly full: nothing after it
+    EXPECT_EQ(ComputeListTable(tableSpec).columns[0].left, 200);
 }
 
 TEST(ListGeometry, RowHeightAndRowsFromTheListObject)
 {
-    ListTableSpec spec = TenPixelTable();
-    spec.psz = "0,5";
+    ListTableSpec tableSpec = TenPixelTable();
+    tableSpec.psz = "0,5";
     // Row height 5 mm by default: (500 - 5 - 50 - 5) div 50 rows.
-    ListTableGeometry g = ComputeListTable(spec);
+    ListTableGeometry g = ComputeListTable(tableSpec);
     EXPECT_EQ(g.lineWidth, 5);
     EXPECT_EQ(g.rowLineWidth, 5);
     EXPECT_EQ(g.rowHeight, 50);
@@ -101,31 +101,31 @@ TEST(ListGeometry, RowHeightAndRowsFromTheListObject)
     EXPECT_EQ(g.rowTop(0), 355);
     EXPECT_EQ(g.rowTop(2), 455);
 
-    spec.rhe = "4";
-    spec.ron = "0";
-    g = ComputeListTable(spec);
+    tableSpec.rhe = "4";
+    tableSpec.ron = "0";
+    g = ComputeListTable(tableSpec);
     EXPECT_EQ(g.rowLineWidth, 0);
     EXPECT_EQ(g.rows, (500 - 40 - 5) / 40);
 
     // rco sets the row height from the table's height.
-    spec.rco = "11";
-    spec.ron = "1";
-    g = ComputeListTable(spec);
+    tableSpec.rco = "11";
+    tableSpec.ron = "1";
+    g = ComputeListTable(tableSpec);
     EXPECT_EQ(g.rows, 11);
     EXPECT_EQ(g.rowHeight, (500 - 5) / 10);
 
     // One row or none: no division by zero, one row of the row height.
     for (const char *one : {"1", "0", "-3"}) {
-        spec.rco = one;
-        g = ComputeListTable(spec);
+        tableSpec.rco = one;
+        g = ComputeListTable(tableSpec);
         EXPECT_EQ(g.rows, 1) << one;
         EXPECT_EQ(g.rowHeight, 40) << one;
     }
 
     // A row height of 0 is one pixel, not a division by zero.
-    spec.rco.clear();
-    spec.rhe = "0";
-    g = ComputeListTable(spec);
+    tableSpec.rco.clear();
+    tableSpec.rhe = "0";
+    g = ComputeListTable(tableSpec);
     EXPECT_EQ(g.rowHeight, 1);
     EXPECT_GT(g.rows, 0);
 }
