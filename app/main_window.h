@@ -146,6 +146,10 @@ public:
     void handProjectToBatchWork();
     // The main list's current row; empty when the list has none.
     QSqlRecord mainListRecord();
+    // The record the card, print and chip commands act on: the main list's
+    // current row, or the person's-cards row when that grid has the focus
+    // and shows another card. Empty when there is none.
+    QSqlRecord GetSelectedCardDataSet();
     void pmExPopup();
     void miExEditClick(QAction *item);
     void btExClick();

@@ -11,6 +11,7 @@
 #include <QFrame>
 #include <QMenu>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QToolButton>
 
 // Record events, the export button and its settings command.
@@ -23,6 +24,21 @@ QSqlRecord MainWindow::mainListRecord()
     if (row < 0 || row >= list.rowCount())
         return {};
     return list.record(row);
+}
+
+QSqlRecord MainWindow::GetSelectedCardDataSet()
+{
+    const QSqlRecord listed = mainListRecord();
+    if (focusWidget() != ui.DBGrid2)
+        return listed;
+    QSqlQueryModel &cards = m_cards.personCards();
+    const int row = personCardRow();
+    if (row < 0 || row >= cards.rowCount())
+        return listed;
+    const QSqlRecord person = cards.record(row);
+    if (listed.isEmpty() || person.value(QStringLiteral("CardID")) != listed.value(QStringLiteral("CardID")))
+        return person;
+    return listed;
 }
 
 bool MainWindow::RaiseCardEvent(int code, const QSqlRecord *dataset, bool manual, const layout::Graphic *signature,
