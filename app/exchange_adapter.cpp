@@ -179,7 +179,11 @@ public:
     }
 
     QSqlQuery *ImportSourceQuery() override { return exchange::ImportWizard().sourceQuery; }
-    void FreeImportDataWizard() override { exchange::FreeImportDataWizard(); }
+    void FreeImportDataWizard() override
+    {
+        exchange::FreeImportDataWizard();
+        exchange::ImportWizard().offerActiveDirectory = false;
+    }
 
     bool LoadEventExportLayouts() override { return exchange::LoadEventExportLayouts(); }
     bool EventExportLayoutsLoaded() const override { return exchange::EventExportLayoutsLoaded(); }

@@ -176,6 +176,15 @@ WorkstationSettings ReadWorkstationSettings(const database::SettingsStore &store
 // adjust controls of "System" (read last).
 void ReadCaptureSystemValues(const database::SettingsStore &store, capture::CaptureSettings &capture);
 
+// The "Import permit ..." values of "System", the folder relative to the
+// project folder. False when some value was not written.
+bool WritePermitImportSettings(database::SettingsStore &store, const PermitImportSettings &settings,
+                               const QString &projectFolder);
+
+// This workstation's "Reader" and "Coder" sections, each in one batch.
+bool WriteReaderSettings(database::SettingsStore &store, const ReaderSettings &reader);
+bool WriteCoderSettings(database::SettingsStore &store, const CoderSettings &coder);
+
 // The groups SaveProjectSettings writes.
 enum SettingsGroup : int {
     DatabaseConnectionGroup = 1,

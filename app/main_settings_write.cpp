@@ -147,6 +147,44 @@ void WriteCaptureAndExport(Writer &w, const QString &programFolder, SettingsTarg
 
 } // namespace
 
+bool WritePermitImportSettings(SettingsStore &store, const PermitImportSettings &p, const QString &projectFolder)
+{
+    Writer w(store);
+    w.system("Import permit", BoolText(p.enabled));
+    w.system("Import permit type", p.type);
+    w.system("Import permit directory", MakeStoredPath(p.directory, projectFolder));
+    w.system("Import permit filetype", p.fileType);
+    w.system("Import permit field delimiter", p.fieldDelimiter);
+    w.system("Import permit text delimiter", p.textDelimiter);
+    w.system("Import permit field names included", BoolText(p.fieldNamesIncluded));
+    w.system("Import permit format data", p.formatData);
+    return w.ok();
+}
+
+bool WriteReaderSettings(SettingsStore &store, const ReaderSettings &reader)
+{
+    store.BeginSettingsBatch();
+    Writer w(store);
+    w.text("Reader", "Interface", reader.interfaceName);
+    w.number("Reader", "Com port", reader.comPort);
+    w.text("Reader", "Search field", reader.searchField);
+    w.text("Reader", "Search format", reader.searchFormat);
+    w.text("Reader", "Write field", reader.writeField);
+    w.text("Reader", "Write data", reader.writeData);
+    store.EndSettingsBatch();
+    return w.ok();
+}
+
+bool WriteCoderSettings(SettingsStore &store, const CoderSettings &coder)
+{
+    store.BeginSettingsBatch();
+    Writer w(store);
+    w.text("Coder", "Magnetic encoder", coder.magEncoderName);
+    w.number("Coder", "Magnetic encoder port", coder.magEncoderPort);
+    store.EndSettingsBatch();
+    return w.ok();
+}
+
 bool SaveProjectSettings(SettingsStore &store, int group, const MainSettings &settings,
                          const QString &programFolder, SettingsTargets targets,
                          const std::function<void()> &gridAndFields)

@@ -156,6 +156,58 @@ public:
     void miTidyUpArchiveClick();
     void miEventExportSettingsClick();
 
+    // -- Settings, users, help and log-out commands (main_window_options.cpp).
+    void connectOptionCommands();
+    void miCommonSettingsClick();
+    void miUsersClick();
+    void miRightsClick();
+    void miChangePasswordClick();
+    void miAboutClick();
+    void miOnlineUpdateClick();
+    void miManualClick();
+    void miLogoutClick();
+    // Opening "&Data": packing is offered for a database that can be packed.
+    void miDataClick();
+
+    // -- The database connection (main_window_connection.cpp).
+    void miDataBaseClick();
+
+    // -- Maintenance, delivery, invoicing and application import (main_window_maintenance.cpp).
+    void connectMaintenanceCommands();
+    void miExportDBClick();
+    void miDeleteCardDoublesClick();
+    void miSynchronizePersonsClick();
+    void miViewLogClick();
+    void miPackDBClick();
+    void btDeliveryClick();
+    void miDeliveredNowClick();
+    void btInvoiceClick();
+    void miImportApplicationsClick();
+    void btImportClick();
+
+    // -- Layouts, replace and reports (main_window_tools.cpp).
+    void connectToolCommands();
+    void miLayoutEditorClick();
+    void miEditLayoutClick();
+    void pmLayoutPopup();
+    void miReplaceClick();
+    void miReportsClick();
+    void runReportItem(QAction *item);
+
+    // -- The data import (main_window_import.cpp).
+    void miImportDataClick();
+
+    // -- Card reader, stripe encoder and the edit menu (main_window_devices.cpp).
+    void connectDeviceCommands();
+    void miReaderClick();
+    void miCoderClick();
+    void miMagEncodeClick();
+    void miMagReadClick();
+    void miMagResetClick();
+    void miEditClick();
+    // Opens the encoder unless it is open; false, told, when the port fails.
+    bool openMagEncoder();
+
     // -- State other parts read.
     MainWindowUi ui;
     database::CardDatabase &cards() { return m_cards; }

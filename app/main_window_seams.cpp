@@ -32,7 +32,7 @@
 // says what it leaves to them:
 //   the card list (btGetClick, SetFilterColumn, UpdateGroupPanel,
 //   BuildFilterMenu), the print buttons and readers (RebuildPrintButtons,
-//   OpenReader), reports (BuildReportMenu). The rights-based commands and
+//   OpenReader). The rights-based commands and
 //   the user type's restriction are here in full; the record events and
 //   the export button are in main_window_events.cpp, the card panel in
 //   main_window_card_panel.cpp.
@@ -101,9 +101,6 @@ void MainWindow::BuildFilterMenu() {}
 // One tool button per print button comes with printing from the window;
 // until then btPrint alone stands there.
 void MainWindow::RebuildPrintButtons() {}
-
-// The report items come with the reports; until then the menu is empty.
-void MainWindow::BuildReportMenu() {}
 
 // The card reader is opened by the device commands; until then the reader
 // settings are kept and no reader is opened.

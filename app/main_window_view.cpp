@@ -57,6 +57,10 @@ void MainWindow::connectFrame()
         if (const auto host = layoutViewHost())
             printing::RefreshLayoutViewImages(*host, true, true);
     });
+    connectOptionCommands();
+    connectMaintenanceCommands();
+    connectToolCommands();
+    connectDeviceCommands();
 }
 
 std::optional<printing::LayoutViewHost> MainWindow::layoutViewHost()

@@ -4,12 +4,14 @@
 #include "database/card_schema.h"
 #include "database/data_source.h"
 #include "database/db_connection.h"
+#include "database/status_window.h"
 #include "database/table_copy.h"
 #include "foundation/language.h"
 #include "foundation/message_boxes.h"
 #include "foundation/property_string.h"
 
 #include <QFile>
+#include <QImage>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -65,11 +67,20 @@ bool CompactConnection(DbConnection &connection)
 
 bool CompactDatabase(CardDatabase &cardDatabase)
 {
-    if (!cardDatabase.connection())
+    DbConnection *connection = cardDatabase.connection();
+    if (!connection || connection->dialect().compactSql().isEmpty())
         return false;
+    const QString name = QStringLiteral(" ") + connection->details().databaseName;
+    ShowStatusWindow(QString(), TranslateText(QStringLiteral("Closing database"), QStringLiteral("Stänger databas")) + name,
+                     QString(), QImage());
     cardDatabase.cardList().clear();
     cardDatabase.personCards().clear();
-    return CompactConnection(*cardDatabase.connection());
+    // VACUUM takes the exclusive lock itself: no step of its own for it.
+    SetStatusText(TranslateText(QStringLiteral("Compressing database"), QStringLiteral("Packar databas")) + name);
+    const bool compacted = CompactConnection(*connection);
+    SetStatusText(TranslateText(QStringLiteral("Opening database..."), QStringLiteral("Öppnar databas...")));
+    CloseStatusWindow();
+    return compacted;
 }
 
 } // namespace vantix::database

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace vantix::database {
+class CardFields;
+class DbConnection;
+class SettingsStore;
+} // namespace vantix::database
+
+// What the main window's data import keeps and prepares around the import
+// wizard: the wizard's settings text in this workstation's settings, the
+// target lists offered to it, and the emptying of the card tables.
+namespace vantix::app {
+
+inline constexpr const char *kImportDataSection = "Import data";
+
+// The settings text (name=value lines, CR LF apart) from the section: only
+// the names with a value, in the wizard's order. The stored password is
+// deciphered; an old plain one is read as it is.
+QString LoadImportSettings(const database::SettingsStore &store, const QString &section = kImportDataSection);
+// Writes all twelve names, empty ones too, with the password enciphered.
+// A password that cannot be enciphered is refused with a message and
+// nothing is written. False when something was not written.
+bool SaveImportSettings(database::SettingsStore &store, const QString &settingsText,
+                        const QString &section = kImportDataSection);
+
+// The wizard's two lists: targets as TAB list name=label, and the type
+// lines name=type, CR LF apart, in the same order.
+struct ImportTargets
+{
+    QString destinationFields;
+    QString fieldDescriptions;
+};
+// The permit fields, the fixed columns (with "PersonID"; without
+// "PhotoExists", "Extra" and "ExtSync"), then the notes, the photo and,
+// when signatures are shown, the signature.
+ImportTargets BuildImportTargets(database::DbConnection &connection, database::CardFields &fields,
+                                 const QString &personNotesCaption, const QString &cardNotesCaption,
+                                 bool signatureShown);
+
+// Empties "Data", "Images" and the card and person notes of "Notes" (the
+// other notes stay), telling status each table's name first. One
+// transaction: false, with nothing removed, when a table fails.
+bool EmptyCardTables(database::DbConnection &connection, const std::function<void(const QString &)> &status);
+
+} // namespace vantix::app
