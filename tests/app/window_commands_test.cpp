@@ -18,6 +18,9 @@
 #include "database/record_operations.h"
 #include "database/settings_store.h"
 #include "database/status_window.h"
+#include "database/table_copy.h"
+#include "database/data_source.h"
+#include "foundation/property_string.h"
 #include "demo/demo_project.h"
 #include "devices/device_wait.h"
 #include "devices/fargo_station.h"
@@ -46,6 +49,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -568,6 +572,84 @@ TEST_F(StripeCommandsTest, ACardWithoutStripeTextsOpensNoPortAndAMissingEncoderI
     window->miMagResetClick();
     EXPECT_EQ(messages.lastText(), "Kunde inte öppna comport");
     EXPECT_FALSE(devices::EncoderTerminalOpen); // tried again next time
+}
+
+} // namespace
+} // namespace vantix::app
+
+namespace vantix::app {
+namespace {
+
+// A card added behind the list's back shows only after a new search.
+void AddCardUnseen(database::DbConnection &db)
+{
+    test::Exec(db, "INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"Status\", \"Layout\") "
+                   "SELECT MAX(\"PersonID\") + 1, 'Osynlig', 1, 'Kort' FROM \"Data\"");
+}
+
+TEST_F(WindowCommandsTest, TheCommonSettingsSearchAgainOnlyWhenDeliveryOrInvoicingChanged)
+{
+    ASSERT_TRUE(startWindow());
+    ASSERT_TRUE(window->ui.btDelivery->isHidden());
+    const int before = listed();
+    const auto edit = [](const char *box, bool ticked, const QString &layoutFolder) {
+        test::OnNextModal([=](QDialog *dialog) {
+            if (auto *settings = qobject_cast<CommonSettingsDialog *>(dialog)) {
+                if (!layoutFolder.isEmpty())
+                    settings->layoutFolderEdit()->setText(layoutFolder);
+                if (box)
+                    settings->findChild<QCheckBox *>(box)->setChecked(ticked);
+            }
+            dialog->accept();
+        });
+    };
+    AddCardUnseen(db());
+    const QString layouts = projectFolder() + "Layouter/";
+    edit(nullptr, false, layouts);
+    window->miCommonSettingsClick();
+    EXPECT_EQ(listed(), before);
+    EXPECT_EQ(window->settings().project.common.LayoutDirectory, layouts);
+    EXPECT_EQ(database::SettingsStore(db()).GetSystemValue("Layout directory"), "\\Layouter\\");
+
+    edit("ckDelivery", true, {});
+    window->miCommonSettingsClick();
+    EXPECT_FALSE(window->ui.btDelivery->isHidden());
+    EXPECT_FALSE(window->ui.btDeliverySep->isHidden());
+    EXPECT_TRUE(window->ui.btInvoice->isHidden());
+    EXPECT_EQ(listed(), before + 1);
+    EXPECT_EQ(database::SettingsStore(db()).GetSystemValue("Delivery"), "1");
+    EXPECT_LT(IndexOfItem("Delivered", window->cards().fields().systemHiddenFields), 0);
+    EXPECT_GE(IndexOfItem("Invoiced", window->cards().fields().systemHiddenFields), 0);
+}
+
+TEST_F(WindowCommandsTest, APostgreSqlConnectionIsTakenAndPackingIsNotOfferedThere)
+{
+    test::TestDatabase server(test::Engine::PostgreSql);
+    if (!server.skipReason().isEmpty())
+        GTEST_SKIP() << server.skipReason().toStdString();
+    ASSERT_TRUE(startWindow());
+    ConnectionChangeSteps steps;
+    steps.createMissingTables = [this](const ConnectionValues &chosen) {
+        auto target = database::DbConnection::Open(
+            database::BuildConnectionSpec(chosen.name, chosen.user, chosen.password), nullptr);
+        // The tables are made without asking: every one the target lacks.
+        return target && database::CreateMissingTablesOn(db(), *target, [](database::CreateTablesChoice &choice,
+                                                                            const QString &) {
+                   choice.direct = true;
+                   choice.includeData = false;
+                   return true;
+               });
+    };
+    steps.storeSettings = [this] { return window->writeDatabaseSettings(); };
+    ASSERT_EQ(ChangeDatabaseConnection(window->cards(),
+                                       server.setting + "\t" + server.user + "\t" + server.password + "\t0", steps),
+              ConnectionChange::Changed)
+        << messages.lastText().toStdString();
+    EXPECT_EQ(db().dialect().kind(), database::DialectKind::PostgreSql);
+    EXPECT_TRUE(settingsIni().contains("PgServer=")) << settingsIni().toStdString();
+    window->miDataClick();
+    EXPECT_FALSE(window->ui.miPackDB->isVisible());
+    EXPECT_FALSE(database::CompactDatabase(window->cards()));
 }
 
 } // namespace
