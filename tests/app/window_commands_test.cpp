@@ -654,3 +654,23 @@ TEST_F(WindowCommandsTest, APostgreSqlConnectionIsTakenAndPackingIsNotOfferedThe
 
 } // namespace
 } // namespace vantix::app
+
+namespace vantix::app {
+namespace {
+
+// The demo logs in as the system user, so logging in again needs no dialog.
+TEST_F(WindowCommandsTest, LoggingOutAndInAgainShowsTheWindowWithANewSearch)
+{
+    ASSERT_TRUE(startWindow());
+    window->show();
+    const int before = listed();
+    AddCardUnseen(db());
+    window->ui.miLogout->trigger();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(listed(), before + 1);
+    EXPECT_TRUE(window->windowTitle().endsWith(window->loginLine())) << window->windowTitle().toStdString();
+    EXPECT_TRUE(window->loginLine().contains(LoggedInUser()));
+}
+
+} // namespace
+} // namespace vantix::app
