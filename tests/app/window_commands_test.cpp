@@ -25,6 +25,7 @@
 #include "devices/device_wait.h"
 #include "devices/fargo_station.h"
 #include "devices/mag_encoder.h"
+#include "devices/mag_encoder_dialog.h"
 #include "exchange/permit_import_files.h"
 #include "foundation/ansi_codec.h"
 #include "foundation/app_folders.h"
@@ -670,6 +671,35 @@ TEST_F(WindowCommandsTest, LoggingOutAndInAgainShowsTheWindowWithANewSearch)
     EXPECT_EQ(listed(), before + 1);
     EXPECT_TRUE(window->windowTitle().endsWith(window->loginLine())) << window->windowTitle().toStdString();
     EXPECT_TRUE(window->loginLine().contains(LoggedInUser()));
+}
+
+} // namespace
+} // namespace vantix::app
+
+namespace vantix::app {
+namespace {
+
+TEST_F(StripeCommandsTest, ChoosingAnEncoderShowsTheButtonAndStoresTheChoice)
+{
+    ASSERT_TRUE(startWindow());
+    ASSERT_TRUE(window->ui.btMag->isHidden());
+    devices::EncoderTerminalOpen = true;
+    test::OnNextModal([](QDialog *dialog) {
+        if (auto *choice = dynamic_cast<devices::TfrmTerminal *>(dialog)) {
+            choice->interfaceBox()->setCurrentIndex(choice->interfaceBox()->findText("Generic"));
+            choice->portBox()->setCurrentIndex(2);
+        }
+        dialog->accept();
+    });
+    window->ui.miCoder->trigger();
+    EXPECT_EQ(window->settings().workstation.coder.magEncoderName, "Generic");
+    EXPECT_FALSE(window->ui.btMag->isHidden());
+    EXPECT_FALSE(window->ui.btMagSep->isHidden());
+    EXPECT_FALSE(devices::EncoderTerminalOpen);
+    EXPECT_EQ(storedSetting("Coder", "Magnetic encoder"), "Generic");
+    EXPECT_EQ(storedSetting("Coder", "Magnetic encoder port"),
+              QString::number(window->settings().workstation.coder.magEncoderPort));
+    EXPECT_GT(window->settings().workstation.coder.magEncoderPort, 1);
 }
 
 } // namespace
