@@ -56,11 +56,12 @@ bool SaveImportSettings(database::SettingsStore &store, const QString &settingsT
     if (!password.isEmpty()) {
         const std::optional<QString> stored = database::EncodeSettingsPassword(password);
         if (!stored) {
-            ShowMessageBoxFlags(TranslateText(QStringLiteral("The import settings were not saved: the password "
-                                                             "could not be enciphered."),
-                                              QStringLiteral("Importinställningarna sparades inte: lösenordet "
-                                                             "kunde inte krypteras.")),
-                                MbIconError);
+            ShowMessageBoxFlags(
+                TranslateText(QStringLiteral("The import settings were not saved: the password "
+                                             "could not be enciphered."),
+                              QStringLiteral("Importinställningarna sparades inte: lösenordet "
+                                             "kunde inte krypteras.")),
+                MbIconError);
             return false;
         }
         password = *stored;
@@ -68,7 +69,8 @@ bool SaveImportSettings(database::SettingsStore &store, const QString &settingsT
     bool written = true;
     store.BeginSettingsBatch();
     for (const QString &name : exchange::ImportDataSettingNames()) {
-        const QString value = IsPasswordName(name) ? password : exchange::ImportSettingValue(settingsText, name);
+        const QString value =
+            IsPasswordName(name) ? password : exchange::ImportSettingValue(settingsText, name);
         written = store.SetSetting(section, name, value) && written;
     }
     store.EndSettingsBatch();
@@ -104,13 +106,15 @@ ImportTargets BuildImportTargets(database::DbConnection &connection, database::C
         return database::CardFields::GetTableFieldTypeText(connection, column, table) + QLatin1Char('\t') +
                QStringLiteral("dtImage=") + kind;
     };
-    const QString noteType = imageType(QStringLiteral("Data"), QStringLiteral("Notes"), QStringLiteral("Notes"));
+    const QString noteType =
+        imageType(QStringLiteral("Data"), QStringLiteral("Notes"), QStringLiteral("Notes"));
     add(QStringLiteral("NotesPerson"), personNotesCaption, noteType);
     add(QStringLiteral("NotesCard"), cardNotesCaption, noteType);
     add(QStringLiteral("Photo"), TranslateText(QStringLiteral("Photo"), QStringLiteral("Foto")),
         imageType(QStringLiteral("Photo"), QStringLiteral("Images"), QStringLiteral("Photo")));
     if (signatureShown)
-        add(QStringLiteral("Signature"), TranslateText(QStringLiteral("Signature"), QStringLiteral("Signatur")),
+        add(QStringLiteral("Signature"),
+            TranslateText(QStringLiteral("Signature"), QStringLiteral("Signatur")),
             imageType(QStringLiteral("Signature"), QStringLiteral("Images"), QStringLiteral("Signature")));
     return {targets.join(QLatin1Char('\t')), types.join(QStringLiteral("\r\n"))};
 }
@@ -126,7 +130,8 @@ bool EmptyCardTables(database::DbConnection &connection, const std::function<voi
                                 {table}));
         return database::DeleteRows(connection, table, where);
     };
-    const std::optional<QString> noteType = connection.quotedColumn(QStringLiteral("Notes"), QStringLiteral("NoteType"));
+    const std::optional<QString> noteType =
+        connection.quotedColumn(QStringLiteral("Notes"), QStringLiteral("NoteType"));
     if (!noteType)
         return false;
     const database::SqlFragment cardAndPersonNotes{

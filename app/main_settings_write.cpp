@@ -147,7 +147,8 @@ void WriteCaptureAndExport(Writer &w, const QString &programFolder, SettingsTarg
 
 } // namespace
 
-bool WritePermitImportSettings(SettingsStore &store, const PermitImportSettings &p, const QString &projectFolder)
+bool WritePermitImportSettings(SettingsStore &store, const PermitImportSettings &p,
+                               const QString &projectFolder)
 {
     Writer w(store);
     w.system("Import permit", BoolText(p.enabled));

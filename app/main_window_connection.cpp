@@ -11,7 +11,8 @@ void MainWindow::miDataBaseClick()
     if (!m_cards.isOpen())
         return;
     QString answer;
-    if (!SelectDatabaseConnection(m_cards.databaseName, m_cards.databaseUserId, m_cards.databasePassword, answer))
+    if (!SelectDatabaseConnection(m_cards.databaseName, m_cards.databaseUserId, m_cards.databasePassword,
+                                  answer))
         return;
     ConnectionChangeSteps steps;
     database::DbConnection &source = *m_cards.connection();

@@ -93,11 +93,11 @@ void MainWindow::miReaderClick()
         return;
     QStringList fieldInfo;
     for (const QString &column : m_cards.VisibleCardColumns())
-        fieldInfo << ReaderFieldInfoLine(column,
-                                         m_cards.fields().GetCardFieldTypeText(*m_cards.connection(), column));
+        fieldInfo << ReaderFieldInfoLine(
+            column, m_cards.fields().GetCardFieldTypeText(*m_cards.connection(), column));
     ReaderSettings chosen = m_settings.workstation.reader;
-    if (!devices::ReaderSettings(chosen.interfaceName, chosen.comPort, chosen.searchField, chosen.searchFormat,
-                                 chosen.writeField, chosen.writeData, fieldInfo))
+    if (!devices::ReaderSettings(chosen.interfaceName, chosen.comPort, chosen.searchField,
+                                 chosen.searchFormat, chosen.writeField, chosen.writeData, fieldInfo))
         return;
     m_settings.workstation.reader = chosen;
     database::SettingsStore store(*m_cards.connection());
@@ -134,7 +134,8 @@ bool MainWindow::openMagEncoder()
     if (devices::OpenMagEncoder(coder.magEncoderName, coder.magEncoderPort, {}) == 0)
         return true;
     devices::EncoderTerminalOpen = false;
-    ShowInfo(TranslateText(QStringLiteral("Failed to open com port."), QStringLiteral("Kunde inte öppna comport")));
+    ShowInfo(TranslateText(QStringLiteral("Failed to open com port."),
+                           QStringLiteral("Kunde inte öppna comport")));
     return false;
 }
 
@@ -146,7 +147,8 @@ void MainWindow::miMagEncodeClick()
     }
     auto &list = m_cards.cardList();
     if (!m_cards.isOpen() || list.rowCount() == 0) {
-        ShowInfo(TranslateText(QStringLiteral("No card is selected"), QStringLiteral("Inget kort är markerat")));
+        ShowInfo(
+            TranslateText(QStringLiteral("No card is selected"), QStringLiteral("Inget kort är markerat")));
         return;
     }
     const std::array<QString, 3> &tracks = magTrackTexts();
@@ -174,7 +176,8 @@ void MainWindow::miMagReadClick()
     if (shown)
         ShowInfo(*shown);
     else
-        ShowInfo(TranslateText(QStringLiteral("Failed to read card."), QStringLiteral("Misslyckades att läsa kort.")));
+        ShowInfo(TranslateText(QStringLiteral("Failed to read card."),
+                               QStringLiteral("Misslyckades att läsa kort.")));
 }
 
 void MainWindow::miMagResetClick()

@@ -38,20 +38,21 @@ void MainWindow::miImportDataClick()
             emptied = EmptyCardTables(connection, [](const QString &status) { ShowStatus(status); });
             CloseStatus();
             if (!emptied)
-                ShowMessageBoxFlags(TranslateText(QStringLiteral("The database could not be emptied; nothing "
-                                                                 "was removed or imported."),
-                                                  QStringLiteral("Databasen kunde inte tömmas; inget togs bort "
-                                                                 "eller importerades.")),
-                                    MbIconError);
+                ShowMessageBoxFlags(
+                    TranslateText(QStringLiteral("The database could not be emptied; nothing "
+                                                 "was removed or imported."),
+                                  QStringLiteral("Databasen kunde inte tömmas; inget togs bort "
+                                                 "eller importerades.")),
+                    MbIconError);
         }
         SaveImportSettings(store, values.settingsText);
         QSqlQuery *source = Exchange().ImportSourceQuery();
         if (emptied && source) {
             const bool update = values.updateData;
-            database::ImportRowsIntoData(values.fieldDefinitions, *source, update ? values.updateId : QString(),
-                                         update ? values.updateFields : QString(), connection,
-                                         database::DirectImportServices(
-                                             connection, !m_settings.project.cardNumbers.counterDisabled));
+            database::ImportRowsIntoData(
+                values.fieldDefinitions, *source, update ? values.updateId : QString(),
+                update ? values.updateFields : QString(), connection,
+                database::DirectImportServices(connection, !m_settings.project.cardNumbers.counterDisabled));
         }
         btGetClick();
     }

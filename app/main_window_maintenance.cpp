@@ -103,8 +103,9 @@ void MainWindow::miSynchronizePersonsClick()
     if (!SetFindPerson(fields, resultType, fieldList))
         return;
     if (CountItems(fields) == 0) {
-        ShowInfo(TranslateText(QStringLiteral("At least one control needed."),
-                               QStringLiteral("Minst ett kontrollfält måste väljas. Ingen synkronisering gjord.")));
+        ShowInfo(TranslateText(
+            QStringLiteral("At least one control needed."),
+            QStringLiteral("Minst ett kontrollfält måste väljas. Ingen synkronisering gjord.")));
         return;
     }
     QStringList failures;
@@ -186,9 +187,9 @@ void MainWindow::miImportApplicationsClick()
         return;
     const exchange::PermitImportSettings &chosen = exchange::CurrentPermitImportSettings();
     PermitImportSettings &own = m_settings.project.permitImport;
-    own = PermitImportSettings{chosen.enabled,        chosen.type,          chosen.directory,
-                               chosen.fileType,       chosen.fieldDelimiter, chosen.textDelimiter,
-                               chosen.fieldNamesIncluded, chosen.formatData};
+    own = PermitImportSettings{
+        chosen.enabled,        chosen.type,          chosen.directory,          chosen.fileType,
+        chosen.fieldDelimiter, chosen.textDelimiter, chosen.fieldNamesIncluded, chosen.formatData};
     // The button stands first on the tool bar, its separator right after it.
     ui.btImport->setVisible(own.enabled);
     ui.btImportSep->setVisible(own.enabled);

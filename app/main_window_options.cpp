@@ -67,8 +67,8 @@ void MainWindow::miCommonSettingsClick()
 
     ui.miViewLog->setVisible(edited.LogEventsEnabled);
     ui.miViewLogSep->setVisible(edited.LogEventsEnabled);
-    const bool searchAgain =
-        ui.btDelivery->isHidden() == edited.DeliveryEnabled || ui.btInvoice->isHidden() == edited.InvoiceEnabled;
+    const bool searchAgain = ui.btDelivery->isHidden() == edited.DeliveryEnabled ||
+                             ui.btInvoice->isHidden() == edited.InvoiceEnabled;
     if (searchAgain) {
         ui.btDelivery->setVisible(edited.DeliveryEnabled);
         ui.btInvoice->setVisible(edited.InvoiceEnabled);
@@ -130,8 +130,7 @@ void MainWindow::miChangePasswordClick()
 void MainWindow::miAboutClick()
 {
     const QString customer = QStringLiteral("%1 - %2").arg(ClientInfo.Number, ClientInfo.Company);
-    const QString info =
-        m_aboutSupport.isEmpty() ? QString() : QStringLiteral("Support: ") + m_aboutSupport;
+    const QString info = m_aboutSupport.isEmpty() ? QString() : QStringLiteral("Support: ") + m_aboutSupport;
     ShowAbout(m_aboutWeb, m_aboutMail, QLatin1String(kProgramVersion), info, ProgramLogo(), customer);
 }
 

@@ -1,7 +1,7 @@
 #include "app/main_window.h"
 
-#include "app/exchange_services.h"
 #include "app/card_view_widgets.h"
+#include "app/exchange_services.h"
 #include "app/image_lists.h"
 #include "app/replace_value_dialog.h"
 #include "app/replace_value_logic.h"
@@ -69,8 +69,8 @@ QString VisibleFieldList(database::CardDatabase &cards)
 {
     database::DbConnection &connection = *cards.connection();
     return cards.fields().ListCardFields(
-        database::CardColumnsOf(connection.database().record(QStringLiteral("Data")), connection.catalogue()), true,
-        0);
+        database::CardColumnsOf(connection.database().record(QStringLiteral("Data")), connection.catalogue()),
+        true, 0);
 }
 
 } // namespace
@@ -101,8 +101,9 @@ void MainWindow::miLayoutEditorClick()
         return;
     auto &cards = m_cards.personCards();
     const int row = personCardRow();
-    const QString recordLayout =
-        row >= 0 && row < cards.rowCount() ? cards.record(row).value(QStringLiteral("Layout")).toString() : QString();
+    const QString recordLayout = row >= 0 && row < cards.rowCount()
+                                     ? cards.record(row).value(QStringLiteral("Layout")).toString()
+                                     : QString();
     QString selected = recordLayout;
     if (!selected.isEmpty() && QFileInfo(selected).suffix().isEmpty())
         selected += QStringLiteral(".kvb");
@@ -121,8 +122,9 @@ void MainWindow::miEditLayoutClick()
     if (!m_cards.isOpen() || !ui.miLayoutEditor->isVisible() || !HasRight(QStringLiteral("Layouteditor")))
         return;
     const printing::CardDisplayState &shown = printing::CardDisplay();
-    const QString file =
-        ui.nbLayout->currentWidget() == static_cast<QWidget *>(ui.scBak) ? shown.ShownBackLayoutFile : shown.ShownFrontLayoutFile;
+    const QString file = ui.nbLayout->currentWidget() == static_cast<QWidget *>(ui.scBak)
+                             ? shown.ShownBackLayoutFile
+                             : shown.ShownFrontLayoutFile;
     if (file.isEmpty())
         return;
     const QString fieldList = printing::ListLayoutFieldNames(m_cards.fields(), *m_cards.connection());
@@ -133,7 +135,8 @@ void MainWindow::miEditLayoutClick()
     const int row = personCardRow();
     if (row >= 0 && row < cards.rowCount())
         if (const auto host = layoutViewHost())
-            printing::ShowLayoutOnForm(cards.record(row).value(QStringLiteral("Layout")).toString(), *host, true);
+            printing::ShowLayoutOnForm(cards.record(row).value(QStringLiteral("Layout")).toString(), *host,
+                                       true);
     UpdateMagTrackInfo();
     ShowCurrentCard();
 }
@@ -167,12 +170,12 @@ void MainWindow::miReplaceClick()
         const QString settings = database::DescribeSpecialFunction(answer);
         if (settings.isEmpty())
             return;
-        changed = database::RunSpecialFunction(QStringLiteral("Data"), m_cards.cardQueryRestriction(), settings,
-                                               QStringLiteral("CardID"), connection);
+        changed = database::RunSpecialFunction(QStringLiteral("Data"), m_cards.cardQueryRestriction(),
+                                               settings, QStringLiteral("CardID"), connection);
     } else {
-        const QString question = ReplaceQuestion(m_cards.fields().GetFieldLabel(column), fromValue,
-                                                 database::RenameFieldTokens(toValue, fieldList), wholeValue,
-                                                 partial);
+        const QString question =
+            ReplaceQuestion(m_cards.fields().GetFieldLabel(column), fromValue,
+                            database::RenameFieldTokens(toValue, fieldList), wholeValue, partial);
         if (ShowMessageBoxCaption(question, QStringLiteral("Ersätt"), MbIconQuestion, MbOkCancel) != IdOk)
             return;
         database::ReplaceRequest request;
@@ -253,7 +256,8 @@ void MainWindow::BuildReportMenu()
         auto *item = new QAction(name, ui.pmReport);
         item->setToolTip(name);
         item->setProperty(kReportItem, name);
-        const int image = Exchange().GetReportOutputKind(name) == 1 ? kReportToFileImage : kReportToPrinterImage;
+        const int image =
+            Exchange().GetReportOutputKind(name) == 1 ? kReportToFileImage : kReportToPrinterImage;
         item->setProperty("imageIndex", image);
         item->setIcon(ListImage(ImageList::Menu, image));
         ui.pmReport->insertAction(separator, item);

@@ -26,7 +26,8 @@ QString ReplaceQuestion(const QString &fieldLabel, const QString &fromValue, con
 
 QString ReplaceResultText(int changedRows)
 {
-    return QString::number(changedRows) + (changedRows == 1 ? QStringLiteral(" post ") : QStringLiteral(" poster ")) +
+    return QString::number(changedRows) +
+           (changedRows == 1 ? QStringLiteral(" post ") : QStringLiteral(" poster ")) +
            QStringLiteral("har ändrats.");
 }
 
@@ -38,8 +39,8 @@ std::optional<QString> MagReadDisplayText(const QString &readResult)
     const QStringList items = readResult.split(QLatin1Char('\t'));
     if (items.value(0) == QLatin1String("x"))
         return track + QStringLiteral(" 1: ") + items.value(1) + QStringLiteral("\r\n") + track +
-               QStringLiteral(" 2: ") + items.value(2) + QStringLiteral("\r\n") + track + QStringLiteral(" 3: ") +
-               items.value(3);
+               QStringLiteral(" 2: ") + items.value(2) + QStringLiteral("\r\n") + track +
+               QStringLiteral(" 3: ") + items.value(3);
     return track + QStringLiteral(" 2: ") + readResult;
 }
 

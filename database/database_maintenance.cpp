@@ -71,12 +71,15 @@ bool CompactDatabase(CardDatabase &cardDatabase)
     if (!connection || connection->dialect().compactSql().isEmpty())
         return false;
     const QString name = QStringLiteral(" ") + connection->details().databaseName;
-    ShowStatusWindow(QString(), TranslateText(QStringLiteral("Closing database"), QStringLiteral("Stänger databas")) + name,
+    ShowStatusWindow(QString(),
+                     TranslateText(QStringLiteral("Closing database"), QStringLiteral("Stänger databas")) +
+                         name,
                      QString(), QImage());
     cardDatabase.cardList().clear();
     cardDatabase.personCards().clear();
     // VACUUM takes the exclusive lock itself: no step of its own for it.
-    SetStatusText(TranslateText(QStringLiteral("Compressing database"), QStringLiteral("Packar databas")) + name);
+    SetStatusText(TranslateText(QStringLiteral("Compressing database"), QStringLiteral("Packar databas")) +
+                  name);
     const bool compacted = CompactConnection(*connection);
     SetStatusText(TranslateText(QStringLiteral("Opening database..."), QStringLiteral("Öppnar databas...")));
     CloseStatusWindow();

@@ -12,6 +12,7 @@
 #include "capture/capture_plugins.h"
 #include "capture/capture_settings.h"
 #include "database/card_database.h"
+#include "database/data_source.h"
 #include "database/database_maintenance.h"
 #include "database/db_connection.h"
 #include "database/image_export.h"
@@ -19,8 +20,6 @@
 #include "database/settings_store.h"
 #include "database/status_window.h"
 #include "database/table_copy.h"
-#include "database/data_source.h"
-#include "foundation/property_string.h"
 #include "demo/demo_project.h"
 #include "devices/device_wait.h"
 #include "devices/fargo_station.h"
@@ -33,6 +32,7 @@
 #include "foundation/ini_file.h"
 #include "foundation/language.h"
 #include "foundation/message_sink.h"
+#include "foundation/property_string.h"
 #include "layout/plain_layout_file.h"
 #include "printing/layout_queries.h"
 #include "printing/layout_view.h"
@@ -121,12 +121,9 @@ TEST(WindowCommandRights, EditingTheLayoutNeedsTheLayoutRightAndEncodingACard)
         bool enabled;
     };
     const Case cases[] = {
-        {"miEditLayout", {"Layouteditor"}, false, true},
-        {"miEditLayout", {}, true, false},
-        {"btEditLayout", {"Layouteditor"}, false, true},
-        {"btEditLayout", {"Koda kort"}, true, false},
-        {"miMagEncode", {"Koda kort"}, true, true},
-        {"miMagEncode", {"Koda kort"}, false, false},
+        {"miEditLayout", {"Layouteditor"}, false, true}, {"miEditLayout", {}, true, false},
+        {"btEditLayout", {"Layouteditor"}, false, true}, {"btEditLayout", {"Koda kort"}, true, false},
+        {"miMagEncode", {"Koda kort"}, true, true},      {"miMagEncode", {"Koda kort"}, false, false},
         {"miMagEncode", {"Layouteditor"}, true, false},
     };
     for (const Case &c : cases) {
@@ -219,7 +216,10 @@ protected:
         return window->start(QString());
     }
     database::DbConnection &db() { return *window->cards().connection(); }
-    int rows(const QString &sql, const QVariantList &values = {}) { return test::CountRows(db(), sql, values); }
+    int rows(const QString &sql, const QVariantList &values = {})
+    {
+        return test::CountRows(db(), sql, values);
+    }
     int listed() const { return window->ui.DBGrid1->model()->rowCount(); }
     QString projectFolder() const { return dir.filePath("Project/Demo/"); }
     QString settingsIni() const { return QString::fromLatin1(dir.read("Project/Demo/settings.ini")); }
@@ -255,7 +255,8 @@ TEST_F(WindowCommandsTest, ImportSettingsKeepThePasswordEncipheredAndStillReadAn
 
     // A row written in clear by an older program is read as it is.
     ASSERT_TRUE(store.SetSetting("Import data", "Password", "gammalt"));
-    EXPECT_EQ(LoadImportSettings(store), "Database=C:\\kunder.mdb\r\nDataType=1\r\nPassword=gammalt\r\nTable=Kunder\r\n");
+    EXPECT_EQ(LoadImportSettings(store),
+              "Database=C:\\kunder.mdb\r\nDataType=1\r\nPassword=gammalt\r\nTable=Kunder\r\n");
 }
 
 TEST_F(WindowCommandsTest, APasswordThatCannotBeEncipheredIsRefusedAndNothingIsStored)
@@ -371,7 +372,8 @@ TEST_F(WindowCommandsTest, PackingShowsTheStatusTextsAndLeavesTheListFilled)
     window->ui.miPackDB->trigger();
     qApp->removeEventFilter(&watch);
     const QString name = " " + db().details().databaseName;
-    EXPECT_EQ(watch.seen, QStringList({"Stänger databas" + name, "Packar databas" + name, "Öppnar databas..."}));
+    EXPECT_EQ(watch.seen,
+              QStringList({"Stänger databas" + name, "Packar databas" + name, "Öppnar databas..."}));
     EXPECT_EQ(database::CurrentStatusWindow(), nullptr);
     EXPECT_EQ(listed(), before);
 }
@@ -379,9 +381,12 @@ TEST_F(WindowCommandsTest, PackingShowsTheStatusTextsAndLeavesTheListFilled)
 TEST_F(WindowCommandsTest, ReplacingReportsHowManyRowsChanged)
 {
     ASSERT_TRUE(startWindow());
-    test::Exec(db(), "UPDATE \"Data\" SET \"ClientName\" = 'tre' WHERE \"CardID\" IN (SELECT \"CardID\" FROM \"Data\" "
-                     "ORDER BY \"CardID\" LIMIT 3)");
-    test::Exec(db(), "UPDATE \"Data\" SET \"ClientName\" = 'en' WHERE \"CardID\" = (SELECT MAX(\"CardID\") FROM \"Data\")");
+    test::Exec(
+        db(),
+        "UPDATE \"Data\" SET \"ClientName\" = 'tre' WHERE \"CardID\" IN (SELECT \"CardID\" FROM \"Data\" "
+        "ORDER BY \"CardID\" LIMIT 3)");
+    test::Exec(db(), "UPDATE \"Data\" SET \"ClientName\" = 'en' WHERE \"CardID\" = (SELECT MAX(\"CardID\") "
+                     "FROM \"Data\")");
     struct Case
     {
         const char *from;
@@ -481,7 +486,8 @@ TEST_F(WindowCommandsTest, DeliveredTodayStoresTheDateOnThePersonsCard)
     now->trigger();
     database::RowBuffer card(db());
     ASSERT_TRUE(card.open(cardId));
-    EXPECT_EQ(card.value("Delivered").toDate(), QDate::currentDate()) << card.value("Delivered").toString().toStdString();
+    EXPECT_EQ(card.value("Delivered").toDate(), QDate::currentDate())
+        << card.value("Delivered").toString().toStdString();
     EXPECT_EQ(listed(), demo::kDemoCards);
 }
 
@@ -504,9 +510,10 @@ TEST_F(WindowCommandsTest, SynchronisingWithNoFieldTickedSaysSoAndChangesNothing
 
 // -- The stripe commands against an encoder at the far end of a pseudo-terminal.
 
-const QStringList kGenericEncoder{"Type=Generic", "Stx=#2", "Etx=#3", "OK=OK", "Write=W", "Read=R", "Reset=X",
-                                  "WriteID1=A", "WriteID2=B", "WriteID3=C", "WriteStop=Z", "Start=#2",
-                                  "Stop=#13", "StartID1=%", "StopID1=?", "StartID=;", "StopID=?"};
+const QStringList kGenericEncoder{"Type=Generic", "Stx=#2",   "Etx=#3",     "OK=OK",      "Write=W",
+                                  "Read=R",       "Reset=X",  "WriteID1=A", "WriteID2=B", "WriteID3=C",
+                                  "WriteStop=Z",  "Start=#2", "Stop=#13",   "StartID1=%", "StopID1=?",
+                                  "StartID=;",    "StopID=?"};
 
 class StripeCommandsTest : public WindowCommandsTest
 {
@@ -634,16 +641,17 @@ TEST_F(WindowCommandsTest, APostgreSqlConnectionIsTakenAndPackingIsNotOfferedThe
         auto target = database::DbConnection::Open(
             database::BuildConnectionSpec(chosen.name, chosen.user, chosen.password), nullptr);
         // The tables are made without asking: every one the target lacks.
-        return target && database::CreateMissingTablesOn(db(), *target, [](database::CreateTablesChoice &choice,
-                                                                            const QString &) {
-                   choice.direct = true;
-                   choice.includeData = false;
-                   return true;
-               });
+        return target && database::CreateMissingTablesOn(
+                             db(), *target, [](database::CreateTablesChoice &choice, const QString &) {
+                                 choice.direct = true;
+                                 choice.includeData = false;
+                                 return true;
+                             });
     };
     steps.storeSettings = [this] { return window->writeDatabaseSettings(); };
     ASSERT_EQ(ChangeDatabaseConnection(window->cards(),
-                                       server.setting + "\t" + server.user + "\t" + server.password + "\t0", steps),
+                                       server.setting + "\t" + server.user + "\t" + server.password + "\t0",
+                                       steps),
               ConnectionChange::Changed)
         << messages.lastText().toStdString();
     EXPECT_EQ(db().dialect().kind(), database::DialectKind::PostgreSql);
