@@ -25,6 +25,7 @@
 #include "devices/fargo_station.h"
 #include "devices/mag_encoder.h"
 #include "devices/mag_encoder_dialog.h"
+#include "devices/reader_settings_dialog.h"
 #include "exchange/permit_import_files.h"
 #include "foundation/ansi_codec.h"
 #include "foundation/app_folders.h"
@@ -708,6 +709,35 @@ TEST_F(StripeCommandsTest, ChoosingAnEncoderShowsTheButtonAndStoresTheChoice)
     EXPECT_EQ(storedSetting("Coder", "Magnetic encoder port"),
               QString::number(window->settings().workstation.coder.magEncoderPort));
     EXPECT_GT(window->settings().workstation.coder.magEncoderPort, 1);
+}
+
+} // namespace
+} // namespace vantix::app
+
+namespace vantix::app {
+namespace {
+
+TEST_F(WindowCommandsTest, TheReaderSetupOffersTheStatusNamesAndStoresItsChoice)
+{
+    ASSERT_TRUE(startWindow());
+    QStringList statusNames;
+    test::OnNextModal([&statusNames](QDialog *dialog) {
+        if (auto *reader = dynamic_cast<devices::TdlgReader *>(dialog)) {
+            reader->writeCheck()->setChecked(true);
+            QComboBox *fields = reader->writeBox();
+            for (int i = fields->count() - 1; i >= 0; --i)
+                if (fields->itemData(i).toString() == "Status" || fields->itemText(i) == "Status" ||
+                    fields->itemText(i).startsWith("Status "))
+                    fields->setCurrentIndex(i);
+            for (int i = 0; i < reader->statusBox()->count(); ++i)
+                statusNames << reader->statusBox()->itemText(i);
+        }
+        dialog->accept();
+    });
+    window->ui.miReader->trigger();
+    EXPECT_TRUE(statusNames.contains("Utskrivet")) << statusNames.join('|').toStdString();
+    EXPECT_EQ(storedSetting("Reader", "Write field"), window->settings().workstation.reader.writeField);
+    EXPECT_EQ(window->settings().workstation.reader.writeField, "Status");
 }
 
 } // namespace
