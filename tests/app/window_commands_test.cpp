@@ -181,6 +181,22 @@ public:
         exchange::CurrentPermitImportSettings() = permitSettings;
         return true;
     }
+    bool ShowEventLog(database::DbConnection &, QString &) override
+    {
+        ++logsShown;
+        return true;
+    }
+    bool ShowDeliveryDialog(QString &) override { return true; }
+    bool ImportPermitFiles(database::CardDatabase &, QString &) override { return true; }
+    void SetInvoicingContext(database::CardDatabase *cards, const QString &) override
+    {
+        invoicingCards = cards;
+    }
+    bool ShowInvoicingBasis(QString &) override
+    {
+        ++invoicesShown;
+        return true;
+    }
     int GetReportOutputKind(const QString &reportName) override { return reportName == "Fil" ? 1 : 0; }
     QString DefaultReportName() const override { return defaultReport; }
     void SetDefaultReportName(const QString &name) override { defaultReport = name; }
@@ -193,6 +209,9 @@ public:
     int freed = 0;
     exchange::PermitImportSettings permitSettings;
     QString defaultReport;
+    int logsShown = 0;
+    int invoicesShown = 0;
+    database::CardDatabase *invoicingCards = nullptr;
 };
 
 class WindowCommandsTest : public testing::Test
@@ -738,6 +757,33 @@ TEST_F(WindowCommandsTest, TheReaderSetupOffersTheStatusNamesAndStoresItsChoice)
     EXPECT_TRUE(statusNames.contains("Utskrivet")) << statusNames.join('|').toStdString();
     EXPECT_EQ(storedSetting("Reader", "Write field"), window->settings().workstation.reader.writeField);
     EXPECT_EQ(window->settings().workstation.reader.writeField, "Status");
+}
+
+} // namespace
+} // namespace vantix::app
+
+namespace vantix::app {
+namespace {
+
+TEST_F(WindowCommandsTest, DeliveryAndApplicationImportSearchAgainAndTheLogAndInvoicingAreShown)
+{
+    ASSERT_TRUE(startWindow());
+    SetExchangeServices(&fake);
+    int expected = listed();
+    QAction *deliver = window->findChild<QAction *>("miDeliver");
+    ASSERT_NE(deliver, nullptr);
+    AddCardUnseen(db());
+    deliver->trigger();
+    EXPECT_EQ(listed(), ++expected);
+    AddCardUnseen(db());
+    window->btImportClick();
+    EXPECT_EQ(listed(), ++expected);
+
+    window->ui.miViewLog->trigger();
+    EXPECT_EQ(fake.logsShown, 1);
+    window->btInvoiceClick();
+    EXPECT_EQ(fake.invoicesShown, 1);
+    EXPECT_EQ(fake.invoicingCards, &window->cards());
 }
 
 } // namespace
