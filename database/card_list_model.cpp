@@ -102,8 +102,9 @@ bool CardListModel::setQuery(DbConnection &connection, const CardListQuery &quer
             m_error = q.lastError();
     }
     if (!ok) {
+        const QSqlError error = m_error;
         resetState();
-        m_error = m_error.isValid() ? m_error : QSqlError(QStringLiteral("The card list could not be read"));
+        m_error = error.isValid() ? error : QSqlError(QStringLiteral("The card list could not be read"));
         names = QSqlRecord();
     }
     names.clearValues();
@@ -157,9 +158,12 @@ QVariant CardListModel::headerData(int section, Qt::Orientation orientation, int
 {
     if (orientation != Qt::Horizontal || section < 0 || section >= m_record.count())
         return QAbstractTableModel::headerData(section, orientation, role);
-    const auto stored = m_headers.at(section).constFind(role);
-    if (stored != m_headers.at(section).constEnd())
+    // A title set for editing shows too, as in Qt's SQL models.
+    const QHash<int, QVariant> &titles = m_headers.at(section);
+    if (const auto stored = titles.constFind(role); stored != titles.constEnd())
         return *stored;
+    if (const auto edit = titles.constFind(Qt::EditRole); role == Qt::DisplayRole && edit != titles.constEnd())
+        return *edit;
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_record.fieldName(section);
     // The title of the sorted column is blue.
