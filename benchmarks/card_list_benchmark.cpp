@@ -59,8 +59,8 @@ void runSteps(const char *engine, CardDatabase &card, const std::vector<Step> &s
         t.start();
         const QString found = step.run();
         const double ms = t.nsecsElapsed() / 1e6;
-        std::printf("%-11s %-34s %9.1f ms %8d rows held %8ld KB peak above start   %s\n", engine, step.name, ms,
-                    card.cardList().heldRows(), statusKb("VmHWM") - baseKb, qPrintable(found));
+        std::printf("%-11s %-34s %9.1f ms %8d rows held %8ld KB peak above start   %s\n", engine, step.name,
+                    ms, card.cardList().heldRows(), statusKb("VmHWM") - baseKb, qPrintable(found));
     }
 }
 
@@ -111,7 +111,11 @@ void measure(Engine engine)
     };
     qint64 deepCard = 0;
     const std::vector<Step> steps = {
-        {"open the list (all cards)", [&] { card.RefreshCardList(); return rows(); }},
+        {"open the list (all cards)",
+         [&] {
+             card.RefreshCardList();
+             return rows();
+         }},
         {"scroll 2,000 rows", scroll},
         {"jump to the last row", lastRow},
         {"locate a card deep in the list",

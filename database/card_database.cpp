@@ -230,8 +230,9 @@ CardListQuery CardDatabase::CardListStatement(const SqlFragment &where)
         m_fields.systemHiddenFields = AppendItem(QString::fromLatin1(kPhotoExistsColumn),
                                                  m_fields.systemHiddenFields, QStringLiteral("\t"));
     const QString alias = d.quoteIdentifier(QStringLiteral("i"));
-    query.columns = QStringLiteral("%1.*, %2.%3 AS %4")
-                        .arg(*data, alias, *person, d.quoteIdentifier(QString::fromLatin1(kPhotoExistsColumn)));
+    query.columns =
+        QStringLiteral("%1.*, %2.%3 AS %4")
+            .arg(*data, alias, *person, d.quoteIdentifier(QString::fromLatin1(kPhotoExistsColumn)));
     query.from = QStringLiteral("%1 LEFT JOIN %2 %3 ON %1.%4 = %3.%4").arg(*data, *images, alias, *person);
     query.table = *data;
     query.key = *key;
@@ -252,7 +253,8 @@ CardListQuery CardDatabase::CardListStatement(const SqlFragment &where)
         if (column && stored) {
             query.sortColumn = *column;
             query.sortField = *stored;
-            query.descending = m_fields.sortText.trimmed().endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive);
+            query.descending =
+                m_fields.sortText.trimmed().endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive);
         }
     }
     return query;
@@ -296,6 +298,7 @@ bool CardDatabase::SortCardList(const QString &sortText)
     m_fields.sortText = sortText.trimmed();
     const bool ok = RunCardQuery(m_listWhere);
     if (ok && !current.isNull()) {
+        // Row 0 is current after the reopen already.
         const int row = m_cardList.rowOfCard(current.toLongLong());
         if (row > 0) {
             m_currentRow = row;

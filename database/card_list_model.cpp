@@ -53,7 +53,8 @@ QString CardListQuery::orderBy(const SqlDialect &dialect, bool reversed) const
     QString order;
     if (!sortColumn.isEmpty())
         order = dialect.orderTerm(table + QLatin1Char('.') + sortColumn, descending) + QStringLiteral(", ");
-    return order + table + QLatin1Char('.') + key + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+    return order + table + QLatin1Char('.') + key +
+           (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
 }
 
 SqlFragment CardListQuery::statement(const SqlDialect &dialect) const
@@ -66,8 +67,7 @@ SqlFragment CardListQuery::statement(const SqlDialect &dialect) const
 
 CardListModel::CardListModel(QObject *parent)
     : QAbstractTableModel(parent)
-{
-}
+{}
 
 void CardListModel::resetState()
 {
@@ -162,7 +162,8 @@ QVariant CardListModel::headerData(int section, Qt::Orientation orientation, int
     const QHash<int, QVariant> &titles = m_headers.at(section);
     if (const auto stored = titles.constFind(role); stored != titles.constEnd())
         return *stored;
-    if (const auto edit = titles.constFind(Qt::EditRole); role == Qt::DisplayRole && edit != titles.constEnd())
+    if (const auto edit = titles.constFind(Qt::EditRole);
+        role == Qt::DisplayRole && edit != titles.constEnd())
         return *edit;
     if (role == Qt::DisplayRole || role == Qt::EditRole)
         return m_record.fieldName(section);
@@ -285,9 +286,11 @@ bool CardListModel::readRows(const SqlFragment &extra, bool reversed, qint64 off
     if (!m_connection)
         return false;
     const SqlDialect &dialect = m_connection->dialect();
-    SqlFragment sql{QStringLiteral("SELECT ") + m_query.columns + QStringLiteral(" FROM ") + m_query.from, {}, {}};
+    SqlFragment sql{
+        QStringLiteral("SELECT ") + m_query.columns + QStringLiteral(" FROM ") + m_query.from, {}, {}};
     appendWhere(sql, combined(m_query.where, extra));
-    sql.text += QStringLiteral(" ORDER BY ") + m_query.orderBy(dialect, reversed) + dialect.pageSuffix(count, offset);
+    sql.text +=
+        QStringLiteral(" ORDER BY ") + m_query.orderBy(dialect, reversed) + dialect.pageSuffix(count, offset);
     QSqlQuery q(m_connection->database());
     if (!run(q, sql)) {
         m_error = q.lastError();

@@ -37,7 +37,8 @@ protected:
         ASSERT_TRUE(c->database().transaction());
         for (int i = 0; i < kCards; ++i) {
             QVariantMap values{{"PersonID", 1000 + i / 2}, {"Group", i % 3 == 0 ? "Stab" : "Drift"}};
-            values["ClientName"] = i % 7 == 3 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(names[i % 6]);
+            values["ClientName"] =
+                i % 7 == 3 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(names[i % 6]);
             values["Status"] = i % 5 == 2 ? QVariant(QMetaType(QMetaType::Int)) : QVariant((i * 7) % 4);
             if (i % 4 != 1)
                 values["ValidTo"] = QDate(2025, 1, 1).addDays((i * 13) % 9);
