@@ -100,7 +100,7 @@ void MainWindow::ShowCardInfo()
 void MainWindow::showListPositions()
 {
     const database::CardFields &fields = m_cards.fields();
-    QSqlQueryModel &list = m_cards.cardList();
+    auto &list = m_cards.cardList();
     const qint64 allCards = database::CountRows(*m_cards.connection(), {}, QStringLiteral("Data"));
     ui.lvDS1->clear();
     auto *position = new QTreeWidgetItem(ui.lvDS1);

@@ -19,7 +19,7 @@ namespace vantix::app {
 
 QSqlRecord MainWindow::mainListRecord()
 {
-    QSqlQueryModel &list = m_cards.cardList();
+    auto &list = m_cards.cardList();
     const int row = m_cards.currentCardRow();
     if (row < 0 || row >= list.rowCount())
         return {};

@@ -21,6 +21,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QSqlRecord>
@@ -61,8 +62,14 @@ void MainWindow::btGetClick()
     m_cards.RefreshCardList();
     m_cards.fields().SetupGridColumns(ui.DBGrid1);
     m_cards.fields().SetupGridColumns(ui.DBGrid2);
+    // The first shown column: the arrow keys do not move from a hidden cell.
+    const QHeaderView *header = ui.DBGrid1->horizontalHeader();
+    int column = 0;
+    for (int visual = header->count() - 1; visual >= 0; --visual)
+        if (!header->isSectionHidden(header->logicalIndex(visual)))
+            column = header->logicalIndex(visual);
     if (m_cards.cardList().rowCount() > 0)
-        ui.DBGrid1->setCurrentIndex(m_cards.cardList().index(0, 0));
+        ui.DBGrid1->setCurrentIndex(m_cards.cardList().index(0, column));
 }
 
 // Binds a filter field to its column; the label shows the column's label

@@ -50,7 +50,11 @@ void SeedFieldSettings(DbConnection &connection)
 
 } // namespace
 
-CardDatabase::CardDatabase() = default;
+CardDatabase::CardDatabase()
+{
+    // A grid's title click sorts the list in the database, not in memory.
+    m_cardList.setSortHandler([this](const QString &sortText) { SortCardList(sortText); });
+}
 
 CardDatabase::~CardDatabase()
 {
@@ -209,67 +213,98 @@ bool CardDatabase::RefreshCardList()
     return RunCardQuery(where);
 }
 
-SqlFragment CardDatabase::CardQuerySql(const SqlFragment &where)
+CardListQuery CardDatabase::CardListStatement(const SqlFragment &where)
 {
+    CardListQuery query;
     if (!m_connection)
-        return SqlFragment::Failed(couldNotOpen());
+        return query;
     const SqlDialect &d = m_connection->dialect();
     const auto data = m_connection->quotedTable(QStringLiteral("Data"));
     const auto images = m_connection->quotedTable(QStringLiteral("Images"));
     const auto person = m_connection->quotedColumn(QStringLiteral("Data"), QStringLiteral("PersonID"));
-    if (!data || !images || !person)
-        return SqlFragment::Failed(couldNotOpen());
+    const auto key = m_connection->quotedColumn(QStringLiteral("Data"), QStringLiteral("CardID"));
+    const auto keyField = m_connection->columnName(QStringLiteral("Data"), QStringLiteral("CardID"));
+    if (!data || !images || !person || !key || !keyField)
+        return query;
     if (IndexOfItem(QString::fromLatin1(kPhotoExistsColumn), m_fields.systemHiddenFields) < 0)
         m_fields.systemHiddenFields = AppendItem(QString::fromLatin1(kPhotoExistsColumn),
                                                  m_fields.systemHiddenFields, QStringLiteral("\t"));
     const QString alias = d.quoteIdentifier(QStringLiteral("i"));
-    SqlFragment sql{
-        QStringLiteral("SELECT %1.*, %2.%3 AS %4 FROM %1 LEFT JOIN %5 %2 ON %1.%3 = %2.%3")
-            .arg(*data, alias, *person, d.quoteIdentifier(QString::fromLatin1(kPhotoExistsColumn)), *images),
-        {},
-        {}};
+    query.columns =
+        QStringLiteral("%1.*, %2.%3 AS %4")
+            .arg(*data, alias, *person, d.quoteIdentifier(QString::fromLatin1(kPhotoExistsColumn)));
+    query.from = QStringLiteral("%1 LEFT JOIN %2 %3 ON %1.%4 = %3.%4").arg(*data, *images, alias, *person);
+    query.table = *data;
+    query.key = *key;
+    query.keyField = *keyField;
     m_cardQueryRestriction = AddUserRuleFilter(where, userDbRules);
-    if (!m_cardQueryRestriction.ok()) {
-        sql.text += QStringLiteral(" WHERE (1 = 2)");
-    } else if (!m_cardQueryRestriction.isEmpty()) {
-        sql.text += QStringLiteral(" WHERE (") + m_cardQueryRestriction.text + QLatin1Char(')');
-        sql.values = m_cardQueryRestriction.values;
-    } else if (!showAllRecords)
-        sql.text += QStringLiteral(" WHERE (1 = 2)");
-    const QString sortField = m_fields.GetSortField();
+    if (!m_cardQueryRestriction.ok())
+        query.where.text = QStringLiteral("(1 = 2)");
+    else if (!m_cardQueryRestriction.isEmpty())
+        query.where = {QLatin1Char('(') + m_cardQueryRestriction.text + QLatin1Char(')'),
+                       m_cardQueryRestriction.values,
+                       {}};
+    else if (!showAllRecords)
+        query.where.text = QStringLiteral("(1 = 2)");
+    const QString sortField = m_fields.GetSortField().trimmed();
     if (!sortField.isEmpty()) {
-        if (const auto column = m_connection->quotedColumn(QStringLiteral("Data"), sortField))
-            sql.text += QStringLiteral(" ORDER BY ") + *data + QLatin1Char('.') + *column +
-                        (m_fields.sortText.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive)
-                             ? QStringLiteral(" DESC")
-                             : QString());
+        const auto column = m_connection->quotedColumn(QStringLiteral("Data"), sortField);
+        const auto stored = m_connection->columnName(QStringLiteral("Data"), sortField);
+        if (column && stored) {
+            query.sortColumn = *column;
+            query.sortField = *stored;
+            query.descending =
+                m_fields.sortText.trimmed().endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive);
+        }
     }
-    return sql;
+    return query;
+}
+
+SqlFragment CardDatabase::CardQuerySql(const SqlFragment &where)
+{
+    const CardListQuery query = CardListStatement(where);
+    if (query.from.isEmpty())
+        return SqlFragment::Failed(couldNotOpen());
+    return query.statement(m_connection->dialect());
 }
 
 bool CardDatabase::RunCardQuery(const SqlFragment &where)
 {
     if (!m_connection)
         return false;
-    const SqlFragment sql = CardQuerySql(where);
+    m_listWhere = where;
+    const CardListQuery query = CardListStatement(where);
     if (!m_cardQueryRestriction.ok())
         info(m_cardQueryRestriction.error);
-    if (sql.text.isEmpty())
+    if (query.from.isEmpty())
         return false;
-    QSqlQuery q(m_connection->database());
-    bool ok = q.prepare(sql.text);
-    for (const QVariant &v : sql.values)
-        q.addBindValue(v);
-    ok = ok && q.exec();
     m_modelsFilled = true;
     m_currentRow = 0;
-    if (!ok) {
-        info(ErrorLines(q.lastError(), QStringLiteral("Vantix")));
-        m_cardList.clear();
-    } else {
-        m_cardList.setQuery(std::move(q)); // rows are fetched as the grid shows them
-    }
+    // Rows are read page by page as the grid shows them.
+    const bool ok = m_cardList.setQuery(*m_connection, query);
+    if (!ok)
+        info(ErrorLines(m_cardList.queryError(), QStringLiteral("Vantix")));
     ShowCurrentPersonCards();
+    return ok;
+}
+
+bool CardDatabase::SortCardList(const QString &sortText)
+{
+    if (!m_connection)
+        return false;
+    QVariant current;
+    if (m_currentRow >= 0 && m_currentRow < m_cardList.rowCount())
+        current = m_cardList.record(m_currentRow).value(m_cardList.query().keyField);
+    m_fields.sortText = sortText.trimmed();
+    const bool ok = RunCardQuery(m_listWhere);
+    if (ok && !current.isNull()) {
+        // Row 0 is current after the reopen already.
+        const int row = m_cardList.rowOfCard(current.toLongLong());
+        if (row > 0) {
+            m_currentRow = row;
+            ShowCurrentPersonCards();
+        }
+    }
     return ok;
 }
 
@@ -291,22 +326,24 @@ bool CardDatabase::ShowCurrentPersonCards()
 
 bool CardDatabase::LocateCard(const QString &column, const QString &value)
 {
-    if (m_cardList.rowCount() == 0)
+    if (!m_connection || m_cardList.rowCount() == 0 || m_cardList.record().indexOf(column) < 0)
         return false;
-    const int index = m_cardList.record().indexOf(column);
-    if (index < 0)
-        return false;
-    for (int row = 0; row < m_cardList.rowCount(); ++row) {
-        if (row == m_cardList.rowCount() - 1 && m_cardList.canFetchMore())
-            m_cardList.fetchMore();
-        const QVariant v = m_cardList.record(row).value(index);
-        if (SameTextCI(v.toString(), value)) {
-            m_currentRow = row;
-            ShowCurrentPersonCards();
-            return true;
-        }
+    const CardListQuery &query = m_cardList.query();
+    int row = -1;
+    if (SameTextCI(column, query.keyField)) {
+        bool number = false;
+        const qint64 cardId = value.trimmed().toLongLong(&number);
+        if (number)
+            row = m_cardList.rowOfCard(cardId);
+    } else if (const auto quoted = m_connection->quotedColumn(QStringLiteral("Data"), column)) {
+        const QString qualified = query.table + QLatin1Char('.') + *quoted;
+        row = m_cardList.firstRowWhere({m_connection->dialect().equalsIgnoringCase(qualified), {value}, {}});
     }
-    return false;
+    if (row < 0)
+        return false;
+    m_currentRow = row;
+    ShowCurrentPersonCards();
+    return true;
 }
 
 QString CardDatabase::GetDistinctValues(const QString &column, const SqlFragment &where, bool ordered)

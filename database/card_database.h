@@ -2,6 +2,7 @@
 
 #include "database/card_fields.h"
 #include "database/card_filters.h"
+#include "database/card_list_model.h"
 #include "database/db_connection.h"
 
 #include <QSqlQueryModel>
@@ -41,7 +42,7 @@ public:
 
     DbConnection *connection() const { return m_connection.get(); }
     bool isOpen() const { return m_connection && m_connection->isOpen(); }
-    QSqlQueryModel &cardList() { return m_cardList; }       // TKort
+    CardListModel &cardList() { return m_cardList; }        // TKort
     QSqlQueryModel &personCards() { return m_personCards; } // TKortPerson
     CardFields &fields() { return m_fields; }
 
@@ -68,8 +69,15 @@ public:
     // Runs the card list with a condition (the restriction is added).
     bool RunCardQuery(const SqlFragment &where);
     // The card list's statement for a condition, restriction included
-    // (also kept as cardQueryRestriction()).
+    // (also kept as cardQueryRestriction()), ordered by the sort text and
+    // then CardID.
     SqlFragment CardQuerySql(const SqlFragment &where);
+    // The same in the parts the card list pages over; an empty `from` when
+    // the connection lacks the tables.
+    CardListQuery CardListStatement(const SqlFragment &where);
+    // Reopens the card list sorted by the text ("Field" or "Field DESC",
+    // "" for CardID order), keeping its current card.
+    bool SortCardList(const QString &sortText);
     // Fills the person's cards.
     bool ShowPersonCards(qint64 personId);
     // The person's cards of the card list's current row (none when empty),
@@ -77,8 +85,9 @@ public:
     bool ShowCurrentPersonCards();
     int currentCardRow() const { return m_currentRow; }
     void setCurrentCardRow(int row) { m_currentRow = row; }
-    // Moves the current row to the first card whose column equals the
-    // value, ignoring case; false when there is none.
+    // Moves the current row to the first card (in the list's order) whose
+    // column equals the value, ignoring case; false when there is none.
+    // The database finds the row; no rows are read on the way.
     bool LocateCard(const QString &column, const QString &value);
     // Distinct non-empty values of a Data column (right-trimmed, one per
     // line, CR LF) under the condition and the restriction; "" on failure.
@@ -106,8 +115,9 @@ private:
     bool m_modelsFilled = false;
     int m_currentRow = 0;
     SqlFragment m_cardQueryRestriction;
+    SqlFragment m_listWhere; // the condition of the last card list, for a re-sort
     std::unique_ptr<DbConnection> m_connection;
-    QSqlQueryModel m_cardList;
+    CardListModel m_cardList;
     QSqlQueryModel m_personCards;
     CardFields m_fields;
 };

@@ -1,5 +1,7 @@
 #include "database/grid_columns.h"
 
+#include "database/card_list_model.h"
+
 #include "foundation/property_string.h"
 #include "foundation/text_case.h"
 
@@ -153,6 +155,14 @@ void GridDataModel::clearColumnSettings()
 void GridDataModel::setSortText(const QString &text)
 {
     m_sortText = text.trimmed();
+    // The card list is sorted by its statement: sorting it here would read
+    // every row.
+    if (auto *list = qobject_cast<CardListModel *>(sourceModel())) {
+        list->requestSort(m_sortText);
+        if (columnCount() > 0)
+            emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+        return;
+    }
     const int column = fieldColumn(SortTextField(m_sortText));
     if (m_sortText.isEmpty()) {
         sort(-1);
@@ -282,10 +292,12 @@ bool ApplyGridColumnSettingsEx(const QString &widths, const QString &labels, con
 
 void ToggleGridSort(const QString &fieldName, QTableView *grid)
 {
-    GridDataModel *model = GridModelOf(grid);
-    if (!model)
+    if (GridDataModel *model = GridModelOf(grid))
+        model->setSortText(NextGridSort(model->sortText(), fieldName));
+    else if (auto *list = qobject_cast<CardListModel *>(grid ? grid->model() : nullptr))
+        list->requestSort(NextGridSort(list->sortText(), fieldName));
+    else
         return;
-    model->setSortText(NextGridSort(model->sortText(), fieldName));
     MarkSortedColumn(grid);
 }
 

@@ -57,7 +57,8 @@ public:
     void clearColumnSettings();
 
     QString sortText() const { return m_sortText; }
-    // Sorts by the text ("" for the source order); unknown fields leave the order as is.
+    // Sorts by the text ("" for the source order); unknown fields leave the
+    // order as is. A card list source is asked to reopen in that order.
     void setSortText(const QString &text);
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
@@ -84,6 +85,8 @@ bool ApplyGridColumnSettingsAligned(const QString &widths, const QString &labels
 bool ApplyGridColumnSettingsEx(const QString &widths, const QString &labels, const QString &hiddenFields,
                                int defaultWidth, GridDataModel *dataSet, QTableView *grid, bool centreTitles,
                                const QString &alignments);
+// Sorts by the field, descending when it is sorted ascending already; a
+// grid showing the card list directly sorts it by its statement.
 void ToggleGridSort(const QString &fieldName, QTableView *grid);
 // The sorted column's title is blue (drawn by GridDataModel); repaints the header.
 void MarkSortedColumn(QTableView *grid);

@@ -24,6 +24,16 @@ QString SqlDialect::limitSuffix(int rows) const
     return rows > 0 ? QStringLiteral(" LIMIT %1").arg(rows) : QString();
 }
 
+QString SqlDialect::orderTerm(const QString &expression, bool descending) const
+{
+    return expression + (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
+}
+
+QString SqlDialect::pageSuffix(int rows, qint64 offset) const
+{
+    return QStringLiteral(" LIMIT %1 OFFSET %2").arg(rows).arg(offset);
+}
+
 QString SqlDialect::concat(const QStringList &expressions) const
 {
     return expressions.join(QStringLiteral(" || "));
@@ -273,6 +283,11 @@ public:
     }
     QString likeExpr(const QString &e) const override { return QStringLiteral("CAST(%1 AS text) ILIKE ?").arg(e); }
     QString noEscapeClause() const override { return QStringLiteral(" ESCAPE ''"); }
+    // PostgreSQL puts NULL above every value unless told.
+    QString orderTerm(const QString &e, bool descending) const override
+    {
+        return e + (descending ? QStringLiteral(" DESC NULLS LAST") : QStringLiteral(" ASC NULLS FIRST"));
+    }
     QString isIntegerExpr(const QString &e) const override
     {
         return QStringLiteral("(CAST(%1 AS text) ~ '^[+-]?[0-9]+$')").arg(e);
@@ -317,6 +332,10 @@ public:
         return rows > 0 ? QStringLiteral("TOP %1 ").arg(rows) : QString();
     }
     QString limitSuffix(int) const override { return {}; }
+    QString pageSuffix(int rows, qint64 offset) const override
+    {
+        return QStringLiteral(" OFFSET %1 ROWS FETCH NEXT %2 ROWS ONLY").arg(offset).arg(rows);
+    }
     QString concat(const QStringList &e) const override { return e.join(QStringLiteral(" + ")); }
     QString lowerExpr(const QString &e) const override { return QStringLiteral("LOWER(%1)").arg(e); }
     QString upperExpr(const QString &e) const override { return QStringLiteral("UPPER(%1)").arg(e); }

@@ -30,6 +30,11 @@ public:
     // Row limits: a prefix after SELECT [DISTINCT] and/or a suffix.
     virtual QString limitPrefix(int rows) const;
     virtual QString limitSuffix(int rows) const;
+    // One ORDER BY term in which NULL sorts below every value (as SQLite
+    // and SQL Server sort it), so that an order and its reverse agree.
+    virtual QString orderTerm(const QString &expression, bool descending) const;
+    // The rows of one page of an ordered statement, appended after ORDER BY.
+    virtual QString pageSuffix(int rows, qint64 offset) const;
     // String concatenation of SQL expressions.
     virtual QString concat(const QStringList &expressions) const;
     // The expression folded to lower case, Å Ä Ö included.

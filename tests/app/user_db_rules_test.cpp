@@ -53,9 +53,7 @@ protected:
         card.userDbRules = rules.restriction;
         card.RunCardQuery({});
         std::set<std::string> tags;
-        QSqlQueryModel &list = card.cardList();
-        while (list.canFetchMore())
-            list.fetchMore();
+        const auto &list = card.cardList();
         for (int row = 0; row < list.rowCount(); ++row)
             tags.insert(list.record(row).value(QStringLiteral("Field1")).toString().toStdString());
         return tags;

@@ -18,8 +18,6 @@ protected:
     QList<qint64> listedCards()
     {
         QList<qint64> ids;
-        while (card.cardList().canFetchMore())
-            card.cardList().fetchMore();
         for (int row = 0; row < card.cardList().rowCount(); ++row)
             ids << card.cardList().record(row).value("CardID").toLongLong();
         std::sort(ids.begin(), ids.end());

@@ -73,13 +73,16 @@ TEST(DialectTest, EachEngineSpeaksItsOwnSql)
     {
         DialectKind kind;
         const char *quoted, *limited, *like, *equals;
+        const char *page; // a descending page of 10 rows after 20, NULL last
     };
     const std::vector<Case> cases = {
-        {DialectKind::Sqlite, "\"a\"\"b\"", "SELECT * FROM t LIMIT 5", "x LIKE ?", "x = ? COLLATE NORDIC"},
+        {DialectKind::Sqlite, "\"a\"\"b\"", "SELECT * FROM t LIMIT 5", "x LIKE ?", "x = ? COLLATE NORDIC",
+         "x DESC LIMIT 10 OFFSET 20"},
         {DialectKind::PostgreSql, "\"a\"\"b\"", "SELECT * FROM t LIMIT 5", "CAST(x AS text) ILIKE ? ESCAPE ''",
-         "lower(CAST(x AS text)) = lower(?)"},
-        {DialectKind::SqlServer, "[a\"b]", "SELECT TOP 5 * FROM t", "x LIKE ?", "x = ?"},
-        {DialectKind::MdbTools, "[a\"b]", "SELECT TOP 5 * FROM t", "x LIKE ?", "x = ?"},
+         "lower(CAST(x AS text)) = lower(?)", "x DESC NULLS LAST LIMIT 10 OFFSET 20"},
+        {DialectKind::SqlServer, "[a\"b]", "SELECT TOP 5 * FROM t", "x LIKE ?", "x = ?",
+         "x DESC OFFSET 20 ROWS FETCH NEXT 10 ROWS ONLY"},
+        {DialectKind::MdbTools, "[a\"b]", "SELECT TOP 5 * FROM t", "x LIKE ?", "x = ?", "x DESC LIMIT 10 OFFSET 20"},
     };
     for (const Case &c : cases) {
         const auto d = MakeDialect(c.kind);
@@ -90,6 +93,7 @@ TEST(DialectTest, EachEngineSpeaksItsOwnSql)
         EXPECT_EQ(q.render(*d).text, c.limited);
         EXPECT_EQ(d->likeIgnoringCase("x"), c.like);
         EXPECT_EQ(d->equalsIgnoringCase("x"), c.equals);
+        EXPECT_EQ(d->orderTerm("x", true) + d->pageSuffix(10, 20), c.page);
     }
     EXPECT_TRUE(MakeDialect(DialectKind::MdbTools)->readOnly());
     EXPECT_EQ(MakeDialect(DialectKind::Sqlite)->dateTimeValue(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))),
