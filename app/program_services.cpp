@@ -9,6 +9,7 @@
 #include "capture/device_backends.h"
 #include "capture/proportion.h"
 #include "database/card_database.h"
+#include "database/field_rules.h"
 #include "database/main_window_services.h"
 #include "database/print_engine_services.h"
 #include "database/record_operations.h"
@@ -113,6 +114,8 @@ void RemoveProgramServices()
     exchange::SetCardRecordPrinter(nullptr);
     printing::InstallChipStation(nullptr);
     printing::EditMifareSettingsCallback = nullptr;
+    // The field rules hold the window's connection, which goes with it.
+    database::ClosePropertiesTable();
 }
 
 } // namespace vantix::app
