@@ -47,8 +47,9 @@ bool AskYes(const QString &text)
     return ShowMessageBox(text, MbIconQuestion, MbYesNo) == IdYes;
 }
 
-// The chip layout file named by the card layout's summary, in its folder;
-// "" when the settings encode nothing or the layout names none.
+// The chip layout file named by the card layout's summary, in its folder
+// (with ".kvx" or ".xml" found as the layout queries find it); "" when the
+// settings encode nothing or the layout names none.
 QString ChipLayoutFor(const QString &layoutFile, const QString &chipSettings, const QString &summary)
 {
     if (SameTextCI(GetPropValue(QStringLiteral("EncodeMethod"), chipSettings), QStringLiteral("None")))
@@ -56,7 +57,8 @@ QString ChipLayoutFor(const QString &layoutFile, const QString &chipSettings, co
     const QString chip = GetPropValue(QStringLiteral("ChipData"), summary);
     if (chip.isEmpty())
         return {};
-    return QFileInfo(layoutFile).dir().filePath(chip);
+    const QString found = FindChipLayoutFile(layoutFile);
+    return found.startsWith(QLatin1String("Error: ")) ? QFileInfo(layoutFile).dir().filePath(chip) : found;
 }
 
 void PublishChipId(const QString &chipSettings, const QString &uid)
