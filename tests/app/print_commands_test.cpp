@@ -22,9 +22,11 @@
 #include "foundation/language.h"
 #include "foundation/message_sink.h"
 #include "foundation/property_string.h"
+#include "layout/element_controls.h"
 #include "layout/plain_layout_file.h"
 #include "printing/card_job.h"
 #include "printing/card_print_definition.h"
+#include "printing/print_button_editor.h"
 #include "printing/card_record_job.h"
 #include "printing/chip_station.h"
 #include "printing/layout_queries.h"
@@ -524,6 +526,12 @@ TEST_F(WindowPrinting, ExportingAllPicturesCountsThePersonsWithAPicture)
     start();
     database::ImageExport.exportImageDirectory = dir.filePath("export") + "/";
     database::ImageExport.photoExportNameFormat = "{CardID} {Field1}";
+    // The current person loses the photo; having no signature, the row goes.
+    const qint64 person = window->GetSelectedCardDataSet().value("PersonID").toLongLong();
+    window->deletePicture(2);
+    EXPECT_EQ(test::CountRows(*window->cards().connection(), "SELECT 1 FROM \"Images\" WHERE \"PersonID\" = ?",
+                              {person}),
+              0);
     auto &list = window->cards().cardList();
     int expected = 0;
     for (int row = 0; row < list.rowCount(); ++row) {
@@ -533,11 +541,58 @@ TEST_F(WindowPrinting, ExportingAllPicturesCountsThePersonsWithAPicture)
                                          list.record(row).value("PersonID").toLongLong(), &photo, &signature);
         expected += photo.isEmpty() ? 0 : 1;
     }
+    EXPECT_GT(expected, 0);
+    EXPECT_LT(expected, list.rowCount());
     messages.answer(IdYes);
     EXPECT_EQ(window->miExportImagesAllClick(), expected);
     EXPECT_TRUE(messages.lastText().startsWith(QString::number(expected) + " poster har exporterats till"))
         << messages.lastText().toStdString();
     EXPECT_EQ(QDir(dir.filePath("export")).entryList({"*.jpg"}).size(), expected);
+}
+
+// Turns the picture it is given red and records the settings it got.
+class RedAdjuster : public database::ImageAdjuster
+{
+public:
+    explicit RedAdjuster(QString *settings)
+        : m_settings(settings)
+    {}
+    bool AdjustImage(int, QImage &image, const QString &settings, const QString &, double) override
+    {
+        *m_settings = settings;
+        image.fill(Qt::red);
+        return true;
+    }
+
+private:
+    QString *m_settings;
+};
+
+TEST_F(WindowPrinting, AnAdjustedPhotoIsStoredAndAFailedWriteIsShown)
+{
+    start();
+    EXPECT_TRUE(bool(printing::EditMifareSettingsCallback)) << "the button editor reaches the chip settings";
+    capture::CurrentCaptureSettings().PhotoProportion = "35\t45\tmm";
+    QString handed;
+    const auto previous = database::MakeImageAdjuster;
+    database::MakeImageAdjuster = [&handed] { return std::make_unique<RedAdjuster>(&handed); };
+    const qint64 person = window->GetSelectedCardDataSet().value("PersonID").toLongLong();
+    ASSERT_FALSE(window->ui.imFoto->picture().isEmpty());
+    EXPECT_TRUE(window->adjustPicture(database::PhotoImage));
+    EXPECT_EQ(handed, "Proportion=35;45;mm\t");
+    QImage stored;
+    database::LoadPersonImages(*window->cards().connection(), person, &stored, nullptr);
+    ASSERT_FALSE(stored.isNull());
+    EXPECT_GT(qRed(stored.pixel(stored.width() / 2, stored.height() / 2)), 200);
+    EXPECT_LT(qGreen(stored.pixel(stored.width() / 2, stored.height() / 2)), 60);
+
+    test::Exec(*window->cards().connection(),
+               "CREATE TRIGGER no_pictures BEFORE UPDATE ON \"Images\" BEGIN SELECT RAISE(ABORT, 'locked'); END");
+    const std::size_t shown = messages.shown().size();
+    EXPECT_FALSE(window->adjustPicture(database::PhotoImage));
+    ASSERT_EQ(messages.shown().size(), shown + 1);
+    EXPECT_TRUE(messages.lastText().startsWith("Bilden kunde inte sparas.")) << messages.lastText().toStdString();
+    database::MakeImageAdjuster = previous;
 }
 
 } // namespace
