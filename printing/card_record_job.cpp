@@ -1,7 +1,9 @@
 #include "printing/card_record_job.h"
 
 #include "database/record_operations.h"
+#include "database/status_window.h"
 #include "foundation/client_info.h"
+#include "foundation/language.h"
 #include "foundation/message_boxes.h"
 #include "foundation/property_string.h"
 #include "foundation/text_case.h"
@@ -273,7 +275,17 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
         }
     }
 
+    if (chip.fargo) {
+        // The card waits in the printer: say so while it is drawn.
+        database::CloseStatusWindow();
+        database::ShowStatusWindow(TranslateText(QStringLiteral("Fargo Mifare"), QStringLiteral("Fargo Mifare")),
+                                   TranslateText(QStringLiteral("Printing card, wait..."),
+                                                 QStringLiteral("Skriver kort, vänta...")),
+                                   {}, {});
+    }
     const bool drawn = DrawCard(station, chip, d, layoutFile, outputKind, sides);
+    if (chip.fargo)
+        database::CloseStatusWindow();
     if (!drawn) {
         FreePhotoImages();
         return result;

@@ -3,6 +3,7 @@
 #include "app/command_rights.h"
 #include "app/exchange_services.h"
 #include "app/login_state.h"
+#include "app/card_editor_dialog.h"
 #include "app/main_window.h"
 #include "app/plugin_discovery.h"
 #include "app/rights.h"
@@ -35,6 +36,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
+#include "tests/database/modal_runner.h"
 #include "tests/database/test_databases.h"
 
 #include <QAction>
@@ -548,6 +550,35 @@ TEST_F(WindowPrinting, ExportingAllPicturesCountsThePersonsWithAPicture)
     EXPECT_TRUE(messages.lastText().startsWith(QString::number(expected) + " poster har exporterats till"))
         << messages.lastText().toStdString();
     EXPECT_EQ(QDir(dir.filePath("export")).entryList({"*.jpg"}).size(), expected);
+}
+
+TEST_F(WindowPrinting, WithTheCardEditorOpenTheReadingGoesToItsInputNotTheDatabase)
+{
+    start();
+    ReaderSettings &reader = window->settings().workstation.reader;
+    reader.writeField = "Field4";
+    reader.writeData.clear();
+    const qint64 id = currentCardId();
+    const QString before = column(id, "Field4").toString();
+    database::RowBuffer card(*window->cards().connection());
+    ASSERT_TRUE(card.open(id));
+    CardEditorContext context;
+    context.cards = &window->cards();
+    context.settings = &window->settings();
+    context.hasRight = [](const QString &) { return true; };
+    QString typed;
+    std::size_t shown = 0;
+    test::OnNextModal([&](QDialog *dialog) {
+        dialog->show();
+        window->ReaderDataReceived("R-123");
+        typed = static_cast<TdlgEditCard *>(dialog)->GetFieldInputText("Field4");
+        shown = messages.shown().size();
+        dialog->reject();
+    });
+    EditCardRecord(CardEditMode::Edit, &card, false, context);
+    EXPECT_EQ(typed, "R-123");
+    EXPECT_EQ(column(id, "Field4").toString(), before);
+    EXPECT_EQ(shown, 0u) << messages.lastText().toStdString();
 }
 
 // Turns the picture it is given red and records the settings it got.
