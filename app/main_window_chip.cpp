@@ -7,6 +7,7 @@
 #include "database/db_connection.h"
 #include "database/field_tokens.h"
 #include "database/record_operations.h"
+#include "database/settings_store.h"
 #include "devices/card_reader.h"
 #include "devices/chip_operations.h"
 #include "devices/chip_values.h"
@@ -144,7 +145,13 @@ void MainWindow::miMifareExternalClick()
         return;
     ui.btMifare->setVisible(IsPropTrue(QStringLiteral("Active"), settings));
     ui.btMagSep->setVisible(!ui.btMag->isHidden() || !ui.btMifare->isHidden());
-    SaveSettingsGroup(WindowAndListGroup);
+    if (!m_cards.isOpen())
+        return;
+    // Written at once, in a batch of its own: no settings group holds it.
+    database::SettingsStore store(*m_cards.connection());
+    store.BeginSettingsBatch();
+    store.SetSetting(QStringLiteral("Mifare external"), QStringLiteral("Settings"), settings);
+    store.EndSettingsBatch();
 }
 
 bool MainWindow::EditButtonChipSettings(QString &settings)
