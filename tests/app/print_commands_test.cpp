@@ -18,6 +18,7 @@
 #include "exchange/card_print_hook.h"
 #include "exchange/event_export_layouts.h"
 #include "exchange/event_export_rules.h"
+#include "exchange/print_all_max_dialog.h"
 #include "foundation/client_info.h"
 #include "foundation/ini_file.h"
 #include "foundation/language.h"
@@ -44,6 +45,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPainter>
+#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
@@ -485,6 +487,34 @@ TEST_F(WindowPrinting, TheBatchPrintOfTheExchangePrintsThroughTheSameJob)
     EXPECT_EQ(station.calls, QStringList({"read", "finish"}));
     EXPECT_EQ(column(id, "Status").toInt(), 1);
     EXPECT_EQ(events(), printEventLine(id));
+}
+
+TEST_F(WindowPrinting, AllInTheListPrintsFromTheCurrentRowAndComesBackToIt)
+{
+    start();
+    printOnCurrentPrinter();
+    auto &list = window->cards().cardList();
+    ASSERT_GE(list.rowCount(), 7);
+    window->ui.DBGrid1->setCurrentIndex(list.index(4, 0));
+    const qint64 fifth = list.record(4).value("CardID").toLongLong();
+    const qint64 sixth = list.record(5).value("CardID").toLongLong();
+    const qint64 seventh = list.record(6).value("CardID").toLongLong();
+    for (qint64 id : {fifth, sixth, seventh})
+        setStatus(id, 2);
+    window->setPrintButtonUnderMouse(0);
+    window->pmPrintCopyPopup();
+    test::OnNextModal([](QDialog *dialog) {
+        static_cast<exchange::PrintAllMaxDialog *>(dialog)->seMax->setValue(2);
+        dialog->accept();
+    });
+    window->miPrintAllClick();
+    EXPECT_EQ(station.calls, QStringList({"read", "finish", "read", "finish"}));
+    EXPECT_EQ(column(fifth, "Status").toInt(), 1);
+    EXPECT_EQ(column(sixth, "Status").toInt(), 1);
+    EXPECT_EQ(column(seventh, "Status").toInt(), 2) << "the count was lowered to two";
+    EXPECT_EQ(events(), printEventLine(fifth) + printEventLine(sixth));
+    EXPECT_EQ(window->ui.DBGrid1->currentIndex().row(), 4);
+    EXPECT_TRUE(window->ui.btPrint->isEnabled());
 }
 
 TEST_F(WindowPrinting, TheReaderFindsTheCardAndWritesTodayOrSaysWhatItMissed)
