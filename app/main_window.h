@@ -7,6 +7,7 @@
 #include "database/card_database.h"
 #include "database/main_window_services.h"
 
+#include <QList>
 #include <QMainWindow>
 #include <QSqlRecord>
 #include <QString>
@@ -14,6 +15,10 @@
 #include <array>
 #include <functional>
 #include <optional>
+
+class QIcon;
+class QMenu;
+class QToolButton;
 
 namespace vantix::database {
 struct ConversionReport;
@@ -208,6 +213,54 @@ public:
     // Opens the encoder unless it is open; false, told, when the port fails.
     bool openMagEncoder();
 
+    // -- Printing from the window (main_window_printing.cpp).
+    // Prints (2) or previews (1, 11 the back) the selected record; true
+    // when the card was printed or previewed. Nothing while a print runs.
+    bool PrintCurrentCard(int printMode, int buttonIndex, int copyMode);
+    // The pressed print button's drop-down (PrintButtonUnderMouse first).
+    void pmPrintCopyPopup();
+    void setPrintButtonUnderMouse(int button) { m_printButtonUnderMouse = button; }
+    int printButtonForMenu() const { return m_printButtonForMenu; }
+    void miPrintAllClick();
+    void miPrintAllReadyForPrintClick();
+    // The button editor for one print button; rebuilds and saves on a change.
+    void editPrintButton(int index);
+    void miPrinterSettingsClick();
+    // The print tool buttons after btPrint, in button order.
+    QList<QToolButton *> printToolButtons() const;
+    QMenu *printButtonsMenu() const { return m_pmPrintButtons; }
+    QMenu *printButtonsPreviewMenu() const { return m_pmPrintButtonsPreview; }
+
+    // -- Chip, reader and device commands (main_window_chip.cpp).
+    void miMifareExternalClick();
+    // The chip settings dialog for one print button (the button editor's callback).
+    bool EditButtonChipSettings(QString &settings);
+    void btMifareClick();
+    void pmMifareExternalPopup();
+    void miMifareExternalReadChipClick();
+    void miMifareExternalClearChipClick();
+    void miMifareExternalShowChiplayoutClick();
+    void miPrintMifareClick();
+    // tag 0 read the id and encode, 1 read the id, 2 encode.
+    void miPrintMifareReadIDEncodeClick(int tag);
+    void miPrintMifareReadChipClick();
+    void miPrintMifareClearChipClick();
+    void miPrintMifareShowChipLayoutClick();
+    // One reading of the card reader.
+    void ReaderDataReceived(const QString &reading);
+
+    // -- Photo, signature and card view pages (main_window_pictures.cpp).
+    // kind 1 photo, 2 signature; true when a changed picture was stored.
+    bool adjustPicture(int kind);
+    // part 2 the photo, 3 the signature.
+    void deletePicture(int part);
+    void exportPicture(int kind);
+    void miExportImagesSettingsClick();
+    // The number of records exported (0 when cancelled).
+    int miExportImagesAllClick();
+    void miImageSettingsClick();
+    void showCardSide(bool back);
+
     // -- State other parts read.
     MainWindowUi ui;
     database::CardDatabase &cards() { return m_cards; }
@@ -259,6 +312,34 @@ private:
     void buildMenus();
     void buildToolBar();
     void connectFrame();
+
+    // -- Printing from the window (main_window_printing.cpp).
+    void connectPrintCommands();
+    void setPrintButtonsEnabled(bool enabled);
+    void requeryOtherList(bool fromPersonCards);
+    void printFromTag(QAction *item, bool preview);
+    QAction *addPrintItem(QMenu *menu, const QString &caption, const QIcon &image, int tag, bool preview);
+    int previewMode() const;
+    int m_printButtonUnderMouse = 0;
+    int m_printButtonForMenu = -1;
+    bool m_printing = false;
+    QMenu *m_pmPrintButtons = nullptr;
+    QMenu *m_pmPrintButtonsPreview = nullptr;
+    QAction *m_miPreview = nullptr;
+    QAction *m_miPrint = nullptr;
+    QAction *m_miPrintPreview = nullptr;
+
+    // -- Chip, reader and device commands (main_window_chip.cpp).
+    void connectChipCommands();
+    QString cardColumnList();
+    QString chipLayoutOfCurrentCard();
+    bool fillFieldTableFromSelected();
+    bool storeChipId(const QString &field, const QString &uid, bool logged);
+    void printButtonChipStation(bool clear);
+
+    // -- Photo, signature and card view pages (main_window_pictures.cpp).
+    void connectPictureCommands();
+    QSqlRecord pictureOwnerRecord();
 
     database::CardDatabase m_cards;
     MainSettings m_settings;

@@ -105,14 +105,6 @@ void MainWindow::UpdateGroupPanel() {}
 // then it has no items.
 void MainWindow::BuildFilterMenu() {}
 
-// One tool button per print button comes with printing from the window;
-// until then btPrint alone stands there.
-void MainWindow::RebuildPrintButtons() {}
-
-// The card reader is opened by the device commands; until then the reader
-// settings are kept and no reader is opened.
-void MainWindow::OpenReader() {}
-
 // The logged-in user type's restriction and layout filter. A rule that
 // cannot be used is shown and leaves the user without cards.
 void MainWindow::ApplyUserDbRules(bool refresh)

@@ -51,8 +51,11 @@ void MainWindow::connectFrame()
     connect(ui.btEx, &QToolButton::clicked, this, &MainWindow::btExClick);
     connect(ui.miEventExportSettings, &QAction::triggered, this, &MainWindow::miEventExportSettingsClick);
     connect(ui.miTidyUpArchive, &QAction::triggered, this, &MainWindow::miTidyUpArchiveClick);
-    connect(ui.btFront, &QToolButton::clicked, this, [this] { ui.nbLayout->setCurrentWidget(ui.scFram); });
-    connect(ui.btBack, &QToolButton::clicked, this, [this] { ui.nbLayout->setCurrentWidget(ui.scBak); });
+    connect(ui.btFront, &QToolButton::clicked, this, [this] { showCardSide(false); });
+    connect(ui.btBack, &QToolButton::clicked, this, [this] { showCardSide(true); });
+    connectPrintCommands();
+    connectChipCommands();
+    connectPictureCommands();
     connect(ui.timStart, &QTimer::timeout, this, [this] {
         if (const auto host = layoutViewHost())
             printing::RefreshLayoutViewImages(*host, true, true);

@@ -9,13 +9,19 @@
 #include "capture/device_backends.h"
 #include "capture/proportion.h"
 #include "database/card_database.h"
+#include "database/field_rules.h"
 #include "database/main_window_services.h"
 #include "database/print_engine_services.h"
 #include "database/record_operations.h"
+#include "devices/printer_chip_station.h"
 #include "editor/install_editor_services.h"
+#include "exchange/card_print_hook.h"
 #include "exchange/replace_value_hook.h"
 #include "app/replace_value_dialog.h"
+#include "printing/card_record_job.h"
+#include "printing/chip_station.h"
 #include "printing/layout_file_services.h"
+#include "printing/print_button_editor.h"
 #include "printing/print_buttons.h"
 #include "printing/session_values.h"
 
@@ -36,6 +42,12 @@ ProgramSessionValues &SessionValuesProvider()
 {
     static ProgramSessionValues values;
     return values;
+}
+
+devices::PrinterChipStation &ChipStations()
+{
+    static devices::PrinterChipStation station;
+    return station;
 }
 
 capture::DeviceBackends &CaptureDevices()
@@ -76,6 +88,13 @@ void InstallProgramServices(database::CardDatabase &cards, database::MainWindowS
     editor::InstallLayoutEditorServices([](QString &password) { return AskNewPassword(password); });
     capture::SetCaptureBackends(&CaptureDevices());
     capture::InstallCaptureAdjuster();
+    printing::InstallChipStation(&ChipStations());
+    // The batch print of subsystem 9 prints each card through the same job
+    // as the main window's print buttons.
+    exchange::SetCardRecordPrinter([](int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
+                                      const QImage &signature, const QImage &photo) {
+        return printing::PrintCardRecord(printMode, buttonIndex, record, copyMode, signature, photo);
+    });
     InstallExchangeAdapter();
 }
 
@@ -92,6 +111,11 @@ void RemoveProgramServices()
     capture::SetCaptureBackends(nullptr);
     capture::UninstallCaptureAdjuster();
     SetExchangeServices(nullptr);
+    exchange::SetCardRecordPrinter(nullptr);
+    printing::InstallChipStation(nullptr);
+    printing::EditMifareSettingsCallback = nullptr;
+    // The field rules hold the window's connection, which goes with it.
+    database::ClosePropertiesTable();
 }
 
 } // namespace vantix::app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+namespace vantix::database {
+class DbConnection;
+class RowBuffer;
+} // namespace vantix::database
+
+// The card's values for the print engine and what a print writes back into
+// the card's row.
+namespace vantix::printing {
+
+// Empties the field and memo tables and fills the field table from the
+// record: its editable fields, the delivery address completed from the
+// postal address when all of it is empty, then the built-in names
+// (customer details, dates, notes, user), which win over record fields of
+// the same name.
+void FillFieldTable(const database::RowBuffer &record);
+
+// Status 2 (ready for production) becomes 1 through a query of its own;
+// other values stay. True when posted; false without a row or on error.
+bool SetCardStatusProduced(database::DbConnection &connection, qint64 cardId);
+
+// What writing a print back into the row did.
+struct PrintWriteBack
+{
+    bool chipIdFailed = false;
+    bool printedDateFailed = false;
+    bool statusFailed = false;
+    QString error; // LastDbError of the first failure
+    bool failed() const { return chipIdFailed || printedDateFailed || statusFailed; }
+};
+
+// After a print: the chip identifier into chipField (only when it differs
+// from the row's value), "Printed" = now (when the row has it), and with
+// changeStatus Status 2 -> 1 (falling back to SetCardStatusProduced). Logs
+// the chip write as the print log expects; shows nothing.
+PrintWriteBack WriteBackPrint(database::RowBuffer &record, const QString &chipField, const QString &chipId,
+                              bool changeStatus);
+
+} // namespace vantix::printing

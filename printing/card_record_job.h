@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+namespace vantix::database {
+class RowBuffer;
+}
+
+// The single-card print job: one record printed or previewed through one
+// print button, its chip read (and encoded) in the card printer, the print
+// written back into the record, then the copy printer's card.
+namespace vantix::printing {
+
+// What the job reads of the project; the main window sets it.
+struct CardPrintOptions
+{
+    bool checkIfReady = true; // ask about missing photo and signature
+    QString programFolder;    // where "printercaps.txt" goes; "" the program's
+};
+CardPrintOptions &CardPrintSettings();
+
+struct CardPrintResult
+{
+    // Printed or previewed: the caller raises the print event on it.
+    bool printed = false;
+    // Printed, but the chip number, the print date or the status could not
+    // be written into the record (the user has been told).
+    bool notRecorded = false;
+    // The button has a copy printer and its card was not printed (told).
+    bool copyFailed = false;
+};
+
+// printMode 1 preview, 11 preview of the back, 2 print; copyMode 0 the
+// card then the copy, 1 the card only, 2 the copy only. The record is the
+// card's row in the card table, open; it is edited and posted for the
+// chip number, "Printed" and "Status".
+CardPrintResult RunCardPrintJob(int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
+                                const QImage &signature, const QImage &photo);
+// True when the card was printed or previewed.
+bool PrintCardRecord(int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
+                     const QImage &signature, const QImage &photo);
+
+} // namespace vantix::printing
