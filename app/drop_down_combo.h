@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QComboBox>
+
+#include <functional>
+
+// A combo box that asks before its list drops down: the filter fields fill
+// their lists then, and a period filter opens its dialog instead.
+namespace vantix::app {
+
+class DropDownCombo : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    // Called before the list shows; false keeps it closed.
+    std::function<bool()> beforeDropDown;
+
+    void showPopup() override
+    {
+        if (beforeDropDown && !beforeDropDown())
+            return;
+        QComboBox::showPopup();
+    }
+};
+
+} // namespace vantix::app
