@@ -17,9 +17,13 @@ constexpr int kColumnNameRole = Qt::UserRole + 17;
 
 QString FieldNameOf(const QModelIndex &index)
 {
-    const QVariant stored = index.model()->headerData(index.column(), Qt::Horizontal, kColumnNameRole);
-    return stored.isValid() ? stored.toString()
-                            : index.model()->headerData(index.column(), Qt::Horizontal, Qt::EditRole).toString();
+    const QAbstractItemModel *model = index.model();
+    QVariant name = model->headerData(index.column(), Qt::Horizontal, kColumnNameRole);
+    if (!name.isValid())
+        name = model->headerData(index.column(), Qt::Horizontal, Qt::EditRole);
+    if (!name.isValid())
+        name = model->headerData(index.column(), Qt::Horizontal, Qt::DisplayRole);
+    return name.toString();
 }
 
 QVariant ValueOf(const QSqlRecord &row, const char *name)

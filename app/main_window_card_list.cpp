@@ -81,8 +81,12 @@ QString ColumnName(const QAbstractItemModel *model, int column)
 {
     // SetupGridColumns keeps the field name under this role; the display
     // role holds the label.
-    const QVariant stored = model->headerData(column, Qt::Horizontal, Qt::UserRole + 17);
-    return stored.isValid() ? stored.toString() : model->headerData(column, Qt::Horizontal, Qt::EditRole).toString();
+    QVariant name = model->headerData(column, Qt::Horizontal, Qt::UserRole + 17);
+    if (!name.isValid())
+        name = model->headerData(column, Qt::Horizontal, Qt::EditRole);
+    if (!name.isValid())
+        name = model->headerData(column, Qt::Horizontal, Qt::DisplayRole);
+    return name.toString();
 }
 
 int ColumnOf(const QAbstractItemModel *model, const QString &name)
