@@ -14,11 +14,16 @@ public:
     using QComboBox::QComboBox;
     // Called before the list shows; false keeps it closed.
     std::function<bool()> beforeDropDown;
+    // Set while the list has dropped down since the last choice: an editable
+    // combo also "activates" an item whose text was typed and confirmed,
+    // which is no choice from the list.
+    bool listShown = false;
 
     void showPopup() override
     {
         if (beforeDropDown && !beforeDropDown())
             return;
+        listShown = true;
         QComboBox::showPopup();
     }
 };

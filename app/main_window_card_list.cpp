@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <utility>
+
 // The left half of the window: the search panel (filter fields, view,
 // group), the card list and the person's cards, their drawing, sorting and
 // column order, and the reload that keeps the shown card.
@@ -177,10 +179,16 @@ void MainWindow::connectCardList()
     for (int i = 0; i < 3; ++i) {
         auto *combo = static_cast<DropDownCombo *>(ui.cbFilter[std::size_t(i)]);
         combo->beforeDropDown = [this, i] { return cbFilterDropDown(i); };
-        connect(combo->lineEdit(), &QLineEdit::returnPressed, this, &MainWindow::btGetClick);
+        connect(combo->lineEdit(), &QLineEdit::returnPressed, this, [this, combo] {
+            combo->listShown = false;
+            btGetClick();
+        });
         connect(combo->lineEdit(), &QLineEdit::textEdited, this, [this] { m_autoSearch->textTyped(); });
         // A value chosen from the list searches at once.
-        connect(combo, &QComboBox::activated, this, &MainWindow::btGetClick);
+        connect(combo, &QComboBox::activated, this, [this, combo] {
+            if (std::exchange(combo->listShown, false))
+                btGetClick();
+        });
         TuvLabel *label = ui.plFilter[std::size_t(i)];
         label->installEventFilter(new ClickFilter(label, [this, i] { plFilterClick(i); }));
         connect(label, &TuvLabel::mouseEnter, this, [](TuvLabel *sender) { SetLabelHover(sender, true); });

@@ -125,7 +125,7 @@ void MainWindow::personGridFocusChanged(bool focused)
     ui.DBGrid2->setPalette(person);
     ui.DBGrid1->setPalette(cards);
     if (!focused && m_cards.isOpen())
-        m_cards.ShowCurrentPersonCards();
+        showCurrentListRow();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -5,6 +5,7 @@
 #include "database/card_numbers.h"
 #include "database/field_definitions_dialog.h"
 #include "database/notes.h"
+#include "database/text_edit_dialog.h"
 #include "database/person_images.h"
 #include "database/settings_store.h"
 #include "foundation/panel_controls.h"
@@ -15,10 +16,13 @@
 #include "tests/database/test_databases.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTimer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTest>
@@ -188,6 +192,34 @@ TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
     EXPECT_EQ(items, QStringList({"", "(Tomt)"}) + names);
     EXPECT_EQ(window->ui.cbFilter[0]->currentText(), "Arkiv") << "the typed text stays";
 
+    // Choosing a value from a list searches at once.
+    QComboBox *names1 = window->ui.cbFilter[1];
+    names1->showPopup();
+    names1->setCurrentIndex(2);
+    names1->hidePopup();
+    names1->activated(2);
+    EXPECT_EQ(listed(), CountRows(db(), "SELECT 1 FROM \"Data\" WHERE \"Group\" = 'Arkiv' AND \"ClientName\" = ?",
+                                  {names.value(0)}));
+    EXPECT_GT(listed(), 0);
+
+    // The column menu binds a field; the current binding is its default item.
+    window->plFilterClick(1);
+    QMenu *columns = window->ui.pmFilter;
+    EXPECT_EQ(columns->defaultAction()->data().toString(), "ClientName");
+    QMenu *period = columns->findChild<QMenu *>("miPeriod");
+    ASSERT_NE(period, nullptr);
+    QAction *validTo = item(period, window->cards().fields().GetFieldLabel("ValidTo"));
+    ASSERT_NE(validTo, nullptr);
+    EXPECT_EQ(validTo->data().toString(), "Period:ValidTo");
+    EXPECT_EQ(item(period, window->cards().fields().GetFieldLabel("Created")), nullptr) << "hidden";
+    QAction *email = item(columns, window->cards().fields().GetFieldLabel("Email"));
+    ASSERT_NE(email, nullptr);
+    EXPECT_EQ(item(columns, "Status"), nullptr);
+    columns->hide();
+    columns->triggered(email);
+    EXPECT_EQ(window->FilterColumn(1), "Email");
+    EXPECT_EQ(window->ui.plFilter[1]->text(), window->cards().fields().GetFieldLabel("Email"));
+
     // A period binding opens the period dialog instead; Cancel changes nothing.
     window->SetFilterColumn(2, "Period:Created");
     EXPECT_EQ(window->ui.plFilter[2]->text(), "Period - " + window->cards().fields().GetFieldLabel("Created"));
@@ -210,6 +242,13 @@ TEST_F(CardListWindowTest, TheArchiveGroupIsHiddenUnderAllGroupsListedLastAndMov
     const int archived = CountRows(db(), "SELECT 1 FROM \"Data\" WHERE \"Group\" = 'Arkiv'");
     ASSERT_GT(archived, 0);
     EXPECT_EQ(listed(), demo::kDemoCards - archived);
+
+    EXPECT_FALSE(window->ui.paGroup->isVisibleTo(window.get())) << "the demo hides the column Group";
+    database::CardFields &fields = window->cards().fields();
+    fields.systemHiddenFields = RemoveItem("Group", fields.systemHiddenFields, "\t");
+    fields.hiddenFields = RemoveItem("Group", fields.hiddenFields, "\t");
+    window->UpdateGroupPanel();
+    EXPECT_TRUE(window->ui.paGroup->isVisibleTo(window.get()));
 
     QComboBox *groups = window->ui.cbGroup;
     groups->showPopup();
@@ -320,6 +359,70 @@ TEST_F(CardListWindowTest, ACopySavedInTheEditorIsListedShownAndRaisesItsEvent)
     test::OnNextModal([](QDialog *d) { d->reject(); });
     window->btEditClick();
     EXPECT_EQ(CountRows(db(), "SELECT 1 FROM \"Log\" WHERE \"Event\" = 3"), 0);
+}
+
+TEST_F(CardListWindowTest, NotesAreStoredUnderTheShownCardAndItsPersonOnlyWhenChanged)
+{
+    start();
+    const QSqlRecord shown = window->cards().personCards().record(window->ui.DBGrid2->currentIndex().row());
+    const qint64 person = shown.value("PersonID").toLongLong();
+    const qint64 card = shown.value("CardID").toLongLong();
+    auto typeNote = [](const QString &text) {
+        test::OnNextModal([text](QDialog *d) {
+            static_cast<database::TextEditDialog *>(d)->memo()->setPlainText(text);
+            d->accept();
+        });
+    };
+    typeNote("Ny anteckning");
+    window->mAntPersDblClick();
+    EXPECT_EQ(database::GetPersonNote(db(), person), "Ny anteckning");
+    EXPECT_EQ(window->ui.mAntPers->toPlainText(), "Ny anteckning");
+    typeNote("Kortets text");
+    window->ui.btNoteCard->click();
+    EXPECT_EQ(database::GetCardNote(db(), card), "Kortets text");
+
+    // The same text stores nothing: a note changed elsewhere meanwhile stays.
+    ASSERT_TRUE(database::SetCardNote(db(), card, "Ändrad av någon annan"));
+    typeNote("Kortets text");
+    window->mAntKortDblClick();
+    EXPECT_EQ(database::GetCardNote(db(), card), "Ändrad av någon annan");
+
+    // Without the right to change cards nothing opens, neither here nor on
+    // a double click in the grids.
+    window->ui.btEdit->setEnabled(false);
+    auto opened = std::make_shared<int>(0);
+    const auto closeAny = [opened] {
+        QTimer::singleShot(0, [opened] {
+            if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+                ++*opened;
+                d->reject();
+            }
+        });
+    };
+    closeAny();
+    window->mAntPersDblClick();
+    closeAny();
+    window->btEditClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*opened, 0);
+}
+
+TEST_F(CardListWindowTest, TheNewButtonStandsForTheItemTheStandardChoiceNames)
+{
+    start();
+    MainWindowUi &ui = window->ui;
+    window->UpdateNewButtonDefault(ui.miNewDefaultLast);
+    window->UpdateNewButtonDefault(ui.miNewNew); // "Senast använd": the item used becomes the default
+    EXPECT_EQ(ui.pmNew->defaultAction(), ui.miNewNew);
+    EXPECT_EQ(ui.btNew->toolTip(), "Nytt tillstånd");
+    window->UpdateNewButtonDefault(ui.miNewDefaultSelected);
+    EXPECT_EQ(ui.pmNew->defaultAction(), ui.miNewSelected);
+    EXPECT_TRUE(ui.miNewDefaultSelected->isChecked() && !ui.miNewDefaultLast->isChecked());
+    window->UpdateNewButtonDefault(ui.miNewNew); // a fixed choice is not changed by using the other item
+    EXPECT_EQ(ui.pmNew->defaultAction(), ui.miNewSelected);
+    EXPECT_EQ(ui.btNew->toolTip(), "Nytt tillstånd till markerad kund");
+    window->UpdateNewButtonDefault(ui.miNewDefaultNew);
+    EXPECT_EQ(ui.pmNew->defaultAction(), ui.miNewNew);
 }
 
 TEST_F(CardListWindowTest, StatusStaysTheFirstColumnAndATitleClickSorts)
