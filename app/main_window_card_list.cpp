@@ -138,7 +138,6 @@ void SetLabelHover(QWidget *label, bool hover)
 
 void MainWindow::connectCardList()
 {
-    auto &list = m_cards.cardList();
     auto listRecord = [this](int row) -> QSqlRecord {
         auto &cards = m_cards.cardList();
         return row >= 0 && row < cards.rowCount() ? cards.record(row) : QSqlRecord();
@@ -171,7 +170,6 @@ void MainWindow::connectCardList()
                 if (!m_listReloading && current.isValid())
                     ShowCurrentCard();
             });
-    connect(&list, &QAbstractItemModel::modelReset, this, [this] { ui.DBGrid1->viewport()->update(); });
 
     connect(ui.btGet, &QToolButton::clicked, this, &MainWindow::btGetClick);
     connect(ui.btClear, &QToolButton::clicked, this, &MainWindow::btClearClick);

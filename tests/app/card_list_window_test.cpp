@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
@@ -466,6 +467,44 @@ TEST_F(CardListWindowTest, StatusStaysTheFirstColumnAndATitleClickSorts)
     EXPECT_FALSE(model->headerData(status, Qt::Horizontal, Qt::ForegroundRole).isValid());
     window->DBGrid1TitleClick(name);
     EXPECT_EQ(window->cards().fields().sortText, "ClientName DESC");
+}
+
+TEST_F(CardListWindowTest, TheStatusColumnIsDrawnAsABandWithTheStatusIcon)
+{
+    start();
+    window->resize(1200, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->ui.Splitter1->setSizes({800, 400});
+    window->ui.listSplitter->setSizes({400, 100});
+    QCoreApplication::processEvents();
+    QTableView *grid = window->ui.DBGrid1;
+    QAbstractItemModel *model = grid->model();
+    int status = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal, Qt::UserRole + 17).toString() == "Status")
+            status = c;
+    ASSERT_GE(status, 0);
+    ASSERT_EQ(window->cards().currentCardRow(), 0);
+    const QImage shot = grid->viewport()->grab().toImage();
+    const auto count = [&shot](const QRect &cell, const QColor &colour) {
+        int n = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                n += shot.pixelColor(x, y) == colour;
+        return n;
+    };
+    const QRect other = grid->visualRect(model->index(1, status));
+    const QRect current = grid->visualRect(model->index(0, status));
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.rect().contains(other));
+    const QColor band(180, 220, 255);
+    // The band fills the narrow cell around the icons drawn over it.
+    const int banded = count(other, band);
+    EXPECT_GT(banded, other.height() * 4);
+    EXPECT_LT(banded, other.width() * other.height() - 40);
+    // The current row keeps the highlight: no band.
+    EXPECT_EQ(count(current, band), 0);
 }
 
 TEST_F(CardListWindowTest, ThePermitFieldSetupOffersTheNextNumberAndWritesNothingUntouched)
