@@ -2,6 +2,7 @@
 
 #include "app/card_editor_dialog.h"
 #include "app/card_grid_delegate.h"
+#include "app/card_grid_header.h"
 #include "app/card_list_logic.h"
 #include "app/drop_down_combo.h"
 #include "app/period_dialog.h"
@@ -153,8 +154,10 @@ void MainWindow::connectCardList()
     // The person's cards show the photo mark of the main list's row.
     ui.DBGrid2->setItemDelegate(
         new CardGridDelegate(personRecord, [this](int) { return mainListRecord(); }, options, ui.DBGrid2));
-    ui.DBGrid1->horizontalHeader()->setSectionsMovable(true);
-    ui.DBGrid2->horizontalHeader()->setSectionsMovable(true);
+    for (QTableView *grid : {ui.DBGrid1, ui.DBGrid2}) {
+        grid->setHorizontalHeader(new CardGridHeader(grid));
+        grid->horizontalHeader()->setSectionsMovable(true);
+    }
 
     // Scrolling: a new current row shows its person's cards and the card;
     // nothing fires while a reload runs.

@@ -505,6 +505,16 @@ TEST_F(CardListWindowTest, TheStatusColumnIsDrawnAsABandWithTheStatusIcon)
     EXPECT_LT(banded, other.width() * other.height() - 40);
     // The current row keeps the highlight: no band.
     EXPECT_EQ(count(current, band), 0);
+
+    // The title shows the band instead of a caption.
+    QHeaderView *header = grid->horizontalHeader();
+    const QImage title = header->grab().toImage();
+    const int left = header->sectionViewportPosition(status);
+    int titleBand = 0;
+    for (int y = 0; y < title.height(); ++y)
+        for (int x = left; x < left + header->sectionSize(status); ++x)
+            titleBand += title.pixelColor(x, y) == band;
+    EXPECT_GT(titleBand, title.height() * 10);
 }
 
 TEST_F(CardListWindowTest, ThePermitFieldSetupOffersTheNextNumberAndWritesNothingUntouched)
