@@ -517,6 +517,25 @@ TEST_F(CardListWindowTest, TheStatusColumnIsDrawnAsABandWithTheStatusIcon)
     EXPECT_GT(titleBand, title.height() * 10);
 }
 
+TEST_F(CardListWindowTest, TheStoredColumnWidthsSurviveTheFirstSearchAndFollowTheUser)
+{
+    start();
+    QTableView *grid = window->ui.DBGrid1;
+    QAbstractItemModel *model = grid->model();
+    int name = -1;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal, Qt::UserRole + 17).toString() == "ClientName")
+            name = c;
+    ASSERT_GE(name, 0);
+    QSqlQuery q(db().database());
+    ASSERT_TRUE(q.exec("SELECT \"Width\" FROM \"Fields\" WHERE \"Name\" = 'ClientName'") && q.next());
+    const int stored = q.value(0).toInt();
+    EXPECT_EQ(grid->columnWidth(name), stored);
+    grid->setColumnWidth(name, stored + 33);
+    window->btGetClick();
+    EXPECT_EQ(grid->columnWidth(name), stored + 33) << "a dragged width is kept by the next search";
+}
+
 TEST_F(CardListWindowTest, ThePermitFieldSetupOffersTheNextNumberAndWritesNothingUntouched)
 {
     start();
