@@ -53,8 +53,7 @@ CardGridDelegate::CardGridDelegate(RecordOf rowRecord, RecordOf photoRecord,
     , m_rowRecord(std::move(rowRecord))
     , m_photoRecord(std::move(photoRecord))
     , m_options(std::move(options))
-{
-}
+{}
 
 void CardGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
@@ -69,7 +68,8 @@ void CardGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
         option->text.truncate(lineBreak);
 }
 
-void CardGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+void CardGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                             const QModelIndex &index) const
 {
     const StatusColumn column = StatusColumnOf(FieldNameOf(index));
     const QSqlRecord row =
@@ -79,9 +79,9 @@ void CardGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         return;
     }
     const QSqlRecord photo = m_photoRecord ? m_photoRecord(index.row()) : row;
-    const StatusCellDecoration d = DecorateStatusCell(column, StatusCellValuesOf(row, photo),
-                                                      m_options ? m_options() : StatusCellOptions(),
-                                                      QDate::currentDate());
+    const StatusCellDecoration d =
+        DecorateStatusCell(column, StatusCellValuesOf(row, photo),
+                           m_options ? m_options() : StatusCellOptions(), QDate::currentDate());
     if (!d.drawn) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -106,7 +106,8 @@ void CardGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
         }
     }
     for (const CellIcon &icon : d.icons)
-        painter->drawPixmap(r.topLeft() + icon.offset, ListImage(icon.list, icon.index).pixmap(kIconSize, kIconSize));
+        painter->drawPixmap(r.topLeft() + icon.offset,
+                            ListImage(icon.list, icon.index).pixmap(kIconSize, kIconSize));
     painter->restore();
 }
 

@@ -21,7 +21,8 @@ public:
     CardGridDelegate(RecordOf rowRecord, RecordOf photoRecord, std::function<StatusCellOptions()> options,
                      QObject *parent = nullptr);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;

@@ -21,7 +21,8 @@ CardGridHeader::CardGridHeader(QWidget *parent)
 
 void CardGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
-    QVariant name = model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::UserRole + 17) : QVariant();
+    QVariant name =
+        model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::UserRole + 17) : QVariant();
     if (!name.isValid() && model())
         name = model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole);
     const StatusColumn column = StatusColumnOf(name.toString());
@@ -42,9 +43,10 @@ void CardGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
         small.setPixelSize(8);
         painter->setFont(small);
         const int half = rect.height() / 2;
-        painter->drawText(QRect(rect.left(), rect.top(), rect.width(), half), Qt::AlignCenter, QStringLiteral("Ext"));
-        painter->drawText(QRect(rect.left(), rect.top() + 6, rect.width(), rect.height() - 6), Qt::AlignCenter,
-                          QStringLiteral("Sync"));
+        painter->drawText(QRect(rect.left(), rect.top(), rect.width(), half), Qt::AlignCenter,
+                          QStringLiteral("Ext"));
+        painter->drawText(QRect(rect.left(), rect.top() + 6, rect.width(), rect.height() - 6),
+                          Qt::AlignCenter, QStringLiteral("Sync"));
     }
     painter->restore();
 }

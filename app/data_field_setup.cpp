@@ -41,8 +41,8 @@ QString Item(const QString &settings, const QString &name)
 
 } // namespace
 
-QString PermitDataFieldSettings(const database::CardNumberOptions &numbers, const database::ValidityRules &validity,
-                                const QString &nextNumber)
+QString PermitDataFieldSettings(const database::CardNumberOptions &numbers,
+                                const database::ValidityRules &validity, const QString &nextNumber)
 {
     QString s;
     s = SetPropValue(QStringLiteral("CardNumber"), QStringLiteral("1"), s);
@@ -134,11 +134,14 @@ QString ApplyLabelChanges(const QString &fieldCaptions, const QString &changes)
     return captions;
 }
 
-PermitRulesChange ApplyPermitDataFieldSettings(const QString &settings, const database::CardNumberOptions &numbers,
+PermitRulesChange ApplyPermitDataFieldSettings(const QString &settings,
+                                               const database::CardNumberOptions &numbers,
                                                const database::ValidityRules &validity)
 {
     PermitRulesChange change{numbers, validity, {}, std::nullopt};
-    auto changed = [&](const char *field) { return Item(settings, QLatin1String(field) + QStringLiteral(".changed")) == kOne; };
+    auto changed = [&](const char *field) {
+        return Item(settings, QLatin1String(field) + QStringLiteral(".changed")) == kOne;
+    };
     auto rules = [&](const char *field) {
         return DecodeMultiline(Item(settings, QLatin1String(field) + QStringLiteral(".settings")));
     };

@@ -15,8 +15,8 @@ namespace vantix::app {
 
 // The kinds of the fixed card columns, with the rules and current value of
 // the three built-in fields (nextNumber: the number the next card gets).
-QString PermitDataFieldSettings(const database::CardNumberOptions &numbers, const database::ValidityRules &validity,
-                                const QString &nextNumber);
+QString PermitDataFieldSettings(const database::CardNumberOptions &numbers,
+                                const database::ValidityRules &validity, const QString &nextNumber);
 // Every fixed client column is plain.
 QString ClientDataFieldSettings();
 
@@ -40,7 +40,8 @@ struct PermitRulesChange
     std::vector<std::pair<QString, QString>> systemValues;
     std::optional<QString> counter;
 };
-PermitRulesChange ApplyPermitDataFieldSettings(const QString &settings, const database::CardNumberOptions &numbers,
+PermitRulesChange ApplyPermitDataFieldSettings(const QString &settings,
+                                               const database::CardNumberOptions &numbers,
                                                const database::ValidityRules &validity);
 
 } // namespace vantix::app

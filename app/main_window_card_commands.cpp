@@ -37,8 +37,7 @@ public:
     DoubleClickFilter(QObject *parent, std::function<void()> clicked)
         : QObject(parent)
         , m_clicked(std::move(clicked))
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -73,7 +72,9 @@ QMenu *SubMenu(QMenu *parent, const char *name, const QString &caption)
 
 qint64 CardIdOf(const QSqlRecord &record)
 {
-    return record.indexOf(kCardId) >= 0 && !record.value(kCardId).isNull() ? record.value(kCardId).toLongLong() : -1;
+    return record.indexOf(kCardId) >= 0 && !record.value(kCardId).isNull()
+               ? record.value(kCardId).toLongLong()
+               : -1;
 }
 
 } // namespace
@@ -154,8 +155,10 @@ void MainWindow::connectCardCommands()
     connect(ui.miDataFieldsPermit, &QAction::triggered, this, &MainWindow::miDataFieldsPermitClick);
     connect(ui.btNotePerson, &QToolButton::clicked, this, &MainWindow::mAntPersDblClick);
     connect(ui.btNoteCard, &QToolButton::clicked, this, &MainWindow::mAntKortDblClick);
-    ui.mAntPers->viewport()->installEventFilter(new DoubleClickFilter(ui.mAntPers, [this] { mAntPersDblClick(); }));
-    ui.mAntKort->viewport()->installEventFilter(new DoubleClickFilter(ui.mAntKort, [this] { mAntKortDblClick(); }));
+    ui.mAntPers->viewport()->installEventFilter(
+        new DoubleClickFilter(ui.mAntPers, [this] { mAntPersDblClick(); }));
+    ui.mAntKort->viewport()->installEventFilter(
+        new DoubleClickFilter(ui.mAntKort, [this] { mAntKortDblClick(); }));
 }
 
 // The "Standard" choice decides which item the button stands for; with
@@ -260,9 +263,10 @@ void MainWindow::btDeleteClick()
 {
     if (!m_cards.isOpen())
         return;
-    if (ShowMessageBox(TranslateText(QStringLiteral("Are you sure you want to delete this record?"),
-                                     QStringLiteral("Är du säker på att du vill ta bort den markerade posten?")),
-                       MbIconQuestion, MbYesNo) != IdYes)
+    if (ShowMessageBox(
+            TranslateText(QStringLiteral("Are you sure you want to delete this record?"),
+                          QStringLiteral("Är du säker på att du vill ta bort den markerade posten?")),
+            MbIconQuestion, MbYesNo) != IdYes)
         return;
     m_groupListFilled = false;
     const QSqlRecord record = GetSelectedCardDataSet();
@@ -288,8 +292,9 @@ bool MainWindow::changeCurrentCard(const QString &column, const QVariant &value)
     if (!buffer.open(cardId) || buffer.isEmpty() || !buffer.hasField(column))
         return false;
     const QVariant current = buffer.value(column);
-    const bool same = value.typeId() == QMetaType::QString ? current.toString() == value.toString()
-                                                           : !current.isNull() && current.toInt() == value.toInt();
+    const bool same = value.typeId() == QMetaType::QString
+                          ? current.toString() == value.toString()
+                          : !current.isNull() && current.toInt() == value.toInt();
     if (same)
         return false;
     // A change that cannot be stored is dropped without a word.
@@ -356,9 +361,10 @@ void MainWindow::mAntPersDblClick()
     if (person.isNull())
         return;
     QString result;
-    database::EditText(ui.mAntPers->toPlainText(),
-                       TranslateText(QStringLiteral("Edit person notes"), QStringLiteral("Ändra personens anteckningar")),
-                       result);
+    database::EditText(
+        ui.mAntPers->toPlainText(),
+        TranslateText(QStringLiteral("Edit person notes"), QStringLiteral("Ändra personens anteckningar")),
+        result);
     if (result == ui.mAntPers->toPlainText())
         return;
     if (!database::SetPersonNote(*m_cards.connection(), person.toLongLong(), result)) {
@@ -381,9 +387,10 @@ void MainWindow::mAntKortDblClick()
     if (cardId < 0)
         return;
     QString result;
-    database::EditText(ui.mAntKort->toPlainText(),
-                       TranslateText(QStringLiteral("Edit card notes"), QStringLiteral("Ändra kortets anteckningar")),
-                       result);
+    database::EditText(
+        ui.mAntKort->toPlainText(),
+        TranslateText(QStringLiteral("Edit card notes"), QStringLiteral("Ändra kortets anteckningar")),
+        result);
     if (result == ui.mAntKort->toPlainText())
         return;
     if (!database::SetCardNote(*m_cards.connection(), cardId, result)) {

@@ -46,8 +46,7 @@ public:
     ClickFilter(QObject *parent, std::function<void()> clicked)
         : QObject(parent)
         , m_clicked(std::move(clicked))
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -131,7 +130,8 @@ void SetLabelHover(QWidget *label, bool hover)
 {
     label->setFont(LabelFont(label, hover));
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, hover ? kSortedTitle : label->parentWidget()->palette().color(QPalette::WindowText));
+    palette.setColor(QPalette::WindowText,
+                     hover ? kSortedTitle : label->parentWidget()->palette().color(QPalette::WindowText));
     label->setPalette(palette);
 }
 
@@ -148,12 +148,13 @@ void MainWindow::connectCardList()
         return row >= 0 && row < cards.rowCount() ? cards.record(row) : QSqlRecord();
     };
     auto options = [this] {
-        return StatusCellOptions{m_settings.project.common.DeliveryEnabled, m_settings.project.common.InvoiceEnabled};
+        return StatusCellOptions{m_settings.project.common.DeliveryEnabled,
+                                 m_settings.project.common.InvoiceEnabled};
     };
     ui.DBGrid1->setItemDelegate(new CardGridDelegate(listRecord, listRecord, options, ui.DBGrid1));
     // The person's cards show the photo mark of the main list's row.
-    ui.DBGrid2->setItemDelegate(
-        new CardGridDelegate(personRecord, [this](int) { return mainListRecord(); }, options, ui.DBGrid2));
+    ui.DBGrid2->setItemDelegate(new CardGridDelegate(
+        personRecord, [this](int) { return mainListRecord(); }, options, ui.DBGrid2));
     for (QTableView *grid : {ui.DBGrid1, ui.DBGrid2}) {
         grid->setHorizontalHeader(new CardGridHeader(grid));
         grid->horizontalHeader()->setSectionsMovable(true);
@@ -217,8 +218,10 @@ void MainWindow::connectCardList()
     };
     connect(ui.cbGroup, &QComboBox::activated, this, &MainWindow::btGetClick);
 
-    connect(ui.DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &MainWindow::DBGrid1TitleClick);
-    connect(ui.DBGrid1->horizontalHeader(), &QHeaderView::sectionMoved, this, &MainWindow::DBGrid1ColumnMoved);
+    connect(ui.DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            &MainWindow::DBGrid1TitleClick);
+    connect(ui.DBGrid1->horizontalHeader(), &QHeaderView::sectionMoved, this,
+            &MainWindow::DBGrid1ColumnMoved);
 }
 
 void MainWindow::setSearchDelay(std::unique_ptr<SearchDelay> delay)
@@ -302,7 +305,8 @@ void MainWindow::btGetClick()
         m_cards.RefreshCardList();
         // A card that is gone leaves the first row current.
         if (select < 0 || !m_cards.LocateCard(QStringLiteral("CardID"), QString::number(select)))
-            m_cards.setCurrentCardRow(select < 0 && current < m_cards.cardList().rowCount() ? qMax(0, current) : 0);
+            m_cards.setCurrentCardRow(select < 0 && current < m_cards.cardList().rowCount() ? qMax(0, current)
+                                                                                            : 0);
     });
 }
 
@@ -358,7 +362,8 @@ void MainWindow::SetFilterColumn(int filter, const QString &column)
     const bool simple = FilterBindingOf(hint) == FilterBindingKind::AllFields;
     combo->setProperty(kSimpleStyle, simple);
     // All fields have no list to drop down: no button either.
-    combo->setStyleSheet(simple ? QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }") : QString());
+    combo->setStyleSheet(simple ? QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }")
+                                : QString());
     if (simple) {
         const QString text = combo->currentText();
         combo->clear();
@@ -462,7 +467,8 @@ void MainWindow::BuildFilterMenu()
             continue;
         const QString label = fields.GetFieldLabel(column);
         menu->addAction(label)->setData(column);
-        if (database::CardFields::GetCardFieldTypeName(*m_cards.connection(), column) == QLatin1String("DateTime"))
+        if (database::CardFields::GetCardFieldTypeName(*m_cards.connection(), column) ==
+            QLatin1String("DateTime"))
             period->addAction(label)->setData(QStringLiteral("Period:") + column);
     }
 }
@@ -510,12 +516,13 @@ void MainWindow::FillGroupList()
     QComboBox *combo = ui.cbGroup;
     const QString selected = combo->currentIndex() > 0 ? combo->currentText() : QString();
     const QString values =
-        m_cards.isOpen() ? m_cards.GetDistinctValues(QStringLiteral("Group"), database::SqlFragment(), true) : QString();
+        m_cards.isOpen() ? m_cards.GetDistinctValues(QStringLiteral("Group"), database::SqlFragment(), true)
+                         : QString();
     const GroupChoices choices =
         BuildGroupChoices(values.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), m_cards.archiveGroup);
-    const QString first = combo->count() > 0 ? combo->itemText(0)
-                                             : TranslateText(QStringLiteral("(All groups)"),
-                                                             QStringLiteral("(Alla grupper)"));
+    const QString first =
+        combo->count() > 0 ? combo->itemText(0)
+                           : TranslateText(QStringLiteral("(All groups)"), QStringLiteral("(Alla grupper)"));
     {
         const QSignalBlocker quiet(combo);
         combo->clear();
@@ -568,8 +575,10 @@ void MainWindow::HighlightSortColumn()
         return;
     const QString sorted = m_cards.fields().GetSortField();
     for (int c = 0; c < model->columnCount(); ++c) {
-        const bool isSorted = !sorted.isEmpty() && ColumnName(model, c).compare(sorted, Qt::CaseInsensitive) == 0;
-        model->setHeaderData(c, Qt::Horizontal, isSorted ? QVariant(kSortedTitle) : QVariant(), Qt::ForegroundRole);
+        const bool isSorted =
+            !sorted.isEmpty() && ColumnName(model, c).compare(sorted, Qt::CaseInsensitive) == 0;
+        model->setHeaderData(c, Qt::Horizontal, isSorted ? QVariant(kSortedTitle) : QVariant(),
+                             Qt::ForegroundRole);
     }
 }
 

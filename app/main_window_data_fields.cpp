@@ -68,8 +68,7 @@ void MainWindow::miDataFieldsClientClick()
         return;
     database::DbConnection &connection = *m_cards.connection();
     database::CardFields &fields = m_cards.fields();
-    const QStringList fixed =
-        SplitItems(fields.ListClientAddressFields(DataColumns(connection), false));
+    const QStringList fixed = SplitItems(fields.ListClientAddressFields(DataColumns(connection), false));
     const QStringList extra = SplitItems(fields.ListClientExtraFields(connection, true, false));
     SetDialogOptions(QStringLiteral("Extra"), ClientDataFieldSettings(), m_settings.project.clientInputLayout,
                      fields.clientInputFieldOrder,
@@ -91,7 +90,8 @@ void MainWindow::miDataFieldsPermitClick()
     database::DbConnection &connection = *m_cards.connection();
     database::CardFields &fields = m_cards.fields();
     // Delivered and Invoiced are set by their commands, never offered here.
-    const QStringList clientColumns = SplitItems(fields.ListClientAddressFields(DataColumns(connection), true));
+    const QStringList clientColumns =
+        SplitItems(fields.ListClientAddressFields(DataColumns(connection), true));
     QStringList fixed;
     for (const QString &column : SplitItems(fields.ListFixedFields(DataColumns(connection), false)))
         if (column.compare(QLatin1String("Delivered"), Qt::CaseInsensitive) != 0 &&

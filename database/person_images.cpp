@@ -201,7 +201,8 @@ bool DeletePersonImages(DbConnection &connection, qint64 personId, int what)
     if ((what == 2 && noSignature) || (what == 3 && noPhoto))
         what = 1;
     if (what == 1)
-        return run(connection, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(n->table, n->person), {personId});
+        return run(connection, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(n->table, n->person),
+                   {personId});
     if (what == 2)
         return run(connection,
                    QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL, %4 = NULL WHERE %5 = ?")

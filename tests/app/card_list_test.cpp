@@ -45,16 +45,54 @@ TEST(StatusCellTest, TheStatusCellDrawsItsIconAndMarksByTheCardsState)
     const QVariant none;
     const DecorationCase cases[] = {
         {"active, valid today", 1, QDate(2025, 3, 7), none, none, false, false, false, {active}},
-        {"active, expired yesterday", 1, QDate(2025, 3, 6), none, none, false, false, false, {active, expired}},
-        {"expiry as text", 1, QStringLiteral("2025-03-06"), none, none, false, false, false, {active, expired}},
+        {"active, expired yesterday",
+         1,
+         QDate(2025, 3, 6),
+         none,
+         none,
+         false,
+         false,
+         false,
+         {active, expired}},
+        {"expiry as text",
+         1,
+         QStringLiteral("2025-03-06"),
+         none,
+         none,
+         false,
+         false,
+         false,
+         {active, expired}},
         {"no ValidTo", 1, none, none, none, false, false, true, {active, photo}},
-        {"not ready: image 2 with the frame", 0, QDate(2000, 1, 1), none, none, true, true, false,
+        {"not ready: image 2 with the frame",
+         0,
+         QDate(2000, 1, 1),
+         none,
+         none,
+         true,
+         true,
+         false,
          {{ImageList::Status, 2, {2, 0}}, notDone}},
-        {"blocked, expired: no expiry mark", 3, QDate(2000, 1, 1), none, none, false, false, false,
+        {"blocked, expired: no expiry mark",
+         3,
+         QDate(2000, 1, 1),
+         none,
+         none,
+         false,
+         false,
+         false,
          {{ImageList::Status, 3, {2, 0}}}},
         {"delivery on, not delivered", 1, none, none, none, true, false, false, {active, notDone}},
         {"delivery on, delivered", 1, none, "2025-01-01", none, true, false, false, {active}},
-        {"delivered, not invoiced", 1, none, "2025-01-01", none, true, true, false, {active, deliveredMark, notDone}},
+        {"delivered, not invoiced",
+         1,
+         none,
+         "2025-01-01",
+         none,
+         true,
+         true,
+         false,
+         {active, deliveredMark, notDone}},
         {"delivered and invoiced", 1, none, "2025-01-01", "2025-02-01", true, true, false, {active}},
         {"invoice only, not invoiced", 1, none, none, none, false, true, false, {active, notDone}},
         {"options off", 1, none, none, none, false, false, false, {active}},
@@ -99,7 +137,8 @@ TEST(StatusCellTest, ProductionAndSyncCellsAndImagesTheListLacks)
     // A status past the list's images keeps the grid's own drawing.
     StatusCellValues printed;
     printed.status = 10;
-    EXPECT_FALSE(DecorateStatusCell(StatusColumn::Status, printed, {}, today, [](ImageList) { return 7; }).drawn);
+    EXPECT_FALSE(
+        DecorateStatusCell(StatusColumn::Status, printed, {}, today, [](ImageList) { return 7; }).drawn);
     EXPECT_EQ(StatusColumnOf("STATUS"), StatusColumn::Status);
     EXPECT_EQ(StatusColumnOf("prodStatus"), StatusColumn::ProdStatus);
     EXPECT_EQ(StatusColumnOf("Field1"), StatusColumn::None);
@@ -185,8 +224,8 @@ TEST(AutoSearchTest, FastTypingSearchesOnce400MsAfterTheLastKey)
 
 TEST(DataFieldSetupTest, TheEnteredNextNumberBecomesTheCounterBeforeIt)
 {
-    const std::pair<const char *, const char *> cases[] = {
-        {"0100", "0099"}, {"0012", "0011"}, {"1", "0"}, {"abc", "000"}, {"", "0"}, {"10", "09"}};
+    const std::pair<const char *, const char *> cases[] = {{"0100", "0099"}, {"0012", "0011"}, {"1", "0"},
+                                                           {"abc", "000"},   {"", "0"},        {"10", "09"}};
     for (const auto &[entered, stored] : cases)
         EXPECT_EQ(CounterBeforeNumber(entered), stored) << entered;
 }
@@ -197,7 +236,8 @@ TEST(DataFieldSetupTest, HiddenFieldsStayAWellFormedTabList)
     EXPECT_EQ(ApplyVisibilityChanges("Email", "Field2=0"), "Email\tField2\t");
     EXPECT_EQ(ApplyVisibilityChanges("", "Field2=0\tField2=0"), "Field2\t");
     EXPECT_EQ(ApplyVisibilityChanges("Email\t", "Email=0"), "Email\t");
-    EXPECT_EQ(ApplyLabelChanges("Field1=Reg.nr.\t", "Field1=Regnr\tField2=Märke"), "Field1=Regnr\tField2=Märke\t");
+    EXPECT_EQ(ApplyLabelChanges("Field1=Reg.nr.\t", "Field1=Regnr\tField2=Märke"),
+              "Field1=Regnr\tField2=Märke\t");
 }
 
 TEST(DataFieldSetupTest, TheBuiltInFieldsRulesGoBackAndForth)
@@ -243,15 +283,19 @@ TEST(DataFieldSetupTest, TheBuiltInFieldsRulesGoBackAndForth)
     EXPECT_EQ(change.validity.validToLast, QDate(2026, 5, 1));
     EXPECT_EQ(change.validity.validFromType, validity.validFromType); // not changed
     using Values = std::vector<std::pair<QString, QString>>;
-    EXPECT_EQ(change.systemValues,
-              (Values{{"CardNumberDisabled", "1"}, {"CardNumberCheck", ""}, {"CardNumberRequired", "1"},
-                      {"ValidToType", "Last"}, {"ValidToPlus", ""}, {"ValidToLast", "2026-05-01"},
-                      {"ValidToRequired", ""}}));
+    EXPECT_EQ(change.systemValues, (Values{{"CardNumberDisabled", "1"},
+                                           {"CardNumberCheck", ""},
+                                           {"CardNumberRequired", "1"},
+                                           {"ValidToType", "Last"},
+                                           {"ValidToPlus", ""},
+                                           {"ValidToLast", "2026-05-01"},
+                                           {"ValidToRequired", ""}}));
 
     // A "Last" date that does not convert keeps the last one.
     edited = SetPropValue("ValidTo.data", EncodeMultiline("not a date"), edited);
     validity.validToLast = QDate(2024, 1, 2);
-    EXPECT_EQ(ApplyPermitDataFieldSettings(edited, numbers, validity).validity.validToLast, QDate(2024, 1, 2));
+    EXPECT_EQ(ApplyPermitDataFieldSettings(edited, numbers, validity).validity.validToLast,
+              QDate(2024, 1, 2));
 }
 
 // On both engines.
@@ -328,11 +372,13 @@ TEST_P(CardCommandsTest, AFailedDeleteKeepsThePersonsPicturesAndNoteAndIsReporte
     for (const char *table : {"Data", "Images"}) {
         SCOPED_TRACE(table);
         if (pg) {
-            Exec(*c, "CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; "
-                     "END; $$ LANGUAGE plpgsql");
-            Exec(*c, QString("CREATE TRIGGER refuse_delete BEFORE DELETE ON \"%1\" FOR EACH ROW EXECUTE FUNCTION "
-                             "refuse()")
-                         .arg(table));
+            Exec(*c,
+                 "CREATE OR REPLACE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; "
+                 "END; $$ LANGUAGE plpgsql");
+            Exec(*c,
+                 QString("CREATE TRIGGER refuse_delete BEFORE DELETE ON \"%1\" FOR EACH ROW EXECUTE FUNCTION "
+                         "refuse()")
+                     .arg(table));
         } else {
             Exec(*c, QString("CREATE TRIGGER refuse_delete BEFORE DELETE ON \"%1\" BEGIN SELECT RAISE(ABORT, "
                              "'refused'); END")

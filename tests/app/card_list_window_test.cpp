@@ -5,9 +5,9 @@
 #include "database/card_numbers.h"
 #include "database/field_definitions_dialog.h"
 #include "database/notes.h"
-#include "database/text_edit_dialog.h"
 #include "database/person_images.h"
 #include "database/settings_store.h"
+#include "database/text_edit_dialog.h"
 #include "foundation/panel_controls.h"
 #include "foundation/property_string.h"
 #include "tests/app/app_fixture.h"
@@ -17,7 +17,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QTimer>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -27,6 +26,7 @@
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -65,7 +65,8 @@ protected:
     database::DbConnection &db() { return *window->cards().connection(); }
     int logRows(int event, qint64 cardId)
     {
-        return CountRows(db(), "SELECT 1 FROM \"Log\" WHERE \"Event\" = ? AND \"CardID\" = ?", {event, cardId});
+        return CountRows(db(), "SELECT 1 FROM \"Log\" WHERE \"Event\" = ? AND \"CardID\" = ?",
+                         {event, cardId});
     }
     qint64 listedCard(int row) { return window->cards().cardList().record(row).value("CardID").toLongLong(); }
     int rowOfCard(qint64 cardId)
@@ -90,7 +91,10 @@ protected:
         q.addBindValue(person);
         return q.exec() && q.next() ? q.value(0).toLongLong() : -1;
     }
-    void selectRow(int row) { window->ui.DBGrid1->setCurrentIndex(window->ui.DBGrid1->model()->index(row, 1)); }
+    void selectRow(int row)
+    {
+        window->ui.DBGrid1->setCurrentIndex(window->ui.DBGrid1->model()->index(row, 1));
+    }
     QString cardValue(qint64 cardId, const char *column)
     {
         QSqlQuery q(db().database());
@@ -199,8 +203,9 @@ TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
     names1->setCurrentIndex(2);
     names1->hidePopup();
     names1->activated(2);
-    EXPECT_EQ(listed(), CountRows(db(), "SELECT 1 FROM \"Data\" WHERE \"Group\" = 'Arkiv' AND \"ClientName\" = ?",
-                                  {names.value(0)}));
+    EXPECT_EQ(listed(),
+              CountRows(db(), "SELECT 1 FROM \"Data\" WHERE \"Group\" = 'Arkiv' AND \"ClientName\" = ?",
+                        {names.value(0)}));
     EXPECT_GT(listed(), 0);
 
     // The column menu binds a field; the current binding is its default item.
@@ -223,7 +228,8 @@ TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
 
     // A period binding opens the period dialog instead; Cancel changes nothing.
     window->SetFilterColumn(2, "Period:Created");
-    EXPECT_EQ(window->ui.plFilter[2]->text(), "Period - " + window->cards().fields().GetFieldLabel("Created"));
+    EXPECT_EQ(window->ui.plFilter[2]->text(),
+              "Period - " + window->cards().fields().GetFieldLabel("Created"));
     window->ui.cbFilter[2]->setEditText("2025-01-01 - 2025-01-31");
     bool asked = false;
     test::OnNextModal([&asked](QDialog *d) {
@@ -573,10 +579,10 @@ TEST_F(CardCommandRightsTest, TheCardCommandsFollowTheUsersRightsAndTheListedCar
     // The hidden menus, once shown, follow the same rule.
     for (const char *hidden : {"miEditProdStatus", "miMoveCard"})
         window.findChild<QMenu *>(QLatin1String(hidden))->menuAction()->setVisible(true);
-    const char *names[] = {"btNew",         "miNewSelected",  "miNewNew",       "btEdit",   "btCopy",
-                           "btDelete",      "miPopupEdit",    "miPopupCopy",    "miPopupDelete",
-                           "miEditStatus",  "miEditProdStatus", "miMoveCard",   "btNotePerson",
-                           "btNoteCard",    "miDataFieldsClient", "miDataFieldsPermit"};
+    const char *names[] = {"btNew",         "miNewSelected", "miNewNew",           "btEdit",
+                           "btCopy",        "btDelete",      "miPopupEdit",        "miPopupCopy",
+                           "miPopupDelete", "miEditStatus",  "miEditProdStatus",   "miMoveCard",
+                           "btNotePerson",  "btNoteCard",    "miDataFieldsClient", "miDataFieldsPermit"};
     CommandRightsTable table;
     std::map<std::string, QObject *> items;
     for (const char *name : names) {
@@ -600,9 +606,9 @@ TEST_F(CardCommandRightsTest, TheCardCommandsFollowTheUsersRightsAndTheListedCar
         }
         return on;
     };
-    const std::set<std::string> changing{"btNew",        "miNewSelected",    "miNewNew",   "btEdit",
-                                         "btCopy",       "miPopupEdit",      "miPopupCopy", "miEditStatus",
-                                         "miEditProdStatus", "miMoveCard",   "btNotePerson", "btNoteCard"};
+    const std::set<std::string> changing{
+        "btNew",       "miNewSelected", "miNewNew",         "btEdit",     "btCopy",       "miPopupEdit",
+        "miPopupCopy", "miEditStatus",  "miEditProdStatus", "miMoveCard", "btNotePerson", "btNoteCard"};
     std::set<std::string> all = changing;
     all.insert({"btDelete", "miPopupDelete", "miDataFieldsClient", "miDataFieldsPermit"});
     const struct

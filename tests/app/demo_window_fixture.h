@@ -14,9 +14,9 @@
 #include "foundation/ini_file.h"
 #include "foundation/language.h"
 #include "foundation/message_sink.h"
+#include "printing/layout_queries.h"
 #include "printing/layout_view.h"
 #include "printing/print_buttons.h"
-#include "printing/layout_queries.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 
