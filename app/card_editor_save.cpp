@@ -165,6 +165,8 @@ void TdlgEditCard::finishSave(const CardSaveResult &result)
         return;
     }
     m_saved = true;
+    // The list's next refresh stands on the saved card.
+    CardToSelect() = result.cardId;
     for (const QString &message : result.afterSaveMessages)
         ShowInfo(message);
     accept();

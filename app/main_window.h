@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/auto_search.h"
 #include "app/command_rights.h"
 #include "app/main_settings.h"
 #include "app/main_window_ui.h"
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QIcon;
@@ -362,6 +364,75 @@ private:
     MainWindowKeys *m_keys = nullptr;
     std::array<QString, 3> m_magTrackTexts;
     CommandRightsTable m_commandRights;
+
+    // -- The card list: search panel, groups, grids (main_window_card_list.cpp).
+public:
+    // Reopens the list with the controls as last searched, staying on the
+    // current card.
+    void RequeryKeepingPosition();
+    void btClearClick();
+    void FillGroupList();
+    bool groupListFilled() const { return m_groupListFilled; }
+    void invalidateGroupList() { m_groupListFilled = false; }
+    // The filter field's drop-down: its values, or the period dialog.
+    bool cbFilterDropDown(int filter);
+    void PickFilterPeriod(int filter);
+    void plFilterClick(int filter);
+    void HighlightSortColumn();
+    void DBGrid1TitleClick(int logicalColumn);
+    // The automatic search's delay (tests give their own clock).
+    void setSearchDelay(std::unique_ptr<SearchDelay> delay);
+    AutoSearch &autoSearch() { return *m_autoSearch; }
+
+private:
+    void connectCardList();
+    // Reloads with nothing firing, the grids set up around it.
+    void reloadCardList(const std::function<void()> &reload);
+    // Shows the card list's current row in the grid, then its person's
+    // cards and the card.
+    void showCurrentListRow();
+    void cbGroupDropDown();
+    void DBGrid1ColumnMoved(int logical, int oldVisual, int newVisual);
+    bool m_listReloading = false;
+    bool m_groupListFilled = false;
+    bool m_columnMoving = false;
+    int m_filterMenuFilter = 0;
+    std::unique_ptr<SearchDelay> m_searchDelay;
+    std::unique_ptr<AutoSearch> m_autoSearch;
+
+    // -- Card commands: new, edit, copy, delete, status, group, notes (main_window_card_commands.cpp).
+public:
+    // From the button (null) or one of the "new" menu items.
+    void btNewClick(QAction *from = nullptr);
+    void UpdateNewButtonDefault(QAction *chosen);
+    void btEditClick();
+    void btCopyClick();
+    void btDeleteClick();
+    void miStatusClick(QAction *item);
+    void miProdStatusClick(QAction *item);
+    void miMoveToGroupClick(QAction *item);
+    void mAntPersDblClick();
+    void mAntKortDblClick();
+    void pmListPopup();
+
+private:
+    void connectCardCommands();
+    void buildListMenu();
+    // Sets one column of the main list's current card; true when it changed
+    // and was stored.
+    bool changeCurrentCard(const QString &column, const QVariant &value);
+    // The card's record as the list shows it, else as stored.
+    QSqlRecord cardRecord(qint64 cardId);
+    void updateNotesTabImage();
+
+    // -- Data-field setup of client and permit fields (main_window_data_fields.cpp).
+public:
+    void miDataFieldsClientClick();
+    void miDataFieldsPermitClick();
+
+private:
+    // Labels, hidden columns and the editor's input order after OK.
+    void takeDataFieldResults(int &inputLayout, QString &inputFieldOrder);
 };
 
 } // namespace vantix::app

@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include "app/card_view_widgets.h"
+#include "app/drop_down_combo.h"
 #include "app/image_lists.h"
 #include "foundation/panel_controls.h"
 #include "layout/element_controls.h"
@@ -161,7 +162,7 @@ void MainWindow::buildFrame()
                                      QStringLiteral("Anställningsnr")};
     for (int i = 0; i < 3; ++i) {
         ui.plFilter[i] = Named(new TuvLabel(labelCaptions[i], ui.paFilter), labelNames[i]);
-        ui.cbFilter[i] = Named(new QComboBox(ui.paFilter), comboNames[i]);
+        ui.cbFilter[i] = Named(new DropDownCombo(ui.paFilter), comboNames[i]);
         ui.cbFilter[i]->setEditable(true);
         ui.cbFilter[i]->setInsertPolicy(QComboBox::NoInsert);
         ui.cbFilter[i]->setCompleter(nullptr);
@@ -203,7 +204,7 @@ void MainWindow::buildFrame()
     auto *group = new QHBoxLayout(ui.paGroup);
     group->setContentsMargins(0, 0, 0, 0);
     ui.laGroup = Named(new QLabel(QStringLiteral("Grupp"), ui.paGroup), "laGroup");
-    ui.cbGroup = Named(new QComboBox(ui.paGroup), "cbGroup");
+    ui.cbGroup = Named(new DropDownCombo(ui.paGroup), "cbGroup");
     ui.cbGroup->addItem(QStringLiteral("(Alla grupper)"));
     group->addWidget(ui.laGroup);
     group->addWidget(ui.cbGroup);

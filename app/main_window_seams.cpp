@@ -28,82 +28,11 @@
 #include <QTableView>
 #include <QToolButton>
 
-// Steps of the window that other parts of the program carry out in full.
-// Each does here what the window needs to start and show a project, and
-// says what it leaves to them:
-//   the card list (btGetClick, SetFilterColumn, UpdateGroupPanel,
-//   BuildFilterMenu), the print buttons and readers (RebuildPrintButtons,
-//   OpenReader). The rights-based commands and
-//   the user type's restriction are here in full; the record events and
-//   the export button are in main_window_events.cpp, the card panel in
-//   main_window_card_panel.cpp.
+// The rights-based commands and the user type's restriction. The record
+// events and the export button are in main_window_events.cpp, the card
+// panel in main_window_card_panel.cpp, the card list in
+// main_window_card_list.cpp.
 namespace vantix::app {
-
-namespace {
-
-const char kFilterColumn[] = "filterColumn";
-
-} // namespace
-
-// The search: the filter fields' texts and columns and the view make the
-// card list; the first card becomes the current one. The group selector,
-// the drop-down lists and the automatic search come with the card list.
-void MainWindow::btGetClick()
-{
-    if (!CommandAllowed() || !m_cards.isOpen())
-        return;
-    database::CardDatabase::CardListControls &controls = m_cards.listControls;
-    controls.view = qMax(0, ui.cbShow->currentIndex());
-    controls.groupIndex = 0;
-    controls.groupText.clear();
-    controls.filters.clear();
-    for (int i = 0; i < 3; ++i)
-        controls.filters.push_back({FilterColumn(i), ui.cbFilter[std::size_t(i)]->currentText()});
-    m_cards.RefreshCardList();
-    m_cards.fields().SetupGridColumns(ui.DBGrid1);
-    m_cards.fields().SetupGridColumns(ui.DBGrid2);
-    // The first shown column: the arrow keys do not move from a hidden cell.
-    const QHeaderView *header = ui.DBGrid1->horizontalHeader();
-    int column = 0;
-    for (int visual = header->count() - 1; visual >= 0; --visual)
-        if (!header->isSectionHidden(header->logicalIndex(visual)))
-            column = header->logicalIndex(visual);
-    if (m_cards.cardList().rowCount() > 0)
-        ui.DBGrid1->setCurrentIndex(m_cards.cardList().index(0, column));
-}
-
-// Binds a filter field to its column; the label shows the column's label
-// ("Alla fält" for every field).
-void MainWindow::SetFilterColumn(int filter, const QString &column)
-{
-    if (filter < 0 || filter > 2)
-        return;
-    QComboBox *combo = ui.cbFilter[std::size_t(filter)];
-    combo->setProperty(kFilterColumn, column);
-    QString caption;
-    if (column.isEmpty())
-        caption = QStringLiteral("Alla fält");
-    else if (column.startsWith(QLatin1String("Period:"), Qt::CaseInsensitive))
-        caption = QStringLiteral("Period - ") + m_cards.fields().GetFieldLabel(column.mid(7));
-    else
-        caption = m_cards.fields().GetFieldLabel(column);
-    ui.plFilter[std::size_t(filter)]->setText(caption.remove(QLatin1Char('&')));
-}
-
-QString MainWindow::FilterColumn(int filter) const
-{
-    if (filter < 0 || filter > 2)
-        return {};
-    return ui.cbFilter[std::size_t(filter)]->property(kFilterColumn).toString();
-}
-
-// The group selector shows with the list's group commands; until then it
-// stays hidden.
-void MainWindow::UpdateGroupPanel() {}
-
-// The column menu of the filter labels comes with the card list; until
-// then it has no items.
-void MainWindow::BuildFilterMenu() {}
 
 // The logged-in user type's restriction and layout filter. A rule that
 // cannot be used is shown and leaves the user without cards.

@@ -75,6 +75,7 @@ void MainWindow::applyProjectSwitches()
     printing::LayoutDirectory() = p.common.LayoutDirectory;
     m_cards.archiveGroup = p.archiveGroup;
     m_cards.showAllRecords = p.common.ShowAllRecords;
+    m_autoSearch->enabled = p.common.AutomaticSearch;
     ui.btImport->setVisible(p.permitImport.enabled);
     ui.btImportSep->setVisible(p.permitImport.enabled);
     ui.miViewLog->setVisible(p.common.LogEventsEnabled);

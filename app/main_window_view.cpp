@@ -26,23 +26,12 @@ void MainWindow::connectFrame()
 {
     ui.DBGrid1->setModel(&m_cards.cardList());
     ui.DBGrid2->setModel(&m_cards.personCards());
-    connect(ui.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (!current.isValid() || current.row() == m_cards.currentCardRow())
-                    return;
-                m_cards.setCurrentCardRow(current.row());
-                m_cards.ShowCurrentPersonCards();
-            });
-    connect(ui.DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex &current) {
-                if (current.isValid())
-                    ShowCurrentCard();
-            });
+    connectCardList();
+    connectCardCommands();
     ui.DBGrid2->installEventFilter(this);
     for (QTreeWidget *list : {ui.lvDS1, ui.lvDS2, ui.lvRight})
         list->installEventFilter(this);
 
-    connect(ui.btGet, &QToolButton::clicked, this, &MainWindow::btGetClick);
     connect(ui.miSelectProject, &QAction::triggered, this, &MainWindow::miSelectProjectClick);
     connect(ui.miClose, &QAction::triggered, this, &QWidget::close);
     connect(ui.pmLaySize, &QMenu::triggered, this, [this](QAction *item) { setLayoutZoom(item->data().toInt()); });
@@ -73,6 +62,9 @@ std::optional<printing::LayoutViewHost> MainWindow::layoutViewHost()
 
 void MainWindow::ShowCurrentCard()
 {
+    // A reload ends with one explicit refresh.
+    if (m_listReloading)
+        return;
     ShowCardInfo();
     ApplyUserRights();
 }
@@ -140,7 +132,7 @@ void MainWindow::personGridFocusChanged(bool focused)
     ui.DBGrid2->setPalette(person);
     ui.DBGrid1->setPalette(cards);
     if (!focused && m_cards.isOpen())
-        m_cards.ShowCurrentPersonCards();
+        showCurrentListRow();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

@@ -40,9 +40,14 @@ QStringList gridColumnNames(const QTableView *grid)
     QStringList names;
     const QAbstractItemModel *model = grid->model();
     for (int c = 0; c < model->columnCount(); ++c) {
-        const QVariant stored = model->headerData(c, Qt::Horizontal, kColumnNameRole);
-        names << (stored.isValid() ? stored.toString()
-                                   : model->headerData(c, Qt::Horizontal, Qt::EditRole).toString());
+        // Before the first setup the title is the field name; a query
+        // model gives it only for the display role.
+        QVariant name = model->headerData(c, Qt::Horizontal, kColumnNameRole);
+        if (!name.isValid())
+            name = model->headerData(c, Qt::Horizontal, Qt::EditRole);
+        if (!name.isValid())
+            name = model->headerData(c, Qt::Horizontal, Qt::DisplayRole);
+        names << name.toString();
     }
     return names;
 }

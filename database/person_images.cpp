@@ -181,35 +181,39 @@ bool CopyPersonImageBlobs(DbConnection &connection, qint64 personId, const QByte
     return WritePersonImages(connection, personId, photoBlob, signatureBlob, {}, {});
 }
 
-void DeletePersonImages(DbConnection &connection, qint64 personId, int what)
+bool DeletePersonImages(DbConnection &connection, qint64 personId, int what)
 {
     const auto n = names(connection);
     if (!n)
-        return;
+        return false;
     QSqlQuery q(connection.database());
     if (!run(connection,
              QStringLiteral("SELECT %1 IS NULL, %2 IS NULL FROM %3 WHERE %4 = ?")
                  .arg(n->photo, n->signature, n->table, n->person),
-             {personId}, &q) ||
-        !q.next())
-        return;
+             {personId}, &q))
+        return false;
+    // A person without a row has nothing to delete.
+    if (!q.next())
+        return true;
     const bool noPhoto = q.value(0).toBool();
     const bool noSignature = q.value(1).toBool();
     q.finish();
     if ((what == 2 && noSignature) || (what == 3 && noPhoto))
         what = 1;
     if (what == 1)
-        run(connection, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(n->table, n->person), {personId});
-    else if (what == 2)
-        run(connection,
-            QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL, %4 = NULL WHERE %5 = ?")
-                .arg(n->table, n->photo, n->photoMini, n->photoDate, n->person),
-            {personId});
-    else if (what == 3)
-        run(connection,
-            QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL, %4 = NULL WHERE %5 = ?")
-                .arg(n->table, n->signature, n->signatureMini, n->signatureDate, n->person),
-            {personId});
+        return run(connection, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(n->table, n->person),
+                   {personId});
+    if (what == 2)
+        return run(connection,
+                   QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL, %4 = NULL WHERE %5 = ?")
+                       .arg(n->table, n->photo, n->photoMini, n->photoDate, n->person),
+                   {personId});
+    if (what == 3)
+        return run(connection,
+                   QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL, %4 = NULL WHERE %5 = ?")
+                       .arg(n->table, n->signature, n->signatureMini, n->signatureDate, n->person),
+                   {personId});
+    return false;
 }
 
 bool ReadPersonImageStreams(DbConnection &connection, qint64 personId, QByteArray *photo,

@@ -32,8 +32,9 @@ bool SavePersonImageFiles(DbConnection &connection, qint64 personId, const QStri
 bool CopyPersonImageBlobs(DbConnection &connection, qint64 personId, const QByteArray &photoBlob,
                           const QByteArray &signatureBlob);
 // what 1 deletes the row, 2 clears the photo, 3 the signature (the row goes
-// when the other picture is missing too).
-void DeletePersonImages(DbConnection &connection, qint64 personId, int what);
+// when the other picture is missing too). True when done or when the person
+// has no row; false on error (LastDbError set).
+bool DeletePersonImages(DbConnection &connection, qint64 personId, int what);
 // The stored JPEG data unchanged; see the rules of the card database.
 bool ReadPersonImageStreams(DbConnection &connection, qint64 personId, QByteArray *photo,
                             QByteArray *signature);

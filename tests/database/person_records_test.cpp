@@ -168,14 +168,15 @@ TEST_P(PersonRecordsTest, ImagesThumbnailsAndDeletes)
     EXPECT_TRUE(LoadPersonImages(*c, 5, &loadedPhoto, &loadedSignature));
     EXPECT_EQ(loadedPhoto.size(), photo.size());
     EXPECT_EQ(loadedSignature.size(), signature.size());
-    DeletePersonImages(*c, 5, 3);
+    EXPECT_TRUE(DeletePersonImages(*c, 5, 3));
     QByteArray p, s;
     EXPECT_TRUE(ReadPersonImageStreams(*c, 5, &p, &s));
     EXPECT_TRUE(s.isEmpty());
-    DeletePersonImages(*c, 5, 2);
+    EXPECT_TRUE(DeletePersonImages(*c, 5, 2));
     EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Images\""), 0) << "no signature: the row goes";
     EXPECT_FALSE(LoadPersonImages(*c, 5, &loadedPhoto, &loadedSignature));
     EXPECT_TRUE(loadedPhoto.isNull() && loadedSignature.isNull());
+    EXPECT_TRUE(DeletePersonImages(*c, 5, 1)) << "a person without pictures has nothing to delete";
 
     ASSERT_TRUE(SavePersonImages(*c, 6, nullptr, &signature));
     EXPECT_FALSE(ReadPersonImageStreams(*c, 6, &p, &s));

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/main_window.h"
+
+#include "app/login_state.h"
+#include "app/plugin_discovery.h"
+#include "app/rights.h"
+#include "capture/capture_plugins.h"
+#include "capture/capture_settings.h"
+#include "database/image_export.h"
+#include "database/record_operations.h"
+#include "demo/demo_project.h"
+#include "foundation/client_info.h"
+#include "foundation/ini_file.h"
+#include "foundation/language.h"
+#include "foundation/message_sink.h"
+#include "printing/layout_queries.h"
+#include "printing/layout_view.h"
+#include "printing/print_buttons.h"
+#include "tests/common/program_folder_guard.h"
+#include "tests/common/temp_dir.h"
+
+#include <QAbstractItemModel>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The main window started on the demo installation, each test in a program
+// folder of its own, with everything the program keeps for its run reset.
+namespace vantix::test {
+
+inline void ResetDemoProgramState()
+{
+    ResetIniState();
+    app::ResetLoginState();
+    app::ResetRightsState();
+    ResetLanguageState();
+    ClientInfo = TClientInfo();
+    capture::CurrentCaptureSettings() = capture::CaptureSettings();
+    capture::CapturePlugins() = capture::CapturePluginState();
+    app::FargoMifarePlugin() = app::FargoMifarePluginState();
+    printing::PrintButtonLists() = printing::PrintButtonListSet();
+    printing::DisplayedLayoutState() = printing::LayoutViewState();
+    printing::LayoutDirectory().clear();
+    printing::DisplayedLayout().clear();
+    database::ImageExport = database::ImageExportSettings();
+    database::PhotoLayoutNames().clear();
+}
+
+class DemoWindowTest : public testing::Test
+{
+protected:
+    DemoWindowTest()
+    {
+        ResetDemoProgramState();
+        QString error;
+        created = demo::CreateDemoProgramFolder(dir.path(), &error);
+        EXPECT_TRUE(created) << error.toStdString();
+    }
+    ~DemoWindowTest() override
+    {
+        window.reset();
+        ResetDemoProgramState();
+    }
+
+    bool startWindow(const QString &commandLine = {})
+    {
+        window = std::make_unique<app::MainWindow>();
+        return window->start(commandLine);
+    }
+    int listed() const { return window->ui.DBGrid1->model()->rowCount(); }
+
+    TempDir dir;
+    ProgramFolderGuard folder{dir.path()};
+    ScriptedMessages messages;
+    bool created = false;
+    std::unique_ptr<app::MainWindow> window;
+};
+
+} // namespace vantix::test
