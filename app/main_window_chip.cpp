@@ -408,15 +408,20 @@ void MainWindow::ReaderDataReceived(const QString &reading)
                      QLatin1Char('"'));
             return;
         }
-        ui.DBGrid1->setCurrentIndex(m_cards.cardList().index(m_cards.currentCardRow(), 0));
+        showCurrentListRow();
         if (r.writeField.isEmpty() || !m_cards.connection())
             return;
         database::RowBuffer card(*m_cards.connection());
-        if (database::OpenCardQuery(*m_cards.connection(), mainListRecord().value(QStringLiteral("CardID")).toLongLong(),
-                                    card) &&
-            !card.isEmpty() && card.edit() &&
-            card.setValue(r.writeField, ReaderWriteValue(r.writeData, QDateTime::currentDateTime())))
-            card.post();
+        if (!database::OpenCardQuery(*m_cards.connection(),
+                                     mainListRecord().value(QStringLiteral("CardID")).toLongLong(), card) ||
+            card.isEmpty() || !card.edit() ||
+            !card.setValue(r.writeField, ReaderWriteValue(r.writeData, QDateTime::currentDateTime())))
+            return;
+        if (!card.post()) {
+            ShowMessageBoxFlags(database::LastDbError(), MbIconError);
+            return;
+        }
+        invalidateGroupList();
         return;
     }
     if (r.writeField.isEmpty()) {
@@ -448,8 +453,13 @@ void MainWindow::ReaderDataReceived(const QString &reading)
         ShowInfo(notFound.arg(r.writeField, text));
         return;
     }
-    if (!(card.edit() && card.setValue(r.writeField, text) && card.post()))
+    if (!(card.edit() && card.setValue(r.writeField, text)))
         return;
+    if (!card.post()) {
+        ShowMessageBoxFlags(database::LastDbError(), MbIconError);
+        return;
+    }
+    invalidateGroupList();
     requeryOtherList(fromPersonCards);
     const QSqlRecord record = RecordOfBuffer(card);
     RaiseCardEvent(CardEventEdit, &record);

@@ -81,6 +81,8 @@ void MainWindow::miCommonSettingsClick()
         SetItemIncluded(QStringLiteral("Invoiced"), fields.systemHiddenFields, !edited.InvoiceEnabled);
     handProjectToBatchWork();
     BuildReportMenu();
+    // The archive group may have changed.
+    invalidateGroupList();
     if (searchAgain)
         btGetClick();
 }

@@ -551,6 +551,20 @@ TEST_F(WindowPrinting, TheReaderFindsTheCardAndWritesTodayOrSaysWhatItMissed)
     window->ReaderDataReceived("def");
     EXPECT_EQ(messages.lastText(),
               QString::fromUtf8("Databasen är inte i läge för att skriva värdet def i fältet Field4."));
+
+    // A write the database refuses is said, in both modes, and nothing is stored.
+    window->ui.btEdit->setEnabled(true);
+    test::Exec(*window->cards().connection(),
+               "CREATE TRIGGER refuse_update BEFORE UPDATE ON \"Data\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    window->ReaderDataReceived("ghi");
+    EXPECT_TRUE(messages.lastText().contains("refused")) << messages.lastText().toStdString();
+    EXPECT_EQ(column(currentCardId(), "Field4").toString(), "abc");
+    reader.searchField = "CardNumber";
+    reader.writeData = "{Datum}";
+    const std::size_t before = messages.shown().size();
+    window->ReaderDataReceived(number);
+    ASSERT_GT(messages.shown().size(), before);
+    EXPECT_TRUE(messages.lastText().contains("refused")) << messages.lastText().toStdString();
 }
 
 TEST_F(WindowPrinting, ExportingAllPicturesCountsThePersonsWithAPicture)
