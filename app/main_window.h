@@ -43,10 +43,21 @@ class Graphic;
 //   main_window_project.cpp   project choice, database, opening and switching
 //   main_window_settings.cpp  settings between the window and the stores
 //   main_window_view.cpp      grid colours, zoom, list widths, card panel
-//   main_window_seams.cpp     steps other parts of the program fill in,
-//                             the rights-based commands and the user restriction
-//   main_window_events.cpp    record events and the export button
+//   main_window_seams.cpp     the rights-based commands and the user restriction
+//   main_window_events.cpp    record events, the selected record, the export button
 //   main_window_card_panel.cpp the card information panel
+//   main_window_card_list.cpp the search panel, filters, groups, the card list
+//   main_window_card_commands.cpp new, edit, copy, delete, status, group, notes
+//   main_window_data_fields.cpp the client and permit field setup
+//   main_window_printing.cpp  print buttons and their menus
+//   main_window_chip.cpp      chip units, print-button chip commands, card reader
+//   main_window_pictures.cpp  photo and signature commands, card view pages
+//   main_window_options.cpp   settings, users, rights, password, help, log-out
+//   main_window_connection.cpp the database connection change
+//   main_window_maintenance.cpp maintenance, delivery, invoicing, application import
+//   main_window_tools.cpp     layouts, replace, reports
+//   main_window_import.cpp    the data import
+//   main_window_devices.cpp   reader and encoder setup, stripe commands
 namespace vantix::app {
 
 class MainWindowKeys;
@@ -106,7 +117,10 @@ public:
     void showSignaturePanel(bool shown);
     std::optional<printing::LayoutViewHost> layoutViewHost();
 
-    // -- Steps other parts of the program fill in (main_window_seams.cpp).
+    // -- Steps several commands share: the search, filter and group panels
+    // (main_window_card_list.cpp), print buttons and reader (main_window_printing.cpp,
+    // main_window_chip.cpp), the report menu (main_window_tools.cpp), rights and the
+    // user restriction (main_window_seams.cpp).
     void btGetClick();
     void UpdateGroupPanel();
     void BuildFilterMenu();
