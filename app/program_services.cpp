@@ -89,8 +89,8 @@ void InstallProgramServices(database::CardDatabase &cards, database::MainWindowS
     capture::SetCaptureBackends(&CaptureDevices());
     capture::InstallCaptureAdjuster();
     printing::InstallChipStation(&ChipStations());
-    // The batch print of subsystem 9 prints each card through the same job
-    // as the main window's print buttons.
+    // The batch print prints each card through the same job as the main
+    // window's print buttons.
     exchange::SetCardRecordPrinter([](int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
                                       const QImage &signature, const QImage &photo) {
         return printing::PrintCardRecord(printMode, buttonIndex, record, copyMode, signature, photo);
