@@ -4,12 +4,15 @@
 
 #include "app/login_state.h"
 #include "app/plugin_discovery.h"
+#include "app/replace_value_logic.h"
 #include "app/rights.h"
 #include "capture/capture_plugins.h"
 #include "capture/capture_settings.h"
 #include "database/image_export.h"
 #include "database/record_operations.h"
+#include "devices/fargo_station.h"
 #include "demo/demo_project.h"
+#include "exchange/event_export_layouts.h"
 #include "foundation/client_info.h"
 #include "foundation/ini_file.h"
 #include "foundation/language.h"
@@ -40,12 +43,17 @@ inline void ResetDemoProgramState()
     capture::CurrentCaptureSettings() = capture::CaptureSettings();
     capture::CapturePlugins() = capture::CapturePluginState();
     app::FargoMifarePlugin() = app::FargoMifarePluginState();
+    devices::FargoPluginFolder.clear();
     printing::PrintButtonLists() = printing::PrintButtonListSet();
+    printing::ShowPrintButtonsAsList = false;
     printing::DisplayedLayoutState() = printing::LayoutViewState();
     printing::LayoutDirectory().clear();
     printing::DisplayedLayout().clear();
     database::ImageExport = database::ImageExportSettings();
     database::PhotoLayoutNames().clear();
+    exchange::ResetEventExportLayouts();
+    app::ReplaceHistory().clear();
+    app::ReplaceLastField().clear();
 }
 
 class DemoWindowTest : public testing::Test

@@ -42,6 +42,7 @@
 #include "printing/print_buttons.h"
 #include "printing/session_values.h"
 #include "tests/common/program_folder_guard.h"
+#include "tests/app/demo_window_fixture.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/modal_runner.h"
 #include "tests/database/test_databases.h"
@@ -71,21 +72,7 @@ namespace {
 // Everything the program keeps for its run, back to a fresh start.
 void ResetProgramState()
 {
-    ResetIniState();
-    ResetLoginState();
-    ResetRightsState();
-    ResetLanguageState();
-    ClientInfo = TClientInfo();
-    capture::CurrentCaptureSettings() = capture::CaptureSettings();
-    capture::CapturePlugins() = capture::CapturePluginState();
-    FargoMifarePlugin() = FargoMifarePluginState();
-    devices::FargoPluginFolder.clear();
-    printing::PrintButtonLists() = printing::PrintButtonListSet();
-    printing::DisplayedLayoutState() = printing::LayoutViewState();
-    printing::LayoutDirectory().clear();
-    printing::DisplayedLayout().clear();
-    database::ImageExport = database::ImageExportSettings();
-    database::PhotoLayoutNames().clear();
+    test::ResetDemoProgramState();
 }
 
 // The demo installation as the program folder, each test its own.

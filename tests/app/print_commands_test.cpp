@@ -36,6 +36,7 @@
 #include "printing/print_buttons.h"
 #include "tests/app/app_fixture.h"
 #include "tests/common/program_folder_guard.h"
+#include "tests/app/demo_window_fixture.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/modal_runner.h"
 #include "tests/database/test_databases.h"
@@ -275,23 +276,7 @@ public:
 
 void ResetProgramState()
 {
-    ResetIniState();
-    ResetLoginState();
-    ResetRightsState();
-    ResetLanguageState();
-    ClientInfo = TClientInfo();
-    capture::CurrentCaptureSettings() = capture::CaptureSettings();
-    capture::CapturePlugins() = capture::CapturePluginState();
-    FargoMifarePlugin() = FargoMifarePluginState();
-    devices::FargoPluginFolder.clear();
-    printing::PrintButtonLists() = printing::PrintButtonListSet();
-    printing::ShowPrintButtonsAsList = false;
-    printing::DisplayedLayoutState() = printing::LayoutViewState();
-    printing::LayoutDirectory().clear();
-    printing::DisplayedLayout().clear();
-    database::ImageExport = database::ImageExportSettings();
-    database::PhotoLayoutNames().clear();
-    exchange::ResetEventExportLayouts();
+    test::ResetDemoProgramState();
 }
 
 // The demo installation with an event export layout, the window started on

@@ -39,6 +39,7 @@
 #include "printing/layout_view.h"
 #include "printing/print_buttons.h"
 #include "tests/common/program_folder_guard.h"
+#include "tests/app/demo_window_fixture.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/modal_runner.h"
 #include "tests/database/test_databases.h"
@@ -141,21 +142,7 @@ TEST(WindowCommandRights, EditingTheLayoutNeedsTheLayoutRightAndEncodingACard)
 
 void ResetProgramState()
 {
-    ResetIniState();
-    ResetLoginState();
-    ResetRightsState();
-    ResetLanguageState();
-    ClientInfo = TClientInfo();
-    capture::CurrentCaptureSettings() = capture::CaptureSettings();
-    capture::CapturePlugins() = capture::CapturePluginState();
-    printing::PrintButtonLists() = printing::PrintButtonListSet();
-    printing::DisplayedLayoutState() = printing::LayoutViewState();
-    printing::LayoutDirectory().clear();
-    printing::DisplayedLayout().clear();
-    database::ImageExport = database::ImageExportSettings();
-    database::PhotoLayoutNames().clear();
-    ReplaceHistory().clear();
-    ReplaceLastField().clear();
+    test::ResetDemoProgramState();
 }
 
 // The exchange windows the commands open, answered without a window.
