@@ -57,6 +57,7 @@ using devices::testing::SteppingClock;
 
 const QChar FF = printing::kItemTabMarker;
 
+// Everything the program keeps for its run, back to a fresh start.
 void ResetProgramState()
 {
     ResetIniState();
@@ -76,6 +77,20 @@ void ResetProgramState()
     database::PhotoLayoutNames().clear();
     exchange::ResetEventExportLayouts();
 }
+
+// A printer whose reject bin takes the card away before the next one is
+// fed, as a real one does: pcscd has seen it go when the next try starts.
+class PacedFargoStation : public FakeFargoStation
+{
+public:
+    bool MifareMoveCard(int target) override
+    {
+        const bool moved = FakeFargoStation::MifareMoveCard(target);
+        if (moved && target == devices::FargoRejectBin && rig)
+            rig->waitForCard(false);
+        return moved;
+    }
+};
 
 class PrintRoad : public testing::Test
 {
@@ -174,7 +189,7 @@ protected:
     QString events() const { return QString::fromLatin1(dir.read("out/ev.txt")); }
 
     devices::testing::PcscRig rig;
-    FakeFargoStation station;
+    PacedFargoStation station;
     const devices::ScopedFargoStation installed{station};
     // The station's one-second waits run out at once.
     const devices::ScopedWaitClock clock{PrinterReaderClock{SteppingClock{250}}};
@@ -220,6 +235,7 @@ TEST_F(PrintRoad, ACardThatRefusesTheChipKeyIsRejectedUnprintedAndRaisesNoEvent)
     const auto told = std::count_if(messages.shown().cbegin(), messages.shown().cend(),
                                     [](const MessageRequest &m) { return m.text == "Chipet kunde inte kodas."; });
     EXPECT_EQ(told, 3) << messages.lastText().toStdString();
+    EXPECT_EQ(rig.card().commands().filter("FFCA").size(), 3) << "each card's number read";
     EXPECT_EQ(jobs(), "") << "nothing reached the queue";
     EXPECT_FALSE(QFileInfo::exists(output()));
     EXPECT_EQ(column("Status").toInt(), 2);
