@@ -27,11 +27,10 @@ bool IsPasswordName(const QString &name)
 
 } // namespace
 
-QString LoadImportSettings(const database::SettingsStore &store, const QString &section)
+QString LoadImportSettings(database::SettingsStore &store, const QString &section)
 {
     QString text;
-    auto &reader = const_cast<database::SettingsStore &>(store);
-    reader.BeginSettingsBatch();
+    store.BeginSettingsBatch();
     for (const QString &name : exchange::ImportDataSettingNames()) {
         QString value = store.GetSettingValue(section, name);
         if (value.isEmpty())
@@ -46,7 +45,7 @@ QString LoadImportSettings(const database::SettingsStore &store, const QString &
         }
         text = exchange::SetImportSettingValue(text, name, value);
     }
-    reader.EndSettingsBatch();
+    store.EndSettingsBatch();
     return text;
 }
 

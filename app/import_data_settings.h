@@ -20,7 +20,7 @@ inline constexpr const char *kImportDataSection = "Import data";
 // The settings text (name=value lines, CR LF apart) from the section: only
 // the names with a value, in the wizard's order. The stored password is
 // deciphered; an old plain one is read as it is.
-QString LoadImportSettings(const database::SettingsStore &store, const QString &section = kImportDataSection);
+QString LoadImportSettings(database::SettingsStore &store, const QString &section = kImportDataSection);
 // Writes all twelve names, empty ones too, with the password enciphered.
 // A password that cannot be enciphered is refused with a message and
 // nothing is written. False when something was not written.
