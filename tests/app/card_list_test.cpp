@@ -8,6 +8,7 @@
 #include "database/person_images.h"
 #include "database/settings_store.h"
 #include "foundation/property_string.h"
+#include "tests/app/fake_search_delay.h"
 #include "tests/database/card_db_fixture.h"
 
 #include <QImage>
@@ -175,25 +176,9 @@ TEST(CardListLogicTest, DropDownsBindingsAndPeriods)
     EXPECT_EQ(JoinPeriodText("2025-01-01", "2025-01-31"), "2025-01-01 - 2025-01-31");
 }
 
-// The automatic search on a clock of the test's own.
-class FakeDelay : public SearchDelay
-{
-public:
-    void restart(int milliseconds) override { deadline = now + milliseconds; }
-    void stop() override { deadline = -1; }
-    void advance(int milliseconds)
-    {
-        now += milliseconds;
-        if (deadline >= 0 && now >= deadline && elapsed)
-            elapsed();
-    }
-    int now = 0;
-    int deadline = -1;
-};
-
 TEST(AutoSearchTest, FastTypingSearchesOnce400MsAfterTheLastKey)
 {
-    FakeDelay clock;
+    test::FakeDelay clock;
     std::vector<int> searches;
     AutoSearch search(clock, [&] { searches.push_back(clock.now); });
     search.enabled = true;

@@ -12,6 +12,8 @@
 #include "foundation/property_string.h"
 #include "tests/app/app_fixture.h"
 #include "tests/app/demo_window_fixture.h"
+#include "tests/app/enabled_items.h"
+#include "tests/app/fake_search_delay.h"
 #include "tests/database/modal_runner.h"
 #include "tests/database/test_databases.h"
 
@@ -36,21 +38,6 @@ namespace vantix::app {
 namespace {
 
 using test::CountRows;
-
-class FakeDelay : public SearchDelay
-{
-public:
-    void restart(int milliseconds) override { deadline = now + milliseconds; }
-    void stop() override { deadline = -1; }
-    void advance(int milliseconds)
-    {
-        now += milliseconds;
-        if (deadline >= 0 && now >= deadline && elapsed)
-            elapsed();
-    }
-    int now = 0;
-    int deadline = -1;
-};
 
 class CardListWindowTest : public test::DemoWindowTest
 {
@@ -141,8 +128,8 @@ TEST_F(CardListWindowTest, ANewCurrentRowShowsThatPersonsCardsAndCard)
 TEST_F(CardListWindowTest, TypingSearchesBy400MsAfterTheLastKeyOnlyWithAutomaticSearch)
 {
     start();
-    auto owned = std::make_unique<FakeDelay>();
-    FakeDelay *clock = owned.get();
+    auto owned = std::make_unique<test::FakeDelay>();
+    test::FakeDelay *clock = owned.get();
     window->setSearchDelay(std::move(owned));
     window->SetFilterColumn(0, "CardNumber");
     QLineEdit *edit = window->ui.cbFilter[0]->lineEdit();
@@ -591,21 +578,7 @@ TEST_F(CardCommandRightsTest, TheCardCommandsFollowTheUsersRightsAndTheListedCar
         ASSERT_TRUE(table.add(found)) << name;
         items[name] = found;
     }
-    const auto enabled = [&] {
-        std::set<std::string> on;
-        for (const auto &[name, item] : items) {
-            bool isOn = false;
-            if (auto *menu = qobject_cast<QMenu *>(item))
-                isOn = menu->menuAction()->isEnabled();
-            else if (auto *action = qobject_cast<QAction *>(item))
-                isOn = action->isEnabled();
-            else
-                isOn = qobject_cast<QWidget *>(item)->isEnabled();
-            if (isOn)
-                on.insert(name);
-        }
-        return on;
-    };
+    const auto enabled = [&] { return test::EnabledItems(items); };
     const std::set<std::string> changing{
         "btNew",       "miNewSelected", "miNewNew",         "btEdit",     "btCopy",       "miPopupEdit",
         "miPopupCopy", "miEditStatus",  "miEditProdStatus", "miMoveCard", "btNotePerson", "btNoteCard"};

@@ -37,6 +37,7 @@
 #include "tests/app/app_fixture.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/app/demo_window_fixture.h"
+#include "tests/app/enabled_items.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/modal_runner.h"
 #include "tests/database/test_databases.h"
@@ -163,21 +164,7 @@ TEST_F(PrintCommandRights, EachUserTypeGetsThePrintChipAndPictureItemsOfItsRight
         ASSERT_TRUE(table.add(item)) << name << " has no rule";
         items[name] = item;
     }
-    const auto enabled = [&] {
-        std::set<std::string> on;
-        for (const auto &[name, item] : items) {
-            bool isOn = false;
-            if (auto *menu = qobject_cast<QMenu *>(item))
-                isOn = menu->menuAction()->isEnabled();
-            else if (auto *action = qobject_cast<QAction *>(item))
-                isOn = action->isEnabled();
-            else
-                isOn = qobject_cast<QWidget *>(item)->isEnabled();
-            if (isOn)
-                on.insert(name);
-        }
-        return on;
-    };
+    const auto enabled = [&] { return test::EnabledItems(items); };
     const std::set<std::string> all(std::begin(names), std::end(names));
     const struct
     {
