@@ -97,7 +97,11 @@ QString MakeLengthPrefixedRecord(int kind, const QString &dataHex)
 
 QString IntToHexBytes(qint32 number, int byteCount)
 {
-    const QString digits = QString::number(quint32(number), 16).toUpper();
+    QString digits = QString::number(quint32(number), 16).toUpper();
+    // Whole bytes even when the number is wider than byteCount: an odd
+    // digit would shift every byte after it by half a byte.
+    if (digits.size() % 2 != 0)
+        digits.prepend(QLatin1Char('0'));
     return digits.rightJustified(std::max(0, byteCount) * 2, QLatin1Char('0'));
 }
 

@@ -34,8 +34,9 @@ void PlaceBytes(QByteArray &target, qsizetype offset, const QByteArray &data, qs
 // Hex of a length byte, the data bytes of dataHex and 00. The length byte
 // is the data length plus one, with 40, 80 or C0 added for kind 1, 2 or 3.
 QString MakeLengthPrefixedRecord(int kind, const QString &dataHex);
-// The number in upper-case hex, at least 2 * byteCount digits; negative
-// numbers as their 32-bit two's complement.
+// The number in upper-case hex, at least 2 * byteCount digits and always
+// whole bytes (an even count); negative numbers as their 32-bit two's
+// complement.
 QString IntToHexBytes(qint32 number, int byteCount);
 
 } // namespace vantix::devices

@@ -181,7 +181,8 @@ private:
                 return false;
             position = block ? qint64(*number) * kBlockSize : position + *number;
         }
-        if (position < 0)
+        // An odd digit cannot be placed: the conversion would drop it.
+        if (position < 0 || text->size() % 2 != 0)
             return false;
         const QByteArray bytes = HexToBytes(*text);
         const qsizetype fit = qsizetype(std::clamp<qint64>(kDataSize - position, 0, bytes.size()));

@@ -57,11 +57,33 @@ TEST(ChipHex, LengthPrefixedRecordsMarkTheirKindInTheLengthByte)
     EXPECT_EQ(MakeLengthPrefixedRecord(0, ""), "0100");
 }
 
-TEST(ChipHex, IntegersBecomeAtLeastTwoDigitsPerByte)
+TEST(ChipHex, IntegersBecomeAtLeastTwoDigitsPerByteAndAlwaysWholeBytes)
 {
-    EXPECT_EQ(IntToHexBytes(123, 3), "00007B");
-    EXPECT_EQ(IntToHexBytes(0x12345, 1), "12345");
-    EXPECT_EQ(IntToHexBytes(-1, 2), "FFFFFFFF");
+    struct Case
+    {
+        qint32 number;
+        int bytes;
+        const char *hex;
+    };
+    const Case cases[] = {
+        {123, 3, "00007B"},
+        {123, 1, "7B"},
+        {300, 1, "012C"}, // wider than one byte: whole bytes, not 12C
+        {255, 1, "FF"},
+        {256, 1, "0100"},
+        {0x12345, 1, "012345"},
+        {0x12345, 3, "012345"},
+        {0x12345, 4, "00012345"},
+        {0, 0, "00"},
+        {5, -1, "05"},
+        {-1, 2, "FFFFFFFF"},
+        {0x7FFFFFFF, 1, "7FFFFFFF"},
+    };
+    for (const Case &c : cases) {
+        const QString hex = IntToHexBytes(c.number, c.bytes);
+        EXPECT_EQ(hex, c.hex) << c.number << " in " << c.bytes;
+        EXPECT_EQ(hex.size() % 2, 0) << c.number;
+    }
 }
 
 TEST(LayoutTokens, ReplacementsAreNeverScannedAgainAndAnOpenEndStays)

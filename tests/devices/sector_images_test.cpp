@@ -47,12 +47,17 @@ TEST_F(SectorImages, ValueFunctionsWorkOnTheCharsOfTheValues)
         {"hex({Nr})", "007B"},
         {"hex(3,{Name})", "000000"},
         {"hex(1,{Nr})0C", "7B0C"},
+        {"hex(1,{Wide})FF", "012CFF"}, // 300 in one byte: 01 2C, not 12 CF
+        {"hex(2,{Wide})FF", "012CFF"},
+        {"hex(1,{Wider})FF", "012345FF"},
+        {"hex(0,{Nr})FF", "7BFF"},
         {"org({Id})", "3437313130383135"},
         {"raw({Raw})", "0A0B"},
         {"{Key_A}", kKeyA},
         {"  0A0B\n", "0A0B"},
     };
-    const QString values = "Name=AB\tNr=123\tId=4711-08 15\tRaw=0A0B\tKey_A=" + kKeyA;
+    const QString values =
+        "Name=AB\tNr=123\tWide=300\tWider=74565\tId=4711-08 15\tRaw=0A0B\tKey_A=" + kKeyA;
     for (const Case &c : cases) {
         openLayout(TransportSector("1", "<Object Block=\"0\" Byte=\"0\">" + c.text + "</Object>"));
         const QStringList list = records(values);
@@ -120,10 +125,12 @@ TEST_F(SectorImages, RecordsCarryTheTrailerAndRawImagesTheBytes)
 TEST_F(SectorImages, ObjectsThatCannotBeBuiltFailThePlan)
 {
     for (const char *object : {"<Object Block=\"x\">0A</Object>", "<Object Block=\"-1\">0A</Object>",
-                               "<Object>hex({Big})</Object>", "<Object>hex(2000,01)</Object>"}) {
+                               "<Object>hex({Big})</Object>", "<Object>hex(2000,01)</Object>",
+                               // half a byte cannot be placed
+                               "<Object>0A0</Object>", "<Object>raw({Odd})</Object>", "<Object Block=\"1\">ABC</Object>"}) {
         openLayout(TransportSector("1") + TransportSector("2", object));
         QStringList list;
-        EXPECT_FALSE(BuildSectorImages(NormalizeChipValues("Big=99999999999"), list, true)) << object;
+        EXPECT_FALSE(BuildSectorImages(NormalizeChipValues("Big=99999999999\tOdd=0A0"), list, true)) << object;
         EXPECT_EQ(list.size(), 1) << object; // as far as it got
     }
 }
