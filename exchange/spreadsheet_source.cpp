@@ -226,6 +226,9 @@ QVariant cellValue(const Workbook &book, const QString &type, int style, const Q
     if (IsDateNumberFormat(formatId, code)) {
         bool ok = false;
         const double serial = value.toDouble(&ok);
+        // A serial no date can have (1e300, NaN) is read as the cell's text.
+        if (ok && !ExcelSerialIsDate(serial))
+            return value;
         if (ok)
             return ExcelSerialText(serial, book.date1904, code, formatId);
     }
@@ -287,8 +290,15 @@ bool IsDateNumberFormat(int formatId, const QString &formatCode)
     return false;
 }
 
+bool ExcelSerialIsDate(double serial)
+{
+    return std::isfinite(serial) && serial >= 0 && serial < 2958466;
+}
+
 QString ExcelSerialText(double serial, bool date1904, const QString &formatCode, int formatId)
 {
+    if (!ExcelSerialIsDate(serial))
+        return {};
     const QString bare = formatCode.isEmpty() ? QString() : bareFormatCode(formatCode);
     const bool timeOnlyId = (formatId >= 18 && formatId <= 21) || (formatId >= 45 && formatId <= 47);
     const bool showsTime = timeOnlyId || formatId == 22 || bare.contains(QLatin1Char('h')) ||

@@ -26,8 +26,11 @@ SourceTable TableFromSheet(const SheetCells &sheet, bool header);
 
 // Whether an Excel number format shows a date or a time.
 bool IsDateNumberFormat(int formatId, const QString &formatCode);
+// Whether a serial day number is one Excel shows as a date: 0 up to
+// 31 December 9999 (2958465 and its time of day).
+bool ExcelSerialIsDate(double serial);
 // An Excel serial day number as text: "yyyy-MM-dd", "hh:mm:ss" or both,
-// as the number and its format call for.
+// as the number and its format call for; "" for a serial that is no date.
 QString ExcelSerialText(double serial, bool date1904, const QString &formatCode, int formatId);
 
 // Column index (from 0) of a cell reference such as "AB12"; -1 when none.

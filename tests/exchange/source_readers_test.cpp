@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -69,9 +72,43 @@ TEST(TextSource, LayoutsFollowTheSchemaFormats)
 
 TEST(TextSource, FilesAreReadAsUtf8OrWindows1252)
 {
-    EXPECT_EQ(DecodeTextFile("\xEF\xBB\xBFÅsa"), "Åsa");
-    EXPECT_EQ(DecodeTextFile("Åsa"), "Åsa");
-    EXPECT_EQ(DecodeTextFile("\xC5sa \x80"), QString::fromUtf8("Åsa €"));
+    struct Case
+    {
+        QByteArray bytes;
+        const char *text; // UTF-8
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF\xC3\x85sa", "Åsa"},
+        {"\xC3\x85sa", "Åsa"},
+        {"\xC5sa \x80", "Åsa €"},
+        // Windows-1252 ending in a letter with no line break: nothing lost.
+        {"Ume\xE5", "Umeå"},
+        {"Nr;Ort\r\n1;Ume\xE5", "Nr;Ort\r\n1;Umeå"},
+        {"Ume\xE5\r\n", "Umeå\r\n"},
+        {"\xF6", "ö"},
+        {"G\xE4vle \xC3", "Gävle Ã"},
+        // UTF-8 ending in a whole two-, three- or four-byte letter.
+        {"Ume\xC3\xA5", "Umeå"},
+        {"Pris \xE2\x82\xAC", "Pris €"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        // A UTF-8 letter cut off at the end makes the whole file Windows-1252.
+        {"Ume\xC3", "UmeÃ"},
+        {"\xC3\xA5\xE2\x82", "Ã¥â‚"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DecodeTextFile(c.bytes), QString::fromUtf8(c.text)) << c.bytes.toHex().toStdString();
+}
+
+TEST(TextSource, AWindows1252FileEndingInALetterKeepsItsLastLetter)
+{
+    TempDir dir;
+    const QString path = dir.write("Orter.txt", "Nr\tOrt\r\n1\tLule\xE5\r\n2\tUme\xE5");
+    SourceTable table;
+    ASSERT_TRUE(ReadTextSource(path, TextLayoutFromSchema("TabDelimited", "True"), table, nullptr));
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0].value(1).toString(), "Luleå");
+    EXPECT_EQ(table.rows[1].value(1).toString(), "Umeå");
 }
 
 TEST(TextSource, ACsvFileWithItsSchemaIniBecomesATableOfItsFileName)
@@ -126,6 +163,46 @@ TEST(Spreadsheets, CellReferencesAndDateFormats)
     EXPECT_EQ(ExcelSerialText(0.25, false, {}, 20), "06:00:00");
     EXPECT_EQ(ExcelSerialText(1, false, {}, 14), "1900-01-01");
     EXPECT_EQ(ExcelSerialText(0, true, {}, 14), "1904-01-01");
+}
+
+TEST(Spreadsheets, DateCellsWithSerialsNoDateCanHaveAreReadAsText)
+{
+    struct Case
+    {
+        double serial;
+        const char *text; // as read; the stored number when no date
+    };
+    const Case cases[] = {
+        {1e300, "1E+300"}, // was cast to an integer: undefined
+        {-1e300, "-1E+300"},
+        {2958466, "2958466"},
+        {-1, "-1"},
+        {2958465.5, "9999-12-31 12:00:00"},
+        {2958465, "9999-12-31"},
+        {45292, "2024-01-01"},
+        {0, "1899-12-31"},
+    };
+    TempDir dir;
+    const QString path = dir.filePath("Datum.xlsx");
+    lxw_workbook *book = workbook_new(path.toUtf8().constData());
+    lxw_format *dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Datum");
+    lxw_row_t row = 0;
+    for (const Case &c : cases)
+        worksheet_write_number(sheet, row++, 0, c.serial, dateFormat);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    std::vector<SourceTable> tables;
+    QString error;
+    ASSERT_TRUE(ReadSpreadsheet(path, false, tables, &error)) << error.toStdString();
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(tables[0].rows[i].value(0).toString(), cases[i].text) << cases[i].serial;
+
+    for (const double serial : {std::nan(""), std::numeric_limits<double>::infinity(), 1e300, -0.5, 2958466.0})
+        EXPECT_EQ(ExcelSerialText(serial, false, "yyyy-mm-dd", 164), "") << serial;
 }
 
 TEST(Spreadsheets, AnXlsxWorkbookGivesOneTablePerSheet)
