@@ -44,10 +44,12 @@ SqlFragment comparison(const database::SqlDialect &d, const QString &column, con
 {
     const QString text = d.upperExpr(d.textExpr(column));
     if (c.value.isEmpty()) {
+        // Empty text and NULL look alike to the user, as in the card list's
+        // "(Tomt)" filter: "=" finds both and "<>" neither.
         if (c.op == QLatin1String("="))
-            return {text + QStringLiteral(" IS NULL"), {}, {}};
+            return {d.textOrEmptyExpr(column) + QStringLiteral(" = ''"), {}, {}};
         if (c.op == QLatin1String("<>"))
-            return {text + QStringLiteral(" IS NOT NULL"), {}, {}};
+            return {d.textOrEmptyExpr(column) + QStringLiteral(" <> ''"), {}, {}};
         return SqlFragment::Failed(
             TranslateText(QStringLiteral("The rule on %1 needs a value."), QStringLiteral("Regeln på %1 saknar värde."))
                 .arg(fieldName));

@@ -96,6 +96,33 @@ TEST_P(ReportRulesTest, EachRuleSelectsTheCardsItDescribes)
         EXPECT_EQ(selected(QString::fromUtf8(r.rules)), r.want) << r.rules;
 }
 
+// An empty text and NULL look the same in the card list, so "equal to
+// empty" finds both and "not empty" neither, on every engine.
+TEST_P(ReportRulesTest, AnEmptyValueFindsEmptyTextAndNullAlike)
+{
+    addSample();
+    const qint64 blank = addCard({{"PersonID", 5}, {"ClientName", ""}, {"Status", 2}, {"Group", ""}});
+    struct Row
+    {
+        const char *rules;
+        QList<qint64> want;
+    };
+    const Row rows[] = {
+        {"Group:=:", {bo, blank}},
+        {"Group:=:\"\"", {bo, blank}},
+        {"Group:<>:", {anna, orjan, carl}},
+        {"Group:<>:\"\"", {anna, orjan, carl}},
+        {"Group:=:Stab+=", {anna, bo, blank}},
+        {"Group:=:Stab", {anna}},
+        {"ClientName:=:", {blank}},
+        {"ClientName:<>:", {anna, orjan, carl, bo}},
+        {"ValidTo:=:", {blank}},
+        {"Group:=:;Status:=:10", {bo}},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(selected(QString::fromUtf8(r.rules)), r.want) << r.rules;
+}
+
 TEST_P(ReportRulesTest, ValuesAreBoundSoQuotesAndSqlInThemAreJustText)
 {
     addSample();
