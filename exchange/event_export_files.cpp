@@ -3,6 +3,7 @@
 #include "foundation/file_listing.h"
 #include "foundation/file_names.h"
 #include "foundation/language.h"
+#include "foundation/placeholders.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -128,7 +129,9 @@ qint64 NextExportFileNumber(const QString &folder, const QString &prefix, const 
 QString ExportFileName(const QString &folder, const QString &prefix, qint64 number, int width,
                        const QString &suffix, const QString &extension)
 {
-    return folder + prefix + QString::number(number).rightJustified(width, QLatin1Char('0')) + suffix
+    // Bounded as every value format is: a layout's width builds no name of any size.
+    const int bounded = int(std::clamp<qint64>(width, 0, kMaxValueFormatWidth));
+    return folder + prefix + QString::number(number).rightJustified(bounded, QLatin1Char('0')) + suffix
            + QLatin1Char('.') + extension;
 }
 

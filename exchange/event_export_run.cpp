@@ -8,7 +8,10 @@
 #include "foundation/file_names.h"
 #include "foundation/file_operations.h"
 #include "foundation/language.h"
+#include "foundation/placeholders.h"
 #include "foundation/property_string.h"
+
+#include <algorithm>
 
 namespace vantix::exchange {
 
@@ -87,7 +90,8 @@ bool RunEventExportLayout(const EventExportLayout &layout, const CardEventExport
             names = ToAnsi(ExportNamesLine(settings));
         return AppendExportLine(folder + fileName, ToAnsi(line.text), names, kExportLockWait, error);
     }
-    const int width = GetPropInt(QStringLiteral("FileNumLength"), layout.header, 8);
+    const int width =
+        int(std::clamp<qint64>(GetPropInt(QStringLiteral("FileNumLength"), layout.header, 8), 0, kMaxValueFormatWidth));
     return WriteNumberedExportFile(folder, prop(layout, "FilePrefix"), prop(layout, "FileSuffix"),
                                    prop(layout, "FileExt"), width, ToAnsi(line.text) + "\r\n", error)
         .has_value();

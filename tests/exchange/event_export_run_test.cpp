@@ -3,15 +3,19 @@
 #include "exchange/event_export_record.h"
 #include "exchange/event_export_run.h"
 #include "foundation/ansi_codec.h"
+#include "foundation/placeholders.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -171,6 +175,43 @@ TEST(EventExportFiles, NumberedNamesFollowTheLastFile)
     dir.write("preXpost.dat", ""); // the last name is no number: the count restarts
     EXPECT_EQ(NextExportFileName(folder, "pre", "post", "dat", 3), folder + "pre001post.dat");
     EXPECT_EQ(ExportFileName(folder, "n", 12345, 2, "", "exp"), folder + "n12345.exp"); // never cut
+}
+
+TEST(EventExportFiles, TheNumberWidthIsBoundedWhateverTheLayoutStates)
+{
+    struct Case
+    {
+        int width;
+        qsizetype digits;
+    };
+    const Case cases[] = {
+        {2000000000, kMaxValueFormatWidth}, // built a 4 GB name before
+        {std::numeric_limits<int>::max(), kMaxValueFormatWidth},
+        {int(kMaxValueFormatWidth) + 1, kMaxValueFormatWidth},
+        {int(kMaxValueFormatWidth), kMaxValueFormatWidth},
+        {8, 8},
+        {0, 2},
+        {-5, 2},
+        {std::numeric_limits<int>::min(), 2},
+    };
+    for (const Case &c : cases) {
+        const QString name = ExportFileName("/x/", "p", 42, c.width, "s", "exp");
+        EXPECT_EQ(name.size(), 3 + 1 + c.digits + 1 + 4) << c.width;
+        EXPECT_TRUE(name.endsWith("42s.exp")) << c.width;
+    }
+}
+
+TEST(EventExportRun, AHugeFileNumberWidthInALayoutEndsInAReportedFailure)
+{
+    ExportFolder folder;
+    folder.writeLayout(QStringLiteral("Wide"), {QStringLiteral("FileNumLength=2000000000\tSeparator={Tab}\t")});
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(ExportEvent(Event(1, kRecord), error)); // a name of 100,000 digits cannot be made
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(folder.files("EventExport").isEmpty());
 }
 
 TEST(EventExportFiles, NumberedFilesNeverOverwriteAnExistingFile)
