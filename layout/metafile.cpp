@@ -3,6 +3,7 @@
 #include "layout/metafile_check.h"
 #include "layout/picture_limits.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -99,6 +100,16 @@ int CollectBytes(void *context, char *buffer, int length)
     return length;
 }
 
+// How long one scan or playback of a WMF may take; past it the library is
+// stopped and the picture failed as damaged. The checks of WmfIsSound keep
+// sound pictures far below it.
+constexpr qint64 kWmfPlaybackMs = 3000;
+
+int StopWhenLate(void *clock, float)
+{
+    return static_cast<const QElapsedTimer *>(clock)->elapsed() > kWmfPlaybackMs ? 1 : 0;
+}
+
 // Opens the WMF in a new libwmf session with the raster device; the
 // caller plays it. Null when the library rejects the bytes.
 struct WmfSession
@@ -106,6 +117,7 @@ struct WmfSession
     wmfAPI *api = nullptr;
     bool opened = false;
     wmfD_Rect bbox{};
+    QElapsedTimer clock;
     ~WmfSession()
     {
         if (opened)
@@ -131,6 +143,8 @@ bool OpenWmf(WmfSession &s, QByteArray &bytes)
         wmf_E_None)
         return false;
     s.opened = true;
+    s.clock.start();
+    wmf_status_function(s.api, &s.clock, StopWhenLate);
     return wmf_scan(s.api, 0, &s.bbox) == wmf_E_None;
 }
 
@@ -168,6 +182,7 @@ std::optional<QImage> RenderWmf(const QByteArray &wmf, QSize size)
     device->bbox = s.bbox;
     device->width = unsigned(size.width());
     device->height = unsigned(size.height());
+    s.clock.start();
     if (wmf_play(s.api, 0, &s.bbox) != wmf_E_None)
         return std::nullopt;
     QImage image;

@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 namespace vantix::layout {
 namespace {
 
@@ -437,6 +439,200 @@ bool EmfIsSound(const QByteArray &emf)
     return false; // no EMR_EOF
 }
 
+namespace {
+
+// WMF record functions whose parameters hold coordinates.
+enum WmfFunction : quint16 {
+    MetaSetWindowOrg = 0x020B,
+    MetaSetWindowExt = 0x020C,
+    MetaOffsetWindowOrg = 0x020F,
+    MetaScaleWindowExt = 0x0410,
+    MetaLineTo = 0x0213,
+    MetaMoveTo = 0x0214,
+    MetaExcludeClipRect = 0x0415,
+    MetaIntersectClipRect = 0x0416,
+    MetaEllipse = 0x0418,
+    MetaFloodFill = 0x0419,
+    MetaRectangle = 0x041B,
+    MetaSetPixel = 0x041F,
+    MetaRoundRect = 0x061C,
+    MetaPatBlt = 0x061D,
+    MetaTextOut = 0x0521,
+    MetaPolygon = 0x0324,
+    MetaPolyline = 0x0325,
+    MetaPolyPolygon = 0x0538,
+    MetaExtFloodFill = 0x0548,
+    MetaArc = 0x0817,
+    MetaPie = 0x081A,
+    MetaChord = 0x0830,
+    MetaExtTextOut = 0x0A32,
+};
+
+// The 16-bit parameters of one WMF record (after its size and function).
+struct WmfParams
+{
+    const char *data;
+    qint64 count;
+    qint32 at(qint64 i) const { return i >= 0 && i < count ? qFromLittleEndian<qint16>(data + 2 * i) : 0; }
+};
+
+// The rectangle that holds every window the picture sets (and its
+// placeable frame): what the picture itself says it shows.
+struct WmfExtent
+{
+    bool known = false;
+    qint64 left = 0, top = 0, right = 0, bottom = 0;
+
+    void add(qint64 x1, qint64 y1, qint64 x2, qint64 y2)
+    {
+        const qint64 l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+        if (!known) {
+            left = l, top = t, right = r, bottom = b;
+            known = true;
+            return;
+        }
+        left = std::min(left, l), top = std::min(top, t), right = std::max(right, r), bottom = std::max(bottom, b);
+    }
+    // Drawing may reach well past the window (a frame drawn round it, a
+    // shape cut by it), but not arbitrarily far: eight times the picture's
+    // larger side on each side, and at least 256 units.
+    bool holds(qint64 x, qint64 y) const
+    {
+        if (!known)
+            return true;
+        const qint64 slack = std::max<qint64>(256, 8 * std::max(right - left, bottom - top));
+        return x >= left - slack && x <= right + slack && y >= top - slack && y <= bottom + slack;
+    }
+};
+
+// Calls each(function, params) for every record up to META_EOF; the walk
+// of WmfIsSound has checked the record sizes.
+template<typename Each>
+void ForEachWmfRecord(const char *data, qint64 length, Each each)
+{
+    qint64 pos = 18;
+    while (length - pos >= 6) {
+        const qint64 words = qFromLittleEndian<quint32>(data + pos);
+        const quint16 function = qFromLittleEndian<quint16>(data + pos + 4);
+        if (function == 0 || words < 3 || words * 2 > length - pos)
+            return;
+        each(function, WmfParams{data + pos + 6, words - 3});
+        pos += words * 2;
+    }
+}
+
+// Whether every point the record draws to lies within the extent, and
+// its point counts within the record.
+bool WmfRecordWithin(quint16 function, const WmfParams &p, const WmfExtent &extent)
+{
+    const auto point = [&](qint64 yAt, qint64 xAt) {
+        return yAt < p.count && xAt < p.count ? extent.holds(p.at(xAt), p.at(yAt)) : true;
+    };
+    // (bottom, right, top, left) from word i on.
+    const auto box = [&](qint64 i) { return point(i, i + 1) && point(i + 2, i + 3); };
+    switch (function) {
+    case MetaLineTo: case MetaMoveTo:
+        return point(0, 1);
+    case MetaRectangle: case MetaEllipse: case MetaExcludeClipRect: case MetaIntersectClipRect:
+        return box(0);
+    case MetaRoundRect:
+        return box(2);
+    case MetaArc: case MetaPie: case MetaChord:
+        return box(4);
+    case MetaSetPixel: case MetaFloodFill:
+        return point(2, 3);
+    case MetaExtFloodFill:
+        return point(3, 4);
+    case MetaPatBlt: // rop (2 words), height, width, y, x
+        return point(4, 5) && extent.holds(qint64(p.at(5)) + p.at(3), qint64(p.at(4)) + p.at(2));
+    case MetaTextOut: {
+        const qint64 at = 1 + (qint64(quint16(p.at(0))) + 1) / 2;
+        return at + 1 < p.count && point(at, at + 1);
+    }
+    case MetaExtTextOut:
+        return point(0, 1);
+    case MetaPolygon: case MetaPolyline: {
+        const qint64 points = quint16(p.at(0));
+        if (1 + 2 * points > p.count)
+            return false;
+        for (qint64 i = 0; i < points; ++i)
+            if (!point(2 + 2 * i, 1 + 2 * i))
+                return false;
+        return true;
+    }
+    case MetaPolyPolygon: {
+        const qint64 polygons = quint16(p.at(0));
+        if (1 + polygons > p.count)
+            return false;
+        qint64 points = 0;
+        for (qint64 i = 0; i < polygons; ++i)
+            points += quint16(p.at(1 + i));
+        const qint64 first = 1 + polygons;
+        if (first + 2 * points > p.count)
+            return false;
+        for (qint64 i = 0; i < points; ++i)
+            if (!point(first + 2 * i + 1, first + 2 * i))
+                return false;
+        return true;
+    }
+    default:
+        return true;
+    }
+}
+
+// The picture's own extent: the placeable frame and every window its
+// records set, moved and scaled as they go.
+WmfExtent WmfOwnExtent(const QByteArray &wmf, qint64 start, const char *data, qint64 length)
+{
+    WmfExtent extent;
+    if (start == 22)
+        extent.add(qFromLittleEndian<qint16>(wmf.constData() + 6), qFromLittleEndian<qint16>(wmf.constData() + 8),
+                   qFromLittleEndian<qint16>(wmf.constData() + 10), qFromLittleEndian<qint16>(wmf.constData() + 12));
+    qint64 orgX = 0, orgY = 0, extX = 0, extY = 0;
+    bool window = false;
+    ForEachWmfRecord(data, length, [&](quint16 function, const WmfParams &p) {
+        switch (function) {
+        case MetaSetWindowOrg:
+            orgY = p.at(0), orgX = p.at(1);
+            break;
+        case MetaSetWindowExt:
+            extY = p.at(0), extX = p.at(1);
+            window = true;
+            break;
+        case MetaOffsetWindowOrg:
+            orgY += p.at(0), orgX += p.at(1);
+            break;
+        case MetaScaleWindowExt: // yDenom, yNum, xDenom, xNum
+            if (p.at(0) != 0 && p.at(2) != 0)
+                extY = extY * p.at(1) / p.at(0), extX = extX * p.at(3) / p.at(2);
+            break;
+        default:
+            return;
+        }
+        if (window)
+            extent.add(orgX, orgY, orgX + extX, orgY + extY);
+    });
+    return extent;
+}
+
+} // namespace
+
+bool WmfDrawsWithinItsExtent(const QByteArray &wmf)
+{
+    const qint64 start = wmf.size() >= 22 && qFromLittleEndian<quint32>(wmf.constData()) == 0x9AC6CDD7 ? 22 : 0;
+    const qint64 length = wmf.size() - start;
+    if (length < 18)
+        return false;
+    const char *data = wmf.constData() + start;
+    const WmfExtent extent = WmfOwnExtent(wmf, start, data, length);
+    bool within = true;
+    ForEachWmfRecord(data, length, [&](quint16 function, const WmfParams &p) {
+        if (within)
+            within = WmfRecordWithin(function, p, extent);
+    });
+    return within;
+}
+
 bool WmfIsSound(const QByteArray &wmf)
 {
     qint64 start = 0;
@@ -465,7 +661,7 @@ bool WmfIsSound(const QByteArray &wmf)
         if (words < 3 || words > maxRecordWords || words * 2 > length - pos)
             return false;
         if (function == 0)
-            return true; // META_EOF
+            return WmfDrawsWithinItsExtent(wmf); // META_EOF
         pos += words * 2;
     }
     return false; // no end record

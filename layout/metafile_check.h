@@ -13,8 +13,17 @@ namespace vantix::layout {
 bool EmfIsSound(const QByteArray &emf);
 
 // A WMF (placeable or standard) whose records lie inside the file, none
-// larger than the header's largest record, and whose object count the file
-// could hold.
+// larger than the header's largest record, whose object count the file
+// could hold, and which draws within its own extent (below).
 bool WmfIsSound(const QByteArray &wmf);
+
+// True when every point the WMF draws to (lines, shapes, polygons, text,
+// fills, clip rectangles) lies within a bounded margin round the picture's
+// own extent (its placeable frame and the windows its records set), and
+// every point count lies inside its record. A picture that states no
+// extent is not held to one. The size the library derives for a picture
+// comes from where it draws: far-off points made a 40 x 20 picture
+// thousands of pixels wide.
+bool WmfDrawsWithinItsExtent(const QByteArray &wmf);
 
 } // namespace vantix::layout

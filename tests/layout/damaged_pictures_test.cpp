@@ -138,6 +138,81 @@ TEST(DamagedMetafiles, WmfHeadersOutsideTheFileAreRefused)
     }
 }
 
+// Where a WMF draws decides the size the library gives it: a 40 x 20
+// picture drawing at x = -22016 became 16543 x 400 pixels and took seconds
+// and over 100 MB. Points far outside the picture's own extent (its frame
+// and its windows, with a margin of eight times its larger side) refuse it.
+TEST(DamagedMetafiles, WmfDrawingFarOutsideItsOwnExtentIsRefusedQuickly)
+{
+    const QByteArray found = QByteArray::fromBase64(
+        "183GmmgAAAAAAAAAFABgAAAAAABNVwEACQAAAzQAAAACAAgAAAAAAAUAAAALAgAAAAAFAAAADAIUACgABwAAAPwCAAAAoAAAAAAEAAAALQEA"
+        "AAgAAAD6AgUAAAAAAAAAAAAEAAAALQEBAAcAAAAbBBUCKQAAAACqAwAAAAAA");
+    ASSERT_EQ(found.size(), 126);
+    const QByteArray sound = MakePlaceableWmf(40, 20, qRgb(0, 160, 0));
+    const int rectangle = 22 + 18 + 66 + 6; // bottom, right, top, left of the RECTANGLE record
+    const auto withRectangle = [&](qint16 bottom, qint16 right, qint16 top, qint16 left) {
+        QByteArray bytes = sound;
+        put16(bytes, rectangle, quint16(bottom));
+        put16(bytes, rectangle + 2, quint16(right));
+        put16(bytes, rectangle + 4, quint16(top));
+        put16(bytes, rectangle + 6, quint16(left));
+        return bytes;
+    };
+    // The window is 40 x 20 from 0: the margin is 8 x 40 = 320 units.
+    struct Case
+    {
+        QByteArray bytes;
+        bool sound;
+        const char *name;
+    };
+    const Case cases[] = {
+        {found, false, "the file fuzzing found"},
+        {withRectangle(21, 41, 0, -22016), false, "left at -22016"},
+        {withRectangle(21, 41, 0, -321), false, "left just past the margin"},
+        {withRectangle(21, 361, 0, 0), false, "right just past the margin"},
+        {withRectangle(341, 41, 0, 0), false, "bottom just past the margin"},
+        {withRectangle(21, 32767, -32768, 0), false, "the whole 16-bit range"},
+        {withRectangle(21, 41, 0, -320), true, "left at the margin"},
+        {withRectangle(340, 360, -300, -320), true, "every side at the margin"},
+        {withRectangle(21, 41, 0, 0), true, "the picture as written"},
+        {sound, true, "the writer's own"},
+    };
+    vantix::ScriptedMessages messages;
+    vantix::test::TempDir dir;
+    for (const Case &c : cases) {
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_EQ(WmfIsSound(c.bytes), c.sound) << c.name;
+        EXPECT_EQ(Metafile::FromBytes(c.bytes).has_value(), c.sound) << c.name;
+        QImage bitmap;
+        EXPECT_EQ(LoadPictureFileToBitmap(dir.write("picture.wmf", c.bytes), bitmap), c.sound) << c.name;
+        EXPECT_LT(clock.elapsed(), 2000) << c.name;
+    }
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST(DamagedMetafiles, WmfPointCountsBeyondTheirRecordAreRefused)
+{
+    // A POLYGON of the count stated over three points, before EOF.
+    const auto withPolygon = [](quint16 count) {
+        QByteArray bytes = MakePlaceableWmf(40, 20, qRgb(0, 160, 0));
+        QByteArray record;
+        QDataStream r(&record, QIODevice::WriteOnly);
+        r.setByteOrder(QDataStream::LittleEndian);
+        r << quint32(3 + 1 + 6) << quint16(0x0324) << count;
+        for (const qint16 v : {0, 0, 40, 0, 20, 20})
+            r << v;
+        bytes.insert(bytes.size() - 6, record);
+        put32(bytes, 22 + 6, quint32((bytes.size() - 22) / 2));
+        put32(bytes, 22 + 12, 10); // the largest record
+        return bytes;
+    };
+    EXPECT_TRUE(WmfIsSound(withPolygon(3)));
+    EXPECT_TRUE(WmfIsSound(withPolygon(2)));
+    EXPECT_FALSE(WmfIsSound(withPolygon(4)));
+    EXPECT_FALSE(WmfIsSound(withPolygon(0xFFFF)));
+}
+
 TEST(PictureBound, OversizedFramesFailWithAMessage)
 {
     vantix::ScriptedMessages messages;
