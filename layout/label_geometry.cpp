@@ -68,6 +68,11 @@ LabelGeometry ComputeLabelGeometry(const LabelSheetSpec &sheet, double pixelsPer
         g.columns = g.rows = 1;
         return g;
     }
+    if (g.columns > kMaxLabelsAcrossOrDown || g.rows > kMaxLabelsAcrossOrDown) {
+        g.error = LabelSheetError::TooManyLabels;
+        g.columns = g.rows = 1;
+        return g;
+    }
     const Converted<double> left = ParseLayoutNumber(sheet.marginLeft);
     const Converted<double> top = ParseLayoutNumber(sheet.marginTop);
     const Converted<double> right = ParseLayoutNumber(sheet.marginRight);
@@ -119,6 +124,10 @@ QString LabelSheetErrorText(LabelSheetError error)
     case LabelSheetError::MarginUnreadable:
         return TranslateText("A margin of the label layout is not a number.",
                              "En marginal i etikettlayouten är inte ett tal.");
+    case LabelSheetError::TooManyLabels:
+        return TranslateText("The label layout has more labels across or down than a sheet holds (at most %1).",
+                             "Etikettlayouten har fler etiketter i bredd eller höjd än ett ark rymmer (högst %1).")
+            .arg(kMaxLabelsAcrossOrDown);
     case LabelSheetError::MarginsExceedSheet:
         return TranslateText("The margins of the label layout leave no room for a label.",
                              "Etikettlayoutens marginaler lämnar ingen plats för en etikett.");

@@ -29,6 +29,10 @@ struct LabelSheetSpec
 // The sheet keys of a header record, read unscaled.
 LabelSheetSpec LabelSheetSpecFromHeader(const QString &header);
 
+// The most labels across or down a sheet holds: a 1,000 mm sheet of 1 mm
+// labels. The counts and their product stay far inside an int.
+inline constexpr int kMaxLabelsAcrossOrDown = 1000;
+
 enum class LabelSheetError {
     None,
     SheetSizeUnreadable, // wid or hei is no number
@@ -36,6 +40,7 @@ enum class LabelSheetError {
     RowsInvalid,         // etr no whole number or below 1
     MarginUnreadable,    // a margin is no number
     MarginsExceedSheet,  // no room is left for a label across or down
+    TooManyLabels,       // etk or etr beyond kMaxLabelsAcrossOrDown
 };
 
 struct LabelGeometry

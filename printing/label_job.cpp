@@ -135,6 +135,7 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
     engine.pageExtentX = 0;
     engine.pageExtentY = 0;
 
+    // Both counts are bounded by the geometry, so the product fits.
     const int perSheet = geometry.columns * geometry.rows;
     LabelCounters at;
     if (labelsDone > 0) {
@@ -150,7 +151,7 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
             layout::SetFieldValue(QStringLiteral("Sida"), QString::number(at.page));
             if (totalCount > 0)
                 layout::SetFieldValue(QStringLiteral("Sidor totalt"),
-                                      QString::number((totalCount + perSheet - 1) / perSheet));
+                                      QString::number((qint64(totalCount) + perSheet - 1) / perSheet));
             ok = DrawCardSide(context, engine.pageLines, 0, false, offsetXMm, offsetYMm);
         }
         layout::SetFieldValue(QStringLiteral("Rad"), QString::number(at.row + 1));

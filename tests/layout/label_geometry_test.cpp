@@ -71,6 +71,12 @@ TEST(LabelGeometry, InvalidSheetsAreReportedNotDivided)
         {Sheet("210", "297", "3", "7", "110", "0", "100"), LabelSheetError::MarginsExceedSheet},
         {Sheet("210", "297", "3", "7", "0", "200", "0", "120"), LabelSheetError::MarginsExceedSheet},
         {Sheet("", "", "3", "7"), LabelSheetError::MarginsExceedSheet},
+        // Counts whose product wrapped an int (65536 x 65536 is 0) and neighbours.
+        {Sheet("210", "297", "65536", "65536"), LabelSheetError::TooManyLabels},
+        {Sheet("210", "297", "2147483647", "2"), LabelSheetError::TooManyLabels},
+        {Sheet("210", "297", "1001", "1"), LabelSheetError::TooManyLabels},
+        {Sheet("210", "297", "1", "1001"), LabelSheetError::TooManyLabels},
+        {Sheet("210", "297", "2147483648", "2"), LabelSheetError::ColumnsInvalid},
     };
     for (const auto &c : cases) {
         const LabelGeometry g = ComputeLabelGeometry(c.sheet);
@@ -84,6 +90,14 @@ TEST(LabelGeometry, InvalidSheetsAreReportedNotDivided)
         EXPECT_GE(g.labelHeightMm, 0) << name;
     }
     EXPECT_TRUE(LabelSheetErrorText(LabelSheetError::None).isEmpty());
+}
+
+TEST(LabelGeometry, TheMostLabelsASheetHoldsAreStillASheet)
+{
+    const LabelGeometry g = ComputeLabelGeometry(Sheet("1000", "1000", "1000", "1000"));
+    ASSERT_TRUE(g.ok());
+    EXPECT_EQ(g.columns * g.rows, 1000000);
+    EXPECT_DOUBLE_EQ(g.labelWidthMm, 1);
 }
 
 TEST(LabelGeometry, HeaderKeysAreReadUnscaled)

@@ -149,6 +149,8 @@ TEST_F(LabelSheet, InvalidSheetsPrintNothingAndSaySo)
         "typcsz\twid210\thei297\tetkthree\tetr8\t",
         "typcsz\twid210\thei297\tetk3\tetr8\teml150\temr70\t",
         "typcsz\twid210\thei297\tetk3\tetr8\temt5\temb300\t",
+        "typcsz\twid210\thei297\tetk65536\tetr65536\t", // the product wrapped to 0
+        "typcsz\twid210\thei297\tetk1001\tetr1\t",
     };
     PreviewDriver driver({});
     for (const char *header : headers) {
