@@ -1,10 +1,12 @@
 #include "printing/list_geometry.h"
 
 #include "foundation/conversion.h"
+#include "foundation/language.h"
 #include "foundation/rounding.h"
 #include "layout/layout_record.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vantix::printing {
 namespace {
@@ -31,6 +33,23 @@ std::optional<int> WholeNumber(const QString &text)
 }
 
 } // namespace
+
+bool ListLengthInRange(const QString &length, double unitsPerMm)
+{
+    if (length.isEmpty())
+        return true;
+    const Converted<double> value = layout::ParseLayoutNumber(length);
+    // An unreadable text takes its default, as before.
+    return !value.ok || (std::isfinite(value.value) && std::abs(value.value) <= kMaxListLengthMm * unitsPerMm);
+}
+
+QString DamagedListTableText()
+{
+    return TranslateText("The list layout is damaged: a row height, line width, column width or row count of its "
+                         "list is out of range.",
+                         "Listlayouten är skadad: en radhöjd, linjebredd, kolumnbredd eller ett radantal i dess "
+                         "lista ligger utanför det tillåtna.");
+}
 
 int ListStyleRowsPerPage(int callerRows, const QString &rco)
 {
@@ -73,6 +92,15 @@ QString ListPageCountText(int callerPageCount, int rowCount, int recordsPerPage)
 ListTableGeometry ComputeListTable(const ListTableSpec &tableSpec)
 {
     ListTableGeometry g;
+    const std::optional<int> rco = WholeNumber(tableSpec.rco);
+    bool inRange = ListLengthInRange(tableSpec.rhe) && ListLengthInRange(tableSpec.psz) &&
+                   (!rco || *rco <= kMaxListTableRows);
+    for (const QString &quarterMm : tableSpec.columnWidths)
+        inRange = inRange && ListLengthInRange(quarterMm, 4);
+    if (!inRange) {
+        g.damaged = true;
+        return g;
+    }
     g.box = tableSpec.box;
     g.cellMargin = Round(0.25 * tableSpec.pixelsPerMmX);
     g.lineWidth = std::max(2, Round(MmOr(tableSpec.psz, 0.25) * tableSpec.pixelsPerMmX));
@@ -93,7 +121,6 @@ ListTableGeometry ComputeListTable(const ListTableSpec &tableSpec)
     g.drawnWidth = x;
 
     const int height = tableSpec.box.height();
-    const std::optional<int> rco = WholeNumber(tableSpec.rco);
     if (rco && *rco >= 2) {
         g.rows = *rco;
         g.rowHeight = std::max(1, (height - g.rowLineWidth) / (*rco - 1));

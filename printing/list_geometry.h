@@ -61,8 +61,15 @@ struct ListTableSpec
     QStringList columnWidths; // quarter millimetres
 };
 
+// The largest length a list object may state (10 m) and the most rows a
+// table may hold: beyond them the layout is damaged, as is a length that is
+// no finite number; pixels computed from either would not fit an int.
+inline constexpr double kMaxListLengthMm = 10000;
+inline constexpr int kMaxListTableRows = 1000;
+
 struct ListTableGeometry
 {
+    bool damaged = false; // a size out of range: nothing else is set
     QRect box;
     int cellMargin = 0;      // p
     int lineWidth = 0;       // L, under the caption row
@@ -80,7 +87,15 @@ struct ListTableGeometry
     int frameHeight() const { return rowHeight + lineWidth + rows * rowHeight; }
 };
 
+// Refuses (damaged) a row height, line width or column width that is no
+// finite number or lies beyond kMaxListLengthMm, and more rows than
+// kMaxListTableRows.
 ListTableGeometry ComputeListTable(const ListTableSpec &tableSpec);
+// True when the text is empty or unreadable (a default) or a length within
+// the bound, in units of 1 / unitsPerMm millimetres (4: quarter mm).
+bool ListLengthInRange(const QString &length, double unitsPerMm = 1);
+// The message for a list object whose sizes are refused.
+QString DamagedListTableText();
 
 enum class CellAlign { Center, Right, Left };
 // "0" centre, "1" right, anything else left.

@@ -273,9 +273,11 @@ bool ListPrintJob::drawRow(State &state)
             if (!DrawCardSide(context, engine.frontLines, 0, false, state.offsetXMm, state.offsetYMm,
                               engine.imagesFirst))
                 return false;
-            DrawListTable(context, state.objectLine, *this, -1, state.offsetXMm, state.offsetYMm);
+            if (!DrawListTable(context, state.objectLine, *this, -1, state.offsetXMm, state.offsetYMm))
+                return false;
         }
-        DrawListTable(context, state.objectLine, *this, state.rowOnPage, state.offsetXMm, state.offsetYMm);
+        if (!DrawListTable(context, state.objectLine, *this, state.rowOnPage, state.offsetXMm, state.offsetYMm))
+            return false;
         ++state.rowOnPage;
         return true;
     }
@@ -371,9 +373,12 @@ void ListPrintJob::abort()
 
 void ListPrintJob::fail(const QString &message)
 {
+    // The message may be the job's own (its context's failure): kept
+    // before abort() frees the job's state.
+    const QString text = message;
     abort();
-    if (!message.isEmpty())
-        ShowMessageBox(message, MbIconError, MbOk);
+    if (!text.isEmpty())
+        ShowMessageBox(text, MbIconError, MbOk);
 }
 
 bool LastListJobPrintedListLayout()

@@ -10,6 +10,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
+#include <cmath>
+
 namespace vantix::printing {
 namespace {
 
@@ -131,6 +133,18 @@ void DrawFrame(QPainter &painter, const ListTableGeometry &table, const QString 
 ListTableGeometry ListTableOnContext(const DrawContext &context, const QString &objectLine,
                                      const ListColumns &columns, double offsetXMm, double offsetYMm)
 {
+    for (const char *key : {"top", "lft", "wid", "hei"})
+        if (!ListLengthInRange(Value(key, objectLine))) {
+            ListTableGeometry damaged;
+            damaged.damaged = true;
+            return damaged;
+        }
+    if (!std::isfinite(offsetXMm) || !std::isfinite(offsetYMm) || std::abs(offsetXMm) > kMaxListLengthMm ||
+        std::abs(offsetYMm) > kMaxListLengthMm) {
+        ListTableGeometry damaged;
+        damaged.damaged = true;
+        return damaged;
+    }
     ListTableSpec tableSpec;
     const int top =
         Round(Mm("top", objectLine) * context.pixelsPerMmY) + Round(offsetYMm * context.pixelsPerMmY);
@@ -149,14 +163,18 @@ ListTableGeometry ListTableOnContext(const DrawContext &context, const QString &
     return ComputeListTable(tableSpec);
 }
 
-void DrawListTable(DrawContext &context, const QString &objectLine, const ListColumns &columns, int row,
+bool DrawListTable(DrawContext &context, const QString &objectLine, const ListColumns &columns, int row,
                    double offsetXMm, double offsetYMm)
 {
     if (objectLine.isEmpty() || !context.painter)
-        return;
+        return true;
+    const ListTableGeometry table = ListTableOnContext(context, objectLine, columns, offsetXMm, offsetYMm);
+    if (table.damaged) {
+        context.failure = DamagedListTableText();
+        return false;
+    }
     QPainter &painter = *context.painter;
     painter.save();
-    const ListTableGeometry table = ListTableOnContext(context, objectLine, columns, offsetXMm, offsetYMm);
     RowPainter rows{painter, table, columns, ListFont(context, objectLine),
                     ColourOr(Value("col", objectLine), Qt::black)};
     painter.setFont(rows.baseFont);
@@ -168,7 +186,7 @@ void DrawListTable(DrawContext &context, const QString &objectLine, const ListCo
         for (int i = 0; i < table.columns.size(); ++i)
             rows.writeCell(i, columns.PrintListColumnFields.value(i), top, rows.textColour);
         painter.restore();
-        return;
+        return true;
     }
 
     const int top = table.rowTop(row) + rows.textOffset;
@@ -191,6 +209,7 @@ void DrawListTable(DrawContext &context, const QString &objectLine, const ListCo
         }
     }
     painter.restore();
+    return true;
 }
 
 } // namespace vantix::printing

@@ -23,15 +23,17 @@ struct ListColumns
     QStringList ListPrintRowStyles;
 };
 
-// The table's geometry on the context's device at the offsets.
+// The table's geometry on the context's device at the offsets; damaged
+// when a place or size of the object is out of range.
 ListTableGeometry ListTableOnContext(const DrawContext &context, const QString &objectLine,
                                      const ListColumns &columns, double offsetXMm, double offsetYMm);
 
 // Row -1 draws the frame, its lines and the captions; a row index draws
 // that row of the page from the field table: a "SumInfo" value as a sum
 // line, a "RowInfo" value across the first column, else every visible
-// column's value cut to fit.
-void DrawListTable(DrawContext &context, const QString &objectLine, const ListColumns &columns, int row,
+// column's value cut to fit. False, with the context's failure set and
+// nothing drawn, for a list object whose sizes are refused as damaged.
+bool DrawListTable(DrawContext &context, const QString &objectLine, const ListColumns &columns, int row,
                    double offsetXMm, double offsetYMm);
 
 } // namespace vantix::printing

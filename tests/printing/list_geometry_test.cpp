@@ -130,6 +130,47 @@ TEST(ListGeometry, RowHeightAndRowsFromTheListObject)
     EXPECT_GT(g.rows, 0);
 }
 
+TEST(ListGeometry, SizesBeyondAnyPageRefuseTheTableAsDamaged)
+{
+    struct Case
+    {
+        const char *rhe, *psz, *rco, *width;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"1e300", "", "", "160", true}, // cast to int was undefined
+        {"-1e300", "", "", "160", true},
+        {"10001", "", "", "160", true},
+        {"", "1e300", "", "160", true},
+        {"", "", "", "1e300", true},
+        {"", "", "", "-1e20", true},
+        {"", "", "", "40001", true},
+        {"", "", "1001", "160", true},
+        {"", "", "2147483647", "160", true},
+        // Neighbours that still make a table.
+        {"10000", "", "", "160", false},
+        {"", "", "", "40000", false},
+        {"", "", "1000", "160", false},
+        {"5", "0,25", "", "160", false},
+        {"fem", "x", "y", "z", false}, // unreadable: the defaults, as before
+        {"inf", "nan", "", "1e400", false},
+    };
+    for (const Case &c : cases) {
+        ListTableSpec tableSpec = TenPixelTable();
+        tableSpec.rhe = c.rhe;
+        tableSpec.psz = c.psz;
+        tableSpec.rco = c.rco;
+        tableSpec.columnWidths = {"160", c.width};
+        const ListTableGeometry g = ComputeListTable(tableSpec);
+        EXPECT_EQ(g.damaged, c.damaged) << c.rhe << " " << c.psz << " " << c.rco << " " << c.width;
+        if (!g.damaged) {
+            EXPECT_GE(g.rowHeight, 1) << c.rhe;
+            EXPECT_LE(g.drawnWidth, tableSpec.box.width()) << c.width;
+        }
+    }
+    EXPECT_FALSE(DamagedListTableText().isEmpty());
+}
+
 TEST(ListGeometry, CellTextsAreCutFromTheEndAndAligned)
 {
     const TextMeasure tenPerChar = [](const QString &text) { return int(text.size()) * 10; };

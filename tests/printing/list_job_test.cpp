@@ -230,6 +230,35 @@ TEST_F(ListJob, AbortedJobWritesNothing)
     EXPECT_FALSE(Engine().busy);
 }
 
+// A list object whose sizes no page can have is a damaged layout: the
+// first row fails with the message, nothing is written, and the job's own
+// message outlives the job it ends (it was read after being freed).
+TEST_F(ListJob, ADamagedListObjectFailsTheFirstRowWithItsMessage)
+{
+    for (const char *lob : {"rhe1e300\t", "rco2147483647\t", "rhe10001\t", "rco1001\t"}) {
+        const QString damaged = WriteListLayout(dir, "damaged.kvl", lob);
+        ScriptedMessages messages;
+        ListPrintJob job;
+        ASSERT_TRUE(job.start(damaged, Pdf(3))) << lob;
+        SetNameAmountColumns(job);
+        FillRow(1);
+        EXPECT_FALSE(job.printRow()) << lob;
+        EXPECT_FALSE(job.hasTarget()) << lob;
+        ASSERT_EQ(messages.shown().size(), 1u) << lob;
+        EXPECT_EQ(messages.lastText(), DamagedListTableText()) << lob;
+        EXPECT_FALSE(QFileInfo::exists(pdf)) << lob;
+        EXPECT_FALSE(Engine().busy) << lob;
+    }
+    // The neighbours at the bound still print.
+    const QString edge = WriteListLayout(dir, "edge.kvl", "rhe5\trco1000\t");
+    ListPrintJob job;
+    ASSERT_TRUE(job.start(edge, Pdf(2)));
+    SetNameAmountColumns(job);
+    EXPECT_TRUE(PrintRows(job, 2));
+    EXPECT_TRUE(job.end());
+    EXPECT_TRUE(QFileInfo::exists(pdf));
+}
+
 TEST_F(ListJob, MissingLayoutIsReportedAndNothingStarts)
 {
     ScriptedMessages messages;
