@@ -7,6 +7,9 @@
 
 #include <QWidget>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vantix::printing {
 namespace {
 
@@ -15,9 +18,16 @@ double Number(const QString &key, const QString &record)
     return layout::ParseLayoutNumber(layout::GetLayoutValue(key, record)).value;
 }
 
+// Pixels are held within this bound: a damaged length (1e28 mm) gives a
+// box far off every page instead of a conversion without a defined result,
+// and sums of a few such values still fit an int.
+constexpr double kMaxObjectPixels = 1 << 24;
+
 int Round(double v)
 {
-    return int(RoundHalfEven(v));
+    if (std::isnan(v))
+        return 0;
+    return int(RoundHalfEven(std::clamp(v, -kMaxObjectPixels, kMaxObjectPixels)));
 }
 
 } // namespace

@@ -26,7 +26,8 @@ struct SideGeometry
 QSize CardExtents(const SideGeometry &side);
 // The box of a record (top, lft, wid, hei read scaled by GetLayoutValue).
 QRect ObjectBox(const SideGeometry &side, const QString &record);
-// The same from values in millimetres.
+// The same from values in millimetres. Every pixel value is held within
+// +-16,777,216, so a damaged length gives a box far off the page.
 QRect ObjectBoxMm(const SideGeometry &side, double topMm, double leftMm, double widthMm, double heightMm);
 
 // The rectangle a picture of the size takes in the box: the whole box

@@ -17,6 +17,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 
+#include <cmath>
 #include <memory>
 
 namespace vantix::printing {
@@ -117,7 +118,13 @@ bool StartPdfDocument(const QString &layoutFile)
     double widthMm = 0;
     double heightMm = 0;
     GetLayoutPageSize(layoutFile, widthMm, heightMm);
-    const QSize points(int(RoundHalfEven(widthMm * 72 / 25.4)), int(RoundHalfEven(heightMm * 72 / 25.4)));
+    // A PDF page is at most 14,400 points a side; a layout stating more (a
+    // damaged size, 1e28 mm) keeps the writer's own page.
+    const auto pagePoints = [](double mm) {
+        const double points = mm * 72 / 25.4;
+        return std::isfinite(points) && points > 0 && points <= 14400 ? int(RoundHalfEven(points)) : 0;
+    };
+    const QSize points(pagePoints(widthMm), pagePoints(heightMm));
     if (points.width() > 0 && points.height() > 0)
         writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));

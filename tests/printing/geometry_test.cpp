@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace vantix::printing {
 namespace {
 
@@ -55,6 +58,35 @@ TEST(ObjectBox, HalvesRoundToEven)
     EXPECT_EQ(box.left(), 4);
     EXPECT_EQ(box.width(), 2);
     EXPECT_EQ(box.height(), 4);
+}
+
+// A layout's lengths come from its file: one of 4.9e28 mm (found by
+// fuzzing a list layout) was cast to an int without a defined result.
+TEST(ObjectBox, LengthsBeyondAnyPageGiveABoxFarOffThePage)
+{
+    constexpr int kFar = 1 << 24;
+    struct Case
+    {
+        double top, left, width, height;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {0, 0, 4.94488e28, 5, QRect(0, 0, kFar, 50)},
+        {1e300, 0, 20, 5, QRect(0, kFar, 200, 50)},
+        {-1e300, -1e300, 20, 5, QRect(-kFar, -kFar, 200, 50)},
+        {std::nan(""), 3, 20, std::nan(""), QRect(30, 0, 200, 0)},
+        {0, 0, std::numeric_limits<double>::infinity(), 5, QRect(0, 0, kFar, 50)},
+        {2, 3, 20, 5, QRect(30, 20, 200, 50)}, // as before
+        {0, 0, 1677721.6, 5, QRect(0, 0, kFar, 50)}, // exactly at the bound
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ObjectBoxMm(Side(0), c.top, c.left, c.width, c.height), c.expected) << c.top << " " << c.width;
+    // Turned in a mould, the far box stays within int.
+    for (const int rotation : {90, 180, 270}) {
+        const QRect box = ObjectBoxMm(Side(rotation, 1e300, -1e300), 1e300, 1e300, 1e300, 1e300);
+        EXPECT_EQ(box.width(), kFar) << rotation;
+        EXPECT_LE(std::abs(qint64(box.left())), 3LL * kFar) << rotation;
+    }
 }
 
 struct FitCase

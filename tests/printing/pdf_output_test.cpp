@@ -122,6 +122,34 @@ TEST_F(PdfOutput, PageHasTheLayoutSizeOrTheMouldSize)
     EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains("595 x 842 pts"));
 }
 
+// A page size no PDF can have (1e28 mm was converted without a defined
+// result) leaves the writer's own page; the largest PDF page still counts.
+TEST_F(PdfOutput, APageSizeBeyondWhatAPdfHoldsKeepsTheWritersPage)
+{
+    struct Case
+    {
+        const char *width, *height, *points;
+    };
+    const Case cases[] = {
+        {"4,94488e28", "54", nullptr},
+        {"1e300", "1e300", nullptr},
+        {"5080,1", "54", nullptr},    // 14,403 points
+        {"5080", "5080", "14400 x 14400 pts"}, // the largest PDF page
+        {"86", "54", "244 x 153 pts"},
+    };
+    for (const Case &c : cases) {
+        const QString layout = WriteLayout(dir, "size.kvb",
+                                           {QString("typcsz\twid%1\thei%2\t").arg(c.width, c.height),
+                                            "typshp\ttop1\tlft1\twid10\thei10\tknd0\tbcl0\tpcl0\t"});
+        ASSERT_TRUE(Print(layout)) << c.width;
+        const QString info = RunTool("pdfinfo", {pdf});
+        if (c.points)
+            EXPECT_TRUE(info.contains(c.points)) << c.width << ": " << info.toStdString();
+        else
+            EXPECT_TRUE(info.contains("Pages:")) << c.width << ": " << info.toStdString();
+    }
+}
+
 TEST_F(PdfOutput, TrackTextIsTextInThePdf)
 {
     WriteLayout(dir, "tracks.kvb",
