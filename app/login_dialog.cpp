@@ -187,9 +187,15 @@ void LoginDialog::tryLogin()
         m_user->setFocus();
         return;
     }
-    if (m_list.CheckUser(name, m_password->text()) != LoginAccepted) {
-        ShowInfo(TranslateText(QStringLiteral("Wrong user or password."),
-                               QStringLiteral("Fel användare eller lösenord.")));
+    const int checked = m_list.CheckUser(name, m_password->text());
+    if (checked != LoginAccepted) {
+        if (checked == LoginDamagedEntry)
+            ShowInfo(TranslateText(
+                QStringLiteral("The stored password of this user is damaged. An administrator must set a new one."),
+                QStringLiteral("Användarens sparade lösenord är skadat. En administratör måste ange ett nytt.")));
+        else
+            ShowInfo(TranslateText(QStringLiteral("Wrong user or password."),
+                                   QStringLiteral("Fel användare eller lösenord.")));
         if (++m_list.failedTries >= kMaxFailedTries) {
             reject();
             return;

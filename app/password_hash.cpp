@@ -12,8 +12,6 @@ namespace {
 
 constexpr int kSaltBytes = 16;
 constexpr int kDigestBytes = 32;
-// Stored counts above this are refused rather than run for minutes.
-constexpr int kMaxIterations = 100000000;
 
 QByteArray Derive(const QString &password, const QByteArray &salt, int iterations)
 {
@@ -53,7 +51,7 @@ bool ParseHash(const QString &field, ParsedHash &parsed)
         return false;
     bool ok = false;
     parsed.iterations = parts[0].toInt(&ok);
-    if (!ok || parsed.iterations < 1 || parsed.iterations > kMaxIterations)
+    if (!ok || parsed.iterations < kMinPasswordHashIterations || parsed.iterations > kMaxPasswordHashIterations)
         return false;
     const auto decode = [](const QString &text, QByteArray &bytes) {
         auto result = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -80,6 +78,11 @@ bool IsPasswordHash(const QString &field)
 {
     ParsedHash parsed;
     return ParseHash(field, parsed);
+}
+
+bool IsDamagedPasswordHash(const QString &field)
+{
+    return field.startsWith(QLatin1String(kPasswordHashPrefix)) && !IsPasswordHash(field);
 }
 
 bool IsSystemAccountField(const QString &field)

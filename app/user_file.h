@@ -33,6 +33,7 @@ enum LoginResultCode : int {
     LoginWrongPassword = 1001,
     LoginUnknownUser = 1002,
     LoginNoUserFile = 1003,
+    LoginDamagedEntry = 1004, // the user's stored password is damaged
     LoginListLoaded = -1,
 };
 

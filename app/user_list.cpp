@@ -44,6 +44,8 @@ int UserList::CheckUser(const QString &name, const QString &password)
     m_matchedFullName = record.fullName;
     m_matchedType = record.type;
     m_matchedTypeSettings = GetUserTypeSettings(record.type);
+    if (IsDamagedPasswordHash(record.password))
+        return LoginDamagedEntry;
     const bool accepted = IsSystemAccountField(record.password)
                               ? !password.isEmpty() && CheckWindowsLogon(record.name, password)
                               : PasswordMatches(record.password, password);

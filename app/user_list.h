@@ -25,7 +25,9 @@ public:
     int LoadUserList(bool forLogin);
     bool firstStart() const { return m_firstStart; }
 
-    // LoginAccepted, LoginWrongPassword or LoginUnknownUser. The first user
+    // LoginAccepted, LoginWrongPassword, LoginUnknownUser or, for a stored
+    // digest that is damaged (IsDamagedPasswordHash), LoginDamagedEntry,
+    // without deriving anything from it. The first user
     // whose name equals name ignoring case decides; its full name, type and
     // type settings are kept for LoginAs. A system account's password is
     // checked by the system (an empty one is refused without asking).

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 
 using namespace vantix;
@@ -117,6 +118,28 @@ TEST_F(LoginTest, TheThirdWrongPasswordEndsTheDialog)
     for (const MessageRequest &m : messages.shown())
         EXPECT_EQ(m.text, "Fel användare eller lösenord.");
     EXPECT_EQ(LoggedInUserType(), -1);
+}
+
+TEST_F(LoginTest, ADamagedStoredPasswordIsReportedAtOnceAndNeverLogsIn)
+{
+    // A crafted count of 100,000,000 took 75 s per check before.
+    const QString crafted = HashPassword("pw", 1000).replace("$1000$", "$100000000$");
+    writeUserText("Eva\t" + crafted + "\t\t1\r\nOla\t" + HashPassword("ola", 1000) + "\t\t2\r\n");
+    QElapsedTimer clock;
+    clock.start();
+    TypeLogin("Eva", "pw");
+    EXPECT_FALSE(RunLogin({}, true, {}));
+    EXPECT_LT(clock.elapsed(), 5000);
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_EQ(messages.shown().front().text, "Användarens sparade lösenord är skadat. En administratör måste ange ett nytt.");
+    EXPECT_EQ(LoggedInUserType(), -1);
+
+    // The other users of the file still log in.
+    const std::size_t shown = messages.shown().size();
+    TypeLogin("Ola", "ola");
+    ASSERT_TRUE(RunLogin({}, true, {}));
+    EXPECT_EQ(LoggedInUserType(), 2);
+    EXPECT_EQ(messages.shown().size(), shown);
 }
 
 TEST_F(LoginTest, TheFirstStartUserMustCreateAnAdministratorWhoReplacesIt)

@@ -1,5 +1,6 @@
 #include "app/password_hash.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace vantix::app;
@@ -68,6 +69,45 @@ TEST(PasswordHash, DamagedDigestsAndSystemAccountsNeverMatch)
     EXPECT_TRUE(IsSystemAccountField(kSystemAccountMarker));
     EXPECT_FALSE(PasswordMatches(kSystemAccountMarker, kSystemAccountMarker));
     EXPECT_FALSE(PasswordMatches(kSystemAccountMarker, ""));
+}
+
+// A stored count is honoured only within a bounded factor of the
+// program's own: a crafted 100,000,000 took 75 s per login check.
+TEST(PasswordHash, StoredCountsOutsideTheRangeAreDamagedEntriesCheckedAtOnce)
+{
+    const QString field = HashPassword("pw", kFast);
+    const QString rest = field.mid(field.indexOf("$", qsizetype(sizeof kPasswordHashPrefix) - 1));
+    struct Case
+    {
+        qint64 count;
+        bool readable;
+    };
+    const Case cases[] = {
+        {100000000, false},
+        {qint64(kMaxPasswordHashIterations) + 1, false},
+        {2147483647, false},
+        {kMinPasswordHashIterations - 1, false},
+        {1, false},
+        {0, false},
+        {-600000, false},
+        {kMaxPasswordHashIterations, true},
+        {kPasswordHashIterations, true},
+        {kMinPasswordHashIterations, true},
+    };
+    for (const Case &c : cases) {
+        const QString stored = QString(kPasswordHashPrefix) + QString::number(c.count) + rest;
+        EXPECT_EQ(IsPasswordHash(stored), c.readable) << c.count;
+        EXPECT_EQ(IsDamagedPasswordHash(stored), !c.readable) << c.count;
+        if (!c.readable) {
+            QElapsedTimer clock;
+            clock.start();
+            EXPECT_FALSE(PasswordMatches(stored, "pw")) << c.count;
+            EXPECT_LT(clock.elapsed(), 1000) << c.count;
+        }
+    }
+    EXPECT_TRUE(PasswordMatches(field, "pw")); // the same digest at its own count
+    for (const QString &notDigest : {QString(), QString("plain"), QString(kSystemAccountMarker), field})
+        EXPECT_FALSE(IsDamagedPasswordHash(notDigest)) << qPrintable(notDigest);
 }
 
 TEST(PasswordHash, OnlyPlainPasswordsAreHashedForStorage)
