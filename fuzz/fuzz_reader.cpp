@@ -1,15 +1,16 @@
 // libFuzzer entry for the readers of outside input (replay_main.cpp drives
 // it in the program's own build): VANTIX_FUZZ_READER names the reader (see
-// tests/printing/outside_inputs.cpp). Each input runs with its own scratch
+// tests/outside/outside_inputs.cpp). Each input runs with its own scratch
 // folder inside a private folder that also holds the process's current
 // folder and temporary folder; anything written outside the scratch folder
 // stops the run.
 #include "foundation/app_folders.h"
 #include "foundation/message_sink.h"
-#include "tests/printing/outside_inputs.h"
+#include "tests/outside/outside_inputs.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -68,6 +69,10 @@ void makePathsAbsolute(int argc, char **argv)
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The application is a static here, destroyed at exit after what is
+    // made later: the database connection list is made first, so that the
+    // application's clean-up still finds it.
+    QSqlDatabase::connectionNames();
     static QApplication app(*argc, *argv);
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     // Messages are answered as a headless run answers them, and not printed.

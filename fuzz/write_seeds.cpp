@@ -2,6 +2,7 @@
 // writers where it has one: fuzz_seeds <folder> gives <folder>/<reader>/*.
 #include "database/special_functions.h"
 #include "foundation/ansi_codec.h"
+#include "fuzz/write_file_seeds.h"
 #include "foundation/blowfish.h"
 #include "foundation/cipher_keys.h"
 #include "foundation/client_info.h"
@@ -305,5 +306,9 @@ int main(int argc, char **argv)
     layoutSeeds(dir);
     pictureSeeds();
     specialFunctionSeeds();
+    QTemporaryDir files;
+    fuzz::WriteFileReaderSeeds([](const QString &reader, const QString &name,
+                                  const QByteArray &bytes) { seed(reader, name, bytes); },
+                               QDir(files.path()));
     return 0;
 }

@@ -1,7 +1,7 @@
 #include "foundation/message_sink.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
-#include "tests/printing/outside_inputs.h"
+#include "tests/outside/outside_inputs.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "tests/printing/outside_inputs.h"
+#include "tests/outside/outside_inputs.h"
 
 #include "database/card_schema.h"
 #include "database/data_source.h"
@@ -35,6 +35,7 @@
 #include "layout/plain_layout_file.h"
 #include "printing/text_values.h"
 #include "tests/layout/recording_editor.h"
+#include "tests/outside/outside_feeders.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -397,11 +398,10 @@ void feedSpecialValue(const QByteArray &bytes, const QString &)
     layout::ClearFieldTable();
 }
 
-using Feeder = std::function<void(const QByteArray &, const QString &)>;
-
-const std::map<QString, Feeder> &feeders()
+const OutsideInputFeeders &feeders()
 {
-    static const std::map<QString, Feeder> all = {
+    static const OutsideInputFeeders all = [] {
+        OutsideInputFeeders lower = {
         {QStringLiteral("archive"), feedArchive},
         {QStringLiteral("enciphered"), feedEnciphered},
         {QStringLiteral("customer"), feedCustomer},
@@ -418,7 +418,10 @@ const std::map<QString, Feeder> &feeders()
         {QStringLiteral("field_tokens"), feedFieldTokens},
         {QStringLiteral("special_function"), feedSpecialFunction},
         {QStringLiteral("special_value"), feedSpecialValue},
-    };
+        };
+        lower.merge(FileReaderFeeders());
+        return lower;
+    }();
     return all;
 }
 
