@@ -24,6 +24,9 @@
 #include <QPainter>
 #include <QPrinter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vantix::printing {
 namespace {
 
@@ -50,9 +53,13 @@ double Mm(const char *key, const QString &record)
     return layout::ParseLayoutNumber(Value(key, record)).value;
 }
 
+// Held within +-16,777,216 pixels (as object boxes are): a damaged side
+// size (1e28 mm) converts with a defined result and makes no bitmap.
 int Round(double v)
 {
-    return int(RoundHalfEven(v));
+    if (std::isnan(v))
+        return 0;
+    return int(RoundHalfEven(std::clamp(v, -double(1 << 24), double(1 << 24))));
 }
 
 bool IsImageLine(const QString &line)
