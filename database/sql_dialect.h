@@ -55,6 +55,14 @@ public:
     {
         return likeExpr(expression) + QStringLiteral(" ESCAPE '\\'");
     }
+    // One condition, with the one bound value wordStartValue() makes, that
+    // holds when the term starts the text of one of the expressions or a
+    // word in it (after a blank), ignoring case: what likeIgnoringCase with
+    // "term%" or "% term%" on each expression finds, in one test per row
+    // instead of two per expression. Empty where the engine has no such
+    // condition for the term; the caller then writes the LIKEs.
+    virtual QString wordStartSearch(const QStringList &expressions, const QString &term) const;
+    virtual QVariant wordStartValue(const QString &term) const { return term; }
     // "expression equals one bound value", matching case exactly.
     virtual QString equalsMatchingCase(const QString &expression) const;
     // The expression as text, NULL as the empty text (for concatenation).
