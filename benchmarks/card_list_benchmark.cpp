@@ -6,11 +6,12 @@
 // several times, its median with the least and the most, the rows the list
 // holds and the process's peak memory since the list was opened. Last, for
 // comparison, the same list read whole by a plain QSqlQueryModel.
-// Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_card_list [runs]
+// Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_card_list [runs | explain]
 
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
 #include "database/card_filters.h"
+#include "database/sql_dialect.h"
 #include "tests/database/test_databases.h"
 
 #include <QApplication>
@@ -120,7 +121,81 @@ int readAll(DbConnection &c, const SqlFragment &sql)
     return rows;
 }
 
-void measure(Engine engine, int repeats)
+// The engine's plan, run, of a statement; PostgreSQL's with times.
+void printPlan(DbConnection &c, const char *what, const SqlFragment &sql)
+{
+    const bool sqlite = c.dialect().kind() == DialectKind::Sqlite;
+    QSqlQuery q(c.database());
+    bool ran = false;
+    if (sqlite) {
+        q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql.text);
+        for (const QVariant &v : sql.values)
+            q.addBindValue(v);
+        ran = q.exec();
+    } else {
+        // The driver cannot prepare an EXPLAIN: the values written in.
+        QString text;
+        int value = 0;
+        for (const QChar ch : sql.text) {
+            if (ch != QLatin1Char('?') || value >= sql.values.size()) {
+                text += ch;
+                continue;
+            }
+            const QVariant v = sql.values[value++];
+            if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
+                text += v.toString();
+            else
+                text += QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+                        QLatin1Char('\'');
+        }
+        ran = q.exec(QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) ") + text);
+    }
+    std::printf("-- %s (%d characters)\n", what, int(sql.text.size()));
+    if (!ran)
+        std::printf("   %s\n", qPrintable(q.lastError().text()));
+    while (q.next())
+        std::printf("   %s\n", qPrintable(q.value(sqlite ? 3 : 0).toString()));
+}
+
+// For each search and sort: the plan of the list's one statement that
+// runs the condition and the sort (its keys), and of the last page read as
+// the list read it before, in the reversed order.
+void explainList(CardDatabase &card, const std::vector<std::pair<QString, QString>> &cases)
+{
+    DbConnection &c = *card.connection();
+    const SqlDialect &d = c.dialect();
+    for (const auto &[search, sort] : cases) {
+        card.listControls.filters.clear();
+        if (!search.isEmpty())
+            card.listControls.filters = {{QString(), search}};
+        card.fields().sortText = sort;
+        const SqlNames names = card.dataNames();
+        const SqlFragment group = BuildGroupCondition(names, card.listControls.groupIndex,
+                                                      card.listControls.groupText, card.archiveGroup);
+        CardListQuery query = card.CardListStatement(
+            BuildCardFilter(names, card.VisibleCardColumns(), card.listControls.filters, group, 0));
+        std::printf("\n== search \"%s\", sort \"%s\"\n", qPrintable(search), qPrintable(sort));
+        const QString where = query.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.where.text;
+        // As the list reads its keys: one text of them where the engine
+        // makes it, else a row a key.
+        const QString key = query.table + QLatin1Char('.') + query.key;
+        const QString list = d.orderedNumberList(key, query.orderBy(d));
+        printPlan(c, "the keys in the list's order",
+                  {list.isEmpty() ? QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4")
+                                        .arg(key, query.from, where, query.orderBy(d))
+                                  : QStringLiteral("SELECT %1 FROM %2%3").arg(list, query.from, where),
+                   query.where.values,
+                   {}});
+        query.descending = !query.descending;
+        printPlan(c, "the last page read from the other end",
+                  {QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4%5")
+                       .arg(query.columns, query.from, where, query.orderBy(d), d.pageSuffix(256, 0)),
+                   query.where.values,
+                   {}});
+    }
+}
+
+void measure(Engine engine, int repeats, bool explain)
 {
     const char *name = engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
     TestDatabase db(engine);
@@ -149,6 +224,17 @@ void measure(Engine engine, int repeats)
     }
     QSqlQuery(card.connection()->database()).exec(QStringLiteral("ANALYZE"));
     card.cardList().clear();
+    if (explain) {
+        explainList(card, {{{}, {}},
+                           {{}, QStringLiteral("ClientName")},
+                           {{}, QStringLiteral("ValidTo DESC")},
+                           {QStringLiteral("anna berg"), {}},
+                           {QStringLiteral("anna"), {}},
+                           {QStringLiteral("a"), {}},
+                           {QStringLiteral("anna"), QStringLiteral("ClientName")},
+                           {QStringLiteral("a"), QStringLiteral("ValidTo DESC")}});
+        return;
+    }
 
     CardListModel &list = card.cardList();
     auto rows = [&] { return QStringLiteral("%1 rows").arg(list.rowCount()); };
@@ -299,9 +385,11 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // The runs of each step: the first argument, else 5.
-    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    // The runs of each step: the first argument, else 5; "explain" prints
+    // the plans of the list's statements instead.
+    const bool explain = argc > 1 && qstrcmp(argv[1], "explain") == 0;
+    const int repeats = argc > 1 && !explain ? std::max(1, std::atoi(argv[1])) : 5;
     for (const Engine engine : {Engine::Sqlite, Engine::PostgreSql})
-        measure(engine, repeats);
+        measure(engine, repeats, explain);
     return 0;
 }

@@ -246,24 +246,38 @@ bool CardListModel::readKeys(std::vector<qint64> &keys) const
     if (!m_connection)
         return false;
     const SqlDialect &dialect = m_connection->dialect();
-    SqlFragment sql{QStringLiteral("SELECT ") + m_query.table + QLatin1Char('.') + m_query.key +
-                        QStringLiteral(" FROM ") + m_query.from,
+    const QString key = m_query.table + QLatin1Char('.') + m_query.key;
+    const QString order = m_query.orderBy(dialect);
+    // One text of every key where the engine makes it, else a row a key.
+    const QString list = dialect.orderedNumberList(key, order);
+    SqlFragment sql{QStringLiteral("SELECT ") + (list.isEmpty() ? key : list) + QStringLiteral(" FROM ") +
+                        m_query.from,
                     {},
                     {}};
     appendWhere(sql, m_query.where);
-    sql.text += QStringLiteral(" ORDER BY ") + m_query.orderBy(dialect);
+    if (list.isEmpty())
+        sql.text += QStringLiteral(" ORDER BY ") + order;
     QSqlQuery q(m_connection->database());
     if (!run(q, sql)) {
         m_error = q.lastError();
         return false;
     }
-    while (q.next()) {
-        bool number = false;
-        keys.push_back(q.value(0).toLongLong(&number));
-        if (!number) {
-            m_error = QSqlError(QStringLiteral("The card list's key %1 is not a number").arg(m_query.keyField));
-            return false;
+    bool numbers = true;
+    while (numbers && q.next()) {
+        if (list.isEmpty()) {
+            keys.push_back(q.value(0).toLongLong(&numbers));
+            continue;
         }
+        const QString text = q.value(0).toString();
+        for (const QStringView item : QStringView(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            keys.push_back(item.toLongLong(&numbers));
+            if (!numbers)
+                break;
+        }
+    }
+    if (!numbers) {
+        m_error = QSqlError(QStringLiteral("The card list's key %1 is not a number").arg(m_query.keyField));
+        return false;
     }
     if (q.lastError().isValid()) {
         m_error = q.lastError();

@@ -313,6 +313,12 @@ public:
     {
         return QStringLiteral("% ") + term + QLatin1Char('%');
     }
+    // A hundred thousand rows cost the driver more, one by one, than the
+    // server's sort and text.
+    QString orderedNumberList(const QString &e, const QString &orderBy) const override
+    {
+        return QStringLiteral("string_agg(CAST(%1 AS text), ',' ORDER BY %2)").arg(e, orderBy);
+    }
     // PostgreSQL puts NULL above every value unless told.
     QString orderTerm(const QString &e, bool descending) const override
     {

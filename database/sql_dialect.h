@@ -35,6 +35,11 @@ public:
     virtual QString orderTerm(const QString &expression, bool descending) const;
     // The rows of one page of an ordered statement, appended after ORDER BY.
     virtual QString pageSuffix(int rows, qint64 offset) const;
+    // An aggregate that joins the values of a whole-number expression, in
+    // the order given (ORDER BY terms), into one text of numbers separated
+    // by commas, NULL for no rows; empty where reading the values row by
+    // row costs no more.
+    virtual QString orderedNumberList(const QString &, const QString &) const { return {}; }
     // String concatenation of SQL expressions.
     virtual QString concat(const QStringList &expressions) const;
     // The expression folded to lower case, Å Ä Ö included.
