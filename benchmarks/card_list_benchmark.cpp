@@ -78,8 +78,8 @@ Times summarise(std::vector<double> ms)
 
 // Every step run `repeats` times; the line gives the median with the
 // least and most, the rows the list holds and the peak memory so far.
-std::vector<Times> runSteps(const char *engine, CardDatabase &card, const std::vector<Step> &steps, long baseKb,
-                            int repeats)
+std::vector<Times> runSteps(const char *engine, CardDatabase &card, const std::vector<Step> &steps,
+                            long baseKb, int repeats)
 {
     std::vector<Times> result;
     for (const Step &step : steps) {
@@ -175,7 +175,8 @@ void explainList(CardDatabase &card, const std::vector<std::pair<QString, QStrin
         CardListQuery query = card.CardListStatement(
             BuildCardFilter(names, card.VisibleCardColumns(), card.listControls.filters, group, 0));
         std::printf("\n== search \"%s\", sort \"%s\"\n", qPrintable(search), qPrintable(sort));
-        const QString where = query.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.where.text;
+        const QString where =
+            query.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + query.where.text;
         // As the list reads its keys: one text of them where the engine
         // makes it, else a row a key.
         const QString key = query.table + QLatin1Char('.') + query.key;
@@ -292,19 +293,18 @@ void measure(Engine engine, int repeats, bool explain)
     // Each sort (the current card kept), then its last row.
     for (const char *sort : {"ClientName", "ClientName DESC", "ValidTo DESC", "Status"}) {
         const QString sortText = QString::fromLatin1(sort);
-        steps.push_back({"sort by " + std::string(sort),
-                         [&card, &deepCard, sortText] {
-                             card.SortCardList(sortText);
-                             return QStringLiteral("card %1 now at row %2")
-                                 .arg(deepCard)
-                                 .arg(card.currentCardRow() + 1);
-                         },
-                         [&card, &list, &deepCard] {
-                             // The deep card current again, as before the first sort.
-                             card.fields().sortText.clear();
-                             card.RefreshCardList();
-                             card.setCurrentCardRow(list.rowOfCard(deepCard));
-                         }});
+        steps.push_back(
+            {"sort by " + std::string(sort),
+             [&card, &deepCard, sortText] {
+                 card.SortCardList(sortText);
+                 return QStringLiteral("card %1 now at row %2").arg(deepCard).arg(card.currentCardRow() + 1);
+             },
+             [&card, &list, &deepCard] {
+                 // The deep card current again, as before the first sort.
+                 card.fields().sortText.clear();
+                 card.RefreshCardList();
+                 card.setCurrentCardRow(list.rowOfCard(deepCard));
+             }});
         steps.push_back({"  last row after sort " + std::string(sort), lastRow, dropPages});
     }
     // Each search, refreshed in the list and as the bare statement, then
@@ -313,7 +313,8 @@ void measure(Engine engine, int repeats, bool explain)
     {
         const char *text;
         const char *sort;
-    } searches[] = {{"anna berg", ""}, {"anna", ""}, {"a", ""}, {"anna", "ClientName"}, {"a", "ValidTo DESC"}};
+    } searches[] = {
+        {"anna berg", ""}, {"anna", ""}, {"a", ""}, {"anna", "ClientName"}, {"a", "ValidTo DESC"}};
     for (const auto &s : searches) {
         const QString text = QString::fromUtf8(s.text);
         const QString sortText = QString::fromLatin1(s.sort);

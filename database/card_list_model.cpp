@@ -73,7 +73,6 @@ void CardListModel::resetState()
     m_pages.clear();
     std::vector<qint64>().swap(m_keys);
     m_rowCount = 0;
-    m_keyIndex = -1;
     m_error = QSqlError();
 }
 
@@ -107,7 +106,6 @@ bool CardListModel::setQuery(DbConnection &connection, const CardListQuery &quer
     if (!sameColumns)
         m_headers.clear();
     m_headers.resize(m_record.count());
-    m_keyIndex = m_record.indexOf(m_query.keyField);
     if (ok)
         keep(0, std::move(first));
     endResetModel();
@@ -268,11 +266,17 @@ bool CardListModel::readKeys(std::vector<qint64> &keys) const
             keys.push_back(q.value(0).toLongLong(&numbers));
             continue;
         }
+        // Read in place, into room made for exactly the keys given.
         const QString text = q.value(0).toString();
-        for (const QStringView item : QStringView(text).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            keys.push_back(item.toLongLong(&numbers));
-            if (!numbers)
-                break;
+        if (text.isEmpty())
+            continue;
+        keys.reserve(keys.size() + size_t(text.count(QLatin1Char(','))) + 1);
+        for (qsizetype from = 0; numbers && from <= text.size();) {
+            qsizetype comma = text.indexOf(QLatin1Char(','), from);
+            if (comma < 0)
+                comma = text.size();
+            keys.push_back(QStringView(text).mid(from, comma - from).toLongLong(&numbers));
+            from = comma + 1;
         }
     }
     if (!numbers) {
@@ -301,12 +305,12 @@ bool CardListModel::readByKeys(qint64 first, int count, QVector<Row> &rows, QSql
     }
     const QString k = m_query.table + QLatin1Char('.') + m_query.key;
     // No keys: no rows, but the names of the columns.
-    const QString where = count > 0 ? k + QStringLiteral(" IN (") + list + QLatin1Char(')') : QStringLiteral("1 = 0");
-    const SqlFragment sql{
-        QStringLiteral("SELECT ") + m_query.columns + QStringLiteral(" FROM ") + m_query.from +
-            QStringLiteral(" WHERE ") + where,
-        {},
-        {}};
+    const QString where =
+        count > 0 ? k + QStringLiteral(" IN (") + list + QLatin1Char(')') : QStringLiteral("1 = 0");
+    const SqlFragment sql{QStringLiteral("SELECT ") + m_query.columns + QStringLiteral(" FROM ") +
+                              m_query.from + QStringLiteral(" WHERE ") + where,
+                          {},
+                          {}};
     QSqlQuery q(m_connection->database());
     if (!run(q, sql)) {
         m_error = q.lastError();

@@ -114,7 +114,6 @@ private:
     mutable QSqlError m_error;
     std::vector<qint64> m_keys; // the listed cards in order
     int m_rowCount = 0;
-    int m_keyIndex = -1;
     int m_pageSize = 256;
     int m_maxPages = 8;
     mutable QHash<int, Page> m_pages;

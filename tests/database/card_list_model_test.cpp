@@ -144,8 +144,8 @@ TEST_P(CardListModelTest, AfterASortAndASearchTheRowsFromEitherEndAreThoseOfTheP
             if (!text.isEmpty())
                 card.listControls.filters = {{QString(), text}};
             ASSERT_TRUE(card.RefreshCardList()) << messages.lastText().toStdString();
-            const std::vector<qint64> expected = plainOrder(
-                JoinConditions({scannedSearch(names, card.VisibleCardColumns(), text), group}, QStringLiteral("and")));
+            const std::vector<qint64> expected = plainOrder(JoinConditions(
+                {scannedSearch(names, card.VisibleCardColumns(), text), group}, QStringLiteral("and")));
             ASSERT_EQ(list.rowCount(), int(expected.size()));
             if (text == "anna") {
                 ASSERT_GT(list.rowCount(), 2 * kPageSize) << "the last row is pages away";
