@@ -1,7 +1,8 @@
 // Times the card list's searches on a generated database of 100,000
 // persons and 125,000 cards (with photo thumbnails), on SQLite and, when
 // the PG* variables name a cluster, on PostgreSQL; then runs the same
-// statements in the engines' own shells (sqlite3, psql) for comparison.
+// statements in the engines' own shells (sqlite3, psql) for comparison, and
+// the card list refreshed and read at its last row for the same searches.
 // Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_database
 
 #include "benchmarks/card_generator.h"
@@ -260,6 +261,58 @@ void measureIndex(Setup &s)
                 with.second, without.second);
 }
 
+// The card list as the main window uses it: a refresh (the count and the
+// first page) for each search text and some sorts, and the last row
+// reached right after it, with nothing held.
+void registerListBenchmarks(const std::string &engine, CardDatabase &card)
+{
+    struct ListCase
+    {
+        std::string name;
+        QString search;
+        QString sort;
+    };
+    std::vector<ListCase> cases;
+    for (const char *text : kSearchTexts)
+        cases.push_back({std::string("search '") + text + "'", QString::fromUtf8(text), {}});
+    for (const char *sort : {"ClientName", "ValidTo DESC"})
+        cases.push_back({std::string("sort ") + sort, {}, QString::fromLatin1(sort)});
+    cases.push_back({"search 'anna', sort ClientName", QStringLiteral("anna"), QStringLiteral("ClientName")});
+    CardDatabase *c = &card;
+    for (const ListCase &lc : cases) {
+        auto controls = [c, lc] {
+            c->showAllRecords = true;
+            c->listControls.filters.clear();
+            if (!lc.search.isEmpty())
+                c->listControls.filters = {{QString(), lc.search}};
+            c->fields().sortText = lc.sort;
+        };
+        benchmark::RegisterBenchmark((engine + ": list refresh, " + lc.name).c_str(),
+                                     [c, controls](benchmark::State &state) {
+                                         controls();
+                                         for (auto _ : state)
+                                             c->RefreshCardList();
+                                         state.counters["rows"] = c->cardList().rowCount();
+                                     })
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((engine + ": list last row, " + lc.name).c_str(),
+                                     [c, controls](benchmark::State &state) {
+                                         controls();
+                                         c->RefreshCardList();
+                                         CardListModel &list = c->cardList();
+                                         qint64 id = 0;
+                                         for (auto _ : state) {
+                                             state.PauseTiming();
+                                             list.setPaging(list.pageSize(), list.maxPages()); // nothing held
+                                             state.ResumeTiming();
+                                             id = list.record(list.rowCount() - 1).value("CardID").toLongLong();
+                                         }
+                                         state.counters["card"] = double(id);
+                                     })
+            ->Unit(benchmark::kMillisecond);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -309,10 +362,11 @@ int main(int argc, char **argv)
                                          })
                 ->Unit(benchmark::kMillisecond);
         }
+        registerListBenchmarks(engineName.toStdString(), *s->card);
     }
     benchmark::RunSpecifiedBenchmarks();
-    std::printf("\n%-12s %-46s %9s %9s %7s %8s %8s\n", "engine", "statement", "ours ms", "shell ms", "ratio",
-                "rows", "shell");
+    std::printf("\n%-12s %-46s %9s %9s %7s %8s %8s %7s\n", "engine", "statement", "ours ms", "shell ms",
+                "ratio", "rows", "shell", "chars");
     for (const auto &s : setups) {
         const QString engineName = s->engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
         for (const Statement &st : statements(*s->card)) {
@@ -325,13 +379,13 @@ int main(int argc, char **argv)
                 ours = std::min(ours, t.nsecsElapsed() / 1e9);
             }
             if (!st.inShell) {
-                std::printf("%-12s %-46s %9.2f %9s %7s %8d %8s\n", qPrintable(engineName), st.name.c_str(),
-                            ours * 1000, "-", "-", rows, "-");
+                std::printf("%-12s %-46s %9.2f %9s %7s %8d %8s %7d\n", qPrintable(engineName), st.name.c_str(),
+                            ours * 1000, "-", "-", rows, "-", int(st.sql.text.size()));
                 continue;
             }
             const double shell = shellSeconds(*s, literalSql(st.sql), &shellRows);
-            std::printf("%-12s %-46s %9.2f %9.2f %7.2f %8d %8d\n", qPrintable(engineName), st.name.c_str(),
-                        ours * 1000, shell * 1000, ours / shell, rows, shellRows);
+            std::printf("%-12s %-46s %9.2f %9.2f %7.2f %8d %8d %7d\n", qPrintable(engineName), st.name.c_str(),
+                        ours * 1000, shell * 1000, ours / shell, rows, shellRows, int(st.sql.text.size()));
         }
     }
     benchmark::Shutdown();

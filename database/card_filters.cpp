@@ -111,19 +111,19 @@ SqlFragment BuildSearchFilter(const SqlNames &names, const QStringList &visibleC
     QStringList items = terms.split(QLatin1Char('\t'));
     if (!items.isEmpty() && items.last().isEmpty())
         items.removeLast(); // a trailing blank adds no term
-    // SQLite: a word-start term is one nordic_search() call over all the
-    // columns; two like() calls per column cost far more on a full scan.
-    const bool searchFunction = names.dialect().kind() == DialectKind::Sqlite && !columns.isEmpty();
+    const SqlDialect &d = names.dialect();
     QStringList columnList;
     for (const auto &column : columns)
         columnList << column.first;
     QList<SqlFragment> groups;
     for (const QString &item : items) {
         const Term term = parseTerm(item, false);
-        if (searchFunction && term.op.isEmpty()) {
-            groups << SqlFragment{QStringLiteral("nordic_search(?, %1)").arg(columnList.join(QStringLiteral(", "))),
-                                  {term.value},
-                                  {}};
+        // A word-start term as one test over all the columns where the
+        // engine has one: two LIKEs per column cost far more on every row
+        // checked, and make a long statement to plan.
+        const QString oneTest = term.op.isEmpty() ? d.wordStartSearch(columnList, term.value) : QString();
+        if (!oneTest.isEmpty()) {
+            groups << SqlFragment{oneTest, {d.wordStartValue(term.value)}, {}};
             continue;
         }
         QList<SqlFragment> alternatives;

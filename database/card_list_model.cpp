@@ -47,9 +47,8 @@ bool run(QSqlQuery &q, const SqlFragment &sql)
 
 } // namespace
 
-QString CardListQuery::orderBy(const SqlDialect &dialect, bool reversed) const
+QString CardListQuery::orderBy(const SqlDialect &dialect) const
 {
-    const bool descending = this->descending != reversed;
     QString order;
     if (!sortColumn.isEmpty())
         order = dialect.orderTerm(table + QLatin1Char('.') + sortColumn, descending) + QStringLiteral(", ");
@@ -72,9 +71,8 @@ CardListModel::CardListModel(QObject *parent)
 void CardListModel::resetState()
 {
     m_pages.clear();
+    std::vector<qint64>().swap(m_keys);
     m_rowCount = 0;
-    m_keyIndex = -1;
-    m_sortIndex = -1;
     m_error = QSqlError();
 }
 
@@ -85,21 +83,14 @@ bool CardListModel::setQuery(DbConnection &connection, const CardListQuery &quer
     resetState();
     m_connection = &connection;
     m_query = query;
+    // The condition and the sort run once, for the keys; the first page
+    // and every later one are read by key.
     QVector<Row> first;
     QSqlRecord names;
-    bool ok = readRows({}, false, 0, m_pageSize, first, &names);
-    if (ok && first.size() < m_pageSize) {
-        m_rowCount = int(first.size());
-    } else if (ok) {
-        // A page that came back full: the database counts the rest.
-        SqlFragment count{QStringLiteral("SELECT COUNT(*) FROM ") + m_query.from, {}, {}};
-        appendWhere(count, m_query.where);
-        QSqlQuery q(m_connection->database());
-        ok = run(q, count) && q.next();
-        if (ok)
-            m_rowCount = int(std::min<qint64>(q.value(0).toLongLong(), INT_MAX));
-        else
-            m_error = q.lastError();
+    bool ok = readKeys(m_keys);
+    if (ok) {
+        m_rowCount = int(std::min<size_t>(m_keys.size(), INT_MAX));
+        ok = readByKeys(0, std::min(m_pageSize, m_rowCount), first, &names);
     }
     if (!ok) {
         const QSqlError error = m_error;
@@ -115,8 +106,6 @@ bool CardListModel::setQuery(DbConnection &connection, const CardListQuery &quer
     if (!sameColumns)
         m_headers.clear();
     m_headers.resize(m_record.count());
-    m_keyIndex = m_record.indexOf(m_query.keyField);
-    m_sortIndex = m_query.sortField.isEmpty() ? -1 : m_record.indexOf(m_query.sortField);
     if (ok)
         keep(0, std::move(first));
     endResetModel();
@@ -245,131 +234,140 @@ QVector<CardListModel::Row> CardListModel::readPage(int number) const
     const qint64 start = qint64(number) * m_pageSize;
     const int count = int(std::min<qint64>(m_pageSize, m_rowCount - start));
     QVector<Row> rows;
-    if (count <= 0)
-        return rows;
-    auto sortIsNull = [this](const Row &r) { return m_sortIndex < 0 || r.at(m_sortIndex).isNull(); };
-    // Scrolling on from a held page: the rows after its last one (or before
-    // the first one of the page below), which needs no OFFSET.
-    if (m_keyIndex >= 0) {
-        const auto previous = m_pages.constFind(number - 1);
-        if (previous != m_pages.constEnd() && previous->rows.size() == m_pageSize) {
-            const Row &last = previous->rows.last();
-            if (readRows(before(last.at(m_keyIndex), sortIsNull(last), true), false, 0, count, rows))
-                return rows;
-            rows.clear();
-        }
-        const auto next = m_pages.constFind(number + 1);
-        if (next != m_pages.constEnd() && !next->rows.isEmpty()) {
-            const Row &first = next->rows.first();
-            if (readRows(before(first.at(m_keyIndex), sortIsNull(first), false), true, 0, count, rows)) {
-                std::reverse(rows.begin(), rows.end());
-                return rows;
-            }
-            rows.clear();
-        }
-    }
-    // A jump: counted from the nearer end, so the last page is as quick
-    // as the first.
-    const qint64 fromEnd = m_rowCount - start - count;
-    if (fromEnd < start) {
-        if (readRows({}, true, fromEnd, count, rows))
-            std::reverse(rows.begin(), rows.end());
-    } else {
-        readRows({}, false, start, count, rows);
-    }
+    if (count > 0)
+        readByKeys(start, count, rows);
     return rows;
 }
 
-bool CardListModel::readRows(const SqlFragment &extra, bool reversed, qint64 offset, int count,
-                             QVector<Row> &rows, QSqlRecord *names) const
+bool CardListModel::readKeys(std::vector<qint64> &keys) const
 {
     if (!m_connection)
         return false;
     const SqlDialect &dialect = m_connection->dialect();
-    SqlFragment sql{
-        QStringLiteral("SELECT ") + m_query.columns + QStringLiteral(" FROM ") + m_query.from, {}, {}};
-    appendWhere(sql, combined(m_query.where, extra));
-    sql.text +=
-        QStringLiteral(" ORDER BY ") + m_query.orderBy(dialect, reversed) + dialect.pageSuffix(count, offset);
+    const QString key = m_query.table + QLatin1Char('.') + m_query.key;
+    const QString order = m_query.orderBy(dialect);
+    // One text of every key where the engine makes it, else a row a key.
+    const QString list = dialect.orderedNumberList(key, order);
+    SqlFragment sql{QStringLiteral("SELECT ") + (list.isEmpty() ? key : list) + QStringLiteral(" FROM ") +
+                        m_query.from,
+                    {},
+                    {}};
+    appendWhere(sql, m_query.where);
+    if (list.isEmpty())
+        sql.text += QStringLiteral(" ORDER BY ") + order;
     QSqlQuery q(m_connection->database());
     if (!run(q, sql)) {
         m_error = q.lastError();
         return false;
     }
-    if (names)
-        *names = q.record();
-    const int columns = q.record().count();
-    while (rows.size() < count && q.next()) {
-        Row row(columns);
-        for (int i = 0; i < columns; ++i)
-            row[i] = q.value(i);
-        rows.push_back(std::move(row));
+    bool numbers = true;
+    while (numbers && q.next()) {
+        if (list.isEmpty()) {
+            keys.push_back(q.value(0).toLongLong(&numbers));
+            continue;
+        }
+        // Read in place, into room made for exactly the keys given.
+        const QString text = q.value(0).toString();
+        if (text.isEmpty())
+            continue;
+        keys.reserve(keys.size() + size_t(text.count(QLatin1Char(','))) + 1);
+        for (qsizetype from = 0; numbers && from <= text.size();) {
+            qsizetype comma = text.indexOf(QLatin1Char(','), from);
+            if (comma < 0)
+                comma = text.size();
+            keys.push_back(QStringView(text).mid(from, comma - from).toLongLong(&numbers));
+            from = comma + 1;
+        }
+    }
+    if (!numbers) {
+        m_error = QSqlError(QStringLiteral("The card list's key %1 is not a number").arg(m_query.keyField));
+        return false;
+    }
+    if (q.lastError().isValid()) {
+        m_error = q.lastError();
+        return false;
     }
     return true;
 }
 
-SqlFragment CardListModel::before(const QVariant &key, bool sortIsNull, bool reversed) const
+bool CardListModel::readByKeys(qint64 first, int count, QVector<Row> &rows, QSqlRecord *names) const
 {
-    // The list's order (or its reverse): the sort column with NULL lowest,
-    // then the key.
-    const bool descending = m_query.descending != reversed;
-    const QString k = m_query.table + QLatin1Char('.') + m_query.key;
-    const QString lessOrMore = descending ? QStringLiteral(" > ?") : QStringLiteral(" < ?");
-    if (m_query.sortColumn.isEmpty())
-        return {k + lessOrMore, {key}, {}};
-    const QString s = m_query.table + QLatin1Char('.') + m_query.sortColumn;
-    // The row's own sort value is read by the database, so it compares with
-    // the column's type and collation exactly as the ORDER BY does.
-    const QString value = QStringLiteral("(SELECT k_row.%1 FROM %2 k_row WHERE k_row.%3 = ?)")
-                              .arg(m_query.sortColumn, m_query.table, m_query.key);
-    if (!descending) {
-        if (sortIsNull)
-            return {QStringLiteral("(%1 IS NULL AND %2 < ?)").arg(s, k), {key}, {}};
-        return {QStringLiteral("(%1 IS NULL OR %1 < %3 OR (%1 = %3 AND %2 < ?))").arg(s, k, value),
-                {key, key, key},
-                {}};
+    if (!m_connection)
+        return false;
+    // The keys are the database's own numbers, written in as such.
+    QString list;
+    QHash<qint64, int> at;
+    at.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const qint64 key = m_keys[size_t(first + i)];
+        list += (i ? QStringLiteral(", ") : QString()) + QString::number(key);
+        at.insert(key, i);
     }
-    if (sortIsNull)
-        return {QStringLiteral("(%1 IS NOT NULL OR %2 > ?)").arg(s, k), {key}, {}};
-    return {QStringLiteral("(%1 > %3 OR (%1 = %3 AND %2 > ?))").arg(s, k, value), {key, key, key}, {}};
+    const QString k = m_query.table + QLatin1Char('.') + m_query.key;
+    // No keys: no rows, but the names of the columns.
+    const QString where =
+        count > 0 ? k + QStringLiteral(" IN (") + list + QLatin1Char(')') : QStringLiteral("1 = 0");
+    const SqlFragment sql{QStringLiteral("SELECT ") + m_query.columns + QStringLiteral(" FROM ") +
+                              m_query.from + QStringLiteral(" WHERE ") + where,
+                          {},
+                          {}};
+    QSqlQuery q(m_connection->database());
+    if (!run(q, sql)) {
+        m_error = q.lastError();
+        return false;
+    }
+    const QSqlRecord record = q.record();
+    if (names)
+        *names = record;
+    const int keyIndex = record.indexOf(m_query.keyField);
+    const int columns = record.count();
+    rows = QVector<Row>(count);
+    while (keyIndex >= 0 && q.next()) {
+        const auto place = at.constFind(q.value(keyIndex).toLongLong());
+        if (place == at.constEnd() || !rows[*place].isEmpty())
+            continue;
+        Row &row = rows[*place];
+        row.resize(columns);
+        for (int i = 0; i < columns; ++i)
+            row[i] = q.value(i);
+    }
+    if (q.lastError().isValid()) {
+        m_error = q.lastError();
+        return false;
+    }
+    return true;
 }
 
-int CardListModel::rowBefore(const QVariant &key, bool sortIsNull) const
+int CardListModel::rowOfKey(qint64 key) const
 {
-    SqlFragment count{QStringLiteral("SELECT COUNT(*) FROM ") + m_query.from, {}, {}};
-    appendWhere(count, combined(m_query.where, before(key, sortIsNull, false)));
-    QSqlQuery q(m_connection->database());
-    if (!run(q, count) || !q.next())
-        return -1;
-    const qint64 row = q.value(0).toLongLong();
-    // A card counted past the list as it was opened was added since.
-    return row < m_rowCount ? int(row) : -1;
+    const auto found = std::find(m_keys.begin(), m_keys.end(), key);
+    return found == m_keys.end() ? -1 : int(found - m_keys.begin());
 }
 
 int CardListModel::rowOfCard(qint64 cardId) const
 {
     if (!m_connection || m_rowCount == 0)
         return -1;
-    const QString k = m_query.table + QLatin1Char('.') + m_query.key;
-    const QString column =
-        m_query.sortColumn.isEmpty() ? k : m_query.table + QLatin1Char('.') + m_query.sortColumn;
-    SqlFragment sql{QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ") + m_query.from, {}, {}};
-    appendWhere(sql, combined(m_query.where, {k + QStringLiteral(" = ?"), {cardId}, {}}));
-    QSqlQuery q(m_connection->database());
-    if (!run(q, sql) || !q.next())
-        return -1;
-    return rowBefore(cardId, !m_query.sortColumn.isEmpty() && q.value(0).isNull());
+    return rowOfKey(cardId);
 }
 
 int CardListModel::firstRowWhere(const SqlFragment &condition) const
 {
-    if (!m_connection || m_rowCount == 0 || m_keyIndex < 0 || !condition.ok())
+    if (!m_connection || m_rowCount == 0 || !condition.ok())
         return -1;
-    QVector<Row> rows;
-    if (!readRows(condition, false, 0, 1, rows) || rows.isEmpty())
+    const SqlDialect &dialect = m_connection->dialect();
+    SqlFragment sql{QStringLiteral("SELECT ") + m_query.table + QLatin1Char('.') + m_query.key +
+                        QStringLiteral(" FROM ") + m_query.from,
+                    {},
+                    {}};
+    appendWhere(sql, combined(m_query.where, condition));
+    sql.text += QStringLiteral(" ORDER BY ") + m_query.orderBy(dialect) + dialect.pageSuffix(1, 0);
+    QSqlQuery q(m_connection->database());
+    if (!run(q, sql) || !q.next())
         return -1;
-    const Row &first = rows.first();
-    return rowBefore(first.at(m_keyIndex), m_sortIndex < 0 || first.at(m_sortIndex).isNull());
+    // A card that meets the condition only since the list was opened is
+    // not in it.
+    return rowOfKey(q.value(0).toLongLong());
 }
 
 void CardListModel::keep(int number, QVector<Row> rows) const

@@ -9,19 +9,21 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 
-// The main card list as a window over its statement: a count query gives
-// the rows, pages of rows are read in the list's order as the grid asks for
-// them and only the most recently used pages are kept, so a list of a
-// hundred thousand cards costs no more memory than one of a few pages.
+// The main card list as a window over its statement: a refresh reads the
+// keys of the listed cards once, in the list's order (the one run of the
+// condition and the sort), and pages of rows are read by their keys as the
+// grid asks for them. Only the most recently used pages are kept, so a list
+// of a hundred thousand cards holds its keys (8 bytes a card) and a few
+// pages, and every page, the last one too, costs a read by key.
 namespace vantix::database {
 
 class DbConnection;
 class SqlDialect;
 
 // A card list statement in parts. The order is the sort column (NULL
-// lowest) and then the key, so it is total and a row's position can be
-// counted.
+// lowest) and then the key, so it is total.
 struct CardListQuery
 {
     QString columns;    // the select list
@@ -34,7 +36,7 @@ struct CardListQuery
     QString sortField;  // its name as the result names it
     bool descending = false;
 
-    QString orderBy(const SqlDialect &dialect, bool reversed = false) const;
+    QString orderBy(const SqlDialect &dialect) const;
     // The ordered statement without paging.
     SqlFragment statement(const SqlDialect &dialect) const;
 };
@@ -46,8 +48,9 @@ public:
     explicit CardListModel(QObject *parent = nullptr);
 
     // Opens the list on the connection (which must outlive it or a
-    // clear()). False when the statement fails: the list is then empty and
-    // queryError() says why.
+    // clear()): the listed cards are those that meet the condition now;
+    // their rows are read when shown. False when the statement fails: the
+    // list is then empty and queryError() says why.
     bool setQuery(DbConnection &connection, const CardListQuery &query);
     void clear();
     const QSqlError &queryError() const { return m_error; }
@@ -65,8 +68,7 @@ public:
     QSqlRecord record(int row) const;
     QSqlRecord record() const { return m_record; }
 
-    // The row of a card in the list's order, counted by the database; -1
-    // when the card is not listed.
+    // The row of a card in the list's order; -1 when the card is not listed.
     int rowOfCard(qint64 cardId) const;
     // The first row in the list's order that also meets the condition; -1
     // when none does.
@@ -97,14 +99,12 @@ private:
     const Row *rowAt(int row) const;
     const Page &page(int number) const;
     QVector<Row> readPage(int number) const;
-    // Rows (at most count) of the statement with an extra condition, in the
-    // list's order or reversed, from offset.
-    bool readRows(const SqlFragment &extra, bool reversed, qint64 offset, int count, QVector<Row> &rows,
-                  QSqlRecord *names = nullptr) const;
-    // Rows before (or, reversed, after) a row given by its key and whether
-    // its sort value is NULL.
-    SqlFragment before(const QVariant &key, bool sortIsNull, bool reversed) const;
-    int rowBefore(const QVariant &key, bool sortIsNull) const;
+    // The keys of the statement's cards in the list's order.
+    bool readKeys(std::vector<qint64> &keys) const;
+    // The rows of the keys [first, first + count) in their order; a card
+    // gone since the keys were read is an empty row.
+    bool readByKeys(qint64 first, int count, QVector<Row> &rows, QSqlRecord *names = nullptr) const;
+    int rowOfKey(qint64 key) const;
     void keep(int number, QVector<Row> rows) const;
     void resetState();
 
@@ -112,9 +112,8 @@ private:
     CardListQuery m_query;
     QSqlRecord m_record;
     mutable QSqlError m_error;
+    std::vector<qint64> m_keys; // the listed cards in order
     int m_rowCount = 0;
-    int m_keyIndex = -1;
-    int m_sortIndex = -1;
     int m_pageSize = 256;
     int m_maxPages = 8;
     mutable QHash<int, Page> m_pages;

@@ -379,7 +379,10 @@ SqlFragment SearchIndexLookup(const SqlNames &names, const QStringList &visibleC
                              : words);
         values << t.text;
     }
-    return {QStringLiteral("%1 IN (SELECT d.%2 FROM %3 AS d WHERE %4(d) @@ ((%5) || %6::tsquery))")
+    // The cards the index finds, gathered first (ARRAY is run once) and
+    // met by key: the planner cannot then scan the table and compute every
+    // card's words because it takes the search's check for rare.
+    return {QStringLiteral("%1 = ANY (ARRAY(SELECT d.%2 FROM %3 AS d WHERE %4(d) @@ ((%5) || %6::tsquery)))")
                 .arg(key, d.quoteIdentifier(*cardId), d.quoteIdentifier(data->name), d.quoteIdentifier(kRowFunction),
                      queries.join(QStringLiteral(") && (")), sqlString(sqlString(kLongWord))),
             values,

@@ -45,8 +45,8 @@ bool EnsureSearchIndex(DbConnection &connection);
 // Removes the index and its triggers (before a column they name goes).
 bool DropSearchIndex(DbConnection &connection);
 
-// "Data"."CardID" IN (the cards the index finds for the search text's
-// terms); empty when no term narrows, there is no index or it lacks one of
+// "Data"."CardID" among the cards the index finds for the search text's
+// terms; empty when no term narrows, there is no index or it lacks one of
 // the searched columns.
 SqlFragment SearchIndexLookup(const SqlNames &names, const QStringList &visibleColumns, const QString &text);
 

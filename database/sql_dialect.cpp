@@ -143,6 +143,11 @@ QString SqlDialect::addColumnSql(const QString &table, const QString &column, co
         .arg(quoteIdentifier(table), quoteIdentifier(column), type);
 }
 
+QString SqlDialect::wordStartSearch(const QStringList &, const QString &) const
+{
+    return {};
+}
+
 QString SqlDialect::equalsMatchingCase(const QString &expression) const
 {
     return QStringLiteral("%1 = ?").arg(expression);
@@ -221,6 +226,11 @@ public:
     }
     // SQLite's LIKE has no escape character unless one is named.
     QString likeExpr(const QString &e) const override { return QStringLiteral("%1 LIKE ?").arg(e); }
+    // The program's own function, with the LIKE's wildcards and folding.
+    QString wordStartSearch(const QStringList &e, const QString &) const override
+    {
+        return e.isEmpty() ? QString() : QStringLiteral("nordic_search(?, %1)").arg(e.join(QStringLiteral(", ")));
+    }
     // SQLITE_BUSY and SQLITE_LOCKED.
     bool isBusyError(const QString &code) const override
     {
@@ -283,6 +293,32 @@ public:
     }
     QString likeExpr(const QString &e) const override { return QStringLiteral("CAST(%1 AS text) ILIKE ?").arg(e); }
     QString noEscapeClause() const override { return QStringLiteral(" ESCAPE ''"); }
+    // One ILIKE over the texts joined as " a<tab> b<tab> c" (NULLs left
+    // out): " term" occurs there exactly where it occurs in " a", " b" or
+    // " c", since a term holds no tab or blank. A wildcard could reach
+    // across texts, an empty term would match cards whose texts are all
+    // NULL: those keep the LIKEs.
+    QString wordStartSearch(const QStringList &e, const QString &term) const override
+    {
+        if (e.isEmpty() || term.isEmpty() || term.contains(QLatin1Char('%')) ||
+            term.contains(QLatin1Char('_')) || term.contains(QLatin1Char(' ')) || term.contains(QLatin1Char('\t')))
+            return {};
+        QStringList texts;
+        for (const QString &expression : e)
+            texts << QStringLiteral("CAST(%1 AS text)").arg(expression);
+        return QStringLiteral("(' ' || concat_ws(E'\\t ', %1)) ILIKE ? ESCAPE ''")
+            .arg(texts.join(QStringLiteral(", ")));
+    }
+    QVariant wordStartValue(const QString &term) const override
+    {
+        return QStringLiteral("% ") + term + QLatin1Char('%');
+    }
+    // A hundred thousand rows cost the driver more, one by one, than the
+    // server's sort and text.
+    QString orderedNumberList(const QString &e, const QString &orderBy) const override
+    {
+        return QStringLiteral("string_agg(CAST(%1 AS text), ',' ORDER BY %2)").arg(e, orderBy);
+    }
     // PostgreSQL puts NULL above every value unless told.
     QString orderTerm(const QString &e, bool descending) const override
     {

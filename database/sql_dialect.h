@@ -35,6 +35,11 @@ public:
     virtual QString orderTerm(const QString &expression, bool descending) const;
     // The rows of one page of an ordered statement, appended after ORDER BY.
     virtual QString pageSuffix(int rows, qint64 offset) const;
+    // An aggregate that joins the values of a whole-number expression, in
+    // the order given (ORDER BY terms), into one text of numbers separated
+    // by commas, NULL for no rows; empty where reading the values row by
+    // row costs no more.
+    virtual QString orderedNumberList(const QString &, const QString &) const { return {}; }
     // String concatenation of SQL expressions.
     virtual QString concat(const QStringList &expressions) const;
     // The expression folded to lower case, Å Ä Ö included.
@@ -55,6 +60,14 @@ public:
     {
         return likeExpr(expression) + QStringLiteral(" ESCAPE '\\'");
     }
+    // One condition, with the one bound value wordStartValue() makes, that
+    // holds when the term starts the text of one of the expressions or a
+    // word in it (after a blank), ignoring case: what likeIgnoringCase with
+    // "term%" or "% term%" on each expression finds, in one test per row
+    // instead of two per expression. Empty where the engine has no such
+    // condition for the term; the caller then writes the LIKEs.
+    virtual QString wordStartSearch(const QStringList &expressions, const QString &term) const;
+    virtual QVariant wordStartValue(const QString &term) const { return term; }
     // "expression equals one bound value", matching case exactly.
     virtual QString equalsMatchingCase(const QString &expression) const;
     // The expression as text, NULL as the empty text (for concatenation).

@@ -1,5 +1,7 @@
+#include "database/card_filters.h"
 #include "database/card_list_model.h"
 #include "database/grid_columns.h"
+#include "database/search_index.h"
 #include "tests/database/card_db_fixture.h"
 
 #include <QSignalSpy>
@@ -72,6 +74,23 @@ protected:
     std::map<qint64, int> status; // cards with a Status
 };
 
+// The search as it always was scanned: "col LIKE 'v%' OR col LIKE '% v%'"
+// over every column for each term, without the index.
+SqlFragment scannedSearch(const SqlNames &names, const QStringList &visible, const QString &text)
+{
+    QStringList items = QString(text).replace(QLatin1Char(' '), QLatin1Char('\t')).split(QLatin1Char('\t'));
+    if (!items.isEmpty() && items.last().isEmpty())
+        items.removeLast();
+    QList<SqlFragment> groups;
+    for (const QString &item : items) {
+        QList<SqlFragment> alternatives;
+        for (const QString &column : visible)
+            alternatives << BuildColumnFilter(names, column, item);
+        groups << JoinConditions(alternatives, QStringLiteral("or"));
+    }
+    return JoinConditions(groups, QStringLiteral("and"));
+}
+
 // The visiting orders of a grid: down, up, jumps, and the end first.
 std::vector<std::vector<int>> visits(int rows)
 {
@@ -106,6 +125,44 @@ TEST_P(CardListModelTest, PagesReturnTheRowsOfThePlainOrderedQueryInEverySortOrd
                 ASSERT_EQ(idAt(row), expected[size_t(row)]) << "row " << row;
                 ASSERT_LE(list.heldRows(), kPageSize * kMaxPages);
             }
+        }
+    }
+}
+
+TEST_P(CardListModelTest, AfterASortAndASearchTheRowsFromEitherEndAreThoseOfThePlainScan)
+{
+    ASSERT_TRUE(EnsureSearchIndex(*c));
+    CardListModel &list = card.cardList();
+    const SqlNames names = card.dataNames();
+    const SqlFragment group = BuildGroupCondition(names, 0, {}, card.archiveGroup);
+    for (const char *sort : {"", "ClientName", "ClientName DESC", "Status", "ValidTo DESC", "CardID DESC"}) {
+        for (const char *search : {"", "anna", "anna berg", "BERG ann", "a", "örjan", "st", "nobody"}) {
+            SCOPED_TRACE(std::string(sort) + " / " + search);
+            const QString text = QString::fromUtf8(search);
+            card.fields().sortText = sort;
+            card.listControls.filters.clear();
+            if (!text.isEmpty())
+                card.listControls.filters = {{QString(), text}};
+            ASSERT_TRUE(card.RefreshCardList()) << messages.lastText().toStdString();
+            const std::vector<qint64> expected = plainOrder(JoinConditions(
+                {scannedSearch(names, card.VisibleCardColumns(), text), group}, QStringLiteral("and")));
+            ASSERT_EQ(list.rowCount(), int(expected.size()));
+            if (text == "anna") {
+                ASSERT_GT(list.rowCount(), 2 * kPageSize) << "the last row is pages away";
+            }
+            if (expected.empty()) {
+                EXPECT_TRUE(list.record(0).value("CardID").isNull());
+                EXPECT_EQ(list.columnCount(), list.record().count());
+                continue;
+            }
+            // The last row first, then the first, with nothing held; then
+            // every row upwards.
+            list.setPaging(kPageSize, kMaxPages);
+            EXPECT_EQ(idAt(list.rowCount() - 1), expected.back());
+            EXPECT_EQ(idAt(0), expected.front());
+            for (int row = list.rowCount() - 1; row >= 0; --row)
+                ASSERT_EQ(idAt(row), expected[size_t(row)]) << "row " << row;
+            EXPECT_EQ(list.rowOfCard(expected.back()), list.rowCount() - 1);
         }
     }
 }
@@ -279,6 +336,30 @@ TEST_P(CardListModelTest, PagingNeitherResetsTheListNorMovesTheCurrentRow)
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(list.headerData(1, Qt::Horizontal).toString(), "Person");
     EXPECT_EQ(list.headerData(2, Qt::Horizontal).toString(), list.record().fieldName(2));
+}
+
+TEST_P(CardListModelTest, ACardDeletedAfterTheRefreshLeavesItsRowEmptyAndMovesNoOther)
+{
+    CardListModel &list = card.cardList();
+    card.fields().sortText = "ClientName DESC";
+    ASSERT_TRUE(card.RefreshCardList());
+    const std::vector<qint64> before = plainOrder();
+    const int gone = kCards - 4;
+    Exec(*c, "DELETE FROM \"Data\" WHERE \"CardID\" = ?", {before[size_t(gone)]});
+    list.setPaging(kPageSize, kMaxPages);
+    EXPECT_EQ(list.rowCount(), kCards);
+    EXPECT_TRUE(list.record(gone).value("CardID").isNull());
+    EXPECT_FALSE(list.queryError().isValid());
+    for (int row = 0; row < kCards; ++row) {
+        if (row != gone) {
+            ASSERT_EQ(idAt(row), before[size_t(row)]) << "row " << row;
+        }
+    }
+    EXPECT_EQ(list.rowOfCard(before[size_t(gone + 1)]), gone + 1);
+    // The next refresh lists it no more.
+    ASSERT_TRUE(card.RefreshCardList());
+    EXPECT_EQ(list.rowCount(), kCards - 1);
+    EXPECT_EQ(list.rowOfCard(before[size_t(gone)]), -1);
 }
 
 TEST_P(CardListModelTest, AFailingStatementLeavesAnEmptyListAndSaysWhy)

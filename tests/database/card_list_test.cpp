@@ -98,15 +98,18 @@ TEST_P(CardListTest, SearchTermsAndPeriods)
     const QStringList columns{"ClientName", "CardID"};
     const SqlFragment two = BuildSearchFilter(names, columns, "anna 12");
     // SQLite matches a term's word starts with one function call over the
-    // columns, the other engines with two LIKEs per column.
-    const bool oneCall = c->dialect().kind() == DialectKind::Sqlite;
-    EXPECT_EQ(two.values, (oneCall ? QVariantList{"anna", "12"}
-                                   : QVariantList{"anna%", "% anna%", "anna%", "% anna%", "12%", "% 12%", "12%",
-                                                  "% 12%"}));
+    // columns, PostgreSQL with one ILIKE over the columns' texts joined;
+    // PostgreSQL keeps two LIKEs per column for a term with a wildcard and
+    // for an empty term.
+    const bool sqlite = c->dialect().kind() == DialectKind::Sqlite;
+    EXPECT_EQ(two.values, (sqlite ? QVariantList{"anna", "12"} : QVariantList{"% anna%", "% 12%"}));
     EXPECT_TRUE(two.text.contains(") and ("));
+    EXPECT_EQ(two.text.count("?"), 2) << two.text.toStdString();
     // A trailing blank adds no term; an empty middle term is one.
-    EXPECT_EQ(BuildSearchFilter(names, columns, "anna ").values.size(), oneCall ? 1 : 4);
-    EXPECT_EQ(BuildSearchFilter(names, columns, "a  b").values.size(), oneCall ? 3 : 12);
+    EXPECT_EQ(BuildSearchFilter(names, columns, "anna ").values.size(), 1);
+    EXPECT_EQ(BuildSearchFilter(names, columns, "a  b").values.size(), sqlite ? 3 : 6);
+    EXPECT_EQ(BuildSearchFilter(names, columns, "an%").values,
+              (sqlite ? QVariantList{"an%"} : QVariantList{"an%%", "% an%%", "an%%", "% an%%"}));
     EXPECT_TRUE(BuildSearchFilter(names, columns, "").isEmpty());
 
     EXPECT_TRUE(BuildPeriodFilter(names, "Period:ValidTo", "2025-01-01").isEmpty());

@@ -35,6 +35,8 @@ const QVariantMap kHardRows[] = {
     {{"ClientName", "C:\\temp\\x"}, {"Ref", "2024-05-01"}},
     {{"ClientName", "½ ² Ⅻ ǅungla"}, {"Field2", QString::fromUtf8("\u10D0\u10D1 \u1C90\u1C91")}},
     {{"ClientName", "Carl Ek"}, {"Notes", QString(300, 'a').replace("a", "ab ") + "anna-lena"}},
+    // Words that meet only where columns meet, or after a tab.
+    {{"ClientName", "Lind"}, {"Extra", "Berg\tTab"}, {"Field5", "x\tSeparated"}},
 };
 
 // The search texts: every one must find the same rows with and without the
@@ -63,6 +65,7 @@ const SearchCase kSearches[] = {
     {"KELVIN", true},      {"bos", true},          {"ångström", true},    {"ǅung", true},
     {"½", false},          {"ⅻ", false},           {"ან", false},        {"ab ab", true},
     {"-", false},          {"...", false},         {"Storgatan 12", true}, {"gatan", true},
+    {"lindberg", true},    {"separated", true},    {"tab", true},         {"lind berg", true},
 };
 
 class SearchIndexTest : public CardDbTest
@@ -110,11 +113,10 @@ protected:
             const SqlFragment plain = BuildSearchFilter(names, visible, text);
             EXPECT_EQ(indexed.text != plain.text, s.narrows) << when << ": " << s.text;
             EXPECT_EQ(rowsOf(indexed), rowsOf(plain)) << when << ": " << s.text;
-            // SQLite checks word starts with one search function per term:
-            // it must find what two LIKEs per column find.
-            if (c->dialect().kind() == DialectKind::Sqlite) {
-                EXPECT_EQ(rowsOf(plain), rowsOf(likePerColumn(names, visible, text))) << when << ": " << s.text;
-            }
+            // Every engine checks a term's word starts with one test over
+            // the columns (SQLite's search function, one ILIKE on
+            // PostgreSQL): it must find what two LIKEs per column find.
+            EXPECT_EQ(rowsOf(plain), rowsOf(likePerColumn(names, visible, text))) << when << ": " << s.text;
         }
     }
 
