@@ -104,7 +104,10 @@ bool CardListModel::setQuery(DbConnection &connection, const CardListQuery &quer
     if (!ok) {
         const QSqlError error = m_error;
         resetState();
-        m_error = error.isValid() ? error : QSqlError(QStringLiteral("The card list could not be read"));
+        // Always a reason to show, also when the driver gave none.
+        m_error = error.isValid() ? error
+                                  : QSqlError(QStringLiteral("The card list could not be read"), QString(),
+                                              QSqlError::UnknownError);
         names = QSqlRecord();
     }
     names.clearValues();
@@ -271,12 +274,17 @@ QVector<CardListModel::Row> CardListModel::readPage(int number) const
     // A jump: counted from the nearer end, so the last page is as quick
     // as the first.
     const qint64 fromEnd = m_rowCount - start - count;
+    bool read = false;
     if (fromEnd < start) {
-        if (readRows({}, true, fromEnd, count, rows))
+        read = readRows({}, true, fromEnd, count, rows);
+        if (read)
             std::reverse(rows.begin(), rows.end());
     } else {
-        readRows({}, false, start, count, rows);
+        read = readRows({}, false, start, count, rows);
     }
+    // A page that cannot be read is an error, not a shorter list.
+    if (!read && m_readErrorHandler)
+        m_readErrorHandler(m_error);
     return rows;
 }
 
@@ -304,6 +312,11 @@ bool CardListModel::readRows(const SqlFragment &extra, bool reversed, qint64 off
         for (int i = 0; i < columns; ++i)
             row[i] = q.value(i);
         rows.push_back(std::move(row));
+    }
+    // A read that stops on an error (a damaged page) is no end of the list.
+    if (q.lastError().isValid()) {
+        m_error = q.lastError();
+        return false;
     }
     return true;
 }

@@ -226,6 +226,14 @@ public:
     {
         return code == QLatin1String("5") || code == QLatin1String("6");
     }
+    QString insertOrIgnoreSuffix(const QString &target) const override
+    {
+        return QStringLiteral(" ON CONFLICT %1 DO NOTHING").arg(target);
+    }
+    QString indexExistsSql() const override
+    {
+        return QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+    }
     // A writer takes the file's write lock before it reads what it changes.
     QString beginTransactionSql(bool forWriting) const override
     {
@@ -283,6 +291,14 @@ public:
     }
     QString likeExpr(const QString &e) const override { return QStringLiteral("CAST(%1 AS text) ILIKE ?").arg(e); }
     QString noEscapeClause() const override { return QStringLiteral(" ESCAPE ''"); }
+    QString insertOrIgnoreSuffix(const QString &target) const override
+    {
+        return QStringLiteral(" ON CONFLICT %1 DO NOTHING").arg(target);
+    }
+    QString indexExistsSql() const override
+    {
+        return QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?");
+    }
     // PostgreSQL puts NULL above every value unless told.
     QString orderTerm(const QString &e, bool descending) const override
     {
