@@ -6,6 +6,7 @@
 #include "database/record_operations.h"
 #include "database/transaction_scope.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace vantix::database {
@@ -289,13 +290,14 @@ bool EnsureUniqueNoteKeys(DbConnection &connection, int *merged, QString *error)
                               .arg(int(LongSettingValue))
                               .arg(n->noteId);
     int affected = 0;
-    if (!runNote(connection, QStringLiteral("DELETE FROM %1 WHERE ").arg(n->table) + older, {}, &affected) ||
-        !runNote(connection,
-                 QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3, %4) WHERE %3 <> %5")
-                     .arg(connection.dialect().quoteIdentifier(index), n->table, n->noteType, n->id)
-                     .arg(int(LongSettingValue)),
-                 {}))
+    if (!runNote(connection, QStringLiteral("DELETE FROM %1 WHERE ").arg(n->table) + older, {}, &affected))
         return fail(LastDbError());
+    // Not prepared: PostgreSQL prepares no DDL.
+    QSqlQuery create(connection.database());
+    if (!create.exec(QStringLiteral("CREATE UNIQUE INDEX %1 ON %2 (%3, %4) WHERE %3 <> %5")
+                         .arg(connection.dialect().quoteIdentifier(index), n->table, n->noteType, n->id)
+                         .arg(int(LongSettingValue))))
+        return fail(create.lastError().text());
     if (!tx.commit())
         return fail(tx.error().isEmpty() ? LastDbError() : tx.error());
     if (merged)

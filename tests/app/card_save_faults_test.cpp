@@ -149,8 +149,8 @@ TEST(CardSaveChild, SavesCardsUntilKilled)
     ScopedFormat format{FormatSettings::Swedish(), QDateTime(QDate(2025, 3, 7), QTime(10, 0))};
     database::CardDatabase card;
     card.databaseName = setting;
-    card.databaseUserId = qEnvironmentVariable("PGUSER");
-    card.databasePassword = qEnvironmentVariable("PGPASSWORD");
+    card.databaseUserId = qEnvironmentVariable("VANTIX_SAVE_CHILD_USER");
+    card.databasePassword = qEnvironmentVariable("VANTIX_SAVE_CHILD_PASSWORD");
     ASSERT_TRUE(card.OpenCardDatabase(false)) << messages.lastText().toStdString();
     const QImage photo = TestPhoto(300, 400, Qt::darkGreen);
     CardSaveOptions options;
@@ -180,6 +180,8 @@ TEST_P(KilledSaves, LeaveNoCardWithoutItsPhotoOrNotes)
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VANTIX_SAVE_CHILD_DATABASE"), db.setting);
+        env.insert(QStringLiteral("VANTIX_SAVE_CHILD_USER"), db.user);
+        env.insert(QStringLiteral("VANTIX_SAVE_CHILD_PASSWORD"), db.password);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=CardSaveChild.SavesCardsUntilKilled")});

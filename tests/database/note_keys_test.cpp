@@ -134,6 +134,9 @@ TEST(NoteRace, TwoFirstNotesOfOnePersonAtOnceMakeOneRow)
         ASSERT_TRUE(EnsureCardSchema(*c, &error)) << error.toStdString();
     }
     auto holder = db.open();
+    // Watched from a connection of its own: inside the holder's transaction
+    // the activity view would not change.
+    auto watcher = db.open();
     for (int round = 0; round < 3; ++round) {
         const qint64 person = 300 + round;
         Exec(*holder, "BEGIN");
@@ -150,7 +153,7 @@ TEST(NoteRace, TwoFirstNotesOfOnePersonAtOnceMakeOneRow)
         int waiting = 0;
         while (waiting < 2 && waited.elapsed() < 10000) {
             QThread::msleep(5);
-            QSqlQuery q(holder->database());
+            QSqlQuery q(watcher->database());
             q.exec("SELECT COUNT(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = "
                    "current_database()");
             waiting = q.next() ? q.value(0).toInt() : 0;
