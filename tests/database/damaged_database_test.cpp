@@ -1,4 +1,5 @@
 #include "database/card_database.h"
+#include "database/db_connection.h"
 #include "foundation/message_sink.h"
 #include "tests/database/test_databases.h"
 
@@ -95,6 +96,33 @@ TEST(DamagedDatabase, AnEmptyFileOrAFolderNamedAsTheProjectDatabaseIsRefused)
     named.databaseName = dir.filePath("Mapp");
     EXPECT_FALSE(named.OpenCardDatabase(false));
     EXPECT_TRUE(messages.lastText().contains("är en mapp")) << messages.lastText().toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(LostConnection, TheListsRefreshSaysWhatFailed)
+{
+    TestDatabase db(Engine::PostgreSql);
+    SKIP_WITHOUT_DATABASE(db);
+    ScriptedMessages messages;
+    CardDatabase card;
+    card.databaseName = db.setting;
+    card.databaseUserId = db.user;
+    card.databasePassword = db.password;
+    ASSERT_TRUE(card.OpenCardDatabase(true)) << messages.lastText().toStdString();
+    QSqlQuery pid(card.connection()->database());
+    ASSERT_TRUE(pid.exec("SELECT pg_backend_pid()") && pid.next());
+    const auto other = db.open();
+    test::Exec(*other, "SELECT pg_terminate_backend(?)", {pid.value(0)});
+    const std::size_t before = messages.shown().size();
+    EXPECT_FALSE(card.RefreshCardList());
+    ASSERT_GT(messages.shown().size(), before);
+    const QString text = messages.shown().back().text;
+    EXPECT_TRUE(text.contains("Kortlistan kunde inte läsas")) << text.toStdString();
+    EXPECT_GT(text.size(), QString("Kortlistan kunde inte läsas från databasen %1.").arg(db.setting).size() + 4)
+        << "the reason is said too: " << text.toStdString();
 }
 
 } // namespace
