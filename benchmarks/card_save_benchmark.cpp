@@ -1,7 +1,7 @@
 // Times the card editor's save of a new card with a 300 x 400 photo and
 // two notes (person and card), on SQLite and, when the PG* variables name
 // a cluster, on PostgreSQL: the median and the mean of many saves.
-// Run by hand: pg_virtualenv -t -v 15 build/bin/bench_card_save [saves]
+// Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_card_save [saves]
 
 #include "app/card_form_store.h"
 #include "database/card_database.h"

@@ -9,4 +9,4 @@ cd "$(dirname "$0")/.."
 ROUNDS="${1:-100}"
 BUILD="${VANTIX_BUILD_DIR:-build}"
 export QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8 VANTIX_KILL_ROUNDS="$ROUNDS"
-exec pg_virtualenv -t -v 15 "$BUILD/bin/test_app" --gtest_filter='Engines/KilledSaves.*'
+exec pg_virtualenv -t -v 15 "$BUILD/tests/app/test_app" --gtest_filter='Engines/KilledSaves.*'
