@@ -1,60 +1,19 @@
 #include "exchange/event_export_files.h"
+#include "tests/common/file_size_limit.h"
 #include "tests/common/temp_dir.h"
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstring>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-// Export files on a full disk, without root: a child process writes under a
-// file size limit (RLIMIT_FSIZE, SIGXFSZ ignored, so a write past it stops
-// short or fails with EFBIG as on a full disk).
+// Export files on a full disk, without root: written under a file size limit.
 using namespace vantix;
 using namespace vantix::exchange;
 
 namespace {
-
-struct ChildResult
-{
-    bool ok = false;
-    QString error;
-};
-
-// Runs write in a child limited to files of `limit` bytes.
-ChildResult UnderFileSizeLimit(rlim_t limit, const std::function<bool(QString &)> &write)
-{
-    int pipeFds[2];
-    if (::pipe(pipeFds) != 0)
-        return {false, QStringLiteral("no pipe")};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(pipeFds[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit size{limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        QString error;
-        const bool ok = write(error);
-        const QByteArray text = error.toUtf8();
-        if (::write(pipeFds[1], text.constData(), std::size_t(text.size())) < 0) {
-        }
-        ::_exit(ok ? 0 : 1);
-    }
-    ::close(pipeFds[1]);
-    QByteArray text;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, n);
-    ::close(pipeFds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0, QString::fromUtf8(text)};
-}
 
 TEST(EventExportOnAFullDisk, AnAppendIsAWholeLineOrNothing)
 {
@@ -69,7 +28,7 @@ TEST(EventExportOnAFullDisk, AnAppendIsAWholeLineOrNothing)
     } cases[] = {{0, false}, {1, false}, {1572, false}, {5003, false}, {5004, false}, {5005, true}, {9000, true}};
     for (const auto &k : cases) {
         const QString path = dir.write(QStringLiteral("delad.txt"), start);
-        const ChildResult r = UnderFileSizeLimit(rlim_t(before + k.room), [&](QString &error) {
+        const test::LimitedWrite r = test::UnderFileSizeLimit(rlim_t(before + k.room), [&](QString &error) {
             return AppendExportLine(path, line, QByteArray("Namn;Nummer"), kExportLockWait, error);
         });
         EXPECT_EQ(r.ok, k.written) << "room " << k.room << ": " << r.error.toStdString();
@@ -94,7 +53,7 @@ TEST(EventExportOnAFullDisk, ANumberedFileIsWholeUnderItsNameOrAbsent)
     for (const auto &k : cases) {
         test::TempDir dir;
         const QString folder = dir.path() + QLatin1Char('/');
-        const ChildResult r = UnderFileSizeLimit(k.limit, [&](QString &error) {
+        const test::LimitedWrite r = test::UnderFileSizeLimit(k.limit, [&](QString &error) {
             return WriteNumberedExportFile(folder, QStringLiteral("ev"), {}, QStringLiteral("exp"), 4, bytes, error)
                 .has_value();
         });
