@@ -4,6 +4,7 @@
 #include "database/card_database.h"
 #include "database/card_input_controls.h"
 #include "database/field_rules.h"
+#include "database/person_images.h"
 #include "database/person_match_dialog.h"
 #include "database/person_matching.h"
 #include "database/record_operations.h"
@@ -153,6 +154,16 @@ void TdlgEditCard::handleConflict(CardForm &current, const CardSaveOptions &opti
         LoadCardForm(m_dataset, c, fresh);
         m_loaded = fresh;
         fillFormInputs(fresh);
+        // The pictures as they are stored now, too.
+        QImage photo;
+        QImage signature;
+        database::LoadPersonImages(c, database::GetFieldInteger(QStringLiteral("PersonID"), m_dataset), &photo,
+                                   &signature);
+        imFoto->setPicture(photo.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(photo));
+        imSign->setPicture(signature.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(signature));
+        PhotoChanged() = false;
+        SignatureChanged() = false;
+        placePictures();
         m_counterNumberTaken = false;
         EditorReloadedList() = true;
     }

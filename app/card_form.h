@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -62,6 +63,10 @@ struct CardForm
     int originalStatusIndex = -1;
     QString originalPersonNote;
     QString originalCardNote;
+    // The person's stored photo and signature as read (edit mode), to tell
+    // at the save whether another workstation changed them meanwhile.
+    QByteArray originalPhoto;
+    QByteArray originalSignature;
 
     // FindFieldInput's order: the fixed inputs, the address rows, the
     // client inputs, the permit inputs; nullopt when the editor has none.

@@ -1,6 +1,7 @@
 #include "app/card_form_store.h"
 
 #include "database/card_numbers.h"
+#include "database/card_schema.h"
 #include "database/column_catalogue.h"
 #include "database/db_connection.h"
 #include "database/field_types.h"
@@ -9,6 +10,7 @@
 #include "database/person_images.h"
 #include "database/person_matching.h"
 #include "database/record_operations.h"
+#include "database/transaction_scope.h"
 #include "foundation/conversion.h"
 #include "foundation/date_parse.h"
 #include "foundation/date_time_format.h"
@@ -93,40 +95,91 @@ bool SettleCounterNumber(CardForm &form, database::DbConnection &c, const CardSa
     return true;
 }
 
-// After a post: the notes under the saved card and person, then the
-// changed pictures. Failures are reported, the card stays saved.
+// What a change made meanwhile by another workstation is called.
+QString ChangedMeanwhile()
+{
+    return TranslateText(QStringLiteral("The card's notes or pictures changed meanwhile"),
+                         QStringLiteral("Kortets anteckningar eller bilder har ändrats av någon annan sedan du "
+                                        "öppnade det."));
+}
+
+// After the post, in the save's transaction: the notes under the saved
+// card and person, then the changed pictures. checkStored (editing): a
+// note or picture the user changed is written only while it still holds
+// what the editor read; otherwise the save is a conflict.
 void WriteAfterPost(const CardForm &form, database::RowBuffer &row, const CardSaveOptions &options,
-                    CardSaveResult &result)
+                    bool checkStored, CardSaveResult &result)
 {
     database::DbConnection &c = *row.connection();
     result.outcome = CardSaveResult::Saved;
     result.cardId = row.key();
     result.personId = database::GetFieldInteger(QStringLiteral("PersonID"), row);
-    // An edited card writes only the notes the user changed.
+    auto failed = [&result](const QString &what) {
+        result.outcome = CardSaveResult::Failed;
+        result.message = QStringLiteral("Misslyckades att spara.\r\n") + what + QStringLiteral("\r\n") +
+                         database::LastDbError();
+    };
+    auto conflict = [&result] {
+        result.outcome = CardSaveResult::Conflict;
+        result.message = QStringLiteral("Misslyckades att spara.\r\n") + ChangedMeanwhile();
+    };
+    // Edited and copied cards write only the notes the user changed; a new
+    // card for a known person leaves that person's note alone unless one
+    // was typed.
     const bool editing = form.mode == CardEditMode::Edit;
-    const bool personNote = !editing || form.personNote != form.originalPersonNote;
+    const bool personNote = form.mode == CardEditMode::New
+                                ? form.person < 0 || !form.personNote.trimmed().isEmpty()
+                                : form.personNote != form.originalPersonNote;
     const bool cardNote = !editing || form.cardNote != form.originalCardNote;
-    if ((personNote && !database::SetPersonNote(c, result.personId, form.personNote)) ||
-        (cardNote && !database::SetCardNote(c, result.cardId, form.cardNote)))
-        result.afterSaveMessages << QStringLiteral("Misslyckades att spara anteckningen.\r\n") +
-                                        database::LastDbError();
+    const bool check = checkStored && editing;
+    const struct
+    {
+        bool write;
+        int type;
+        qint64 id;
+        const QString &expected;
+        const QString &text;
+    } notes[] = {{personNote, database::PersonNote, result.personId, form.originalPersonNote, form.personNote},
+                 {cardNote, database::CardNote, result.cardId, form.originalCardNote, form.cardNote}};
+    for (const auto &note : notes) {
+        if (!note.write)
+            continue;
+        if (!check) {
+            if (!database::WriteNote(c, note.type, note.id, note.text))
+                return failed(QStringLiteral("Misslyckades att spara anteckningen."));
+            continue;
+        }
+        switch (database::WriteNoteIfUnchanged(c, note.type, note.id, note.expected, note.text)) {
+        case database::NoteWrite::Written:
+            break;
+        case database::NoteWrite::ChangedMeanwhile:
+            return conflict();
+        case database::NoteWrite::Failed:
+            return failed(QStringLiteral("Misslyckades att spara anteckningen."));
+        }
+    }
     if (!options.photo && !options.signature)
         return;
-    if (!database::SavePersonImages(c, result.personId, options.photo, options.signature)) {
-        result.afterSaveMessages << QStringLiteral("Misslyckades att spara bilderna.\r\n") +
-                                        database::LastDbError();
-        return;
+    if (check) {
+        const int same = database::PersonPicturesUnchanged(c, result.personId,
+                                                           options.photo ? &form.originalPhoto : nullptr,
+                                                           options.signature ? &form.originalSignature : nullptr);
+        if (same == 0)
+            return conflict();
+        if (same < 0)
+            return failed(QStringLiteral("Misslyckades att spara bilderna."));
     }
-    database::AutoExportPersonImages(options.photo, options.signature, QSqlRecord(), &c, result.personId);
+    if (!database::SavePersonImages(c, result.personId, options.photo, options.signature))
+        return failed(QStringLiteral("Misslyckades att spara bilderna."));
 }
 
-CardSaveResult Post(CardForm &form, database::RowBuffer &row, const CardSaveOptions &options,
+CardSaveResult Post(CardForm &form, database::RowBuffer &row, const CardSaveOptions &options, bool checkStored,
                     CardSaveResult result)
 {
     if (options.saveFieldInputData && !options.saveFieldInputData())
         result.afterSaveMessages << QStringLiteral("Misslyckades att uppdatera egenskaper.");
     if (database::ChangeDatasetState(3, row)) {
-        WriteAfterPost(form, row, options, result);
+        WriteAfterPost(form, row, options, checkStored, result);
         return result;
     }
     const bool conflict = database::LastDbErrorNumber() == database::kRowChangedError;
@@ -137,6 +190,47 @@ CardSaveResult Post(CardForm &form, database::RowBuffer &row, const CardSaveOpti
     return result;
 }
 
+// A save is one transaction: the row, its notes and pictures, the card
+// number counter and a new PersonID are stored together or not at all.
+// On any failure the form and the buffer are as they were before.
+CardSaveResult InOneTransaction(CardForm &form, database::RowBuffer &dataset, const CardSaveOptions &options,
+                                const std::function<CardSaveResult()> &save)
+{
+    CardSaveResult result;
+    if (!dataset.connection()) {
+        result.message = QStringLiteral("Misslyckades att spara.");
+        return result;
+    }
+    database::DbConnection &c = *dataset.connection();
+    const database::RowBuffer before = dataset;
+    const CardForm typed = form;
+    {
+        database::TransactionScope tx(c);
+        if (!tx.ok()) {
+            result.message = QStringLiteral("Misslyckades att spara.\r\n") + tx.error();
+            return result;
+        }
+        result = save();
+        if (result.outcome == CardSaveResult::Saved && !tx.commit()) {
+            result.outcome = CardSaveResult::Failed;
+            result.message = QStringLiteral("Misslyckades att spara.\r\n") +
+                             (tx.error().isEmpty() ? database::LastDbError() : tx.error());
+        }
+    }
+    if (result.outcome != CardSaveResult::Saved) {
+        dataset = before;
+        form = typed;
+        result.cardId = -1;
+        result.personId = -1;
+        result.afterSaveMessages.clear();
+        return result;
+    }
+    // Files are written once the save is in the database.
+    if (options.photo || options.signature)
+        database::AutoExportPersonImages(options.photo, options.signature, QSqlRecord(), &c, result.personId);
+    return result;
+}
+
 CardSaveResult Refused(database::RowBuffer &row, const QStringList &errors, CardSaveResult result)
 {
     row.cancel();
@@ -144,6 +238,9 @@ CardSaveResult Refused(database::RowBuffer &row, const QStringList &errors, Card
     result.message = QStringLiteral("Misslyckades att uppdatera datafält.\r\n") + errors.join(QStringLiteral("\r\n"));
     return result;
 }
+
+CardSaveResult SaveInTransaction(CardForm &form, database::RowBuffer &dataset, const CardSaveOptions &options);
+CardSaveResult OverwriteInTransaction(CardForm &form, database::RowBuffer &dataset, const CardSaveOptions &options);
 
 } // namespace
 
@@ -233,6 +330,7 @@ void LoadCardForm(const database::RowBuffer &row, database::DbConnection &connec
             value = CardColumnText(row, connection, column);
     form.personNote = database::GetPersonNote(connection, person);
     form.cardNote = database::GetCardNote(connection, form.cardId);
+    database::ReadPersonPictureBytes(connection, person, &form.originalPhoto, &form.originalSignature);
     RememberOriginal(form);
 }
 
@@ -255,6 +353,18 @@ QStringList StoreCardRecord(const CardForm &form, database::RowBuffer &row, cons
 }
 
 CardSaveResult SaveCardForm(CardForm &form, database::RowBuffer &dataset, const CardSaveOptions &options)
+{
+    return InOneTransaction(form, dataset, options, [&] { return SaveInTransaction(form, dataset, options); });
+}
+
+CardSaveResult OverwriteCardForm(CardForm &form, database::RowBuffer &dataset, const CardSaveOptions &options)
+{
+    return InOneTransaction(form, dataset, options, [&] { return OverwriteInTransaction(form, dataset, options); });
+}
+
+namespace {
+
+CardSaveResult SaveInTransaction(CardForm &form, database::RowBuffer &dataset, const CardSaveOptions &options)
 {
     CardSaveResult result;
     const bool appending = form.mode != CardEditMode::Edit;
@@ -280,10 +390,10 @@ CardSaveResult SaveCardForm(CardForm &form, database::RowBuffer &dataset, const 
     }
     if (!errors.isEmpty())
         return Refused(dataset, errors, result);
-    return Post(form, dataset, options, result);
+    return Post(form, dataset, options, true, result);
 }
 
-CardSaveResult OverwriteCardForm(CardForm &form, database::RowBuffer &dataset, const CardSaveOptions &options)
+CardSaveResult OverwriteInTransaction(CardForm &form, database::RowBuffer &dataset, const CardSaveOptions &options)
 {
     CardSaveResult result;
     database::DbConnection &c = *dataset.connection();
@@ -318,7 +428,10 @@ CardSaveResult OverwriteCardForm(CardForm &form, database::RowBuffer &dataset, c
     }
     if (!errors.isEmpty())
         return Refused(dataset, errors, result);
-    return Post(form, dataset, options, result);
+    // The user chose to write over what is stored now: no comparison.
+    return Post(form, dataset, options, false, result);
 }
+
+} // namespace
 
 } // namespace vantix::app

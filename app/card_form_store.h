@@ -65,8 +65,9 @@ struct CardSaveResult
     QString message;
     qint64 cardId = -1;
     qint64 personId = -1;
-    // Reported after a save that posted: what else went wrong, and a card
-    // number that had to change because another workstation took it.
+    // Reported after a save: field rule values that could not be kept,
+    // and a card number that had to change because another workstation
+    // took it.
     QStringList afterSaveMessages;
 };
 
@@ -75,13 +76,16 @@ struct CardSaveResult
 // does not post.
 QStringList StoreCardRecord(const CardForm &form, database::RowBuffer &row, const CardSaveOptions &options);
 
-// The whole save of the OK button: append or edit, the values, the
-// card-number counter, the PersonID, the post, then the notes and the
-// pictures. The form's card number follows a number taken anew.
+// The whole save of the OK button, in one transaction: append or edit,
+// the values, the card-number counter, the PersonID, the post, then the
+// notes and the pictures; saved whole or not at all (then the form and
+// the buffer are as before). Editing, a note or picture the user changed
+// that another workstation changed meanwhile is a Conflict, as a column
+// is. The form's card number follows a number taken anew.
 CardSaveResult SaveCardForm(CardForm &form, database::RowBuffer &dataset, const CardSaveOptions &options);
 // After a Conflict the user chose to overwrite: the card as it now stands
-// gets only the columns the user changed (and "Changed"); dataset is put
-// on the saved card.
+// gets only the columns, notes and pictures the user changed (and
+// "Changed"); dataset is put on the saved card.
 CardSaveResult OverwriteCardForm(CardForm &form, database::RowBuffer &dataset, const CardSaveOptions &options);
 
 } // namespace vantix::app

@@ -4,6 +4,7 @@
 #include "database/card_schema.h"
 #include "database/data_source.h"
 #include "database/main_window_services.h"
+#include "database/notes.h"
 #include "database/project_settings.h"
 #include "database/query_runner.h"
 #include "database/record_operations.h"
@@ -48,12 +49,59 @@ void SeedFieldSettings(DbConnection &connection)
     defaults.SaveFieldSettings(connection);
 }
 
+// SQLite files whose card list met a read error in this run: they get an
+// integrity check when they are opened again.
+QStringList &FilesWithReadErrors()
+{
+    static QStringList files;
+    return files;
+}
+
 } // namespace
 
 CardDatabase::CardDatabase()
 {
     // A grid's title click sorts the list in the database, not in memory.
     m_cardList.setSortHandler([this](const QString &sortText) { SortCardList(sortText); });
+    m_cardList.setReadErrorHandler([this](const QSqlError &error) { ReportListReadError(error); });
+}
+
+void CardDatabase::ReportListReadError(const QSqlError &error)
+{
+    // Once per list: the grid asks again for every row it lacks.
+    if (!m_connection || m_listReadErrorShown)
+        return;
+    m_listReadErrorShown = true;
+    const QString file = m_connection->details().databaseName;
+    QString lines = ErrorLines(error, QStringLiteral("Vantix"));
+    if (lines.isEmpty())
+        lines = error.text();
+    info(TranslateText(QStringLiteral("The card list could not be read from the database %1."),
+                       QStringLiteral("Kortlistan kunde inte läsas från databasen %1."))
+             .arg(file) +
+         QStringLiteral("\r\n\r\n") + lines);
+    if (m_connection->dialect().kind() == DialectKind::Sqlite && !FilesWithReadErrors().contains(file))
+        FilesWithReadErrors() << file;
+}
+
+void CardDatabase::CheckAfterReadError()
+{
+    const QString file = m_connection->details().databaseName;
+    if (m_connection->dialect().kind() != DialectKind::Sqlite || !FilesWithReadErrors().contains(file))
+        return;
+    FilesWithReadErrors().removeAll(file);
+    QSqlQuery q(m_connection->database());
+    QStringList result;
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")))
+        result << q.lastError().text();
+    while (q.next())
+        result << q.value(0).toString();
+    if (q.lastError().isValid() && result.isEmpty())
+        result << q.lastError().text();
+    info(TranslateText(QStringLiteral("Check of the database %1 after a read error:"),
+                       QStringLiteral("Kontroll av databasen %1 efter ett läsfel:"))
+             .arg(file) +
+         QStringLiteral("\r\n\r\n") + result.join(QStringLiteral("\r\n")));
 }
 
 CardDatabase::~CardDatabase()
@@ -102,7 +150,26 @@ bool CardDatabase::OpenCardDatabase(bool full)
         info(couldNotOpen() + QStringLiteral("\r\n\r\n") + location.error);
         return false;
     }
+    // A folder is no database (ODBC would call it an unknown data source).
+    if (const QFileInfo named(location.setting);
+        (named.isAbsolute() || location.setting.contains(QLatin1Char('/'))) && named.isDir()) {
+        info(couldNotOpen() + QStringLiteral("\r\n\r\n") +
+             TranslateText(QStringLiteral("The database name %1 is a folder, not a database."),
+                           QStringLiteral("Databasnamnet %1 är en mapp, inte en databas."))
+                 .arg(location.setting));
+        return false;
+    }
     const ConnectionSpec details = BuildConnectionSpec(location.setting, databaseUserId, databasePassword);
+    // Only a database the program creates itself gets the schema: an empty
+    // file found as the project's database is not taken for a new one.
+    if (details.type == SourceType::Sqlite && !m_projectFolder.isEmpty() && !location.create &&
+        QFileInfo(details.databaseName).isFile() && QFileInfo(details.databaseName).size() == 0) {
+        info(couldNotOpen() + QStringLiteral("\r\n\r\n") +
+             TranslateText(QStringLiteral("The database %1 is an empty file."),
+                           QStringLiteral("Databasen %1 är en tom fil."))
+                 .arg(details.databaseName));
+        return false;
+    }
     // SQLite would quietly make a new, empty file for a mistyped name: only
     // the project's own default database is ever created here.
     if (details.type == SourceType::Sqlite && !location.create && !QFileInfo::exists(details.databaseName)) {
@@ -136,6 +203,19 @@ bool CardDatabase::OpenCardDatabase(bool full)
         }
         SeedFieldSettings(*m_connection);
     }
+    if (!m_connection->dialect().readOnly()) {
+        int merged = 0;
+        QString notesError;
+        if (!EnsureUniqueNoteKeys(*m_connection, &merged, &notesError))
+            info(TranslateText(QStringLiteral("The notes could not be given a unique key."),
+                               QStringLiteral("Anteckningarna kunde inte få en unik nyckel.")) +
+                 QStringLiteral("\r\n\r\n") + notesError);
+        else if (merged > 0)
+            info(TranslateText(QStringLiteral("%1 duplicate notes were merged; the newest text of each was kept."),
+                               QStringLiteral("%1 dubbla anteckningar slogs ihop; den nyaste texten behölls."))
+                     .arg(merged));
+    }
+    CheckAfterReadError();
     if (full) {
         // A database made before the search index, or whose columns changed
         // under another program, gets it now; without it the search scans.
@@ -281,9 +361,10 @@ bool CardDatabase::RunCardQuery(const SqlFragment &where)
     m_modelsFilled = true;
     m_currentRow = 0;
     // Rows are read page by page as the grid shows them.
+    m_listReadErrorShown = false;
     const bool ok = m_cardList.setQuery(*m_connection, query);
     if (!ok)
-        info(ErrorLines(m_cardList.queryError(), QStringLiteral("Vantix")));
+        ReportListReadError(m_cardList.queryError());
     ShowCurrentPersonCards();
     return ok;
 }

@@ -106,6 +106,10 @@ public:
     QString openedSetting() const { return m_openedSetting; }
 
 private:
+    // A list that could not be read: the message names the database, and a
+    // SQLite file is checked when it is opened again.
+    void ReportListReadError(const QSqlError &error);
+    void CheckAfterReadError();
     QString m_projectFolder;
     QString m_projectName;
     QString m_programFolder;
@@ -113,6 +117,7 @@ private:
     bool m_databaseIsMdb = false;
     bool m_logTableExists = false;
     bool m_modelsFilled = false;
+    bool m_listReadErrorShown = false;
     int m_currentRow = 0;
     SqlFragment m_cardQueryRestriction;
     SqlFragment m_listWhere; // the condition of the last card list, for a re-sort

@@ -95,7 +95,10 @@ bool CardListModel::setQuery(DbConnection &connection, const CardListQuery &quer
     if (!ok) {
         const QSqlError error = m_error;
         resetState();
-        m_error = error.isValid() ? error : QSqlError(QStringLiteral("The card list could not be read"));
+        // Always a reason to show, also when the driver gave none.
+        m_error = error.isValid() ? error
+                                  : QSqlError(QStringLiteral("The card list could not be read"), QString(),
+                                              QSqlError::UnknownError);
         names = QSqlRecord();
     }
     names.clearValues();
@@ -234,8 +237,9 @@ QVector<CardListModel::Row> CardListModel::readPage(int number) const
     const qint64 start = qint64(number) * m_pageSize;
     const int count = int(std::min<qint64>(m_pageSize, m_rowCount - start));
     QVector<Row> rows;
-    if (count > 0)
-        readByKeys(start, count, rows);
+    // A page that cannot be read is an error, not a shorter list.
+    if (count > 0 && !readByKeys(start, count, rows) && m_readErrorHandler)
+        m_readErrorHandler(m_error);
     return rows;
 }
 
@@ -283,6 +287,7 @@ bool CardListModel::readKeys(std::vector<qint64> &keys) const
         m_error = QSqlError(QStringLiteral("The card list's key %1 is not a number").arg(m_query.keyField));
         return false;
     }
+    // A read that stops on an error (a damaged page) is no end of the list.
     if (q.lastError().isValid()) {
         m_error = q.lastError();
         return false;

@@ -80,6 +80,12 @@ public:
     // in that order. Without an owner nothing changes.
     void setSortHandler(std::function<void(const QString &)> handler) { m_sortHandler = std::move(handler); }
     void requestSort(const QString &sortText);
+    // Called when a page of rows could not be read (the error also in
+    // queryError()); the list then shows the rows it lacks as empty.
+    void setReadErrorHandler(std::function<void(const QSqlError &)> handler)
+    {
+        m_readErrorHandler = std::move(handler);
+    }
 
     // Rows per page and pages kept (at least 1 and 2).
     void setPaging(int pageSize, int maxPages);
@@ -120,6 +126,7 @@ private:
     mutable quint64 m_useClock = 0;
     QVector<QHash<int, QVariant>> m_headers;
     std::function<void(const QString &)> m_sortHandler;
+    std::function<void(const QSqlError &)> m_readErrorHandler;
 };
 
 } // namespace vantix::database

@@ -16,6 +16,18 @@ QString ReadNote(DbConnection &connection, int type, qint64 id);
 // NoteID does not exist is created with a new one).
 bool WriteNote(DbConnection &connection, int type, qint64 id, const QString &text, qint64 *noteId = nullptr);
 
+// A card or person note written only while it still holds what the editor
+// read (compared exactly): otherwise nothing is written.
+enum class NoteWrite { Written, ChangedMeanwhile, Failed };
+NoteWrite WriteNoteIfUnchanged(DbConnection &connection, int type, qint64 id, const QString &expected,
+                               const QString &text);
+
+// Older databases could hold two card or person notes under one key: they
+// are merged into one (the newest row, the largest NoteID, stays) and the
+// key is made unique. *merged: the rows removed. Engines that cannot tell
+// their indexes are left as they are.
+bool EnsureUniqueNoteKeys(DbConnection &connection, int *merged, QString *error);
+
 QString GetCardNote(DbConnection &connection, qint64 cardId);
 QString GetPersonNote(DbConnection &connection, qint64 personId);
 QString GetNoteByID(DbConnection &connection, qint64 noteId);

@@ -216,6 +216,47 @@ bool DeletePersonImages(DbConnection &connection, qint64 personId, int what)
     return false;
 }
 
+bool ReadPersonPictureBytes(DbConnection &connection, qint64 personId, QByteArray *photo, QByteArray *signature)
+{
+    const auto n = names(connection);
+    if (!n)
+        return false;
+    QSqlQuery q(connection.database());
+    if (!run(connection,
+             QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                 .arg(n->photo, n->signature, n->table, n->person),
+             {personId}, &q))
+        return false;
+    const bool found = q.next();
+    if (photo)
+        *photo = found && !q.value(0).isNull() ? q.value(0).toByteArray() : QByteArray();
+    if (signature)
+        *signature = found && !q.value(1).isNull() ? q.value(1).toByteArray() : QByteArray();
+    return true;
+}
+
+int PersonPicturesUnchanged(DbConnection &connection, qint64 personId, const QByteArray *photo,
+                            const QByteArray *signature)
+{
+    const auto n = names(connection);
+    if (!n)
+        return -1;
+    // An update that changes nothing takes the row's lock, so that a
+    // workstation saving at the same time waits and then reads this one's
+    // pictures.
+    if (!run(connection, QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = ?").arg(n->table, n->person),
+             {personId}))
+        return -1;
+    QByteArray storedPhoto, storedSignature;
+    if (!ReadPersonPictureBytes(connection, personId, &storedPhoto, &storedSignature))
+        return -1;
+    if (photo && *photo != storedPhoto)
+        return 0;
+    if (signature && *signature != storedSignature)
+        return 0;
+    return 1;
+}
+
 bool ReadPersonImageStreams(DbConnection &connection, qint64 personId, QByteArray *photo,
                             QByteArray *signature)
 {

@@ -38,6 +38,15 @@ bool DeletePersonImages(DbConnection &connection, qint64 personId, int what);
 // The stored JPEG data unchanged; see the rules of the card database.
 bool ReadPersonImageStreams(DbConnection &connection, qint64 personId, QByteArray *photo,
                             QByteArray *signature);
+// The stored photo and signature bytes as they are (empty when missing);
+// false only on error. The card editor keeps them to tell at its save
+// whether another workstation changed the pictures meanwhile.
+bool ReadPersonPictureBytes(DbConnection &connection, qint64 personId, QByteArray *photo, QByteArray *signature);
+// Inside the caller's transaction: locks the person's row and compares
+// each given picture with what is stored now, exactly. 1 all the same,
+// 0 one differs, -1 on error (LastDbError set).
+int PersonPicturesUnchanged(DbConnection &connection, qint64 personId, const QByteArray *photo,
+                            const QByteArray *signature);
 // The pictures decoded; cleared when missing; true when a photo was loaded.
 bool LoadPersonImages(DbConnection &connection, qint64 personId, QImage *photo, QImage *signature);
 bool LoadRecordPersonImages(DbConnection &connection, const RowBuffer &dataset, QImage *photo,

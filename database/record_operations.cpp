@@ -239,11 +239,27 @@ bool RowBuffer::post()
             q.addBindValue(v);
         if (!q.exec())
             return SetLastDbError(q.lastError(), sql), false;
-        const qint64 newKey =
-            returning.isEmpty() ? q.lastInsertId().toLongLong() : (q.next() ? q.value(0).toLongLong() : -1);
+        qint64 newKey = -1;
+        if (returning.isEmpty())
+            newKey = q.lastInsertId().toLongLong();
+        else if (q.next()) {
+            newKey = q.value(0).toLongLong();
+            // SQLite finishes the insert (and, outside a transaction, commits
+            // it) only when the statement is stepped to its end: a full disk
+            // is reported there.
+            while (q.next()) {
+            }
+        }
+        if (q.lastError().isValid())
+            return SetLastDbError(q.lastError(), sql), false;
         InvalidateRowCountCache();
         q.finish();
-        return open(newKey);
+        const qint64 failed = newKey;
+        if (!open(newKey) || isEmpty()) {
+            SetLastDbError(-1, QStringLiteral("The new row could not be read back (key %1).").arg(failed), sql);
+            return false;
+        }
+        return true;
     }
     // Edit: only the changed columns, and only while they hold what was read.
     QStringList sets, checks;
@@ -257,7 +273,8 @@ bool RowBuffer::post()
         if (m_original[i].isNull())
             checks << name + QStringLiteral(" IS NULL");
         else {
-            checks << name + QStringLiteral(" = ?");
+            // Exactly what was read: a change of letter case is a change.
+            checks << d.equalsMatchingCase(name);
             checkValues << m_original[i];
         }
     }

@@ -236,6 +236,14 @@ public:
     {
         return code == QLatin1String("5") || code == QLatin1String("6");
     }
+    QString insertOrIgnoreSuffix(const QString &target) const override
+    {
+        return QStringLiteral(" ON CONFLICT %1 DO NOTHING").arg(target);
+    }
+    QString indexExistsSql() const override
+    {
+        return QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ?");
+    }
     // A writer takes the file's write lock before it reads what it changes.
     QString beginTransactionSql(bool forWriting) const override
     {
@@ -318,6 +326,14 @@ public:
     QString orderedNumberList(const QString &e, const QString &orderBy) const override
     {
         return QStringLiteral("string_agg(CAST(%1 AS text), ',' ORDER BY %2)").arg(e, orderBy);
+    }
+    QString insertOrIgnoreSuffix(const QString &target) const override
+    {
+        return QStringLiteral(" ON CONFLICT %1 DO NOTHING").arg(target);
+    }
+    QString indexExistsSql() const override
+    {
+        return QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?");
     }
     // PostgreSQL puts NULL above every value unless told.
     QString orderTerm(const QString &e, bool descending) const override

@@ -128,6 +128,18 @@ public:
     // when the driver's last insert id serves.
     virtual QString returningClause(const QString &quotedColumn) const;
 
+    // Appended to an INSERT so that a row whose unique key (target: the
+    // key's columns and, for a partial index, its WHERE) exists already is
+    // left alone and the insert affects no row; empty where the engine has
+    // no such clause (the insert then fails on the key).
+    virtual QString insertOrIgnoreSuffix(const QString &target) const
+    {
+        Q_UNUSED(target);
+        return {};
+    }
+    // Counts the indexes of one bound name; empty when the engine cannot tell.
+    virtual QString indexExistsSql() const { return {}; }
+
     // Whether the connection may only read.
     virtual bool readOnly() const { return false; }
 

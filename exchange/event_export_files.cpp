@@ -92,8 +92,45 @@ bool writeAll(int fd, const QByteArray &bytes, int &error)
             error = errno;
             return false;
         }
+        if (n == 0) {
+            error = ENOSPC;
+            return false;
+        }
         done += n;
     }
+    return true;
+}
+
+// The bytes in a new file of their own, synced, then given the name
+// (never over an existing file): a reader sees the whole file or none.
+// False with errno in error; EEXIST when the name is taken.
+bool writeNewFile(const QString &path, const QByteArray &bytes, int &error)
+{
+    const QFileInfo final(path);
+    const QString temporary = final.absolutePath() + QStringLiteral("/.~") + final.fileName() +
+                              QStringLiteral(".%1.tmp").arg(::getpid());
+    const QByteArray tempName = QFile::encodeName(temporary);
+    const QByteArray finalName = QFile::encodeName(path);
+    {
+        FileDescriptor fd(::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd.get() < 0) {
+            error = errno;
+            return false;
+        }
+        if (!writeAll(fd.get(), bytes, error) || ::fsync(fd.get()) != 0) {
+            if (error == 0)
+                error = errno;
+            ::unlink(tempName.constData());
+            return false;
+        }
+    }
+    // A hard link cannot replace a file another writer made meanwhile.
+    if (::link(tempName.constData(), finalName.constData()) != 0) {
+        error = errno;
+        ::unlink(tempName.constData());
+        return false;
+    }
+    ::unlink(tempName.constData());
     return true;
 }
 
@@ -149,18 +186,15 @@ std::optional<QString> WriteNumberedExportFile(const QString &folder, const QStr
     qint64 number = NextExportFileNumber(folder, prefix, suffix, extension);
     for (int step = 0; step < kMaxNumberSteps && number < std::numeric_limits<qint64>::max(); ++step, ++number) {
         const QString path = ExportFileName(folder, prefix, number, width, suffix, extension);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (QFileInfo::exists(path))
-                continue; // taken meanwhile, or after a last name that was no number
-            error = writeError(path, file.errorString());
+        if (QFileInfo::exists(path))
+            continue; // taken meanwhile, or after a last name that was no number
+        int failure = 0;
+        if (!writeNewFile(path, bytes, failure)) {
+            if (failure == EEXIST)
+                continue;
+            error = writeError(path, systemReason(failure));
             return std::nullopt;
         }
-        if (file.write(bytes) != bytes.size() || !file.flush()) {
-            error = writeError(path, file.errorString());
-            return std::nullopt;
-        }
-        file.close();
         return path;
     }
     error = writeError(ExportFileName(folder, prefix, number, width, suffix, extension),
@@ -205,8 +239,20 @@ bool AppendExportLine(const QString &path, const QByteArray &line, const std::op
             bytes += "\r\n";
     }
     bytes += line + "\r\n";
-    if (!writeAll(fd.get(), bytes, failure)) {
-        error = writeError(path, systemReason(failure));
+    // The line in one write; a part of it (a full disk) is cut off again
+    // under the same lock, so the file never holds half a line.
+    const ssize_t written = ::write(fd.get(), bytes.constData(), std::size_t(bytes.size()));
+    if (written != ssize_t(bytes.size())) {
+        failure = 0;
+        if (written < 0)
+            failure = errno;
+        else if (writeAll(fd.get(), bytes.mid(written), failure))
+            return true; // only interrupted: the rest went after it
+        const int reason = failure == 0 ? ENOSPC : failure;
+        const bool cut = ::ftruncate(fd.get(), info.st_size) == 0;
+        error = writeError(path, systemReason(reason));
+        if (!cut)
+            error += QLatin1Char('\n') + systemReason(errno);
         return false;
     }
     return true;

@@ -27,13 +27,16 @@ QString NextExportFileName(const QString &folder, const QString &prefix, const Q
                            const QString &extension, int width);
 
 // Creates the next numbered file that does not exist yet (the number
-// stepped past files that appeared meanwhile) and writes the bytes into it.
-// The path written, or nullopt with error set.
+// stepped past files that appeared meanwhile): the bytes are written under
+// a temporary name in the folder, synced, and only then given the name, so
+// no part of a file is ever seen under it. The path written, or nullopt
+// with error set (the system's reason).
 std::optional<QString> WriteNumberedExportFile(const QString &folder, const QString &prefix,
                                                const QString &suffix, const QString &extension, int width,
                                                const QByteArray &bytes, QString &error);
 
-// Appends line + CR LF to the file under an exclusive lock, creating the
+// Appends line + CR LF to the file under an exclusive lock in one write
+// (a write that stops short is cut off again, so no half line stays), creating the
 // file when missing. An empty file first gets namesLine + CR LF when one is
 // given; a file whose last byte is no line break first gets CR LF. A lock
 // not had within lockWait fails like a failed write. Only writers that

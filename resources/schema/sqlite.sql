@@ -70,6 +70,10 @@ CREATE TABLE IF NOT EXISTS "Notes" (
 
 CREATE INDEX IF NOT EXISTS "Notes_ID" ON "Notes" ("NoteType", "ID");
 
+-- One card note per card and one person note per person (long setting
+-- values, type 10, all have ID -1 and are addressed by NoteID).
+CREATE UNIQUE INDEX IF NOT EXISTS "Notes_Key" ON "Notes" ("NoteType", "ID") WHERE "NoteType" <> 10;
+
 CREATE TABLE IF NOT EXISTS "Log" (
     "LogID" INTEGER PRIMARY KEY AUTOINCREMENT,
     "Event" INTEGER,

@@ -5,12 +5,16 @@
 #include "app/main_settings.h"
 #include "app/rights.h"
 #include "database/card_numbers.h"
+#include "database/person_images.h"
 #include "database/record_operations.h"
+#include "layout/element_controls.h"
+#include "layout/graphic.h"
 #include "tests/database/card_db_fixture.h"
 #include "tests/database/modal_runner.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -154,6 +158,43 @@ TEST_P(CardEditorTest, AConflictIsShownAndTheUserChoosesToOverwrite)
     EXPECT_EQ(dataText(id, "Field2"), "Lind");
     EXPECT_TRUE(EditorReloadedList());
     EXPECT_EQ(CardToSelect(), id);
+}
+
+TEST_P(CardEditorTest, APhotoChangedMeanwhileIsAConflictAndReloadingShowsTheStoredOne)
+{
+    const qint64 id = addCard({{"PersonID", 4}, {"Status", 1}, {"Field1", "Anna"}});
+    QImage theirs(60, 80, QImage::Format_RGB32);
+    theirs.fill(Qt::blue);
+    QImage mine(60, 80, QImage::Format_RGB32);
+    mine.fill(Qt::red);
+    database::RowBuffer row(*c);
+    ASSERT_TRUE(row.open(id));
+    const auto other = db.open();
+    int asked = 0;
+    bool reloadedTheirs = false;
+    bool changedAfterReload = true;
+    test::OnNextModal([&](QDialog *d) {
+        TdlgEditCard *e = editor(d);
+        e->imFoto->setPicture(layout::Graphic::FromBitmap(mine));
+        PhotoChanged() = true;
+        ASSERT_TRUE(database::SavePersonImages(*other, 4, &theirs, nullptr));
+        e->askConflict = [&](const QString &) {
+            ++asked;
+            return IdNo;
+        };
+        e->btOK->click();
+        const QImage shown = e->imFoto->picture().image();
+        reloadedTheirs = !shown.isNull() && qBlue(shown.pixel(30, 40)) > 150 && qRed(shown.pixel(30, 40)) < 100;
+        changedAfterReload = PhotoChanged();
+        e->btOK->click();
+    });
+    ASSERT_TRUE(EditCardRecord(CardEditMode::Edit, &row, false, context()));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(reloadedTheirs) << "the reload shows the photo as it is stored now";
+    EXPECT_FALSE(changedAfterReload);
+    QImage stored;
+    ASSERT_TRUE(database::LoadPersonImages(*c, 4, &stored, nullptr));
+    EXPECT_GT(qBlue(stored.pixel(30, 40)), 150) << "the other workstation's photo stays";
 }
 
 TEST_P(CardEditorTest, ReorderingTheInputsKeepsTextEnabledStateAndModifiedMark)

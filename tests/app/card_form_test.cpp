@@ -262,7 +262,7 @@ TEST_P(CardFormTest, AValueThatCannotBeStoredRefusesThePostAndKeepsTheInputs)
     EXPECT_EQ(cards(), before);
 }
 
-TEST_P(CardFormTest, APictureThatCannotBeStoredIsReportedWithTheCardSaved)
+TEST_P(CardFormTest, APictureThatCannotBeStoredFailsTheWholeSave)
 {
     test::Exec(*c, "DROP TABLE \"Images\"");
     QImage photo(40, 50, QImage::Format_RGB32);
@@ -270,13 +270,17 @@ TEST_P(CardFormTest, APictureThatCannotBeStoredIsReportedWithTheCardSaved)
     CardSaveOptions options;
     options.photo = &photo;
     CardForm f = newForm();
+    f.personNote = "Allergisk";
     database::RowBuffer row(*c);
     ASSERT_TRUE(row.openEmpty());
     const CardSaveResult r = SaveCardForm(f, row, options);
-    EXPECT_EQ(r.outcome, CardSaveResult::Saved);
-    EXPECT_EQ(dataText(r.cardId, "Field1"), "Anna");
-    ASSERT_EQ(r.afterSaveMessages.size(), 1);
-    EXPECT_TRUE(r.afterSaveMessages[0].startsWith("Misslyckades att spara bilderna."));
+    EXPECT_EQ(r.outcome, CardSaveResult::Failed);
+    EXPECT_TRUE(r.message.contains("Misslyckades att spara bilderna.")) << r.message.toStdString();
+    // A card ready for production without its photo would print without it.
+    EXPECT_EQ(cards(), 0);
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Notes\""), 0);
+    EXPECT_EQ(f.fieldInputText("Field1"), "Anna");
+    EXPECT_TRUE(row.isEmpty()) << "the buffer is as before the save";
 }
 
 INSTANTIATE_ON_ENGINES(CardFormTest);
