@@ -142,8 +142,11 @@ bool OpenPropertiesTable(DbConnection *connection, int mode)
     if (mode == 0)
         props = PropertiesTable{};
     else if (mode == 1)
-        props = PropertiesTable{{}, QStringLiteral("fields"), QStringLiteral("name"),
-                                QStringLiteral("propSettings"), QStringLiteral("propData")};
+        props = PropertiesTable{{},
+                                QStringLiteral("fields"),
+                                QStringLiteral("name"),
+                                QStringLiteral("propSettings"),
+                                QStringLiteral("propData")};
     props.connection = connection;
     loadLists();
     return true;

@@ -35,8 +35,7 @@ struct SignalPeek : QObject
     using QObject::isSignalConnected;
 };
 
-template <typename Object, typename Signal>
-bool IsConnected(const Object *object, Signal signal)
+template <typename Object, typename Signal> bool IsConnected(const Object *object, Signal signal)
 {
     const auto peek = &SignalPeek::isSignalConnected;
     return (static_cast<const QObject *>(object)->*peek)(QMetaMethod::fromSignal(signal));
@@ -49,7 +48,8 @@ bool ActionIsConnected(const QAction *action)
     if (action->actionGroup() && IsConnected(action->actionGroup(), &QActionGroup::triggered))
         return true;
     for (const QObject *owner : action->associatedObjects())
-        if (const auto *menu = qobject_cast<const QMenu *>(owner); menu && IsConnected(menu, &QMenu::triggered))
+        if (const auto *menu = qobject_cast<const QMenu *>(owner);
+            menu && IsConnected(menu, &QMenu::triggered))
             return true;
     return false;
 }
@@ -73,7 +73,8 @@ void CollectMenu(QMenu *menu, const std::string &path, bool reachable, std::vect
         if (action->isSeparator())
             continue;
         const std::string name =
-            path + " > " + (action->objectName().isEmpty() ? action->text() : action->objectName()).toStdString();
+            path + " > " +
+            (action->objectName().isEmpty() ? action->text() : action->objectName()).toStdString();
         const bool itemShown = reachable && action->isVisible();
         if (action->menu())
             CollectMenu(action->menu(), name, itemShown && action->isEnabled(), out, seen);
@@ -89,12 +90,13 @@ std::vector<Command> CollectCommands(MainWindow &window)
     std::set<QMenu *> seen;
     for (QAction *top : window.menuBar()->actions())
         if (top->menu())
-            CollectMenu(top->menu(), top->menu()->objectName().toStdString(), top->isVisible() && top->isEnabled(),
-                        out, seen);
+            CollectMenu(top->menu(), top->menu()->objectName().toStdString(),
+                        top->isVisible() && top->isEnabled(), out, seen);
     for (QToolButton *button : window.ui.ToolBar1->findChildren<QToolButton *>()) {
         const bool shown = button->isVisibleTo(window.ui.ToolBar1);
         out.push_back({button->objectName().toStdString(), nullptr, button, shown});
-        CollectMenu(button->menu(), button->objectName().toStdString(), shown && button->isEnabled(), out, seen);
+        CollectMenu(button->menu(), button->objectName().toStdString(), shown && button->isEnabled(), out,
+                    seen);
     }
     CollectMenu(window.ui.pmList, "pmList", true, out, seen);
     return out;
@@ -125,8 +127,8 @@ public:
 private:
     static std::string describe(QWidget *widget)
     {
-        return (QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') + widget->objectName() +
-                QStringLiteral(" \"") + widget->windowTitle() + QLatin1Char('"'))
+        return (QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char(' ') +
+                widget->objectName() + QStringLiteral(" \"") + widget->windowTitle() + QLatin1Char('"'))
             .toStdString();
     }
     void closeOpen()
@@ -156,10 +158,9 @@ private:
 // the card status set from the list.
 bool WorksInPlace(const std::string &name)
 {
-    static const std::set<std::string> names{"miTools > Systemunderhåll > miPackDB",
-                                             "btNew > Standard > miNewDefaultLast",
-                                             "btNew > Standard > miNewDefaultSelected",
-                                             "btNew > Standard > miNewDefaultNew"};
+    static const std::set<std::string> names{
+        "miTools > Systemunderhåll > miPackDB", "btNew > Standard > miNewDefaultLast",
+        "btNew > Standard > miNewDefaultSelected", "btNew > Standard > miNewDefaultNew"};
     return names.contains(name) || name.starts_with("pmList > Ändra kortstatus > ");
 }
 
@@ -167,15 +168,16 @@ bool WorksInPlace(const std::string &name)
 // ("Arbeta med..." runs between the sweeps).
 const std::set<std::string> &NotRun()
 {
-    static const std::set<std::string> names{"miFile > miClose", "miFile > miLogout", "miFile > miSelectProject"};
+    static const std::set<std::string> names{"miFile > miClose", "miFile > miLogout",
+                                             "miFile > miSelectProject"};
     return names;
 }
 
 struct SweepResult
 {
     std::vector<std::string> unconnected;
-    std::vector<std::string> silent;  // enabled and run, nothing opened, not in place
-    std::set<std::string> run;        // enabled and shown: triggered
+    std::vector<std::string> silent;            // enabled and run, nothing opened, not in place
+    std::set<std::string> run;                  // enabled and shown: triggered
     std::map<std::string, std::string> answers; // what each command run opened or told
 };
 
@@ -272,7 +274,8 @@ TEST_F(CommandSweepTest, EveryCommandAnsweredForTheAdministratorBeforeAndAfterAR
             {"miTools > miImportData", "dlgImportDataWizard"},
         };
         for (const auto &[item, dialog] : windows)
-            EXPECT_NE(result.answers[item].find(dialog), std::string::npos) << item << ": " << result.answers[item];
+            EXPECT_NE(result.answers[item].find(dialog), std::string::npos)
+                << item << ": " << result.answers[item];
         if (round == 0)
             chooseTheSameProjectAndThenCancel();
     }
