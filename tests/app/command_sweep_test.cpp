@@ -292,7 +292,10 @@ TEST_F(CommandSweepTest, AUserTypeWithoutRightsHasOnlyTheCommandsThatNeedNone)
         SweepResult result = sweep();
         EXPECT_TRUE(result.unconnected.empty()) << joined(result.unconnected);
         EXPECT_TRUE(result.silent.empty()) << joined(result.silent);
-        // No command governed by a right was run.
+        // What needs no right still answers; nothing governed by a right ran.
+        EXPECT_NE(result.answers["miHelp > miAbout"].find("dlgImAbout"), std::string::npos);
+        EXPECT_NE(result.answers["miOptions > miChangePassword"].find("dlgChangePassword"),
+                  std::string::npos);
         for (const std::string &name : result.run) {
             const std::string item = name.substr(name.rfind(' ') + 1);
             EXPECT_EQ(FindCommandRule(QString::fromStdString(item)), nullptr) << name;
