@@ -115,7 +115,7 @@ TdlgEditCard::TdlgEditCard(CardEditMode mode, database::RowBuffer &dataset, cons
     connect(cbGroup, &QComboBox::currentTextChanged, this, [this] { PushFixedValuesToPreview(cbGroup); });
     for (auto [name, edit] : {std::pair{"btValidFrom", edValidFrom}, std::pair{"btValidTo", edValidTo}}) {
         auto *button = findChild<QToolButton *>(QLatin1String(name));
-        connect(button, &QToolButton::clicked, this, [edit] {
+        connect(button, &QToolButton::clicked, this, [edit = edit] {
             if (database::PickDate(edit->text()))
                 edit->setText(FormatDateTime(CurrentFormat().shortDateFormat, database::PickedDate));
         });
