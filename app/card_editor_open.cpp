@@ -113,10 +113,9 @@ TdlgEditCard::TdlgEditCard(CardEditMode mode, database::RowBuffer &dataset, cons
         edit->installEventFilter(this);
     }
     connect(cbGroup, &QComboBox::currentTextChanged, this, [this] { PushFixedValuesToPreview(cbGroup); });
-    for (auto [name, field] : {std::pair{"btValidFrom", edValidFrom}, std::pair{"btValidTo", edValidTo}}) {
+    for (auto [name, edit] : {std::pair{"btValidFrom", edValidFrom}, std::pair{"btValidTo", edValidTo}}) {
         auto *button = findChild<QToolButton *>(QLatin1String(name));
-        QLineEdit *edit = field; // clang 14 (the fuzz build) captures no structured binding
-        connect(button, &QToolButton::clicked, this, [edit] {
+        connect(button, &QToolButton::clicked, this, [edit = edit] {
             if (database::PickDate(edit->text()))
                 edit->setText(FormatDateTime(CurrentFormat().shortDateFormat, database::PickedDate));
         });

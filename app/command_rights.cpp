@@ -47,7 +47,7 @@ const std::vector<CommandRule> &MainWindowCommandRules()
         Rule("miViewLog", "Visa logg", false, false, E::EventLog),
         Rule("miImportData", "Importera data", false, false, E::ImportWizard),
         Rule("miSynchronizePersons", "Synkronisera personer"),
-        Rule("miReplace", "Ersätt värde globalt"),
+        Rule("miReplace", "Ersätt"),
         Rule("miOnlineUpdate", "Uppdatera online", false, false, E::OnlineUpdate),
         Rule("miExportDB", "Exportera databas", false, true),
         Rule("miDeleteCardDoubles", "Ta bort kortdubletter"),
@@ -106,6 +106,15 @@ const std::vector<CommandRule> &MainWindowCommandRules()
         Rule("miSaveImageSettings", "Exportera bild"),
     };
     return rules;
+}
+
+const std::vector<const char *> &AdministratorOnlyRights()
+{
+    static const std::vector<const char *> rights{
+        "Foto & signatur", "Läsare",      "Magnetkodning", "Mifare",      "Importera ansökningar inställningar",
+        "Exportera bild",  "Exportfiler", "Koda kort",     "Exportknapp",
+    };
+    return rights;
 }
 
 const CommandRule *FindCommandRule(const QString &itemName)

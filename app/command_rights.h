@@ -30,6 +30,11 @@ struct CommandRule
 // Every rule of the main window, in the order the window applies them.
 const std::vector<CommandRule> &MainWindowCommandRules();
 const CommandRule *FindCommandRule(const QString &itemName);
+// The rights the rules ask for that are deliberately not registered: no
+// user type can be given them, so only the administrator has them (device
+// setups, picture export, the export button and file settings, stripe
+// encoding and the application import's settings).
+const std::vector<const char *> &AdministratorOnlyRights();
 
 // What the rules are applied to.
 struct CommandState

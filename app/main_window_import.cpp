@@ -2,6 +2,7 @@
 
 #include "app/exchange_services.h"
 #include "app/import_data_settings.h"
+#include "app/rights.h"
 #include "database/db_connection.h"
 #include "database/row_import.h"
 #include "database/settings_store.h"
@@ -18,7 +19,7 @@ namespace vantix::app {
 
 void MainWindow::miImportDataClick()
 {
-    if (!m_cards.isOpen())
+    if (!m_cards.isOpen() || !HasRight(QStringLiteral("Importera data")))
         return;
     database::DbConnection &connection = *m_cards.connection();
     const ImportTargets targets = BuildImportTargets(connection, m_cards.fields(), ui.laAntPers->text(),

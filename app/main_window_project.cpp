@@ -7,7 +7,6 @@
 #include "exchange/permit_import_run.h"
 #include "database/access_conversion.h"
 #include "database/data_source.h"
-#include "database/field_rules.h"
 #include "database/project_settings.h"
 #include "database/record_operations.h"
 #include "database/select_project_dialog.h"
@@ -161,7 +160,6 @@ void MainWindow::OpenProject(const QString &name)
     applyProjectSwitches();
 
     database::CollectLayoutNames(printing::LayoutDirectory());
-    database::OpenPropertiesTable(m_cards.connection(), 1);
     UpdateGroupPanel();
     btGetClick();
     RebuildPrintButtons();

@@ -87,6 +87,7 @@ void MainWindow::connectToolCommands()
         if (view)
             view->installEventFilter(new DoubleClickRelay(view, [this] { miEditLayoutClick(); }));
     connect(ui.miReplace, &QAction::triggered, this, &MainWindow::miReplaceClick);
+    connect(ui.miImportData, &QAction::triggered, this, &MainWindow::miImportDataClick);
     connect(ui.miReports, &QAction::triggered, this, &MainWindow::miReportsClick);
     ui.pmReport->addSeparator()->setObjectName(QStringLiteral("miReportSep"));
     QAction *manager = ui.pmReport->addAction(QStringLiteral("Rapporthanterare"));
@@ -147,9 +148,11 @@ void MainWindow::pmLayoutPopup()
         item->setEnabled(ui.miLayoutEditor->isVisible() && HasRight(QStringLiteral("Layouteditor")));
 }
 
+// Also reached without the menu (a test, a shortcut): the right is asked
+// here as well as by the item.
 void MainWindow::miReplaceClick()
 {
-    if (!m_cards.isOpen())
+    if (!m_cards.isOpen() || !HasRight(QStringLiteral("Ersätt")))
         return;
     database::DbConnection &connection = *m_cards.connection();
     SpecialFunctionWords() = database::GetSpecialFunctionNames();

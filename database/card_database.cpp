@@ -3,6 +3,7 @@
 
 #include "database/card_schema.h"
 #include "database/data_source.h"
+#include "database/field_rules.h"
 #include "database/main_window_services.h"
 #include "database/notes.h"
 #include "database/project_settings.h"
@@ -216,6 +217,9 @@ bool CardDatabase::OpenCardDatabase(bool full)
                      .arg(merged));
     }
     CheckAfterReadError();
+    // The input rules of the card table's columns live in its "fields"
+    // table; they follow the database through every reopen.
+    OpenPropertiesTable(m_connection.get(), 1);
     if (full) {
         // A database made before the search index, or whose columns changed
         // under another program, gets it now; without it the search scans.
@@ -236,6 +240,10 @@ bool CardDatabase::OpenCardDatabase(bool full)
     return result;
 }
 
+// Everything bound to the open connection (the two models here, the field
+// input rules) is let go here and bound again by OpenCardDatabase, so a close,
+// the same project reopened, another project or another connection leaves
+// nothing working on the old connection.
 void CardDatabase::CloseCardDatabase()
 {
     // Emptied while their connection still exists, and only once: a model
@@ -246,6 +254,8 @@ void CardDatabase::CloseCardDatabase()
         m_personCards.clear();
         m_modelsFilled = false;
     }
+    if (m_connection)
+        ClosePropertiesTable(*m_connection);
     m_connection.reset();
 }
 

@@ -1,12 +1,16 @@
 #include "database/db_connection.h"
 #include "foundation/language.h"
 
+#include "database/connection_ref.h"
+
 #include "database/sqlite_nordic.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <atomic>
+#include <mutex>
+#include <unordered_map>
 
 namespace vantix::database {
 
@@ -16,6 +20,42 @@ QString nextConnectionName()
 {
     static std::atomic<int> counter{0};
     return QStringLiteral("vantix-db-%1").arg(++counter);
+}
+
+// The connections alive now, each with a serial number never given twice:
+// what a ConnectionRef checks before it hands its connection out.
+struct LiveConnections
+{
+    std::mutex lock;
+    std::unordered_map<const DbConnection *, quint64> serials;
+    quint64 lastSerial = 0;
+};
+LiveConnections &Live()
+{
+    static LiveConnections live;
+    return live;
+}
+
+quint64 AddLive(const DbConnection *connection)
+{
+    LiveConnections &live = Live();
+    const std::lock_guard guard(live.lock);
+    return live.serials[connection] = ++live.lastSerial;
+}
+
+void RemoveLive(const DbConnection *connection)
+{
+    LiveConnections &live = Live();
+    const std::lock_guard guard(live.lock);
+    live.serials.erase(connection);
+}
+
+quint64 LiveSerial(const DbConnection *connection)
+{
+    LiveConnections &live = Live();
+    const std::lock_guard guard(live.lock);
+    const auto found = live.serials.find(connection);
+    return found == live.serials.end() ? 0 : found->second;
 }
 
 } // namespace
@@ -37,6 +77,7 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
                         .arg(details.driver));
 
     std::unique_ptr<DbConnection> c(new DbConnection);
+    AddLive(c.get());
     c->m_name = nextConnectionName();
     c->m_spec = details;
     c->m_dialect = MakeDialect(details.dialect.value_or(DialectKind::SqlServer));
@@ -91,6 +132,7 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
 
 DbConnection::~DbConnection()
 {
+    RemoveLive(this);
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         if (db.isOpen())
@@ -138,6 +180,16 @@ std::optional<QString> DbConnection::quotedColumn(const QString &table, const QS
     if (auto c = columnName(table, column))
         return m_dialect->quoteIdentifier(*c);
     return std::nullopt;
+}
+
+ConnectionRef::ConnectionRef(DbConnection *connection)
+    : m_connection(connection), m_serial(connection ? LiveSerial(connection) : 0)
+{
+}
+
+DbConnection *ConnectionRef::get() const
+{
+    return m_serial != 0 && LiveSerial(m_connection) == m_serial ? m_connection : nullptr;
 }
 
 } // namespace vantix::database

@@ -2,6 +2,7 @@
 
 #include "database/calendar.h"
 #include "database/card_numbers.h"
+#include "database/connection_ref.h"
 #include "database/db_connection.h"
 #include "database/main_window_services.h"
 #include "foundation/conversion.h"
@@ -35,7 +36,8 @@ namespace {
 
 struct PropertiesTable
 {
-    DbConnection *connection = nullptr;
+    // Empty once the database it was opened on is closed.
+    ConnectionRef connection;
     QString table = QStringLiteral("properties");
     QString key = QStringLiteral("propFieldName");
     QString rule = QStringLiteral("propSettings");
@@ -46,13 +48,15 @@ PropertiesTable props;
 // The table's names as stored, quoted; nullopt when the table is missing.
 struct QuotedNames
 {
+    DbConnection *connection;
     QString table, key, rule, data;
 };
 std::optional<QuotedNames> quotedNames()
 {
-    if (!props.connection)
+    DbConnection *const open = props.connection.get();
+    if (!open)
         return std::nullopt;
-    DbConnection &c = *props.connection;
+    DbConnection &c = *open;
     const auto table = c.tableName(props.table);
     if (!table)
         return std::nullopt;
@@ -61,7 +65,7 @@ std::optional<QuotedNames> quotedNames()
     const auto data = c.quotedColumn(*table, props.data);
     if (!key || !rule || !data)
         return std::nullopt;
-    return QuotedNames{c.dialect().quoteIdentifier(*table), *key, *rule, *data};
+    return QuotedNames{open, c.dialect().quoteIdentifier(*table), *key, *rule, *data};
 }
 
 void recordError(const QSqlQuery &q, const QString &sql)
@@ -99,7 +103,7 @@ QString ruleToStored(const QString &rule)
 
 QString keyCondition(const QuotedNames &n)
 {
-    return props.connection->dialect().equalsIgnoringCase(n.key);
+    return n.connection->dialect().equalsIgnoringCase(n.key);
 }
 
 void loadLists()
@@ -138,8 +142,11 @@ bool OpenPropertiesTable(DbConnection *connection, int mode)
     if (mode == 0)
         props = PropertiesTable{};
     else if (mode == 1)
-        props = PropertiesTable{nullptr, QStringLiteral("fields"), QStringLiteral("name"),
-                                QStringLiteral("propSettings"), QStringLiteral("propData")};
+        props = PropertiesTable{{},
+                                QStringLiteral("fields"),
+                                QStringLiteral("name"),
+                                QStringLiteral("propSettings"),
+                                QStringLiteral("propData")};
     props.connection = connection;
     loadLists();
     return true;
@@ -152,13 +159,19 @@ void ClosePropertiesTable()
     AutoCaseFields.clear();
 }
 
+void ClosePropertiesTable(const DbConnection &connection)
+{
+    if (props.connection.refersTo(&connection))
+        ClosePropertiesTable();
+}
+
 bool LoadAllFieldProperties(QStringList &list)
 {
     LastPropertiesError.clear();
     const auto n = quotedNames();
     if (!n)
         return false;
-    QSqlQuery q(props.connection->database());
+    QSqlQuery q(n->connection->database());
     const QString sql = QStringLiteral("SELECT %1, %2 FROM %3").arg(n->key, n->rule, n->table);
     if (!run(q, sql, {}))
         return false;
@@ -178,7 +191,7 @@ bool GetFieldProperties(const QString &name, QString &rule, QString &data)
     const auto n = quotedNames();
     if (!n)
         return false;
-    QSqlQuery q(props.connection->database());
+    QSqlQuery q(n->connection->database());
     const QString sql =
         QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4").arg(n->rule, n->data, n->table, keyCondition(*n));
     if (!run(q, sql, {name}))
@@ -196,7 +209,7 @@ bool SaveFieldProperties(const QString &name, const QString &rule, const QString
     const auto n = quotedNames();
     if (!n)
         return false;
-    QSqlQuery q(props.connection->database());
+    QSqlQuery q(n->connection->database());
     const QString update = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4")
                                .arg(n->table, n->rule, n->data, keyCondition(*n));
     if (!run(q, update, {ruleToStored(rule), data, name}))
@@ -222,7 +235,7 @@ bool SetFieldPropData(const QString &name, const QString &data)
     const auto n = quotedNames();
     if (!n)
         return false;
-    QSqlQuery q(props.connection->database());
+    QSqlQuery q(n->connection->database());
     const QString sql =
         QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(n->table, n->data, keyCondition(*n));
     return run(q, sql, {data, name}) && q.numRowsAffected() > 0;
@@ -273,7 +286,8 @@ QString NextCounterValue(const QString &value)
 
 bool AdvanceFieldCounter(const QString &name, const QString &savedValue)
 {
-    return props.connection && AdvanceFieldCounter(*props.connection, name, savedValue);
+    DbConnection *const open = props.connection.get();
+    return open && AdvanceFieldCounter(*open, name, savedValue);
 }
 
 QString NextCounterFromMaximum(const QString &name)

@@ -46,6 +46,8 @@ extern QString AutoCaseFields;      // TAB list
 bool OpenPropertiesTable(DbConnection *connection, int mode);
 // Back to no connection and layout 0 (when a database is closed).
 void ClosePropertiesTable();
+// The same, only when the table was opened on this connection.
+void ClosePropertiesTable(const DbConnection &connection);
 
 // name=rule lines (rule items TAB apart); rows with an empty rule give none.
 bool LoadAllFieldProperties(QStringList &list);

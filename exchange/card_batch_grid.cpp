@@ -194,7 +194,13 @@ void CardBatchGrid::redraw()
 
 bool CardBatchGrid::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_view->viewport())
+    // The type is looked at first: the filter also sees the events sent while
+    // the view is being destroyed, when the view can no longer be asked for
+    // its viewport.
+    const QEvent::Type type = event->type();
+    const bool ours =
+        type == QEvent::Wheel || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
+    if (!ours || watched != m_view->viewport())
         return QObject::eventFilter(watched, event);
     if (event->type() == QEvent::Wheel) {
         // One row per wheel step, as the arrow keys move.

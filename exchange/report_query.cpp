@@ -221,13 +221,14 @@ QString ReportDataSet::text(int row, const QString &name) const
 SqlFragment ReportQuerySql(const ReportQueryRequest &request)
 {
     const ReportContext &c = CurrentReportContext();
-    if (!c.connection || !c.connection->isOpen())
+    database::DbConnection *const connection = c.connection.get();
+    if (!connection || !connection->isOpen())
         return SqlFragment::Failed(
             TranslateText(QStringLiteral("No database is open."), QStringLiteral("Ingen databas är öppen.")));
-    const auto table = c.connection->quotedTable(c.tableName);
+    const auto table = connection->quotedTable(c.tableName);
     if (!table)
         return SqlFragment::Failed(unknownName(c.tableName));
-    const database::SqlNames names(c.connection->dialect(), c.connection->catalogue(), c.tableName);
+    const database::SqlNames names(connection->dialect(), connection->catalogue(), c.tableName);
 
     QStringList wanted = ReportFieldNames();
     if (c.recordKind == 3)
@@ -265,7 +266,7 @@ SqlFragment ReportQuerySql(const ReportQueryRequest &request)
     query.from = *table;
     query.where = condition;
     query.orderBy = order.join(QStringLiteral(", "));
-    return query.render(c.connection->dialect());
+    return query.render(connection->dialect());
 }
 
 std::optional<ReportDataSet> OpenReportQuery(const ReportQueryRequest &request, QString *error)
@@ -277,7 +278,8 @@ std::optional<ReportDataSet> OpenReportQuery(const ReportQueryRequest &request, 
         return std::nullopt;
     }
     std::unique_ptr<QSqlQuery> query;
-    if (!database::OpenQuery(*CurrentReportContext().connection, sql, query, true)) {
+    // Checked open by ReportQuerySql a moment ago.
+    if (!database::OpenQuery(*CurrentReportContext().connection.get(), sql, query, true)) {
         if (error)
             *error = database::LastQueryError();
         return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/connection_ref.h"
 #include "database/filter_rule.h"
 #include "database/sql_query.h"
 
@@ -36,7 +37,8 @@ struct ReportContext
     ReportImageProvider imageProvider;
     int recordKind = 3; // card records
     QString tableName = QStringLiteral("Data");
-    database::DbConnection *connection = nullptr;
+    // Empty once the card database it was set from is closed.
+    database::ConnectionRef connection;
     // Copied when the context is set: the card list's condition (the
     // restriction included) and the user type's restriction alone.
     database::SqlFragment listRestriction;

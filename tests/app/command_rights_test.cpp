@@ -136,6 +136,52 @@ TEST_F(CommandRightsTest, CommandsOfAnExchangeEntryThatIsNotInstalledStayDisable
     EXPECT_TRUE(CommandEnabled(*FindCommandRule(QStringLiteral("miExportDB")), state(true), true));
 }
 
+// A right asked for under a name nobody registers can be given to no user
+// type: only the names left to the administrator on purpose may be missing.
+TEST_F(CommandRightsTest, EveryRightTheCommandsAskForIsRegisteredOrLeftToTheAdministrator)
+{
+    RegisterMainWindowRights(true, true);
+    const QStringList registered = RightNames().split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+    const auto isRegistered = [&registered](const char *right) {
+        return registered.contains(QString::fromUtf8(right), Qt::CaseInsensitive);
+    };
+    std::set<std::string> asked;
+    for (const CommandRule &rule : MainWindowCommandRules())
+        asked.insert(rule.right);
+    std::set<std::string> adminOnly;
+    for (const char *right : AdministratorOnlyRights()) {
+        EXPECT_FALSE(isRegistered(right)) << right << " is registered: it is no longer the administrator's alone";
+        EXPECT_TRUE(asked.contains(right)) << right << " is asked for by no command";
+        adminOnly.insert(right);
+    }
+    for (const std::string &right : asked)
+        EXPECT_TRUE(isRegistered(right.c_str()) || adminOnly.contains(right))
+            << right << " is asked for but can be given to nobody";
+
+    // Registered rights that no rule asks for, each for a reason.
+    std::set<std::string> unasked;
+    for (const QString &name : registered)
+        if (name != QLatin1String("-") && !asked.contains(name.toStdString()))
+            unasked.insert(name.toStdString());
+    const std::set<std::string> governedElsewhere{
+        "Canon EOS - Inställningar", // the Canon EOS plug-in's settings (BuildRightsCatalogue)
+        "Tillval",                   // governs nothing: the add-on items have rights of their own
+        "Utskriftsinställningar",    // governs nothing: the print settings item follows "Inställningar"
+    };
+    EXPECT_EQ(unasked, governedElsewhere);
+}
+
+TEST_F(CommandRightsTest, TheReplaceCommandIsGovernedByTheRegisteredRightReplace)
+{
+    const CommandRule *rule = FindCommandRule(QStringLiteral("miReplace"));
+    ASSERT_NE(rule, nullptr);
+    SetRightsTable(QStringLiteral("Ersättare\tAndra"), {QStringLiteral("Ersätt\t1\t0")});
+    loginAs(1);
+    EXPECT_TRUE(CommandEnabled(*rule, state(false), true));
+    loginAs(2);
+    EXPECT_FALSE(CommandEnabled(*rule, state(false), true));
+}
+
 TEST_F(CommandRightsTest, TheWindowAppliesTheTableAndTheCanonEosSettingsAtEachLogin)
 {
     capture::CapturePlugins().CanonEosPluginFound = true;

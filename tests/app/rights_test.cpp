@@ -32,8 +32,8 @@ TEST_F(RightsTest, HasRightByTypeAndRight)
     const Case cases[] = {
         {1, "Ta bort kort", true},   {2, "Ta bort kort", false}, {3, "Ta bort kort", false},
         {1, "ta bort KORT", true},   {1, "Visa logg", false},    {3, "Visa logg", true},
-        {1, "Ersätt värde globalt", false}, // never registered: only the administrator
-        {0, "Ersätt värde globalt", true},  {0, "Ta bort kort", true},
+        {1, "Exportknapp", false}, // never registered: only the administrator
+        {0, "Exportknapp", true},  {0, "Ta bort kort", true},
         {0, "SYS", true},            {1, "SYS", false},          {2, "sys", false},
         {4, "Visa logg", false},
     };

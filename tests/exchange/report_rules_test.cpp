@@ -194,6 +194,25 @@ TEST_P(ReportRulesTest, TheListFlagTakesTheCardListConditionInsteadOfTheRules)
     EXPECT_EQ(OpenReportQuery(request)->rowCount(), 2);
 }
 
+// The context outlives the database it was set from (another project, the
+// same one reopened): a report then fails instead of reaching the old
+// connection, and the next context reads the reopened database.
+TEST_P(ReportRulesTest, AContextOfAClosedDatabaseFailsTheReportUntilItIsSetAgain)
+{
+    addSample();
+    card.CloseCardDatabase();
+    QString error;
+    EXPECT_FALSE(OpenReportQuery({}, &error).has_value());
+    EXPECT_EQ(error, QStringLiteral("Ingen databas är öppen."));
+
+    ASSERT_TRUE(card.OpenCardDatabase(false));
+    EXPECT_FALSE(OpenReportQuery({}).has_value());
+    setContext();
+    const auto data = OpenReportQuery({});
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(data->rowCount(), 4);
+}
+
 TEST_P(ReportRulesTest, TheQueryShowsTheChosenFieldsInOrderAndCarriesTheKeys)
 {
     addSample();
