@@ -17,6 +17,7 @@
 #include "printing/layout_view_names.h"
 #include "printing/layout_view_values.h"
 #include "printing/pdf_output.h"
+#include "printing/print_buttons.h"
 #include "printing/print_engine.h"
 #include "printing/printer_selection.h"
 #include "tests/app/demo_window_fixture.h"
@@ -255,6 +256,38 @@ TEST_F(DemoRoadTest, ThePrintButtonWritesAPdfWhoseTextsLieInsideTheirBoxes)
     EXPECT_NEAR(page.height(), 54 / 25.4 * 150, 3);
     EXPECT_TRUE(printing::testing::IsNear(page.pixel(page.width() - 10, 5), QColor(0x60, 0x60, 0xA0), 80))
         << QColor(page.pixel(page.width() - 10, 5)).name().toStdString();
+}
+
+TEST_F(DemoRoadTest, ThePreviewsPrintButtonPrintsAndAMissingPrinterIsNamedInTheQuestion)
+{
+    selectRow(1);
+    const qint64 card = listedCard(1);
+    // "Skriv ut" in the preview prints the card shown.
+    test::OnNextModal([](QDialog *preview) {
+        auto *print = preview->findChild<QPushButton *>(QStringLiteral("btPrint"));
+        if (print && print->isVisible())
+            print->click();
+        else
+            preview->reject();
+    });
+    window->ui.btPreview->click();
+    ASSERT_TRUE(QFile::exists(pdf)) << messages.lastText().toStdString();
+    EXPECT_NE(cardValue(card, "Printed"), "");
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                    .contains(cardValue(card, "ClientName").section(' ', 0, 0)));
+
+    // A button whose printer is gone names the printer it would use instead.
+    QFile::remove(pdf);
+    printing::PrintButtonLists().PrintButtonPrinters = QStringLiteral("Borta\t");
+    const QString current = printing::GetCurrentPrinterName();
+    ASSERT_FALSE(current.isEmpty()) << "the PDF printer is always installed";
+    messages.answer(IdNo);
+    window->ui.btPrint->click();
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_EQ(messages.shown().back().text,
+              QStringLiteral("Kunde inte hitta skrivare Borta. Vill du fortsätta att skriva ut kortet på skrivare %1?")
+                  .arg(current));
+    EXPECT_FALSE(QFile::exists(pdf));
 }
 
 TEST_F(DemoRoadTest, TheLayoutEditorOpensEveryDemoLayoutWithoutRefusingARecord)
