@@ -140,6 +140,13 @@ TEST_F(DemoRoadTest, TheListShowsEveryCardAndKeepsItsPanelsOpenAfterACleanClose)
         EXPECT_GE(panels.value(1), 160) << "card panel";
         EXPECT_GE(lists.value(0), 120) << "card list";
         EXPECT_GE(lists.value(1), 40) << "person's cards";
+        // The counter and the information line show their text at full height.
+        for (const QTreeWidget *line : {window->ui.lvDS1, window->ui.lvDS2}) {
+            ASSERT_GT(line->topLevelItemCount(), 0);
+            const QRect item = line->visualItemRect(line->topLevelItem(0));
+            EXPECT_TRUE(line->viewport()->rect().contains(item)) << line->objectName().toStdString();
+            EXPECT_GE(item.height(), line->fontMetrics().height()) << line->objectName().toStdString();
+        }
         // No raw column name in the list's titles.
         for (int c = 0; c < window->ui.DBGrid1->model()->columnCount(); ++c)
             if (!window->ui.DBGrid1->isColumnHidden(c))
@@ -151,7 +158,10 @@ TEST_F(DemoRoadTest, TheListShowsEveryCardAndKeepsItsPanelsOpenAfterACleanClose)
         window->close();
         window.reset();
         test::ResetDemoProgramState();
+        // A program folder without the standard report layout gets it at start.
+        ASSERT_TRUE(QFile::remove(dir.filePath("SYS/Rapport.kvl")));
         ASSERT_TRUE(startWindow()) << messages.lastText().toStdString();
+        EXPECT_TRUE(QFile::exists(dir.filePath("SYS/Rapport.kvl")));
         showAtNormalSize();
     }
 }
