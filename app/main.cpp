@@ -4,6 +4,7 @@
 #include "app/single_instance.h"
 #include "app/start_trace.h"
 #include "foundation/qt_message_box.h"
+#include "foundation/standard_button_texts.h"
 #include "platform/memory_status.h"
 #include "resources/icons/program_icons.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QLatin1String(vantix::app::kApplicationTitle));
     QApplication::setWindowIcon(vantix::ProgramIcon(QStringLiteral("main/logo")));
     vantix::InstallQtMessageBoxHandler();
+    vantix::InstallStandardButtonTexts();
 
     vantix::app::SingleInstance instance;
     if (!instance.claim())
@@ -46,10 +48,17 @@ int main(int argc, char **argv)
             const int rows = window.ui.DBGrid1->model() ? window.ui.DBGrid1->model()->rowCount() : 0;
             const qint64 peak =
                 vantix::platform::ProcKilobyteField(vantix::platform::ReadSystemMemory().processStatus, "VmHWM");
-            std::printf("Main window shown: %s\nCards listed: %d\nPeak memory: %lld kB\n",
-                        qPrintable(window.windowTitle()), rows, peak / 1024);
+            // Rows the user sees: a collapsed list shows none.
+            const QTableView *list = window.ui.DBGrid1;
+            int inView = 0;
+            for (int row = 0; row < rows && list->isVisible(); ++row)
+                if (list->rowViewportPosition(row) >= 0 && list->rowHeight(row) > 0 &&
+                    list->rowViewportPosition(row) < list->viewport()->height())
+                    ++inView;
+            std::printf("Main window shown: %s\nCards listed: %d\nCards in view: %d\nPeak memory: %lld kB\n",
+                        qPrintable(window.windowTitle()), rows, inView, peak / 1024);
             std::fflush(stdout);
-            checkResult = rows > 0 ? 0 : 1;
+            checkResult = rows > 0 && inView > 0 ? 0 : 1;
             window.close();
         });
     }

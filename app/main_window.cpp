@@ -17,6 +17,7 @@
 #include "database/status_window.h"
 #include "exchange/card_batch.h"
 #include "exchange/card_event_hook.h"
+#include "exchange/default_report_layout.h"
 #include "exchange/permit_import_run.h"
 #include "foundation/app_folders.h"
 #include "foundation/cipher_keys.h"
@@ -88,7 +89,6 @@ bool MainWindow::start(const QString &commandLineList)
     setDisplayOptions();
     new GridWheelSteps(ui.DBGrid1);
     new GridWheelSteps(ui.DBGrid2);
-    SetCurrentFormat(FormatSettings::FromSystem());
     InstallProgramServices(m_cards, *this);
     // Print-all raises its print events through the window.
     exchange::SetCardEventRaiser([this](int event, const database::RowBuffer &record, bool manual,
@@ -115,6 +115,11 @@ bool MainWindow::start(const QString &commandLineList)
         if (QFileInfo(file).isFile())
             LoadLanguageFile(file);
     }
+    // After the language: a locale of no language takes the interface's formats.
+    SetCurrentFormat(FormatSettings::FromSystem());
+    // A new installation gets the standard report layout; without it the
+    // reports say "Layout saknas.".
+    exchange::WriteDefaultReportLayout(GetAppFolder());
     if (const QString customer = FindCustomerFile(GetAppFolder()); !customer.isEmpty())
         LoadClientInfo(customer);
     m_args = ParseStartArguments(commandLineList);
@@ -217,6 +222,7 @@ void MainWindow::loadProjectLanguage()
     if (!QFileInfo(file).isFile())
         return;
     LoadLanguageFile(file);
+    SetCurrentFormat(FormatSettings::FromSystem());
     WriteProgramLanguage(language);
 }
 
@@ -248,6 +254,7 @@ void MainWindow::bringToFront()
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    applySplitterSizes();
     if (const auto host = layoutViewHost())
         printing::ArrangeLayoutView(*host);
     ui.timStart->start();

@@ -107,6 +107,8 @@ public:
 
     // -- Settings between the window and MainSettings (main_window_settings.cpp).
     void applyWindowSettings();
+    // The saved splitter sizes, applied once the window is laid out.
+    void applySplitterSizes();
     void collectWindowSettings();
     void applyProjectSwitches();
 
@@ -339,6 +341,7 @@ private:
     int m_printButtonUnderMouse = 0;
     int m_printButtonForMenu = -1;
     bool m_printing = false;
+    bool m_splitterSizesPending = false;
     QMenu *m_pmPrintButtons = nullptr;
     QMenu *m_pmPrintButtonsPreview = nullptr;
     QAction *m_miPreview = nullptr;

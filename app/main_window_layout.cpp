@@ -62,7 +62,8 @@ QTreeWidget *InfoList(QWidget *parent, const char *name, int columns)
     list->setColumnCount(columns);
     list->setHeaderHidden(true);
     list->setRootIsDecorated(false);
-    list->setFixedHeight(22);
+    // One line of text at full height, whatever the font: frame and item margins around it.
+    list->setFixedHeight(qMax(22, list->fontMetrics().height() + 10));
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setFocusPolicy(Qt::NoFocus);
@@ -91,7 +92,7 @@ QWidget *PicturePanel(QWidget *parent, const char *name, const char *imageName, 
     column->setContentsMargins(4, 0, 4, 4);
     column->setSpacing(0);
     auto *label = new QLabel(caption, panel);
-    label->setFixedHeight(22);
+    label->setFixedHeight(qMax(22, label->fontMetrics().height() + 4));
     column->addWidget(label);
     auto *holder = new QWidget(panel);
     auto *stack = new QStackedLayout(holder);

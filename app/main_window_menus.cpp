@@ -133,7 +133,8 @@ void MainWindow::buildMenus()
     ui.miDelete = Item(ui.miEdit, "miDelete", QStringLiteral("Ta bort"));
     bar->addMenu(ui.miEdit)->setVisible(false);
 
-    ui.miOptions = SubMenu(this, "miOptions", QStringLiteral("Alternati&v"));
+    // "&Verktyg" has Alt+V already.
+    ui.miOptions = SubMenu(this, "miOptions", QStringLiteral("Al&ternativ"));
     ui.miCommonSettings = Item(ui.miOptions, "miCommonSettings", QStringLiteral("Inställningar..."));
     ui.miPrinterSettings = Item(ui.miOptions, "miPrinterSettings", QStringLiteral("&Utskrift..."), ImagePrint);
     ui.miImageSettings = Item(ui.miOptions, "miImageSettings", QStringLiteral("Bildimport..."));

@@ -64,6 +64,7 @@ void MainWindow::miCommonSettingsClick()
     m_settings.project.common = edited;
     printing::LayoutDirectory() = edited.LayoutDirectory;
     m_cards.showAllRecords = edited.ShowAllRecords;
+    m_autoSearch->enabled = edited.AutomaticSearch;
 
     ui.miViewLog->setVisible(edited.LogEventsEnabled);
     ui.miViewLogSep->setVisible(edited.LogEventsEnabled);

@@ -9,6 +9,7 @@
 #include "database/record_operations.h"
 #include "devices/mifare_settings.h"
 #include "foundation/app_folders.h"
+#include "foundation/language.h"
 #include "foundation/message_boxes.h"
 #include "foundation/property_string.h"
 #include "layout/element_controls.h"
@@ -18,15 +19,19 @@
 #include "printing/print_button_dialog.h"
 #include "printing/print_button_editor.h"
 #include "printing/print_buttons.h"
+#include "printing/print_engine.h"
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QDir>
 #include <QEvent>
 #include <QMenu>
 #include <QSqlRecord>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QToolButton>
+
+#include <utility>
 
 // Printing and previewing the selected record through the print buttons:
 // one tool button per print button (or one list), their drop-down, the
@@ -238,12 +243,28 @@ bool MainWindow::PrintCurrentCard(int printMode, int buttonIndex, int copyMode)
             !card.isEmpty()) {
             ui.DBGrid1->setEnabled(false);
             ui.DBGrid2->setEnabled(false);
-            printed = printing::PrintCardRecord(printMode, buttonIndex, card, copyMode, ui.imSign->picture().image(),
-                                                ui.imFoto->picture().image());
-            if (printed && printMode == printing::PrintModePrint) {
+            const QImage signature = ui.imSign->picture().image();
+            const QImage photo = ui.imFoto->picture().image();
+            printing::Engine().previewPrintChosen = false;
+            int mode = printMode;
+            printing::CardPrintResult result =
+                printing::RunCardPrintJob(mode, buttonIndex, card, copyMode, signature, photo);
+            // "Skriv ut" in the preview prints the card it showed.
+            if (result.printed && mode != printing::PrintModePrint &&
+                std::exchange(printing::Engine().previewPrintChosen, false)) {
+                mode = printing::PrintModePrint;
+                result = printing::RunCardPrintJob(mode, buttonIndex, card, copyMode, signature, photo);
+            }
+            printed = result.printed;
+            if (printed && mode == printing::PrintModePrint) {
                 const QSqlRecord record = RecordOfBuffer(card);
                 RaiseCardEvent(CardEventPrint, &record);
             }
+            if (printed && !result.pdfFile.isEmpty())
+                ShowMessageBoxFlags(TranslateText(QStringLiteral("The card was written to %1"),
+                                                  QStringLiteral("Kortet skrevs till %1"))
+                                        .arg(QDir::toNativeSeparators(result.pdfFile)),
+                                    MbIconInformation);
             ui.DBGrid1->setEnabled(true);
             ui.DBGrid2->setEnabled(true);
         }

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QLayout>
 #include <QMenu>
 #include <QSplitter>
 #include <QToolButton>
@@ -22,10 +23,16 @@ namespace vantix::app {
 namespace {
 
 // The sizes of a two-part splitter that give the second part its size.
-QList<int> SecondPartSizes(const QSplitter *splitter, int second)
+// A size that would leave either part below its least size falls back to
+// the default size of the second part, so that no panel starts collapsed.
+QList<int> SecondPartSizes(const QSplitter *splitter, int second, int fallback, int leastFirst, int leastSecond)
 {
     const int total = splitter->orientation() == Qt::Horizontal ? splitter->width() : splitter->height();
-    return {qMax(0, total - second), second};
+    if (total < leastFirst + leastSecond)
+        return {total - total / 2, total / 2};
+    if (second < leastSecond || total - second < leastFirst)
+        second = qBound(leastSecond, fallback, total - leastFirst);
+    return {total - second, second};
 }
 
 } // namespace
@@ -39,8 +46,8 @@ void MainWindow::applyWindowSettings()
         setWindowState(Qt::WindowMaximized);
     else if (w.window.state == StoredMinimised)
         setWindowState(Qt::WindowMinimized);
-    ui.Splitter1->setSizes(SecondPartSizes(ui.Splitter1, w.window.rightPanelWidth));
-    ui.listSplitter->setSizes(SecondPartSizes(ui.listSplitter, w.window.personCardListHeight));
+    m_splitterSizesPending = true;
+    applySplitterSizes();
     setLayoutZoom(w.layoutSize);
 
     ui.pmNew->setDefaultAction(w.newButton.item == NewDefaultItem::ForNewPerson ? ui.miNewNew
@@ -67,6 +74,21 @@ void MainWindow::applyWindowSettings()
     ui.btMag->setVisible(!w.coder.magEncoderName.isEmpty());
     ui.btMifare->setVisible(IsPropTrue(QStringLiteral("Active"), w.mifareExternalSettings));
     ui.btMagSep->setVisible(!ui.btMag->isHidden() || !ui.btMifare->isHidden());
+}
+
+void MainWindow::applySplitterSizes()
+{
+    // Before the window is shown the splitters have no size of their own.
+    if (!m_splitterSizesPending || !isVisible())
+        return;
+    m_splitterSizesPending = false;
+    if (layout())
+        layout()->activate();
+    const MainWindowPlacement defaults;
+    const MainWindowPlacement &saved = m_settings.workstation.window;
+    ui.Splitter1->setSizes(SecondPartSizes(ui.Splitter1, saved.rightPanelWidth, defaults.rightPanelWidth, 240, 160));
+    ui.listSplitter->setSizes(
+        SecondPartSizes(ui.listSplitter, saved.personCardListHeight, defaults.personCardListHeight, 120, 40));
 }
 
 void MainWindow::applyProjectSwitches()

@@ -75,7 +75,7 @@ struct MainWindowUi
     QAction *miCopy = nullptr;
     QAction *miPaste = nullptr;
     QAction *miDelete = nullptr;
-    QMenu *miOptions = nullptr; // "Alternati&v"
+    QMenu *miOptions = nullptr; // "Al&ternativ"
     QAction *miCommonSettings = nullptr;
     QAction *miPrinterSettings = nullptr;
     QAction *miImageSettings = nullptr;

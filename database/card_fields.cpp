@@ -6,9 +6,14 @@
 #include "database/query_runner.h"
 #include "foundation/property_string.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QSqlQuery>
 #include <QTableView>
+
+#include <algorithm>
+#include <cmath>
 
 namespace vantix::database {
 
@@ -95,7 +100,8 @@ QString BuiltInFieldCaptions()
         "Field1=Reg.nr.\tLayout=Layout\tValidFrom=Giltigt from\tValidTo=Giltigt tom\t"
         "CardNumber=Kortnr\tCreated=Skapat\tChanged=Ändrat\tPrinted=Utskrivet\t"
         "ExtPersonID=Externt personID\tExtSync=Extern synkning\tUser=Användare\t"
-        "Delivered=Levererad\tInvoiced=Fakturerad");
+        "Delivered=Levererad\tInvoiced=Fakturerad\tContact=Kontaktperson\tProdStatus=Produktionsstatus\t"
+        "Ref=Referens");
 }
 
 QString ClientAddressColumns()
@@ -407,6 +413,20 @@ std::vector<GridColumnPlan> CardFields::PlanGridColumns(const QStringList &datas
     return plan;
 }
 
+// FieldWidths hold pixels of the original platform's list font (8 point
+// at 96 dpi, digits 5 pixels wide), as stored settings and other
+// workstations keep them; the grid shows them scaled to its own digits, so
+// that numbers and dates fit as they did there.
+double FieldWidthScale(const QWidget *grid)
+{
+    constexpr double kOriginalDigitWidth = 5.0;
+    // The font the application gives the grid's class: the same before and
+    // after the grid is first shown.
+    const QFontMetricsF metrics(QApplication::font(grid));
+    const double digit = metrics.horizontalAdvance(QStringLiteral("0123456789")) / 10.0;
+    return std::max(1.0, digit / kOriginalDigitWidth);
+}
+
 bool CardFields::SetupGridColumns(QTableView *grid)
 {
     if (!grid || !grid->model())
@@ -419,6 +439,7 @@ bool CardFields::SetupGridColumns(QTableView *grid)
     // Back to the model's order before the plan is applied.
     for (int c = 0; c < model->columnCount(); ++c)
         header->moveSection(header->visualIndex(c), c);
+    const double scale = FieldWidthScale(grid);
     const std::vector<GridColumnPlan> plan = PlanGridColumns(names, grid->viewport()->width());
     for (int visual = 0; visual < int(plan.size()); ++visual) {
         const int logical = int(names.indexOf(plan[size_t(visual)].name));
@@ -427,7 +448,7 @@ bool CardFields::SetupGridColumns(QTableView *grid)
         model->setHeaderData(logical, Qt::Horizontal, plan[size_t(visual)].label, Qt::DisplayRole);
         grid->setColumnHidden(logical, !plan[size_t(visual)].visible || plan[size_t(visual)].width < 0);
         if (plan[size_t(visual)].visible && plan[size_t(visual)].width >= 0)
-            grid->setColumnWidth(logical, plan[size_t(visual)].width);
+            grid->setColumnWidth(logical, int(std::lround(plan[size_t(visual)].width * scale)));
     }
     return true;
 }
@@ -442,8 +463,9 @@ bool CardFields::SaveGridColumnWidths(const QTableView *grid)
     for (int visual = 0; visual < header->count(); ++visual) {
         const int logical = header->logicalIndex(visual);
         const QString &name = names[logical];
-        const int width =
-            grid->isColumnHidden(logical) ? GetPropInt(name, fieldWidths, -1) : grid->columnWidth(logical);
+        const int width = grid->isColumnHidden(logical)
+                              ? GetPropInt(name, fieldWidths, -1)
+                              : int(std::lround(grid->columnWidth(logical) / FieldWidthScale(grid)));
         items << name + QLatin1Char('=') + QString::number(width);
     }
     fieldWidths = joinTab(items);

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QTableView;
+class QWidget;
 
 // The columns of the table "Data" as the card grids and dialogs see them:
 // labels, visibility, order and widths (kept in the table "Fields"), and
@@ -37,6 +38,10 @@ QString FixedClientColumns();
 bool IsPermitFieldName(const QString &name);
 bool IsClientExtraFieldName(const QString &name);
 inline constexpr const char *kPhotoExistsColumn = "Calc_PhotoExists";
+
+// FieldWidths are pixels of the original platform's font; a grid shows
+// them times this factor (at least 1) for its own font.
+double FieldWidthScale(const QWidget *grid);
 
 // One grid column as SetupGridColumns lays it out.
 struct GridColumnPlan

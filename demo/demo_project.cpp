@@ -7,30 +7,84 @@
 #include "database/settings_store.h"
 #include "foundation/client_info.h"
 #include "foundation/ini_file.h"
-#include "layout/plain_layout_file.h"
+#include "database/card_fields.h"
+#include "exchange/default_report_layout.h"
+#include "exchange/report_definition.h"
+#include "foundation/property_string.h"
+#include "foundation/system_account.h"
+#include "layout/composite_text.h"
+#include "layout/editor_services.h"
+#include "layout/field_name_map.h"
+#include "layout/layout_header.h"
+#include "layout/layout_units.h"
+#include "layout/object_record.h"
+#include "layout/packed_layout_file.h"
 #include "printing/print_button_storage.h"
+#include "printing/printer_selection.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlQuery>
+
+#include <climits>
 
 namespace vantix::demo {
 
 namespace {
 
-QStringList CardLayoutRecords()
+layout::RecordBox Box(const char *lft, const char *top, const char *wid, const char *hei)
 {
-    return {
-        QStringLiteral("typcsz\twid86\thei54\t"),
-        // A blue band across the top (stored colours hold red in the low byte).
-        QStringLiteral("typshp\ttop0\tlft0\twid86\thei12\tknd0\tbcl10510368\tpcl-1\t"),
-        QStringLiteral("typftx\ttop3\tlft4\twid60\thei7\tdatVANTIX DEMO\tfnmDejaVu Sans\tfsz11\tcol16777215\t"),
-        QStringLiteral("typpho\ttop15\tlft4\twid24\thei32\tknd\t"),
-        QStringLiteral("typdtx\ttop16\tlft32\twid52\thei6\tdatClientName[DB]\tfnmDejaVu Sans\tfsz9\t"),
-        QStringLiteral("typdtx\ttop23\tlft32\twid52\thei5\tdatGroup[DB]\tfnmDejaVu Sans\tfsz7\t"),
-        QStringLiteral("typftx\ttop30\tlft32\twid20\thei4\tdatGiltigt t.o.m.\tfnmDejaVu Sans\tfsz6\t"),
-        QStringLiteral("typdtx\ttop30\tlft54\twid30\thei4\tdatValidTo[DB]\tfnmDejaVu Sans\tfsz6\t"),
-        QStringLiteral("typbam\ttop38\tlft32\twid50\thei10\tbtpCode128\tdatCardNumber[DB]\t"),
+    return {QLatin1String(lft), QLatin1String(top), QLatin1String(wid), QLatin1String(hei)};
+}
+
+// fsz is the character height in millimetres; each size leaves its text
+// room inside its box.
+layout::TextRecord Text(layout::RecordBox box, const QString &caption, const char *fsz, int style = 0,
+                        qint64 color = 0)
+{
+    layout::TextRecord text;
+    text.box = box;
+    text.fontName = QStringLiteral("DejaVu Sans");
+    text.fsz = QLatin1String(fsz);
+    text.fontStyle = style;
+    text.color = color;
+    layout::SetTextCaption(text, layout::KindText, caption, layout::FieldNameMap());
+    return text;
+}
+
+// The card layout "Kort", written as the layout editor writes it.
+QStringList CardLayoutLines(const QString &file)
+{
+    layout::EditorState state;
+    state.document.CardWidthMm = 86;
+    state.document.CardHeightMm = 54;
+    QStringList lines = layout::BuildPageRecords(state, file);
+
+    layout::ShapeRecord band; // a blue band across the top (stored colours hold red in the low byte)
+    band.box = Box("0", "0", "86", "12");
+    band.fill = 10510368;
+    band.line = -1;
+    layout::ImageRecord photo;
+    photo.typ = QStringLiteral("pho");
+    photo.box = Box("4", "15", "24", "32");
+    layout::BarcodeRecord number;
+    number.box = Box("32", "38", "50", "10");
+    number.btp = QStringLiteral("Code128");
+    number.dat = layout::ToCompositeText(QStringLiteral("{CardNumber[DB]}"), layout::FieldNameMap());
+
+    const layout::ObjectRecord records[] = {
+        band,
+        Text(Box("4", "3", "60", "7"), QStringLiteral("VANTIX DEMO"), "5", 1, 16777215),
+        photo,
+        Text(Box("32", "16", "52", "6"), QStringLiteral("{ClientName[DB]}"), "3,5", 1),
+        Text(Box("32", "23", "52", "5"), QStringLiteral("{Group[DB]}"), "3"),
+        Text(Box("32", "30", "22", "4"), QStringLiteral("Giltigt t.o.m."), "2,6"),
+        Text(Box("55", "30", "29", "4"), QStringLiteral("{ValidTo[DB]}"), "2,6"),
+        number,
     };
+    for (const layout::ObjectRecord &record : records)
+        lines << layout::WriteObjectRecord(record);
+    return lines;
 }
 
 bool Fail(QString *error, const QString &why)
@@ -45,7 +99,7 @@ bool WritePrintButton(database::DbConnection &connection)
     database::SettingsStore store(connection);
     const std::pair<const char *, QString> lists[] = {
         {"Names", QStringLiteral("Skriv ut kort")},
-        {"Printers", QStringLiteral("PrintFile")},
+        {"Printers", printing::kPdfPrinterName},
         {"Left offsets", QStringLiteral("0")},
         {"Top offsets", QStringLiteral("0")},
         {"Orientations", QStringLiteral("0")},
@@ -57,6 +111,60 @@ bool WritePrintButton(database::DbConnection &connection)
                               printing::EncodePrintButtonList(value)) &&
              ok;
     return ok;
+}
+
+// The cards were made by whoever made the demo: the account the demo's
+// system-user mode logs in with.
+bool WriteCardUser(database::DbConnection &connection)
+{
+    QSqlQuery update(connection.database());
+    update.prepare(QStringLiteral("UPDATE \"Data\" SET \"User\" = ?"));
+    update.addBindValue(GetUserNameText());
+    return update.exec() && update.numRowsAffected() == kDemoCards;
+}
+
+// Captions of the free fields, so that the list shows no column names.
+bool WriteFieldCaptions(database::DbConnection &connection)
+{
+    database::CardFields fields;
+    const std::pair<const char *, const char *> captions[] = {
+        {"Field1", "Anställningsnr"}, {"Field2", "Avdelning"}, {"Field3", "Befattning"},
+        {"Field4", "Kostnadsställe"}, {"Field5", "Övrigt"},
+    };
+    for (const auto &[name, caption] : captions)
+        fields.fieldCaptions =
+            SetPropValue(QLatin1String(name), QString::fromUtf8(caption), fields.fieldCaptions);
+    // Every column keeps the width and place the list gives it without settings.
+    const database::TableInfo *data = connection.catalogue().table(QStringLiteral("Data"));
+    if (!data)
+        return false;
+    // The person's name and card first, as a user looks for them.
+    QStringList widths{QStringLiteral("Status=20"), QStringLiteral("ClientName=90"), QStringLiteral("CardNumber=50"),
+                       QStringLiteral("Group=60"), QStringLiteral("ValidTo=60")};
+    for (const database::GridColumnPlan &column : fields.PlanGridColumns(data->columnNames(), INT_MAX))
+        if (IndexOfPropName(column.name, widths.join(QLatin1Char('\t'))) < 0)
+            widths << column.name + QLatin1Char('=') + QString::number(column.width);
+    fields.fieldWidths = widths.join(QLatin1Char('\t'));
+    return fields.SaveFieldSettings(connection) >= 0;
+}
+
+// "Kortlista": every card, as a text file or on paper through the
+// standard report layout.
+bool WriteReport(const QString &folder)
+{
+    exchange::ReportDefinition report;
+    report.fields = QStringList{QStringLiteral("ClientName"), QStringLiteral("CardNumber"), QStringLiteral("Group"),
+                                QStringLiteral("ValidTo")};
+    report.sorting = QStringList{QStringLiteral("[CardNumber]")};
+    // Screen pixels, as the report editor stores them: room for each value.
+    report.columnWidths = QStringList{QStringLiteral("ClientName=200"), QStringLiteral("CardNumber=100"),
+                                      QStringLiteral("Group=120"), QStringLiteral("ValidTo=100")};
+    report.printOut = QStringList{QStringLiteral("Method=File")};
+    report.hasPrintOut = true;
+    report.layout = QStringLiteral("Standard");
+    return QDir().mkpath(folder) &&
+           exchange::WriteReportDefinition(QDir(folder).filePath(QLatin1String(kDemoReport) + QStringLiteral(".rep")),
+                                           report);
 }
 
 } // namespace
@@ -88,10 +196,14 @@ bool CreateDemoProgramFolder(const QString &programFolder, QString *error)
                                  database::NewProjectTemplateFolder(programFolder)) ||
         !QDir().mkpath(QDir(project).filePath(QStringLiteral("Layout"))))
         return Fail(error, QStringLiteral("The project folder %1 cannot be made.").arg(project));
-    if (!layout::WritePlainLayoutFile(
-            QDir(project).filePath(QStringLiteral("Layout/%1.kvb").arg(QLatin1String(kDemoLayout))),
-            CardLayoutRecords()))
+    const QString cardLayout =
+        QDir(project).filePath(QStringLiteral("Layout/%1.kvb").arg(QLatin1String(kDemoLayout)));
+    if (!layout::SaveLayoutFile(cardLayout, CardLayoutLines(cardLayout), {}))
         return Fail(error, QStringLiteral("The card layout cannot be written."));
+    if (!exchange::WriteDefaultReportLayout(programFolder))
+        return Fail(error, QStringLiteral("The report layout cannot be written."));
+    if (!WriteReport(QDir(project).filePath(QStringLiteral("Report"))))
+        return Fail(error, QStringLiteral("The report cannot be written."));
 
     database::CardDatabase cards;
     cards.setProject(project + QLatin1Char('/'), QLatin1String(kDemoProject), programFolder);
@@ -106,6 +218,10 @@ bool CreateDemoProgramFolder(const QString &programFolder, QString *error)
     QString why;
     if (!bench::GenerateCards(*cards.connection(), options, &why))
         return Fail(error, QStringLiteral("The demo cards cannot be written: %1").arg(why));
+    if (!WriteCardUser(*cards.connection()))
+        return Fail(error, QStringLiteral("The cards' user cannot be written."));
+    if (!WriteFieldCaptions(*cards.connection()))
+        return Fail(error, QStringLiteral("The field captions cannot be written."));
     if (!WritePrintButton(*cards.connection()))
         return Fail(error, QStringLiteral("The print button cannot be written."));
     return true;

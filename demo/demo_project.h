@@ -4,13 +4,14 @@
 
 // The demo installation the README's start command opens: a program folder
 // with one SQLite project "Demo" of a few persons with photos, a card
-// layout, a print button that writes a file, a customer details file and
-// a user list in system-user mode (everyone who starts it is logged in as
+// layout, a print button that writes a PDF file, the report "Kortlista",
+// a customer details file and a user list in system-user mode (everyone who starts it is logged in as
 // administrator under their own account name).
 namespace vantix::demo {
 
 inline constexpr char kDemoProject[] = "Demo";
 inline constexpr char kDemoLayout[] = "Kort";
+inline constexpr char kDemoReport[] = "Kortlista";
 inline constexpr int kDemoPersons = 12;
 inline constexpr int kDemoCards = 15;
 

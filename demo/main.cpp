@@ -1,14 +1,17 @@
 // Makes the demo installation in the folder given:
 //   vantix_demo <program folder>
+// It writes files only, so it needs no display: the pictures and layouts
+// are drawn offscreen.
 #include "demo/demo_project.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 #include <cstdio>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: vantix_demo <program folder>\n");
         return 2;

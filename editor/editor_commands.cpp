@@ -133,6 +133,23 @@ bool TMain::eTrapKeyDown(int key, Qt::KeyboardModifiers modifiers)
             m_actDelete->trigger();
         return doc.CurrentObject != nullptr;
     }
+    // Ctrl+Z, Ctrl+Y and the platform's own undo and redo keys; a text
+    // field with the focus keeps them for its own text.
+    const QKeyCombination pressed(modifiers, Qt::Key(key));
+    const auto boundTo = [pressed](QKeySequence::StandardKey command) {
+        for (const QKeySequence &keys : QKeySequence::keyBindings(command))
+            if (keys.count() == 1 && keys[0] == pressed)
+                return true;
+        return false;
+    };
+    const bool redo = (ctrl && key == Qt::Key_Y) || boundTo(QKeySequence::Redo);
+    const bool undo = !redo && ((ctrl && key == Qt::Key_Z) || boundTo(QKeySequence::Undo));
+    if ((undo || redo) && !focusKeepsDeleteKey()) {
+        QToolButton *command = undo ? m_btUndo : m_btRedo;
+        if (command->isEnabled())
+            command->click();
+        return true;
+    }
     if (ctrl && key == Qt::Key_C) {
         m_actCopy->trigger();
         return true;

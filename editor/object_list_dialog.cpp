@@ -165,6 +165,9 @@ void TdlgObjectList::SyncSelectionFromList()
         else
             m_editor.DeselectObject(objectOf(row));
     }
+    // The position fields show the object chosen here, as after a click on the card.
+    m_editor.SyncCurrentObject();
+    m_editor.ShowObjectPosition();
     m_editor.ShowPropertyPage();
 }
 

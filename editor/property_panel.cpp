@@ -218,12 +218,16 @@ void PropertyPanel::buildShapePage(QWidget *page)
     const char *names[] = {"tShapeRect", "tShapeEllips", "tShapeHorz", "tShapeVert", "tShapeDiag1", "tShapeDiag2"};
     const char *captions[] = {"Rektangel", "Ellips", "Liggande linje", "Stående linje", "Diagonal linje",
                               "Diagonal linje"};
+    // Two to a row, each as wide as its whole caption.
+    auto *shapes = new QGridLayout;
     for (int i = 0; i < 6; ++i) {
         QToolButton *b = toggleButton(page, names[i], captions[i]);
+        b->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Fixed);
         const QString name = b->objectName();
         connect(b, &QToolButton::clicked, this, [this, name] { seShapeLineChange(name); });
-        grid->addWidget(b, i / 3, i % 3);
+        shapes->addWidget(b, i / 2, i % 2);
     }
+    grid->addLayout(shapes, 0, 0, 2, 3);
     grid->addWidget(label(page, "laShapeLine", "Linje:"), 2, 0);
     auto *line = named<QLineEdit>(page, "seShapeLine");
     line->setText(QStringLiteral("0,25"));

@@ -1,5 +1,7 @@
 #include "foundation/format_settings.h"
 
+#include "foundation/language.h"
+
 #include <QLocale>
 
 #include <optional>
@@ -68,7 +70,15 @@ FormatSettings FormatSettings::EnglishUS()
 
 FormatSettings FormatSettings::FromSystem()
 {
-    return QLocale::system().language() == QLocale::Swedish ? Swedish() : EnglishUS();
+    switch (QLocale::system().language()) {
+    case QLocale::Swedish:
+        return Swedish();
+    case QLocale::English:
+        return EnglishUS();
+    default:
+        // A locale of no language (C, POSIX): the interface's own formats.
+        return LanguageLoaded ? EnglishUS() : Swedish();
+    }
 }
 
 const FormatSettings &CurrentFormat()

@@ -30,7 +30,9 @@ struct FormatSettings
 
     static FormatSettings Swedish();
     static FormatSettings EnglishUS();
-    // Swedish for a Swedish system locale, else US English.
+    // Swedish for a Swedish system locale, US English for an English one;
+    // for a locale of no language (C, POSIX) the interface language's:
+    // Swedish unless a language file is loaded.
     static FormatSettings FromSystem();
 };
 

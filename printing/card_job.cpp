@@ -275,6 +275,9 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         return false;
     }
     layout::ScopedLayoutScale scale(scalePercent);
+    // The program's PDF printer writes the card to a PDF file.
+    if (outputKind == OutputPrinter && CurrentPrinterIsPdf())
+        outputKind = OutputPdfFile;
 
     // Every side is read before the output starts, so that the page
     // orientation is known before the document begins.

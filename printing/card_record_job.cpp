@@ -15,6 +15,7 @@
 #include "printing/card_record_fields.h"
 #include "printing/chip_station.h"
 #include "printing/layout_queries.h"
+#include "printing/pdf_output.h"
 #include "printing/print_engine.h"
 #include "printing/printer_info.h"
 #include "printing/printer_selection.h"
@@ -291,6 +292,8 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
         return result;
     }
     result.printed = true;
+    if (printing && CurrentPrinterIsPdf())
+        result.pdfFile = GetPropValue(QStringLiteral("Filename"), PdfSettings());
 
     if (printing) {
         const QString chipField = chip.uid.isEmpty() ? QString()

@@ -219,8 +219,7 @@ bool ListPrintJob::start(const QString &layoutFile, const ListPrintSettings &set
         return false;
     state->settings = settings;
     state->outputKind = settings.outputKind;
-    if (state->outputKind == OutputPrinter &&
-        SelectedPrinterName().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+    if (state->outputKind == OutputPrinter && (IsPdfPrinterName(SelectedPrinterName()) || CurrentPrinterIsPdf()))
         state->outputKind = OutputPdfFile;
     state->scale.emplace(settings.scalePercent);
     loadLayout(*state, layoutFile);

@@ -1,11 +1,29 @@
 #include "printing/printer_selection.h"
 
 #include "foundation/text_case.h"
+#include "foundation/property_string.h"
+#include "printing/pdf_output.h"
 #include "printing/print_engine.h"
 
 #include <QPrinterInfo>
 
 namespace vantix::printing {
+
+bool IsPdfPrinterName(const QString &name)
+{
+    return name.compare(QLatin1String(kPdfPrinterName), Qt::CaseInsensitive) == 0;
+}
+
+QStringList InstalledPrinterNames()
+{
+    QStringList names = QPrinterInfo::availablePrinterNames();
+    bool queueNamedPdf = false;
+    for (const QString &name : names)
+        queueNamedPdf = queueNamedPdf || IsPdfPrinterName(name);
+    if (!queueNamedPdf)
+        names << QLatin1String(kPdfPrinterName);
+    return names;
+}
 
 QString SelectedPrinterName()
 {
@@ -20,7 +38,7 @@ bool SelectPrinterByName(const QString &name)
         engine.printerIndex = -1;
         return true;
     }
-    const QStringList names = QPrinterInfo::availablePrinterNames();
+    const QStringList names = InstalledPrinterNames();
     for (int i = 0; i < names.size(); ++i) {
         if (names[i].toLower() == name.toLower()) {
             engine.selectedPrinterName = names[i];
@@ -35,17 +53,25 @@ bool SelectPrinterByName(const QString &name)
 QString GetCurrentPrinterName()
 {
     const int index = Engine().printerIndex;
-    if (index < 0)
-        return QPrinterInfo::defaultPrinterName();
-    const QStringList names = QPrinterInfo::availablePrinterNames();
+    const QStringList names = InstalledPrinterNames();
+    if (index < 0) {
+        const QString system = QPrinterInfo::defaultPrinterName();
+        return system.isEmpty() ? names.value(0) : system;
+    }
     return index < names.size() ? names[index] : QString();
+}
+
+bool CurrentPrinterIsPdf()
+{
+    const QString name = GetCurrentPrinterName();
+    return IsPdfPrinterName(name) && QPrinterInfo::printerInfo(name).isNull();
 }
 
 void RefreshPrinterDeviceMode() {}
 
 void FillPrinterNames(QStringList &names)
 {
-    names = QPrinterInfo::availablePrinterNames();
+    names = InstalledPrinterNames();
 }
 
 QString GetPrinterManufacturer(const QString &name)
@@ -79,6 +105,12 @@ std::unique_ptr<QPrinter> CreateCurrentPrinter()
     const QString name = GetCurrentPrinterName();
     if (name.isEmpty())
         return nullptr;
+    if (CurrentPrinterIsPdf()) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(GetPropValue(QStringLiteral("Filename"), PdfSettings()));
+        return printer;
+    }
     const QPrinterInfo info = QPrinterInfo::printerInfo(name);
     auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
     printer->setPrinterName(name);

@@ -10,13 +10,24 @@
 // the engine, the printer list and what a queue tells about itself.
 namespace vantix::printing {
 
+// The program's own PDF printer, listed with the installed printers as the
+// platform the print buttons were made for lists its built-in one: a job
+// on it writes a PDF file (named by PdfSettings "Filename", else asked
+// for). A queue of the same name, when one exists, stands in its place.
+inline constexpr char kPdfPrinterName[] = "PDF";
+bool IsPdfPrinterName(const QString &name);
+// The installed printers: the system's queues, then the PDF printer.
+QStringList InstalledPrinterNames();
+
 // The name last selected (as listed when found).
 QString SelectedPrinterName();
 // True when the printer is current afterwards; "" selects the default
 // printer; an unknown name leaves the current printer unchanged.
 bool SelectPrinterByName(const QString &name);
-// "" when there is no printer.
+// The system's default queue, else the first installed printer.
 QString GetCurrentPrinterName();
+// True when the current printer is the program's PDF printer.
+bool CurrentPrinterIsPdf();
 // Nothing to re-read on CUPS: every job opens the queue anew.
 void RefreshPrinterDeviceMode();
 void FillPrinterNames(QStringList &names);
@@ -26,7 +37,8 @@ void ListNetworkPrinters();
 // A name beginning with "\\" or an entry of the network list, or a remote CUPS queue.
 bool IsNetworkPrinter(const QString &name);
 
-// A printer object for the current printer at its own resolution.
+// A printer object for the current printer at its own resolution; for the
+// PDF printer a PDF writer to the "Filename" of the PDF settings.
 std::unique_ptr<QPrinter> CreateCurrentPrinter();
 
 } // namespace vantix::printing

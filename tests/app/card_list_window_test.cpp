@@ -2,6 +2,7 @@
 #include "app/card_editor_dialog.h"
 #include "app/card_events.h"
 #include "app/command_rights.h"
+#include "database/card_fields.h"
 #include "database/card_numbers.h"
 #include "database/field_definitions_dialog.h"
 #include "database/notes.h"
@@ -513,6 +514,7 @@ TEST_F(CardListWindowTest, TheStatusColumnIsDrawnAsABandWithTheStatusIcon)
 TEST_F(CardListWindowTest, TheStoredColumnWidthsSurviveTheFirstSearchAndFollowTheUser)
 {
     start();
+    showAtNormalSize();
     QTableView *grid = window->ui.DBGrid1;
     QAbstractItemModel *model = grid->model();
     int name = -1;
@@ -523,10 +525,18 @@ TEST_F(CardListWindowTest, TheStoredColumnWidthsSurviveTheFirstSearchAndFollowTh
     QSqlQuery q(db().database());
     ASSERT_TRUE(q.exec("SELECT \"Width\" FROM \"Fields\" WHERE \"Name\" = 'ClientName'") && q.next());
     const int stored = q.value(0).toInt();
-    EXPECT_EQ(grid->columnWidth(name), stored);
-    grid->setColumnWidth(name, stored + 33);
+    // Stored in the original platform's pixels, shown for this font.
+    const double scale = database::FieldWidthScale(grid);
+    EXPECT_GE(scale, 1.0);
+    EXPECT_EQ(grid->columnWidth(name), qRound(stored * scale));
+    const int dragged = grid->columnWidth(name) + 33;
+    grid->setColumnWidth(name, dragged);
     window->btGetClick();
-    EXPECT_EQ(grid->columnWidth(name), stored + 33) << "a dragged width is kept by the next search";
+    EXPECT_NEAR(grid->columnWidth(name), dragged, scale / 2 + 0.5) << "a dragged width is kept by the next search";
+    window->btGetClick();
+    const int kept = grid->columnWidth(name);
+    window->btGetClick();
+    EXPECT_EQ(grid->columnWidth(name), kept) << "searches do not let the width drift";
 }
 
 TEST_F(CardListWindowTest, ThePermitFieldSetupOffersTheNextNumberAndWritesNothingUntouched)

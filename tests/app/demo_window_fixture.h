@@ -24,6 +24,7 @@
 #include "tests/common/temp_dir.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QTableView>
 #include <gtest/gtest.h>
 
@@ -78,6 +79,24 @@ protected:
         return window->start(commandLine);
     }
     int listed() const { return window->ui.DBGrid1->model()->rowCount(); }
+    // The window as a user sees it: shown at a normal desktop size.
+    void showAtNormalSize()
+    {
+        window->resize(1280, 900);
+        window->show();
+        QApplication::processEvents();
+    }
+    // Rows of the card list inside its visible area (none while it is collapsed).
+    int rowsInView() const
+    {
+        const QTableView *list = window->ui.DBGrid1;
+        int rows = 0;
+        for (int row = 0; row < listed() && list->isVisible(); ++row)
+            if (list->rowViewportPosition(row) >= 0 &&
+                list->rowViewportPosition(row) + list->rowHeight(row) <= list->viewport()->height())
+                ++rows;
+        return rows;
+    }
 
     TempDir dir;
     ProgramFolderGuard folder{dir.path()};

@@ -450,8 +450,9 @@ TEST_F(WindowCommandsTest, TheReportMenuListsTheReportFilesAboveTheManager)
         captions << (item->isSeparator() ? "-" : item->text());
         images << item->property("imageIndex").toInt();
     }
-    EXPECT_EQ(captions, QStringList({"Adresser", "Fil", "Lista", "-", "Rapporthanterare"}));
-    EXPECT_EQ(images.mid(0, 3), QList<int>({24, 25, 24}));
+    // "Kortlista" is the demo's own report.
+    EXPECT_EQ(captions, QStringList({"Adresser", "Fil", "Kortlista", "Lista", "-", "Rapporthanterare"}));
+    EXPECT_EQ(images.mid(0, 4), QList<int>({24, 25, 24, 24}));
     EXPECT_EQ(fake.defaultReport, "Adresser");
 }
 
@@ -635,6 +636,13 @@ TEST_F(WindowCommandsTest, TheCommonSettingsSearchAgainOnlyWhenDeliveryOrInvoici
     EXPECT_EQ(database::SettingsStore(db()).GetSystemValue("Delivery"), "1");
     EXPECT_LT(IndexOfItem("Delivered", window->cards().fields().systemHiddenFields), 0);
     EXPECT_GE(IndexOfItem("Invoiced", window->cards().fields().systemHiddenFields), 0);
+
+    // "Sök automatiskt" works from the moment the dialog closes.
+    for (const bool automatic : {true, false}) {
+        edit("cbAutoSearch", automatic, {});
+        window->miCommonSettingsClick();
+        EXPECT_EQ(window->autoSearch().enabled, automatic);
+    }
 }
 
 TEST_F(WindowCommandsTest, APostgreSqlConnectionIsTakenAndPackingIsNotOfferedThere)

@@ -37,7 +37,7 @@ TEST(CardFieldsTest, LabelsAndVisibility)
     EXPECT_TRUE(f.IsHiddenField("Group"));
     EXPECT_TRUE(f.IsVisibleField("ClientName"));
     EXPECT_EQ(f.FieldNamesToLabels("Field1\tLayout\tX"), "Reg.nr.\tLayout\tX");
-    EXPECT_EQ(f.GetFieldLabelList(columns({"CardID", "Field1", "Ref"})), "Field1=Reg.nr.\tRef=Ref");
+    EXPECT_EQ(f.GetFieldLabelList(columns({"CardID", "Field1", "Ref"})), "Field1=Reg.nr.\tRef=Referens");
 }
 
 TEST(CardFieldsTest, PermitAndClientExtraNames)
@@ -124,10 +124,13 @@ TEST(CardFieldsTest, GridColumnsAreSetUpAndWidthsSavedBack)
     const QHeaderView *h = grid.horizontalHeader();
     EXPECT_EQ(h->logicalIndex(0), 2);
     EXPECT_EQ(h->logicalIndex(1), 1);
-    EXPECT_EQ(grid.columnWidth(1), 120);
+    // The widths are the original platform's pixels, shown for this font.
+    const double scale = FieldWidthScale(&grid);
+    EXPECT_GE(scale, 1.0);
+    EXPECT_EQ(grid.columnWidth(1), qRound(120 * scale));
     EXPECT_TRUE(grid.isColumnHidden(0));
     EXPECT_EQ(model.headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Reg.nr.");
-    grid.setColumnWidth(3, 90);
+    grid.setColumnWidth(3, qRound(90 * scale));
     ASSERT_TRUE(f.SaveGridColumnWidths(&grid));
     EXPECT_EQ(f.fieldWidths, "Status=20\tField1=120\tLayout=90\tCardID=-1");
     EXPECT_FALSE(f.SetupGridColumns(nullptr));
@@ -175,7 +178,7 @@ TEST_P(CardFieldsEngineTest, PermitAndClientFieldsComeFromTheTable)
     f.clientInputFieldOrder = "extraBadge\tEmail";
     EXPECT_EQ(f.ListClientFields(*c, true, true, true),
               "extraBadge=extraBadge\tEmail=E-post\tClientName=Kundnamn\tClientNumber=Kundnr\tRef="
-              "Ref\tContact=Contact\t"
+              "Referens\tContact=Kontaktperson\t"
               "Telephone=Telefon\tMobile=Mobiltelefon\tExtra=Extra");
     EXPECT_TRUE(f.GetCardFieldTypeText(*c, "extrabadge").contains("FieldSize=20"));
     EXPECT_EQ(CardFields::GetCardFieldTypeName(*c, "ValidTo"), "DateTime");

@@ -6,6 +6,7 @@
 #include "tests/database/modal_runner.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -110,6 +111,19 @@ TEST_F(ObjectListTest, SelectingFilteredRowsSelectsExactlyThoseAndKeepsTheRest)
     w.document().CurrentObject = nullptr;
     dialog->lvObjectListDblClick();
     EXPECT_EQ(w.document().CurrentObject, w.GetSelectedObject(0));
+}
+
+TEST_F(ObjectListTest, ARowChosenInTheListShowsItsObjectsPosition)
+{
+    click(w, objects(w).at(0)->geometry().center());
+    ASSERT_EQ(w.findChild<QLineEdit *>("eLeft")->text(), "5,00");
+    dialog->list()->clearSelection();
+    row(7)->setSelected(true);
+    EXPECT_EQ(w.document().CurrentObject, objects(w).at(7));
+    EXPECT_EQ(w.findChild<QLineEdit *>("eLeft")->text(), "50,00");
+    EXPECT_EQ(w.findChild<QLineEdit *>("eTop")->text(), "20,00");
+    EXPECT_EQ(w.findChild<QLineEdit *>("eWidth")->text(), "20,00");
+    EXPECT_EQ(w.findChild<QLineEdit *>("eHeight")->text(), "10,00");
 }
 
 TEST_F(ObjectListTest, ATickedRowLocksItsObjectOnTheCard)

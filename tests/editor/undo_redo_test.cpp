@@ -254,3 +254,28 @@ TEST_F(UndoTest, StepsTakenBeforeTheFieldTableChangedAreDropped)
     w.ClearUndoList();
     EXPECT_FALSE(redoButton()->isEnabled());
 }
+
+// Ctrl+Z and Ctrl+Y, and the platform's own undo and redo keys, reach the
+// undo list.
+TEST_F(UndoTest, TheUndoAndRedoKeysStepThroughTheList)
+{
+    QWidget *s = shape();
+    select(s);
+    const QRect start = s->geometry();
+    ASSERT_TRUE(w.eTrapKeyDown(Qt::Key_Right, Qt::NoModifier));
+    const QRect moved = s->geometry();
+    ASSERT_NE(moved, start);
+
+    EXPECT_TRUE(w.eTrapKeyDown(Qt::Key_Z, Qt::ControlModifier));
+    EXPECT_EQ(s->geometry(), start);
+    EXPECT_TRUE(w.eTrapKeyDown(Qt::Key_Y, Qt::ControlModifier));
+    EXPECT_EQ(s->geometry(), moved);
+    for (const QKeySequence &undo : QKeySequence::keyBindings(QKeySequence::Undo)) {
+        SCOPED_TRACE(undo.toString().toStdString());
+        EXPECT_TRUE(w.eTrapKeyDown(undo[0].key(), undo[0].keyboardModifiers()));
+        EXPECT_EQ(s->geometry(), start);
+        const QKeySequence redo = QKeySequence::keyBindings(QKeySequence::Redo).value(0);
+        EXPECT_TRUE(w.eTrapKeyDown(redo[0].key(), redo[0].keyboardModifiers()));
+        EXPECT_EQ(s->geometry(), moved);
+    }
+}

@@ -1,7 +1,12 @@
 #include "foundation/date_time_format.h"
 #include "foundation/date_time_value.h"
+#include "foundation/format_settings.h"
+#include "foundation/language.h"
 #include "foundation/number_format.h"
 #include "foundation/rounding.h"
+#include "tests/common/temp_dir.h"
+
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -154,4 +159,26 @@ TEST(Rounding, HalvesToEvenAndAway)
     EXPECT_EQ(RoundHalfAway(2.5), 3);
     EXPECT_EQ(RoundHalfAway(-2.5), -3);
     EXPECT_EQ(RoundHalfAway(0.49), 0);
+}
+
+// A locale of no language (C, POSIX, as on a fresh machine) takes the
+// interface language's formats: Swedish without a language file.
+TEST(FormatSettingsFromSystem, ALocaleOfNoLanguageTakesTheInterfacesFormats)
+{
+    if (QLocale::system().language() != QLocale::C)
+        GTEST_SKIP() << "the system locale has a language: " << QLocale::system().name().toStdString();
+    ResetLanguageState();
+    const FormatSettings swedish = FormatSettings::FromSystem();
+    EXPECT_EQ(swedish.shortDateFormat, "yyyy-mm-dd");
+    EXPECT_EQ(swedish.longTimeFormat, "hh:nn:ss");
+    EXPECT_EQ(FormatDateTime(swedish.shortDateFormat, QDateTime(QDate(2020, 8, 15), QTime(10, 51, 39)), swedish),
+              "2020-08-15");
+    EXPECT_EQ(FormatDateTime(swedish.longTimeFormat, QDateTime(QDate(2020, 8, 15), QTime(10, 51, 39)), swedish),
+              "10:51:39");
+
+    test::TempDir folder;
+    folder.write("English.lng", "[Texts]\r\n");
+    ASSERT_TRUE(LoadLanguageFile(folder.filePath("English.lng")));
+    EXPECT_EQ(FormatSettings::FromSystem().shortDateFormat, FormatSettings::EnglishUS().shortDateFormat);
+    ResetLanguageState();
 }

@@ -1,9 +1,14 @@
 #include "foundation/message_boxes.h"
+#include "foundation/language.h"
 #include "foundation/qt_message_box.h"
+#include "foundation/standard_button_texts.h"
+#include "tests/common/temp_dir.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -139,6 +144,7 @@ struct BoxPresser
     bool stayOnTop = false;
     QWidget *owner = nullptr;
     QMessageBox::StandardButtons buttons;
+    QStringList captions; // every button's caption, in the box's order
 
     void arm()
     {
@@ -157,6 +163,8 @@ struct BoxPresser
         stayOnTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         owner = box->parentWidget();
         buttons = box->standardButtons();
+        for (QAbstractButton *b : box->buttons())
+            captions << b->text();
         if (button == QMessageBox::NoButton)
             box->reject();
         else
@@ -229,6 +237,65 @@ TEST_F(QtMessageBoxHandler, OwnedByTheActiveWindowUntilBoxesAreSystemModal)
     ShowInfo("system-modal");
     EXPECT_EQ(free.owner, nullptr);
     EXPECT_TRUE(free.stayOnTop);
+}
+
+// Every standard button the program's messages and dialogs show, in the
+// Swedish interface (no language file) and in English from a language file.
+TEST_F(QtMessageBoxHandler, EveryStandardButtonSpeaksTheInterfacesLanguage)
+{
+    InstallStandardButtonTexts();
+    struct Case
+    {
+        int flags;
+        QMessageBox::StandardButton pressed;
+        QStringList swedish;
+    };
+    const Case cases[] = {
+        {MbIconInformation | MbOk, QMessageBox::Ok, {"OK"}},
+        {MbIconWarning | MbOkCancel, QMessageBox::Cancel, {"OK", "Avbryt"}},
+        {MbIconQuestion | MbYesNo, QMessageBox::No, {"&Ja", "&Nej"}},
+        {MbIconQuestion | MbYesNoCancel, QMessageBox::Cancel, {"&Ja", "&Nej", "Avbryt"}},
+        {MbIconError | MbOk | MbSystemModal, QMessageBox::Ok, {"OK"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.flags);
+        BoxPresser presser(c.pressed);
+        presser.arm();
+        ShowMessageBox("Fråga", c.flags & 0xF0, c.flags & ~0xF0);
+        QStringList shown = presser.captions;
+        QStringList expected = c.swedish;
+        shown.sort();
+        expected.sort();
+        EXPECT_EQ(shown, expected);
+    }
+
+    // Button boxes of the dialogs: every standard button has its Swedish caption.
+    const std::pair<QDialogButtonBox::StandardButton, const char *> boxButtons[] = {
+        {QDialogButtonBox::Ok, "OK"},         {QDialogButtonBox::Cancel, "Avbryt"},
+        {QDialogButtonBox::Yes, "&Ja"},       {QDialogButtonBox::No, "&Nej"},
+        {QDialogButtonBox::Close, "Stäng"},   {QDialogButtonBox::Save, "Spara"},
+        {QDialogButtonBox::Apply, "Verkställ"}, {QDialogButtonBox::Help, "Hjälp"},
+        {QDialogButtonBox::Open, "Öppna"},    {QDialogButtonBox::Discard, "Ignorera ändringar"},
+        {QDialogButtonBox::Reset, "Återställ"}, {QDialogButtonBox::RestoreDefaults, "Återställ standardvärden"},
+        {QDialogButtonBox::Abort, "Avbryt"},  {QDialogButtonBox::Retry, "Försök igen"},
+        {QDialogButtonBox::Ignore, "Ignorera"}, {QDialogButtonBox::YesToAll, "Ja till &alla"},
+        {QDialogButtonBox::NoToAll, "N&ej till alla"}, {QDialogButtonBox::SaveAll, "Spara alla"},
+    };
+    for (const auto &[button, caption] : boxButtons) {
+        QDialogButtonBox box;
+        EXPECT_EQ(box.addButton(button)->text(), QString::fromUtf8(caption)) << caption;
+    }
+
+    // An English language file keeps Qt's English where it has no text.
+    test::TempDir folder;
+    folder.write("English.lng", "[Texts]\r\nCancel=Cancel\r\n");
+    ASSERT_TRUE(LoadLanguageFile(folder.filePath("English.lng")));
+    BoxPresser english(QMessageBox::No);
+    english.arm();
+    ShowMessageBox("Question", MbIconQuestion, MbYesNoCancel);
+    ResetLanguageState();
+    english.captions.sort();
+    EXPECT_EQ(english.captions, (QStringList{"&No", "&Yes", "Cancel"}));
 }
 
 } // namespace
