@@ -52,7 +52,7 @@ const char *const kNotTranslated =
     "miLaySize25;miLaySize50;miLaySize75;miLaySize100;miLaySize125;miLaySize150;miLaySize200;miLaySize300;"
     "miLaySize400";
 
-QString Today()
+QString TodayText()
 {
     return FormatDateTime(CurrentFormat().shortDateFormat, QDateTime(vantix::Today(), QTime(0, 0)));
 }
@@ -282,7 +282,7 @@ void TdlgEditCard::ApplyNewCardDefaults()
             takeCounterNumber();
     }
     for (QLabel *label : {laCreatedValue, laChangedValue})
-        SetDateLabel(label, Today());
+        SetDateLabel(label, TodayText());
     for (QLabel *label : {laPrintedValue, laDeliveredVal, laInvoicedVal})
         SetDateLabel(label, QString());
     laUserValue->setText(LoggedInUser());

@@ -14,12 +14,12 @@ namespace {
 
 const QString kOne = QStringLiteral("1");
 
-QString Flag(bool on)
+QString SetupFlag(bool on)
 {
     return on ? kOne : QString();
 }
 
-QString ShortDate(const QDate &date)
+QString SetupShortDate(const QDate &date)
 {
     return date.isValid() ? FormatDateTime(CurrentFormat().shortDateFormat, QDateTime(date, QTime(0, 0)))
                           : QString();
@@ -65,7 +65,7 @@ QString PermitDataFieldSettings(const database::CardNumberOptions &numbers,
     if (validity.validFromRequired)
         from = SetPropValue(QStringLiteral("Required"), kOne, from);
     s = SetPropValue(QStringLiteral("ValidFrom.settings"), EncodeMultiline(from), s);
-    s = SetPropValue(QStringLiteral("ValidFrom.data"), EncodeMultiline(ShortDate(validity.validFromLast)), s);
+    s = SetPropValue(QStringLiteral("ValidFrom.data"), EncodeMultiline(SetupShortDate(validity.validFromLast)), s);
 
     s = SetPropValue(QStringLiteral("ValidTo"), QStringLiteral("3"), s);
     QString to;
@@ -78,7 +78,7 @@ QString PermitDataFieldSettings(const database::CardNumberOptions &numbers,
     if (validity.validToRequired)
         to = SetPropValue(QStringLiteral("Required"), kOne, to);
     s = SetPropValue(QStringLiteral("ValidTo.settings"), EncodeMultiline(to), s);
-    s = SetPropValue(QStringLiteral("ValidTo.data"), EncodeMultiline(ShortDate(validity.validToLast)), s);
+    s = SetPropValue(QStringLiteral("ValidTo.data"), EncodeMultiline(SetupShortDate(validity.validToLast)), s);
 
     for (const char *plain : {"Layout", "Status"})
         s = SetPropValue(QLatin1String(plain), QStringLiteral("4"), s);
@@ -160,9 +160,9 @@ PermitRulesChange ApplyPermitDataFieldSettings(const QString &settings,
         change.numbers.counterDisabled = disabled == kOne;
         change.numbers.check = check == kOne;
         change.numbers.required = required == kOne;
-        write("CardNumberDisabled", Flag(change.numbers.counterDisabled));
-        write("CardNumberCheck", Flag(change.numbers.check));
-        write("CardNumberRequired", Flag(change.numbers.required));
+        write("CardNumberDisabled", SetupFlag(change.numbers.counterDisabled));
+        write("CardNumberCheck", SetupFlag(change.numbers.check));
+        write("CardNumberRequired", SetupFlag(change.numbers.required));
         change.counter = CounterBeforeNumber(data("CardNumber"));
     }
     if (changed("ValidFrom")) {
@@ -180,7 +180,7 @@ PermitRulesChange ApplyPermitDataFieldSettings(const QString &settings,
         const QString required = GetPropValue(QStringLiteral("Required"), r);
         change.validity.validFromRequired = required == kOne;
         write("ValidFromType", type);
-        write("ValidFromLast", ShortDate(change.validity.validFromLast));
+        write("ValidFromLast", SetupShortDate(change.validity.validFromLast));
         write("ValidFromRequired", required);
     }
     if (changed("ValidTo")) {
@@ -201,7 +201,7 @@ PermitRulesChange ApplyPermitDataFieldSettings(const QString &settings,
         change.validity.validToRequired = required == kOne;
         write("ValidToType", type);
         write("ValidToPlus", plus);
-        write("ValidToLast", ShortDate(change.validity.validToLast));
+        write("ValidToLast", SetupShortDate(change.validity.validToLast));
         write("ValidToRequired", required);
     }
     return change;

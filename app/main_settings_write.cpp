@@ -19,7 +19,7 @@ using database::SettingsStore;
 // The grey the overlay starts with; stored as an empty text.
 constexpr std::int32_t kOverlayGrey = 0x808080;
 
-QString BoolText(bool value)
+QString SettingsBoolText(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
@@ -108,7 +108,7 @@ void WriteWindowAndList(Writer &w, const MainSettings &settings, SettingsTargets
     const ProjectSettings &project = settings.project;
     w.system("InputFieldOrder", TabToSemicolon(targets.fields.inputFieldOrder));
     w.system("InputLayout", QString::number(project.inputLayout));
-    w.system("InputLayoutFieldsOnly", BoolText(project.inputLayoutFieldsOnly));
+    w.system("InputLayoutFieldsOnly", SettingsBoolText(project.inputLayoutFieldsOnly));
     w.system("ClientInputFieldOrder", targets.fields.clientInputFieldOrder);
     w.system("ClientInputLayout", QString::number(project.clientInputLayout));
 }
@@ -151,13 +151,13 @@ bool WritePermitImportSettings(SettingsStore &store, const PermitImportSettings 
                                const QString &projectFolder)
 {
     Writer w(store);
-    w.system("Import permit", BoolText(p.enabled));
+    w.system("Import permit", SettingsBoolText(p.enabled));
     w.system("Import permit type", p.type);
     w.system("Import permit directory", MakeStoredPath(p.directory, projectFolder));
     w.system("Import permit filetype", p.fileType);
     w.system("Import permit field delimiter", p.fieldDelimiter);
     w.system("Import permit text delimiter", p.textDelimiter);
-    w.system("Import permit field names included", BoolText(p.fieldNamesIncluded));
+    w.system("Import permit field names included", SettingsBoolText(p.fieldNamesIncluded));
     w.system("Import permit format data", p.formatData);
     return w.ok();
 }

@@ -28,7 +28,7 @@ namespace vantix::app {
 
 namespace {
 
-QAction *MenuItem(QMenu *menu, const char *name, const QString &caption)
+QAction *DeviceMenuItem(QMenu *menu, const char *name, const QString &caption)
 {
     QAction *item = menu->addAction(caption);
     item->setObjectName(QLatin1String(name));
@@ -50,9 +50,9 @@ void MainWindow::connectDeviceCommands()
 {
     connect(ui.miReader, &QAction::triggered, this, &MainWindow::miReaderClick);
     connect(ui.miCoder, &QAction::triggered, this, &MainWindow::miCoderClick);
-    QAction *encode = MenuItem(ui.pmMag, "miMagEncode", QStringLiteral("Koda kort"));
-    QAction *read = MenuItem(ui.pmMag, "miMagRead", QStringLiteral("Läs kort"));
-    QAction *reset = MenuItem(ui.pmMag, "miMagReset", QStringLiteral("Återställ kodare"));
+    QAction *encode = DeviceMenuItem(ui.pmMag, "miMagEncode", QStringLiteral("Koda kort"));
+    QAction *read = DeviceMenuItem(ui.pmMag, "miMagRead", QStringLiteral("Läs kort"));
+    QAction *reset = DeviceMenuItem(ui.pmMag, "miMagReset", QStringLiteral("Återställ kodare"));
     ui.pmMag->setDefaultAction(encode);
     connect(encode, &QAction::triggered, this, &MainWindow::miMagEncodeClick);
     connect(ui.btMag, &QToolButton::clicked, this, &MainWindow::miMagEncodeClick);

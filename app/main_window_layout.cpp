@@ -33,20 +33,20 @@ namespace vantix::app {
 
 namespace {
 
-template <class T> T *Named(T *widget, const char *name)
+template <class T> T *LayoutNamed(T *widget, const char *name)
 {
     widget->setObjectName(QLatin1String(name));
     return widget;
 }
 
-QWidget *Panel(QWidget *parent, const char *name)
+QWidget *LayoutPanel(QWidget *parent, const char *name)
 {
-    return Named(new QWidget(parent), name);
+    return LayoutNamed(new QWidget(parent), name);
 }
 
-QToolButton *ToolButton(QWidget *parent, const char *name, const QString &caption, int image = -1)
+QToolButton *LayoutToolButton(QWidget *parent, const char *name, const QString &caption, int image = -1)
 {
-    auto *button = Named(new QToolButton(parent), name);
+    auto *button = LayoutNamed(new QToolButton(parent), name);
     button->setText(caption);
     button->setAutoRaise(true);
     if (image >= 0) {
@@ -58,7 +58,7 @@ QToolButton *ToolButton(QWidget *parent, const char *name, const QString &captio
 
 QTreeWidget *InfoList(QWidget *parent, const char *name, int columns)
 {
-    auto *list = Named(new QTreeWidget(parent), name);
+    auto *list = LayoutNamed(new QTreeWidget(parent), name);
     list->setColumnCount(columns);
     list->setHeaderHidden(true);
     list->setRootIsDecorated(false);
@@ -72,7 +72,7 @@ QTreeWidget *InfoList(QWidget *parent, const char *name, int columns)
 
 QTableView *Grid(QWidget *parent, const char *name)
 {
-    auto *grid = Named(new QTableView(parent), name);
+    auto *grid = LayoutNamed(new QTableView(parent), name);
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -87,7 +87,7 @@ QTableView *Grid(QWidget *parent, const char *name)
 QWidget *PicturePanel(QWidget *parent, const char *name, const char *imageName, const QString &caption,
                       layout::ImageControl *&image, FittedPictureBox *&box, const char *boxName)
 {
-    QWidget *panel = Panel(parent, name);
+    QWidget *panel = LayoutPanel(parent, name);
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(4, 0, 4, 4);
     column->setSpacing(0);
@@ -97,8 +97,8 @@ QWidget *PicturePanel(QWidget *parent, const char *name, const char *imageName, 
     auto *holder = new QWidget(panel);
     auto *stack = new QStackedLayout(holder);
     stack->setStackingMode(QStackedLayout::StackAll);
-    image = Named(new layout::ImageControl(holder), imageName);
-    box = Named(new FittedPictureBox(image, holder), boxName);
+    image = LayoutNamed(new layout::ImageControl(holder), imageName);
+    box = LayoutNamed(new FittedPictureBox(image, holder), boxName);
     stack->addWidget(image);
     stack->addWidget(box);
     box->raise();
@@ -112,13 +112,13 @@ QScrollArea *CardSide(QWidget *parent, const char *area, const char *panel, cons
                       const char *click, QWidget *&panelOut, QWidget *&backgroundOut,
                       CardCornersOverlay *&clickOut)
 {
-    auto *scroll = Named(new QScrollArea(parent), area);
+    auto *scroll = LayoutNamed(new QScrollArea(parent), area);
     scroll->setWidgetResizable(false);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(new QWidget);
-    panelOut = Panel(scroll->widget(), panel);
-    backgroundOut = Panel(panelOut, background);
-    clickOut = Named(new CardCornersOverlay(panelOut), click);
+    panelOut = LayoutPanel(scroll->widget(), panel);
+    backgroundOut = LayoutPanel(panelOut, background);
+    clickOut = LayoutNamed(new CardCornersOverlay(panelOut), click);
     return scroll;
 }
 
@@ -133,27 +133,27 @@ void MainWindow::buildFrame()
     auto *outer = new QVBoxLayout(central);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    ui.Panel4 = Panel(central, "Panel4");
+    ui.Panel4 = LayoutPanel(central, "Panel4");
     outer->addWidget(ui.Panel4);
     buildToolBar();
 
-    ui.Splitter1 = Named(new QSplitter(Qt::Horizontal, central), "Splitter1");
+    ui.Splitter1 = LayoutNamed(new QSplitter(Qt::Horizontal, central), "Splitter1");
     outer->addWidget(ui.Splitter1, 1);
 
     // Left half.
-    ui.Panel1 = Panel(ui.Splitter1, "Panel1");
+    ui.Panel1 = LayoutPanel(ui.Splitter1, "Panel1");
     auto *left = new QVBoxLayout(ui.Panel1);
     left->setContentsMargins(4, 4, 2, 4);
     left->setSpacing(4);
-    ui.paSearchRam = Panel(ui.Panel1, "paSearchRam");
+    ui.paSearchRam = LayoutPanel(ui.Panel1, "paSearchRam");
     left->addWidget(ui.paSearchRam);
     auto *searchRow = new QHBoxLayout(ui.paSearchRam);
     searchRow->setContentsMargins(0, 0, 0, 0);
-    ui.paSearch = Panel(ui.paSearchRam, "paSearch");
+    ui.paSearch = LayoutPanel(ui.paSearchRam, "paSearch");
     searchRow->addWidget(ui.paSearch, 1);
     auto *search = new QVBoxLayout(ui.paSearch);
     search->setContentsMargins(0, 0, 0, 0);
-    ui.paFilter = Panel(ui.paSearch, "paFilter");
+    ui.paFilter = LayoutPanel(ui.paSearch, "paFilter");
     search->addWidget(ui.paFilter);
     auto *filters = new QGridLayout(ui.paFilter);
     filters->setContentsMargins(0, 0, 0, 0);
@@ -162,8 +162,8 @@ void MainWindow::buildFrame()
     const QString labelCaptions[] = {QStringLiteral("Efternamn"), QStringLiteral("Förnamn"),
                                      QStringLiteral("Anställningsnr")};
     for (int i = 0; i < 3; ++i) {
-        ui.plFilter[i] = Named(new TuvLabel(labelCaptions[i], ui.paFilter), labelNames[i]);
-        ui.cbFilter[i] = Named(new DropDownCombo(ui.paFilter), comboNames[i]);
+        ui.plFilter[i] = LayoutNamed(new TuvLabel(labelCaptions[i], ui.paFilter), labelNames[i]);
+        ui.cbFilter[i] = LayoutNamed(new DropDownCombo(ui.paFilter), comboNames[i]);
         ui.cbFilter[i]->setEditable(true);
         ui.cbFilter[i]->setInsertPolicy(QComboBox::NoInsert);
         ui.cbFilter[i]->setCompleter(nullptr);
@@ -173,19 +173,19 @@ void MainWindow::buildFrame()
     }
     auto *controls = new QHBoxLayout;
     search->addLayout(controls);
-    ui.paSearchButtons = Panel(ui.paSearch, "paSearchButtons");
+    ui.paSearchButtons = LayoutPanel(ui.paSearch, "paSearchButtons");
     auto *buttons = new QHBoxLayout(ui.paSearchButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
-    ui.btGet = ToolButton(ui.paSearchButtons, "btGet", QStringLiteral("&Hämta"), ImageSearch);
-    ui.btClear = ToolButton(ui.paSearchButtons, "btClear", QStringLiteral("&Rensa"), ImageClear);
+    ui.btGet = LayoutToolButton(ui.paSearchButtons, "btGet", QStringLiteral("&Hämta"), ImageSearch);
+    ui.btClear = LayoutToolButton(ui.paSearchButtons, "btClear", QStringLiteral("&Rensa"), ImageClear);
     buttons->addWidget(ui.btGet);
     buttons->addWidget(ui.btClear);
     controls->addWidget(ui.paSearchButtons);
-    ui.paStatus = Panel(ui.paSearch, "paStatus");
+    ui.paStatus = LayoutPanel(ui.paSearch, "paStatus");
     auto *status = new QHBoxLayout(ui.paStatus);
     status->setContentsMargins(0, 0, 0, 0);
-    ui.laShow = Named(new QLabel(QStringLiteral("Visa"), ui.paStatus), "laShow");
-    ui.cbShow = Named(new QComboBox(ui.paStatus), "cbShow");
+    ui.laShow = LayoutNamed(new QLabel(QStringLiteral("Visa"), ui.paStatus), "laShow");
+    ui.cbShow = LayoutNamed(new QComboBox(ui.paStatus), "cbShow");
     const QString views[] = {QStringLiteral("Allt"),
                              QStringLiteral("Kunder"),
                              QStringLiteral("Ansökningar"),
@@ -201,29 +201,29 @@ void MainWindow::buildFrame()
     status->addWidget(ui.laShow);
     status->addWidget(ui.cbShow);
     controls->addWidget(ui.paStatus);
-    ui.paGroup = Panel(ui.paSearch, "paGroup");
+    ui.paGroup = LayoutPanel(ui.paSearch, "paGroup");
     auto *group = new QHBoxLayout(ui.paGroup);
     group->setContentsMargins(0, 0, 0, 0);
-    ui.laGroup = Named(new QLabel(QStringLiteral("Grupp"), ui.paGroup), "laGroup");
-    ui.cbGroup = Named(new DropDownCombo(ui.paGroup), "cbGroup");
+    ui.laGroup = LayoutNamed(new QLabel(QStringLiteral("Grupp"), ui.paGroup), "laGroup");
+    ui.cbGroup = LayoutNamed(new DropDownCombo(ui.paGroup), "cbGroup");
     ui.cbGroup->addItem(QStringLiteral("(Alla grupper)"));
     group->addWidget(ui.laGroup);
     group->addWidget(ui.cbGroup);
     ui.paGroup->hide();
     controls->addWidget(ui.paGroup);
     controls->addStretch(1);
-    ui.imProgLogo = Named(new QLabel(ui.paSearchRam), "imProgLogo");
+    ui.imProgLogo = LayoutNamed(new QLabel(ui.paSearchRam), "imProgLogo");
     ui.imProgLogo->setPixmap(QPixmap::fromImage(ProgramLogo(48)));
     searchRow->addWidget(ui.imProgLogo, 0, Qt::AlignTop);
 
-    ui.TabControl1 = Named(new QTabBar(ui.Panel1), "TabControl1");
+    ui.TabControl1 = LayoutNamed(new QTabBar(ui.Panel1), "TabControl1");
     for (const char *tab : {"Allt", "Kunder", "Ansökan", "Ej klara", "Klara för tillv.", "Giltiga", "Avslag",
                             "Spärrade", "Makulerade"})
         ui.TabControl1->addTab(QString::fromUtf8(tab));
     ui.TabControl1->setExpanding(false);
     left->addWidget(ui.TabControl1);
 
-    ui.listSplitter = Named(new QSplitter(Qt::Vertical, ui.Panel1), "listSplitter");
+    ui.listSplitter = LayoutNamed(new QSplitter(Qt::Vertical, ui.Panel1), "listSplitter");
     left->addWidget(ui.listSplitter, 1);
     auto *cardList = new QWidget(ui.listSplitter);
     auto *cardColumn = new QVBoxLayout(cardList);
@@ -233,7 +233,7 @@ void MainWindow::buildFrame()
     ui.lvDS1 = InfoList(cardList, "lvDS1", 1);
     cardColumn->addWidget(ui.DBGrid1, 1);
     cardColumn->addWidget(ui.lvDS1);
-    ui.paPersonCardList = Panel(ui.listSplitter, "paPersonCardList");
+    ui.paPersonCardList = LayoutPanel(ui.listSplitter, "paPersonCardList");
     auto *personColumn = new QVBoxLayout(ui.paPersonCardList);
     personColumn->setContentsMargins(0, 0, 0, 0);
     personColumn->setSpacing(0);
@@ -245,41 +245,41 @@ void MainWindow::buildFrame()
     ui.listSplitter->setStretchFactor(1, 0);
 
     // Right half.
-    ui.paRight = Panel(ui.Splitter1, "paRight");
+    ui.paRight = LayoutPanel(ui.Splitter1, "paRight");
     auto *right = new QVBoxLayout(ui.paRight);
     right->setContentsMargins(2, 4, 4, 4);
-    ui.pcInfo = Named(new QTabWidget(ui.paRight), "pcInfo");
+    ui.pcInfo = LayoutNamed(new QTabWidget(ui.paRight), "pcInfo");
     right->addWidget(ui.pcInfo);
 
-    ui.tsPhoto = Panel(ui.pcInfo, "tsPhoto");
+    ui.tsPhoto = LayoutPanel(ui.pcInfo, "tsPhoto");
     auto *photo = new QVBoxLayout(ui.tsPhoto);
     auto *photoTools = new QHBoxLayout;
-    ui.btAdjustImage = ToolButton(ui.tsPhoto, "btAdjustImage", QStringLiteral("Justera"), ImageAdjustImage);
-    ui.btSaveImage = ToolButton(ui.tsPhoto, "btSaveImage", QStringLiteral("Exportera"), ImageSaveImage);
+    ui.btAdjustImage = LayoutToolButton(ui.tsPhoto, "btAdjustImage", QStringLiteral("Justera"), ImageAdjustImage);
+    ui.btSaveImage = LayoutToolButton(ui.tsPhoto, "btSaveImage", QStringLiteral("Exportera"), ImageSaveImage);
     photoTools->addWidget(ui.btAdjustImage);
     photoTools->addWidget(ui.btSaveImage);
     photoTools->addStretch(1);
     photo->addLayout(photoTools);
-    ui.scIm = Named(new QScrollArea(ui.tsPhoto), "scIm");
+    ui.scIm = LayoutNamed(new QScrollArea(ui.tsPhoto), "scIm");
     ui.scIm->setWidgetResizable(false);
     ui.scIm->setFrameShape(QFrame::NoFrame);
     ui.scIm->setWidget(new QWidget);
     photo->addWidget(ui.scIm, 1);
-    ui.pFotoSign = Panel(ui.scIm->widget(), "pFotoSign");
+    ui.pFotoSign = LayoutPanel(ui.scIm->widget(), "pFotoSign");
     ui.paFoto = PicturePanel(ui.pFotoSign, "paFoto", "imFoto", QStringLiteral("Foto"), ui.imFoto, ui.pbFoto, "pbFoto");
     ui.paSign = PicturePanel(ui.pFotoSign, "paSign", "imSign", QStringLiteral("Signatur"), ui.imSign, ui.pbSign,
                              "pbSign");
     ui.pcInfo->addTab(ui.tsPhoto, ListImage(ImageList::Info, 0), QStringLiteral("Bild"));
 
-    ui.tsLayout = Panel(ui.pcInfo, "tsLayout");
+    ui.tsLayout = LayoutPanel(ui.pcInfo, "tsLayout");
     auto *layoutPage = new QVBoxLayout(ui.tsLayout);
     auto *layoutTools = new QHBoxLayout;
-    ui.btFront = ToolButton(ui.tsLayout, "btFront", QStringLiteral("Framsida"), ImageFront);
-    ui.btBack = ToolButton(ui.tsLayout, "btBack", QStringLiteral("Baksida"), ImageBack);
-    ui.btEditLayout = ToolButton(ui.tsLayout, "btEditLayout", QStringLiteral("Ändra"), ImageEditLayout);
-    ui.btLaySize = ToolButton(ui.tsLayout, "btLaySize", LayoutZoomCaption(100), ImageZoom);
-    ui.btLayoutHasMag = ToolButton(ui.tsLayout, "btLayoutHasMag", QString(), ImageStripe);
-    ui.btLayoutHasChip = ToolButton(ui.tsLayout, "btLayoutHasChip", QString(), ImageChip);
+    ui.btFront = LayoutToolButton(ui.tsLayout, "btFront", QStringLiteral("Framsida"), ImageFront);
+    ui.btBack = LayoutToolButton(ui.tsLayout, "btBack", QStringLiteral("Baksida"), ImageBack);
+    ui.btEditLayout = LayoutToolButton(ui.tsLayout, "btEditLayout", QStringLiteral("Ändra"), ImageEditLayout);
+    ui.btLaySize = LayoutToolButton(ui.tsLayout, "btLaySize", LayoutZoomCaption(100), ImageZoom);
+    ui.btLayoutHasMag = LayoutToolButton(ui.tsLayout, "btLayoutHasMag", QString(), ImageStripe);
+    ui.btLayoutHasChip = LayoutToolButton(ui.tsLayout, "btLayoutHasChip", QString(), ImageChip);
     ui.btLayoutHasMag->hide();
     ui.btLayoutHasChip->hide();
     for (QToolButton *b : {ui.btFront, ui.btBack, ui.btEditLayout, ui.btLaySize, ui.btLayoutHasMag,
@@ -289,7 +289,7 @@ void MainWindow::buildFrame()
     layoutPage->addLayout(layoutTools);
     ui.lvRight = InfoList(ui.tsLayout, "lvRight", 1);
     layoutPage->addWidget(ui.lvRight);
-    ui.nbLayout = Named(new QStackedWidget(ui.tsLayout), "nbLayout");
+    ui.nbLayout = LayoutNamed(new QStackedWidget(ui.tsLayout), "nbLayout");
     layoutPage->addWidget(ui.nbLayout, 1);
     ui.scFram = CardSide(ui.nbLayout, "scFram", "pFram", "imBgFram", "ImClickFront", ui.pFram, ui.imBgFram,
                          ui.ImClickFront);
@@ -300,19 +300,19 @@ void MainWindow::buildFrame()
     ui.pcInfo->addTab(ui.tsLayout, ListImage(ImageList::Info, 1), QStringLiteral("Layout"));
     printing::SetControlTag(ui.btLaySize, 100);
 
-    ui.tsAnt = Panel(ui.pcInfo, "tsAnt");
+    ui.tsAnt = LayoutPanel(ui.pcInfo, "tsAnt");
     auto *notes = new QVBoxLayout(ui.tsAnt);
     auto noteBlock = [&](const char *buttonName, const char *labelName, const char *memoName,
                          const QString &header, int image, QToolButton *&button, QLabel *&label,
                          QPlainTextEdit *&memo) {
         auto *row = new QHBoxLayout;
-        button = ToolButton(ui.tsAnt, buttonName, QString(), image);
+        button = LayoutToolButton(ui.tsAnt, buttonName, QString(), image);
         button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        label = Named(new QLabel(header, ui.tsAnt), labelName);
+        label = LayoutNamed(new QLabel(header, ui.tsAnt), labelName);
         row->addWidget(button);
         row->addWidget(label, 1);
         notes->addLayout(row);
-        memo = Named(new QPlainTextEdit(ui.tsAnt), memoName);
+        memo = LayoutNamed(new QPlainTextEdit(ui.tsAnt), memoName);
         memo->setReadOnly(true);
         notes->addWidget(memo, 1);
     };
@@ -326,23 +326,23 @@ void MainWindow::buildFrame()
     ui.Splitter1->setStretchFactor(1, 0);
     ui.Splitter1->setSizes({1024 - 424, 424});
 
-    ui.StatusBar1 = Named(new QStatusBar(this), "StatusBar1");
+    ui.StatusBar1 = LayoutNamed(new QStatusBar(this), "StatusBar1");
     for (auto &panel : ui.statusPanels) {
         panel = new QLabel(ui.StatusBar1);
         ui.StatusBar1->addWidget(panel, 1);
     }
     setStatusBar(ui.StatusBar1);
     ui.StatusBar1->hide();
-    ui.Panel6 = Panel(central, "Panel6");
-    ui.cbProject = Named(new QComboBox(ui.Panel6), "cbProject");
+    ui.Panel6 = LayoutPanel(central, "Panel6");
+    ui.cbProject = LayoutNamed(new QComboBox(ui.Panel6), "cbProject");
     ui.Panel6->hide();
 
-    ui.tiWaitFilter = Named(new QTimer(this), "tiWaitFilter");
+    ui.tiWaitFilter = LayoutNamed(new QTimer(this), "tiWaitFilter");
     ui.tiWaitFilter->setInterval(400);
-    ui.timStart = Named(new QTimer(this), "timStart");
+    ui.timStart = LayoutNamed(new QTimer(this), "timStart");
     ui.timStart->setInterval(200);
     ui.timStart->setSingleShot(true);
-    ui.timDoLayoutsLay = Named(new QTimer(this), "timDoLayoutsLay");
+    ui.timDoLayoutsLay = LayoutNamed(new QTimer(this), "timDoLayoutsLay");
     ui.timDoLayoutsLay->setInterval(300);
 
     buildMenus();

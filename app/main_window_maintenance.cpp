@@ -36,7 +36,7 @@ void ShowError(const QString &error)
         ShowMessageBoxFlags(error, MbIconError);
 }
 
-QAction *MenuItem(QMenu *menu, const char *name, const QString &caption)
+QAction *MaintenanceMenuItem(QMenu *menu, const char *name, const QString &caption)
 {
     QAction *item = menu->addAction(caption);
     item->setObjectName(QLatin1String(name));
@@ -52,9 +52,9 @@ void MainWindow::connectMaintenanceCommands()
     connect(ui.miSynchronizePersons, &QAction::triggered, this, &MainWindow::miSynchronizePersonsClick);
     connect(ui.miViewLog, &QAction::triggered, this, &MainWindow::miViewLogClick);
     connect(ui.miPackDB, &QAction::triggered, this, &MainWindow::miPackDBClick);
-    QAction *deliver = MenuItem(ui.pmDeliver, "miDeliver", QStringLiteral("Ange poster som levererade..."));
+    QAction *deliver = MaintenanceMenuItem(ui.pmDeliver, "miDeliver", QStringLiteral("Ange poster som levererade..."));
     QAction *deliveredNow =
-        MenuItem(ui.pmDeliver, "miDeliveredNow", QStringLiteral("Ange markerad post som levererad idag"));
+        MaintenanceMenuItem(ui.pmDeliver, "miDeliveredNow", QStringLiteral("Ange markerad post som levererad idag"));
     connect(ui.btDelivery, &QToolButton::clicked, this, &MainWindow::btDeliveryClick);
     connect(deliver, &QAction::triggered, this, &MainWindow::btDeliveryClick);
     connect(deliveredNow, &QAction::triggered, this, &MainWindow::miDeliveredNowClick);

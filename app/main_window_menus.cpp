@@ -18,7 +18,7 @@ namespace vantix::app {
 
 namespace {
 
-QAction *Item(QMenu *menu, const char *name, const QString &caption, int image = -1)
+QAction *MenusItem(QMenu *menu, const char *name, const QString &caption, int image = -1)
 {
     QAction *action = menu->addAction(caption);
     action->setObjectName(QLatin1String(name));
@@ -27,7 +27,7 @@ QAction *Item(QMenu *menu, const char *name, const QString &caption, int image =
     return action;
 }
 
-QMenu *SubMenu(QWidget *parent, const char *name, const QString &caption)
+QMenu *MenusSubMenu(QWidget *parent, const char *name, const QString &caption)
 {
     auto *menu = new QMenu(caption, parent);
     menu->setObjectName(QLatin1String(name));
@@ -111,96 +111,96 @@ void MainWindow::buildMenus()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("MainMenu1"));
 
-    ui.miFile = SubMenu(this, "miFile", QStringLiteral("&Arkiv"));
-    ui.miNewSelectedMain = Item(ui.miFile, "miNewSelectedMain", QStringLiteral("Nytt tillstånd till markerad kund"),
+    ui.miFile = MenusSubMenu(this, "miFile", QStringLiteral("&Arkiv"));
+    ui.miNewSelectedMain = MenusItem(ui.miFile, "miNewSelectedMain", QStringLiteral("Nytt tillstånd till markerad kund"),
                                 ImageNewCard);
-    ui.miNewNewMain = Item(ui.miFile, "miNewNewMain", QStringLiteral("Nytt tillstånd till ny kund"), ImageNewPerson);
-    ui.miEditCard = Item(ui.miFile, "miEditCard", QStringLiteral("&Ändra"), ImageEdit);
-    ui.miCopyCard = Item(ui.miFile, "miCopyCard", QStringLiteral("&Kopiera"), ImageCopy);
-    ui.miDeleteCard = Item(ui.miFile, "miDeleteCard", QStringLiteral("&Ta bort"), ImageDelete);
+    ui.miNewNewMain = MenusItem(ui.miFile, "miNewNewMain", QStringLiteral("Nytt tillstånd till ny kund"), ImageNewPerson);
+    ui.miEditCard = MenusItem(ui.miFile, "miEditCard", QStringLiteral("&Ändra"), ImageEdit);
+    ui.miCopyCard = MenusItem(ui.miFile, "miCopyCard", QStringLiteral("&Kopiera"), ImageCopy);
+    ui.miDeleteCard = MenusItem(ui.miFile, "miDeleteCard", QStringLiteral("&Ta bort"), ImageDelete);
     ui.miFile->addSeparator();
-    ui.miSelectProject = Item(ui.miFile, "miSelectProject", QStringLiteral("Arbeta med..."), ImageSelectProject);
-    ui.miLogout = Item(ui.miFile, "miLogout", QStringLiteral("Logga ut"));
+    ui.miSelectProject = MenusItem(ui.miFile, "miSelectProject", QStringLiteral("Arbeta med..."), ImageSelectProject);
+    ui.miLogout = MenusItem(ui.miFile, "miLogout", QStringLiteral("Logga ut"));
     ui.miFile->addSeparator();
-    ui.miClose = Item(ui.miFile, "miClose", QStringLiteral("&Avsluta"));
+    ui.miClose = MenusItem(ui.miFile, "miClose", QStringLiteral("&Avsluta"));
     bar->addMenu(ui.miFile);
 
-    ui.miEdit = SubMenu(this, "miEdit", QStringLiteral("&Redigera"));
-    ui.miUndo = Item(ui.miEdit, "miUndo", QStringLiteral("Ångra"));
-    ui.miCut = Item(ui.miEdit, "miCut", QStringLiteral("Klipp ut"));
-    ui.miCopy = Item(ui.miEdit, "miCopy", QStringLiteral("Kopiera"));
-    ui.miPaste = Item(ui.miEdit, "miPaste", QStringLiteral("Klistra in"));
-    ui.miDelete = Item(ui.miEdit, "miDelete", QStringLiteral("Ta bort"));
+    ui.miEdit = MenusSubMenu(this, "miEdit", QStringLiteral("&Redigera"));
+    ui.miUndo = MenusItem(ui.miEdit, "miUndo", QStringLiteral("Ångra"));
+    ui.miCut = MenusItem(ui.miEdit, "miCut", QStringLiteral("Klipp ut"));
+    ui.miCopy = MenusItem(ui.miEdit, "miCopy", QStringLiteral("Kopiera"));
+    ui.miPaste = MenusItem(ui.miEdit, "miPaste", QStringLiteral("Klistra in"));
+    ui.miDelete = MenusItem(ui.miEdit, "miDelete", QStringLiteral("Ta bort"));
     bar->addMenu(ui.miEdit)->setVisible(false);
 
     // "&Verktyg" has Alt+V already.
-    ui.miOptions = SubMenu(this, "miOptions", QStringLiteral("Al&ternativ"));
-    ui.miCommonSettings = Item(ui.miOptions, "miCommonSettings", QStringLiteral("Inställningar..."));
-    ui.miPrinterSettings = Item(ui.miOptions, "miPrinterSettings", QStringLiteral("&Utskrift..."), ImagePrint);
-    ui.miImageSettings = Item(ui.miOptions, "miImageSettings", QStringLiteral("Bildimport..."));
+    ui.miOptions = MenusSubMenu(this, "miOptions", QStringLiteral("Al&ternativ"));
+    ui.miCommonSettings = MenusItem(ui.miOptions, "miCommonSettings", QStringLiteral("Inställningar..."));
+    ui.miPrinterSettings = MenusItem(ui.miOptions, "miPrinterSettings", QStringLiteral("&Utskrift..."), ImagePrint);
+    ui.miImageSettings = MenusItem(ui.miOptions, "miImageSettings", QStringLiteral("Bildimport..."));
     ui.miOptions->addSeparator();
-    ui.miUsers = Item(ui.miOptions, "miUsers", QStringLiteral("Användare"));
-    ui.miRights = Item(ui.miOptions, "miRights", QStringLiteral("Behörighet..."));
-    ui.miChangePassword = Item(ui.miOptions, "miChangePassword", QStringLiteral("Byt lösenord..."));
+    ui.miUsers = MenusItem(ui.miOptions, "miUsers", QStringLiteral("Användare"));
+    ui.miRights = MenusItem(ui.miOptions, "miRights", QStringLiteral("Behörighet..."));
+    ui.miChangePassword = MenusItem(ui.miOptions, "miChangePassword", QStringLiteral("Byt lösenord..."));
     ui.miOptions->addSeparator();
-    ui.miReader = Item(ui.miOptions, "miReader", QStringLiteral("Sök med läsare..."));
-    ui.miCoder = Item(ui.miOptions, "miCoder", QStringLiteral("Magnetkod..."), ImageMagnet);
-    ui.miMifareExternal = Item(ui.miOptions, "miMifareExternal", QStringLiteral("Mifare..."), ImageMifare);
-    ui.miExtras = SubMenu(ui.miOptions, "miExtras", QStringLiteral("Tillval"));
-    ui.miImportApplications = Item(ui.miExtras, "miImportApplications", QStringLiteral("Importera tillstånd..."));
+    ui.miReader = MenusItem(ui.miOptions, "miReader", QStringLiteral("Sök med läsare..."));
+    ui.miCoder = MenusItem(ui.miOptions, "miCoder", QStringLiteral("Magnetkod..."), ImageMagnet);
+    ui.miMifareExternal = MenusItem(ui.miOptions, "miMifareExternal", QStringLiteral("Mifare..."), ImageMifare);
+    ui.miExtras = MenusSubMenu(ui.miOptions, "miExtras", QStringLiteral("Tillval"));
+    ui.miImportApplications = MenusItem(ui.miExtras, "miImportApplications", QStringLiteral("Importera tillstånd..."));
     ui.miEventExportSettings =
-        Item(ui.miExtras, "miEventExportSettings", QStringLiteral("Exportfiler inställningar..."));
+        MenusItem(ui.miExtras, "miEventExportSettings", QStringLiteral("Exportfiler inställningar..."));
     ui.miOptions->addMenu(ui.miExtras);
     bar->addMenu(ui.miOptions);
 
-    ui.miData = SubMenu(this, "miData", QStringLiteral("&Data"));
-    ui.miDataFieldsClient = Item(ui.miData, "miDataFieldsClient", QStringLiteral("Kunduppgifter..."));
-    ui.miDataFieldsPermit = Item(ui.miData, "miDataFieldsPermit", QStringLiteral("Tillståndsuppgifter..."));
+    ui.miData = MenusSubMenu(this, "miData", QStringLiteral("&Data"));
+    ui.miDataFieldsClient = MenusItem(ui.miData, "miDataFieldsClient", QStringLiteral("Kunduppgifter..."));
+    ui.miDataFieldsPermit = MenusItem(ui.miData, "miDataFieldsPermit", QStringLiteral("Tillståndsuppgifter..."));
     ui.miData->addSeparator();
-    ui.miDataBase = Item(ui.miData, "miDataBase", QStringLiteral("Databasanslutning..."));
+    ui.miDataBase = MenusItem(ui.miData, "miDataBase", QStringLiteral("Databasanslutning..."));
     bar->addMenu(ui.miData);
 
-    ui.miTools = SubMenu(this, "miTools", QStringLiteral("&Verktyg"));
-    ui.miLayoutEditor = Item(ui.miTools, "miLayoutEditor", QStringLiteral("&Layouteditor..."), ImageEditLayout);
-    ui.miReports = Item(ui.miTools, "miReports", QStringLiteral("Rapporter..."), ImageReports);
-    ui.miImportData = Item(ui.miTools, "miImportData", QStringLiteral("Importera data..."), ImageImport);
-    ui.miReplace = Item(ui.miTools, "miReplace", QStringLiteral("Ersätt..."));
-    ui.miExportImages = SubMenu(ui.miTools, "miExportImages", QStringLiteral("Exportera bilder"));
+    ui.miTools = MenusSubMenu(this, "miTools", QStringLiteral("&Verktyg"));
+    ui.miLayoutEditor = MenusItem(ui.miTools, "miLayoutEditor", QStringLiteral("&Layouteditor..."), ImageEditLayout);
+    ui.miReports = MenusItem(ui.miTools, "miReports", QStringLiteral("Rapporter..."), ImageReports);
+    ui.miImportData = MenusItem(ui.miTools, "miImportData", QStringLiteral("Importera data..."), ImageImport);
+    ui.miReplace = MenusItem(ui.miTools, "miReplace", QStringLiteral("Ersätt..."));
+    ui.miExportImages = MenusSubMenu(ui.miTools, "miExportImages", QStringLiteral("Exportera bilder"));
     ui.miTools->addMenu(ui.miExportImages);
-    ui.miMaintenance = SubMenu(ui.miTools, "miMaintenance", QStringLiteral("Systemunderhåll"));
-    ui.miViewLog = Item(ui.miMaintenance, "miViewLog", QStringLiteral("Visa logg"));
+    ui.miMaintenance = MenusSubMenu(ui.miTools, "miMaintenance", QStringLiteral("Systemunderhåll"));
+    ui.miViewLog = MenusItem(ui.miMaintenance, "miViewLog", QStringLiteral("Visa logg"));
     ui.miViewLogSep = ui.miMaintenance->addSeparator();
     ui.miViewLogSep->setObjectName(QStringLiteral("miViewLogSep"));
-    ui.miExportDB = Item(ui.miMaintenance, "miExportDB", QStringLiteral("Exportera databas..."));
-    ui.miSynchronizePersons = Item(ui.miMaintenance, "miSynchronizePersons", QStringLiteral("Synkronisera kunder..."));
+    ui.miExportDB = MenusItem(ui.miMaintenance, "miExportDB", QStringLiteral("Exportera databas..."));
+    ui.miSynchronizePersons = MenusItem(ui.miMaintenance, "miSynchronizePersons", QStringLiteral("Synkronisera kunder..."));
     ui.miDeleteCardDoubles =
-        Item(ui.miMaintenance, "miDeleteCardDoubles", QStringLiteral("Ta bort kortdubletter..."));
-    ui.miPackDB = Item(ui.miMaintenance, "miPackDB", QStringLiteral("Packa && reparera"));
+        MenusItem(ui.miMaintenance, "miDeleteCardDoubles", QStringLiteral("Ta bort kortdubletter..."));
+    ui.miPackDB = MenusItem(ui.miMaintenance, "miPackDB", QStringLiteral("Packa && reparera"));
     // Kept hidden: the archive statistics have no menu place of their own.
-    ui.miTidyUpArchive = Item(ui.miMaintenance, "miTidyUpArchive", QStringLiteral("Arkiv..."));
+    ui.miTidyUpArchive = MenusItem(ui.miMaintenance, "miTidyUpArchive", QStringLiteral("Arkiv..."));
     ui.miTidyUpArchive->setVisible(false);
     ui.miTools->addMenu(ui.miMaintenance);
     bar->addMenu(ui.miTools);
 
-    ui.miHelp = SubMenu(this, "miHelp", QStringLiteral("Hjälp"));
-    ui.miHelpIndex = Item(ui.miHelp, "miHelpIndex", QStringLiteral("Innehåll..."));
-    ui.miManual = Item(ui.miHelp, "miManual", QStringLiteral("Manual (pdf)"));
-    ui.miOnlineUpdate = Item(ui.miHelp, "miOnlineUpdate", QStringLiteral("Uppdatera online..."));
-    ui.miAbout = Item(ui.miHelp, "miAbout", QStringLiteral("Om"));
+    ui.miHelp = MenusSubMenu(this, "miHelp", QStringLiteral("Hjälp"));
+    ui.miHelpIndex = MenusItem(ui.miHelp, "miHelpIndex", QStringLiteral("Innehåll..."));
+    ui.miManual = MenusItem(ui.miHelp, "miManual", QStringLiteral("Manual (pdf)"));
+    ui.miOnlineUpdate = MenusItem(ui.miHelp, "miOnlineUpdate", QStringLiteral("Uppdatera online..."));
+    ui.miAbout = MenusItem(ui.miHelp, "miAbout", QStringLiteral("Om"));
     bar->addMenu(ui.miHelp);
 
     // The "new" drop-down: which of its two items is the default, and the
     // "Standard" choices.
-    ui.pmNew = SubMenu(this, "pmNew", QString());
+    ui.pmNew = MenusSubMenu(this, "pmNew", QString());
     ui.miNewSelected =
-        Item(ui.pmNew, "miNewSelected", QStringLiteral("Nytt tillstånd till markerad kund"), ImageNewCard);
+        MenusItem(ui.pmNew, "miNewSelected", QStringLiteral("Nytt tillstånd till markerad kund"), ImageNewCard);
     ui.miNewSelected->setToolTip(QStringLiteral("Nytt tillstånd till markerad kund"));
-    ui.miNewNew = Item(ui.pmNew, "miNewNew", QStringLiteral("Nytt tillstånd till ny kund"), ImageNewPerson);
+    ui.miNewNew = MenusItem(ui.pmNew, "miNewNew", QStringLiteral("Nytt tillstånd till ny kund"), ImageNewPerson);
     ui.miNewNew->setToolTip(QStringLiteral("Nytt tillstånd"));
-    QMenu *standard = SubMenu(ui.pmNew, "Standard1", QStringLiteral("Standard"));
-    ui.miNewDefaultLast = Item(standard, "miNewDefaultLast", QStringLiteral("Senast använd"));
-    ui.miNewDefaultSelected = Item(standard, "miNewDefaultSelected", QStringLiteral("Nytt tillstånd till markerad kund"));
-    ui.miNewDefaultNew = Item(standard, "miNewDefaultNew", QStringLiteral("Nytt tillstånd"));
+    QMenu *standard = MenusSubMenu(ui.pmNew, "Standard1", QStringLiteral("Standard"));
+    ui.miNewDefaultLast = MenusItem(standard, "miNewDefaultLast", QStringLiteral("Senast använd"));
+    ui.miNewDefaultSelected = MenusItem(standard, "miNewDefaultSelected", QStringLiteral("Nytt tillstånd till markerad kund"));
+    ui.miNewDefaultNew = MenusItem(standard, "miNewDefaultNew", QStringLiteral("Nytt tillstånd"));
     auto *choices = new QActionGroup(standard);
     for (QAction *a : {ui.miNewDefaultLast, ui.miNewDefaultSelected, ui.miNewDefaultNew}) {
         a->setCheckable(true);
@@ -211,34 +211,34 @@ void MainWindow::buildMenus()
     ui.pmNew->addMenu(standard);
     DropDown(ui.btNew, ui.pmNew, true);
 
-    ui.pmList = SubMenu(this, "pmList", QString());
-    ui.pmFilter = SubMenu(this, "pmFilter", QString());
-    ui.pmLayout = SubMenu(this, "pmLayout", QString());
+    ui.pmList = MenusSubMenu(this, "pmList", QString());
+    ui.pmFilter = MenusSubMenu(this, "pmFilter", QString());
+    ui.pmLayout = MenusSubMenu(this, "pmLayout", QString());
     DropDown(ui.btEditLayout, ui.pmLayout, true);
     ui.pmLaySize = BuildLayoutZoomMenu(this);
     DropDown(ui.btLaySize, ui.pmLaySize, false);
-    ui.pmAdjustImage = SubMenu(this, "pmAdjustImage", QString());
+    ui.pmAdjustImage = MenusSubMenu(this, "pmAdjustImage", QString());
     DropDown(ui.btAdjustImage, ui.pmAdjustImage, true);
-    ui.pmSaveImage = SubMenu(this, "pmSaveImage", QString());
+    ui.pmSaveImage = MenusSubMenu(this, "pmSaveImage", QString());
     DropDown(ui.btSaveImage, ui.pmSaveImage, true);
-    ui.pmPrintCopy = SubMenu(this, "pmPrintCopy", QString());
-    ui.pmMag = SubMenu(this, "pmMag", QString());
+    ui.pmPrintCopy = MenusSubMenu(this, "pmPrintCopy", QString());
+    ui.pmMag = MenusSubMenu(this, "pmMag", QString());
     DropDown(ui.btMag, ui.pmMag, true);
-    ui.pmMifareExternal = SubMenu(this, "pmMifareExternal", QString());
+    ui.pmMifareExternal = MenusSubMenu(this, "pmMifareExternal", QString());
     DropDown(ui.btMifare, ui.pmMifareExternal, true);
-    ui.pmReport = SubMenu(this, "pmReport", QString());
+    ui.pmReport = MenusSubMenu(this, "pmReport", QString());
     DropDown(ui.btReport, ui.pmReport, true);
-    ui.pmEx = SubMenu(this, "pmEx", QString());
+    ui.pmEx = MenusSubMenu(this, "pmEx", QString());
     // The export button's events; each item's data is its event code.
     const char *const exItems[] = {"miExNewPerson", "miExNewCard", "miExEdit",
                                    "miExDeleteCard", "miExDeletePerson", "miExPrint"};
     for (int code = 1; code <= 6; ++code) {
-        QAction *item = Item(ui.pmEx, exItems[code - 1], CardEventCaption(code));
+        QAction *item = MenusItem(ui.pmEx, exItems[code - 1], CardEventCaption(code));
         item->setCheckable(true);
         item->setData(code);
     }
     DropDown(ui.btEx, ui.pmEx, true);
-    ui.pmDeliver = SubMenu(this, "pmDeliver", QString());
+    ui.pmDeliver = MenusSubMenu(this, "pmDeliver", QString());
     DropDown(ui.btDelivery, ui.pmDeliver, true);
 }
 

@@ -44,7 +44,7 @@ const char kPrintButtonIndex[] = "printButtonIndex";
 const char kMadePrintButton[] = "madePrintButton";
 
 
-QAction *MenuItem(QMenu *menu, const char *name, const QString &caption, int tag = 0)
+QAction *PrintMenuItem(QMenu *menu, const char *name, const QString &caption, int tag = 0)
 {
     QAction *item = menu->addAction(caption);
     item->setObjectName(QLatin1String(name));
@@ -108,21 +108,21 @@ QAction *MainWindow::addPrintItem(QMenu *menu, const QString &caption, const QIc
 void MainWindow::connectPrintCommands()
 {
     QMenu *m = ui.pmPrintCopy;
-    MenuItem(m, "miPrintCardCopy", QStringLiteral("Markerad && kopia"), 0);
-    MenuItem(m, "miPrintCardOnly", QStringLiteral("Markerad utan kopia"), 1);
-    MenuItem(m, "miPrintCopyOnly", QStringLiteral("Endast kopia"), 2);
-    MenuItem(m, "miPrintCard", QStringLiteral("Markerad"), 0);
-    QAction *ready = MenuItem(m, "miPrintAllReadyForPrint", QStringLiteral("Klara för tillverkning..."));
-    QAction *all = MenuItem(m, "miPrintAll", QStringLiteral("Alla i listan..."));
+    PrintMenuItem(m, "miPrintCardCopy", QStringLiteral("Markerad && kopia"), 0);
+    PrintMenuItem(m, "miPrintCardOnly", QStringLiteral("Markerad utan kopia"), 1);
+    PrintMenuItem(m, "miPrintCopyOnly", QStringLiteral("Endast kopia"), 2);
+    PrintMenuItem(m, "miPrintCard", QStringLiteral("Markerad"), 0);
+    QAction *ready = PrintMenuItem(m, "miPrintAllReadyForPrint", QStringLiteral("Klara för tillverkning..."));
+    QAction *all = PrintMenuItem(m, "miPrintAll", QStringLiteral("Alla i listan..."));
     m->addSeparator();
-    QAction *preview = MenuItem(m, "miPrintPreviewEx", QStringLiteral("Granska"));
+    QAction *preview = PrintMenuItem(m, "miPrintPreviewEx", QStringLiteral("Granska"));
     m->addSeparator();
     auto *chip = new QMenu(QStringLiteral("Mifare"), m);
     chip->setObjectName(QStringLiteral("miPrintMifare"));
     chip->menuAction()->setObjectName(QStringLiteral("miPrintMifareItem"));
     m->addMenu(chip);
     m->addSeparator()->setObjectName(QStringLiteral("miPrintMifareSep"));
-    QAction *settings = MenuItem(m, "miPrintSettings", QStringLiteral("Inställningar..."));
+    QAction *settings = PrintMenuItem(m, "miPrintSettings", QStringLiteral("Inställningar..."));
 
     connect(m, &QMenu::aboutToShow, this, &MainWindow::pmPrintCopyPopup);
     for (const char *name : {"miPrintCardCopy", "miPrintCardOnly", "miPrintCopyOnly", "miPrintCard"}) {
@@ -158,14 +158,14 @@ void MainWindow::connectPrintCommands()
     m_pmPrintButtons->setObjectName(QStringLiteral("pmPrintButtons"));
     m_miPreview = m_pmPrintButtons->addMenu(new QMenu(QStringLiteral("Granska"), m_pmPrintButtons));
     m_miPreview->setObjectName(QStringLiteral("miPreview"));
-    m_miPrint = MenuItem(m_pmPrintButtons, "miPrint", QStringLiteral("&Skriv ut"), 0);
+    m_miPrint = PrintMenuItem(m_pmPrintButtons, "miPrint", QStringLiteral("&Skriv ut"), 0);
     connect(m_miPrint, &QAction::triggered, this, [this] {
         if (!m_miPrint->menu())
             printFromTag(m_miPrint, false);
     });
     m_pmPrintButtonsPreview = new QMenu(this);
     m_pmPrintButtonsPreview->setObjectName(QStringLiteral("pmPrintButtonsPreview"));
-    m_miPrintPreview = MenuItem(m_pmPrintButtonsPreview, "miPrintPreview", QStringLiteral("&Skriv ut"), 0);
+    m_miPrintPreview = PrintMenuItem(m_pmPrintButtonsPreview, "miPrintPreview", QStringLiteral("&Skriv ut"), 0);
     connect(m_miPrintPreview, &QAction::triggered, this, [this] { printFromTag(m_miPrintPreview, true); });
     connect(ui.btPreview, &QToolButton::clicked, this,
             [this] { PrintCurrentCard(previewMode(), 0, printing::CopyModeCardOnly); });

@@ -58,7 +58,7 @@ public:
     }
 };
 
-QToolButton *SpeedButton(const char *name, const QString &text, const QString &hint, QWidget *parent)
+QToolButton *RightsSpeedButton(const char *name, const QString &text, const QString &hint, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
@@ -86,9 +86,9 @@ RightsDialog::RightsDialog(const RightsEditSession &session, QWidget *parent)
     m_types->setObjectName(QStringLiteral("lbBehor"));
     left->addWidget(m_types, 1);
     auto *typeButtons = new QHBoxLayout;
-    m_new = SpeedButton("btNew", QStringLiteral("Ny"), QStringLiteral("Lägg till behörighet"), this);
-    m_edit = SpeedButton("btEdit", QStringLiteral("Ändra"), QStringLiteral("Ändra behörghetens namn"), this);
-    m_delete = SpeedButton("btDelete", QStringLiteral("Ta bort"), QStringLiteral("Ta bort behörighet"), this);
+    m_new = RightsSpeedButton("btNew", QStringLiteral("Ny"), QStringLiteral("Lägg till behörighet"), this);
+    m_edit = RightsSpeedButton("btEdit", QStringLiteral("Ändra"), QStringLiteral("Ändra behörghetens namn"), this);
+    m_delete = RightsSpeedButton("btDelete", QStringLiteral("Ta bort"), QStringLiteral("Ta bort behörighet"), this);
     typeButtons->addWidget(m_new);
     typeButtons->addWidget(m_edit);
     typeButtons->addWidget(m_delete);

@@ -31,7 +31,7 @@ bool IsDateColumn(const QString &column)
     return IsOneOf(column, {"ValidFrom", "ValidTo", "Created", "Changed", "Printed"});
 }
 
-database::SqlFragment Refused(const database::FilterRule &rule, const QString &why)
+database::SqlFragment RefusedRule(const database::FilterRule &rule, const QString &why)
 {
     return database::SqlFragment::Failed(
         TranslateText(QStringLiteral("The user type's rule \"%1 %2 %3\" cannot be used: %4"),
@@ -67,10 +67,10 @@ database::SqlFragment UserRuleCondition(database::DbConnection &connection, cons
     const auto table = connection.quotedTable(QStringLiteral("Data"));
     const auto quoted = connection.quotedColumn(QStringLiteral("Data"), column);
     if (!table || !quoted)
-        return Refused(rule, TranslateText(QStringLiteral("the field does not exist"),
+        return RefusedRule(rule, TranslateText(QStringLiteral("the field does not exist"),
                                            QStringLiteral("fältet finns inte")));
     if (!database::IsFilterRuleOperator(rule.op))
-        return Refused(rule, TranslateText(QStringLiteral("unknown condition"), QStringLiteral("okänt villkor")));
+        return RefusedRule(rule, TranslateText(QStringLiteral("unknown condition"), QStringLiteral("okänt villkor")));
     // Qualified: the card list joins another table with some of the same names.
     const QString expression = *table + QLatin1Char('.') + *quoted;
     const database::SqlDialect &d = connection.dialect();
@@ -81,7 +81,7 @@ database::SqlFragment UserRuleCondition(database::DbConnection &connection, cons
         bool ok = false;
         const qint64 number = value.trimmed().toLongLong(&ok);
         if (!ok)
-            return Refused(rule, TranslateText(QStringLiteral("the value is not a number"),
+            return RefusedRule(rule, TranslateText(QStringLiteral("the value is not a number"),
                                                QStringLiteral("värdet är inget tal")));
         return {QStringLiteral("%1 %2 ?").arg(expression, rule.op), {number}, {}};
     }
@@ -110,7 +110,7 @@ database::SqlFragment UserRuleCondition(database::DbConnection &connection, cons
             if (moment.isValid())
                 return {QStringLiteral("%1 %2 ?").arg(expression, rule.op), {d.dateTimeValue(moment)}, {}};
         }
-        return Refused(rule, TranslateText(QStringLiteral("the value is not a date"),
+        return RefusedRule(rule, TranslateText(QStringLiteral("the value is not a date"),
                                            QStringLiteral("värdet är inget datum")));
     }
 

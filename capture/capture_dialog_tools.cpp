@@ -28,7 +28,7 @@ public:
     BusyCursor &operator=(const BusyCursor &) = delete;
 };
 
-bool ShiftHeld()
+bool ToolShiftHeld()
 {
     return QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
 }
@@ -40,8 +40,8 @@ void TdlgCapture::connectTools()
     connect(spCap, &QPushButton::clicked, this, &TdlgCapture::captureClicked);
     connect(btZoomMode, &QToolButton::clicked, this, [this] { setCutMode(false); });
     connect(btCutMode, &QToolButton::clicked, this, [this] { setCutMode(true); });
-    connect(spZoomIn, &QToolButton::pressed, this, [this] { zoomButton(true, ShiftHeld()); });
-    connect(spZoomOut, &QToolButton::pressed, this, [this] { zoomButton(false, ShiftHeld()); });
+    connect(spZoomIn, &QToolButton::pressed, this, [this] { zoomButton(true, ToolShiftHeld()); });
+    connect(spZoomOut, &QToolButton::pressed, this, [this] { zoomButton(false, ToolShiftHeld()); });
     connect(btZoomUndo, &QToolButton::clicked, this, &TdlgCapture::zoomReset);
     connect(spMarkCut, &QToolButton::clicked, this, [this] { cutMarked(false); });
     connect(spMarkCutNot, &QToolButton::clicked, this, [this] { cutMarked(true); });

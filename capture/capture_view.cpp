@@ -8,7 +8,7 @@
 namespace vantix::capture {
 namespace {
 
-constexpr int kHandleSize = 8;
+constexpr int kViewHandleSize = 8;
 
 } // namespace
 
@@ -77,7 +77,7 @@ QPoint CaptureView::toFrame(const QPoint &viewPoint) const
 
 QRect CaptureView::cornerHandle() const
 {
-    return {m_reviewBox.right() - kHandleSize, m_reviewBox.bottom() - kHandleSize, kHandleSize, kHandleSize};
+    return {m_reviewBox.right() - kViewHandleSize, m_reviewBox.bottom() - kViewHandleSize, kViewHandleSize, kViewHandleSize};
 }
 
 void CaptureView::paintEvent(QPaintEvent *)
@@ -152,8 +152,8 @@ void CaptureView::mouseMoveEvent(QMouseEvent *event)
     if (m_boxDrag == BoxDrag::Resize) {
         const QPoint corner = at - m_boxGrab;
         // The handle never goes further up or left than its own size.
-        m_reviewBox.setRight(std::max(corner.x(), m_reviewBox.left() + kHandleSize));
-        m_reviewBox.setBottom(std::max(corner.y(), m_reviewBox.top() + kHandleSize));
+        m_reviewBox.setRight(std::max(corner.x(), m_reviewBox.left() + kViewHandleSize));
+        m_reviewBox.setBottom(std::max(corner.y(), m_reviewBox.top() + kViewHandleSize));
         update();
         return;
     }

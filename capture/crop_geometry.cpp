@@ -10,7 +10,7 @@
 namespace vantix::capture {
 namespace {
 
-int Round(double value)
+int RoundCrop(double value)
 {
     return int(RoundHalfEven(value));
 }
@@ -27,18 +27,18 @@ QSize CaptureFrameSize(int kind, int method, double ratio, int livePaintHeight)
     const auto widthFromRatio = [&] {
         if (ratio == 0)
             return;
-        const int w = Round(ratio * height);
+        const int w = RoundCrop(ratio * height);
         if (w <= kMaxFrameWidth) {
             width = w;
         } else {
             width = kMaxFrameWidth;
-            height = Round(kMaxFrameWidth / ratio);
+            height = RoundCrop(kMaxFrameWidth / ratio);
         }
     };
     if (kind != kSignatureKind) {
         if (method == MethodCamera) {
-            height = Round(livePaintHeight / 1.1);
-            width = Round(height * 0.75);
+            height = RoundCrop(livePaintHeight / 1.1);
+            width = RoundCrop(height * 0.75);
         } else {
             width = 360;
             height = 480;
@@ -52,12 +52,12 @@ QSize CaptureFrameSize(int kind, int method, double ratio, int livePaintHeight)
         width = 360;
         height = 90;
         if (ratio != 0) {
-            const int h = Round(360 / ratio);
+            const int h = RoundCrop(360 / ratio);
             if (h <= kMaxSignatureHeight) {
                 height = h;
             } else {
                 height = kMaxSignatureHeight;
-                width = Round(kMaxSignatureHeight * ratio);
+                width = RoundCrop(kMaxSignatureHeight * ratio);
             }
         }
     }
@@ -77,8 +77,8 @@ int CameraTurnAngle(int reportedAngle, int settingAngle)
 QSize SplitPhotoRegion(const QSize &scan, int percent, bool vertical)
 {
     if (vertical)
-        return {Round(scan.width() * percent / 100.0), scan.height()};
-    return {scan.width(), Round(scan.height() * percent / 100.0)};
+        return {RoundCrop(scan.width() * percent / 100.0), scan.height()};
+    return {scan.width(), RoundCrop(scan.height() * percent / 100.0)};
 }
 
 QSize SplitSignatureRegion(const QSize &scan, const QSize &photoRegion, bool vertical)
@@ -103,7 +103,7 @@ void CropView::fit()
     const double c = double(region.width()) / frame.width();
     const double b = double(region.height()) / frame.height();
     const double e = std::min(b, c);
-    display.setSize({Round(picture.width() / e), Round(picture.height() / e)});
+    display.setSize({RoundCrop(picture.width() / e), RoundCrop(picture.height() / e)});
 }
 
 void CropView::place()
@@ -140,25 +140,25 @@ void CropView::move(int left, int top)
 QPoint CropView::centrePoint() const
 {
     const double s = scale();
-    return {Round((frame.width() / 2.0 - display.left()) * s), Round((frame.height() / 2.0 - display.top()) * s)};
+    return {RoundCrop((frame.width() / 2.0 - display.left()) * s), RoundCrop((frame.height() / 2.0 - display.top()) * s)};
 }
 
 void CropView::centreOn(const QPoint &point)
 {
     const double s = scale();
-    move(Round(-point.x() / s + frame.width() / 2), Round(-point.y() / s + frame.height() / 2));
+    move(RoundCrop(-point.x() / s + frame.width() / 2), RoundCrop(-point.y() / s + frame.height() / 2));
 }
 
 QSize CropView::zoomBy(double factor, bool divide)
 {
     if (!hasPicture() || factor <= 0)
         return {};
-    const int h = divide ? Round(display.height() / factor) : Round(display.height() * factor);
+    const int h = divide ? RoundCrop(display.height() / factor) : RoundCrop(display.height() * factor);
     const double d = double(picture.width()) / picture.height();
     const double growth = divide ? factor : 1.0 / factor;
     if ((h < frame.height() || h * d < frame.width()) && growth > 1.0)
-        return {Round(picture.width() * growth), Round(picture.height() * growth)};
-    const int w = Round(h * d);
+        return {RoundCrop(picture.width() * growth), RoundCrop(picture.height() * growth)};
+    const int w = RoundCrop(h * d);
     const int dx = (w - display.width()) / 2;
     const int dy = (h - display.height()) / 2;
     const QPoint at = display.topLeft();
@@ -175,39 +175,39 @@ void CropView::pictureGrew(const QSize &grown)
 QRect CropView::pictureRect(const QRect &frameRect) const
 {
     const double s = scale();
-    const int left = Round(s * (frameRect.left() - display.left()));
-    const int top = Round(s * (frameRect.top() - display.top()));
-    return {left, top, Round(s * frameRect.width()), Round(s * frameRect.height())};
+    const int left = RoundCrop(s * (frameRect.left() - display.left()));
+    const int top = RoundCrop(s * (frameRect.top() - display.top()));
+    return {left, top, RoundCrop(s * frameRect.width()), RoundCrop(s * frameRect.height())};
 }
 
 QRect CropView::resultSource() const
 {
     const double s = scale();
-    const int left = Round(-display.left() * s);
-    const int top = Round(-display.top() * s);
-    const int right = Round(-display.left() * s + frame.width() * s);
-    const int bottom = Round(-display.top() * s + frame.height() * s);
+    const int left = RoundCrop(-display.left() * s);
+    const int top = RoundCrop(-display.top() * s);
+    const int right = RoundCrop(-display.left() * s + frame.width() * s);
+    const int bottom = RoundCrop(-display.top() * s + frame.height() * s);
     return {left, top, right - left, bottom - top};
 }
 
 QSize CropView::resultSize() const
 {
     const double s = scale();
-    return {Round(frame.width() * s), Round(frame.height() * s)};
+    return {RoundCrop(frame.width() * s), RoundCrop(frame.height() * s)};
 }
 
 int CropView::resultDpi(double printWidthMm) const
 {
     if (printWidthMm <= 0)
         return 0;
-    return Round(frame.width() * scale() / (printWidthMm / 25.4));
+    return RoundCrop(frame.width() * scale() / (printWidthMm / 25.4));
 }
 
 int CropView::zoomPercent() const
 {
     if (picture.height() <= 0)
         return 0;
-    return Round(double(display.height()) / picture.height() * 100);
+    return RoundCrop(double(display.height()) / picture.height() * 100);
 }
 
 void CropView::turned(const QSize &newPicture, bool square)
@@ -217,9 +217,9 @@ void CropView::turned(const QSize &newPicture, bool square)
         const int side = std::max(display.width(), display.height());
         display.setSize({side, side});
     } else if (picture.height() >= picture.width()) {
-        display.setWidth(Round(double(display.height()) * picture.width() / picture.height()));
+        display.setWidth(RoundCrop(double(display.height()) * picture.width() / picture.height()));
     } else {
-        display.setHeight(Round(double(display.width()) * picture.height() / picture.width()));
+        display.setHeight(RoundCrop(double(display.width()) * picture.height() / picture.width()));
     }
 }
 

@@ -13,7 +13,7 @@
 namespace vantix::capture {
 namespace {
 
-int Round(double value)
+int RoundImageTool(double value)
 {
     return int(RoundHalfEven(value));
 }
@@ -123,14 +123,14 @@ int StandardKnobLeft(int value, int travel)
 {
     if (travel <= 0)
         return 0;
-    return std::clamp(Round((value + 50) / (100.0 / travel)), 0, travel);
+    return std::clamp(RoundImageTool((value + 50) / (100.0 / travel)), 0, travel);
 }
 
 int StandardKnobValue(int left, int travel)
 {
     if (travel <= 0)
         return 0;
-    return Round(100.0 / travel * left) - 50;
+    return RoundImageTool(100.0 / travel * left) - 50;
 }
 
 AdjustValues ClassicToEngine(const ClassicValues &v)
@@ -168,7 +168,7 @@ int &ClassicRowValue(ClassicValues &v, int row)
 
 int ClassicKnobLeft(int value)
 {
-    return std::clamp(Round((value + 50) / 2.0), 0, 50);
+    return std::clamp(RoundImageTool((value + 50) / 2.0), 0, 50);
 }
 
 int ClassicKnobValue(int left)

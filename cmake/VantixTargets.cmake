@@ -1,6 +1,7 @@
 # Helpers shared by every subsystem folder.
 
-# Headers that most translation units include, precompiled once per target.
+# Headers that most translation units include, precompiled once per target
+# when unity builds are off.
 # Only Qt Core and the standard library: the Gui and Widgets headers, used
 # by a third of the files, made a precompiled header of ~200 MB that every
 # compile maps, costing more system time than they saved. Every file
@@ -20,6 +21,28 @@ set(VANTIX_PCH_HEADERS
   <optional>
   <vector>)
 
+# Unity builds: each library and test target compiles its .cpp files 16 at
+# a time, so the Qt, standard and gtest headers are parsed once per batch
+# instead of once per file: about half the compile time of a target (4 a
+# time saved a third, a whole target in one unit little more than 16).
+# Helpers in anonymous namespaces therefore need names of their own within
+# a folder; a file that cannot share a unit gets SKIP_UNITY_BUILD_INCLUSION.
+# -DVANTIX_UNITY_BUILD=OFF compiles file by file, with the precompiled
+# header, which unity batches make moot.
+option(VANTIX_UNITY_BUILD "Compile each target's files in batches" ON)
+set(VANTIX_UNITY_BATCH_SIZE 16 CACHE STRING "Files per unity batch (0: a whole target in one)")
+
+# vantix_unity(<target> <headers to precompile without unity builds...>)
+function(vantix_unity target)
+  if(VANTIX_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES
+      UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${VANTIX_UNITY_BATCH_SIZE})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 function(vantix_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
@@ -34,12 +57,12 @@ function(vantix_add_library target)
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${ARGN})
-  target_precompile_headers(${target} PRIVATE ${VANTIX_PCH_HEADERS})
+  vantix_unity(${target} ${VANTIX_PCH_HEADERS})
   vantix_warnings(${target})
 endfunction()
 
 # vantix_add_test(<folder> <libraries...>)
-# One GoogleTest executable per tested folder; each test case is its own CTest test.
+# One GoogleTest executable per tested folder; each test suite is a CTest test.
 # A "plugins" folder below holds libraries the tests load, built on their own.
 function(vantix_add_test folder)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -48,11 +71,39 @@ function(vantix_add_test folder)
   set(target test_${folder})
   add_executable(${target} ${sources})
   target_link_libraries(${target} PRIVATE ${ARGN} vantix_testmain GTest::gtest GTest::gmock)
-  target_precompile_headers(${target} PRIVATE ${VANTIX_PCH_HEADERS} <gtest/gtest.h>
+  vantix_unity(${target} ${VANTIX_PCH_HEADERS} <gtest/gtest.h>
     ${PROJECT_SOURCE_DIR}/tests/common/printers.h)
+  if(VANTIX_UNITY_BUILD)
+    # gtest's printers for Qt types reach every file, as with the
+    # precompiled header.
+    target_compile_options(${target} PRIVATE "SHELL:-include ${PROJECT_SOURCE_DIR}/tests/common/printers.h")
+  endif()
   vantix_warnings(${target})
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-    TEST_PREFIX "${folder}.")
+  vantix_add_test_suites(${target} "${folder}.")
+endfunction()
+
+# vantix_add_test_suites(<target> <prefix>)
+# One CTest test per GoogleTest suite of the target ("<prefix><Suite>"),
+# listed when ctest starts, as gtest_discover_tests' PRE_TEST mode does:
+# a process per case spent more time starting than testing.
+set(VANTIX_TEST_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/VantixTestSuites.cmake)
+function(vantix_add_test_suites target prefix)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites_include.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(VANTIX_TEST_EXECUTABLE [==[$<TARGET_FILE:${target}>]==])
+set(VANTIX_TEST_PREFIX [==[${prefix}]==])
+set(VANTIX_TEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake]==])
+set(VANTIX_TEST_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+set(VANTIX_TEST_ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8]==])
+set(VANTIX_TEST_CASE_SUITES [==[$<TARGET_PROPERTY:${target},VANTIX_TEST_CASE_SUITES>]==])
+include([==[${VANTIX_TEST_SUITES_SCRIPT}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
+endfunction()
+
+# vantix_test_case_processes(<target> <suite>...)
+# The named suites' cases run a process each, for cases that cannot share
+# one (a parameterised suite is named with its prefix: "Sqlite/Suite").
+function(vantix_test_case_processes target)
+  set_property(TARGET ${target} APPEND PROPERTY VANTIX_TEST_CASE_SUITES ${ARGN})
 endfunction()

@@ -49,7 +49,7 @@ const char *const kPageTexts[] = {
     "Det här fältet kommer att användas som en kryssruta.",
     ""};
 
-bool wholeNumber(const QString &text, int &value)
+bool dialogWholeNumber(const QString &text, int &value)
 {
     bool ok = false;
     value = text.trimmed().toInt(&ok);
@@ -64,7 +64,7 @@ QStringList memoLines(const QString &text)
     return lines;
 }
 
-QString shortDate(DateTimeValue value)
+QString dialogShortDate(DateTimeValue value)
 {
     return FormatDateTime(CurrentFormat().shortDateFormat, value);
 }
@@ -90,7 +90,7 @@ FieldRuleState ReadFieldRule(const QString &rule, const QString &data, int restr
     FieldRuleState s;
     if (restriction <= 0) {
         int type = 0;
-        if (wholeNumber(GetPropValue(QStringLiteral("Type"), rule), type) && type >= 0 && type <= 9)
+        if (dialogWholeNumber(GetPropValue(QStringLiteral("Type"), rule), type) && type >= 0 && type <= 9)
             s.type = type;
     } else {
         s.type = FixedFieldInputType(restriction);
@@ -117,7 +117,7 @@ FieldRuleState ReadFieldRule(const QString &rule, const QString &data, int restr
             s.datePlus = plus;
         if (s.dateType == QLatin1String("Last"))
             if (const auto date = LocaleStrToDate(data.trimmed()))
-                s.lastDate = shortDate(date.value);
+                s.lastDate = dialogShortDate(date.value);
         break;
     }
     case 4:
@@ -127,14 +127,14 @@ FieldRuleState ReadFieldRule(const QString &rule, const QString &data, int restr
         break;
     case 5:
         s.radioValues = data;
-        if (wholeNumber(GetPropValue(QStringLiteral("RadioDefault"), rule), number))
+        if (dialogWholeNumber(GetPropValue(QStringLiteral("RadioDefault"), rule), number))
             s.radioDefault = number;
         break;
     case 6:
         s.defaultText = data;
         break;
     case 7:
-        if (wholeNumber(GetPropValue(QStringLiteral("RandomCount"), rule), number))
+        if (dialogWholeNumber(GetPropValue(QStringLiteral("RandomCount"), rule), number))
             s.randomCount = number;
         break;
     case 8: {
@@ -576,14 +576,14 @@ void FieldRuleDialog::findMaximum()
     const QString maximum =
         GetFieldRuleHooks().maxValue ? GetFieldRuleHooks().maxValue(PropertiesFieldName) : QString();
     int number = 0;
-    m_next->setText(wholeNumber(maximum, number) ? NextCounterValue(maximum.trimmed()) : maximum);
+    m_next->setText(dialogWholeNumber(maximum, number) ? NextCounterValue(maximum.trimmed()) : maximum);
 }
 
 void FieldRuleDialog::pickLastDate()
 {
     if (!PickDate(m_lastDate->text()))
         return;
-    m_lastDate->setText(shortDate(PickedDate));
+    m_lastDate->setText(dialogShortDate(PickedDate));
     m_lastDate->setToolTip(m_lastDate->text());
 }
 

@@ -74,7 +74,7 @@ void recordError(const QSqlQuery &q, const QString &sql)
     LastPropertiesError = e.nativeErrorCode() + QLatin1Char('\t') + e.text() + QLatin1Char('\t') + sql;
 }
 
-bool run(QSqlQuery &q, const QString &sql, const QVariantList &values)
+bool runRuleQuery(QSqlQuery &q, const QString &sql, const QVariantList &values)
 {
     if (!q.prepare(sql)) {
         recordError(q, sql);
@@ -117,7 +117,7 @@ bool containsIgnoringCase(const QString &list, const QString &name)
     return !name.isEmpty() && SplitItems(list).contains(name, Qt::CaseInsensitive);
 }
 
-QString shortDate(const QDate &date)
+QString ruleShortDate(const QDate &date)
 {
     return FormatDateTime(CurrentFormat().shortDateFormat, ToDateTimeValue(date));
 }
@@ -173,7 +173,7 @@ bool LoadAllFieldProperties(QStringList &list)
         return false;
     QSqlQuery q(n->connection->database());
     const QString sql = QStringLiteral("SELECT %1, %2 FROM %3").arg(n->key, n->rule, n->table);
-    if (!run(q, sql, {}))
+    if (!runRuleQuery(q, sql, {}))
         return false;
     while (q.next()) {
         const QString rule = q.value(1).toString();
@@ -194,7 +194,7 @@ bool GetFieldProperties(const QString &name, QString &rule, QString &data)
     QSqlQuery q(n->connection->database());
     const QString sql =
         QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4").arg(n->rule, n->data, n->table, keyCondition(*n));
-    if (!run(q, sql, {name}))
+    if (!runRuleQuery(q, sql, {name}))
         return false;
     if (q.next()) {
         rule = ruleToMemory(q.value(0).toString());
@@ -212,13 +212,13 @@ bool SaveFieldProperties(const QString &name, const QString &rule, const QString
     QSqlQuery q(n->connection->database());
     const QString update = QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4")
                                .arg(n->table, n->rule, n->data, keyCondition(*n));
-    if (!run(q, update, {ruleToStored(rule), data, name}))
+    if (!runRuleQuery(q, update, {ruleToStored(rule), data, name}))
         return false;
     if (q.numRowsAffected() > 0)
         return true;
     const QString insert = QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
                                .arg(n->table, n->key, n->rule, n->data);
-    return run(q, insert, {name, ruleToStored(rule), data});
+    return runRuleQuery(q, insert, {name, ruleToStored(rule), data});
 }
 
 QString GetFieldPropData(const QString &name)
@@ -238,7 +238,7 @@ bool SetFieldPropData(const QString &name, const QString &data)
     QSqlQuery q(n->connection->database());
     const QString sql =
         QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3").arg(n->table, n->data, keyCondition(*n));
-    return run(q, sql, {data, name}) && q.numRowsAffected() > 0;
+    return runRuleQuery(q, sql, {data, name}) && q.numRowsAffected() > 0;
 }
 
 QString ListFieldsWithProperty(const QString &key, const QString &value)
@@ -301,7 +301,7 @@ QString GetDefaultDateValue(const QString &rule)
 {
     const QString type = GetPropValue(QStringLiteral("DateType"), rule);
     if (type == QLatin1String("Today"))
-        return shortDate(Today());
+        return ruleShortDate(Today());
     if (type == QLatin1String("Last"))
         return GetPropValue(QStringLiteral("Data"), rule);
     if (type != QLatin1String("Plus"))
@@ -310,10 +310,10 @@ QString GetDefaultDateValue(const QString &rule)
     const bool days = plus.startsWith(QLatin1Char('d'), Qt::CaseInsensitive);
     const QString number = days ? plus.mid(1) : plus;
     if (number.isEmpty())
-        return shortDate(Today());
+        return ruleShortDate(Today());
     const auto count = ToInt32(number);
     if (!count.ok)
-        return shortDate(Today());
+        return ruleShortDate(Today());
     return days ? AddDaysToDateText(count.value) : AddMonthsToDateText(count.value);
 }
 

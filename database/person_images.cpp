@@ -30,7 +30,7 @@ struct ImageNames
     QString table, person, photo, photoMini, photoDate, signature, signatureMini, signatureDate;
 };
 
-std::optional<ImageNames> names(DbConnection &c)
+std::optional<ImageNames> imageNames(DbConnection &c)
 {
     const QString t = QStringLiteral("Images");
     ImageNames n;
@@ -54,7 +54,7 @@ std::optional<ImageNames> names(DbConnection &c)
     return n;
 }
 
-bool run(DbConnection &c, const QString &sql, const QVariantList &values, QSqlQuery *out = nullptr)
+bool runImageSql(DbConnection &c, const QString &sql, const QVariantList &values, QSqlQuery *out = nullptr)
 {
     QSqlQuery local(c.database());
     QSqlQuery &q = out ? *out : local;
@@ -98,20 +98,20 @@ bool WritePersonImages(DbConnection &connection, qint64 personId, const QByteArr
 {
     if (photo.isEmpty() && signature.isEmpty() && signatureMini.isEmpty() && photoMini.isEmpty())
         return false;
-    const auto n = names(connection);
+    const auto n = imageNames(connection);
     if (!n)
         return false;
     TransactionScope tx(connection);
     if (!tx.ok())
         return false;
     QSqlQuery q(connection.database());
-    if (!run(connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(n->table, n->person),
+    if (!runImageSql(connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(n->table, n->person),
              {personId}, &q) ||
         !q.next())
         return false;
     const bool exists = q.value(0).toLongLong() > 0;
     q.finish();
-    if (!exists && !run(connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(n->table, n->person),
+    if (!exists && !runImageSql(connection, QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(n->table, n->person),
                         {personId}))
         return false;
     const QVariant now = connection.dialect().dateTimeValue(Now());
@@ -134,7 +134,7 @@ bool WritePersonImages(DbConnection &connection, qint64 personId, const QByteArr
         values << blob(signatureMini);
     }
     values << personId;
-    if (!run(connection,
+    if (!runImageSql(connection,
              QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
                  .arg(n->table, sets.join(QStringLiteral(", ")), n->person),
              values))
@@ -183,11 +183,11 @@ bool CopyPersonImageBlobs(DbConnection &connection, qint64 personId, const QByte
 
 bool DeletePersonImages(DbConnection &connection, qint64 personId, int what)
 {
-    const auto n = names(connection);
+    const auto n = imageNames(connection);
     if (!n)
         return false;
     QSqlQuery q(connection.database());
-    if (!run(connection,
+    if (!runImageSql(connection,
              QStringLiteral("SELECT %1 IS NULL, %2 IS NULL FROM %3 WHERE %4 = ?")
                  .arg(n->photo, n->signature, n->table, n->person),
              {personId}, &q))
@@ -201,15 +201,15 @@ bool DeletePersonImages(DbConnection &connection, qint64 personId, int what)
     if ((what == 2 && noSignature) || (what == 3 && noPhoto))
         what = 1;
     if (what == 1)
-        return run(connection, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(n->table, n->person),
+        return runImageSql(connection, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(n->table, n->person),
                    {personId});
     if (what == 2)
-        return run(connection,
+        return runImageSql(connection,
                    QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL, %4 = NULL WHERE %5 = ?")
                        .arg(n->table, n->photo, n->photoMini, n->photoDate, n->person),
                    {personId});
     if (what == 3)
-        return run(connection,
+        return runImageSql(connection,
                    QStringLiteral("UPDATE %1 SET %2 = NULL, %3 = NULL, %4 = NULL WHERE %5 = ?")
                        .arg(n->table, n->signature, n->signatureMini, n->signatureDate, n->person),
                    {personId});
@@ -260,11 +260,11 @@ int PersonPicturesUnchanged(DbConnection &connection, qint64 personId, const QBy
 bool ReadPersonImageStreams(DbConnection &connection, qint64 personId, QByteArray *photo,
                             QByteArray *signature)
 {
-    const auto n = names(connection);
+    const auto n = imageNames(connection);
     if (!n)
         return false;
     QSqlQuery q(connection.database());
-    if (!run(connection,
+    if (!runImageSql(connection,
              QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
                  .arg(n->photo, n->signature, n->table, n->person),
              {personId}, &q) ||
@@ -293,7 +293,7 @@ bool ReadPersonImageStreams(DbConnection &connection, qint64 personId, QByteArra
 
 bool LoadPersonImages(DbConnection &connection, qint64 personId, QImage *photo, QImage *signature)
 {
-    const auto n = names(connection);
+    const auto n = imageNames(connection);
     if (photo)
         *photo = QImage();
     if (signature)
@@ -301,7 +301,7 @@ bool LoadPersonImages(DbConnection &connection, qint64 personId, QImage *photo, 
     if (!n)
         return false;
     QSqlQuery q(connection.database());
-    if (!run(connection,
+    if (!runImageSql(connection,
              QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
                  .arg(n->photo, n->signature, n->table, n->person),
              {personId}, &q) ||

@@ -22,7 +22,7 @@ QString &projectNames()
     return names;
 }
 
-void info(const QString &text)
+void projectInfo(const QString &text)
 {
     const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
                                                                         : QCoreApplication::applicationName();
@@ -42,12 +42,12 @@ std::optional<QString> newProjectFolder(const QString &projectsFolder, const QSt
     QString reason;
     const auto clean = CleanProjectName(typed, &reason);
     if (!clean) {
-        info(reason);
+        projectInfo(reason);
         return std::nullopt;
     }
     const QString folder = QDir(projectsFolder).filePath(*clean);
     if (QFileInfo::exists(folder) || !FindPathIgnoringCase(folder).isEmpty()) {
-        info(TranslateText(QStringLiteral("A project with this name already exists"),
+        projectInfo(TranslateText(QStringLiteral("A project with this name already exists"),
                            QStringLiteral("Det finns redan ett projekt med detta namn")));
         return std::nullopt;
     }
@@ -59,7 +59,7 @@ bool makeFolder(const QString &folder)
 {
     if (QDir().mkpath(folder))
         return true;
-    info(TranslateText(QStringLiteral("Could not create the folder %1."),
+    projectInfo(TranslateText(QStringLiteral("Could not create the folder %1."),
                        QStringLiteral("Kunde inte skapa mappen %1."))
              .arg(folder));
     return false;
@@ -152,7 +152,7 @@ bool CreateProject(const QString &projectsFolder, const QString &typedName, cons
     if (!folder || !makeFolder(*folder))
         return false;
     if (!CopyFolderContents(templateFolder, *folder)) {
-        info(TranslateText(QStringLiteral("Could not copy files to the folder %1."),
+        projectInfo(TranslateText(QStringLiteral("Could not copy files to the folder %1."),
                            QStringLiteral("Kunde inte kopiera filer till mappen %1."))
                  .arg(*folder));
         return false;
@@ -186,7 +186,7 @@ bool RenameProject(const QString &projectsFolder, const QString &oldName, const 
         return false;
     const QString oldFolder = QDir(projectsFolder).filePath(oldName);
     if (!QDir().rename(oldFolder, *folder)) {
-        info(TranslateText(QStringLiteral("The project could not be renamed from %1 to %2."),
+        projectInfo(TranslateText(QStringLiteral("The project could not be renamed from %1 to %2."),
                            QStringLiteral("Det gick inte att byta namn på projektet från %1 till %2."))
                  .arg(oldFolder, *folder));
         return false;
@@ -214,7 +214,7 @@ bool CopyProject(const QString &projectsFolder, const QString &sourceName, const
     if (!folder || !makeFolder(*folder))
         return false;
     if (!CopyFolderContents(QDir(projectsFolder).filePath(sourceName), *folder)) {
-        info(TranslateText(QStringLiteral("Could not copy files to the folder %1."),
+        projectInfo(TranslateText(QStringLiteral("Could not copy files to the folder %1."),
                            QStringLiteral("Kunde inte kopiera filer till mappen %1."))
                  .arg(*folder));
         return false;
@@ -229,7 +229,7 @@ bool CopyProject(const QString &projectsFolder, const QString &sourceName, const
 bool DeleteProject(const QString &projectsFolder, const QString &name, const QString &openProject)
 {
     if (name.compare(openProject, Qt::CaseInsensitive) == 0) {
-        info(TranslateText(QStringLiteral("You cannot delete the open project."),
+        projectInfo(TranslateText(QStringLiteral("You cannot delete the open project."),
                            QStringLiteral("Du kan inte ta bort det öppna projektet.")));
         return false;
     }
@@ -244,7 +244,7 @@ bool DeleteProject(const QString &projectsFolder, const QString &name, const QSt
         return false;
     const QString folder = QDir(projectsFolder).filePath(name);
     if (!QFile::moveToTrash(folder)) {
-        info(TranslateText(QStringLiteral("Failed to delete the project."),
+        projectInfo(TranslateText(QStringLiteral("Failed to delete the project."),
                            QStringLiteral("Misslyckades att ta bort projektet.")));
         return false;
     }

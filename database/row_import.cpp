@@ -35,7 +35,7 @@ namespace vantix::database {
 
 namespace {
 
-QString trimRight(const QString &text)
+QString importTrimRight(const QString &text)
 {
     qsizetype end = text.size();
     while (end > 0 && text[end - 1].isSpace())
@@ -52,7 +52,7 @@ QString columnText(const QSqlRecord &record, const QString &name)
     if (field.metaType().id() == QMetaType::Bool)
         return field.value().isNull() ? QString()
                                       : (field.value().toBool() ? QStringLiteral("1") : QStringLiteral("0"));
-    return trimRight(field.value().toString());
+    return importTrimRight(field.value().toString());
 }
 
 bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values, QString *error)

@@ -19,7 +19,7 @@ namespace vantix::database {
 
 namespace {
 
-const QString kData = QStringLiteral("Data");
+const QString kIndexedData = QStringLiteral("Data");
 const QString kCardId = QStringLiteral("CardID");
 const QString kIndexTable = QStringLiteral("DataSearch");
 // SQLite: the triggers that keep the FTS5 table.
@@ -81,7 +81,7 @@ QString joinQuoted(const SqlDialect &d, const QStringList &columns, const QStrin
 QStringList sqliteDefinition(const SqlDialect &d, const QStringList &columns)
 {
     const QString table = d.quoteIdentifier(kIndexTable);
-    const QString data = d.quoteIdentifier(kData);
+    const QString data = d.quoteIdentifier(kIndexedData);
     const QString id = d.quoteIdentifier(kCardId);
     const QString insertNew = QStringLiteral("INSERT INTO %1(rowid, %2) VALUES (new.%3, %4);")
                                   .arg(table, joinQuoted(d, columns, {}), id, joinQuoted(d, columns, "new."));
@@ -90,7 +90,7 @@ QStringList sqliteDefinition(const SqlDialect &d, const QStringList &columns)
     return {
         QStringLiteral("CREATE VIRTUAL TABLE %1 USING fts5(%2, content=%3, content_rowid=%4, "
                        "tokenize='unicode61 remove_diacritics 0')")
-            .arg(table, joinQuoted(d, columns, {}), sqlString(kData), sqlString(kCardId)),
+            .arg(table, joinQuoted(d, columns, {}), sqlString(kIndexedData), sqlString(kCardId)),
         QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON %2 BEGIN %3 END")
             .arg(d.quoteIdentifier(kInsertTrigger), data, insertNew),
         QStringLiteral("CREATE TRIGGER %1 AFTER DELETE ON %2 BEGIN %3 END")
@@ -128,7 +128,7 @@ QString postgresRowBody(const SqlDialect &d, const QStringList &columns)
 // row, and answers plain terms faster (phrases recheck more slowly).
 QStringList postgresDefinition(const SqlDialect &d, const QStringList &columns)
 {
-    const QString data = d.quoteIdentifier(kData);
+    const QString data = d.quoteIdentifier(kIndexedData);
     return {
         QStringLiteral("CREATE FUNCTION %1(t text) RETURNS tsvector LANGUAGE sql IMMUTABLE PARALLEL SAFE "
                        "AS $$%2$$")
@@ -153,7 +153,7 @@ QStringList dropStatements(const SqlDialect &d)
     if (d.kind() == DialectKind::PostgreSql)
         return {QStringLiteral("DROP INDEX IF EXISTS %1").arg(d.quoteIdentifier(kIndexTable)),
                 QStringLiteral("DROP FUNCTION IF EXISTS %1(%2)")
-                    .arg(d.quoteIdentifier(kRowFunction), d.quoteIdentifier(kData)),
+                    .arg(d.quoteIdentifier(kRowFunction), d.quoteIdentifier(kIndexedData)),
                 QStringLiteral("DROP FUNCTION IF EXISTS %1(text)").arg(d.quoteIdentifier(kWordsFunction))};
     return {};
 }
@@ -163,7 +163,7 @@ QString sqliteFillStatement(const SqlDialect &d, const QStringList &columns)
 {
     return QStringLiteral("INSERT INTO %1(rowid, %2) SELECT d.%3, %4 FROM %5 AS d WHERE d.%3 BETWEEN ? AND ?")
         .arg(d.quoteIdentifier(kIndexTable), joinQuoted(d, columns, {}), d.quoteIdentifier(kCardId),
-             joinQuoted(d, columns, QStringLiteral("d.")), d.quoteIdentifier(kData));
+             joinQuoted(d, columns, QStringLiteral("d.")), d.quoteIdentifier(kIndexedData));
 }
 
 bool execAll(DbConnection &connection, const QStringList &statements)
@@ -183,7 +183,7 @@ bool createAndFill(DbConnection &connection, const QStringList &columns)
     std::unique_ptr<QSqlQuery> q;
     if (!OpenQuery(connection,
                    {QStringLiteral("SELECT min(%1), max(%1) FROM %2")
-                        .arg(d.quoteIdentifier(kCardId), d.quoteIdentifier(kData)),
+                        .arg(d.quoteIdentifier(kCardId), d.quoteIdentifier(kIndexedData)),
                     {},
                     {}},
                    q, true) ||
@@ -252,7 +252,7 @@ bool IsSearchIndexTable(const QString &name)
 QStringList SearchIndexColumns(const ColumnCatalogue &catalogue, DialectKind kind)
 {
     QStringList columns;
-    const TableInfo *data = catalogue.table(kData);
+    const TableInfo *data = catalogue.table(kIndexedData);
     if (!data)
         return columns;
     for (const ColumnInfo &c : data->columns) {
@@ -307,7 +307,7 @@ QStringList ReadVerifiedSearchIndexColumns(const QSqlDatabase &db, const SqlDial
             "EXISTS (SELECT 1 FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
             "JOIN pg_class t ON t.oid = i.indrelid WHERE c.relname = ? AND t.relname = ? "
             "AND c.relnamespace = current_schema()::regnamespace AND i.indisvalid)"),
-        {kRowFunction, kWordsFunction, kIndexTable, catalogue.table(kData)->name},
+        {kRowFunction, kWordsFunction, kIndexTable, catalogue.table(kIndexedData)->name},
         {}};
     q.prepare(check.text);
     for (const QVariant &v : check.values)
@@ -354,7 +354,7 @@ SqlFragment SearchIndexLookup(const SqlNames &names, const QStringList &visibleC
             return {};
     const std::vector<IndexedTerm> terms = IndexedSearchTerms(text);
     const auto cardId = names.storedColumn(kCardId);
-    const auto data = names.catalogue().table(kData);
+    const auto data = names.catalogue().table(kIndexedData);
     if (terms.empty() || !cardId || !data)
         return {};
     const SqlDialect &d = names.dialect();

@@ -46,7 +46,7 @@ QStringList schemaStatementsFor(const QString &table, const SqlDialect &dialect)
     return result;
 }
 
-QDateTime readDateTime(const QVariant &value)
+QDateTime copyReadDateTime(const QVariant &value)
 {
     if (value.metaType().id() == QMetaType::QDateTime)
         return value.toDateTime();
@@ -102,9 +102,9 @@ QVariant ConvertForColumn(const QVariant &value, int fieldType, DbConnection &ta
             return QVariant(QMetaType(QMetaType::Bool));
         return d.booleanValue(value.toString() == QLatin1String("true") || value.toLongLong() != 0);
     case FtDate:
-        return d.dateValue(null ? QDate() : readDateTime(value).date());
+        return d.dateValue(null ? QDate() : copyReadDateTime(value).date());
     case FtDateTime:
-        return d.dateTimeValue(null ? QDateTime() : readDateTime(value));
+        return d.dateTimeValue(null ? QDateTime() : copyReadDateTime(value));
     case FtBlob:
     case FtGraphic:
     case FtBytes:

@@ -25,7 +25,7 @@ QString keyOf(const DbConnection &c)
     return c.database().connectionName();
 }
 
-bool run(DbConnection &c, const QString &sql, QString *error, bool *busy)
+bool runInTransaction(DbConnection &c, const QString &sql, QString *error, bool *busy)
 {
     QSqlQuery q(c.database());
     if (q.exec(sql))
@@ -59,7 +59,7 @@ TransactionScope::TransactionScope(DbConnection &connection, bool forWriting)
         if (!m_ok)
             m_error = db.lastError().text();
     } else
-        m_ok = run(connection, begin, &m_error, &m_busy);
+        m_ok = runInTransaction(connection, begin, &m_error, &m_busy);
     if (m_ok)
         open = {1, false};
     else

@@ -20,7 +20,7 @@ namespace vantix::database {
 
 namespace {
 
-const QString kData = QStringLiteral("Data");
+const QString kReplaceData = QStringLiteral("Data");
 
 bool isNumericType(int type)
 {
@@ -90,7 +90,7 @@ SqlFragment TokensToSqlFormula(const QString &text, DbConnection &connection)
         if (open < 0 || close < 0)
             break;
         const QString name = text.mid(open + 1, close - open - 1);
-        const auto column = connection.quotedColumn(kData, name);
+        const auto column = connection.quotedColumn(kReplaceData, name);
         if (!column)
             return SqlFragment::Failed(QStringLiteral("Kolumnen %1 finns inte.").arg(name));
         pieces << connection.dialect().textOrEmptyExpr(*column);
@@ -110,7 +110,7 @@ SqlFragment TokensToSqlFormula(const QString &text, DbConnection &connection)
 QVariant QuoteForCardField(const QString &value, const QString &column, DbConnection &connection,
                            QString *error)
 {
-    const ColumnInfo *info = connection.catalogue().column(kData, column);
+    const ColumnInfo *info = connection.catalogue().column(kReplaceData, column);
     if (!info)
         return value;
     if (info->fieldType == FtDate || info->fieldType == FtDateTime) {
@@ -143,9 +143,9 @@ QVariant QuoteForCardField(const QString &value, const QString &column, DbConnec
 int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
 {
     const SqlDialect &d = connection.dialect();
-    const auto table = connection.quotedTable(kData);
-    const auto column = connection.quotedColumn(kData, request.column);
-    const auto cardId = connection.quotedColumn(kData, QStringLiteral("CardID"));
+    const auto table = connection.quotedTable(kReplaceData);
+    const auto column = connection.quotedColumn(kReplaceData, request.column);
+    const auto cardId = connection.quotedColumn(kReplaceData, QStringLiteral("CardID"));
     if (!table || !column || !cardId) {
         ShowInfo(QStringLiteral("Kolumnen %1 finns inte.").arg(request.column));
         return 0;
@@ -186,7 +186,7 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
         while (rows->next())
             records.push_back(rows->record());
         rows.reset();
-        const ColumnInfo *info = connection.catalogue().column(kData, request.column);
+        const ColumnInfo *info = connection.catalogue().column(kReplaceData, request.column);
         BulkChange change(connection);
         QSqlQuery update(connection.database());
         update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(*table, *column, *cardId));

@@ -60,7 +60,7 @@ std::unique_ptr<QPrinter> openPrinter(const QString &printerName)
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
 }
 
-void trace(const QString &text)
+void traceDatacard(const QString &text)
 {
     AppendLineToFile(text, false, QString::fromLatin1(kTraceFileName));
 }
@@ -338,15 +338,15 @@ bool DataCard_DoFeed(const QString &printerName, bool magData, bool printData)
 
 bool GetDatacardMifareID(const QString &printerName, const QString &settings, bool magData, bool printData)
 {
-    trace(QStringLiteral("GetDatacardMifareID - start"));
-    trace(QStringLiteral("GetDatacardMifareID - printer: ") + printerName);
-    trace(QStringLiteral("GetDatacardMifareID - params: ") + settings);
+    traceDatacard(QStringLiteral("GetDatacardMifareID - start"));
+    traceDatacard(QStringLiteral("GetDatacardMifareID - printer: ") + printerName);
+    traceDatacard(QStringLiteral("GetDatacardMifareID - params: ") + settings);
     CloseStatus();
     SetStatusCaption(QStringLiteral("Mifare"));
     StatusAbortCaption = TranslateText(QStringLiteral("Abort"), QStringLiteral("Avbryt"));
     ShowStatusWithCancel(TranslateText(QStringLiteral("Feeding card to mifare-unit, please wait..."),
                                        QStringLiteral("Matar kort till mifare-enhet, vänta...")));
-    trace(QStringLiteral("GetDatacardMifareID - feed"));
+    traceDatacard(QStringLiteral("GetDatacardMifareID - feed"));
     if (DataCard_DoFeed(printerName, magData, printData))
         return true;
     CloseStatus();

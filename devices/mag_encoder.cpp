@@ -78,7 +78,7 @@ private:
     bool m_portFailed = false;
 };
 
-QPointer<MagEncoderUnit> &unitPointer()
+QPointer<MagEncoderUnit> &encoderUnitPointer()
 {
     static QPointer<MagEncoderUnit> unit;
     return unit;
@@ -86,9 +86,9 @@ QPointer<MagEncoderUnit> &unitPointer()
 
 MagEncoderUnit &theUnit()
 {
-    if (!unitPointer())
-        unitPointer() = new MagEncoderUnit;
-    return *unitPointer();
+    if (!encoderUnitPointer())
+        encoderUnitPointer() = new MagEncoderUnit;
+    return *encoderUnitPointer();
 }
 
 int MagEncoderUnit::open(const QString &name, int port, DeviceDataCallback callback)
@@ -352,23 +352,23 @@ int OpenMagEncoder(const QString &name, int port, DeviceDataCallback callback)
 
 bool WriteMagTracks(const QString &track1, const QString &track2, const QString &track3)
 {
-    return unitPointer() && unitPointer()->write({track1, track2, track3});
+    return encoderUnitPointer() && encoderUnitPointer()->write({track1, track2, track3});
 }
 
 QString ReadMagTracks()
 {
-    return unitPointer() ? unitPointer()->read() : QStringLiteral("-1");
+    return encoderUnitPointer() ? encoderUnitPointer()->read() : QStringLiteral("-1");
 }
 
 bool ResetMagEncoder()
 {
-    return unitPointer() && unitPointer()->reset();
+    return encoderUnitPointer() && encoderUnitPointer()->reset();
 }
 
 void EjectMagCard()
 {
-    if (unitPointer())
-        unitPointer()->eject();
+    if (encoderUnitPointer())
+        encoderUnitPointer()->eject();
 }
 
 QString GetEncoderPrinterPrefixes(const QString &name)
@@ -386,13 +386,13 @@ QString GetEncoderPrinterPrefixes(const QString &name)
 
 int EncoderReplyState()
 {
-    return unitPointer() ? unitPointer()->state() : ReplyIdle;
+    return encoderUnitPointer() ? encoderUnitPointer()->state() : ReplyIdle;
 }
 
 void CloseMagEncoder()
 {
-    if (unitPointer())
-        unitPointer()->close();
+    if (encoderUnitPointer())
+        encoderUnitPointer()->close();
     EncoderTerminalOpen = false;
 }
 

@@ -18,7 +18,7 @@ namespace vantix::devices {
 
 namespace {
 
-constexpr char kTransportKey[] = "FFFFFFFFFFFF";
+constexpr char kReaderTransportKey[] = "FFFFFFFFFFFF";
 constexpr char kDefaultBuiltInKeys[] = "FFFFFFFFFFFF,A0A1A2A3A4A5,7C3E9B0D58F2,000000000000";
 
 struct Unit
@@ -38,27 +38,27 @@ Unit &unit()
     return u;
 }
 
-PcscReaderState &state()
+PcscReaderState &readerState()
 {
     return unit().state;
 }
 
 void clearError()
 {
-    state().lastError.clear();
+    readerState().lastError.clear();
 }
 
 // Records a failed call; returns false for the caller to pass on.
 bool failed(const QString &prefix, PcscResult rv)
 {
-    state().lastResult = PcscCode(rv);
-    state().lastError = prefix + Hex8(PcscCode(rv));
+    readerState().lastResult = PcscCode(rv);
+    readerState().lastError = prefix + Hex8(PcscCode(rv));
     return false;
 }
 
 bool fail(const QString &text)
 {
-    state().lastError = text;
+    readerState().lastError = text;
     return false;
 }
 
@@ -71,7 +71,7 @@ QString hex2(int value)
 void showError()
 {
     DebugShowFormat(QStringLiteral("error: %s - %s %s"),
-                    {state().lastError, hex2(state().lastSW1), hex2(state().lastSW2)});
+                    {readerState().lastError, hex2(readerState().lastSW1), hex2(readerState().lastSW2)});
 }
 
 // An error to put back when a later step fails for its sake.
@@ -85,17 +85,17 @@ struct RememberedError
     void remember()
     {
         set = true;
-        text = state().lastError;
-        sw1 = state().lastSW1;
-        sw2 = state().lastSW2;
+        text = readerState().lastError;
+        sw1 = readerState().lastSW1;
+        sw2 = readerState().lastSW2;
     }
     void restore() const
     {
         if (!set)
             return;
-        state().lastError = text;
-        state().lastSW1 = sw1;
-        state().lastSW2 = sw2;
+        readerState().lastError = text;
+        readerState().lastSW1 = sw1;
+        readerState().lastSW2 = sw2;
     }
 };
 
@@ -118,7 +118,7 @@ bool loadKey(const QString &key, bool keyB)
     if (bytes && bytes->size() == 6) {
         for (const int dialect : kDialectTryOrder) {
             if (transmit(LoadKeyCommand(dialect, keyB, *bytes))) {
-                state().dialect = dialect;
+                readerState().dialect = dialect;
                 return true;
             }
         }
@@ -135,12 +135,12 @@ bool authenticatesPerBlock(int dialect)
 
 const PcscReaderState &PcscState()
 {
-    return state();
+    return readerState();
 }
 
 QString PcscLastError()
 {
-    return state().lastError;
+    return readerState().lastError;
 }
 
 QStringList MifareBuiltInKeys()
@@ -159,28 +159,28 @@ QStringList MifareBuiltInKeys()
 bool pcscEstablishContext()
 {
     clearError();
-    if (state().contextEstablished)
+    if (readerState().contextEstablished)
         pcscReleaseContext();
     PcscHandle context = 0;
     const PcscResult rv = CurrentPcscApi().establishContext(0, context);
-    state().lastResult = PcscCode(rv);
+    readerState().lastResult = PcscCode(rv);
     if (PcscCode(rv) != kScardSuccess)
         return failed(QStringLiteral("Cannot establish connection: "), rv);
     unit().context = context;
-    state().contextEstablished = true;
+    readerState().contextEstablished = true;
     return true;
 }
 
 bool pcscReleaseContext()
 {
     clearError();
-    if (!state().contextEstablished)
+    if (!readerState().contextEstablished)
         return true;
     const PcscResult rv = CurrentPcscApi().releaseContext(unit().context);
     // Released either way.
     unit().context = 0;
-    state().contextEstablished = false;
-    state().lastResult = PcscCode(rv);
+    readerState().contextEstablished = false;
+    readerState().lastResult = PcscCode(rv);
     if (PcscCode(rv) != kScardSuccess)
         return failed(QStringLiteral("Cannot Release connection: "), rv);
     return true;
@@ -189,13 +189,13 @@ bool pcscReleaseContext()
 bool ListReaders(QStringList &list)
 {
     list.clear();
-    const bool ownContext = !state().contextEstablished;
+    const bool ownContext = !readerState().contextEstablished;
     if (ownContext && !pcscEstablishContext())
         return false;
     clearError();
     QByteArray names;
     const PcscResult rv = CurrentPcscApi().listReaders(unit().context, names);
-    state().lastResult = PcscCode(rv);
+    readerState().lastResult = PcscCode(rv);
     const bool listed = PcscCode(rv) == kScardSuccess;
     if (listed) {
         for (const QByteArray &name : names.split('\0'))
@@ -205,7 +205,7 @@ bool ListReaders(QStringList &list)
     const QString error = listed ? QString() : QStringLiteral("Cannot List Readers: ") + Hex8(PcscCode(rv));
     if (ownContext)
         pcscReleaseContext();
-    state().lastError = error;
+    readerState().lastError = error;
     return listed;
 }
 
@@ -224,29 +224,29 @@ bool pcscConnect(const QString &readerName, quint32 shareMode, quint32 preferred
     quint32 protocol = 0;
     const PcscResult rv =
         CurrentPcscApi().connect(unit().context, readerName, shareMode, preferredProtocols, card, protocol);
-    state().lastResult = PcscCode(rv);
+    readerState().lastResult = PcscCode(rv);
     if (PcscCode(rv) == kScardUnknownReader)
         return failed(QStringLiteral("Unknown reader: "), rv);
     if (PcscCode(rv) != kScardSuccess)
         return fail(QStringLiteral("CardConnect: ") + ConnectErrorText(PcscCode(rv)));
     unit().card = card;
-    state().cardConnected = true;
-    state().readerName = readerName;
+    readerState().cardConnected = true;
+    readerState().readerName = readerName;
     // pcsc-lite sends nothing without the protocol's control information,
     // so the protocol the connect chose is used until a status query.
-    state().activeProtocol = int(protocol);
+    readerState().activeProtocol = int(protocol);
     return true;
 }
 
 bool pcscDisconnect(quint32 disposition)
 {
     clearError();
-    if (!state().cardConnected)
+    if (!readerState().cardConnected)
         return true;
     const PcscResult rv = CurrentPcscApi().disconnect(unit().card, disposition);
     unit().card = 0;
-    state().cardConnected = false;
-    state().lastResult = PcscCode(rv);
+    readerState().cardConnected = false;
+    readerState().lastResult = PcscCode(rv);
     if (PcscCode(rv) != kScardSuccess)
         return failed(QStringLiteral("DisConnect: "), rv);
     return true;
@@ -259,11 +259,11 @@ bool pcscReadStatus()
     quint32 protocol = 0;
     QByteArray atr;
     const PcscResult rv = CurrentPcscApi().status(unit().card, cardState, protocol, atr);
-    state().lastResult = PcscCode(rv);
+    readerState().lastResult = PcscCode(rv);
     if (PcscCode(rv) != kScardSuccess)
         return failed(QStringLiteral("Status: "), rv);
-    state().activeProtocol = int(protocol);
-    state().statusUid = AtrUid(atr.left(kAtrBufferSize));
+    readerState().activeProtocol = int(protocol);
+    readerState().statusUid = AtrUid(atr.left(kAtrBufferSize));
     return true;
 }
 
@@ -274,7 +274,7 @@ bool pcscSetPUPI(bool on)
     input.append(char(0x9B)).append(char(on ? 0x01 : 0x00));
     QByteArray output;
     const PcscResult rv = CurrentPcscApi().control(unit().card, PcscControlCode(3500), input, output);
-    state().lastResult = PcscCode(rv);
+    readerState().lastResult = PcscCode(rv);
     if (PcscCode(rv) != kScardSuccess)
         return failed(QStringLiteral("SetPUPI: "), rv);
     return true;
@@ -284,18 +284,18 @@ bool TransmitBin(const QByteArray &bytes, QString &dataHex)
 {
     clearError();
     dataHex.clear();
-    state().lastSW1 = 0;
-    state().lastSW2 = 0;
+    readerState().lastSW1 = 0;
+    readerState().lastSW2 = 0;
     if (bytes.size() > kMaxCommandBytes)
         return failed(QStringLiteral("TransmitBin: "), kScardInvalidValue);
     QByteArray response;
-    const PcscResult rv = CurrentPcscApi().transmit(unit().card, quint32(state().activeProtocol), bytes, response);
-    state().lastResult = PcscCode(rv);
+    const PcscResult rv = CurrentPcscApi().transmit(unit().card, quint32(readerState().activeProtocol), bytes, response);
+    readerState().lastResult = PcscCode(rv);
     if (PcscCode(rv) != kScardSuccess)
         return failed(QStringLiteral("TransmitBin: "), rv);
     const ApduResponse split = SplitResponse(response.left(kReceiveBufferSize));
-    state().lastSW1 = split.sw1;
-    state().lastSW2 = split.sw2;
+    readerState().lastSW1 = split.sw1;
+    readerState().lastSW2 = split.sw2;
     if (!split.succeeded())
         return false;
     dataHex = split.dataHex;
@@ -316,7 +316,7 @@ bool SendApduGetData(const QString &hexText, QString &dataHex)
 bool LoadKeys(const QString &keyA, const QString &keyB)
 {
     clearError();
-    state().dialect = kDialectNone;
+    readerState().dialect = kDialectNone;
     bool loaded = false;
     if (!keyA.isEmpty())
         loaded = loadKey(keyA, false);
@@ -328,9 +328,9 @@ bool LoadKeys(const QString &keyA, const QString &keyB)
 bool AuthenticateBlock(int block, bool withKeyA, bool withKeyB)
 {
     clearError();
-    if (withKeyA && !transmit(AuthenticateCommand(state().dialect, block, false)))
+    if (withKeyA && !transmit(AuthenticateCommand(readerState().dialect, block, false)))
         return fail(QStringLiteral("Authentication key A"));
-    if (withKeyB && !transmit(AuthenticateCommand(state().dialect, block, true)))
+    if (withKeyB && !transmit(AuthenticateCommand(readerState().dialect, block, true)))
         return fail(QStringLiteral("Authentication key B"));
     return withKeyA || withKeyB;
 }
@@ -338,7 +338,7 @@ bool AuthenticateBlock(int block, bool withKeyA, bool withKeyB)
 bool ReadBlock(int block, QString &hex, int dialect)
 {
     clearError();
-    if (!transmit(ReadBlockCommand(dialect ? dialect : state().dialect, block), hex))
+    if (!transmit(ReadBlockCommand(dialect ? dialect : readerState().dialect, block), hex))
         return fail(QStringLiteral("Read block %1").arg(block));
     return true;
 }
@@ -353,7 +353,7 @@ bool WriteBlock(int block, const QString &hex, int dialect)
         if (const TrailerFault fault = CheckTrailerBlock(*data); fault != TrailerFault::None)
             return fail(TrailerFaultText(fault, QString::number(block / 4)));
     }
-    if (!transmit(WriteBlockCommand(dialect ? dialect : state().dialect, block, *data)))
+    if (!transmit(WriteBlockCommand(dialect ? dialect : readerState().dialect, block, *data)))
         return fail(QStringLiteral("Write block %1").arg(block));
     return true;
 }
@@ -364,7 +364,7 @@ bool ReadBlockWithKeys(int block, const QString &keyA, const QString &keyB, bool
     RememberedError authentication;
     bool read = LoadKeys(keyA, keyB);
     if (read) {
-        if ((state().dialect == 2 || state().dialect == 3)
+        if ((readerState().dialect == 2 || readerState().dialect == 3)
             && !AuthenticateBlock(block, !keyA.isEmpty(), !keyB.isEmpty()))
             authentication.remember();
         read = ReadBlock(block, hex);
@@ -387,7 +387,7 @@ bool pcscReadSector(int sector, const QString &keyA, const QString &keyB, bool q
     QStringList read;
     for (int block = sector * 4; block < sector * 4 + 4; ++block) {
         RememberedError authentication;
-        if (authenticatesPerBlock(state().dialect) && !AuthenticateBlock(block, !keyA.isEmpty(), !keyB.isEmpty()))
+        if (authenticatesPerBlock(readerState().dialect) && !AuthenticateBlock(block, !keyA.isEmpty(), !keyB.isEmpty()))
             authentication.remember();
         QString hex;
         if (!ReadBlock(block, hex)) {
@@ -442,7 +442,7 @@ bool pcscWriteSector(int sector, const QString &keyA, const QString &keyB, const
             continue;
         const int block = sector * 4 + i;
         RememberedError authentication;
-        if (authenticatesPerBlock(state().dialect)
+        if (authenticatesPerBlock(readerState().dialect)
             && !AuthenticateBlock(block, !useKeyA.isEmpty(), !useKeyB.isEmpty()))
             authentication.remember();
         if (!WriteBlock(block, blocks[i])) {
@@ -458,18 +458,18 @@ bool pcscStatusStart(const QString &readerName, PcscStatusCallback callback)
     clearError();
     pcscStatusStop();
     if (!readerName.isEmpty())
-        state().readerName = readerName;
+        readerState().readerName = readerName;
     // The thread waits on a context of its own: pcsc-lite serialises the
     // calls on one context, so a wait would hold up the main thread's calls.
     PcscApi &api = CurrentPcscApi();
     PcscHandle context = 0;
     const PcscResult rv = api.establishContext(0, context);
-    state().lastResult = PcscCode(rv);
+    readerState().lastResult = PcscCode(rv);
     if (PcscCode(rv) != kScardSuccess)
         return failed(QStringLiteral("Cannot establish connection: "), rv);
     unit().statusApi = &api;
     unit().statusContext = context;
-    unit().statusThread = std::make_unique<TpcscStatusThread>(api, context, state().readerName, std::move(callback));
+    unit().statusThread = std::make_unique<TpcscStatusThread>(api, context, readerState().readerName, std::move(callback));
     unit().statusThread->start();
     return true;
 }

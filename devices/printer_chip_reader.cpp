@@ -26,7 +26,7 @@ constexpr int kStateTries = 20;
 constexpr int kStateTryMs = 100;
 constexpr int kFlowInsertTries = 240;
 constexpr int kConnectInsertTries = 60;
-constexpr char kTransportKey[] = "FFFFFFFFFFFF";
+constexpr char kChipTransportKey[] = "FFFFFFFFFFFF";
 
 ReaderCardStatus &printerStatus()
 {
@@ -256,7 +256,7 @@ bool ReleasePrinterMifareReader()
 void ReadId06LfNumber(QString &text)
 {
     text.clear();
-    const QString key = QString::fromLatin1(kTransportKey);
+    const QString key = QString::fromLatin1(kChipTransportKey);
     QString block;
     if (ReadBlockWithKeys(16, key, {}, false, block) && block.left(16) != QString(16, QLatin1Char('0')))
         text = block.left(16);

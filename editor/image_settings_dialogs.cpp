@@ -27,16 +27,16 @@ namespace vantix::editor {
 
 namespace {
 
-template <class T> T *named(QWidget *parent, const char *name)
+template <class T> T *imageNamed(QWidget *parent, const char *name)
 {
     auto *w = new T(parent);
     w->setObjectName(QString::fromLatin1(name));
     return w;
 }
 
-QLabel *label(QWidget *parent, const char *name, const char *caption)
+QLabel *imageLabel(QWidget *parent, const char *name, const char *caption)
 {
-    auto *l = named<QLabel>(parent, name);
+    auto *l = imageNamed<QLabel>(parent, name);
     l->setText(QString::fromUtf8(caption));
     return l;
 }
@@ -52,22 +52,22 @@ TdlgDataImageLocation::TdlgDataImageLocation(const QString &data, const QString 
     setObjectName(QStringLiteral("dlgDataImageLocation"));
     setWindowTitle(QStringLiteral("Databild - sökväg"));
     auto *grid = new QGridLayout(this);
-    grid->addWidget(label(this, "laDir", "Sökväg (lämna blankt för automatisk sökväg)"), 0, 0, 1, 2);
-    m_edDir = named<QLineEdit>(this, "edDir");
+    grid->addWidget(imageLabel(this, "laDir", "Sökväg (lämna blankt för automatisk sökväg)"), 0, 0, 1, 2);
+    m_edDir = imageNamed<QLineEdit>(this, "edDir");
     grid->addWidget(m_edDir, 1, 0);
-    auto *browse = named<QPushButton>(this, "btBrowse");
+    auto *browse = imageNamed<QPushButton>(this, "btBrowse");
     browse->setText(QStringLiteral("Bläddra..."));
     browse->setAutoDefault(false);
     connect(browse, &QPushButton::clicked, this, &TdlgDataImageLocation::btBrowseClick);
     grid->addWidget(browse, 1, 1);
 
-    grid->addWidget(label(this, "laFileName", "Filnamn"), 2, 0, 1, 2);
-    m_rePhotoData = named<QTextEdit>(this, "rePhotoData");
+    grid->addWidget(imageLabel(this, "laFileName", "Filnamn"), 2, 0, 1, 2);
+    m_rePhotoData = imageNamed<QTextEdit>(this, "rePhotoData");
     m_rePhotoData->setAcceptRichText(false);
     m_rePhotoData->setFixedHeight(48);
     database::HighlightFieldTokens(m_rePhotoData);
     grid->addWidget(m_rePhotoData, 3, 0);
-    auto *insert = named<QPushButton>(this, "btInsertField");
+    auto *insert = imageNamed<QPushButton>(this, "btInsertField");
     insert->setText(QStringLiteral("Infoga/ändra"));
     insert->setAutoDefault(false);
     connect(insert, &QPushButton::clicked, this,
@@ -88,8 +88,8 @@ TdlgDataImageLocation::TdlgDataImageLocation(const QString &data, const QString 
     connect(m_rePhotoData, &QTextEdit::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_pmFields->popup(m_rePhotoData->mapToGlobal(pos)); });
 
-    grid->addWidget(label(this, "laExt", "Filändelse"), 4, 0, 1, 2);
-    m_cbExt = named<QComboBox>(this, "cbExt");
+    grid->addWidget(imageLabel(this, "laExt", "Filändelse"), 4, 0, 1, 2);
+    m_cbExt = imageNamed<QComboBox>(this, "cbExt");
     m_cbExt->addItems(DataImageExtensions());
     grid->addWidget(m_cbExt, 5, 0);
     grid->addWidget(OkCancelButtons(this), 6, 0, 1, 2);
@@ -133,12 +133,12 @@ TdlgImFxLines::TdlgImFxLines(const LineEffect &effect, QWidget *parent)
     setObjectName(QStringLiteral("dlgImFxLines"));
     setWindowTitle(QStringLiteral("Linjeinställningar"));
     auto *grid = new QGridLayout(this);
-    grid->addWidget(label(this, "laLineSpace", "Linjeavstånd"), 0, 0);
-    m_edLineSpace = named<QLineEdit>(this, "edLineSpace");
+    grid->addWidget(imageLabel(this, "laLineSpace", "Linjeavstånd"), 0, 0);
+    m_edLineSpace = imageNamed<QLineEdit>(this, "edLineSpace");
     grid->addWidget(m_edLineSpace, 0, 1);
-    auto *up = named<QToolButton>(this, "udLineSpaceUp");
+    auto *up = imageNamed<QToolButton>(this, "udLineSpaceUp");
     up->setArrowType(Qt::UpArrow);
-    auto *down = named<QToolButton>(this, "udLineSpaceDown");
+    auto *down = imageNamed<QToolButton>(this, "udLineSpaceDown");
     down->setArrowType(Qt::DownArrow);
     connect(up, &QToolButton::clicked, this, [this] { stepLineSpace(1); });
     connect(down, &QToolButton::clicked, this, [this] { stepLineSpace(-1); });
@@ -147,16 +147,16 @@ TdlgImFxLines::TdlgImFxLines(const LineEffect &effect, QWidget *parent)
     arrows->addWidget(down);
     grid->addLayout(arrows, 0, 2);
 
-    grid->addWidget(label(this, "laColor", "Färg"), 1, 0);
+    grid->addWidget(imageLabel(this, "laColor", "Färg"), 1, 0);
     QStringList colours = ColorComboItems(false);
     colours.removeFirst(); // no "(Ingen)" here
     m_cbColor = NewColorCombo(this, QStringLiteral("cbColor"), colours);
     grid->addWidget(m_cbColor, 1, 1, 1, 2);
 
-    grid->addWidget(label(this, "laThresholdCaption", "Tröskelvärde: "), 2, 0);
-    m_laThreshold = named<QLabel>(this, "laThreshold");
+    grid->addWidget(imageLabel(this, "laThresholdCaption", "Tröskelvärde: "), 2, 0);
+    m_laThreshold = imageNamed<QLabel>(this, "laThreshold");
     grid->addWidget(m_laThreshold, 2, 1);
-    m_tpThreshold = named<QSlider>(this, "tpThreshold");
+    m_tpThreshold = imageNamed<QSlider>(this, "tpThreshold");
     m_tpThreshold->setOrientation(Qt::Horizontal);
     m_tpThreshold->setRange(0, 255);
     m_tpThreshold->setTickInterval(16);

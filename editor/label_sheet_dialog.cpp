@@ -29,7 +29,7 @@ QLineEdit *edit(QWidget *parent, const char *name, const QString &text)
     return e;
 }
 
-QLabel *label(QWidget *parent, const char *name, const char *caption)
+QLabel *sheetLabel(QWidget *parent, const char *name, const char *caption)
 {
     auto *l = new QLabel(QString::fromUtf8(caption), parent);
     l->setObjectName(QString::fromLatin1(name));
@@ -54,8 +54,8 @@ TdlgEtikProp::TdlgEtikProp(const layout::LabelSheetSettings &settings, const QSt
     auto *countForm = new QFormLayout(counts);
     m_eColumns = edit(counts, "eColumns", QString::number(settings.LabelColumns));
     m_eRows = edit(counts, "eRows", QString::number(settings.LabelRows));
-    countForm->addRow(label(counts, "laColumns", "Kolumner"), m_eColumns);
-    countForm->addRow(label(counts, "laRows", "Rader"), m_eRows);
+    countForm->addRow(sheetLabel(counts, "laColumns", "Kolumner"), m_eColumns);
+    countForm->addRow(sheetLabel(counts, "laRows", "Rader"), m_eRows);
     layout->addWidget(counts);
 
     auto *margins = new QGroupBox(QStringLiteral("Marginaler"), this);
@@ -65,10 +65,10 @@ TdlgEtikProp::TdlgEtikProp(const layout::LabelSheetSettings &settings, const QSt
     m_eLeft = edit(margins, "eLeft", settings.LabelMarginLeft);
     m_eBottom = edit(margins, "eBottom", settings.LabelMarginBottom);
     m_eRight = edit(margins, "eRight", settings.LabelMarginRight);
-    marginForm->addRow(label(margins, "laTop", "Överkant"), m_eTop);
-    marginForm->addRow(label(margins, "laLeft", "Vänsterkant"), m_eLeft);
-    marginForm->addRow(label(margins, "laBottom", "Underkant"), m_eBottom);
-    marginForm->addRow(label(margins, "laRight", "Högerkant"), m_eRight);
+    marginForm->addRow(sheetLabel(margins, "laTop", "Överkant"), m_eTop);
+    marginForm->addRow(sheetLabel(margins, "laLeft", "Vänsterkant"), m_eLeft);
+    marginForm->addRow(sheetLabel(margins, "laBottom", "Underkant"), m_eBottom);
+    marginForm->addRow(sheetLabel(margins, "laRight", "Högerkant"), m_eRight);
     layout->addWidget(margins);
 
     m_gbOther = new QGroupBox(QStringLiteral("Övrigt"), this);
@@ -76,7 +76,7 @@ TdlgEtikProp::TdlgEtikProp(const layout::LabelSheetSettings &settings, const QSt
     auto *otherForm = new QFormLayout(m_gbOther);
     m_cbTable = new QComboBox(m_gbOther);
     m_cbTable->setObjectName(QStringLiteral("cbTable"));
-    otherForm->addRow(label(m_gbOther, "laTable", "Tabell"), m_cbTable);
+    otherForm->addRow(sheetLabel(m_gbOther, "laTable", "Tabell"), m_cbTable);
     layout->addWidget(m_gbOther);
 
     layout->addWidget(OkCancelButtons(this));

@@ -18,12 +18,12 @@ using namespace vantix::layout;
 
 namespace {
 
-int round(double value)
+int roundListLayout(double value)
 {
     return int(RoundHalfEven(value));
 }
 
-double number(const QString &text)
+double listNumber(const QString &text)
 {
     return ParseLayoutNumber(text).valueOr(0.0);
 }
@@ -41,7 +41,7 @@ bool isLength(const QString &text, bool emptyAllowed, bool aboveZero)
 // A font at the size its text gives (rounded), as the grid draws it.
 QFont sizedFont(QFont font, const QString &size)
 {
-    const int points = round(number(size));
+    const int points = roundListLayout(listNumber(size));
     if (points > 0)
         font.setPointSize(points);
     return font;
@@ -52,7 +52,7 @@ QFont sizedFont(QFont font, const QString &size)
 int ListPageA4Choice(const QString &width, const QString &height)
 {
     const QString pattern = QStringLiteral("0.00");
-    const QString w = FormatFloat(pattern, number(width)), h = FormatFloat(pattern, number(height));
+    const QString w = FormatFloat(pattern, listNumber(width)), h = FormatFloat(pattern, listNumber(height));
     const QString a = FormatFloat(pattern, 210.0), b = FormatFloat(pattern, 297.0);
     if (w == a && h == b)
         return 0;
@@ -114,7 +114,7 @@ QString MarkerWidthText(int markerLeft, int scroll)
 
 int MarkerValueForWidth(const QString &width)
 {
-    return round(number(width) * 4);
+    return roundListLayout(listNumber(width) * 4);
 }
 
 QString ApplyListLayoutInput(const ListLayoutInput &input, ListLayoutSettings &settings)
@@ -135,8 +135,8 @@ QString ApplyListLayoutInput(const ListLayoutInput &input, ListLayoutSettings &s
     for (const QString &text : input.columnWidths)
         if (!isLength(text, false, true))
             return refuse(text);
-    const double width = number(input.width), height = number(input.height);
-    if (number(input.left) + number(input.right) >= width || number(input.top) + number(input.bottom) >= height)
+    const double width = listNumber(input.width), height = listNumber(input.height);
+    if (listNumber(input.left) + listNumber(input.right) >= width || listNumber(input.top) + listNumber(input.bottom) >= height)
         return TranslateText(QStringLiteral("The margins leave no room for the list."),
                              QStringLiteral("Marginalerna lämnar ingen plats för listan."));
     for (const QString &column : input.columns)
@@ -153,11 +153,11 @@ QString ApplyListLayoutInput(const ListLayoutInput &input, ListLayoutSettings &s
     settings.ListMarginRight = margin(input.right);
     if (!input.columnFontSize.trimmed().isEmpty()) {
         settings.ListColumnFontSize = input.columnFontSize.trimmed();
-        settings.columnFont().setPointSize(round(number(settings.ListColumnFontSize)));
+        settings.columnFont().setPointSize(roundListLayout(listNumber(settings.ListColumnFontSize)));
     }
     if (!input.rowFontSize.trimmed().isEmpty()) {
         settings.ListRowFontSize = input.rowFontSize.trimmed();
-        settings.rowFont().setPointSize(round(number(settings.ListRowFontSize)));
+        settings.rowFont().setPointSize(roundListLayout(listNumber(settings.ListRowFontSize)));
     }
     settings.ListRowHeight.clear();
     settings.ListLineWidth = input.lineWidth.trimmed().isEmpty() ? QStringLiteral("0,25") : input.lineWidth.trimmed();
@@ -175,10 +175,10 @@ ListGrid ComputeListGrid(const ListLayoutSettings &settings, double zoom)
 {
     const double s = kPixelsPerMm * zoom;
     ListGrid g;
-    const int left = round(number(settings.ListMarginLeft) * s);
-    const int top = round(number(settings.ListMarginTop) * s);
-    const int right = round((number(settings.ListPageWidth) - number(settings.ListMarginRight)) * s);
-    const int bottom = round((number(settings.ListPageHeight) - number(settings.ListMarginBottom)) * s);
+    const int left = roundListLayout(listNumber(settings.ListMarginLeft) * s);
+    const int top = roundListLayout(listNumber(settings.ListMarginTop) * s);
+    const int right = roundListLayout((listNumber(settings.ListPageWidth) - listNumber(settings.ListMarginRight)) * s);
+    const int bottom = roundListLayout((listNumber(settings.ListPageHeight) - listNumber(settings.ListMarginBottom)) * s);
     g.area = QRect(left, top, right - left, bottom - top);
     g.penWidth = settings.ListLineWidth.isEmpty() ? 1 : std::max(1, MmToPixels(settings.ListLineWidth, zoom).valueOr(1));
     // Fonts keep their point size at every zoom; the metrics are those of a
@@ -233,11 +233,11 @@ QImage DrawListPageGrid(ListLayoutSettings &settings, const QSize &size, double 
         const QStringList widths = settings.ListColumnWidths.split('\t');
         double x = a.left();
         for (qsizetype i = 0; i < captions.size(); ++i) {
-            const int columnLeft = round(x);
-            x += number(widths.value(i)) * kPixelsPerMm * zoom;
+            const int columnLeft = roundListLayout(x);
+            x += listNumber(widths.value(i)) * kPixelsPerMm * zoom;
             if (settings.ListColumnLines) {
                 painter.setPen(line);
-                painter.drawLine(round(x), a.top(), round(x), a.bottom());
+                painter.drawLine(roundListLayout(x), a.top(), roundListLayout(x), a.bottom());
             }
             painter.setFont(captionFont);
             painter.setPen(ColorFromWin(std::int32_t(settings.ListColumnFontColor)));
@@ -248,7 +248,7 @@ QImage DrawListPageGrid(ListLayoutSettings &settings, const QSize &size, double 
         if (settings.ListColumnLines) {
             painter.setPen(line);
             for (int i = 1; i <= 2; ++i) {
-                const int x = a.left() + round(a.width() * i / 3.0);
+                const int x = a.left() + roundListLayout(a.width() * i / 3.0);
                 painter.drawLine(x, a.top(), x, a.bottom());
             }
         }

@@ -35,7 +35,7 @@ using namespace vantix::layout;
 
 namespace {
 
-template <class T> T *named(QWidget *parent, const char *name)
+template <class T> T *panelNamed(QWidget *parent, const char *name)
 {
     auto *w = new T(parent);
     w->setObjectName(QString::fromLatin1(name));
@@ -45,7 +45,7 @@ template <class T> T *named(QWidget *parent, const char *name)
 // The screen fonts, sorted.
 QComboBox *fontNameCombo(QWidget *parent, const char *name)
 {
-    auto *combo = named<QComboBox>(parent, name);
+    auto *combo = panelNamed<QComboBox>(parent, name);
     QStringList families = QFontDatabase::families();
     families.sort(Qt::CaseInsensitive);
     combo->addItems(families);
@@ -54,16 +54,16 @@ QComboBox *fontNameCombo(QWidget *parent, const char *name)
 
 QToolButton *toggleButton(QWidget *parent, const char *name, const char *caption)
 {
-    auto *b = named<QToolButton>(parent, name);
+    auto *b = panelNamed<QToolButton>(parent, name);
     b->setText(QString::fromUtf8(caption));
     b->setToolTip(QString::fromUtf8(caption));
     b->setCheckable(true);
     return b;
 }
 
-QLabel *label(QWidget *parent, const char *name, const char *caption)
+QLabel *panelLabel(QWidget *parent, const char *name, const char *caption)
 {
-    auto *l = named<QLabel>(parent, name);
+    auto *l = panelNamed<QLabel>(parent, name);
     l->setText(QString::fromUtf8(caption));
     return l;
 }
@@ -139,7 +139,7 @@ void PropertyPanel::buildTextPage(QWidget *page)
     connect(fontName, &QComboBox::currentTextChanged, this, [this] { cbFontNameChange(TextSender::FontName); });
     grid->addWidget(fontName, 0, 0, 1, 4);
 
-    auto *fontSize = named<QComboBox>(page, "cbFontSize");
+    auto *fontSize = panelNamed<QComboBox>(page, "cbFontSize");
     fontSize->setEditable(true);
     fontSize->addItems(FontSizeItems());
     grid->addWidget(fontSize, 1, 0);
@@ -148,7 +148,7 @@ void PropertyPanel::buildTextPage(QWidget *page)
 
     auto *bold = toggleButton(page, "toBold", "Fet");
     auto *italic = toggleButton(page, "toItalic", "Kursiv");
-    auto *fontColor = named<QToolButton>(page, "btFontColor");
+    auto *fontColor = panelNamed<QToolButton>(page, "btFontColor");
     fontColor->setText(QStringLiteral("A"));
     connect(bold, &QToolButton::clicked, this, [this] { cbFontNameChange(TextSender::Bold); });
     connect(italic, &QToolButton::clicked, this, [this] { cbFontNameChange(TextSender::Italic); });
@@ -170,12 +170,12 @@ void PropertyPanel::buildTextPage(QWidget *page)
     grid->addWidget(center, 2, 1);
     grid->addWidget(right, 2, 2);
 
-    grid->addWidget(label(page, "laCombo", "Text:"), 3, 0);
-    auto *caption = named<QLineEdit>(page, "edCombo");
+    grid->addWidget(panelLabel(page, "laCombo", "Text:"), 3, 0);
+    auto *caption = panelNamed<QLineEdit>(page, "edCombo");
     connect(caption, &QLineEdit::textEdited, this, [this] { cbFontNameChange(TextSender::Caption); });
     m_fieldMenu->attach(caption, [this] { cbFontNameChange(TextSender::Caption); }, true);
     grid->addWidget(caption, 4, 0, 1, 3);
-    auto *insert = named<QToolButton>(page, "btCombo");
+    auto *insert = panelNamed<QToolButton>(page, "btCombo");
     insert->setText(QStringLiteral("{}"));
     insert->setToolTip(QStringLiteral("Infoga/Ändra datafält"));
     connect(insert, &QToolButton::clicked, this, [this, caption] {
@@ -184,14 +184,14 @@ void PropertyPanel::buildTextPage(QWidget *page)
     });
     grid->addWidget(insert, 4, 3);
 
-    grid->addWidget(label(page, "laExtraSpace", "Tillriktning:"), 5, 0);
-    auto *extra = named<QLineEdit>(page, "edExtraSpace");
+    grid->addWidget(panelLabel(page, "laExtraSpace", "Tillriktning:"), 5, 0);
+    auto *extra = panelNamed<QLineEdit>(page, "edExtraSpace");
     connect(extra, &QLineEdit::textEdited, this, [this] { cbFontNameChange(TextSender::ExtraSpace); });
     grid->addWidget(extra, 5, 1);
-    auto *up = named<QToolButton>(page, "btExtraSpaceUp");
+    auto *up = panelNamed<QToolButton>(page, "btExtraSpaceUp");
     up->setArrowType(Qt::UpArrow);
     up->setProperty("Tag", 1);
-    auto *down = named<QToolButton>(page, "btExtraSpaceDown");
+    auto *down = panelNamed<QToolButton>(page, "btExtraSpaceDown");
     down->setArrowType(Qt::DownArrow);
     down->setProperty("Tag", -1);
     for (QToolButton *b : {up, down}) {
@@ -204,7 +204,7 @@ void PropertyPanel::buildTextPage(QWidget *page)
     grid->addWidget(up, 5, 2);
     grid->addWidget(down, 5, 3);
 
-    auto *wrap = named<QToolButton>(page, "btWordWrap");
+    auto *wrap = panelNamed<QToolButton>(page, "btWordWrap");
     wrap->setText(QStringLiteral("Text"));
     connect(wrap, &QToolButton::clicked, this, [this] { cbFontNameChange(TextSender::TextButton); });
     grid->addWidget(wrap, 6, 0, 1, 2);
@@ -228,14 +228,14 @@ void PropertyPanel::buildShapePage(QWidget *page)
         shapes->addWidget(b, i / 2, i % 2);
     }
     grid->addLayout(shapes, 0, 0, 2, 3);
-    grid->addWidget(label(page, "laShapeLine", "Linje:"), 2, 0);
-    auto *line = named<QLineEdit>(page, "seShapeLine");
+    grid->addWidget(panelLabel(page, "laShapeLine", "Linje:"), 2, 0);
+    auto *line = panelNamed<QLineEdit>(page, "seShapeLine");
     line->setText(QStringLiteral("0,25"));
     connectNumberField(line, [this] { seShapeLineChange(QStringLiteral("seShapeLine")); });
     grid->addWidget(line, 2, 1);
-    auto *up = named<QToolButton>(page, "udShapeLineUp");
+    auto *up = panelNamed<QToolButton>(page, "udShapeLineUp");
     up->setArrowType(Qt::UpArrow);
-    auto *down = named<QToolButton>(page, "udShapeLineDown");
+    auto *down = panelNamed<QToolButton>(page, "udShapeLineDown");
     down->setArrowType(Qt::DownArrow);
     connect(up, &QToolButton::clicked, this, [this, line] {
         line->setText(StepLineWidth(line->text(), 1));
@@ -252,7 +252,7 @@ void PropertyPanel::buildShapePage(QWidget *page)
     auto *pen = NewColorCombo(page, QStringLiteral("cbShapePenColor"), m_penItems);
     connect(pen, &QComboBox::activated, this, [this] { seShapeLineChange(QStringLiteral("cbShapePenColor")); });
     grid->addWidget(pen, 3, 0, 1, 3);
-    grid->addWidget(label(page, "laShapeBrush", "Fyllning:"), 4, 0);
+    grid->addWidget(panelLabel(page, "laShapeBrush", "Fyllning:"), 4, 0);
     auto *brush = NewColorCombo(page, QStringLiteral("cbShapeBrushColor"), m_brushItems);
     connect(brush, &QComboBox::activated, this, [this] { seShapeLineChange(QStringLiteral("cbShapeBrushColor")); });
     grid->addWidget(brush, 5, 0, 1, 3);
@@ -263,8 +263,8 @@ void PropertyPanel::buildCardPage(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
     grid->setContentsMargins(2, 2, 2, 2);
-    grid->addWidget(label(page, "laCardType", "Storlek:"), 0, 0);
-    auto *size = named<QComboBox>(page, "cbCardType");
+    grid->addWidget(panelLabel(page, "laCardType", "Storlek:"), 0, 0);
+    auto *size = panelNamed<QComboBox>(page, "cbCardType");
     size->addItems({QStringLiteral("100 x 82 mm"), QStringLiteral("164 x 50 mm"), QStringLiteral("54 x 85,6 mm"),
                     QStringLiteral("85,6 x 54 mm"), QStringLiteral("Annan")});
     connect(size, &QComboBox::activated, this, [this] { cbCardTypeChange(QStringLiteral("cbCardType")); });
@@ -292,8 +292,8 @@ void PropertyPanel::buildBarcodePage(QWidget *page)
 {
     auto *grid = new QGridLayout(page);
     grid->setContentsMargins(2, 2, 2, 2);
-    grid->addWidget(label(page, "laBarType", "Typ:"), 0, 0);
-    auto *type = named<QComboBox>(page, "cbBarType");
+    grid->addWidget(panelLabel(page, "laBarType", "Typ:"), 0, 0);
+    auto *type = panelNamed<QComboBox>(page, "cbBarType");
     type->addItems({QStringLiteral("Code39"), QStringLiteral("Interleaved2of5"), QStringLiteral("EAN128"),
                     QStringLiteral("Code128")});
     if (PlesseyPluginAvailable())
@@ -304,12 +304,12 @@ void PropertyPanel::buildBarcodePage(QWidget *page)
     connect(type, &QComboBox::activated, this, [this] { cbBarTypeChange(QStringLiteral("cbBarType")); });
     grid->addWidget(type, 0, 1, 1, 2);
 
-    grid->addWidget(label(page, "laBarData", "Data:"), 1, 0);
-    auto *data = named<QLineEdit>(page, "reBarData");
+    grid->addWidget(panelLabel(page, "laBarData", "Data:"), 1, 0);
+    auto *data = panelNamed<QLineEdit>(page, "reBarData");
     connect(data, &QLineEdit::textEdited, this, [this] { cbBarTypeChange(QStringLiteral("reBarData")); });
     m_fieldMenu->attach(data, [this] { cbBarTypeChange(QStringLiteral("reBarData")); }, true);
     grid->addWidget(data, 1, 1);
-    auto *insert = named<QToolButton>(page, "btBarData");
+    auto *insert = panelNamed<QToolButton>(page, "btBarData");
     insert->setText(QStringLiteral("{}"));
     insert->setToolTip(QStringLiteral("Infoga/Ändra datafält"));
     connect(insert, &QToolButton::clicked, this, [this, data] {
@@ -317,48 +317,48 @@ void PropertyPanel::buildBarcodePage(QWidget *page)
         cbBarTypeChange(QStringLiteral("reBarData"));
     });
     grid->addWidget(insert, 1, 2);
-    grid->addWidget(label(page, "laBarTestData", "testdata:"), 2, 0);
-    auto *test = named<QLineEdit>(page, "edBarTestData");
+    grid->addWidget(panelLabel(page, "laBarTestData", "testdata:"), 2, 0);
+    auto *test = panelNamed<QLineEdit>(page, "edBarTestData");
     connect(test, &QLineEdit::textEdited, this, [this] { cbBarTypeChange(QStringLiteral("edBarTestData")); });
     grid->addWidget(test, 2, 1, 1, 2);
 
-    auto *check = named<QCheckBox>(page, "ckBarCheck");
+    auto *check = panelNamed<QCheckBox>(page, "ckBarCheck");
     check->setText(QStringLiteral("Checksiffra"));
     connect(check, &QCheckBox::clicked, this, [this] { cbBarTypeChange(QStringLiteral("ckBarCheck")); });
     grid->addWidget(check, 3, 0, 1, 3);
-    auto *checkType = named<QComboBox>(page, "cbBarCheckType");
+    auto *checkType = panelNamed<QComboBox>(page, "cbBarCheckType");
     checkType->addItems({QStringLiteral("Standard Mod 10 Weight 2,1,2..."), QStringLiteral("Mod 10 Weight 3,1,3...")});
     connect(checkType, &QComboBox::activated, this, [this] { cbBarTypeChange(QStringLiteral("cbBarCheckType")); });
     grid->addWidget(checkType, 4, 0, 1, 3);
 
-    auto *matrix = named<QWidget>(page, "paDataMatrix");
+    auto *matrix = panelNamed<QWidget>(page, "paDataMatrix");
     auto *matrixGrid = new QGridLayout(matrix);
     matrixGrid->setContentsMargins(0, 0, 0, 0);
-    matrixGrid->addWidget(label(matrix, "laDmType", "Typ:"), 0, 0);
-    auto *encoding = named<QComboBox>(matrix, "cbDmType");
+    matrixGrid->addWidget(panelLabel(matrix, "laDmType", "Typ:"), 0, 0);
+    auto *encoding = panelNamed<QComboBox>(matrix, "cbDmType");
     encoding->addItems({QStringLiteral("Auto"), QStringLiteral("Numerisk"), QStringLiteral("ASCII 128"),
                         QStringLiteral("Binärt")});
     encoding->setCurrentIndex(3);
     connect(encoding, &QComboBox::activated, this, [this] { barcodeOptionChange(QStringLiteral("cbDmType")); });
     matrixGrid->addWidget(encoding, 0, 1);
-    matrixGrid->addWidget(label(matrix, "laDmSize", "Storlek:"), 1, 0);
-    auto *dmSize = named<QComboBox>(matrix, "cbDmSize");
+    matrixGrid->addWidget(panelLabel(matrix, "laDmSize", "Storlek:"), 1, 0);
+    auto *dmSize = panelNamed<QComboBox>(matrix, "cbDmSize");
     dmSize->addItems(DataMatrixSizeItems());
     connect(dmSize, &QComboBox::activated, this, [this] { barcodeOptionChange(QStringLiteral("cbDmSize")); });
     matrixGrid->addWidget(dmSize, 1, 1);
     grid->addWidget(matrix, 5, 0, 1, 3);
 
-    auto *qr = named<QWidget>(page, "paQrCode");
+    auto *qr = panelNamed<QWidget>(page, "paQrCode");
     auto *qrRow = new QHBoxLayout(qr);
     qrRow->setContentsMargins(0, 0, 0, 0);
-    qrRow->addWidget(label(qr, "laQrLineBreak", "Radbrytning:"));
-    auto *lineBreak = named<QComboBox>(qr, "cbQrLineBreak");
+    qrRow->addWidget(panelLabel(qr, "laQrLineBreak", "Radbrytning:"));
+    auto *lineBreak = panelNamed<QComboBox>(qr, "cbQrLineBreak");
     lineBreak->addItems({QStringLiteral("Cr"), QStringLiteral("Lf"), QStringLiteral("CrLf")});
     connect(lineBreak, &QComboBox::activated, this,
             [this] { barcodeOptionChange(QStringLiteral("cbQrLineBreak")); });
     qrRow->addWidget(lineBreak);
     grid->addWidget(qr, 6, 0, 1, 3);
-    auto *text = named<QToolButton>(page, "btBarcodeText");
+    auto *text = panelNamed<QToolButton>(page, "btBarcodeText");
     text->setText(QStringLiteral("Text"));
     connect(text, &QToolButton::clicked, this, [this] { btBarcodeTextClick(); });
     grid->addWidget(text, 7, 0);
@@ -373,7 +373,7 @@ void PropertyPanel::buildInterfaceFieldPage(QWidget *page)
     connect(fontName, &QComboBox::currentTextChanged, this,
             [this] { cbIFFontNameChange(QStringLiteral("cbIFFontName")); });
     grid->addWidget(fontName, 0, 0, 1, 4);
-    auto *fontSize = named<QComboBox>(page, "cbIFFontSize");
+    auto *fontSize = panelNamed<QComboBox>(page, "cbIFFontSize");
     fontSize->setEditable(true);
     fontSize->addItems(FontSizeItems());
     connectNumberField(fontSize->lineEdit(), [this] { cbIFFontNameChange(QStringLiteral("cbIFFontSize")); });
@@ -385,9 +385,9 @@ void PropertyPanel::buildInterfaceFieldPage(QWidget *page)
     connect(italic, &QToolButton::clicked, this, [this] { cbIFFontNameChange(QStringLiteral("btIFItalic")); });
     grid->addWidget(bold, 1, 1);
     grid->addWidget(italic, 1, 2);
-    auto *fontColor = named<QToolButton>(page, "btIFFontColor");
+    auto *fontColor = panelNamed<QToolButton>(page, "btIFFontColor");
     fontColor->setText(QStringLiteral("A"));
-    auto *fillColor = named<QToolButton>(page, "btIFFillColor");
+    auto *fillColor = panelNamed<QToolButton>(page, "btIFFillColor");
     fillColor->setText(QStringLiteral("#"));
     for (QToolButton *b : {fontColor, fillColor}) {
         const bool fill = b == fillColor;
@@ -399,20 +399,20 @@ void PropertyPanel::buildInterfaceFieldPage(QWidget *page)
     }
     grid->addWidget(fontColor, 2, 0);
     grid->addWidget(fillColor, 2, 1);
-    grid->addWidget(label(page, "laIFData", "Datafält:"), 3, 0);
-    auto *data = named<QComboBox>(page, "cbIFData");
+    grid->addWidget(panelLabel(page, "laIFData", "Datafält:"), 3, 0);
+    auto *data = panelNamed<QComboBox>(page, "cbIFData");
     connect(data, &QComboBox::activated, this, [this] { cbIFFontNameChange(QStringLiteral("cbIFData")); });
     grid->addWidget(data, 3, 1, 1, 3);
-    auto *caption = named<QCheckBox>(page, "ckIFLabel");
+    auto *caption = panelNamed<QCheckBox>(page, "ckIFLabel");
     caption->setText(QStringLiteral("Ledtext"));
     connect(caption, &QCheckBox::clicked, this, [this] { cbIFFontNameChange(QStringLiteral("ckIFLabel")); });
     grid->addWidget(caption, 4, 0, 1, 2);
-    auto *multi = named<QCheckBox>(page, "ckIFMultiLine");
+    auto *multi = panelNamed<QCheckBox>(page, "ckIFMultiLine");
     multi->setText(QStringLiteral("Fri höjd"));
     connect(multi, &QCheckBox::clicked, this, [this] { cbIFFontNameChange(QStringLiteral("ckIFMultiLine")); });
     grid->addWidget(multi, 4, 2, 1, 2);
-    grid->addWidget(label(page, "laIFFixedText", "Fast text:"), 5, 0);
-    auto *fixed = named<QLineEdit>(page, "edIFFixedText");
+    grid->addWidget(panelLabel(page, "laIFFixedText", "Fast text:"), 5, 0);
+    auto *fixed = panelNamed<QLineEdit>(page, "edIFFixedText");
     connect(fixed, &QLineEdit::textEdited, this, [this] { cbIFFontNameChange(QStringLiteral("edIFFixedText")); });
     grid->addWidget(fixed, 5, 1, 1, 3);
     grid->setRowStretch(6, 1);

@@ -4,7 +4,7 @@ namespace vantix::editor {
 
 namespace {
 
-QString caption(const QString &verb, const UndoEntry &entry, const QStringList &words)
+QString entryCaption(const QString &verb, const UndoEntry &entry, const QStringList &words)
 {
     QString text = verb + u' ' + words.value(entry.kind - 1);
     if (!entry.before.description.isEmpty())
@@ -60,12 +60,12 @@ void UndoList::replaceObject(int oldIdentity, int newIdentity)
 
 QString UndoList::undoCaption(const QStringList &words) const
 {
-    return canUndo() ? caption(QStringLiteral("Ångra"), m_entries.at(m_index), words) : QString();
+    return canUndo() ? entryCaption(QStringLiteral("Ångra"), m_entries.at(m_index), words) : QString();
 }
 
 QString UndoList::redoCaption(const QStringList &words) const
 {
-    return canRedo() ? caption(QStringLiteral("Gör om"), m_entries.at(m_index + 1), words) : QString();
+    return canRedo() ? entryCaption(QStringLiteral("Gör om"), m_entries.at(m_index + 1), words) : QString();
 }
 
 } // namespace vantix::editor

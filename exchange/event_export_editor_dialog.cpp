@@ -70,7 +70,7 @@ QLabel *caption(QWidget *parent, const char *name, const QString &text)
     return label;
 }
 
-QLineEdit *lineEdit(QWidget *parent, const char *name)
+QLineEdit *exportLineEdit(QWidget *parent, const char *name)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -146,7 +146,7 @@ EventExportEditor::EventExportEditor(const QString &hostFieldList, QWidget *pare
     auto *bottom = new QHBoxLayout;
     m_autoExport = checkBox(m_back, "cbAutoExport", QStringLiteral("Autoexport"));
     m_exportButton = checkBox(m_back, "cbExportButton", QStringLiteral("Exportknapp"));
-    m_client = lineEdit(m_back, "edClient");
+    m_client = exportLineEdit(m_back, "edClient");
     m_client->hide();
     m_application = new QComboBox(m_back);
     m_application->setObjectName(QStringLiteral("cbApplication"));
@@ -182,7 +182,7 @@ EventExportEditor::EventExportEditor(const QString &hostFieldList, QWidget *pare
 void EventExportEditor::buildDestination(QWidget *panel)
 {
     auto *grid = new QGridLayout(panel);
-    m_folder = lineEdit(panel, "edDestination");
+    m_folder = exportLineEdit(panel, "edDestination");
     auto *browse = new QToolButton(panel);
     browse->setObjectName(QStringLiteral("btBrowse"));
     browse->setText(QStringLiteral("..."));
@@ -210,9 +210,9 @@ void EventExportEditor::buildDestination(QWidget *panel)
     m_naming->setObjectName(QStringLiteral("pcNaming"));
     auto *numberedPage = new QWidget(m_naming);
     auto *numbered = new QHBoxLayout(numberedPage);
-    m_extension = lineEdit(numberedPage, "edExtension");
-    m_prefix = lineEdit(numberedPage, "edPrefix");
-    m_suffix = lineEdit(numberedPage, "edSuffix");
+    m_extension = exportLineEdit(numberedPage, "edExtension");
+    m_prefix = exportLineEdit(numberedPage, "edPrefix");
+    m_suffix = exportLineEdit(numberedPage, "edSuffix");
     m_digits = new QSpinBox(numberedPage);
     m_digits->setObjectName(QStringLiteral("seDigits"));
     m_digits->setRange(2, 9999);
@@ -226,7 +226,7 @@ void EventExportEditor::buildDestination(QWidget *panel)
     numbered->addWidget(m_digits);
     auto *singlePage = new QWidget(m_naming);
     auto *single = new QHBoxLayout(singlePage);
-    m_fileName = lineEdit(singlePage, "edFileName");
+    m_fileName = exportLineEdit(singlePage, "edFileName");
     single->addWidget(caption(singlePage, "laFileName", QStringLiteral("Filnamn")));
     single->addWidget(m_fileName, 1);
     m_naming->addWidget(numberedPage);
@@ -267,7 +267,7 @@ QWidget *EventExportEditor::buildEventsTab()
     grid->addWidget(caption(page, "laValues", QStringLiteral("Värden")), 0, 1);
     for (int i = 0; i < 6; ++i) {
         m_events[i] = checkBox(page, kEventBoxNames[i], QString::fromUtf8(kEventTexts[i]));
-        m_codes[i] = lineEdit(page, (QByteArray("edCode") + QByteArray::number(i + 1)).constData());
+        m_codes[i] = exportLineEdit(page, (QByteArray("edCode") + QByteArray::number(i + 1)).constData());
         grid->addWidget(m_events[i], i + 1, 0);
         grid->addWidget(m_codes[i], i + 1, 1);
     }

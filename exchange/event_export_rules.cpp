@@ -7,7 +7,7 @@ namespace vantix::exchange {
 
 namespace {
 
-QString semicolonsToTabs(QString text)
+QString rulesSemicolonsToTabs(QString text)
 {
     return text.replace(QLatin1Char(';'), QLatin1Char('\t'));
 }
@@ -64,7 +64,7 @@ QString EventExportCode(int event, const QString &eventsValue)
     if (event < 1 || event > EventExportKeys().size())
         return {};
     const QString &key = EventExportKeys()[event - 1];
-    const QString events = semicolonsToTabs(eventsValue);
+    const QString events = rulesSemicolonsToTabs(eventsValue);
     if (!HasProp(key, events))
         return DefaultEventExportCodes()[event - 1];
     return GetPropValue(key, events);

@@ -17,7 +17,7 @@ std::pair<QString, QString> splitItem(const QString &item)
     return {item.left(eq), item.mid(eq + 1)};
 }
 
-QString valueOf(const QString &list, const QString &name, QChar separator)
+QString mappingValueOf(const QString &list, const QString &name, QChar separator)
 {
     for (const QString &item : list.split(separator, Qt::SkipEmptyParts)) {
         const qsizetype eq = item.indexOf(QLatin1Char('='));
@@ -31,7 +31,7 @@ QString descriptionOf(const QString &descriptions, const QString &name)
 {
     QString lines = descriptions;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return valueOf(lines, name, QLatin1Char('\n'));
+    return mappingValueOf(lines, name, QLatin1Char('\n'));
 }
 
 MappingIcon iconOf(const QString &description)
@@ -103,7 +103,7 @@ MappingRows BuildMappingRows(const QString &destinationFields, const QString &fi
                 row.typeText = GetPropValue(QStringLiteral("FieldType"), description);
         }
         row.icon = iconOf(description);
-        row.formula = valueOf(fieldDefinitions, name, QLatin1Char('\t'));
+        row.formula = mappingValueOf(fieldDefinitions, name, QLatin1Char('\t'));
         rows.push_back(row);
     }
     return rows;

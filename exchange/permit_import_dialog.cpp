@@ -22,7 +22,7 @@ namespace vantix::exchange {
 
 namespace {
 
-const QChar kTab = QLatin1Char('\t');
+const QChar kDialogTab = QLatin1Char('\t');
 
 NewCardRules currentRules()
 {
@@ -50,7 +50,7 @@ PermitImportDialog::PermitImportDialog(database::CardDatabase &cards, const QStr
     const PermitImportSettings &s = CurrentPermitImportSettings();
     const QString parse = GetImportParseSettings(s, PermitImport().projectName);
     for (int row = 0; row < files.size(); ++row) {
-        const QStringList parts = files[row].split(kTab);
+        const QStringList parts = files[row].split(kDialogTab);
         const QString name = parts.value(0);
         lvFiles->setItem(row, 0, new QTableWidgetItem(name));
         lvFiles->setItem(row, 1, new QTableWidgetItem(parts.value(1)));

@@ -11,7 +11,7 @@ namespace vantix::exchange {
 
 namespace {
 
-const QChar kTab = QLatin1Char('\t');
+const QChar kFilesTab = QLatin1Char('\t');
 
 // Replaces the value of an item of the same name (ignoring case) in place,
 // or appends the item.
@@ -87,7 +87,7 @@ QString GetImportParseSettings(const PermitImportSettings &settings, const QStri
     add("TextDelimiter", settings.textDelimiter);
     add("FieldNames", settings.fieldNamesIncluded ? QStringLiteral("1") : QStringLiteral("0"));
     add("Project", projectName);
-    return items.join(kTab);
+    return items.join(kFilesTab);
 }
 
 QString DecodeFieldDelimiter(const QString &setting)
@@ -144,7 +144,7 @@ ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseS
         QString line = lines[index];
         if (delimiter != QLatin1String("\t"))
             line.replace(delimiter, QStringLiteral("\t"));
-        const QStringList items = line.isEmpty() ? QStringList() : line.split(kTab);
+        const QStringList items = line.isEmpty() ? QStringList() : line.split(kFilesTab);
         if (index == 0) {
             if (namesLine) {
                 for (const QString &item : items)
@@ -166,7 +166,7 @@ ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseS
             }
             putItem(record, StripTextDelimiter(name, textDelimiter), StripTextDelimiter(value, textDelimiter));
         }
-        result.records << record.join(kTab);
+        result.records << record.join(kFilesTab);
     }
     return result;
 }
@@ -209,7 +209,7 @@ ImportFileRecords ParseImportXml(const QString &fileNameOrText)
     for (const QDomElement &element : recordElements) {
         QStringList record;
         collectTextElements(element, record);
-        result.records << record.join(kTab);
+        result.records << record.join(kFilesTab);
     }
     return result;
 }
@@ -233,7 +233,7 @@ QStringList ListImportFileFields(const QString &fileName, const QString &parseSe
     QStringList names;
     if (read.records.isEmpty())
         return names;
-    for (const QString &item : read.records.first().split(kTab, Qt::SkipEmptyParts))
+    for (const QString &item : read.records.first().split(kFilesTab, Qt::SkipEmptyParts))
         names << ImportItemName(item);
     return names;
 }

@@ -19,7 +19,7 @@ namespace vantix::exchange {
 
 namespace {
 
-const QChar kTab = QLatin1Char('\t');
+const QChar kRunTab = QLatin1Char('\t');
 
 bool isKeyItem(const QString &name)
 {
@@ -51,7 +51,7 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
                                 const NewCardRules &rules)
 {
     QStringList items;
-    for (const QString &item : record.split(kTab, Qt::SkipEmptyParts))
+    for (const QString &item : record.split(kRunTab, Qt::SkipEmptyParts))
         if (!isKeyItem(ImportItemName(item)))
             items << item;
     if (record.isEmpty())
@@ -75,7 +75,7 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
     };
     database::ClearLastDbError();
     const qint64 personId =
-        database::ResolvePersonForNewCard(connection, items.join(kTab), rules.personCheck, watched);
+        database::ResolvePersonForNewCard(connection, items.join(kRunTab), rules.personCheck, watched);
     if (personId < 0) {
         if (cancelled)
             return {RecordOutcome::Skipped, {}, -1};

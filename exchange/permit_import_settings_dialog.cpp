@@ -37,7 +37,7 @@ QString withSeparator(const QString &folder)
     return folder + QLatin1Char('/');
 }
 
-database::CardColumns dataColumns(database::CardDatabase &cards)
+database::CardColumns settingsDataColumns(database::CardDatabase &cards)
 {
     database::CardColumns columns;
     if (cards.connection())
@@ -215,7 +215,7 @@ void PermitImportSettingsDialog::editFormats()
     QString destinations;
     QString info;
     if (database::CardDatabase *cards = PermitImport().cards) {
-        const database::CardColumns columns = dataColumns(*cards);
+        const database::CardColumns columns = settingsDataColumns(*cards);
         destinations = MarkDeliveryAddressLabels(cards->fields().ListEditableFieldsVisibleFirst(columns, true, false));
         info = cards->fields().ListEditableFieldsVisibleFirst(columns, false, true).replace(QLatin1Char('\t'), QLatin1Char(';'));
     }

@@ -27,7 +27,7 @@ QStringList splitList(const QString &value)
 }
 
 // The value of the first line whose name equals `name` ignoring case.
-std::optional<QString> valueOf(const QStringList &lines, const QString &name)
+std::optional<QString> definitionValueOf(const QStringList &lines, const QString &name)
 {
     for (const QString &line : lines) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -80,16 +80,16 @@ QStringList ReportDefinitionLines(const ReportDefinition &d)
 ReportDefinition ParseReportDefinition(const QStringList &lines)
 {
     ReportDefinition d;
-    d.fields = splitList(valueOf(lines, QStringLiteral("Fields")).value_or(QString()));
-    d.sorting = splitList(valueOf(lines, QStringLiteral("Sorting")).value_or(QString()));
-    d.rules = database::ReadFilterRules(valueOf(lines, QStringLiteral("Rules")).value_or(QString()),
+    d.fields = splitList(definitionValueOf(lines, QStringLiteral("Fields")).value_or(QString()));
+    d.sorting = splitList(definitionValueOf(lines, QStringLiteral("Sorting")).value_or(QString()));
+    d.rules = database::ReadFilterRules(definitionValueOf(lines, QStringLiteral("Rules")).value_or(QString()),
                                         QLatin1Char(';'));
-    d.columnWidths = splitList(valueOf(lines, QStringLiteral("ColumnWidths")).value_or(QString()));
-    const auto printOut = valueOf(lines, QStringLiteral("PrintOut"));
+    d.columnWidths = splitList(definitionValueOf(lines, QStringLiteral("ColumnWidths")).value_or(QString()));
+    const auto printOut = definitionValueOf(lines, QStringLiteral("PrintOut"));
     d.hasPrintOut = printOut.has_value() && !printOut->isEmpty();
     d.printOut = splitList(printOut.value_or(QString()));
-    d.layout = valueOf(lines, QStringLiteral("Layout")).value_or(QString());
-    d.currentDataset = valueOf(lines, QStringLiteral("CurrentDataset")).value_or(QString()) == QLatin1String("1");
+    d.layout = definitionValueOf(lines, QStringLiteral("Layout")).value_or(QString());
+    d.currentDataset = definitionValueOf(lines, QStringLiteral("CurrentDataset")).value_or(QString()) == QLatin1String("1");
     return d;
 }
 
@@ -123,13 +123,13 @@ int OutputKindOf(const ReportDefinition &definition)
 {
     if (!definition.hasPrintOut)
         return 255;
-    const auto method = valueOf(definition.printOut, QStringLiteral("Method"));
+    const auto method = definitionValueOf(definition.printOut, QStringLiteral("Method"));
     return method && method->compare(QLatin1String("File"), Qt::CaseInsensitive) == 0 ? 1 : 0;
 }
 
 QString PrintOutPrinter(const ReportDefinition &definition)
 {
-    return valueOf(definition.printOut, QStringLiteral("Printer")).value_or(QString());
+    return definitionValueOf(definition.printOut, QStringLiteral("Printer")).value_or(QString());
 }
 
 QString ReportFilePath(const QString &folder, const QString &reportName)

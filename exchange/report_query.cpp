@@ -24,7 +24,7 @@ std::optional<QDate> &todayOverride()
     return date;
 }
 
-QString itemName(const QString &item)
+QString queryItemName(const QString &item)
 {
     const qsizetype eq = item.indexOf(QLatin1Char('='));
     return eq < 0 ? item : item.left(eq);
@@ -44,7 +44,7 @@ QStringList items(const QString &tabList)
 std::optional<QString> valueIn(const QStringList &list, const QString &name)
 {
     for (const QString &item : list)
-        if (item.indexOf(QLatin1Char('=')) >= 0 && itemName(item).compare(name, Qt::CaseInsensitive) == 0)
+        if (item.indexOf(QLatin1Char('=')) >= 0 && queryItemName(item).compare(name, Qt::CaseInsensitive) == 0)
             return itemValue(item);
     return std::nullopt;
 }
@@ -56,7 +56,7 @@ QString unknownName(const QString &name)
         .arg(name);
 }
 
-QString stripBrackets(QString name)
+QString queryStripBrackets(QString name)
 {
     name = name.trimmed();
     if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
@@ -145,14 +145,14 @@ QString ReportFieldName(const QString &label)
 {
     for (const QString &item : items(CurrentReportContext().fieldDisplayNames))
         if (itemValue(item).compare(label, Qt::CaseInsensitive) == 0 && item.contains(QLatin1Char('=')))
-            return itemName(item);
+            return queryItemName(item);
     return {};
 }
 
 bool IsReportField(const QString &name)
 {
     for (const QString &item : items(CurrentReportContext().fieldDisplayNames))
-        if (itemName(item).compare(name, Qt::CaseInsensitive) == 0)
+        if (queryItemName(item).compare(name, Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -161,7 +161,7 @@ QStringList ReportFieldNames()
 {
     QStringList names;
     for (const QString &item : items(CurrentReportContext().fieldDisplayNames))
-        names << itemName(item);
+        names << queryItemName(item);
     return names;
 }
 
@@ -237,7 +237,7 @@ SqlFragment ReportQuerySql(const ReportQueryRequest &request)
                 wanted << QString::fromLatin1(key);
     QStringList columns;
     for (const QString &name : wanted) {
-        const auto quoted = names.column(stripBrackets(name));
+        const auto quoted = names.column(queryStripBrackets(name));
         if (!quoted)
             return SqlFragment::Failed(unknownName(name));
         columns << *quoted;
@@ -255,7 +255,7 @@ SqlFragment ReportQuerySql(const ReportQueryRequest &request)
     for (const QString &item : request.sorting) {
         if (item.trimmed().isEmpty())
             continue;
-        const auto quoted = names.column(stripBrackets(item));
+        const auto quoted = names.column(queryStripBrackets(item));
         if (!quoted)
             return SqlFragment::Failed(unknownName(item));
         order << *quoted;
@@ -300,7 +300,7 @@ std::optional<ReportDataSet> OpenReportQuery(const ReportQueryRequest &request, 
     for (const QString &name : shown) {
         if (!request.fields.isEmpty() && !request.fields.contains(name, Qt::CaseInsensitive))
             continue;
-        const int index = data.columnIndex(stripBrackets(name));
+        const int index = data.columnIndex(queryStripBrackets(name));
         if (index >= 0 && !data.visible.contains(index))
             data.visible << index;
     }

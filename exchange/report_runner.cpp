@@ -28,7 +28,7 @@ ReportFileChooser &fileChooser()
     return chooser;
 }
 
-void inform(const QString &text, int icon = MbIconInformation)
+void informRun(const QString &text, int icon = MbIconInformation)
 {
     ShowMessage({ApplicationTitle(), text, icon});
 }
@@ -185,7 +185,7 @@ QStringList ReportFieldsToShow(const QStringList &fields, bool translatedMessage
                 ? TranslateText(QStringLiteral("The fields %s are missing and have been removed from this report."),
                                 swedish)
                 : swedish;
-        inform(QString(text).replace(QStringLiteral("%s"), checked.dropped.join(QStringLiteral(", "))));
+        informRun(QString(text).replace(QStringLiteral("%s"), checked.dropped.join(QStringLiteral(", "))));
     }
     return checked.kept.isEmpty() ? ReportFieldNames() : checked.kept;
 }
@@ -201,7 +201,7 @@ void RunReport(const QString &reportName, int outputKind, bool freeQueryAfter)
         return;
     const QString folder = EffectiveReportDirectory();
     if (!ReportFileExists(folder, reportName)) {
-        inform(TranslateText(QStringLiteral("Report %s is missing"), QStringLiteral("Rapporten %s saknas."))
+        informRun(TranslateText(QStringLiteral("Report %s is missing"), QStringLiteral("Rapporten %s saknas."))
                    .replace(QStringLiteral("%s"), reportName));
         return;
     }
@@ -211,7 +211,7 @@ void RunReport(const QString &reportName, int outputKind, bool freeQueryAfter)
 
     const auto definition = ReadReportDefinition(ReportFilePath(folder, reportName));
     if (!definition) {
-        inform(TranslateText(QStringLiteral("Report %s is missing"), QStringLiteral("Rapporten %s saknas."))
+        informRun(TranslateText(QStringLiteral("Report %s is missing"), QStringLiteral("Rapporten %s saknas."))
                    .replace(QStringLiteral("%s"), reportName));
         return;
     }
@@ -219,7 +219,7 @@ void RunReport(const QString &reportName, int outputKind, bool freeQueryAfter)
     const bool toFile = OutputKindOf(*definition) == 1;
     const QString layoutFile = toFile ? QString() : ResolveReportLayout(folder, reportName, definition->layout);
     if (!toFile && layoutFile.isEmpty()) {
-        inform(TranslateText(QStringLiteral("Layout is missing."), QStringLiteral("Layout saknas.")));
+        informRun(TranslateText(QStringLiteral("Layout is missing."), QStringLiteral("Layout saknas.")));
         return;
     }
     ReportQueryRequest request;
@@ -230,12 +230,12 @@ void RunReport(const QString &reportName, int outputKind, bool freeQueryAfter)
     QString error;
     const auto data = OpenReportQuery(request, &error);
     if (!data) {
-        inform(QStringLiteral("Error in report.") + (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + error),
+        informRun(QStringLiteral("Error in report.") + (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + error),
                MbIconError);
         return;
     }
     if (data->rowCount() == 0) {
-        inform(TranslateText(QStringLiteral("Nothing to report."), QStringLiteral("Inget att rapportera.")));
+        informRun(TranslateText(QStringLiteral("Nothing to report."), QStringLiteral("Inget att rapportera.")));
         return;
     }
     if (toFile) {

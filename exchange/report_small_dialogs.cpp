@@ -20,7 +20,7 @@ namespace vantix::exchange {
 
 namespace {
 
-QDialogButtonBox *okCancel(QDialog *dialog)
+QDialogButtonBox *smallOkCancel(QDialog *dialog)
 {
     auto *buttons = new QDialogButtonBox(dialog);
     buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole)->setObjectName(QStringLiteral("btOK"));
@@ -60,7 +60,7 @@ bool runStringDialog(const QString &caption, const QString &prompt, QString &val
     edit->setObjectName(QStringLiteral("Edit1"));
     layout->addWidget(label);
     layout->addWidget(edit);
-    layout->addWidget(okCancel(&dialog));
+    layout->addWidget(smallOkCancel(&dialog));
     TranslateForm(&dialog, QStringLiteral("dlgGenEditString;Label1"), true);
     // The caller's caption and prompt are shown as given.
     dialog.setWindowTitle(caption);
@@ -133,7 +133,7 @@ bool SelectFields(QStringList &selected, const QStringList &allFields, const QSt
     row->addWidget(none);
     row->addStretch();
     layout->addLayout(row);
-    layout->addWidget(okCancel(&dialog));
+    layout->addWidget(smallOkCancel(&dialog));
     TranslateForm(&dialog, {}, true);
     for (const FieldChoice &choice : FieldChoices(selected, allFields, hiddenFields, excluded)) {
         auto *item = new QListWidgetItem(choice.label, list);
@@ -198,7 +198,7 @@ bool EditSortItem(QString &field, int &order, const QStringList &fields, const Q
     layout->addWidget(cbFields);
     layout->addWidget(orderLabel);
     layout->addWidget(cbOrder);
-    layout->addWidget(okCancel(&dialog));
+    layout->addWidget(smallOkCancel(&dialog));
     TranslateForm(&dialog, {}, true);
     int current = 0;
     for (int i = 0; i < fields.size(); ++i) {
@@ -237,7 +237,7 @@ bool EditSortOrder(QStringList &sort, const QStringList &fields)
     list->header()->resizeSection(0, 190);
     list->header()->resizeSection(1, 120);
     layout->addWidget(list);
-    layout->addWidget(okCancel(&dialog));
+    layout->addWidget(smallOkCancel(&dialog));
     TranslateForm(&dialog, {}, true);
     const QStringList orderNames = SortOrderNames();
     auto setRow = [&](QTreeWidgetItem *row, const QString &name, bool descending) {

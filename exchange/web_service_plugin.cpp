@@ -20,7 +20,7 @@ struct WebServicePluginState
     platform::GenericDllPtr dll;
 };
 
-WebServicePluginState &state()
+WebServicePluginState &pluginState()
 {
     static WebServicePluginState s;
     return s;
@@ -59,7 +59,7 @@ QString FindWebServicePluginIn(const QStringList &folders, const QString &custom
 
 bool FindWebServicePlugin(const QString &projectFolder)
 {
-    WebServicePluginState &s = state();
+    WebServicePluginState &s = pluginState();
     if (s.found)
         return true;
     QStringList folders = platform::PluginSearchFolders(projectFolder, GetAppFolder(), platform::ProjectPluginsAllowed());
@@ -71,24 +71,24 @@ bool FindWebServicePlugin(const QString &projectFolder)
 
 bool WebServicePluginFound()
 {
-    return state().found;
+    return pluginState().found;
 }
 
 QString WebServicePluginPath()
 {
-    return state().path;
+    return pluginState().path;
 }
 
 void ResetWebServicePlugin()
 {
-    WebServicePluginState &s = state();
+    WebServicePluginState &s = pluginState();
     platform::FreeGenericDll(s.dll);
     s = WebServicePluginState{};
 }
 
 int CallWebServicePlugin(int command, QString &data)
 {
-    WebServicePluginState &s = state();
+    WebServicePluginState &s = pluginState();
     if (!s.found)
         return platform::kPluginNotLoaded;
     if (!s.dll && !platform::LoadGenericDll(s.path, s.dll)) {

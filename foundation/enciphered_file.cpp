@@ -12,7 +12,7 @@ namespace vantix {
 
 namespace {
 
-constexpr int kBlock = TBlowfish::kBlockSize;
+constexpr int kFileBlock = TBlowfish::kBlockSize;
 
 void setOk(bool *ok, bool value)
 {
@@ -41,14 +41,14 @@ QByteArray EncipherTextBytes(const QString &key, const QString &iv, const QByteA
     bf.SetKey(key);
     bf.SetIV(iv);
     QByteArray out;
-    out.reserve((plain.size() + kBlock - 1) / kBlock * kBlock);
-    for (qsizetype pos = 0; pos < plain.size(); pos += kBlock) {
-        std::uint8_t block[kBlock] = {};
-        const qsizetype n = std::min<qsizetype>(kBlock, plain.size() - pos);
+    out.reserve((plain.size() + kFileBlock - 1) / kFileBlock * kFileBlock);
+    for (qsizetype pos = 0; pos < plain.size(); pos += kFileBlock) {
+        std::uint8_t block[kFileBlock] = {};
+        const qsizetype n = std::min<qsizetype>(kFileBlock, plain.size() - pos);
         std::memcpy(block, plain.constData() + pos, std::size_t(n));
         if (bf.EncryptBlock(block, block) != 0)
             return {};
-        out.append(reinterpret_cast<const char *>(block), kBlock);
+        out.append(reinterpret_cast<const char *>(block), kFileBlock);
     }
     return out;
 }
@@ -61,9 +61,9 @@ QByteArray DecipherTextBytes(const QString &key, const QString &iv, const QByteA
     bf.SetIV(iv);
     QByteArray out;
     out.reserve(cipher.size());
-    for (qsizetype pos = 0; pos < cipher.size(); pos += kBlock) {
-        std::uint8_t block[kBlock] = {};
-        const qsizetype n = std::min<qsizetype>(kBlock, cipher.size() - pos);
+    for (qsizetype pos = 0; pos < cipher.size(); pos += kFileBlock) {
+        std::uint8_t block[kFileBlock] = {};
+        const qsizetype n = std::min<qsizetype>(kFileBlock, cipher.size() - pos);
         std::memcpy(block, cipher.constData() + pos, std::size_t(n));
         if (bf.DecryptBlock(block, block) != 0)
             return {};

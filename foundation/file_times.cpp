@@ -34,7 +34,7 @@ timespec ToTimespec(DateTimeValue value)
 }
 
 // Order of year, month and day in the locale's short date format.
-QString DateOrder(const QString &format)
+QString FormatDateOrder(const QString &format)
 {
     QString order;
     for (const QChar ch : format.toLower())
@@ -53,7 +53,7 @@ bool ReadLocalDateTime(const QString &text, DateTimeValue *value)
     if (!match.hasMatch())
         return false;
     const bool isoOrder = match.captured(1).size() == 4;
-    const QString order = isoOrder ? QStringLiteral("ymd") : DateOrder(CurrentFormat().shortDateFormat);
+    const QString order = isoOrder ? QStringLiteral("ymd") : FormatDateOrder(CurrentFormat().shortDateFormat);
     int year = 0, month = 0, day = 0;
     for (int i = 0; i < 3; ++i) {
         const int number = match.captured(i + 1).toInt();

@@ -10,7 +10,7 @@ namespace vantix {
 
 namespace {
 
-std::optional<FormatSettings> &current()
+std::optional<FormatSettings> &currentFormat()
 {
     static std::optional<FormatSettings> settings;
     return settings;
@@ -83,7 +83,7 @@ FormatSettings FormatSettings::FromSystem()
 
 const FormatSettings &CurrentFormat()
 {
-    auto &s = current();
+    auto &s = currentFormat();
     if (!s)
         s = FormatSettings::FromSystem();
     return *s;
@@ -91,7 +91,7 @@ const FormatSettings &CurrentFormat()
 
 void SetCurrentFormat(const FormatSettings &settings)
 {
-    current() = settings;
+    currentFormat() = settings;
 }
 
 QDateTime Now()

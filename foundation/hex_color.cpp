@@ -4,7 +4,7 @@ namespace vantix {
 
 namespace {
 
-int hexDigit(QChar c)
+int colorHexDigit(QChar c)
 {
     const char16_t u = c.unicode();
     if (u >= '0' && u <= '9')
@@ -32,7 +32,7 @@ HexValue ReadHexInt64(const QString &text)
     std::uint64_t acc = 0;
     int significant = 0;
     for (const QChar c : digits) {
-        const int d = hexDigit(c);
+        const int d = colorHexDigit(c);
         if (d < 0)
             return result;
         if (significant > 0 || d != 0)
@@ -67,8 +67,8 @@ bool SplitHexColor(const QString &text, int &red, int &green, int &blue)
         return false;
     int bytes[3];
     for (int i = 0; i < 3; ++i) {
-        const int high = hexDigit(digits[2 * i]);
-        const int low = hexDigit(digits[2 * i + 1]);
+        const int high = colorHexDigit(digits[2 * i]);
+        const int low = colorHexDigit(digits[2 * i + 1]);
         if (high < 0 || low < 0)
             return false;
         bytes[i] = high * 16 + low;

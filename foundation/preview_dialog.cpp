@@ -32,7 +32,7 @@ constexpr int kShadow = 9;
 constexpr int kPageOffset = 8; // page position inside the scroll box
 constexpr int kMitchell = 6;
 
-TdlgPreview *current = nullptr;
+TdlgPreview *currentPreview = nullptr;
 
 QFrame *line(QFrame::Shape shape, QWidget *parent, const char *name)
 {
@@ -275,18 +275,18 @@ void TdlgPreview::changeEvent(QEvent *event)
 
 TdlgPreview *PreviewDialog()
 {
-    return current;
+    return currentPreview;
 }
 
 int ShowPreviewDialog(QImage &page, bool showPrint, bool showNext)
 {
     TdlgPreview dialog;
-    current = &dialog;
+    currentPreview = &dialog;
     PreviewPrinted = false;
     PreviewNextPage = false;
     dialog.preparePage(page, showPrint, showNext);
     const int result = dialog.exec();
-    current = nullptr;
+    currentPreview = nullptr;
     return result;
 }
 

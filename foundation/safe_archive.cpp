@@ -29,7 +29,7 @@ namespace vantix {
 
 namespace {
 
-constexpr int kBlock = TBlowfish::kBlockSize;
+constexpr int kArchiveBlock = TBlowfish::kBlockSize;
 constexpr qint64 kReadPiece = 61440;
 constexpr qint64 kInflatePiece = 4096;
 constexpr qint64 kStreamPiece = 1024;
@@ -352,12 +352,12 @@ int OpenSafeArchive(const QString &archiveFile, const QString &key, bool useTemp
         pending += piece;
         // Whole blocks as they come; a short last block is zero-filled and
         // cut back after deciphering.
-        const qsizetype length = atEnd ? pending.size() : pending.size() / kBlock * kBlock;
+        const qsizetype length = atEnd ? pending.size() : pending.size() / kArchiveBlock * kArchiveBlock;
         QByteArray blocks = pending.left(length);
         pending.remove(0, length);
-        blocks.resize((length + kBlock - 1) / kBlock * kBlock, '\0');
+        blocks.resize((length + kArchiveBlock - 1) / kArchiveBlock * kArchiveBlock, '\0');
         auto *p = reinterpret_cast<std::uint8_t *>(blocks.data());
-        for (qsizetype pos = 0; pos < blocks.size(); pos += kBlock)
+        for (qsizetype pos = 0; pos < blocks.size(); pos += kArchiveBlock)
             SharedBlowfishDecryptBlock(p + pos, p + pos);
         if (content.write(blocks.constData(), length) != length)
             return TempFileError;
@@ -369,16 +369,16 @@ int OpenSafeArchive(const QString &archiveFile, const QString &key, bool useTemp
 
     // The digest covers the enciphered body and uses its own key, so a
     // damaged body is told apart from a wrong key.
-    if (digestBlock.size() < kSafeArchiveDigestSize || bodySize <= kBlock)
+    if (digestBlock.size() < kSafeArchiveDigestSize || bodySize <= kArchiveBlock)
         return Corrupt;
     if (DecipherSafeDigest(digestBlock) != digest.toLatin1())
         return Damaged;
-    if (!content.seek(0) || content.read(kBlock) != ToAnsi(CipherKeys().ArchiveCheckText))
+    if (!content.seek(0) || content.read(kArchiveBlock) != ToAnsi(CipherKeys().ArchiveCheckText))
         return WrongKey;
     archive->contentSize = std::max<qint64>(bodySize - kSafeArchivePadding, 0);
 
     QByteArray index;
-    qint64 pos = kBlock;
+    qint64 pos = kArchiveBlock;
     qint64 end = -1;
     if (!content.seek(pos))
         return StreamError;

@@ -11,7 +11,7 @@ namespace vantix {
 
 namespace {
 
-constexpr int kBlock = TBlowfish::kBlockSize;
+constexpr int kFormatBlock = TBlowfish::kBlockSize;
 constexpr int kBodyKeySize = 56;
 
 bool writeAll(QIODevice &out, const char *data, qsizetype size)
@@ -56,7 +56,7 @@ QByteArray EncipherSafeDigest(const QByteArray &digestText)
     SharedBlowfishSetIV(ToAnsi(keys.ArchiveDigestIV));
     QByteArray block = digestText.leftJustified(kSafeArchiveDigestSize, '\0', true);
     auto *p = reinterpret_cast<std::uint8_t *>(block.data());
-    for (int pos = 0; pos < kSafeArchiveDigestSize; pos += kBlock)
+    for (int pos = 0; pos < kSafeArchiveDigestSize; pos += kFormatBlock)
         SharedBlowfishEncryptBlock(p + pos, p + pos);
     return block;
 }
@@ -70,7 +70,7 @@ QByteArray DecipherSafeDigest(const QByteArray &digestBlock)
     SharedBlowfishSetIV(ToAnsi(keys.ArchiveDigestIV));
     QByteArray text = digestBlock;
     auto *p = reinterpret_cast<std::uint8_t *>(text.data());
-    for (int pos = 0; pos < kSafeArchiveDigestSize; pos += kBlock)
+    for (int pos = 0; pos < kSafeArchiveDigestSize; pos += kFormatBlock)
         SharedBlowfishDecryptBlock(p + pos, p + pos);
     return text;
 }
@@ -91,9 +91,9 @@ bool WriteSafeArchiveData(QIODevice &out, const QByteArray &header, const QByteA
 
     QByteArray pending = indexPart;
     auto encipherWhole = [&]() {
-        const qsizetype whole = pending.size() / kBlock * kBlock;
+        const qsizetype whole = pending.size() / kFormatBlock * kFormatBlock;
         auto *p = reinterpret_cast<std::uint8_t *>(pending.data());
-        for (qsizetype pos = 0; pos < whole; pos += kBlock)
+        for (qsizetype pos = 0; pos < whole; pos += kFormatBlock)
             SharedBlowfishEncryptBlock(p + pos, p + pos);
         RunningMD5Add(pending.constData(), whole);
         const bool ok = writeAll(out, pending.constData(), whole);
@@ -113,7 +113,7 @@ bool WriteSafeArchiveData(QIODevice &out, const QByteArray &header, const QByteA
     if (!pending.isEmpty()) {
         // The last block is cut back to the plain bytes it covers.
         const qsizetype n = pending.size();
-        std::uint8_t block[kBlock] = {};
+        std::uint8_t block[kFormatBlock] = {};
         std::memcpy(block, pending.constData(), std::size_t(n));
         SharedBlowfishEncryptBlock(block, block);
         RunningMD5Add(reinterpret_cast<const char *>(block), n);

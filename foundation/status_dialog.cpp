@@ -24,10 +24,10 @@ std::function<void()> StatusAbortCallback;
 
 namespace {
 
-constexpr int kClientWidth = 464;
+constexpr int kStatusClientWidth = 464;
 // Title bar and borders: the layout's 65-pixel client area belongs to the
 // 101-pixel window.
-constexpr int kFrameHeight = kStatusHeight - 65;
+constexpr int kStatusFrameHeight = kStatusHeight - 65;
 
 struct StatusModule
 {
@@ -38,7 +38,7 @@ struct StatusModule
     std::unique_ptr<OperationGuard> guard;
 };
 
-StatusModule &module()
+StatusModule &statusModule()
 {
     static StatusModule m;
     return m;
@@ -46,7 +46,7 @@ StatusModule &module()
 
 TdlgDispStatus *ensureDialog()
 {
-    StatusModule &m = module();
+    StatusModule &m = statusModule();
     if (!m.dialog)
         m.dialog = new TdlgDispStatus;
     return m.dialog;
@@ -97,13 +97,13 @@ TdlgDispStatus::TdlgDispStatus(QWidget *parent)
 
 void TdlgDispStatus::setHeight(int windowHeight)
 {
-    const int client = windowHeight - kFrameHeight;
-    setFixedSize(kClientWidth, client);
-    pStatus->setGeometry(0, 0, kClientWidth, client);
-    lStat->setGeometry(8, 8, kClientWidth - 16, 65 - 16);
-    Bevel1->setGeometry(8, 65, kClientWidth - 16, 2);
+    const int client = windowHeight - kStatusFrameHeight;
+    setFixedSize(kStatusClientWidth, client);
+    pStatus->setGeometry(0, 0, kStatusClientWidth, client);
+    lStat->setGeometry(8, 8, kStatusClientWidth - 16, 65 - 16);
+    Bevel1->setGeometry(8, 65, kStatusClientWidth - 16, 2);
     btAbort->resize(75, 25);
-    btAbort->move(kClientWidth - btAbort->width() - 16, 65 + 6);
+    btAbort->move(kStatusClientWidth - btAbort->width() - 16, 65 + 6);
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
@@ -169,8 +169,8 @@ void TdlgDispStatus::tick()
 void TdlgDispStatus::closeEvent(QCloseEvent *event)
 {
     timdStat->stop();
-    if (module().dialog == this)
-        module().dialog = nullptr;
+    if (statusModule().dialog == this)
+        statusModule().dialog = nullptr;
     QDialog::closeEvent(event);
 }
 
@@ -185,7 +185,7 @@ void TdlgDispStatus::keyPressEvent(QKeyEvent *event)
 
 TdlgDispStatus *StatusDialog()
 {
-    return module().dialog;
+    return statusModule().dialog;
 }
 
 void SetStatusCaption(const QString &caption)
@@ -195,13 +195,13 @@ void SetStatusCaption(const QString &caption)
 
 void ShowStatus(const QString &message, bool)
 {
-    module().guard.reset();
+    statusModule().guard.reset();
     showPlain(message);
 }
 
 void ShowStatusTimed(const QString &message, int milliseconds, const QString &caption)
 {
-    module().guard.reset(); // a passing notice blocks nothing
+    statusModule().guard.reset(); // a passing notice blocks nothing
     TdlgDispStatus *dialog = ensureDialog();
     dialog->setMessage(message);
     dialog->showTimed(titleOr(caption), milliseconds);
@@ -210,7 +210,7 @@ void ShowStatusTimed(const QString &message, int milliseconds, const QString &ca
 
 void ShowStatusWithCancel(const QString &message, bool)
 {
-    StatusModule &m = module();
+    StatusModule &m = statusModule();
     TdlgDispStatus *dialog = ensureDialog();
     StatusAborted = false;
     if (!m.guard)
@@ -221,7 +221,7 @@ void ShowStatusWithCancel(const QString &message, bool)
 
 void UpdateStatus(const QString &message, bool refreshCaption)
 {
-    TdlgDispStatus *dialog = module().dialog;
+    TdlgDispStatus *dialog = statusModule().dialog;
     if (!dialog) {
         showPlain(message); // keeps a running operation's guard
         return;
@@ -234,7 +234,7 @@ void UpdateStatus(const QString &message, bool refreshCaption)
 
 void CloseStatus()
 {
-    StatusModule &m = module();
+    StatusModule &m = statusModule();
     if (m.dialog)
         m.dialog->close();
     m.guard.reset();

@@ -44,7 +44,7 @@ QString extensionOf(const QString &fileName)
     return QFileInfo(StoredToNative(fileName)).suffix().toLower();
 }
 
-int angleOf(const ImageControl &image)
+int imageAngleOf(const ImageControl &image)
 {
     const QString ang = GetTaggedValueCS(QStringLiteral("ang"), image.hint());
     return IsInteger(ang) ? static_cast<int>(ToInt64(ang).valueOr(0)) : 0;
@@ -122,7 +122,7 @@ void LayoutModel::LoadImageFromStream(ImageControl &image, const QString &fileNa
 
 bool LayoutModel::LoadMetafileObject(ImageControl &image)
 {
-    const int angle = angleOf(image);
+    const int angle = imageAngleOf(image);
     const bool turned = angle == 90 || angle == 270;
     const QString fln = image.fileReference;
     bool done = false;

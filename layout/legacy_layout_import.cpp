@@ -204,7 +204,7 @@ private:
     bool m_failed = false;
 };
 
-QString angleOf(Converter &c)
+QString importAngleOf(Converter &c)
 {
     QString angle = c.text("Angle");
     if (angle.startsWith(u"ang"))
@@ -280,7 +280,7 @@ QString convert(const QByteArray &t, const LegacyImportOptions &options, bool &f
     case Record::FixedText:
     case Record::DataText: {
         const bool data = kind == Record::DataText;
-        record = QString(data ? "typdtx\t" : "typftx\t") + c.box() + "ang" + angleOf(c) + '\t' +
+        record = QString(data ? "typdtx\t" : "typftx\t") + c.box() + "ang" + importAngleOf(c) + '\t' +
                  fontItems(c) + "col" + LegacyColorValue(c.text("Font.Color")) + '\t';
         QString dat;
         if (data) {
@@ -301,7 +301,7 @@ QString convert(const QByteArray &t, const LegacyImportOptions &options, bool &f
             record += "bcl" + LegacyColorValue(c.text("Color")) + "\tpcl-1\tpsz0,25\tknd0\tprn1\t";
         break;
     case Record::Barcode:
-        record = "typbam\t" + c.box() + "btpInterleaved2of5\tang" + angleOf(c) + "\ttdt" + c.text("Text") +
+        record = "typbam\t" + c.box() + "btpInterleaved2of5\tang" + importAngleOf(c) + "\ttdt" + c.text("Text") +
                  "\tdat" + c.text("DataField") + '\t';
         break;
     case Record::Image:

@@ -9,10 +9,10 @@ namespace {
 
 // One record: its bytes and its stated size (already checked to lie
 // inside the data). Offsets are counted from the record's first byte.
-class Record
+class MetafileRecord
 {
 public:
-    Record(const char *data, quint32 size)
+    MetafileRecord(const char *data, quint32 size)
         : m_data(data)
         , m_size(size)
     {}
@@ -182,7 +182,7 @@ constexpr qint64 kMaxDibSide = 1 << 16;
 
 // A device-independent bitmap stated by (offset, size) pairs: both parts
 // inside the record, and the pixel rows and colour table inside their parts.
-bool dibIsSound(const Record &r, qint64 offBmi, qint64 cbBmi, qint64 offBits, qint64 cbBits)
+bool dibIsSound(const MetafileRecord &r, qint64 offBmi, qint64 cbBmi, qint64 offBits, qint64 cbBits)
 {
     if (cbBmi == 0 && cbBits == 0)
         return true; // no bitmap
@@ -216,7 +216,7 @@ bool dibIsSound(const Record &r, qint64 offBmi, qint64 cbBmi, qint64 offBits, qi
 // A string of `chars` characters of charBytes each at offset. The
 // converter reads a count of 0 as "up to the terminating zero", which must
 // then lie inside the record.
-bool stringIsSound(const Record &r, qint64 offset, qint64 chars, int charBytes)
+bool stringIsSound(const MetafileRecord &r, qint64 offset, qint64 chars, int charBytes)
 {
     if (chars > 0)
         return r.holds(offset, chars * charBytes);
@@ -227,7 +227,7 @@ bool stringIsSound(const Record &r, qint64 offset, qint64 chars, int charBytes)
 }
 
 // One EMRTEXT structure at `at`: its string and its spacing array.
-bool textIsSound(const Record &r, qint64 at, int charBytes)
+bool textIsSound(const MetafileRecord &r, qint64 at, int charBytes)
 {
     if (!r.holds(at, 40))
         return false;
@@ -244,7 +244,7 @@ bool textIsSound(const Record &r, qint64 at, int charBytes)
 }
 
 // Region data (RGNDATAHEADER and its rectangles) of cbData bytes at `at`.
-bool regionIsSound(const Record &r, qint64 at, qint64 cbData)
+bool regionIsSound(const MetafileRecord &r, qint64 at, qint64 cbData)
 {
     if (!r.holds(at, cbData))
         return false;
@@ -257,7 +257,7 @@ bool regionIsSound(const Record &r, qint64 at, qint64 cbData)
 }
 
 // EMF+ records inside a comment: each one within the comment's data.
-bool emfPlusIsSound(const Record &r, qint64 at, qint64 length)
+bool emfPlusIsSound(const MetafileRecord &r, qint64 at, qint64 length)
 {
     qint64 pos = 0;
     while (pos < length) {
@@ -272,14 +272,14 @@ bool emfPlusIsSound(const Record &r, qint64 at, qint64 length)
     return true;
 }
 
-bool polyIsSound(const Record &r, quint32 type)
+bool polyIsSound(const MetafileRecord &r, quint32 type)
 {
     const qint64 count = r.u32(24);
     const bool small = type >= EmrPolyBezier16 && type <= EmrPolyLineTo16;
     return r.holds(28, count * (small ? 4 : 8));
 }
 
-bool polyPolyIsSound(const Record &r, quint32 type)
+bool polyPolyIsSound(const MetafileRecord &r, quint32 type)
 {
     const qint64 polygons = r.u32(24);
     const qint64 points = r.u32(28);
@@ -292,7 +292,7 @@ bool polyPolyIsSound(const Record &r, quint32 type)
     return sum <= points;
 }
 
-bool headerIsSound(const Record &r)
+bool headerIsSound(const MetafileRecord &r)
 {
     // The description is read whenever its offset is set.
     const qint64 descriptionChars = r.u32(60);
@@ -310,7 +310,7 @@ bool headerIsSound(const Record &r)
     return true;
 }
 
-bool recordIsSound(quint32 type, const Record &r)
+bool recordIsSound(quint32 type, const MetafileRecord &r)
 {
     if (r.size() < minimumSize(type))
         return false;
@@ -413,7 +413,7 @@ bool EmfIsSound(const QByteArray &emf)
         return false;
     const char *data = emf.constData();
     const qint64 total = emf.size();
-    const Record header(data, quint32(std::min<qint64>(total, 0xFFFFFFFF)));
+    const MetafileRecord header(data, quint32(std::min<qint64>(total, 0xFFFFFFFF)));
     if (header.u32(0) != EmrHeader || header.u32(40) != 0x464D4520)
         return false;
     const qint64 bytes = header.u32(48); // the whole metafile as the header states it
@@ -430,7 +430,7 @@ bool EmfIsSound(const QByteArray &emf)
             return false;
         if ((pos == 0) != (type == EmrHeader))
             return false;
-        if (!recordIsSound(type, Record(data + pos, quint32(size))))
+        if (!recordIsSound(type, MetafileRecord(data + pos, quint32(size))))
             return false;
         pos += size;
         if (type == EmrEof)

@@ -22,7 +22,7 @@ namespace {
 const QString kUndoTarget = QStringLiteral("Undo");
 const QString kSnapshotTarget = QStringLiteral("tEmpmOdE");
 
-bool keepsSideNames(const QString &file)
+bool keepsSideNamesOnSave(const QString &file)
 {
     const QString ext = QFileInfo(file).suffix().toLower();
     return ext == u"kva" || ext == u"kvb";
@@ -120,7 +120,7 @@ bool LayoutModel::saveToFile(const QString &target)
     m_editor.AddRecentFile(target);
     doc.LayoutChanged = false;
     m_recordsDropped = 0;
-    if (!keepsSideNames(target)) {
+    if (!keepsSideNamesOnSave(target)) {
         doc.MouldName.clear();
         doc.BackName.clear();
     }

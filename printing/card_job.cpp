@@ -43,14 +43,14 @@ PreviewShower &Shower()
     return shower;
 }
 
-QString Value(const char *key, const QString &record)
+QString CardJobValue(const char *key, const QString &record)
 {
     return GetLayoutValue(QString::fromLatin1(key), record);
 }
 
 double Mm(const char *key, const QString &record)
 {
-    return layout::ParseLayoutNumber(Value(key, record)).value;
+    return layout::ParseLayoutNumber(CardJobValue(key, record)).value;
 }
 
 // Held within +-16,777,216 pixels (as object boxes are): a damaged side
@@ -93,7 +93,7 @@ QString SideFile(const QString &layoutFile, const QString &name, const char *ext
 
 bool IsPlaceholderBack(const QString &line)
 {
-    return Value("tpe", line) == QLatin1String("b") || Value("bak", line) == QLatin1String("1");
+    return CardJobValue("tpe", line) == QLatin1String("b") || CardJobValue("bak", line) == QLatin1String("1");
 }
 
 void NewPage(QPainter &painter, QPrinter *printer, int outputKind)
@@ -285,18 +285,18 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true);
     engine.layoutFileName = layoutFile;
     const QString header = engine.frontLines.value(0);
-    const QString table = Value("tbl", header);
+    const QString table = CardJobValue("tbl", header);
     if (!table.isEmpty()) {
         const QString tableFile = SideFile(layoutFile, table, ".dat");
         if (QFileInfo(tableFile).isFile())
             LoadFieldTableFile(tableFile);
     }
-    const QString backName = Value("bak", header);
+    const QString backName = CardJobValue("bak", header);
     const QString backFile = backName.isEmpty() ? QString() : SideFile(layoutFile, backName, ".kvc");
     const bool backExists = !backFile.isEmpty() && QFileInfo(backFile).isFile();
     if (backExists)
         LoadCachedLayout(backFile, engine.backLines, engine.backCacheKey, frontReloaded, false);
-    const QString mouldName = Value("mal", header);
+    const QString mouldName = CardJobValue("mal", header);
     const bool backsideNewPage = mouldName == QLatin1String("BacksideNewPage");
     const QString mouldFile =
         mouldName.isEmpty() || backsideNewPage ? QString() : SideFile(layoutFile, mouldName, ".kvm");
@@ -335,7 +335,7 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         QString ori = orientation == 1   ? QStringLiteral("1")
                       : orientation == 2 ? QStringLiteral("2")
                                          : QString();
-        const QString ownOri = Value("ori", mouldExists ? engine.pageLines.value(0) : header);
+        const QString ownOri = CardJobValue("ori", mouldExists ? engine.pageLines.value(0) : header);
         if (!ownOri.isEmpty())
             ori = ownOri;
         if (ori == QLatin1String("1"))
@@ -429,7 +429,7 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
             if (layout::RecordType(line) != QLatin1String("crd"))
                 continue;
             QCoreApplication::processEvents();
-            const int angle = Value("ang", line).toInt();
+            const int angle = CardJobValue("ang", line).toInt();
             const double x = Mm("lft", line) + offsetXMm;
             const double y = Mm("top", line) + offsetYMm;
             if (!IsPlaceholderBack(line) && In(sideSelection, {0, 1, 3, 4}))
@@ -536,8 +536,8 @@ void RenderLayoutThumbnail(const QString &layoutFile, QImage &bitmap)
         ShowMessageBox(QStringLiteral("fel på csz ") + engine.frontLines.first(), MbOk, MbOk);
         return;
     }
-    const double w = MmToScreenPixels(Value("wid", header));
-    const double h = MmToScreenPixels(Value("hei", header));
+    const double w = MmToScreenPixels(CardJobValue("wid", header));
+    const double h = MmToScreenPixels(CardJobValue("hei", header));
     if (w <= 0 || h <= 0)
         return;
     double offsetX = 0;
@@ -551,7 +551,7 @@ void RenderLayoutThumbnail(const QString &layoutFile, QImage &bitmap)
         const double k = bitmap.height() / h;
         offsetX = (bitmap.width() - w * k) / 2 / 4;
     }
-    const QString table = Value("tbl", header);
+    const QString table = CardJobValue("tbl", header);
     if (!table.isEmpty()) {
         const QString tableFile = SideFile(layoutFile, table, ".dat");
         if (QFileInfo(tableFile).isFile())

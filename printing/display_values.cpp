@@ -22,7 +22,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString Value(const char *key, const QString &line)
+QString DisplayValue(const char *key, const QString &line)
 {
     return layout::GetLayoutValue(QString::fromLatin1(key), line);
 }
@@ -30,19 +30,19 @@ QString Value(const char *key, const QString &line)
 bool IsDataPicture(const QWidget *control, const QString &hint)
 {
     return ControlTag(control) == kTagPicture &&
-           Value("knd", hint).compare(QLatin1String("db"), Qt::CaseInsensitive) == 0;
+           DisplayValue("knd", hint).compare(QLatin1String("db"), Qt::CaseInsensitive) == 0;
 }
 
 bool TurnedQuarter(const QString &hint)
 {
-    const QString ang = Value("ang", hint);
+    const QString ang = DisplayValue("ang", hint);
     return ang == QLatin1String("90") || ang == QLatin1String("270");
 }
 
 // A label with a dbl shows only while the value it names is not empty.
 bool UpdateConditionalVisibility(layout::TextControl &label, const QString &hint)
 {
-    const QString dbl = Value("dbl", hint);
+    const QString dbl = DisplayValue("dbl", hint);
     if (dbl.isEmpty())
         return true;
     const qsizetype marker = dbl.indexOf(QLatin1String("[db]"), 0, Qt::CaseInsensitive);
@@ -86,7 +86,7 @@ void RefreshDataPicture(layout::ImageControl &image, const QString &value)
     if (!hint.endsWith('\t'))
         hint += '\t';
     SetControlHint(&image, hint);
-    if (path == Value("dsp", hint))
+    if (path == DisplayValue("dsp", hint))
         return;
     PlaceScreenControl(image, hint);
     LoadOrClear(image, path);
@@ -98,10 +98,10 @@ void RefreshDataPicture(layout::ImageControl &image, const QString &value)
 void RefreshSpecialLabel(layout::TextControl &label, const LayoutViewValueList &values)
 {
     const QString hint = ControlHint(&label);
-    if (!UpdateConditionalVisibility(label, hint) || !IsSpecialValue(Value("dat", hint)))
+    if (!UpdateConditionalVisibility(label, hint) || !IsSpecialValue(DisplayValue("dat", hint)))
         return;
     ShowSpecialLabel(label, values);
-    if (Value("afs", hint) == QLatin1String("1") && Value("wwp", hint) != QLatin1String("1"))
+    if (DisplayValue("afs", hint) == QLatin1String("1") && DisplayValue("wwp", hint) != QLatin1String("1"))
         FitLabelFont(label);
 }
 
@@ -124,7 +124,7 @@ int ReferenceLength(const QString &dat)
 void ApplyToDataText(layout::TextControl &label, const QWidget *panel, const QString &name, const QString &value)
 {
     const QString hint = ControlHint(&label);
-    const QString dat = Value("dat", hint);
+    const QString dat = DisplayValue("dat", hint);
     const QString reference = ReferenceName(dat);
     if (reference.isEmpty() || reference.compare(name, Qt::CaseInsensitive) != 0)
         return;
@@ -132,9 +132,9 @@ void ApplyToDataText(layout::TextControl &label, const QWidget *panel, const QSt
     if (text.contains(kCrLf))
         FitLabelToLines(label, text);
     label.label().setCaption(text);
-    if (!Value("grp", hint).isEmpty())
+    if (!DisplayValue("grp", hint).isEmpty())
         PlaceGroupedLabel(label, panel);
-    if (Value("afs", hint) == QLatin1String("1") && Value("wwp", hint) != QLatin1String("1"))
+    if (DisplayValue("afs", hint) == QLatin1String("1") && DisplayValue("wwp", hint) != QLatin1String("1"))
         FitLabelFont(label);
     label.update();
 }
@@ -142,7 +142,7 @@ void ApplyToDataText(layout::TextControl &label, const QWidget *panel, const QSt
 void ApplyToImage(layout::ImageControl &image, const QString &name, const QString &value)
 {
     const QString hint = ControlHint(&image);
-    const QString dat = Value("dat", hint);
+    const QString dat = DisplayValue("dat", hint);
     const QString reference = ReferenceName(dat);
     if (reference.isEmpty() || reference.compare(name, Qt::CaseInsensitive) != 0)
         return;
@@ -152,16 +152,16 @@ void ApplyToImage(layout::ImageControl &image, const QString &name, const QStrin
         return;
     }
     const QString path = LocatedImage(text);
-    if (path.compare(Value("dsp", hint), Qt::CaseInsensitive) == 0)
+    if (path.compare(DisplayValue("dsp", hint), Qt::CaseInsensitive) == 0)
         return;
     if (!path.isEmpty() && QFileInfo(path).isFile())
         layout::LoadImageFileIntoImage(image, path);
     else
         image.setPicture(layout::Graphic());
-    const double height = layout::ParseLayoutNumber(Value("hei", hint)).value;
+    const double height = layout::ParseLayoutNumber(DisplayValue("hei", hint)).value;
     if (height > 0)
         FitImageControlToRatio(image, image.picture().size(),
-                               layout::ParseLayoutNumber(Value("wid", hint)).value / height);
+                               layout::ParseLayoutNumber(DisplayValue("wid", hint)).value / height);
 }
 
 void DrawBarcodeValue(layout::ImageControl &image, const QString &value, bool specialValue)
@@ -169,11 +169,11 @@ void DrawBarcodeValue(layout::ImageControl &image, const QString &value, bool sp
     const QString hint = ControlHint(&image);
     if (layout::RecordType(hint) != QLatin1String("bam"))
         return;
-    const int symbology = ScreenSymbology(Value("btp", hint), specialValue);
+    const int symbology = ScreenSymbology(DisplayValue("btp", hint), specialValue);
     QString text = ScreenBarcodeValue(value, hint, specialValue);
     if (symbology == kScreenQrCode)
         text = WithCrLfLineBreaks(text);
-    DrawBarcodePicture(image, text, symbology, ToInt32(Value("ang", hint)).valueOr(0), Value("lbk", hint));
+    DrawBarcodePicture(image, text, symbology, ToInt32(DisplayValue("ang", hint)).valueOr(0), DisplayValue("lbk", hint));
 }
 
 } // namespace
@@ -202,7 +202,7 @@ void RefreshSpecialObjects(QWidget *panel, const LayoutViewValueList &values)
             RefreshSpecialLabel(*label, values);
         } else if (auto *image = dynamic_cast<layout::ImageControl *>(control)) {
             const QString hint = ControlHint(image);
-            const QString value = ImageValue(Value("dat", hint));
+            const QString value = ImageValue(DisplayValue("dat", hint));
             if (IsDataPicture(image, hint))
                 RefreshDataPicture(*image, value);
             else if (layout::RecordType(hint) == QLatin1String("bam"))
@@ -229,8 +229,8 @@ void ApplyViewValueToPanel(QWidget *panel, const QString &name, const QString &v
 void ShowSpecialLabel(layout::TextControl &label, const LayoutViewValueList &values)
 {
     const QString hint = ControlHint(&label);
-    QString text = Value("dat", hint).mid(kSpecialPrefix.size());
-    if (Value("wwp", hint) == QLatin1String("1"))
+    QString text = DisplayValue("dat", hint).mid(kSpecialPrefix.size());
+    if (DisplayValue("wwp", hint) == QLatin1String("1"))
         text.replace(kMarkFF, kCrLf);
     text = ExpandSpecialValueWith(kSpecialPrefix + text,
                                   [&values](const QString &name) { return LookupViewValue(values, name); });
@@ -241,7 +241,7 @@ void ShowSpecialLabel(layout::TextControl &label, const LayoutViewValueList &val
             SetControlGeometry(&label, QRect(label.pos(), QSize(label.width(), need)));
     }
     label.label().setCaption(text);
-    const QString group = Value("grp", hint);
+    const QString group = DisplayValue("grp", hint);
     if (!group.isEmpty())
         FlowGroupedLabel(label, group);
     label.update();
@@ -263,8 +263,8 @@ QString ScreenBarcodeValue(const QString &value, const QString &line, bool speci
     if (!specialValue && value.isEmpty())
         return value;
     QString result = value;
-    const QString chk = Value("chk", line);
-    if (ScreenSymbology(Value("btp", line), specialValue) == layout::kPainterPlessey && chk == QLatin1String("1")) {
+    const QString chk = DisplayValue("chk", line);
+    if (ScreenSymbology(DisplayValue("btp", line), specialValue) == layout::kPainterPlessey && chk == QLatin1String("1")) {
         QString check;
         layout::GetPlesseyCheck(result, check);
         result += check;
@@ -273,7 +273,7 @@ QString ScreenBarcodeValue(const QString &value, const QString &line, bool speci
     } else if (IsInteger(chk) && ToInt32(chk).valueOr(0) != 0) {
         result += Mod10CheckDigit(result, ToInt32(chk).value);
     }
-    const int length = ReferenceLength(Value("dat", line));
+    const int length = ReferenceLength(DisplayValue("dat", line));
     if (length > 0)
         result = result.rightJustified(length, QChar('0'));
     return result;

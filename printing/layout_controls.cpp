@@ -33,7 +33,7 @@ constexpr char kHintProperty[] = "layoutHint";
 constexpr char kTagProperty[] = "layoutTag";
 constexpr char kBuiltProperty[] = "layoutControl";
 
-QString Value(const char *key, const QString &line)
+QString ControlValue(const char *key, const QString &line)
 {
     return layout::GetLayoutValue(QString::fromLatin1(key), line);
 }
@@ -58,7 +58,7 @@ std::optional<int> NumberAfter(const QString &text, qsizetype prefixLength)
     return n ? std::optional<int>(n.value) : std::nullopt;
 }
 
-bool IsMetafileName(const QString &name)
+bool IsControlMetafileName(const QString &name)
 {
     const QString ext = QFileInfo(name).suffix().toLower();
     return ext == QLatin1String("wmf") || ext == QLatin1String("emf");
@@ -123,7 +123,7 @@ std::optional<layout::ObjectRecord> CheckedRecord(const QString &line, QString *
         badKey = badKey.isEmpty() ? QStringLiteral("typ") : badKey;
     else if (const auto *text = std::get_if<layout::TextRecord>(&*record);
              text && text->typ == QLatin1String("dtx") &&
-             !TextControlTag(text->typ, CutBeforeDataMarker(Value("dat", line))))
+             !TextControlTag(text->typ, CutBeforeDataMarker(ControlValue("dat", line))))
         badKey = QStringLiteral("dat");
     else if (const auto *bars = std::get_if<layout::TwoOfFiveRecord>(&*record)) {
         layout::TwoOfFiveBarcode check;
@@ -151,8 +151,8 @@ void MarkBuilt(QWidget *control, QWidget *panel, const QString &line, int tag)
 QWidget *BuildText(const QString &line, QWidget *panel, const layout::TextRecord &record)
 {
     const bool fixed = record.typ == QLatin1String("ftx");
-    const bool wordWrap = Value("wwp", line) == QLatin1String("1");
-    QString caption = Value("dat", line);
+    const bool wordWrap = ControlValue("wwp", line) == QLatin1String("1");
+    QString caption = ControlValue("dat", line);
     if (wordWrap)
         caption.replace(kMarkFF, QStringLiteral("\r\n"));
     if (!fixed)
@@ -166,29 +166,29 @@ QWidget *BuildText(const QString &line, QWidget *panel, const layout::TextRecord
     control->setKind(fixed ? layout::KindFixedText : layout::KindDataText);
     layout::RotateLabel &label = control->label();
     label.setLoading(true);
-    label.setAngle(LabelAngle(Value("ang", line)));
+    label.setAngle(LabelAngle(ControlValue("ang", line)));
     label.setLoading(false);
-    const QString ali = Value("ali", line);
+    const QString ali = ControlValue("ali", line);
     label.setAlignment(ali.compare(QLatin1String("center"), Qt::CaseInsensitive) == 0
                            ? layout::TextAlignment::Center
                        : ali.compare(QLatin1String("right"), Qt::CaseInsensitive) == 0
                            ? layout::TextAlignment::RightJustify
                            : layout::TextAlignment::LeftJustify);
-    const QString val = Value("val", line);
+    const QString val = ControlValue("val", line);
     label.setLayout(!fixed ? layout::VerticalLayout::Top
                     : val.compare(QLatin1String("Bottom"), Qt::CaseInsensitive) == 0 ? layout::VerticalLayout::Bottom
                     : val.compare(QLatin1String("center"), Qt::CaseInsensitive) == 0 ? layout::VerticalLayout::Center
                                                                                       : layout::VerticalLayout::Top);
-    control->setColorValue(IntOr(Value("col", line), 0));
+    control->setColorValue(IntOr(ControlValue("col", line), 0));
     QFont font = label.font();
-    font.setFamily(Value("fnm", line));
-    font.setPixelSize(std::max(1, MmToScreenPixels(Value("fsz", line))));
-    const int style = IntOr(Value("fst", line), 0);
+    font.setFamily(ControlValue("fnm", line));
+    font.setPixelSize(std::max(1, MmToScreenPixels(ControlValue("fsz", line))));
+    const int style = IntOr(ControlValue("fst", line), 0);
     font.setBold(style == 1 || style == 3);
     font.setItalic(style == 2 || style == 3);
     label.setFont(font);
-    label.setExtraSpace(IntOr(Value("fxs", line), 0));
-    label.setOpacity(std::uint8_t(std::clamp(IntOr(Value("opa", line), 100), 0, 100)));
+    label.setExtraSpace(IntOr(ControlValue("fxs", line), 0));
+    label.setOpacity(std::uint8_t(std::clamp(IntOr(ControlValue("opa", line), 100), 0, 100)));
     label.setWordWrap(wordWrap);
     label.setCaption(tag->keepCaption ? caption : QString());
     label.setTransparent(true);
@@ -209,7 +209,7 @@ void SetImageTransparent(layout::ImageControl &image, bool on)
 
 bool TransparentKey(const QString &line)
 {
-    const QString trp = Value("trp", line);
+    const QString trp = ControlValue("trp", line);
     return !trp.isEmpty() && trp != QLatin1String("0");
 }
 
@@ -221,14 +221,14 @@ QWidget *BuildFixedImage(const QString &line, QWidget *panel, const layout::Imag
     MarkBuilt(image, panel, line, kTagFixedImage);
     const QRect box = BuildRect(line, true);
     SetControlGeometry(image, box);
-    const QString dat = Value("dat", line);
+    const QString dat = ControlValue("dat", line);
     if (layout::GetEmbeddedFile(dat))
         LoadEmbeddedImageToControl(*image, dat);
     else
         LoadImageOrMetafileIntoImage(*image, ScreenImageFile(dat));
-    const QString ang = Value("ang", line);
+    const QString ang = ControlValue("ang", line);
     if (!ang.isEmpty() && ang != QLatin1String("0")) {
-        if (IsMetafileName(layout::ResolveProgramRelativePath(dat)))
+        if (IsControlMetafileName(layout::ResolveProgramRelativePath(dat)))
             ReloadRotatedMetafile(*image);
         else
             layout::RotateImagePicture(IntOr(ang, 0), *image);
@@ -271,10 +271,10 @@ QWidget *BuildShape(const QString &line, QWidget *panel, const layout::ShapeReco
         shape.setPenStyle(Qt::SolidLine);
         shape.setPenColor(ColorFromWin(std::int32_t(record.line)));
     }
-    const QString psz = Value("psz", line);
+    const QString psz = ControlValue("psz", line);
     shape.setPenWidth(psz.isEmpty() ? 1 : MmToScreenPixels(psz));
     shape.setShape(layout::ShapeElementKind(record.kind));
-    shape.setOpacity(std::uint8_t(std::clamp(IntOr(Value("opa", line), 100), 0, 100)));
+    shape.setOpacity(std::uint8_t(std::clamp(IntOr(ControlValue("opa", line), 100), 0, 100)));
     MarkBuilt(control, panel, line, kTagShape);
     SetControlGeometry(control, BuildRect(line, false));
     return control;
@@ -286,10 +286,10 @@ QWidget *BuildTwoOfFive(const QString &line, QWidget *panel, const layout::TwoOf
     control->record = record;
     control->setKind(layout::KindInterleaved2of5);
     control->SetMaxSiffror(record.digits);
-    control->SetThickBar(MmToScreenPixels(Value("tic", line)));
-    control->SetThinBar(MmToScreenPixels(Value("tin", line)));
+    control->SetThickBar(MmToScreenPixels(ControlValue("tic", line)));
+    control->SetThinBar(MmToScreenPixels(ControlValue("tin", line)));
     control->SetCheck(record.check);
-    control->SetOrientation(Value("ang", line) == QLatin1String("0") ? layout::BarCodeOrientation::bcHorizontal
+    control->SetOrientation(ControlValue("ang", line) == QLatin1String("0") ? layout::BarCodeOrientation::bcHorizontal
                                                                       : layout::BarCodeOrientation::bcVertical);
     control->SetText(record.dat, layout::TextOrigin::Stored);
     MarkBuilt(control, panel, line, kTagTwoOfFive);
@@ -313,8 +313,8 @@ QWidget *BuildBarcode(const QString &line, QWidget *panel, const layout::Barcode
 void RecordHeader(const QString &line, QWidget *panel)
 {
     CardDisplayState &display = CardDisplay();
-    display.ViewCardWidth = MmToScreenPixels(Value("wid", line));
-    display.ViewCardHeight = MmToScreenPixels(Value("hei", line));
+    display.ViewCardWidth = MmToScreenPixels(ControlValue("wid", line));
+    display.ViewCardHeight = MmToScreenPixels(ControlValue("hei", line));
     if (panel)
         SetControlHint(panel, line);
 }
@@ -482,7 +482,7 @@ bool LoadImageOrMetafileIntoImage(layout::ImageHolder &image, const QString &fil
 {
     if (file.isEmpty())
         return false;
-    if (IsMetafileName(file))
+    if (IsControlMetafileName(file))
         return layout::LoadMetafileIntoImage(image, file, false);
     return layout::LoadImageFileIntoImage(image, file);
 }
@@ -490,9 +490,9 @@ bool LoadImageOrMetafileIntoImage(layout::ImageHolder &image, const QString &fil
 void ReloadRotatedMetafile(ScreenImageControl &image)
 {
     const QString line = ControlHint(&image);
-    const int angle = IntOr(Value("ang", line), 0);
+    const int angle = IntOr(ControlValue("ang", line), 0);
     const bool turned = angle == 90 || angle == 270;
-    const QString dat = Value("dat", line);
+    const QString dat = ControlValue("dat", line);
     if (layout::GetEmbeddedFile(dat)) {
         QByteArray bytes = layout::EmbeddedFiles().stream();
         QBuffer stream(&bytes);
@@ -508,11 +508,11 @@ void ReloadRotatedMetafile(ScreenImageControl &image)
 void DrawScreenBarcode(ScreenImageControl &image)
 {
     const QString line = ControlHint(&image);
-    const int symbology = ScreenSymbology(Value("btp", line));
-    QString sample = Value("tdt", line);
+    const int symbology = ScreenSymbology(ControlValue("btp", line));
+    QString sample = ControlValue("tdt", line);
     if (symbology == kScreenQrCode)
         sample.replace(kMarkFF, QStringLiteral("\r\n"));
-    DrawBarcodePicture(image, sample, symbology, IntOr(Value("ang", line), 0), Value("lbk", line));
+    DrawBarcodePicture(image, sample, symbology, IntOr(ControlValue("ang", line), 0), ControlValue("lbk", line));
 }
 
 void DrawBarcodePicture(layout::ImageControl &image, const QString &text, int symbology, int angle,

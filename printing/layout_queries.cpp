@@ -18,7 +18,7 @@ namespace {
 
 using layout::GetLayoutValue;
 
-QString Value(const char *key, const QString &record)
+QString QueryValue(const char *key, const QString &record)
 {
     return GetLayoutValue(QString::fromLatin1(key), record);
 }
@@ -34,11 +34,11 @@ QString FirstPictureSize(const QStringList &lines, bool signature)
     for (const QString &line : lines) {
         if (!SameTextCI(layout::RecordType(line), QStringLiteral("pho")))
             continue;
-        const QString kind = Value("knd", line);
+        const QString kind = QueryValue("knd", line);
         const bool match =
             signature ? kind == QLatin1String("41") : (kind.isEmpty() || kind == QLatin1String("43"));
         if (match)
-            return Value("wid", line) + '\t' + Value("hei", line) + '\t';
+            return QueryValue("wid", line) + '\t' + QueryValue("hei", line) + '\t';
     }
     return {};
 }
@@ -73,7 +73,7 @@ int CheckLines(const QStringList &lines, bool hasPhoto, bool hasSignature, int p
     for (const QString &line : lines) {
         if (layout::RecordType(line) != QLatin1String("pho"))
             continue;
-        const QString kind = Value("knd", line);
+        const QString kind = QueryValue("knd", line);
         if (!hasPhoto && (kind.isEmpty() || kind == QLatin1String("43") || kind == QLatin1String("34")))
             return photoCode;
         if (!hasSignature && kind == QLatin1String("41"))
@@ -93,7 +93,7 @@ QString AddName(const QString &names, const QString &name)
 
 QString BackSideFileOf(const QString &layoutFile, const QString &header)
 {
-    const QString back = Value("bak", header);
+    const QString back = QueryValue("bak", header);
     if (back.isEmpty())
         return {};
     return FindPathIgnoringCase(layout::GetFileFolder(layoutFile) + back + QStringLiteral(".kvc"));
@@ -150,7 +150,7 @@ int CheckLayoutImages(const QString &layoutFile, bool hasPhoto, bool hasSignatur
         return LayoutUnreadable;
     if (const int code = CheckLines(lines, hasPhoto, hasSignature, FrontPhotoMissing, FrontSignatureMissing))
         return code;
-    if (Value("bak", lines.first()).isEmpty())
+    if (QueryValue("bak", lines.first()).isEmpty())
         return LayoutPrintable;
     const QString back = BackSideFileOf(layoutFile, lines.first());
     if (!QFileInfo(back).isFile())
@@ -169,7 +169,7 @@ QString GetLayoutMagTracks()
     const QString &header = front.first();
     QStringList tracks;
     for (const char *key : {"mt1", "mt2", "mt3"}) {
-        const QString track = Value(key, header);
+        const QString track = QueryValue(key, header);
         tracks << (track.isEmpty() ? track : ExpandScreenSpecialText(track));
     }
     return tracks.join('\t');
@@ -181,13 +181,13 @@ QString GetEncodeSummary(const QStringList &lines)
         return {};
     const QString &header = lines.first();
     QString summary;
-    const QString chip = Value("che", header);
+    const QString chip = QueryValue("che", header);
     if (!chip.isEmpty())
         summary = layout::SetLayoutValue(QStringLiteral("ChipData="), chip, summary);
-    if (!(Value("mt1", header) + Value("mt2", header) + Value("mt3", header)).isEmpty())
+    if (!(QueryValue("mt1", header) + QueryValue("mt2", header) + QueryValue("mt3", header)).isEmpty())
         summary = layout::SetLayoutValue(QStringLiteral("MagData="), QStringLiteral("1"), summary);
     for (int i = 1; i < lines.size(); ++i) {
-        if (Value("prn", lines[i]) != QLatin1String("0")) {
+        if (QueryValue("prn", lines[i]) != QLatin1String("0")) {
             summary = layout::SetLayoutValue(QStringLiteral("PrintData="), QStringLiteral("1"), summary);
             break;
         }
@@ -255,7 +255,7 @@ QString FindChipLayoutFile(const QString &layoutFile)
     const QString header = GetLayoutHeaderLine(layoutFile);
     if (header.isEmpty())
         return QStringLiteral("Error: Failed to find layout %1.").arg(layoutFile);
-    const QString chip = Value("che", header);
+    const QString chip = QueryValue("che", header);
     if (chip.isEmpty())
         return QStringLiteral("Error: This layout does not contain any chiplayout.");
     QString path = folder + chip;
@@ -277,9 +277,9 @@ void CollectLayoutFieldNames(QString &names, const QStringList &lines)
         const QString type = layout::RecordType(line);
         QString candidate;
         if (type == QLatin1String("csz"))
-            candidate = Value("mt2", line);
+            candidate = QueryValue("mt2", line);
         else if (type == QLatin1String("ftx") || type == QLatin1String("dtx"))
-            candidate = Value("dat", line);
+            candidate = QueryValue("dat", line);
         else
             continue;
         if (IsSpecialValue(candidate)) {

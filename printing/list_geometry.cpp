@@ -11,7 +11,7 @@
 namespace vantix::printing {
 namespace {
 
-int Round(double value)
+int RoundListGeometry(double value)
 {
     return int(RoundHalfEven(value));
 }
@@ -68,7 +68,7 @@ int StackedRowsPerPage(int callerRows, int pageHeightPixels, double scalePercent
         return callerRows;
     if (recordHeightPixels <= 0)
         return 1;
-    const int room = Round(pageHeightPixels * scalePercent / 100.0) - pageLayoutHeightPixels;
+    const int room = RoundListGeometry(pageHeightPixels * scalePercent / 100.0) - pageLayoutHeightPixels;
     return std::max(1, room / recordHeightPixels);
 }
 
@@ -102,17 +102,17 @@ ListTableGeometry ComputeListTable(const ListTableSpec &tableSpec)
         return g;
     }
     g.box = tableSpec.box;
-    g.cellMargin = Round(0.25 * tableSpec.pixelsPerMmX);
-    g.lineWidth = std::max(2, Round(MmOr(tableSpec.psz, 0.25) * tableSpec.pixelsPerMmX));
+    g.cellMargin = RoundListGeometry(0.25 * tableSpec.pixelsPerMmX);
+    g.lineWidth = std::max(2, RoundListGeometry(MmOr(tableSpec.psz, 0.25) * tableSpec.pixelsPerMmX));
     g.columnLineWidth = tableSpec.con == QLatin1String("0") ? 0 : g.lineWidth;
     g.rowLineWidth = tableSpec.ron == QLatin1String("1") ? g.lineWidth : 0;
-    g.rowHeight = std::max(1, Round(MmOr(tableSpec.rhe, 5) * tableSpec.pixelsPerMmY));
+    g.rowHeight = std::max(1, RoundListGeometry(MmOr(tableSpec.rhe, 5) * tableSpec.pixelsPerMmY));
 
     // Columns from the left line while they fit; the first that does not
     // fit ends the list.
     int x = g.columnLineWidth;
     for (const QString &quarterMm : tableSpec.columnWidths) {
-        const int width = Round(MmOr(quarterMm, 0) / 4 * tableSpec.pixelsPerMmX);
+        const int width = RoundListGeometry(MmOr(quarterMm, 0) / 4 * tableSpec.pixelsPerMmX);
         if (x + width + g.columnLineWidth > tableSpec.box.width())
             break;
         g.columns.append({tableSpec.box.left() + x, width});

@@ -27,7 +27,7 @@ namespace {
 
 bool g_lastJobPrintedListLayout = false;
 
-int Round(double value)
+int RoundListJob(double value)
 {
     return int(RoundHalfEven(value));
 }
@@ -198,8 +198,8 @@ void ListPrintJob::computePaging(State &state)
         pageHeight = context.painter->device()->height();
     state.rowsPerPage =
         StackedRowsPerPage(state.settings.rowsPerPage, pageHeight, state.settings.scalePercent,
-                           Round(state.pageLayoutHeightMm * context.pixelsPerMmY),
-                           Round(state.recordHeightMm * context.pixelsPerMmY));
+                           RoundListJob(state.pageLayoutHeightMm * context.pixelsPerMmY),
+                           RoundListJob(state.recordHeightMm * context.pixelsPerMmY));
     state.across = StackedColumnsFor(state.settings.columns, state.recordWidthMm);
 }
 
@@ -289,8 +289,8 @@ bool ListPrintJob::drawRow(State &state)
     if (!DrawCardSide(context, engine.frontLines, 0, false, x, y, engine.imagesFirst))
         return false;
     // The preview page reaches as far as the records drawn on it.
-    context.pageExtentX = qMax(context.pageExtentX, Round((x + state.recordWidthMm) * context.pixelsPerMmX));
-    context.pageExtentY = qMax(context.pageExtentY, Round((y + state.recordHeightMm) * context.pixelsPerMmY));
+    context.pageExtentX = qMax(context.pageExtentX, RoundListJob((x + state.recordWidthMm) * context.pixelsPerMmX));
+    context.pageExtentY = qMax(context.pageExtentY, RoundListJob((y + state.recordHeightMm) * context.pixelsPerMmY));
     if (++state.column > state.across.extraColumns) {
         state.column = 0;
         ++state.rowOnPage;

@@ -15,19 +15,19 @@
 namespace vantix::printing {
 namespace {
 
-int Round(double value)
+int RoundListTable(double value)
 {
     return int(RoundHalfEven(value));
 }
 
-QString Value(const char *key, const QString &line)
+QString ListTableValue(const char *key, const QString &line)
 {
     return layout::GetLayoutValue(QString::fromLatin1(key), line);
 }
 
-double Mm(const char *key, const QString &line)
+double ListTableMm(const char *key, const QString &line)
 {
-    return layout::ParseLayoutNumber(Value(key, line)).valueOr(0);
+    return layout::ParseLayoutNumber(ListTableValue(key, line)).valueOr(0);
 }
 
 // A stored colour; -1, "none", an empty or unreadable text give fallback.
@@ -104,11 +104,11 @@ void DrawFrame(QPainter &painter, const ListTableGeometry &table, const QString 
 {
     const QRect &box = table.box;
     const int frameHeight = table.frameHeight();
-    const QColor fill = ColourOr(Value("bcl", line), QColor());
+    const QColor fill = ColourOr(ListTableValue("bcl", line), QColor());
     if (fill.isValid())
         painter.fillRect(QRect(box.left(), box.top(), table.drawnWidth, frameHeight), fill);
     const QColor lineColour =
-        Value("pcl", line).isEmpty() ? QColor(Qt::black) : ColourOr(Value("pcl", line), QColor());
+        ListTableValue("pcl", line).isEmpty() ? QColor(Qt::black) : ColourOr(ListTableValue("pcl", line), QColor());
     if (!lineColour.isValid())
         return;
     painter.fillRect(QRect(box.left(), box.top() + table.rowHeight, table.drawnWidth, table.lineWidth),
@@ -147,18 +147,18 @@ ListTableGeometry ListTableOnContext(const DrawContext &context, const QString &
     }
     ListTableSpec tableSpec;
     const int top =
-        Round(Mm("top", objectLine) * context.pixelsPerMmY) + Round(offsetYMm * context.pixelsPerMmY);
+        RoundListTable(ListTableMm("top", objectLine) * context.pixelsPerMmY) + RoundListTable(offsetYMm * context.pixelsPerMmY);
     const int left =
-        Round(Mm("lft", objectLine) * context.pixelsPerMmX) + Round(offsetXMm * context.pixelsPerMmX);
-    tableSpec.box = QRect(left, top, Round(Mm("wid", objectLine) * context.pixelsPerMmX),
-                     Round(Mm("hei", objectLine) * context.pixelsPerMmY));
+        RoundListTable(ListTableMm("lft", objectLine) * context.pixelsPerMmX) + RoundListTable(offsetXMm * context.pixelsPerMmX);
+    tableSpec.box = QRect(left, top, RoundListTable(ListTableMm("wid", objectLine) * context.pixelsPerMmX),
+                     RoundListTable(ListTableMm("hei", objectLine) * context.pixelsPerMmY));
     tableSpec.pixelsPerMmX = context.pixelsPerMmX;
     tableSpec.pixelsPerMmY = context.pixelsPerMmY;
-    tableSpec.rhe = Value("rhe", objectLine);
-    tableSpec.rco = Value("rco", objectLine);
-    tableSpec.psz = Value("psz", objectLine);
-    tableSpec.con = Value("con", objectLine);
-    tableSpec.ron = Value("ron", objectLine);
+    tableSpec.rhe = ListTableValue("rhe", objectLine);
+    tableSpec.rco = ListTableValue("rco", objectLine);
+    tableSpec.psz = ListTableValue("psz", objectLine);
+    tableSpec.con = ListTableValue("con", objectLine);
+    tableSpec.ron = ListTableValue("ron", objectLine);
     tableSpec.columnWidths = columns.PrintListColumnWidths;
     return ComputeListTable(tableSpec);
 }
@@ -176,7 +176,7 @@ bool DrawListTable(DrawContext &context, const QString &objectLine, const ListCo
     QPainter &painter = *context.painter;
     painter.save();
     RowPainter rows{painter, table, columns, ListFont(context, objectLine),
-                    ColourOr(Value("col", objectLine), Qt::black)};
+                    ColourOr(ListTableValue("col", objectLine), Qt::black)};
     painter.setFont(rows.baseFont);
     rows.textOffset = (table.rowHeight - QFontMetrics(rows.baseFont, painter.device()).height()) / 2;
 

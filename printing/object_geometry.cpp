@@ -23,7 +23,7 @@ double Number(const QString &key, const QString &record)
 // and sums of a few such values still fit an int.
 constexpr double kMaxObjectPixels = 1 << 24;
 
-int Round(double v)
+int RoundObjectGeometry(double v)
 {
     if (std::isnan(v))
         return 0;
@@ -34,7 +34,7 @@ int Round(double v)
 
 QSize CardExtents(const SideGeometry &side)
 {
-    return {Round(side.cardWidthMm * side.pixelsPerMmX), Round(side.cardHeightMm * side.pixelsPerMmY)};
+    return {RoundObjectGeometry(side.cardWidthMm * side.pixelsPerMmX), RoundObjectGeometry(side.cardHeightMm * side.pixelsPerMmY)};
 }
 
 QRect ObjectBoxMm(const SideGeometry &side, double topMm, double leftMm, double widthMm, double heightMm)
@@ -42,10 +42,10 @@ QRect ObjectBoxMm(const SideGeometry &side, double topMm, double leftMm, double 
     const QSize extents = CardExtents(side);
     const int H = extents.height();
     const int W = extents.width();
-    int top = Round(topMm * side.pixelsPerMmY);
-    int left = Round(leftMm * side.pixelsPerMmX);
-    int width = Round(widthMm * side.pixelsPerMmX);
-    int height = Round(heightMm * side.pixelsPerMmY);
+    int top = RoundObjectGeometry(topMm * side.pixelsPerMmY);
+    int left = RoundObjectGeometry(leftMm * side.pixelsPerMmX);
+    int width = RoundObjectGeometry(widthMm * side.pixelsPerMmX);
+    int height = RoundObjectGeometry(heightMm * side.pixelsPerMmY);
     switch (side.rotation) {
     case 90: {
         const int newTop = left;
@@ -68,8 +68,8 @@ QRect ObjectBoxMm(const SideGeometry &side, double topMm, double leftMm, double 
     default:
         break;
     }
-    top += Round(side.offsetYMm * side.pixelsPerMmY);
-    left += Round(side.offsetXMm * side.pixelsPerMmX);
+    top += RoundObjectGeometry(side.offsetYMm * side.pixelsPerMmY);
+    left += RoundObjectGeometry(side.offsetXMm * side.pixelsPerMmX);
     return {left, top, width, height};
 }
 
@@ -89,28 +89,28 @@ QRect FitPictureRect(const QSize &picture, const QRect &box, bool keepAspect, co
     const double rw = pw / box.width();
     const double rh = ph / box.height();
     if (rw > rh) {
-        const int newHeight = Round(ph / pw * box.width());
+        const int newHeight = RoundObjectGeometry(ph / pw * box.width());
         r.setHeight(newHeight);
         if (SameTextCI(position, QStringLiteral("LowerLeft")) ||
             SameTextCI(position, QStringLiteral("LowerRight")))
             r.moveTop(box.top() + box.height() - newHeight);
         else if (SameTextCI(position, QStringLiteral("Center")))
-            r.moveTop(box.top() + Round((box.height() - newHeight) / 2.0));
+            r.moveTop(box.top() + RoundObjectGeometry((box.height() - newHeight) / 2.0));
     } else if (rw < rh) {
-        const int newWidth = Round(pw / ph * box.height());
+        const int newWidth = RoundObjectGeometry(pw / ph * box.height());
         r.setWidth(newWidth);
         if (SameTextCI(position, QStringLiteral("UpperRight")) ||
             SameTextCI(position, QStringLiteral("LowerRight")))
             r.moveLeft(box.left() + box.width() - newWidth);
         else if (SameTextCI(position, QStringLiteral("Center")))
-            r.moveLeft(box.left() + Round((box.width() - newWidth) / 2.0));
+            r.moveLeft(box.left() + RoundObjectGeometry((box.width() - newWidth) / 2.0));
     }
     return r;
 }
 
 int MmToScreenPixels(const QString &mmText)
 {
-    return Round(layout::ParseLayoutNumber(mmText).value * 4);
+    return RoundObjectGeometry(layout::ParseLayoutNumber(mmText).value * 4);
 }
 
 ScreenView &LayoutView()
@@ -125,8 +125,8 @@ QRect ScreenControlRect(const QString &record, const ScreenView &view)
     auto mm = [&](const char *key) {
         return MmToScreenPixels(layout::GetLayoutValue(QString::fromLatin1(key), record));
     };
-    return {Round((mm("lft") + view.offsetX) * zoom), Round((mm("top") + view.offsetY) * zoom),
-            Round(mm("wid") * zoom), Round(mm("hei") * zoom)};
+    return {RoundObjectGeometry((mm("lft") + view.offsetX) * zoom), RoundObjectGeometry((mm("top") + view.offsetY) * zoom),
+            RoundObjectGeometry(mm("wid") * zoom), RoundObjectGeometry(mm("hei") * zoom)};
 }
 
 void PlaceScreenControl(QWidget &control, const QString &record)
@@ -155,8 +155,8 @@ QSize FitSizeToRatio(const QSize &control, const QSize &picture, double boxRatio
         return control;
     const double a = double(picture.width()) / picture.height();
     if (boxRatio >= a)
-        return {Round(a * control.height()), control.height()};
-    return {control.width(), Round(control.width() / a)};
+        return {RoundObjectGeometry(a * control.height()), control.height()};
+    return {control.width(), RoundObjectGeometry(control.width() / a)};
 }
 
 void FitImageControlToRatio(QWidget &control, const QSize &picture, double boxRatio)

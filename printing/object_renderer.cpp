@@ -39,12 +39,12 @@ namespace {
 using layout::GetLayoutValue;
 using layout::Graphic;
 
-int Round(double v)
+int RoundRenderer(double v)
 {
     return int(RoundHalfEven(v));
 }
 
-QString Value(const char *key, const QString &record)
+QString RendererValue(const char *key, const QString &record)
 {
     return GetLayoutValue(QString::fromLatin1(key), record);
 }
@@ -67,17 +67,17 @@ void DrawShape(DrawContext &context, const QString &record, const QRect &box)
 {
     QPainter &painter = *context.painter;
     painter.save();
-    const int bcl = IntOf(Value("bcl", record)).value_or(-1);
-    const int pcl = IntOf(Value("pcl", record)).value_or(-1);
-    const QString pszText = Value("psz", record);
+    const int bcl = IntOf(RendererValue("bcl", record)).value_or(-1);
+    const int pcl = IntOf(RendererValue("pcl", record)).value_or(-1);
+    const QString pszText = RendererValue("psz", record);
     const double psz = pszText.isEmpty() ? 0.25 : layout::ParseLayoutNumber(pszText).value;
-    const int kind = IntOf(Value("knd", record)).value_or(0);
+    const int kind = IntOf(RendererValue("knd", record)).value_or(0);
 
     QBrush brush = bcl == -1 ? QBrush(Qt::NoBrush) : QBrush(ColorFromWin(bcl));
     QPen pen(Qt::NoPen);
     if (pcl != -1) {
         pen = QPen(ColorFromWin(pcl));
-        pen.setWidth(Round(psz * context.pixelsPerMmX));
+        pen.setWidth(RoundRenderer(psz * context.pixelsPerMmX));
         pen.setJoinStyle(Qt::MiterJoin);
         if (psz == 0)
             pen.setColor(bcl == -1 ? QColor(Qt::white) : ColorFromWin(bcl));
@@ -112,7 +112,7 @@ void DrawShape(DrawContext &context, const QString &record, const QRect &box)
             p.drawRect(box);
         }
     };
-    const QString opa = Value("opa", record);
+    const QString opa = RendererValue("opa", record);
     if (HasKey("opa", record))
         layout::PaintWithOpacity(painter, box.adjusted(-pen.width(), -pen.width(), pen.width(), pen.width()),
                                  IntOf(opa).value_or(100), draw);
@@ -121,7 +121,7 @@ void DrawShape(DrawContext &context, const QString &record, const QRect &box)
     painter.restore();
 }
 
-bool IsMetafileName(const QString &fileName)
+bool IsRendererMetafileName(const QString &fileName)
 {
     const QString ext = QFileInfo(fileName).suffix().toLower();
     return ext == QLatin1String("wmf") || ext == QLatin1String("emf");
@@ -132,14 +132,14 @@ void PlaceObjectImage(DrawContext &context, layout::BasicImageHolder &image, QSt
 {
     image.setGeometry(QRect(0, 0, box.width(), box.height()));
     image.setHint(record);
-    int angle = IntOf(Value("ang", record)).value_or(0) + rotation;
+    int angle = IntOf(RendererValue("ang", record)).value_or(0) + rotation;
     if (angle > 270)
         angle -= 360;
     const bool isFixed = layout::RecordType(record) == QLatin1String("fim");
-    const bool keepAspect = isFixed ? Value("rat", record) != QLatin1String("0") : true;
+    const bool keepAspect = isFixed ? RendererValue("rat", record) != QLatin1String("0") : true;
     if (fileName.isEmpty())
-        fileName = layout::ResolveProgramRelativePath(Value("dat", record));
-    const bool metafile = image.picture().isMetafile() || IsMetafileName(fileName);
+        fileName = layout::ResolveProgramRelativePath(RendererValue("dat", record));
+    const bool metafile = image.picture().isMetafile() || IsRendererMetafileName(fileName);
     bool converted = false;
     if (angle != 0) {
         if (metafile) {
@@ -156,7 +156,7 @@ void PlaceObjectImage(DrawContext &context, layout::BasicImageHolder &image, QSt
     }
     const bool alignable = !metafile || converted;
     const QRect target =
-        FitPictureRect(image.picture().size(), box, keepAspect, alignable ? Value("pos", record) : QString());
+        FitPictureRect(image.picture().size(), box, keepAspect, alignable ? RendererValue("pos", record) : QString());
     const bool png = QFileInfo(fileName).suffix().compare(QLatin1String("png"), Qt::CaseInsensitive) == 0;
     if (!png && alignable && layout::ControlHasImageEffects(image))
         layout::DrawImageWithEffects(target.left(), target.top(), target.width(), context.background, image,
@@ -167,7 +167,7 @@ void PlaceObjectImage(DrawContext &context, layout::BasicImageHolder &image, QSt
 
 void DrawFixedImage(DrawContext &context, const QString &record, const QRect &box, int rotation)
 {
-    const QString dat = Value("dat", record);
+    const QString dat = RendererValue("dat", record);
     layout::BasicImageHolder image;
     if (layout::GetEmbeddedFile(dat)) {
         if (!LoadEmbeddedImage(image, dat))
@@ -204,13 +204,13 @@ QString DataImageValue(const QString &dat, bool thumbnail)
 
 void DrawPhoto(DrawContext &context, const QString &record, const QRect &box, int rotation)
 {
-    const QString kind = Value("knd", record);
+    const QString kind = RendererValue("knd", record);
     layout::BasicImageHolder image;
     if (kind == QLatin1String("11"))
         return;
     if (kind == QLatin1String("DB")) {
         QCoreApplication::processEvents();
-        const QString value = DataImageValue(Value("dat", record), context.outputKind == OutputThumbnail);
+        const QString value = DataImageValue(RendererValue("dat", record), context.outputKind == OutputThumbnail);
         if (value == QLatin1String("stream") || value == QLatin1String("stream2"))
             return; // an empty picture
         QString path = value;
@@ -230,8 +230,8 @@ void DrawPhoto(DrawContext &context, const QString &record, const QRect &box, in
 
 bool DrawBarcode(DrawContext &context, int index, const QString &record, const QRect &box, int rotation)
 {
-    const int symbology = BarcodeSymbologyOf(Value("btp", record));
-    const int angle = IntOf(Value("ang", record)).value_or(0) + rotation;
+    const int symbology = BarcodeSymbologyOf(RendererValue("btp", record));
+    const int angle = IntOf(RendererValue("ang", record)).value_or(0) + rotation;
     QString value = BarcodeValue(record, symbology, context.outputKind == OutputThumbnail);
     QPainter &painter = *context.painter;
     bool drawn = true;
@@ -240,9 +240,9 @@ bool DrawBarcode(DrawContext &context, int index, const QString &record, const Q
             value.replace(QChar(0xFF), QStringLiteral("\r\n"));
             int columns = 0;
             int rows = 0;
-            if (const auto w = IntOf(Value("dxw", record))) {
+            if (const auto w = IntOf(RendererValue("dxw", record))) {
                 columns = *w;
-                rows = IntOf(Value("dxh", record)).value_or(0);
+                rows = IntOf(RendererValue("dxh", record)).value_or(0);
             }
             if (!value.trimmed().isEmpty())
                 drawn = layout::DrawDataMatrix(value, p, rows, columns, box.left(), box.top(), box.width(),
@@ -251,7 +251,7 @@ bool DrawBarcode(DrawContext &context, int index, const QString &record, const Q
             value.replace(QChar(0xFF), QStringLiteral("\r\n"));
             QString props = QStringLiteral("QrCode");
             if (HasKey("lbk", record))
-                props = QStringLiteral("Type=QrCode\tlbk=") + Value("lbk", record) + QChar('\t');
+                props = QStringLiteral("Type=QrCode\tlbk=") + RendererValue("lbk", record) + QChar('\t');
             if (!value.isEmpty())
                 drawn = layout::DrawBarcodeElement(value, props, p, box);
         } else {
@@ -259,7 +259,7 @@ bool DrawBarcode(DrawContext &context, int index, const QString &record, const Q
                                          box.height(), box.width(), box.left());
         }
     };
-    const QString opa = Value("opa", record);
+    const QString opa = RendererValue("opa", record);
     if (HasKey("opa", record) && opa != QLatin1String("100"))
         layout::PaintWithOpacity(painter, box, IntOf(opa).value_or(100), draw);
     else
@@ -268,7 +268,7 @@ bool DrawBarcode(DrawContext &context, int index, const QString &record, const Q
         context.failure = TranslateText("The barcode of object %1 (%2) cannot encode the value \"%3\".",
                                         "Streckkoden i objekt %1 (%2) kan inte koda värdet \"%3\".")
                               .arg(index)
-                              .arg(Value("btp", record), value);
+                              .arg(RendererValue("btp", record), value);
         return false;
     }
     return true;
@@ -281,11 +281,11 @@ void DrawPlaceholder(DrawContext &context, const QString &record, const QRect &b
     painter.setPen(QPen(Qt::black));
     painter.setBrush(QBrush(ColorFromWin(12632256), Qt::BDiagPattern));
     painter.drawRect(box);
-    const bool back = Value("bak", record) == QLatin1String("1");
+    const bool back = RendererValue("bak", record) == QLatin1String("1");
     const QString text = back ? QStringLiteral("B 1") : QStringLiteral("F 1");
     QFont font(QStringLiteral("Arial"));
     const double scale = layout::LayoutScalePercent() > 0 ? layout::LayoutScalePercent() : 100.0;
-    font.setPixelSize(qMax(1, Round(36 * scale / 100.0 * context.fontResolution / 72.0)));
+    font.setPixelSize(qMax(1, RoundRenderer(36 * scale / 100.0 * context.fontResolution / 72.0)));
     painter.setFont(font);
     const QFontMetrics fm(font, painter.device());
     const int x = box.left() + box.width() - fm.horizontalAdvance(text);
@@ -328,10 +328,10 @@ int BarcodeSymbologyOf(const QString &btp)
 
 QString BarcodeValue(const QString &record, int symbology, bool thumbnail)
 {
-    const QString dat = Value("dat", record);
+    const QString dat = RendererValue("dat", record);
     QString value;
     if (thumbnail) {
-        value = Value("tdt", record);
+        value = RendererValue("tdt", record);
     } else if (IsSpecialValue(dat)) {
         value = ExpandSpecialValue(dat);
     } else {
@@ -344,7 +344,7 @@ QString BarcodeValue(const QString &record, int symbology, bool thumbnail)
     if (symbology == layout::kPainterInterleaved2of5)
         value = layout::KeepDigits(value);
     if (!value.isEmpty()) {
-        const QString chk = Value("chk", record);
+        const QString chk = RendererValue("chk", record);
         if (symbology == layout::kPainterPlessey && chk == QLatin1String("1")) {
             QString check;
             layout::GetPlesseyCheck(value.left(255), check);
@@ -438,13 +438,13 @@ void DrawMagneticTrackText(DrawContext &context, const QString &header, double o
     painter.save();
     painter.setBrush(Qt::NoBrush);
     QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(qMax(1, Round(12 * context.fontResolution / 72.0)));
+    font.setPixelSize(qMax(1, RoundRenderer(12 * context.fontResolution / 72.0)));
     painter.setFont(font);
     const bool red = QFileInfo::exists(GetAppFolder() + QStringLiteral("MagPrintRed.txt"));
     painter.setPen(red ? QColor(255, 0, 0) : QColor(255, 255, 255));
     const QFontMetrics fm(font, painter.device());
     for (int n = 1; n <= 3; ++n) {
-        const QString track = Value(QStringLiteral("mt%1").arg(n).toLatin1().constData(), header);
+        const QString track = RendererValue(QStringLiteral("mt%1").arg(n).toLatin1().constData(), header);
         if (track.isEmpty())
             continue;
         context.magneticTextDrawn = true;
@@ -453,8 +453,8 @@ void DrawMagneticTrackText(DrawContext &context, const QString &header, double o
         const QString stop = context.prefixList.value(3);
         if (!stop.isEmpty())
             text += stop;
-        const int x = Round((offsetXMm + 1) * context.pixelsPerMmX);
-        const int y = Round((offsetYMm + (n - 1) * 4) * context.pixelsPerMmY);
+        const int x = RoundRenderer((offsetXMm + 1) * context.pixelsPerMmX);
+        const int y = RoundRenderer((offsetYMm + (n - 1) * 4) * context.pixelsPerMmY);
         painter.drawText(QPoint(x, y + fm.ascent()), text);
     }
     painter.restore();
@@ -482,7 +482,7 @@ bool DrawLayoutObject(DrawContext &context, int index, const QStringList &lines,
             DrawMagneticTrackText(context, record, offsetXMm, offsetYMm);
         return true;
     }
-    if (Value("prn", record) == QLatin1String("0") && IsPrinterOutput(context.outputKind))
+    if (RendererValue("prn", record) == QLatin1String("0") && IsPrinterOutput(context.outputKind))
         return true;
     const QRect box = ObjectBox(side, record);
     if (type == QLatin1String("ftx") || type == QLatin1String("dtx"))

@@ -12,9 +12,9 @@
 namespace vantix::printing {
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kPrinterInfoCrLf = QStringLiteral("\r\n");
 
-QString Mm(int pixels, int dpi)
+QString PixelsToMm(int pixels, int dpi)
 {
     return FormatFloat(QStringLiteral("0.00"), dpi > 0 ? pixels / (dpi / 25.4) : 0.0);
 }
@@ -64,7 +64,7 @@ QString GetDeviceCapsReport(const DeviceCaps &c)
     };
     QString report;
     for (const auto &[label, value] : rows)
-        report += QString::fromLatin1(label) + '\t' + QString::number(value) + kCrLf;
+        report += QString::fromLatin1(label) + '\t' + QString::number(value) + kPrinterInfoCrLf;
     return report;
 }
 
@@ -89,13 +89,13 @@ QString PrinterInfoText(const QString &printerName, const DeviceCaps &c, bool ra
     lines << QStringLiteral("Antal färger:   \t%1").arg(c.numColors);
     lines << QStringLiteral("Rasterskrivare: \t%1").arg(raster ? 1 : 0);
     lines << QString();
-    lines << QStringLiteral("Pappersbredd:  \t%1 mm").arg(Mm(c.physicalWidth, c.logPixelsX));
-    lines << QStringLiteral("Pappershöjd:    \t%1 mm").arg(Mm(c.physicalHeight, c.logPixelsY));
-    lines << QStringLiteral("Marginal X:     \t%1 mm").arg(Mm(c.physicalOffsetX, c.logPixelsX));
-    lines << QStringLiteral("Marginal Y:     \t%1 mm").arg(Mm(c.physicalOffsetY, c.logPixelsY));
-    lines << QStringLiteral("Skrivbar bredd: \t%1 mm").arg(Mm(c.horzRes, c.logPixelsX));
-    lines << QStringLiteral("Skrivbar höjd:  \t%1 mm").arg(Mm(c.vertRes, c.logPixelsY));
-    return lines.join(kCrLf);
+    lines << QStringLiteral("Pappersbredd:  \t%1 mm").arg(PixelsToMm(c.physicalWidth, c.logPixelsX));
+    lines << QStringLiteral("Pappershöjd:    \t%1 mm").arg(PixelsToMm(c.physicalHeight, c.logPixelsY));
+    lines << QStringLiteral("Marginal X:     \t%1 mm").arg(PixelsToMm(c.physicalOffsetX, c.logPixelsX));
+    lines << QStringLiteral("Marginal Y:     \t%1 mm").arg(PixelsToMm(c.physicalOffsetY, c.logPixelsY));
+    lines << QStringLiteral("Skrivbar bredd: \t%1 mm").arg(PixelsToMm(c.horzRes, c.logPixelsX));
+    lines << QStringLiteral("Skrivbar höjd:  \t%1 mm").arg(PixelsToMm(c.vertRes, c.logPixelsY));
+    return lines.join(kPrinterInfoCrLf);
 }
 
 void ShowPrinterTest()
@@ -110,8 +110,8 @@ void ShowPrinterTest()
     // Qt's CUPS engine cannot abort a document once begun (ending it spools
     // an empty card), so the report is read without starting one.
     const DeviceCaps caps = CapsOfPrinter(*printer);
-    ShowMessageBox(GetDeviceCapsReport(caps) + kCrLf + QStringLiteral("Page Heighty ") +
-                       QString::number(printer->height()) + kCrLf + QStringLiteral("Page Widthx ") +
+    ShowMessageBox(GetDeviceCapsReport(caps) + kPrinterInfoCrLf + QStringLiteral("Page Heighty ") +
+                       QString::number(printer->height()) + kPrinterInfoCrLf + QStringLiteral("Page Widthx ") +
                        QString::number(printer->width()),
                    MbIconInformation, MbOk);
 }
@@ -124,7 +124,7 @@ bool WritePrinterCapsFile(const QString &fileName)
         return false;
     const QString report = GetDeviceCapsReport(CapsOfPrinter(*printer));
     QStringList lines{printer->printerName()};
-    lines += report.split(kCrLf, Qt::SkipEmptyParts);
+    lines += report.split(kPrinterInfoCrLf, Qt::SkipEmptyParts);
     return WriteAnsiLines(fileName, lines);
 }
 

@@ -17,9 +17,9 @@ namespace {
 
 using layout::GetLayoutValue;
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kTextCrLf = QStringLiteral("\r\n");
 
-int Round(double v)
+int RoundText(double v)
 {
     return int(RoundHalfEven(v));
 }
@@ -32,7 +32,7 @@ std::optional<int> IntValue(const QString &key, const QString &record)
     return v.value;
 }
 
-double Number(const QString &key, const QString &record)
+double TextNumber(const QString &key, const QString &record)
 {
     return layout::ParseLayoutNumber(GetLayoutValue(key, record)).value;
 }
@@ -92,9 +92,9 @@ QFont TextFontFromLine(const QString &record, const DrawContext &context)
     const QString fsp = GetLayoutValue(QStringLiteral("fsp"), record);
     if (!fsp.isEmpty()) {
         const double scale = layout::LayoutScalePercent() > 0 ? layout::LayoutScalePercent() : 100.0;
-        height = Round(layout::ParseLayoutNumber(fsp).value * scale / 100.0 * context.fontResolution / 72.0);
+        height = RoundText(layout::ParseLayoutNumber(fsp).value * scale / 100.0 * context.fontResolution / 72.0);
     } else {
-        height = Round(Number(QStringLiteral("fsz"), record) * context.pixelsPerMmY);
+        height = RoundText(TextNumber(QStringLiteral("fsz"), record) * context.pixelsPerMmY);
     }
     font.setPixelSize(qMax(1, height));
     const QString fst = GetLayoutValue(QStringLiteral("fst"), record);
@@ -197,10 +197,10 @@ void GetTextGroupPosition(int &x, int &y, int index, const QStringList &lines, d
     if (members.isEmpty() || k < 0)
         return;
     const QString &first = lines[members[0]];
-    x = Round(Number(QStringLiteral("lft"), first) * context.pixelsPerMmX) +
-        Round(offsetXMm * context.pixelsPerMmX);
-    const int startY = Round(Number(QStringLiteral("top"), first) * context.pixelsPerMmY) +
-                       Round(offsetYMm * context.pixelsPerMmY);
+    x = RoundText(TextNumber(QStringLiteral("lft"), first) * context.pixelsPerMmX) +
+        RoundText(offsetXMm * context.pixelsPerMmX);
+    const int startY = RoundText(TextNumber(QStringLiteral("top"), first) * context.pixelsPerMmY) +
+                       RoundText(offsetYMm * context.pixelsPerMmY);
     if (k == 0)
         return;
     const bool flowLeft = SameTextCI(GetLayoutValue(QStringLiteral("ali"), first), QStringLiteral("right"));
@@ -208,7 +208,7 @@ void GetTextGroupPosition(int &x, int &y, int index, const QStringList &lines, d
     for (int i = 0; i <= k; ++i) {
         const QString &member = lines[members[i]];
         const QFontMetrics fm(TextFontFromLine(member, context), context.painter->device());
-        const int boxWidth = Round(Number(QStringLiteral("wid"), member) * context.pixelsPerMmX);
+        const int boxWidth = RoundText(TextNumber(QStringLiteral("wid"), member) * context.pixelsPerMmX);
         if (flowLeft) {
             if (i > 0)
                 x -= boxWidth;
@@ -265,7 +265,7 @@ void DrawTextObject(DrawContext &context, const SideGeometry &side, const QRect 
 
     const bool wordWrap = GetLayoutValue(QStringLiteral("wwp"), record) == QLatin1String("1");
     if (wordWrap)
-        value.replace(QChar(0xFF), kCrLf);
+        value.replace(QChar(0xFF), kTextCrLf);
 
     painter.save();
     QFont font = TextFontFromLine(record, context);
@@ -276,13 +276,13 @@ void DrawTextObject(DrawContext &context, const SideGeometry &side, const QRect 
     painter.setBrush(Qt::NoBrush);
     if (spacing) {
         const QFontMetrics fm(font, painter.device());
-        font.setLetterSpacing(QFont::AbsoluteSpacing, Round(double(fm.height()) * *spacing / 100.0));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, RoundText(double(fm.height()) * *spacing / 100.0));
         painter.setFont(font);
     }
 
     const int bw = box.width();
     const int bh = box.height();
-    if (!value.contains(kCrLf)) {
+    if (!value.contains(kTextCrLf)) {
         const bool shrink = GetLayoutValue(QStringLiteral("afs"), record) == QLatin1String("1") && !wordWrap;
         if (shrink) {
             const int m = (angle == 90 || angle == 270) ? bh : bw;
@@ -290,7 +290,7 @@ void DrawTextObject(DrawContext &context, const SideGeometry &side, const QRect 
             int tw = TextWidth(fm, value);
             if (m > 0 && tw > m) {
                 const int ascentBefore = fm.ascent();
-                int height = qMax(1, Round(font.pixelSize() / (double(tw) / m)));
+                int height = qMax(1, RoundText(font.pixelSize() / (double(tw) / m)));
                 font.setPixelSize(height);
                 fm = QFontMetrics(font, painter.device());
                 tw = TextWidth(fm, value);
@@ -314,7 +314,7 @@ void DrawTextObject(DrawContext &context, const SideGeometry &side, const QRect 
         }
         DrawTextRun(painter, value, left, wordWrap, opacity, angle, TextVAlign::Top, align, bh, bw, top);
     } else {
-        const QStringList parts = value.split(kCrLf);
+        const QStringList parts = value.split(kTextCrLf);
         const int lineHeight = QFontMetrics(painter.font(), painter.device()).height();
         const int count = int(parts.size());
         if (valign == TextVAlign::Bottom)

@@ -14,11 +14,11 @@
 namespace vantix::printing {
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
+const QString kViewCrLf = QStringLiteral("\r\n");
 const QString kRealFontHeight = QStringLiteral("RealFontHeight");
 const QString kLastTextLen = QStringLiteral("LastTextLen");
 
-QString Value(const char *key, const QString &line)
+QString ViewLabelValue(const char *key, const QString &line)
 {
     return layout::GetLayoutValue(QString::fromLatin1(key), line);
 }
@@ -56,7 +56,7 @@ int LabelTextWidth(const layout::TextControl &label)
 {
     const QFontMetrics metrics(label.label().font());
     int widest = 0;
-    for (const QString &line : label.label().caption().split(kCrLf))
+    for (const QString &line : label.label().caption().split(kViewCrLf))
         widest = std::max(widest, metrics.horizontalAdvance(line));
     return widest;
 }
@@ -78,7 +78,7 @@ void SetLabelFontHeight(layout::TextControl &label, int fontHeight)
 void FitLabelToLines(layout::TextControl &label, const QString &text)
 {
     const int h = layout::MeasureTextHeight(label.label());
-    const int need = h * int(text.split(kCrLf).size());
+    const int need = h * int(text.split(kViewCrLf).size());
     // Anchored where the text starts, at the box's place at the current zoom.
     const QRect box = ScreenControlRect(ControlHint(&label), LayoutView());
     QRect r = label.geometry();
@@ -140,17 +140,17 @@ void FitLabelFont(layout::TextControl &label)
 void PlaceGroupedLabel(layout::TextControl &label, const QWidget *panel)
 {
     const QString hint = ControlHint(&label);
-    const QString group = Value("grp", hint);
+    const QString group = ViewLabelValue("grp", hint);
     if (group.isEmpty())
         return;
     layout::TextControl *previous = nullptr;
     for (QWidget *control : PanelControls(panel)) {
         if (control == &label)
             break;
-        if (IsGroupText(control) && Value("grp", ControlHint(control)) == group)
+        if (IsGroupText(control) && ViewLabelValue("grp", ControlHint(control)) == group)
             previous = static_cast<layout::TextControl *>(control);
     }
-    const bool right = Value("ali", hint).compare(QLatin1String("right"), Qt::CaseInsensitive) == 0;
+    const bool right = ViewLabelValue("ali", hint).compare(QLatin1String("right"), Qt::CaseInsensitive) == 0;
     if (right)
         label.label().setAlignment(layout::TextAlignment::RightJustify);
     if (!previous)
@@ -167,7 +167,7 @@ void PlaceGroupedLabel(layout::TextControl &label, const QWidget *panel)
 void RegroupPanelLabels(QWidget *panel)
 {
     for (QWidget *control : PanelControls(panel))
-        if (IsGroupText(control) && !Value("grp", ControlHint(control)).isEmpty())
+        if (IsGroupText(control) && !ViewLabelValue("grp", ControlHint(control)).isEmpty())
             PlaceGroupedLabel(*static_cast<layout::TextControl *>(control), panel);
 }
 
@@ -179,7 +179,7 @@ void ClearTextGroupFlow()
 void FlowGroupedLabel(layout::TextControl &label, const QString &group)
 {
     const QFontMetrics metrics(label.label().font());
-    const int lines = int(label.label().caption().split(kCrLf).size());
+    const int lines = int(label.label().caption().split(kViewCrLf).size());
     QSize size(LabelTextWidth(label), metrics.height() * lines);
     if (IsQuarterTurn(label))
         size.transpose();

@@ -8,7 +8,10 @@ bash "$top/scripts/setup.sh"
 
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR=$top
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The tests need no debug information: without it the build takes a third
+# less time (VANTIX_DEBUG_INFO=full keeps it).
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DVANTIX_DEBUG_INFO="${VANTIX_DEBUG_INFO:-none}"
 cmake --build "$build" --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen

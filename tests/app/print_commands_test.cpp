@@ -261,7 +261,7 @@ public:
     }
 };
 
-void ResetProgramState()
+void ResetPrintCommandsState()
 {
     test::ResetDemoProgramState();
 }
@@ -273,7 +273,7 @@ class WindowPrinting : public testing::Test
 protected:
     WindowPrinting()
     {
-        ResetProgramState();
+        ResetPrintCommandsState();
         QString error;
         EXPECT_TRUE(demo::CreateDemoProgramFolder(dir.path(), &error)) << error.toStdString();
         dir.write("sys/Events.eex",
@@ -283,7 +283,7 @@ protected:
     {
         printing::SetPreviewShower(nullptr);
         window.reset();
-        ResetProgramState();
+        ResetPrintCommandsState();
     }
     void start()
     {

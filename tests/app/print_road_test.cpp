@@ -55,10 +55,10 @@ using devices::testing::FakeFargoStation;
 using devices::testing::PrinterReaderClock;
 using devices::testing::SteppingClock;
 
-const QChar FF = printing::kItemTabMarker;
+const QChar kRoadFF = printing::kItemTabMarker;
 
 // Everything the program keeps for its run, back to a fresh start.
-void ResetProgramState()
+void ResetPrintRoadState()
 {
     ResetIniState();
     ResetLoginState();
@@ -95,7 +95,7 @@ public:
 class PrintRoad : public testing::Test
 {
 protected:
-    PrintRoad() { ResetProgramState(); }
+    PrintRoad() { ResetPrintRoadState(); }
     // One scheduler for the process, started before anything asks for a
     // printer: libcups keeps the first server it sees.
     static void SetUpTestSuite()
@@ -121,7 +121,7 @@ protected:
         CloseStatus();
         devices::testing::ReleaseReaderLayer();
         layout::ClearFieldTable();
-        ResetProgramState();
+        ResetPrintRoadState();
     }
 
     void SetUp() override
@@ -162,8 +162,8 @@ protected:
         lists.PrintButtonChangeStatus = "1\t";
         lists.PrintButtonMifare = QString("Active=1%1Type=Fargo PCSC%1Driver=%2%1Hopper=1%1EncodeMethod=NoPreview%1"
                                           "MifareID=Field5%1\t")
-                                      .arg(FF, rig.readerName());
-        lists.PrintButtonMagEncode = QString("Type=Custom%1Start2=;S%1Stop=?E%1\t").arg(FF);
+                                      .arg(kRoadFF, rig.readerName());
+        lists.PrintButtonMagEncode = QString("Type=Custom%1Start2=;S%1Stop=?E%1\t").arg(kRoadFF);
         window->RebuildPrintButtons();
         window->settings().project.common.CheckIfReady = false;
 

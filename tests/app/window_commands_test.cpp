@@ -140,7 +140,7 @@ TEST(WindowCommandRights, EditingTheLayoutNeedsTheLayoutRightAndEncodingACard)
 
 // -- A window started on the demo installation.
 
-void ResetProgramState()
+void ResetWindowCommandsState()
 {
     test::ResetDemoProgramState();
 }
@@ -206,7 +206,7 @@ class WindowCommandsTest : public testing::Test
 protected:
     WindowCommandsTest()
     {
-        ResetProgramState();
+        ResetWindowCommandsState();
         QString error;
         EXPECT_TRUE(demo::CreateDemoProgramFolder(dir.path(), &error)) << error.toStdString();
     }
@@ -214,7 +214,7 @@ protected:
     {
         devices::CloseMagEncoder();
         window.reset();
-        ResetProgramState();
+        ResetWindowCommandsState();
     }
 
     bool startWindow()

@@ -6,7 +6,7 @@
 namespace vantix::capture {
 namespace {
 
-QImage Filled(QRgb colour, int width = 3, int height = 2)
+QImage EngineFilled(QRgb colour, int width = 3, int height = 2)
 {
     QImage image(width, height, layout::kBitmapFormat);
     image.fill(colour);
@@ -16,7 +16,7 @@ QImage Filled(QRgb colour, int width = 3, int height = 2)
 QRgb Adjusted(QRgb colour, const AdjustValues &values)
 {
     QImage target;
-    AdjustColours(Filled(colour), target, values);
+    AdjustColours(EngineFilled(colour), target, values);
     return target.pixel(1, 1) & 0x00FFFFFF;
 }
 
@@ -139,7 +139,7 @@ TEST(AdjustEngine, StretchSpreadsTheGrayRangeOverAllValues)
     EXPECT_EQ(qRed(image.pixel(25, 0)), 125);
     EXPECT_EQ(qBlue(image.pixel(51, 0)), 255);
 
-    QImage flat = Filled(qRgb(40, 40, 40));
+    QImage flat = EngineFilled(qRgb(40, 40, 40));
     StretchHistogram(flat);
     EXPECT_EQ(qRed(flat.pixel(0, 0)), 40);
 
@@ -167,7 +167,7 @@ TEST(AdjustEngine, QuickAdjustGraysStretchesThenAppliesTheChannels)
 TEST(AdjustEngine, BrightnessContrastImageUsesNoColourOffsets)
 {
     QImage target;
-    BrightnessContrastImage(Filled(qRgb(10, 100, 200)), target, 0, 10);
+    BrightnessContrastImage(EngineFilled(qRgb(10, 100, 200)), target, 0, 10);
     EXPECT_EQ(target.pixel(0, 0) & 0xFFFFFF, qRgb(23, 113, 213) & 0xFFFFFF);
 }
 

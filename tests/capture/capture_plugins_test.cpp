@@ -16,8 +16,8 @@ namespace vantix::capture {
 namespace {
 
 const QString kPlugins = QStringLiteral(VANTIX_CAPTURE_PLUGIN_DIR);
-const QRgb kRed = 0xFF0000;
-const QRgb kBlue = 0x0000FF;
+const QRgb kPluginRed = 0xFF0000;
+const QRgb kPluginBlue = 0x0000FF;
 
 // The test plug-ins write their pictures and a line per call into a
 // temporary folder; every plug-in is let go of after each test.
@@ -117,8 +117,8 @@ TEST_F(CapturePluginsTest, CanonPictureComesWithItsAngleAndTheIniBesideTheLibrar
     ASSERT_TRUE(LoadPluginPicture(reply[0], PluginPictureAngle(reply[1], 0, false), picture));
     // Turned a quarter: the red left half is now on top.
     ASSERT_EQ(picture.size(), QSize(30, 40));
-    EXPECT_EQ(Pixel(picture, 15, 5), kRed);
-    EXPECT_EQ(Pixel(picture, 15, 35), kBlue);
+    EXPECT_EQ(Pixel(picture, 15, 5), kPluginRed);
+    EXPECT_EQ(Pixel(picture, 15, 35), kPluginBlue);
 
     EXPECT_TRUE(UnloadCanonPlugin());
     EXPECT_EQ(calls(), QStringList({"ConnectInit|" + QDir(kPlugins + "all").filePath("kvPlugin_Canon.ini"),

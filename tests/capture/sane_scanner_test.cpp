@@ -40,7 +40,7 @@ protected:
     }
 };
 
-QRgb Rgb(const QImage &image, int x, int y)
+QRgb scannerRgb(const QImage &image, int x, int y)
 {
     return image.pixel(x, y) & 0xFFFFFF;
 }
@@ -79,8 +79,8 @@ TEST_F(SaneScannerTest, SixteenBitSamplesKeepTheirHighByte)
     configure("mode Color\ndepth 16\n");
     const QImage picture = Scan("test:0");
     ASSERT_EQ(picture.size(), QSize(39, 49));
-    EXPECT_EQ(Rgb(picture, 10, 20), 0x060000u);
-    EXPECT_EQ(Rgb(picture, 20, 20), 0x100000u);
+    EXPECT_EQ(scannerRgb(picture, 10, 20), 0x060000u);
+    EXPECT_EQ(scannerRgb(picture, 20, 20), 0x100000u);
 }
 
 TEST_F(SaneScannerTest, GrayAndLineArtScansAreGrayPictures)

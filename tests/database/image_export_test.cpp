@@ -18,39 +18,39 @@ using vantix::test::TestDatabase;
 
 namespace {
 
-struct FormatCase
+struct ImageFormatCase
 {
     const char *format;
     const char *value;
     const char *expected;
 };
 
-void PrintTo(const FormatCase &c, std::ostream *os)
+void PrintTo(const ImageFormatCase &c, std::ostream *os)
 {
     *os << '"' << c.format << "\" on \"" << c.value << '"';
 }
 
-class ImportValueFormat : public testing::TestWithParam<FormatCase>
+class ImportValueFormat : public testing::TestWithParam<ImageFormatCase>
 {
 };
 
 TEST_P(ImportValueFormat, FormatsTheValue)
 {
-    const FormatCase &c = GetParam();
+    const ImageFormatCase &c = GetParam();
     EXPECT_EQ(ApplyImportValueFormat(c.format, c.value), QString::fromUtf8(c.expected))
         << c.format << " on " << c.value;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Formats, ImportValueFormat,
-    testing::Values(FormatCase{"2,3", "ABCDEFG", "BCD"}, FormatCase{"0,3", "ABCDEFG", "EFG"},
-                    FormatCase{"0,5", "123", "00123"}, FormatCase{"1,0&-,", "2024-05-01", "20240501"},
-                    FormatCase{"4", "ABCDEFG", "ABCD"}, FormatCase{"6", "123", "000123"},
-                    FormatCase{"6", "AB", "    AB"}, FormatCase{"-4", "ABCDEFG", ""},
-                    FormatCase{"0,0", "ABC", "ABC"}, FormatCase{"-2,2", "ABC", "ABC"},
-                    FormatCase{"-1,3", "ABCDEFG", "ABC"}, FormatCase{"1,0&a,aa", "aba", "aabaa"},
-                    FormatCase{"x,1", "ABC", "ABC"}, FormatCase{"12", "99999999999", "99999999999"},
-                    FormatCase{"", "ABC", "ABC"}, FormatCase{"abc", "ABC", "ABC"}));
+    testing::Values(ImageFormatCase{"2,3", "ABCDEFG", "BCD"}, ImageFormatCase{"0,3", "ABCDEFG", "EFG"},
+                    ImageFormatCase{"0,5", "123", "00123"}, ImageFormatCase{"1,0&-,", "2024-05-01", "20240501"},
+                    ImageFormatCase{"4", "ABCDEFG", "ABCD"}, ImageFormatCase{"6", "123", "000123"},
+                    ImageFormatCase{"6", "AB", "    AB"}, ImageFormatCase{"-4", "ABCDEFG", ""},
+                    ImageFormatCase{"0,0", "ABC", "ABC"}, ImageFormatCase{"-2,2", "ABC", "ABC"},
+                    ImageFormatCase{"-1,3", "ABCDEFG", "ABC"}, ImageFormatCase{"1,0&a,aa", "aba", "aabaa"},
+                    ImageFormatCase{"x,1", "ABC", "ABC"}, ImageFormatCase{"12", "99999999999", "99999999999"},
+                    ImageFormatCase{"", "ABC", "ABC"}, ImageFormatCase{"abc", "ABC", "ABC"}));
 
 QSqlRecord row(const QStringList &names, const QStringList &values)
 {

@@ -21,7 +21,7 @@ using vantix::test::TestDatabase;
 
 namespace {
 
-QSqlRecord row(const QStringList &names, const QVariantList &values)
+QSqlRecord importRow(const QStringList &names, const QVariantList &values)
 {
     QSqlRecord r;
     for (int i = 0; i < names.size(); ++i) {
@@ -34,7 +34,7 @@ QSqlRecord row(const QStringList &names, const QVariantList &values)
 
 TEST(RowTokens, ExpandWithFormatsBooleansAndMissingColumns)
 {
-    const QSqlRecord r = row({"Name", "Born", "Active", "Odd"}, {"Anna  ", "2024-05-01", true, "{x}"});
+    const QSqlRecord r = importRow({"Name", "Born", "Active", "Odd"}, {"Anna  ", "2024-05-01", true, "{x}"});
     EXPECT_EQ(ExpandRowTokens("{name} {Born:1,0&-,} {Active} {Gone}|{Odd}", r), "Anna 20240501 1 |[x]");
     EXPECT_EQ(ExpandRowTokens("{Name[DB]2}", r), "An");
     EXPECT_EQ(ExpandRowTokens("a} {Name", r), "a} {Name");

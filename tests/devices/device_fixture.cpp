@@ -12,7 +12,7 @@
 namespace vantix::devices::testing {
 
 DeviceFolder::DeviceFolder()
-    : m_guard(std::make_unique<test::ProgramFolderGuard>(m_dir.path()))
+    : m_guard(std::make_unique<vantix::test::ProgramFolderGuard>(m_dir.path()))
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("Encoder"));
     QDir(m_dir.path()).mkpath(QStringLiteral("Reader"));

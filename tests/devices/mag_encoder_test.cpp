@@ -13,7 +13,7 @@ using namespace vantix::devices::testing;
 
 namespace {
 
-const QStringList kGeneric{"Type=Generic", "Stx=#2", "Etx=#3", "OK=OK", "Write=W", "Read=R", "Reset=X",
+const QStringList kEncoderGeneric{"Type=Generic", "Stx=#2", "Etx=#3", "OK=OK", "Write=W", "Read=R", "Reset=X",
                            "WriteID1=A", "WriteID2=B", "WriteID3=C", "WriteStop=Z",
                            "Start=#2", "Stop=#13", "StartID1=%", "StopID1=?", "StartID=;", "StopID=?"};
 const QByteArray kOk("\x02OK\x03");
@@ -47,10 +47,10 @@ TEST_F(MagEncoderOverPty, WritesTheExactBytesOfEachFormAndAcceptsASplitReply)
         QStringList lines;
         QByteArray sent;
     };
-    QStringList raw = kGeneric;
+    QStringList raw = kEncoderGeneric;
     raw << "WriteRaw=1";
     const Case cases[] = {
-        {"Generic", kGeneric, QByteArray("\x02WBC123Z\x03")},
+        {"Generic", kEncoderGeneric, QByteArray("\x02WBC123Z\x03")},
         {"Raw", raw,
          QByteArray("\x02WA") + QByteArray(1, '\0') + "B" + QByteArray::fromHex("030b1f04") + "C"
              + QByteArray::fromHex("060b0102131f04") + "Z\x03"},
@@ -80,7 +80,7 @@ TEST_F(MagEncoderOverPty, AnAmcWriteSendsEachTrackAndWaitsForEachAnswer)
 
 TEST_F(MagEncoderOverPty, ANegativeReplyFailsTheWrite)
 {
-    open("Generic", kGeneric);
+    open("Generic", kEncoderGeneric);
     device.reply("\x02W" "B7Z\x03", {"\x02NO\x03"});
     EXPECT_FALSE(WriteMagTracks("", "7", ""));
     EXPECT_EQ(EncoderReplyState(), ReplyError);
@@ -88,7 +88,7 @@ TEST_F(MagEncoderOverPty, ANegativeReplyFailsTheWrite)
 
 TEST_F(MagEncoderOverPty, ATrackThatCannotBeEncodedRawIsNotSent)
 {
-    QStringList raw = kGeneric;
+    QStringList raw = kEncoderGeneric;
     raw << "WriteRaw=1";
     open("Raw", raw);
     EXPECT_FALSE(WriteMagTracks("", "12AB", ""));
@@ -98,7 +98,7 @@ TEST_F(MagEncoderOverPty, ATrackThatCannotBeEncodedRawIsNotSent)
 
 TEST_F(MagEncoderOverPty, AWriteWithEjectWaitsThePauseAndEjects)
 {
-    QStringList lines = kGeneric;
+    QStringList lines = kEncoderGeneric;
     lines << "Eject=E" << "Pause=10";
     open("Generic", lines);
     device.reply("Z\x03", {kOk});
@@ -110,7 +110,7 @@ TEST_F(MagEncoderOverPty, AWriteWithEjectWaitsThePauseAndEjects)
 
 TEST_F(MagEncoderOverPty, AGenericReadReturnsTheTracksOfTheMessage)
 {
-    open("Generic", kGeneric);
+    open("Generic", kEncoderGeneric);
     device.reply("\x02R\x03", {"\x02OK\x03%A", "B?;123?\r"});
     EXPECT_EQ(ReadMagTracks(), QStringLiteral("x\tAB\t123\t123"));
     EXPECT_EQ(handed, QStringList{"AB\t123\t123"});
@@ -125,7 +125,7 @@ TEST_F(MagEncoderOverPty, AnotherEncodersReadCollectsUntilEtx)
 
 TEST_F(MagEncoderOverPty, ASilentDeviceRunsIntoTheTimeLimit)
 {
-    open("Generic", kGeneric);
+    open("Generic", kEncoderGeneric);
     const ScopedWaitClock fast(SteppingClock{5000});
     EXPECT_FALSE(WriteMagTracks("", "1", ""));
     EXPECT_EQ(ReadMagTracks(), QStringLiteral("-1"));
@@ -137,7 +137,7 @@ TEST_F(MagEncoderOverPty, ASilentDeviceRunsIntoTheTimeLimit)
 TEST_F(MagEncoderOverPty, TheTimeLimitComesFromTheProgramSettings)
 {
     folder.setIniValue("WaitSeconds", "600");
-    open("Generic", kGeneric);
+    open("Generic", kEncoderGeneric);
     const SteppingClock clock{60000};
     const ScopedWaitClock fast(clock);
     EXPECT_EQ(ReadMagTracks(), QStringLiteral("-1"));
@@ -146,7 +146,7 @@ TEST_F(MagEncoderOverPty, TheTimeLimitComesFromTheProgramSettings)
 
 TEST_F(MagEncoderOverPty, AResetEndsAWaitingRead)
 {
-    open("Generic", kGeneric);
+    open("Generic", kEncoderGeneric);
     device.onReceive("\x02R\x03", [] { QTimer::singleShot(10, [] { EXPECT_TRUE(ResetMagEncoder()); }); });
     EXPECT_EQ(ReadMagTracks(), QStringLiteral("-1"));
     ASSERT_TRUE(PtyDevice::runUntil([&] { return device.received().size() >= 6; }));
@@ -156,7 +156,7 @@ TEST_F(MagEncoderOverPty, AResetEndsAWaitingRead)
 
 TEST_F(MagEncoderOverPty, ADeviceThatGoesAwayEndsARead)
 {
-    open("Generic", kGeneric);
+    open("Generic", kEncoderGeneric);
     device.onReceive("\x02R\x03", [this] { QTimer::singleShot(10, [this] { device.closeMaster(); }); });
     EXPECT_EQ(ReadMagTracks(), QStringLiteral("-1"));
     EXPECT_EQ(EncoderReplyState(), ReplyError);
@@ -167,7 +167,7 @@ TEST_F(MagEncoderOverPty, OpeningReportsAMissingDefinitionAndAPortThatCannotOpen
 {
     EXPECT_EQ(OpenMagEncoder("Nothing", 3, {}), 1);
     EXPECT_TRUE(EncoderTerminalOpen);
-    folder.writeDefinition("Encoder", "Generic", kGeneric);
+    folder.writeDefinition("Encoder", "Generic", kEncoderGeneric);
     folder.mapPort(5, folder.path() + "/no-such-device");
     EXPECT_EQ(OpenMagEncoder("Generic", 5, {}), 2);
     EXPECT_EQ(OpenMagEncoder("generic", 3, {}), 0);
@@ -177,7 +177,7 @@ TEST_F(MagEncoderOverPty, PortTwelveOpensComTwelveAndSendsTheOpenCommand)
 {
     folder.mapPort(12, device.slavePath());
     folder.mapPort(3, folder.path() + "/no-such-device");
-    QStringList lines = kGeneric;
+    QStringList lines = kEncoderGeneric;
     lines << "Open=#27,O";
     open("Generic", lines, 12);
     ASSERT_TRUE(PtyDevice::runUntil([&] { return device.received() == "\x1bO"; }));

@@ -14,7 +14,7 @@ namespace {
 
 using testing::FakePcscApi;
 
-QByteArray bytes(const char *hex)
+QByteArray readerBytes(const char *hex)
 {
     return QByteArray::fromHex(hex);
 }
@@ -40,9 +40,9 @@ protected:
 
 TEST_F(FakeReader, AResponseOfOnlyNinetyZeroIsTrueWithEmptyData)
 {
-    fake.responses = {bytes("9000")};
+    fake.responses = {readerBytes("9000")};
     QString data = "stale";
-    EXPECT_TRUE(TransmitBin(bytes("FFCA000000"), data));
+    EXPECT_TRUE(TransmitBin(readerBytes("FFCA000000"), data));
     EXPECT_EQ(data, "");
     EXPECT_EQ(PcscState().lastSW1, 0x90);
     EXPECT_EQ(PcscState().lastSW2, 0x00);
@@ -50,16 +50,16 @@ TEST_F(FakeReader, AResponseOfOnlyNinetyZeroIsTrueWithEmptyData)
 
 TEST_F(FakeReader, AOneByteResponseIsFalseWithBothStatusBytesZero)
 {
-    fake.responses = {bytes("90")};
+    fake.responses = {readerBytes("90")};
     QString data;
-    EXPECT_FALSE(TransmitBin(bytes("FFCA000000"), data));
+    EXPECT_FALSE(TransmitBin(readerBytes("FFCA000000"), data));
     EXPECT_EQ(PcscState().lastSW1, 0);
     EXPECT_EQ(PcscState().lastSW2, 0);
 }
 
 TEST_F(FakeReader, DataComesOnlyWithNinetyZeroAndRefusalsKeepTheirStatusBytes)
 {
-    fake.responses = {bytes("04a1b2c39000"), bytes("01026A81")};
+    fake.responses = {readerBytes("04a1b2c39000"), readerBytes("01026A81")};
     QString data;
     EXPECT_TRUE(SendApduGetData("FF CA 00 00 00", data));
     EXPECT_EQ(data, "04A1B2C3");
@@ -84,7 +84,7 @@ TEST_F(FakeReader, ATransmitFailureNamesItsCodeAsThirtyTwoBits)
 {
     fake.transmitResult = PcscResult(qint32(0x80100069)); // sign-extended to 64 bits
     QString data;
-    EXPECT_FALSE(TransmitBin(bytes("FFCA000000"), data));
+    EXPECT_FALSE(TransmitBin(readerBytes("FFCA000000"), data));
     EXPECT_EQ(PcscLastError(), "TransmitBin: 80100069");
     EXPECT_EQ(PcscState().lastResult, 0x80100069u);
 }
@@ -100,9 +100,9 @@ TEST_F(FakeReader, PupiSendsPcscLitesControlCodeWithOnOrOff)
 {
     EXPECT_TRUE(pcscSetPUPI(true));
     EXPECT_EQ(fake.controlCode, 0x42000000u + 3500u);
-    EXPECT_EQ(fake.controlInput, bytes("9B01"));
+    EXPECT_EQ(fake.controlInput, readerBytes("9B01"));
     EXPECT_TRUE(pcscSetPUPI(false));
-    EXPECT_EQ(fake.controlInput, bytes("9B00"));
+    EXPECT_EQ(fake.controlInput, readerBytes("9B00"));
     fake.controlResult = 0x80100016;
     EXPECT_FALSE(pcscSetPUPI(true));
     EXPECT_EQ(PcscLastError(), "SetPUPI: 80100016");
@@ -110,7 +110,7 @@ TEST_F(FakeReader, PupiSendsPcscLitesControlCodeWithOnOrOff)
 
 TEST_F(FakeReader, StatusTakesTheUidFromTheAtrAndNamesAFailure)
 {
-    fake.atr = bytes("3B8F8001804F0CA000000306030411223344");
+    fake.atr = readerBytes("3B8F8001804F0CA000000306030411223344");
     EXPECT_TRUE(pcscReadStatus());
     EXPECT_EQ(PcscState().statusUid, "44332211");
     fake.statusResult = 0x80100069;
@@ -121,7 +121,7 @@ TEST_F(FakeReader, StatusTakesTheUidFromTheAtrAndNamesAFailure)
 TEST_F(FakeReader, KeysLoadInTheFirstDialectTheReaderAccepts)
 {
     // Dialects 2 and 3 refuse, 4 accepts key A; key B is tried from 2 again.
-    fake.responses = {bytes("6A81"), bytes("6A81"), bytes("9000"), bytes("6A81"), bytes("9000")};
+    fake.responses = {readerBytes("6A81"), readerBytes("6A81"), readerBytes("9000"), readerBytes("6A81"), readerBytes("9000")};
     EXPECT_TRUE(LoadKeys("FFFFFFFFFFFF", "A0A1A2A3A4A5"));
     EXPECT_EQ(PcscState().dialect, 3);
     EXPECT_EQ(fake.sent, (QStringList{"FF82006006FFFFFFFFFFFF", "FF82201A06FFFFFFFFFFFF", "FF82000006FFFFFFFFFFFF",
@@ -130,7 +130,7 @@ TEST_F(FakeReader, KeysLoadInTheFirstDialectTheReaderAccepts)
 
 TEST_F(FakeReader, AReaderRefusingEveryLoadKeepsNoDialect)
 {
-    fake.responses = QList<QByteArray>(4, bytes("6D00"));
+    fake.responses = QList<QByteArray>(4, readerBytes("6D00"));
     EXPECT_FALSE(LoadKeys("FFFFFFFFFFFF", {}));
     EXPECT_EQ(PcscState().dialect, 0);
     EXPECT_EQ(PcscLastError(), "Load key A");
@@ -162,7 +162,7 @@ TEST_F(FakeReader, AFailedReadReportsTheAuthenticationThatCausedIt)
 {
     ScriptedMessages messages;
     // Key A loads in dialect 2, authentication fails, the read is refused.
-    fake.responses = {bytes("9000"), bytes("6300"), bytes("6982")};
+    fake.responses = {readerBytes("9000"), readerBytes("6300"), readerBytes("6982")};
     QString hex;
     EXPECT_FALSE(ReadBlockWithKeys(4, "FFFFFFFFFFFF", {}, false, hex));
     EXPECT_EQ(PcscLastError(), "Authentication key A");
@@ -171,26 +171,26 @@ TEST_F(FakeReader, AFailedReadReportsTheAuthenticationThatCausedIt)
     EXPECT_EQ(messages.shown().front().title, "String");
     EXPECT_EQ(messages.lastText(), "error: Authentication key A - 63 00");
 
-    fake.responses = {bytes("9000"), bytes("6300"), bytes("6982")};
+    fake.responses = {readerBytes("9000"), readerBytes("6300"), readerBytes("6982")};
     EXPECT_FALSE(ReadBlockWithKeys(4, "FFFFFFFFFFFF", {}, true, hex));
     EXPECT_EQ(messages.shown().size(), 1u); // quiet: no box
 }
 
 TEST_F(FakeReader, WithoutGetDataTheUidComesFromTheAtrThePupiControlPutThere)
 {
-    fake.responses = {bytes("6A81")};
-    fake.atr = bytes("3B8F8001804F0CA0000003060307" "04A1B2C3D4E5F6");
+    fake.responses = {readerBytes("6A81")};
+    fake.atr = readerBytes("3B8F8001804F0CA0000003060307" "04A1B2C3D4E5F6");
     QString uid;
     QString failure;
     ASSERT_TRUE(ReadConnectedCardUid("Reader A", uid, failure));
     EXPECT_EQ(uid, "F6E5D4C3B2A104");
-    EXPECT_EQ(fake.controlInput, bytes("9B01"));
+    EXPECT_EQ(fake.controlInput, readerBytes("9B01"));
     EXPECT_EQ(fake.sent, (QStringList{"FFCA000000"}));
 }
 
 TEST_F(FakeReader, AFailedStatusQueryEndsTheUidSearch)
 {
-    fake.responses = {bytes("6A81")};
+    fake.responses = {readerBytes("6A81")};
     fake.controlResult = 0x80100016; // PUPI unknown to the reader: not a failure
     fake.statusResult = 0x80100069;
     QString uid;

@@ -15,12 +15,12 @@ using testing::VirtualMifareCard;
 
 const QString kTransportTrailer = "FFFFFFFFFFFFFF078069FFFFFFFFFFFF";
 
-QByteArray bytes(const QString &hex)
+QByteArray rigBytes(const QString &rigHex)
 {
-    return QByteArray::fromHex(hex.toLatin1());
+    return QByteArray::fromHex(rigHex.toLatin1());
 }
 
-QString hex(const QByteArray &data)
+QString rigHex(const QByteArray &data)
 {
     return QString::fromLatin1(data.toHex().toUpper());
 }
@@ -55,7 +55,7 @@ TEST_F(PcscRigReader, EachConfiguredDialectIsDetectedAndReadsWithItsOwnCommand)
         ASSERT_TRUE(pcscReadSector(1, "FFFFFFFFFFFF", {}, true, blocks)) << PcscLastError().toStdString();
         EXPECT_EQ(PcscState().dialect, dialect);
         EXPECT_EQ(blocks.split('\t').size(), 4);
-        EXPECT_TRUE(rig.card().commands().contains(hex(ReadBlockCommand(dialect, 5))));
+        EXPECT_TRUE(rig.card().commands().contains(rigHex(ReadBlockCommand(dialect, 5))));
     }
 }
 
@@ -76,8 +76,8 @@ TEST_F(PcscRigReader, SectorZeroNeverGetsItsManufacturerBlockWritten)
     ASSERT_TRUE(pcscWriteSector(0, {}, {}, QString(32, 'A'), QString(32, '1'), QString(32, '2'), kTransportTrailer))
         << PcscLastError().toStdString();
     EXPECT_EQ(rig.card().block(0), block0);
-    EXPECT_EQ(rig.card().block(1), bytes(QString(32, '1')));
-    EXPECT_EQ(rig.card().block(2), bytes(QString(32, '2')));
+    EXPECT_EQ(rig.card().block(1), rigBytes(QString(32, '1')));
+    EXPECT_EQ(rig.card().block(2), rigBytes(QString(32, '2')));
     EXPECT_FALSE(writesBlock(rig.card().commands(), 0));
 }
 
@@ -86,8 +86,8 @@ TEST_F(PcscRigReader, ATransportCardIsWrittenThroughTheFirstBuiltInKey)
     connectCard();
     const QString trailer = "A0A1A2A3A4A5FF078069B0B1B2B3B4B5";
     ASSERT_TRUE(pcscWriteSector(3, {}, {}, QString(32, '3'), {}, {}, trailer)) << PcscLastError().toStdString();
-    EXPECT_EQ(rig.card().block(12), bytes(QString(32, '3')));
-    EXPECT_EQ(rig.card().block(15), bytes(trailer));
+    EXPECT_EQ(rig.card().block(12), rigBytes(QString(32, '3')));
+    EXPECT_EQ(rig.card().block(15), rigBytes(trailer));
     const QStringList loads = rig.card().commands().filter(QRegularExpression("^FF8200|^FF8220|^FC20"));
     ASSERT_FALSE(loads.isEmpty());
     EXPECT_TRUE(loads.first().endsWith("FFFFFFFFFFFF"));
@@ -99,25 +99,25 @@ TEST_F(PcscRigReader, ATransportCardIsWrittenThroughTheFirstBuiltInKey)
 
 TEST_F(PcscRigReader, ACardWithALaterBuiltInKeyIsStillWritten)
 {
-    rig.card().setSectorKeys(2, bytes("A0A1A2A3A4A5"), bytes("FF078069"), bytes("FFFFFFFFFFFF"));
+    rig.card().setSectorKeys(2, rigBytes("A0A1A2A3A4A5"), rigBytes("FF078069"), rigBytes("FFFFFFFFFFFF"));
     connectCard();
     ASSERT_TRUE(pcscWriteSector(2, {}, {}, QString(32, '9'), {}, {}, {})) << PcscLastError().toStdString();
-    EXPECT_EQ(rig.card().block(8), bytes(QString(32, '9')));
+    EXPECT_EQ(rig.card().block(8), rigBytes(QString(32, '9')));
 }
 
 TEST_F(PcscRigReader, TheBuiltInKeysAreASetting)
 {
-    rig.card().setSectorKeys(2, bytes("112233445566"), bytes("FF078069"), bytes("FFFFFFFFFFFF"));
+    rig.card().setSectorKeys(2, rigBytes("112233445566"), rigBytes("FF078069"), rigBytes("FFFFFFFFFFFF"));
     connectCard();
     ScriptedMessages messages;
     EXPECT_FALSE(pcscWriteSector(2, {}, {}, QString(32, '9'), {}, {}, {}));
     EXPECT_EQ(messages.shown().size(), 1u);
-    EXPECT_NE(rig.card().block(8), bytes(QString(32, '9')));
+    EXPECT_NE(rig.card().block(8), rigBytes(QString(32, '9')));
 
     IniFile(GetDefaultIniFileName()).writeString("Mifare", "BuiltInKeys", "FFFFFFFFFFFF;112233445566");
     EXPECT_EQ(MifareBuiltInKeys(), (QStringList{"FFFFFFFFFFFF", "112233445566"}));
     EXPECT_TRUE(pcscWriteSector(2, {}, {}, QString(32, '9'), {}, {}, {})) << PcscLastError().toStdString();
-    EXPECT_EQ(rig.card().block(8), bytes(QString(32, '9')));
+    EXPECT_EQ(rig.card().block(8), rigBytes(QString(32, '9')));
 }
 
 TEST_F(PcscRigReader, AMalformedTrailerIsRefusedWithNoCommandSent)
@@ -135,14 +135,14 @@ TEST_F(PcscRigReader, AFailingBlockEndsTheWriteOfItsSector)
     connectCard();
     EXPECT_FALSE(pcscWriteSector(1, {}, {}, QString(32, '4'), QString(32, '5'), QString(32, '6'), {}));
     EXPECT_EQ(PcscLastError(), "Write block 5");
-    EXPECT_EQ(rig.card().block(4), bytes(QString(32, '4')));
+    EXPECT_EQ(rig.card().block(4), rigBytes(QString(32, '4')));
     EXPECT_FALSE(writesBlock(rig.card().commands(), 6));
 }
 
 TEST_F(PcscRigReader, SectorsReadWithTheirOwnKeysAOrB)
 {
-    rig.card().setSectorKeys(4, bytes("112233445566"), bytes("7F078869"), bytes("665544332211"));
-    rig.card().setBlock(16, bytes("0102030405060708090A0B0C0D0E0F10"));
+    rig.card().setSectorKeys(4, rigBytes("112233445566"), rigBytes("7F078869"), rigBytes("665544332211"));
+    rig.card().setBlock(16, rigBytes("0102030405060708090A0B0C0D0E0F10"));
     connectCard();
     QString blocks;
     ASSERT_TRUE(pcscReadSector(4, "112233445566", {}, true, blocks)) << PcscLastError().toStdString();

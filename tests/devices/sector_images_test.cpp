@@ -12,8 +12,8 @@ namespace {
 using test::ChipLayoutTest;
 using test::TransportSector;
 
-const QString kKeyA = QStringLiteral("A0A1A2A3A4A5");
-const QString kKeyB = QStringLiteral("B0B1B2B3B4B5");
+const QString kSectorKeyA = QStringLiteral("A0A1A2A3A4A5");
+const QString kSectorKeyB = QStringLiteral("B0B1B2B3B4B5");
 
 class SectorImages : public ChipLayoutTest
 {
@@ -53,11 +53,11 @@ TEST_F(SectorImages, ValueFunctionsWorkOnTheCharsOfTheValues)
         {"hex(0,{Nr})FF", "7BFF"},
         {"org({Id})", "3437313130383135"},
         {"raw({Raw})", "0A0B"},
-        {"{Key_A}", kKeyA},
+        {"{Key_A}", kSectorKeyA},
         {"  0A0B\n", "0A0B"},
     };
     const QString values =
-        "Name=AB\tNr=123\tWide=300\tWider=74565\tId=4711-08 15\tRaw=0A0B\tKey_A=" + kKeyA;
+        "Name=AB\tNr=123\tWide=300\tWider=74565\tId=4711-08 15\tRaw=0A0B\tKey_A=" + kSectorKeyA;
     for (const Case &c : cases) {
         openLayout(TransportSector("1", "<Object Block=\"0\" Byte=\"0\">" + c.text + "</Object>"));
         const QStringList list = records(values);
@@ -106,20 +106,20 @@ TEST_F(SectorImages, RecordsCarryTheTrailerAndRawImagesTheBytes)
 {
     openLayout(QStringLiteral("<Sector Num=\"5\" KeyA=\"%1\" AC=\"7F078869\" KeyB=\"%2FF\">"
                               "<Object Block=\"0\">C5</Object></Sector>")
-                   .arg(kKeyA, kKeyB));
+                   .arg(kSectorKeyA, kSectorKeyB));
     const QStringList list = records({});
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list[0],
               QStringLiteral("Num=5\tKeyA=%1\tAC=7F078869\tKeyB=%2\tBlock0=%3\tBlock1=%4\tBlock2=%4\t"
                              "Block3=%5\t")
-                  .arg(kKeyA, kKeyB, padded("C5"), padded({}), kKeyA + "7F078869" + kKeyB));
+                  .arg(kSectorKeyA, kSectorKeyB, padded("C5"), padded({}), kSectorKeyA + "7F078869" + kSectorKeyB));
     QStringList raw;
     ASSERT_TRUE(BuildSectorImages({}, raw, false));
     ASSERT_EQ(raw.size(), 1);
     const QByteArray bytes = *CharsToBytes(raw[0]);
     ASSERT_EQ(bytes.size(), 64);
     EXPECT_EQ(quint8(bytes[0]), 0xC5);
-    EXPECT_EQ(BytesToHex(bytes.mid(48)), kKeyA + "7F078869" + kKeyB);
+    EXPECT_EQ(BytesToHex(bytes.mid(48)), kSectorKeyA + "7F078869" + kSectorKeyB);
 }
 
 TEST_F(SectorImages, ObjectsThatCannotBeBuiltFailThePlan)
@@ -154,11 +154,11 @@ TEST_F(SectorImages, ReadAndBlankPlansResolveTheKeyAttributesOnly)
     openLayout(QStringLiteral(
                    "<Sector num=\"1\" aid=\"x\" KeyA=\"{Key_A1}\" ac=\"FF078069\" KeyB=\"%1\" Other=\"z\">"
                    "<Object>0A</Object></Sector>")
-                   .arg(kKeyB));
-    const QString values = NormalizeChipValues("Key_A1=" + kKeyA);
+                   .arg(kSectorKeyB));
+    const QString values = NormalizeChipValues("Key_A1=" + kSectorKeyA);
     QStringList read;
     ASSERT_TRUE(BuildSectorReadPlan(values, read));
-    const QString record = QStringLiteral("num=1\taid=x\tKeyA=%1\tAC=FF078069\tKeyB=%2\t").arg(kKeyA, kKeyB);
+    const QString record = QStringLiteral("num=1\taid=x\tKeyA=%1\tAC=FF078069\tKeyB=%2\t").arg(kSectorKeyA, kSectorKeyB);
     EXPECT_EQ(read, QStringList{record});
     QStringList blank;
     ASSERT_TRUE(BuildSectorBlankPlan(values, blank));
@@ -177,15 +177,15 @@ TEST_F(SectorImages, TheWritePlanRefusesTrailersThatWouldLockASector)
         TrailerFault fault;
     };
     const Case cases[] = {
-        {"KeyA=\"{Key_A1}\" AC=\"FF078069\" KeyB=\"" + kKeyB + "\"", TrailerFault::None},
+        {"KeyA=\"{Key_A1}\" AC=\"FF078069\" KeyB=\"" + kSectorKeyB + "\"", TrailerFault::None},
         {"KeyA=\"{Key_A1}\" AC=\"FF078069\"", TrailerFault::MissingKeyB},
-        {"KeyA=\"{Key_Unset}\" AC=\"FF078069\" KeyB=\"" + kKeyB + "\"", TrailerFault::MissingKeyA},
-        {"KeyA=\"{Key_Short}\" AC=\"FF078069\" KeyB=\"" + kKeyB + "\"", TrailerFault::BadKeyA},
-        {"KeyA=\"A0A1A2A3A4AG\" AC=\"FF078069\" KeyB=\"" + kKeyB + "\"", TrailerFault::BadKeyA},
-        {"KeyA=\"{Key_A1}\" AC=\"FF0780\" KeyB=\"" + kKeyB + "\"", TrailerFault::BadAccess},
-        {"KeyA=\"{Key_A1}\" AC=\"00000000\" KeyB=\"" + kKeyB + "\"", TrailerFault::AccessBits},
+        {"KeyA=\"{Key_Unset}\" AC=\"FF078069\" KeyB=\"" + kSectorKeyB + "\"", TrailerFault::MissingKeyA},
+        {"KeyA=\"{Key_Short}\" AC=\"FF078069\" KeyB=\"" + kSectorKeyB + "\"", TrailerFault::BadKeyA},
+        {"KeyA=\"A0A1A2A3A4AG\" AC=\"FF078069\" KeyB=\"" + kSectorKeyB + "\"", TrailerFault::BadKeyA},
+        {"KeyA=\"{Key_A1}\" AC=\"FF0780\" KeyB=\"" + kSectorKeyB + "\"", TrailerFault::BadAccess},
+        {"KeyA=\"{Key_A1}\" AC=\"00000000\" KeyB=\"" + kSectorKeyB + "\"", TrailerFault::AccessBits},
     };
-    const QString values = NormalizeChipValues("Key_A1=" + kKeyA + "\tKey_Short=A0A1");
+    const QString values = NormalizeChipValues("Key_A1=" + kSectorKeyA + "\tKey_Short=A0A1");
     for (const Case &c : cases) {
         openLayout(TransportSector("0") + "<Sector Num=\"7\" " + c.trailer + "><Object>0A</Object></Sector>");
         QStringList plan{"stale"};
@@ -195,7 +195,7 @@ TEST_F(SectorImages, TheWritePlanRefusesTrailersThatWouldLockASector)
         EXPECT_EQ(failure, TrailerFaultText(c.fault, "7")) << c.trailer.toStdString();
         if (built) {
             ASSERT_EQ(plan.size(), 2);
-            EXPECT_EQ(GetPropValue("Block3", plan[1]), kKeyA + "FF078069" + kKeyB);
+            EXPECT_EQ(GetPropValue("Block3", plan[1]), kSectorKeyA + "FF078069" + kSectorKeyB);
         } else {
             EXPECT_TRUE(plan.isEmpty()) << c.trailer.toStdString();
         }
@@ -211,9 +211,9 @@ TEST_F(SectorImages, ARecordIsCheckedAgainJustBeforeItsBlocksAreWritten)
     QString failure;
     EXPECT_FALSE(CheckSectorRecordForWrite("Num=3\tBlock0=00", failure));
     EXPECT_EQ(failure, TrailerFaultText(TrailerFault::BadBlock, "3"));
-    EXPECT_FALSE(CheckSectorRecordForWrite("Num=3\tBlock3=" + kKeyA + "00000000" + kKeyB, failure));
+    EXPECT_FALSE(CheckSectorRecordForWrite("Num=3\tBlock3=" + kSectorKeyA + "00000000" + kSectorKeyB, failure));
     EXPECT_EQ(failure, TrailerFaultText(TrailerFault::AccessBits, "3"));
-    EXPECT_TRUE(CheckSectorRecordForWrite("Num=3\tBlock3=" + kKeyA + "FF078069" + kKeyB, failure));
+    EXPECT_TRUE(CheckSectorRecordForWrite("Num=3\tBlock3=" + kSectorKeyA + "FF078069" + kSectorKeyB, failure));
     EXPECT_TRUE(failure.isEmpty());
 }
 

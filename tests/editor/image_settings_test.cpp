@@ -59,7 +59,7 @@ TEST(DataImageLocation, TheDialogShowsThePartsAndOkOrCancelGivesTheText)
 {
     QString data = "C:\\Bilder\\{PersonID}.jpg";
     QString folder, name, extension;
-    test::OnNextModal([&](QDialog *d) {
+    vantix::test::OnNextModal([&](QDialog *d) {
         folder = d->findChild<QLineEdit *>("edDir")->text();
         name = d->findChild<QTextEdit *>("rePhotoData")->toPlainText();
         extension = d->findChild<QComboBox *>("cbExt")->currentText();
@@ -71,7 +71,7 @@ TEST(DataImageLocation, TheDialogShowsThePartsAndOkOrCancelGivesTheText)
     EXPECT_EQ(extension, ".jpg");
     EXPECT_EQ(data, "C:\\Bilder\\{PersonID}.jpg");
 
-    test::OnNextModal([&](QDialog *d) {
+    vantix::test::OnNextModal([&](QDialog *d) {
         d->findChild<QComboBox *>("cbExt")->setCurrentIndex(0);
         d->findChild<QLineEdit *>("edDir")->setText("/bilder/");
         d->findChild<QTextEdit *>("rePhotoData")->setPlainText("{Nr}\n");
@@ -80,7 +80,7 @@ TEST(DataImageLocation, TheDialogShowsThePartsAndOkOrCancelGivesTheText)
     ASSERT_TRUE(EditDataImageLocation(data, "", nullptr));
     EXPECT_EQ(data, "/bilder/{Nr}");
 
-    test::OnNextModal([&](QDialog *d) {
+    vantix::test::OnNextModal([&](QDialog *d) {
         d->findChild<QLineEdit *>("edDir")->setText("X:\\");
         d->reject();
     });
@@ -96,7 +96,7 @@ TEST(LineEffect, ARecordWithoutLineItemsOpensAtTheDefaultsAndOkWritesAllFour)
     ImageRecord record;
     record.imFxLineThreshold = "many";
     QString space, threshold, colour;
-    test::OnNextModal([&](QDialog *d) {
+    vantix::test::OnNextModal([&](QDialog *d) {
         space = d->findChild<QLineEdit *>("edLineSpace")->text();
         threshold = d->findChild<QLabel *>("laThreshold")->text();
         colour = d->findChild<QComboBox *>("cbColor")->currentText();
@@ -116,7 +116,7 @@ TEST(LineEffect, ARecordWithoutLineItemsOpensAtTheDefaultsAndOkWritesAllFour)
 
     // Shown again as written; cancelling leaves the record.
     QString shownColour;
-    test::OnNextModal([&](QDialog *d) {
+    vantix::test::OnNextModal([&](QDialog *d) {
         shownColour = d->findChild<QComboBox *>("cbColor")->currentText();
         d->findChild<QSlider *>("tpThreshold")->setValue(3);
         d->reject();
@@ -131,7 +131,7 @@ TEST(LineEffect, ALineSpaceThatIsNotANumberKeepsTheDialogOpenWithAMessage)
     ScriptedMessages messages;
     ImageRecord record;
     bool stillOpen = false;
-    test::OnNextModal([&](QDialog *d) {
+    vantix::test::OnNextModal([&](QDialog *d) {
         d->findChild<QLineEdit *>("edLineSpace")->setText("tät");
         d->findChild<QPushButton *>("btOK")->click();
         stillOpen = d->isVisible();

@@ -21,7 +21,7 @@ using namespace vantix::editor::test;
 
 namespace {
 
-const QString kFields = tabs("Fnamn=Förnamn|Nr=Kortnummer|Fri");
+const QString kMifareFields = tabs("Fnamn=Förnamn|Nr=Kortnummer|Fri");
 
 TEST(ChipFieldRows, KeysComeFirstThenASeparatorThenTheDataNames)
 {
@@ -60,7 +60,7 @@ TEST(ChipFieldRows, KeysAreMaskedUnlessTheyHoldAFieldToken)
         {"", true, ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(ChipFieldShownValue({"Row", QString::fromUtf8(c.value), c.key}, kFields),
+        EXPECT_EQ(ChipFieldShownValue({"Row", QString::fromUtf8(c.value), c.key}, kMifareFields),
                   QString::fromUtf8(c.shown))
             << c.value;
 }
@@ -87,7 +87,7 @@ TEST(ChipFieldRows, ThePasswordIsTheDigestOfItsWindows1252BytesInAnyCase)
 
 TEST(ChipFieldRows, TheDataFieldMenuShowsEachFieldsShownName)
 {
-    const QList<ChipFieldChoice> choices = ChipFieldChoices(kFields);
+    const QList<ChipFieldChoice> choices = ChipFieldChoices(kMifareFields);
     ASSERT_EQ(choices.size(), 3);
     EXPECT_EQ(choices[0].caption, "{Förnamn}");
     EXPECT_EQ(choices[0].field, "Fnamn");
@@ -197,7 +197,7 @@ TEST_F(ChipFieldEditorTest, AssignmentsRoundTripAfterTheNonAsciiPasswordIsGiven)
         EXPECT_EQ(d->selectedRow()->text(1), "");
         d->findChild<QPushButton *>("btOK")->click();
     });
-    EXPECT_TRUE(EditMifareFields(file, kFields));
+    EXPECT_TRUE(EditMifareFields(file, kMifareFields));
     EXPECT_TRUE(script.done());
     EXPECT_EQ(names, (QStringList{"Key_A1", "Key B1", "-", "Name", "Nr"}));
     EXPECT_EQ(shown, (QStringList{"************", "", "", "{Förnamn}", ""}));
@@ -215,14 +215,14 @@ TEST_F(ChipFieldEditorTest, AWrongOrEmptyPasswordIsRefusedAndNothingIsEdited)
     for (const QString &answer : {QStringLiteral("åsa"), QString()}) {
         ModalScript script;
         script.then(typePassword(answer));
-        EXPECT_FALSE(EditMifareFields(file, kFields));
+        EXPECT_FALSE(EditMifareFields(file, kMifareFields));
         EXPECT_TRUE(script.done());
         EXPECT_EQ(messages.lastText(), "Felaktigt lösenord.");
     }
     ModalScript cancelled;
     cancelled.then([](QDialog *dialog) { dialog->reject(); });
     const std::size_t shownBefore = messages.shown().size();
-    EXPECT_FALSE(EditMifareFields(file, kFields));
+    EXPECT_FALSE(EditMifareFields(file, kMifareFields));
     EXPECT_EQ(messages.shown().size(), shownBefore);
     EXPECT_EQ(stored().first, tabs("Key_A1=A0A1A2A3A4A5|Name={Fnamn}|Stale=1"));
 }
@@ -236,7 +236,7 @@ TEST_F(ChipFieldEditorTest, AChangedPasswordIsStoredOnlyWithOk)
             dialog->findChild<QPushButton *>("btPassword")->click();
             dialog->reject();
         });
-        EXPECT_FALSE(EditMifareFields(file, kFields));
+        EXPECT_FALSE(EditMifareFields(file, kMifareFields));
         EXPECT_EQ(passwordAsked, 1);
         EXPECT_EQ(stored().second, MD5OfBytes("\xC5sa"));
     }
@@ -245,7 +245,7 @@ TEST_F(ChipFieldEditorTest, AChangedPasswordIsStoredOnlyWithOk)
         dialog->findChild<QPushButton *>("btPassword")->click();
         dialog->findChild<QPushButton *>("btOK")->click();
     });
-    EXPECT_TRUE(EditMifareFields(file, kFields));
+    EXPECT_TRUE(EditMifareFields(file, kMifareFields));
     EXPECT_EQ(stored().second, MD5OfBytes("\xDC"
                                           "ber"));
 
@@ -256,14 +256,14 @@ TEST_F(ChipFieldEditorTest, AChangedPasswordIsStoredOnlyWithOk)
         dialog->findChild<QPushButton *>("btPassword")->click();
         dialog->findChild<QPushButton *>("btOK")->click();
     });
-    EXPECT_TRUE(EditMifareFields(file, kFields));
+    EXPECT_TRUE(EditMifareFields(file, kMifareFields));
     EXPECT_EQ(stored().second, "");
     ModalScript open;
     open.then([](QDialog *dialog) {
         EXPECT_NE(qobject_cast<TdlgEditMifareDatafields *>(dialog), nullptr);
         dialog->reject();
     });
-    EXPECT_FALSE(EditMifareFields(file, kFields));
+    EXPECT_FALSE(EditMifareFields(file, kMifareFields));
     EXPECT_TRUE(open.done());
 }
 
@@ -298,7 +298,7 @@ TEST_F(ChipFieldEditorTest, TheFormulaEditorSetsARowsValueAndCancelKeepsIt)
             formula->formulaEdit()->setPlainText("changed");
             formula->reject();
         });
-    EXPECT_TRUE(EditMifareFields(file, kFields));
+    EXPECT_TRUE(EditMifareFields(file, kMifareFields));
     EXPECT_TRUE(script.done());
     EXPECT_EQ(shownAfter, (QStringList{"{Kortnummer}-1", "************"}));
     EXPECT_EQ(stored().first, tabs("Key_A1=A0A1A2A3A4A5|Name={Fnamn}|Nr={Nr}-1"));
@@ -308,8 +308,8 @@ TEST_F(ChipFieldEditorTest, AFileThatIsNotAChipLayoutGivesFalseWithoutADialog)
 {
     const QString broken = dir.write("broken.kvx", "not an archive");
     ModalScript script;
-    EXPECT_FALSE(EditMifareFields(broken, kFields));
-    EXPECT_FALSE(EditMifareFields(dir.filePath("missing.kvx"), kFields));
+    EXPECT_FALSE(EditMifareFields(broken, kMifareFields));
+    EXPECT_FALSE(EditMifareFields(dir.filePath("missing.kvx"), kMifareFields));
     QCoreApplication::processEvents();
     EXPECT_EQ(script.unexpected(), 0);
     EXPECT_FALSE(devices::MifareLayoutOpen());
@@ -331,7 +331,7 @@ TEST_F(ChipFieldEditorTest, InstallingTheEditorServicesAnswersThePrintSidesCalls
     const QString card = writeLayout("card.kvb", tabLines({"typcsz|ver4.20|wid85,50|hei54,00|"}));
     ModalScript script;
     script.then(SaveInEditor);
-    EXPECT_TRUE(printing::EditCardLayout(card, kFields));
+    EXPECT_TRUE(printing::EditCardLayout(card, kMifareFields));
     EXPECT_TRUE(script.done());
 
     ModalScript manager;
@@ -339,7 +339,7 @@ TEST_F(ChipFieldEditorTest, InstallingTheEditorServicesAnswersThePrintSidesCalls
         EXPECT_NE(qobject_cast<TdlgManageLayouts *>(dialog), nullptr);
         dialog->reject();
     });
-    EXPECT_FALSE(printing::ManageLayouts("card.kvb", kFields, dir.path()));
+    EXPECT_FALSE(printing::ManageLayouts("card.kvb", kMifareFields, dir.path()));
     EXPECT_TRUE(manager.done());
     printing::SetLayoutEditorEntry(nullptr);
 }

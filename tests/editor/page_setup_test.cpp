@@ -26,7 +26,7 @@ using namespace vantix::layout;
 
 namespace {
 
-void pressOK(QDialog *dialog)
+void pressSetupOK(QDialog *dialog)
 {
     dialog->findChild<QPushButton *>("btOK")->click();
 }
@@ -37,7 +37,7 @@ ModalScript::Step setTexts(std::vector<std::pair<const char *, QString>> texts, 
         for (const auto &[name, text] : texts)
             dialog->findChild<QLineEdit *>(name)->setText(text);
         if (thenOK)
-            pressOK(dialog);
+            pressSetupOK(dialog);
     };
 }
 
@@ -129,7 +129,7 @@ TEST_F(PageSetupTest, AnOffGridSizeSavesOnTheQuarterMillimetreGridAtEveryZoom)
             script.then([](QDialog *dialog) {
                 // The size shows as held, not coarsened by the zoom.
                 EXPECT_EQ(dialog->findChild<QComboBox *>("cbSize")->currentIndex(), 2) << "CR80";
-                pressOK(dialog);
+                pressSetupOK(dialog);
             });
             w.CardSize1Click();
             EXPECT_TRUE(script.done());
@@ -171,7 +171,7 @@ TEST_F(PageSetupTest, TheCardDialogRefusesASizeThatIsNoLengthAndChangesNothing)
         dialog->findChild<QComboBox *>("cbSize")->setCurrentIndex(kCustomSizePreset);
         for (const char *bad : {"abc", "", "-5", "0"}) {
             dialog->findChild<QLineEdit *>("eWidth")->setText(bad);
-            pressOK(dialog);
+            pressSetupOK(dialog);
             EXPECT_TRUE(dialog->isVisible()) << bad;
         }
         dialog->reject();
@@ -194,7 +194,7 @@ TEST_F(PageSetupTest, ATypedSizeAndTheMouldChoiceAreApplied)
         dialog->findChild<QLineEdit *>("eWidth")->setText("100,1");
         dialog->findChild<QLineEdit *>("eHeight")->setText("60");
         dialog->findChild<QComboBox *>("cbMould")->setCurrentIndex(1);
-        pressOK(dialog);
+        pressSetupOK(dialog);
     });
     w.CardSize1Click();
     EXPECT_TRUE(w.PropertiesAccepted);
@@ -221,10 +221,10 @@ TEST_F(PageSetupTest, TrackTextsTheCompositeFormCannotHoldAreRefused)
     script.then([](QDialog *dialog) {
         auto *track = dialog->findChild<QTextEdit *>("edTr2");
         track->setPlainText("A!B");
-        pressOK(dialog);
+        pressSetupOK(dialog);
         EXPECT_TRUE(dialog->isVisible());
         track->setPlainText("AB {Namn[DB]}");
-        pressOK(dialog);
+        pressSetupOK(dialog);
     });
     w.btMagClick();
     EXPECT_EQ(messages.shown().size(), shown + 1);
@@ -243,7 +243,7 @@ TEST_F(PageSetupTest, ANewListLayoutShowsTheA4PageWithVariableColumns)
             EXPECT_EQ(dialog->findChild<QLineEdit *>("eWidth")->text(), "210,00");
             EXPECT_TRUE(dialog->findChild<QRadioButton *>("rbA4Port")->isChecked());
             EXPECT_TRUE(dialog->findChild<QRadioButton *>("rbVariable")->isChecked());
-            pressOK(dialog);
+            pressSetupOK(dialog);
         });
         ASSERT_TRUE(w.PrepareLayout({}, dir.filePath("new.kvl"), {}));
     }
@@ -267,7 +267,7 @@ TEST_F(PageSetupTest, TheListRowsPerPageDoNotDependOnTheZoom)
     TMain w;
     {
         ModalScript script;
-        script.then(pressOK);
+        script.then(pressSetupOK);
         ASSERT_TRUE(w.PrepareLayout({}, dir.filePath("new.kvl"), {}));
     }
     const QString rco = GetLayoutValueRaw("rco", BuildListRecord(w.state()));
@@ -464,7 +464,7 @@ TEST_F(PageSetupTest, ANewLabelLayoutStartsFromTheLastSheet)
         EXPECT_EQ(dialog->findChild<QLineEdit *>("eColumns")->text(), "2");
         // Refused: nothing changes and the dialog stays.
         dialog->findChild<QLineEdit *>("eColumns")->setText("0");
-        pressOK(dialog);
+        pressSetupOK(dialog);
         EXPECT_TRUE(dialog->isVisible());
         dialog->reject();
     });

@@ -34,7 +34,7 @@ TEST(TextDialogs, ShrinkingStaysDownWhenSeveralLinesDisableItAndOkWritesItAgain)
     text.label().setCaption("Namn");
     text.text().autoFit = "1";
     bool shrinkEnabledFirst = false, shrinkEnabledAfter = true;
-    test::OnNextModal([&](QDialog *d) {
+    vantix::test::OnNextModal([&](QDialog *d) {
         shrinkEnabledFirst = button(d, "btShrink")->isEnabled() && button(d, "btShrink")->isChecked();
         button(d, "btMulti")->click();
         shrinkEnabledAfter = button(d, "btShrink")->isEnabled();
@@ -54,7 +54,7 @@ TEST(TextDialogs, ACentredMultiLineTextSwitchedToOneLineIsLaidAtTheTop)
     text.label().setWordWrap(true);
     text.label().setLayout(VerticalLayout::Center);
     bool centreDown = false;
-    test::OnNextModal([&](QDialog *d) {
+    vantix::test::OnNextModal([&](QDialog *d) {
         centreDown = button(d, "btMulti")->isChecked() && button(d, "btLayoutCenter")->isChecked();
         button(d, "btSingle")->click();
         d->findChild<QTextEdit *>("re")->setPlainText("a\n\n");
@@ -72,7 +72,7 @@ TEST(TextDialogs, CancellingChangesNothing)
 {
     TextControl text;
     text.label().setCaption("Kvar");
-    test::OnNextModal([](QDialog *d) {
+    vantix::test::OnNextModal([](QDialog *d) {
         d->findChild<QTextEdit *>("re")->setPlainText("Annat");
         d->reject();
     });
@@ -80,7 +80,7 @@ TEST(TextDialogs, CancellingChangesNothing)
     EXPECT_EQ(text.label().caption(), "Kvar");
 
     QString data = "123";
-    test::OnNextModal([](QDialog *d) { d->reject(); });
+    vantix::test::OnNextModal([](QDialog *d) { d->reject(); });
     EXPECT_FALSE(EditDataText(data, "", true, false));
     EXPECT_EQ(data, "123");
 }
@@ -89,7 +89,7 @@ TEST(TextDialogs, DataTextEditsTheTextWithoutItsToolBar)
 {
     QString data = "123";
     bool toolBarHidden = false;
-    test::OnNextModal([&](QDialog *d) {
+    vantix::test::OnNextModal([&](QDialog *d) {
         toolBarHidden = d->findChild<QWidget *>("ToolBar1")->isHidden();
         d->findChild<QTextEdit *>("re")->setPlainText("{Nr[DB]}\n");
         d->accept();
@@ -114,7 +114,7 @@ TEST(TextDialogs, TheLabelFieldChoiceGivesMinusOneEmptyOrAName)
     for (const auto &c : cases) {
         QString result = "x";
         QString shown;
-        test::OnNextModal([&](QDialog *d) {
+        vantix::test::OnNextModal([&](QDialog *d) {
             auto *combo = d->findChild<QComboBox *>("cbField");
             if (c.choose >= 0)
                 combo->setCurrentIndex(c.choose);

@@ -25,7 +25,7 @@ using vantix::test::OnNextModal;
 
 namespace {
 
-const QString kHostFields = QStringLiteral("Name=Namn\tNamn=Tilltal\tNr=Kortnummer\t");
+const QString kEditorHostFields = QStringLiteral("Name=Namn\tNamn=Tilltal\tNr=Kortnummer\t");
 
 void Click(QDialog *dialog, const char *name)
 {
@@ -53,7 +53,7 @@ protected:
 TEST_F(EventExportEditorTest, ANewLayoutSavedWithoutChangesHoldsTheDefaultHeader)
 {
     OnNextModal([](QDialog *dialog) { Click(dialog, "btOK"); });
-    ASSERT_TRUE(EditEventExportLayout(layoutPath("Ny"), 2, kHostFields));
+    ASSERT_TRUE(EditEventExportLayout(layoutPath("Ny"), 2, kEditorHostFields));
     EXPECT_EQ(layoutBytes("Ny"), "Version=1.0\tApplication=kvbrannic\tFileNumLength=8\tSeparator={Tab}\tFieldNames=0\t"
                                  "Active=1\tExportButton=0\t\r\n");
     // Cancel writes nothing.
@@ -61,7 +61,7 @@ TEST_F(EventExportEditorTest, ANewLayoutSavedWithoutChangesHoldsTheDefaultHeader
         dialog->findChild<QLineEdit *>(QStringLiteral("edDestination"))->setText(QStringLiteral("changed"));
         Click(dialog, "btCancel");
     });
-    EXPECT_FALSE(EditEventExportLayout(layoutPath("Ny"), 2, kHostFields));
+    EXPECT_FALSE(EditEventExportLayout(layoutPath("Ny"), 2, kEditorHostFields));
     EXPECT_FALSE(layoutBytes("Ny").contains("changed"));
 }
 
@@ -77,7 +77,7 @@ TEST_F(EventExportEditorTest, TokensAreShownWithLabelsAndStoredWithNames)
         dialog->findChild<QTextEdit *>(QStringLiteral("reSignFile"))->setPlainText(QStringLiteral("{Tilltal}"));
         Click(dialog, "btOK");
     });
-    ASSERT_TRUE(EditEventExportLayout(layoutPath("Tok"), -1, kHostFields));
+    ASSERT_TRUE(EditEventExportLayout(layoutPath("Tok"), -1, kEditorHostFields));
     EXPECT_EQ(shownData, QStringLiteral("{Namn}/{Tilltal}"));
     EXPECT_EQ(shownPhoto, QStringLiteral("{Kortnummer}"));
     const QByteArray written = layoutBytes("Tok");
@@ -87,7 +87,7 @@ TEST_F(EventExportEditorTest, TokensAreShownWithLabelsAndStoredWithNames)
 
 TEST_F(EventExportEditorTest, DeletingAFieldKeepsTheOtherNumbersUntilTheFileIsReadAgain)
 {
-    EventExportEditor editor(kHostFields);
+    EventExportEditor editor(kEditorHostFields);
     EexEditorState state;
     state.fields = {{"A", "{Name}", "", 1}, {"B", "", "", 2}, {"C", "{Nr}", "", 3}};
     editor.load(state);
@@ -135,9 +135,9 @@ TEST_F(EventExportEditorTest, TemplatesWithTheCommentMarkAreRefusedByTheFieldDia
         EXPECT_EQ(messages.shown().size(), 1u);
         Click(dialog, "btCancel");
     });
-    EXPECT_EQ(EditEexField(QStringLiteral("Ändra fält"), "A", "{A}", "", kHostFields), "-1");
+    EXPECT_EQ(EditEexField(QStringLiteral("Ändra fält"), "A", "{A}", "", kEditorHostFields), "-1");
     OnNextModal([](QDialog *dialog) { Click(dialog, "btOK"); });
-    EXPECT_EQ(EditEexField(QStringLiteral("Ändra fält"), "A", "{A}", "note", kHostFields), "A\t{A}\tnote");
+    EXPECT_EQ(EditEexField(QStringLiteral("Ändra fält"), "A", "{A}", "note", kEditorHostFields), "A\t{A}\tnote");
 }
 
 TEST_F(EventExportEditorTest, RulesAreChosenByLabelAndStoredByNameWithoutColonsOrSemicolons)
@@ -147,7 +147,7 @@ TEST_F(EventExportEditorTest, RulesAreChosenByLabelAndStoredByNameWithoutColonsO
     EXPECT_EQ(ConditionEntryOf(QStringLiteral(">")), 2);
     EXPECT_EQ(ConditionEntryOf(QStringLiteral("~")), 0);
 
-    EventExportEditor editor(kHostFields);
+    EventExportEditor editor(kEditorHostFields);
     OnNextModal([](QDialog *dialog) {
         auto *rule = static_cast<SimpleRuleDialog *>(dialog);
         EXPECT_EQ(dialog->windowTitle(), "Ny regel");
@@ -170,7 +170,7 @@ TEST_F(EventExportEditorTest, RulesAreChosenByLabelAndStoredByNameWithoutColonsO
 
 TEST_F(EventExportEditorTest, ReplacementsComeFromTheReplaceDialogAndSplittingTextsAreRefused)
 {
-    EventExportEditor editor(kHostFields);
+    EventExportEditor editor(kEditorHostFields);
     std::vector<ReplaceValueQuestion> asked;
     QString answerFrom = QStringLiteral("a:b");
     SetReplaceValueAsker([&](ReplaceValueQuestion &question) {
@@ -225,7 +225,7 @@ TEST_F(EventExportEditorTest, TheLayoutListCreatesAndDeletesLayoutsAndRefusesPat
         EXPECT_EQ(messages.shown().size(), 1u);
         list->accept();
     });
-    EXPECT_FALSE(ShowEventExportSettings(2, kHostFields));
+    EXPECT_FALSE(ShowEventExportSettings(2, kEditorHostFields));
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("evil.eex")));
 
     OnNextModal([](QDialog *list) {
@@ -240,7 +240,7 @@ TEST_F(EventExportEditorTest, TheLayoutListCreatesAndDeletesLayoutsAndRefusesPat
         static_cast<EventExportSettingsDialog *>(list)->newLayout();
         list->accept();
     });
-    EXPECT_TRUE(ShowEventExportSettings(2, kHostFields));
+    EXPECT_TRUE(ShowEventExportSettings(2, kEditorHostFields));
     EXPECT_TRUE(QFileInfo::exists(layoutPath("Dörr")));
     EXPECT_TRUE(HasEventExportButton());
 
@@ -252,7 +252,7 @@ TEST_F(EventExportEditorTest, TheLayoutListCreatesAndDeletesLayoutsAndRefusesPat
         EXPECT_EQ(settings->layoutList()->topLevelItemCount(), 0);
         list->accept();
     });
-    EXPECT_TRUE(ShowEventExportSettings(2, kHostFields));
+    EXPECT_TRUE(ShowEventExportSettings(2, kEditorHostFields));
     EXPECT_FALSE(QFileInfo::exists(layoutPath("Dörr")));
     EXPECT_FALSE(HasEventExportButton());
 }

@@ -35,7 +35,7 @@ using vantix::test::TestDatabase;
 
 namespace {
 
-const QString kDestinations = "ClientNumber=Kundnummer\tField1=Namn\tField2=E-post";
+const QString kWizardDestinations = "ClientNumber=Kundnummer\tField1=Namn\tField2=E-post";
 
 // A card database to import into, and the wizard freed after each test.
 class WizardRun : public testing::Test
@@ -54,7 +54,7 @@ protected:
     ImportResult runAndImport(const QString &settings, bool expectOk = true)
     {
         ImportWizard().settingsText = settings;
-        const bool ok = ImportDataWizard(kDestinations, {}, false, {}, true);
+        const bool ok = ImportDataWizard(kWizardDestinations, {}, false, {}, true);
         EXPECT_EQ(ok, expectOk) << messages.lastText().toStdString();
         if (!ok || !ImportWizard().sourceQuery)
             return {};
@@ -185,7 +185,7 @@ sn: Konto
     ImportWizard().settingsText = "Database=AD=" + directory.address() + ";\r\nUserID=" +
                                   vantix::test::PrivateDirectory::adminDn() + "\r\nPassword=wrong\r\n"
                                   "FieldDefinitions=ClientNumber={sAMAccountName}\r\n";
-    EXPECT_FALSE(ImportDataWizard(kDestinations, {}, false, {}, true));
+    EXPECT_FALSE(ImportDataWizard(kWizardDestinations, {}, false, {}, true));
     EXPECT_EQ(ImportDataWizardForm()->page(), ImportDataWizardDialog::PageSelect);
     EXPECT_EQ(ImportDataWizardForm()->tableCombo()->currentText(), "(Active Directory)");
     EXPECT_TRUE(messages.lastText().startsWith("49\t")) << messages.lastText().toStdString();
@@ -196,11 +196,11 @@ TEST_F(WizardRun, AMissingColumnStopsTheWizardOnTheMappingPage)
     const QString csv = dir.write("a.csv", "x,y\n1,2\n");
     ImportWizard().settingsText = "Database=" + csv + "\r\nFieldNamesIncluded=1\r\nDelimiter=CSV\r\n"
                                   "FieldDefinitions=Field1={x}\tField2={y}\r\n";
-    ASSERT_TRUE(ImportDataWizard(kDestinations, {}, false, {}, true));
+    ASSERT_TRUE(ImportDataWizard(kWizardDestinations, {}, false, {}, true));
     const QString before = ImportWizard().settingsText;
     // The user maps a column that the source lacks.
     ImportDataWizardDialog &form = *ImportDataWizardForm();
-    form.prepare(kDestinations, {}, true, "Egen rubrik", before);
+    form.prepare(kWizardDestinations, {}, true, "Egen rubrik", before);
     EXPECT_EQ(form.windowTitle(), "Egen rubrik");
     form.next();
     form.next();
@@ -228,7 +228,7 @@ TEST_F(WizardRun, CancelLeavesTheSettingsAndResultsAsTheyWere)
         form->next();
         form->reject();
     });
-    EXPECT_FALSE(ImportDataWizard(kDestinations, {}, false, {}, false));
+    EXPECT_FALSE(ImportDataWizard(kWizardDestinations, {}, false, {}, false));
     EXPECT_EQ(ImportWizard().settingsText, "Database=" + csv + "\r\nFieldNamesIncluded=1\r\nDelimiter=CSV\r\n");
     EXPECT_EQ(ImportWizard().fieldDefinitions, "kept");
     EXPECT_EQ(ImportWizard().sourceQuery, nullptr);
@@ -239,7 +239,7 @@ TEST_F(WizardRun, TheQueryPageFollowsTheSourceAndTheSql)
     const QString csv = dir.write("a.csv", "x,y\n1,2\n3,4\n");
     const QString other = dir.write("b.csv", "p,q\n5,6\n");
     ImportDataWizardDialog form;
-    form.prepare(kDestinations, {}, false, {},
+    form.prepare(kWizardDestinations, {}, false, {},
                  "Database=" + csv + "\r\nFieldNamesIncluded=1\r\nDelimiter=CSV\r\nSQL=select y from [{Table}]\r\n"
                  "FieldDefinitions=Field1={x}!\tField2={y}\r\n");
     EXPECT_TRUE(form.summary()->toPlainText().startsWith("Anslutningsmetod: Fil"));

@@ -9,7 +9,7 @@ using namespace vantix;
 
 namespace {
 
-const QDateTime kToday(QDate(2024, 6, 10), QTime(14, 7, 3));
+const QDateTime kPlaceholderToday(QDate(2024, 6, 10), QTime(14, 7, 3));
 
 QString props(std::initializer_list<const char *> items)
 {
@@ -39,7 +39,7 @@ void expectFormats(std::initializer_list<FormatCase> cases)
 
 TEST(Placeholders, ExpandsNamesAndFormats)
 {
-    ScopedFormat pin(FormatSettings::Swedish(), kToday);
+    ScopedFormat pin(FormatSettings::Swedish(), kPlaceholderToday);
     const QString p = props({"name=Eva", "Born=2024-05-17", "Num=42", "ålder=30"});
     EXPECT_EQ(ExpandPlaceholders("Name is {name}.", p), "Name is Eva.");
     EXPECT_EQ(ExpandPlaceholders("Name is {missing}.", p), "Name is .");
@@ -148,7 +148,7 @@ TEST(ValueFormat, Replacements)
 
 TEST(ValueFormat, DatesSwedish)
 {
-    ScopedFormat pin(FormatSettings::Swedish(), kToday);
+    ScopedFormat pin(FormatSettings::Swedish(), kPlaceholderToday);
     expectFormats({
         {"Date|yyyy", "2024-05-17", "2024"},
         {"DATE|yyyy", "2024-05-17", "2024"},
@@ -172,7 +172,7 @@ TEST(ValueFormat, DatesSwedish)
 
 TEST(ValueFormat, DatesEnglish)
 {
-    ScopedFormat pin(FormatSettings::EnglishUS(), kToday);
+    ScopedFormat pin(FormatSettings::EnglishUS(), kPlaceholderToday);
     expectFormats({
         {"Date|long", "2024-05-17", "Friday, May 17, 2024"},
         {"Date|dd/mm/yyyy hh:nn", "2024-05-17 08:05", "17/05/2024 08:05"},

@@ -20,7 +20,7 @@ using vantix::test::TempDir;
 
 namespace {
 
-const QString kKey = QStringLiteral("raw9JNui71BmqT38");
+const QString kArchiveKey = QStringLiteral("raw9JNui71BmqT38");
 
 QByteArray randomBytes(int size)
 {
@@ -54,7 +54,7 @@ protected:
 
     // Writes an archive body as given, through the real writer of the layout.
     QString craft(const QString &name, const QStringList &indexLines, const QByteArray &members,
-                  const QString &key = kKey)
+                  const QString &key = kArchiveKey)
     {
         QByteArray indexPart = ToAnsi(CipherKeys().ArchiveCheckText);
         for (const QString &line : indexLines)
@@ -152,8 +152,8 @@ TEST_F(SafeArchive, ExtractedFileTakesTheSourceTimes)
         ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
     }
     const QString archive = dir.filePath("a.tuv");
-    ASSERT_TRUE(CreateSafeArchive(source, archive, kKey, {}, {}));
-    ASSERT_EQ(OpenSafeArchive(archive, kKey, false), 1);
+    ASSERT_TRUE(CreateSafeArchive(source, archive, kArchiveKey, {}, {}));
+    ASSERT_EQ(OpenSafeArchive(archive, kArchiveKey, false), 1);
     EXPECT_EQ(GetSafeEntryField(6, 0), QStringLiteral("2021-05-06 07:08:09"));
     QString target = dir.filePath("out");
     ASSERT_EQ(ExtractSafeEntry(0, target, false), 3);
@@ -164,10 +164,10 @@ TEST_F(SafeArchive, EmptyTargetFolderBecomesTheTemporaryFolder)
 {
     const QString source = dir.write("a.txt", "abc");
     const QString archive = dir.filePath("a.tuv");
-    ASSERT_TRUE(CreateSafeArchive(source, archive, kKey, {}, {}));
+    ASSERT_TRUE(CreateSafeArchive(source, archive, kArchiveKey, {}, {}));
     TempDir temp;
     ScopedTempPath scoped(temp.path());
-    ASSERT_EQ(OpenSafeArchive(archive, kKey, false), 1);
+    ASSERT_EQ(OpenSafeArchive(archive, kArchiveKey, false), 1);
     QString target;
     ASSERT_EQ(ExtractSafeEntry(0, target, true), 3);
     EXPECT_EQ(QDir(target).absolutePath(), QDir(temp.path()).absolutePath());
@@ -179,7 +179,7 @@ TEST_F(SafeArchive, ByteLayout)
     const QByteArray content = "hello hello hello";
     const QString source = dir.write("a.txt", content);
     const QString archive = dir.filePath("m.kvx");
-    ASSERT_TRUE(CreateSafeArchive(source, archive, kKey, QStringLiteral("Encrypted MifareLayout"),
+    ASSERT_TRUE(CreateSafeArchive(source, archive, kArchiveKey, QStringLiteral("Encrypted MifareLayout"),
                                   QStringLiteral("K7")));
     const QByteArray data = dir.read("m.kvx");
     const QByteArray head =
@@ -192,7 +192,7 @@ TEST_F(SafeArchive, ByteLayout)
     // Decipher the body on our own: check text, index, 0xFF, zlib member, 8 zeros.
     TBlowfish bf;
     bf.SetCipherMode(TCipherMode::CBC);
-    bf.SetKey(SafeArchiveBodyKey(kKey));
+    bf.SetKey(SafeArchiveBodyKey(kArchiveKey));
     bf.SetIV(CipherKeys().ArchiveBodyIV);
     QByteArray plain = body;
     plain.resize((body.size() + 7) / 8 * 8, '\0');
@@ -232,7 +232,7 @@ TEST_F(SafeArchive, BodyKeyDerivation)
 TEST_F(SafeArchive, WrongKeyGivesElevenAndLeavesNothingOpen)
 {
     const QString archive = dir.filePath("a.tuv");
-    ASSERT_TRUE(CreateSafeArchive(dir.write("a.txt", "abc"), archive, kKey, {}, {}));
+    ASSERT_TRUE(CreateSafeArchive(dir.write("a.txt", "abc"), archive, kArchiveKey, {}, {}));
     EXPECT_EQ(OpenSafeArchive(archive, QStringLiteral("another key"), false), -11);
     EXPECT_EQ(GetSafeEntryField(0, 0), QString());
     QBuffer stream;
@@ -243,7 +243,7 @@ TEST_F(SafeArchive, WrongKeyGivesElevenAndLeavesNothingOpen)
 TEST_F(SafeArchive, ChangedBytesGiveSixteen)
 {
     const QString archive = dir.filePath("a.tuv");
-    ASSERT_TRUE(CreateSafeArchive(dir.write("a.txt", randomBytes(5000)), archive, kKey, {}, {}));
+    ASSERT_TRUE(CreateSafeArchive(dir.write("a.txt", randomBytes(5000)), archive, kArchiveKey, {}, {}));
     const QByteArray good = dir.read("a.tuv");
     const qsizetype body = good.indexOf("SafeTuv\r\n") + 9 + 32;
     // The first body byte (the check block, so not a wrong key), one in the
@@ -252,44 +252,44 @@ TEST_F(SafeArchive, ChangedBytesGiveSixteen)
         QByteArray bad = good;
         bad[at] = char(bad[at] ^ 0x01);
         dir.write("bad.tuv", bad);
-        EXPECT_EQ(OpenSafeArchive(dir.filePath("bad.tuv"), kKey, false), -16) << at;
+        EXPECT_EQ(OpenSafeArchive(dir.filePath("bad.tuv"), kArchiveKey, false), -16) << at;
     }
     dir.write("short.tuv", good.left(good.size() - 3));
-    EXPECT_EQ(OpenSafeArchive(dir.filePath("short.tuv"), kKey, false), -16);
-    ASSERT_EQ(OpenSafeArchive(archive, kKey, false), 1);
+    EXPECT_EQ(OpenSafeArchive(dir.filePath("short.tuv"), kArchiveKey, false), -16);
+    ASSERT_EQ(OpenSafeArchive(archive, kArchiveKey, false), 1);
 }
 
 TEST_F(SafeArchive, MissingAndForeignFiles)
 {
-    EXPECT_EQ(OpenSafeArchive(dir.filePath("absent.tuv"), kKey, false), -1);
-    EXPECT_EQ(OpenSafeArchive(dir.path(), kKey, false), -1);
-    EXPECT_EQ(OpenSafeArchive(dir.write("plain.txt", "just text\r\n"), kKey, false), -2);
-    EXPECT_EQ(OpenSafeArchive(dir.write("empty.tuv", {}), kKey, false), -2);
+    EXPECT_EQ(OpenSafeArchive(dir.filePath("absent.tuv"), kArchiveKey, false), -1);
+    EXPECT_EQ(OpenSafeArchive(dir.path(), kArchiveKey, false), -1);
+    EXPECT_EQ(OpenSafeArchive(dir.write("plain.txt", "just text\r\n"), kArchiveKey, false), -2);
+    EXPECT_EQ(OpenSafeArchive(dir.write("empty.tuv", {}), kArchiveKey, false), -2);
     // Marker and nothing after it.
-    EXPECT_EQ(OpenSafeArchive(dir.write("bare.tuv", "SafeTuv\r\n"), kKey, false), -12);
+    EXPECT_EQ(OpenSafeArchive(dir.write("bare.tuv", "SafeTuv\r\n"), kArchiveKey, false), -12);
 }
 
 TEST_F(SafeArchive, AllSourcesMissingGivesTwelve)
 {
     const QString archive = dir.filePath("a.tuv");
     ASSERT_TRUE(CreateSafeArchive(dir.filePath("nothing.txt") + "\r\n" + dir.filePath("none.txt"), archive,
-                                  kKey, {}, {}));
-    EXPECT_EQ(OpenSafeArchive(archive, kKey, true), -12);
+                                  kArchiveKey, {}, {}));
+    EXPECT_EQ(OpenSafeArchive(archive, kArchiveKey, true), -12);
 }
 
 TEST_F(SafeArchive, SelfExtractingOffset)
 {
     const QString archive = dir.filePath("a.tuv");
-    ASSERT_TRUE(CreateSafeArchive(dir.write("a.txt", "abc"), archive, kKey, {}, {}));
+    ASSERT_TRUE(CreateSafeArchive(dir.write("a.txt", "abc"), archive, kArchiveKey, {}, {}));
     const QByteArray data = dir.read("a.tuv");
-    EXPECT_EQ(OpenSafeArchive(dir.write("short.exe", QByteArray(59000, 'x')), kKey, false), -2);
-    EXPECT_EQ(OpenSafeArchive(dir.write("setup.EXE", QByteArray(59000, 'x') + data), kKey, false), 1);
+    EXPECT_EQ(OpenSafeArchive(dir.write("short.exe", QByteArray(59000, 'x')), kArchiveKey, false), -2);
+    EXPECT_EQ(OpenSafeArchive(dir.write("setup.EXE", QByteArray(59000, 'x') + data), kArchiveKey, false), 1);
     QBuffer stream;
     stream.open(QIODevice::WriteOnly);
     EXPECT_EQ(ExtractSafeEntryToStream(0, stream), 3);
     EXPECT_EQ(stream.data(), "abc");
     // Archive data inside the first 59000 bytes is not looked at.
-    EXPECT_EQ(OpenSafeArchive(dir.write("front.exe", data + QByteArray(59000, 'x')), kKey, false), -2);
+    EXPECT_EQ(OpenSafeArchive(dir.write("front.exe", data + QByteArray(59000, 'x')), kArchiveKey, false), -2);
 }
 
 TEST_F(SafeArchive, MembersThatWouldLeaveTheTargetAreRefused)
@@ -304,7 +304,7 @@ TEST_F(SafeArchive, MembersThatWouldLeaveTheTargetAreRefused)
                line("..", 4 * n, n, "", 7), line("x\\..", 5 * n, n, "", 7), line("dir/", 6 * n, n, "", 7),
                line("..\\..\\name.txt", 7 * n, n, "fine\\", 7)},
               packed.repeated(8));
-    ASSERT_EQ(OpenSafeArchive(archive, kKey, false), 8);
+    ASSERT_EQ(OpenSafeArchive(archive, kArchiveKey, false), 8);
     const QString base = dir.filePath("a/b/target");
     for (int entry = 0; entry < 7; ++entry) {
         QString target = base;
@@ -330,7 +330,7 @@ TEST_F(SafeArchive, ColonNamesAreRefusedAndNothingLandsOutsideTheTarget)
                                    line(":1\\x", 2 * n, n, "", 7), line("y", 3 * n, n, "sub\\..\\..\\", 7),
                                    line("z", 4 * n, n, "sub\\:2\\", 7)},
                                   packed.repeated(5));
-    ASSERT_EQ(OpenSafeArchive(archive, kKey, false), 5);
+    ASSERT_EQ(OpenSafeArchive(archive, kArchiveKey, false), 5);
     QDir(dir.path()).mkpath("cwd");
     QDir(dir.path()).mkpath("parent/target");
     const QString previous = QDir::currentPath();
@@ -369,7 +369,7 @@ TEST_F(SafeArchive, DamagedMembersGiveEighteen)
                                    line("nonsense.bin", 0, n, "", -1),                  // bad number
                                    line("good.bin", 0, n, "", data.size()), QString()}, // empty line
                                   packed + packed + garbage);
-    ASSERT_EQ(OpenSafeArchive(archive, kKey, true), 7);
+    ASSERT_EQ(OpenSafeArchive(archive, kArchiveKey, true), 7);
     QBuffer stream;
     stream.open(QIODevice::ReadWrite);
     for (int entry = 0; entry < 4; ++entry)
@@ -387,8 +387,8 @@ TEST_F(SafeArchive, DamagedMembersGiveEighteen)
 TEST_F(SafeArchive, TargetThatCannotBeWrittenGivesSeventeen)
 {
     const QString archive = dir.filePath("a.tuv");
-    ASSERT_TRUE(CreateSafeArchive(dir.write("a.txt", "abc"), archive, kKey, {}, {}));
-    ASSERT_EQ(OpenSafeArchive(archive, kKey, false), 1);
+    ASSERT_TRUE(CreateSafeArchive(dir.write("a.txt", "abc"), archive, kArchiveKey, {}, {}));
+    ASSERT_EQ(OpenSafeArchive(archive, kArchiveKey, false), 1);
     QDir().mkpath(dir.filePath("out/a.txt")); // a folder in the way
     QString target = dir.filePath("out");
     EXPECT_EQ(ExtractSafeEntry(0, target, false), -17);
@@ -401,14 +401,14 @@ TEST_F(SafeArchive, NoPlainContentIsLeftInTheTemporaryFolder)
     const QString archive = dir.filePath("m.kvx");
     {
         ScopedTempPath scoped(temp.path());
-        ASSERT_TRUE(CreateSafeArchive(source, archive, kKey, {}, {}));
+        ASSERT_TRUE(CreateSafeArchive(source, archive, kArchiveKey, {}, {}));
         EXPECT_TRUE(QDir(temp.path()).isEmpty());
-        ASSERT_EQ(OpenSafeArchive(archive, kKey, true), 1);
+        ASSERT_EQ(OpenSafeArchive(archive, kArchiveKey, true), 1);
         CloseSafeArchive();
         EXPECT_TRUE(QDir(temp.path()).isEmpty());
         EXPECT_EQ(OpenSafeArchive(archive, QStringLiteral("wrong"), true), -11);
         EXPECT_TRUE(QDir(temp.path()).isEmpty());
-        EXPECT_FALSE(CreateSafeArchive(source, dir.filePath("no/folder/x.kvx"), kKey, {}, {}));
+        EXPECT_FALSE(CreateSafeArchive(source, dir.filePath("no/folder/x.kvx"), kArchiveKey, {}, {}));
         EXPECT_TRUE(QDir(temp.path()).isEmpty());
     }
 }

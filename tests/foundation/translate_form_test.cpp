@@ -26,7 +26,7 @@ using vantix::test::TempDir;
 namespace {
 
 // A small form with one widget of each kind the translation knows.
-struct Form
+struct TranslatedForm
 {
     QDialog dialog;
     QLabel *lName = new QLabel("Namn", &dialog);
@@ -45,7 +45,7 @@ struct Form
     QAction *miOpen = menu->addAction("Öppna");
     QAction *miSep = menu->addSeparator();
 
-    Form()
+    TranslatedForm()
     {
         dialog.setObjectName("dlgX");
         dialog.setWindowTitle("Kort");
@@ -125,7 +125,7 @@ const char *const kEnglish = "[dlgX]\r\n"
 
 TEST_F(TranslateFormTest, TranslatesEveryKindAndSwitchesBack)
 {
-    Form form;
+    TranslatedForm form;
     ASSERT_TRUE(LoadLanguageFile(writeFile("English.txt", kEnglish)));
     TranslateForm(&form.dialog, "cbActive", true);
 
@@ -173,7 +173,7 @@ TEST_F(TranslateFormTest, TranslatesEveryKindAndSwitchesBack)
 
 TEST_F(TranslateFormTest, ExcludingTheFormKeepsItsCaptionOnly)
 {
-    Form form;
+    TranslatedForm form;
     ASSERT_TRUE(LoadLanguageFile(writeFile("English.txt", kEnglish)));
     TranslateForm(&form.dialog, "DLGX;lname", false);
     EXPECT_EQ(form.dialog.windowTitle(), "Kort");
@@ -183,7 +183,7 @@ TEST_F(TranslateFormTest, ExcludingTheFormKeepsItsCaptionOnly)
 
 TEST_F(TranslateFormTest, NothingHappensWithoutLanguageOrRemembering)
 {
-    Form form;
+    TranslatedForm form;
     TranslateForm(&form.dialog, "", false);
     EXPECT_EQ(form.btOk->text(), "Spara");
     EXPECT_FALSE(HasBuiltInText("dlgX.btOk"));
@@ -191,7 +191,7 @@ TEST_F(TranslateFormTest, NothingHappensWithoutLanguageOrRemembering)
 
 TEST_F(TranslateFormTest, LearningModeRecordsWhatIsMissing)
 {
-    Form form;
+    TranslatedForm form;
     ASSERT_TRUE(LoadLanguageFile(writeFile("English.txt", "Save=Store\r\n")));
     LanguageLearnMode = true;
     TranslateForm(&form.dialog, "lbFiles;lvCards;pcMain;pInfo;miOpen", false);

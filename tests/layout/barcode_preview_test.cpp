@@ -25,7 +25,7 @@ QImage framed(const QImage &picture, int margin = 30)
     return image;
 }
 
-QRect inkedRect(const QImage &image)
+QRect previewInkedRect(const QImage &image)
 {
     QRect inked;
     for (int y = 0; y < image.height(); ++y)
@@ -140,7 +140,7 @@ TEST(BarcodePreview, QrAndDataMatrixPreviews)
         QSize(180, 180), &drawn);
     EXPECT_TRUE(drawn);
     EXPECT_EQ(DecodeDataMatrix(framed(rectangular)), QByteArray("1234"));
-    const QRect inked = inkedRect(rectangular);
+    const QRect inked = previewInkedRect(rectangular);
     EXPECT_EQ(inked.width() * 8, inked.height() * 18);
 
     // A size that no ECC200 symbol has draws nothing.

@@ -36,8 +36,8 @@ protected:
                 QStringLiteral("typfim\tlft3,00\ttop3,00\twid10,00\thei10,00\trat1\tdat\\logo\\c.jpg")};
     }
 
-    test::TempDir dir;
-    test::ProgramFolderGuard folder{dir.path()};
+    vantix::test::TempDir dir;
+    vantix::test::ProgramFolderGuard folder{dir.path()};
 };
 
 } // namespace

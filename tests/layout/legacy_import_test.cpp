@@ -212,8 +212,8 @@ TEST(LegacyImport, TruncatedAndGarbageStreamsEndQuietly)
 TEST(LegacyImport, ImageFilesByConverter)
 {
     ScopedFormat pin(FormatSettings::Swedish());
-    test::TempDir dir;
-    test::ProgramFolderGuard folder(dir.path());
+    vantix::test::TempDir dir;
+    vantix::test::ProgramFolderGuard folder(dir.path());
     QDir(dir.path()).mkpath("layouts/old");
     QDir(dir.path()).mkpath("layouts/Logo");
     dir.write("layouts/Logo/firma.jpg", "j");
@@ -256,7 +256,7 @@ TEST(LegacyImport, ImageFilesByConverter)
 
 TEST(LegacyImport, UnconvertibleComponentsAreReported)
 {
-    test::TempDir dir;
+    vantix::test::TempDir dir;
     Stream s;
     s.str("TForm1").str("Form1").end();
     s.component("TnkRotateLabel", "Bad").text("Left", "abc").endChild();
@@ -275,7 +275,7 @@ TEST(LegacyImport, UnconvertibleComponentsAreReported)
 
 TEST(LegacyImport, LogoPathDialogAcceptsOnlyExistingFiles)
 {
-    test::TempDir dir;
+    vantix::test::TempDir dir;
     LogoPathDialog dialog("C:\\Gamla\\borta.jpg");
     EXPECT_EQ(dialog.windowTitle(), QString::fromUtf8("Felaktig sökväg"));
     EXPECT_EQ(dialog.message(), QString::fromUtf8("Kan inte hitta logo:\r\nC:\\Gamla\\borta.jpg\r\n\r\n"

@@ -11,7 +11,7 @@ using namespace vantix::layout;
 
 namespace {
 
-QString tabs(const char *text)
+QString recordTabs(const char *text)
 {
     // "|" stands for TAB in the table below; "~" for the line-break byte.
     QString s = QString::fromUtf8(text);
@@ -60,7 +60,7 @@ TEST(ObjectRecords, RoundTripEveryTypeAndFlag)
         "ron1|con1|rco30|cco0|cfnArial|cfp11|cft1|cnmNamn[DB];Ort[DB]|cwd40;30|",
     };
     for (const char *text : lines) {
-        const QString line = tabs(text);
+        const QString line = recordTabs(text);
         const RecordReadResult read = ReadObjectRecord(line);
         ASSERT_EQ(read.status, RecordReadStatus::Ok) << text << " broke at " << read.badKey.toStdString();
         EXPECT_EQ(WriteObjectRecord(*read.record), line) << text;
@@ -100,11 +100,11 @@ TEST(ObjectRecords, OneWayConversions)
          "typdfl|lft0|top0|wid3|bcl-2147483643|fnm|fsz|fst0|col0|datN[DB]"},
     };
     for (const Case &c : cases) {
-        const RecordReadResult read = ReadObjectRecord(tabs(c.in));
+        const RecordReadResult read = ReadObjectRecord(recordTabs(c.in));
         ASSERT_EQ(read.status, RecordReadStatus::Ok) << c.in;
-        EXPECT_EQ(WriteObjectRecord(*read.record), tabs(c.out)) << c.in;
+        EXPECT_EQ(WriteObjectRecord(*read.record), recordTabs(c.out)) << c.in;
     }
-    const auto bar = ReadObjectRecord(tabs("typbar|lft0|top0|wid3|hei4|dig8|tic1|tin1|dat1"));
+    const auto bar = ReadObjectRecord(recordTabs("typbar|lft0|top0|wid3|hei4|dig8|tic1|tin1|dat1"));
     EXPECT_TRUE(std::get<TwoOfFiveRecord>(*bar.record).vertical) << "no ang reads as vertical";
     ImageRecord noFile;
     noFile.box = {"1", "1", "1", "1"};
@@ -135,7 +135,7 @@ TEST(ObjectRecords, RequiredValuesAndSkippedTypes)
         {"", RecordReadStatus::Skipped, ""},
     };
     for (const Case &c : cases) {
-        const RecordReadResult read = ReadObjectRecord(tabs(c.line));
+        const RecordReadResult read = ReadObjectRecord(recordTabs(c.line));
         EXPECT_EQ(read.status, c.status) << c.line;
         EXPECT_EQ(read.badKey, QString::fromLatin1(c.badKey)) << c.line;
     }
@@ -200,7 +200,7 @@ TEST(ObjectRecords, BoxAndPrintFlagOfEveryKind)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
-        RecordReadResult read = ReadObjectRecord(tabs(c.line));
+        RecordReadResult read = ReadObjectRecord(recordTabs(c.line));
         ASSERT_TRUE(read.record.has_value());
         ObjectRecord &record = *read.record;
         EXPECT_EQ(BoxOf(record).lft, "1,00");

@@ -10,7 +10,7 @@ using namespace vantix::layout;
 
 namespace {
 
-QImage Filled(int w, int h, QRgb c)
+QImage OpacityFilled(int w, int h, QRgb c)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(c);
@@ -53,7 +53,7 @@ TEST(BlendAlpha, HalvesGoToEvenComputedInIntegers)
 
 TEST(SavedBackground, BlendGivesElementTimesOpacityPlusBackground)
 {
-    QImage canvas = Filled(20, 20, qRgb(0, 0, 255));
+    QImage canvas = OpacityFilled(20, 20, qRgb(0, 0, 255));
     const QRect rect(5, 5, 10, 10);
     EXPECT_FALSE(BlendSavedBackground(50, rect, canvas)); // nothing saved yet
     EXPECT_EQ(Opaque(canvas.pixel(7, 7)), qRgb(0, 0, 255));
@@ -73,8 +73,8 @@ TEST(SavedBackground, BlendGivesElementTimesOpacityPlusBackground)
     EXPECT_EQ(Opaque(canvas.pixel(2, 2)), qRgb(0, 0, 255)); // outside untouched
 
     // Opacity 100 leaves the element, 0 brings the background back completely.
-    QImage solid = Filled(4, 4, qRgb(10, 20, 30));
-    const QImage bg = Filled(4, 4, qRgb(200, 100, 0));
+    QImage solid = OpacityFilled(4, 4, qRgb(10, 20, 30));
+    const QImage bg = OpacityFilled(4, 4, qRgb(200, 100, 0));
     EXPECT_TRUE(BlendSavedBackground(100, QRect(0, 0, 4, 4), solid, &bg));
     EXPECT_EQ(Opaque(solid.pixel(1, 1)), qRgb(10, 20, 30));
     EXPECT_TRUE(BlendSavedBackground(0, QRect(0, 0, 4, 4), solid, &bg));
@@ -83,16 +83,16 @@ TEST(SavedBackground, BlendGivesElementTimesOpacityPlusBackground)
 
 TEST(AlphaBlendBitmaps, ConstantAndPerPixel)
 {
-    QImage target = Filled(3, 3, qRgb(255, 255, 255));
-    EXPECT_TRUE(BlendBitmapOpacity(10, target, Filled(3, 3, qRgb(0, 0, 0))));
+    QImage target = OpacityFilled(3, 3, qRgb(255, 255, 255));
+    EXPECT_TRUE(BlendBitmapOpacity(10, target, OpacityFilled(3, 3, qRgb(0, 0, 0))));
     EXPECT_EQ(Opaque(target.pixel(0, 0)), Expected(qRgb(255, 255, 255), qRgb(0, 0, 0), 10));
     EXPECT_EQ(Opaque(target.pixel(0, 0)), qRgb(25, 25, 25));
-    EXPECT_FALSE(BlendBitmapOpacity(10, target, Filled(2, 2, 0)));
+    EXPECT_FALSE(BlendBitmapOpacity(10, target, OpacityFilled(2, 2, 0)));
 
     QImage overlay(2, 1, QImage::Format_ARGB32);
     overlay.setPixel(0, 0, qRgba(255, 0, 0, 255));
     overlay.setPixel(1, 0, qRgba(255, 0, 0, 0));
-    QImage base = Filled(2, 1, qRgb(0, 0, 255));
+    QImage base = OpacityFilled(2, 1, qRgb(0, 0, 255));
     EXPECT_TRUE(AlphaBlendBitmaps(255, base, overlay, 1));
     EXPECT_EQ(Opaque(base.pixel(0, 0)), qRgb(255, 0, 0));
     EXPECT_EQ(Opaque(base.pixel(1, 0)), qRgb(0, 0, 255));
@@ -100,7 +100,7 @@ TEST(AlphaBlendBitmaps, ConstantAndPerPixel)
 
 TEST(CopyCanvasRect, NewBitmapOfTheArea)
 {
-    QImage canvas = Filled(10, 10, qRgb(1, 1, 1));
+    QImage canvas = OpacityFilled(10, 10, qRgb(1, 1, 1));
     canvas.setPixel(3, 4, qRgb(9, 9, 9));
     const QImage copy = CopyCanvasRect(QRect(3, 4, 2, 2), canvas);
     EXPECT_EQ(copy.size(), QSize(2, 2));
@@ -111,7 +111,7 @@ TEST(CopyCanvasRect, NewBitmapOfTheArea)
 TEST(PaintWithOpacity, BitmapPainterBlendsExactly)
 {
     for (int opacity : {0, 10, 30, 50, 100}) {
-        QImage canvas = Filled(30, 30, qRgb(0, 0, 255));
+        QImage canvas = OpacityFilled(30, 30, qRgb(0, 0, 255));
         QPainter p(&canvas);
         p.translate(5, 5); // translation keeps the exact path
         PaintWithOpacity(p, QRect(0, 0, 10, 10), opacity,
@@ -126,7 +126,7 @@ TEST(PaintWithOpacity, BitmapPainterBlendsExactly)
 TEST(PaintWithOpacity, OtherDevicesGoThroughALayer)
 {
     // A scaled painter cannot be read back pixel for pixel: the layer path.
-    QImage canvas = Filled(40, 40, qRgb(255, 255, 255));
+    QImage canvas = OpacityFilled(40, 40, qRgb(255, 255, 255));
     QPainter p(&canvas);
     p.scale(2, 2);
     PaintWithOpacity(p, QRect(0, 0, 10, 10), 50,
@@ -162,9 +162,9 @@ TEST_F(OpacityFixture, FindAlphaCopyFollowsTheSwitchAndIgnoresCase)
 TEST_F(OpacityFixture, DiscardPutsBackOriginalBeforeFront)
 {
     BasicImageHolder image;
-    image.setPicture(Graphic::FromBitmap(Filled(1, 1, qRgb(1, 1, 1))));
-    image.createOwnedImage("alphaOriginal")->setPicture(Graphic::FromBitmap(Filled(2, 2, qRgb(2, 2, 2))));
-    image.createOwnedImage("alphaFront")->setPicture(Graphic::FromBitmap(Filled(3, 3, qRgb(3, 3, 3))));
+    image.setPicture(Graphic::FromBitmap(OpacityFilled(1, 1, qRgb(1, 1, 1))));
+    image.createOwnedImage("alphaOriginal")->setPicture(Graphic::FromBitmap(OpacityFilled(2, 2, qRgb(2, 2, 2))));
+    image.createOwnedImage("alphaFront")->setPicture(Graphic::FromBitmap(OpacityFilled(3, 3, qRgb(3, 3, 3))));
     image.createOwnedImage("alphaBack");
     image.createOwnedImage("imCash");
     EXPECT_FALSE(DiscardOpacityCopies(image, true));
@@ -172,11 +172,11 @@ TEST_F(OpacityFixture, DiscardPutsBackOriginalBeforeFront)
     ASSERT_EQ(image.ownedImages().size(), 1);
     EXPECT_EQ(image.ownedImages().front()->hint(), "imCash");
 
-    image.createOwnedImage("alphaFront")->setPicture(Graphic::FromBitmap(Filled(3, 3, qRgb(3, 3, 3))));
+    image.createOwnedImage("alphaFront")->setPicture(Graphic::FromBitmap(OpacityFilled(3, 3, qRgb(3, 3, 3))));
     DiscardOpacityCopies(image, true);
     EXPECT_EQ(image.picture().size(), QSize(3, 3));
 
-    image.createOwnedImage("alphaFront")->setPicture(Graphic::FromBitmap(Filled(5, 5, 0)));
+    image.createOwnedImage("alphaFront")->setPicture(Graphic::FromBitmap(OpacityFilled(5, 5, 0)));
     DiscardOpacityCopies(image, false);
     EXPECT_EQ(image.picture().size(), QSize(3, 3));
     EXPECT_EQ(image.ownedImages().size(), 1);

@@ -9,7 +9,7 @@ using namespace vantix::layout;
 
 namespace {
 
-QString tabs(const char *text)
+QString pageTabs(const char *text)
 {
     QString s = QString::fromUtf8(text);
     s.replace('|', '\t');
@@ -30,11 +30,11 @@ TEST(PageRecords, HeaderPerLayoutKind)
 {
     ScopedFormat pin(FormatSettings::Swedish());
     EditorState state = cardState();
-    EXPECT_EQ(BuildHeaderRecord(state, "/x/card.kva"), tabs("typcsz|ver4.20|wid85,50|hei54,00|"));
+    EXPECT_EQ(BuildHeaderRecord(state, "/x/card.kva"), pageTabs("typcsz|ver4.20|wid85,50|hei54,00|"));
     // The size comes from the millimetres, not from the panel at the zoom.
     state.document.ZoomFactor = 2.0;
     state.document.cardPixels = QSize(1, 1);
-    EXPECT_EQ(BuildHeaderRecord(state, "/x/card.kva"), tabs("typcsz|ver4.20|wid85,50|hei54,00|"));
+    EXPECT_EQ(BuildHeaderRecord(state, "/x/card.kva"), pageTabs("typcsz|ver4.20|wid85,50|hei54,00|"));
 
     state.document.Orientation = 2;
     state.document.MouldName = "form";
@@ -45,19 +45,19 @@ TEST(PageRecords, HeaderPerLayoutKind)
     state.ChipLayoutName = "chip.kvx";
     state.EditorMagTrack1 = "{Kortnummer[DB]}";
     EXPECT_EQ(BuildHeaderRecord(state, "/x/card.KVB"),
-              tabs("typcsz|ver4.20|wid85,50|hei54,00|ori2|malform|bakback|tblKunder|bgbpaper.jpg|"
+              pageTabs("typcsz|ver4.20|wid85,50|hei54,00|ori2|malform|bakback|tblKunder|bgbpaper.jpg|"
                    "mt1!!special:kd\"Kortnummer\"!|chechip.kvx|"));
     // Back sides and moulds do not name side files; no picture, no bgb.
     state.document.BackgroundHasPicture = false;
     EXPECT_EQ(
         BuildHeaderRecord(state, "/x/card.kvc"),
-        tabs("typcsz|ver4.20|wid85,50|hei54,00|ori2|tblKunder|mt1!!special:kd\"Kortnummer\"!|chechip.kvx|"));
+        pageTabs("typcsz|ver4.20|wid85,50|hei54,00|ori2|tblKunder|mt1!!special:kd\"Kortnummer\"!|chechip.kvx|"));
 
     EditorState label = cardState();
     SetEditingFlagsFromFile(label, "/x/sheet.kve");
     label.label.LabelMarginTop = "10,5";
     EXPECT_EQ(BuildHeaderRecord(label, "/x/sheet.kve"),
-              tabs("typcsz|ver4.20|wid85,50|hei54,00|emt10,5|eml0|emr0|emb0|etk3|etr7|"));
+              pageTabs("typcsz|ver4.20|wid85,50|hei54,00|emt10,5|eml0|emr0|emb0|etk3|etr7|"));
     EXPECT_EQ(BuildPageRecords(label, "/x/sheet.kve").size(), 1);
 
     bool ok = true;
@@ -81,7 +81,7 @@ TEST(PageRecords, ListLayoutGetsListRecordAsLineOne)
     state.document.FieldList.setLines({QString::fromUtf8("Namn=Fält 1")});
     const QStringList lines = BuildPageRecords(state, "/x/list.kvl");
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[1], tabs("typlob|lft20|top20|wid180,00|hei267,00|bcl16777215|pcl0|psz0,25|fnmArial|rhe|"
+    EXPECT_EQ(lines[1], pageTabs("typlob|lft20|top20|wid180,00|hei267,00|bcl16777215|pcl0|psz0,25|fnmArial|rhe|"
                              "fsz3,75|fsp11|fst1|col0|ron1|con1|rco25|cco0|cfnArial|cfp11|cft0|"
                              "cnmFält 1[DB]=Namn;Ort[DB]|cwd40;30,5|"));
 }
@@ -97,7 +97,7 @@ TEST(PageRecords, BackgroundRecordOnlyWhenStoredAndNamed)
     state.document.BackgroundPrintable = true;
     state.document.ZoomFactor = 2.0;
     EXPECT_EQ(BuildBackgroundRecord(state.document),
-              tabs("typfim|lft0,00|top0,00|wid42,75|hei27,00|prn1|trp0|rat0|datbgb_paper"));
+              pageTabs("typfim|lft0,00|top0,00|wid42,75|hei27,00|prn1|trp0|rat0|datbgb_paper"));
     const QStringList lines = BuildPageRecords(state, "/x/a.kvb");
     ASSERT_EQ(lines.size(), 2);
     EXPECT_TRUE(lines[1].endsWith("datbgb_paper"));
@@ -107,7 +107,7 @@ TEST(PageRecords, BackgroundRecordOnlyWhenStoredAndNamed)
 
 TEST(PageRecords, EditingFlagsFromTheFileKind)
 {
-    test::RecordingEditor editor;
+    vantix::layout::test::RecordingEditor editor;
     SetEditingFlagsFromFile(editor.state(), "/x/FORM.KVI");
     EXPECT_TRUE(editor.state().EditingInterfaceLayout);
     EXPECT_FALSE(editor.state().EditingListLayout);

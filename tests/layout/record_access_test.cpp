@@ -131,7 +131,7 @@ TEST(FieldTable, FirstAndLastMatchAndExpansion)
 TEST(ImageFiles, ResolveAndSearchOrder)
 {
     {
-        test::ProgramFolderGuard folder("/A/B/C");
+        vantix::test::ProgramFolderGuard folder("/A/B/C");
         EXPECT_EQ(ResolveProgramRelativePath("..\\..\\img\\a.jpg"), "\\A\\img\\a.jpg");
         EXPECT_EQ(ResolveProgramRelativePath("\\\\srv\\x.jpg"), "\\\\srv\\x.jpg");
         EXPECT_EQ(ResolveProgramRelativePath("\\logo\\x.jpg"), "\\A\\B\\C\\logo\\x.jpg");
@@ -139,8 +139,8 @@ TEST(ImageFiles, ResolveAndSearchOrder)
         EXPECT_EQ(ResolveProgramRelativePath("x.jpg"), "x.jpg");
     }
 
-    test::TempDir dir;
-    test::ProgramFolderGuard folder(dir.path());
+    vantix::test::TempDir dir;
+    vantix::test::ProgramFolderGuard folder(dir.path());
     QDir(dir.path()).mkpath("Logo");
     QDir(dir.path()).mkpath("dblogo");
     dir.write("Logo/LOGO1.jpg", "j");

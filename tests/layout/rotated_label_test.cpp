@@ -34,7 +34,7 @@ QImage White(int w, int h)
     return image;
 }
 
-QImage Drawn(const RotateLabel &label, int w = 300, int h = 300)
+QImage DrawnLabel(const RotateLabel &label, int w = 300, int h = 300)
 {
     QImage canvas = White(w, h);
     QPainter p(&canvas);
@@ -165,8 +165,8 @@ TEST(RotateLabel, ExtraSpaceIsPercentOfTextHeight)
     narrow.setClipText(true); // drawn as one run, no wrapping
     RotateLabel spaced = narrow;
     spaced.setExtraSpace(50);
-    const QRect a = Ink(Drawn(narrow));
-    const QRect b = Ink(Drawn(spaced));
+    const QRect a = Ink(DrawnLabel(narrow));
+    const QRect b = Ink(DrawnLabel(spaced));
     // Three gaps between four letters, each wider by half the text height.
     EXPECT_NEAR(b.width() - a.width(), 3 * ExtraSpacePixels(TextHeight(), 50), 2);
 }
@@ -186,7 +186,7 @@ TEST(RotateLabel, EachAngleDrawsInsideItsBoxFromItsCorner)
     for (const Row &row : rows) {
         RotateLabel l = Label(row.geometry, "HHHH", row.angle);
         l.setClipText(true); // a single run from the start point
-        const QRect ink = Ink(Drawn(l));
+        const QRect ink = Ink(DrawnLabel(l));
         ASSERT_FALSE(ink.isEmpty()) << int(row.angle);
         EXPECT_TRUE(row.geometry.contains(ink)) << int(row.angle);
         const QRect g = row.geometry;
@@ -223,7 +223,7 @@ TEST(RotateLabel, ClippedRotatedTextStaysVisibleInItsBox)
         const QRect g = quarter ? QRect(100, 60, 40, 120) : QRect(60, 100, 120, 40);
         RotateLabel l = Label(g, "HHHHHHHHHHHHHHHHHHHH", angle);
         l.setClipText(true);
-        const QRect ink = Ink(Drawn(l));
+        const QRect ink = Ink(DrawnLabel(l));
         ASSERT_FALSE(ink.isEmpty()) << int(angle);
         EXPECT_TRUE(g.contains(ink)) << int(angle);
         if (quarter)
@@ -231,7 +231,7 @@ TEST(RotateLabel, ClippedRotatedTextStaysVisibleInItsBox)
         else
             EXPECT_GT(ink.width(), 100);
         l.setClipText(false);
-        EXPECT_FALSE(g.contains(Ink(Drawn(l)))) << int(angle);
+        EXPECT_FALSE(g.contains(Ink(DrawnLabel(l)))) << int(angle);
     }
 }
 
@@ -240,19 +240,19 @@ TEST(RotateLabel, SecondLineMovesByOneTextHeight)
     const int th = TextHeight();
     RotateLabel one = Label(QRect(100, 50, 2 * th + 10, 200), "HHH", NkAngle::ang90);
     RotateLabel two = Label(QRect(100, 50, 2 * th + 10, 200), "HHH\r\nHHH", NkAngle::ang90);
-    const QRect a = Ink(Drawn(one));
-    const QRect b = Ink(Drawn(two));
+    const QRect a = Ink(DrawnLabel(one));
+    const QRect b = Ink(DrawnLabel(two));
     EXPECT_EQ(b.left(), a.left());
     EXPECT_EQ(b.right(), a.right() + th); // to the right at 90
     EXPECT_EQ(b.top(), a.top());
 
     RotateLabel up = Label(QRect(50, 150, 200, 2 * th), "HHH\r\nHHH", NkAngle::ang180);
     RotateLabel upOne = Label(QRect(50, 150, 200, 2 * th), "HHH", NkAngle::ang180);
-    EXPECT_EQ(Ink(Drawn(up)).top(), Ink(Drawn(upOne)).top() - th); // up at 180
+    EXPECT_EQ(Ink(DrawnLabel(up)).top(), Ink(DrawnLabel(upOne)).top() - th); // up at 180
 
     RotateLabel left = Label(QRect(150, 50, 2 * th, 200), "HHH\r\nHHH", NkAngle::ang270);
     RotateLabel leftOne = Label(QRect(150, 50, 2 * th, 200), "HHH", NkAngle::ang270);
-    EXPECT_EQ(Ink(Drawn(left)).left(), Ink(Drawn(leftOne)).left() - th); // left at 270
+    EXPECT_EQ(Ink(DrawnLabel(left)).left(), Ink(DrawnLabel(leftOne)).left() - th); // left at 270
 }
 
 TEST(RotateLabel, AngleZeroLinesAndLayouts)
@@ -261,42 +261,42 @@ TEST(RotateLabel, AngleZeroLinesAndLayouts)
     // Left alignment breaks words even with WordWrap off.
     RotateLabel wrap = Label(QRect(10, 10, 80, 200), "HHH HHH HHH");
     EXPECT_FALSE(wrap.wordWrap());
-    EXPECT_GT(Ink(Drawn(wrap)).height(), 2 * th);
+    EXPECT_GT(Ink(DrawnLabel(wrap)).height(), 2 * th);
     // Right alignment draws one run from the start point.
     RotateLabel run = wrap;
     run.setAlignment(TextAlignment::RightJustify);
-    EXPECT_LT(Ink(Drawn(run)).height(), th);
+    EXPECT_LT(Ink(DrawnLabel(run)).height(), th);
 
     // Lines split at CR LF, placed by the vertical layout.
     RotateLabel lines = Label(QRect(10, 10, 200, 200), "HH\r\nHH\r\nHH");
-    const QRect top = Ink(Drawn(lines));
+    const QRect top = Ink(DrawnLabel(lines));
     lines.setLayout(VerticalLayout::Bottom);
-    const QRect bottom = Ink(Drawn(lines));
+    const QRect bottom = Ink(DrawnLabel(lines));
     lines.setLayout(VerticalLayout::Center);
-    const QRect centre = Ink(Drawn(lines));
+    const QRect centre = Ink(DrawnLabel(lines));
     EXPECT_EQ(bottom.top() - top.top(), 200 - 3 * th);
     EXPECT_EQ(centre.top() - top.top(), (200 - 3 * th) / 2);
     lines.setAlignment(TextAlignment::RightJustify);
-    EXPECT_GT(Ink(Drawn(lines)).left(), 150);
+    EXPECT_GT(Ink(DrawnLabel(lines)).left(), 150);
 
     // A single line with centre layout moves down by half the free height.
     RotateLabel single = Label(QRect(10, 10, 200, 100), "HH");
-    const QRect s0 = Ink(Drawn(single));
+    const QRect s0 = Ink(DrawnLabel(single));
     single.setLayout(VerticalLayout::Center);
-    EXPECT_EQ(Ink(Drawn(single)).top() - s0.top(), (100 - th) / 2);
+    EXPECT_EQ(Ink(DrawnLabel(single)).top() - s0.top(), (100 - th) / 2);
 }
 
 TEST(RotateLabel, OpacityAndBackground)
 {
     RotateLabel solid = Label(QRect(10, 10, 200, 40), "HHHH");
     solid.setClipText(true);
-    EXPECT_EQ(Darkest(Drawn(solid)), 0);
+    EXPECT_EQ(Darkest(DrawnLabel(solid)), 0);
     RotateLabel half = solid;
     half.setOpacity(50);
-    EXPECT_EQ(Darkest(Drawn(half)), 128); // black under white at alpha 128
+    EXPECT_EQ(Darkest(DrawnLabel(half)), 128); // black under white at alpha 128
     RotateLabel faint = solid;
     faint.setOpacity(10);
-    EXPECT_EQ(Darkest(Drawn(faint)), 230);
+    EXPECT_EQ(Darkest(DrawnLabel(faint)), 230);
 
     // Opaque labels fill the cell with the painter's brush colour, never their own colour.
     RotateLabel opaque = solid;
@@ -327,7 +327,7 @@ TEST(RotateLabel, OwnPaintAndParentPlacement)
         PaintRotateLabel(l, p);
     }
     const QRect inOwn = Ink(own);
-    const QRect inParent = Ink(Drawn(l));
+    const QRect inParent = Ink(DrawnLabel(l));
     EXPECT_EQ(inParent, inOwn.translated(120, 80));
     EXPECT_EQ(MeasureTextHeight(l), TextHeight());
 }

@@ -23,7 +23,7 @@ QImage Painted(const ExShape &shape, QRgb background = qRgb(255, 255, 255))
     return canvas;
 }
 
-QRgb Px(const QImage &image, int x, int y)
+QRgb shapePx(const QImage &image, int x, int y)
 {
     return image.pixel(x, y) | 0xFF000000;
 }
@@ -44,27 +44,27 @@ TEST(ExShape, MiddleLinesUseHalfTheSize)
     h.setPenStyle(Qt::DashLine); // lines are always solid
     const QImage hi = Painted(h);
     for (int x = 0; x < 100; ++x) {
-        ASSERT_EQ(Px(hi, x, 4), qRgb(0, 0, 0)) << x;
-        ASSERT_EQ(Px(hi, x, 3), qRgb(255, 255, 255)) << x;
-        ASSERT_EQ(Px(hi, x, 5), qRgb(255, 255, 255)) << x;
+        ASSERT_EQ(shapePx(hi, x, 4), qRgb(0, 0, 0)) << x;
+        ASSERT_EQ(shapePx(hi, x, 3), qRgb(255, 255, 255)) << x;
+        ASSERT_EQ(shapePx(hi, x, 5), qRgb(255, 255, 255)) << x;
     }
     const QImage vi = Painted(Shape(5, QRect(0, 0, 9, 100)));
     for (int y = 0; y < 100; ++y) {
-        ASSERT_EQ(Px(vi, 4, y), qRgb(0, 0, 0)) << y;
-        ASSERT_EQ(Px(vi, 3, y), qRgb(255, 255, 255)) << y;
+        ASSERT_EQ(shapePx(vi, 4, y), qRgb(0, 0, 0)) << y;
+        ASSERT_EQ(shapePx(vi, 3, y), qRgb(255, 255, 255)) << y;
     }
 }
 
 TEST(ExShape, DiagonalsRunBetweenTheirCorners)
 {
     const QImage up = Painted(Shape(2, QRect(0, 0, 50, 50)));
-    EXPECT_EQ(Px(up, 1, 49), qRgb(0, 0, 0));
-    EXPECT_EQ(Px(up, 25, 25), qRgb(0, 0, 0));
-    EXPECT_EQ(Px(up, 2, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(shapePx(up, 1, 49), qRgb(0, 0, 0));
+    EXPECT_EQ(shapePx(up, 25, 25), qRgb(0, 0, 0));
+    EXPECT_EQ(shapePx(up, 2, 2), qRgb(255, 255, 255));
     const QImage down = Painted(Shape(3, QRect(0, 0, 50, 50)));
-    EXPECT_EQ(Px(down, 1, 1), qRgb(0, 0, 0));
-    EXPECT_EQ(Px(down, 48, 48), qRgb(0, 0, 0));
-    EXPECT_EQ(Px(down, 2, 47), qRgb(255, 255, 255));
+    EXPECT_EQ(shapePx(down, 1, 1), qRgb(0, 0, 0));
+    EXPECT_EQ(shapePx(down, 48, 48), qRgb(0, 0, 0));
+    EXPECT_EQ(shapePx(down, 2, 47), qRgb(255, 255, 255));
 }
 
 TEST(ExShape, RectanglePenWidths)
@@ -76,7 +76,7 @@ TEST(ExShape, RectanglePenWidths)
     const QImage z = Painted(zero);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x)
-            ASSERT_EQ(Px(z, x, y), qRgb(255, 0, 0)) << x << "," << y;
+            ASSERT_EQ(shapePx(z, x, y), qRgb(255, 0, 0)) << x << "," << y;
 
     // Pen width 3: the outline is inset, three pixels inside each edge.
     ExShape thick = Shape(0, QRect(0, 0, 20, 20));
@@ -85,17 +85,17 @@ TEST(ExShape, RectanglePenWidths)
     thick.setBrushColor(QColor(255, 0, 0));
     const QImage t = Painted(thick);
     for (int i : {0, 1, 2, 17, 18, 19}) {
-        EXPECT_EQ(Px(t, i, 10), qRgb(0, 0, 255)) << i;
-        EXPECT_EQ(Px(t, 10, i), qRgb(0, 0, 255)) << i;
+        EXPECT_EQ(shapePx(t, i, 10), qRgb(0, 0, 255)) << i;
+        EXPECT_EQ(shapePx(t, 10, i), qRgb(0, 0, 255)) << i;
     }
-    EXPECT_EQ(Px(t, 0, 0), qRgb(0, 0, 255));
-    EXPECT_EQ(Px(t, 19, 19), qRgb(0, 0, 255));
+    EXPECT_EQ(shapePx(t, 0, 0), qRgb(0, 0, 255));
+    EXPECT_EQ(shapePx(t, 19, 19), qRgb(0, 0, 255));
     for (int i : {3, 10, 16})
-        EXPECT_EQ(Px(t, i, 10), qRgb(255, 0, 0)) << i;
+        EXPECT_EQ(shapePx(t, i, 10), qRgb(255, 0, 0)) << i;
 
     // A clear brush leaves the inside as it was.
     thick.setBrushStyle(Qt::NoBrush);
-    EXPECT_EQ(Px(Painted(thick, qRgb(0, 255, 0)), 10, 10), qRgb(0, 255, 0));
+    EXPECT_EQ(shapePx(Painted(thick, qRgb(0, 255, 0)), 10, 10), qRgb(0, 255, 0));
 }
 
 TEST(ExShape, EllipseFillsTheMiddleNotTheCorners)
@@ -104,11 +104,11 @@ TEST(ExShape, EllipseFillsTheMiddleNotTheCorners)
     e.setPenWidth(0);
     e.setBrushColor(QColor(0, 128, 0));
     const QImage img = Painted(e);
-    EXPECT_EQ(Px(img, 20, 10), qRgb(0, 128, 0));
-    EXPECT_EQ(Px(img, 0, 10), qRgb(0, 128, 0));
-    EXPECT_EQ(Px(img, 20, 0), qRgb(0, 128, 0));
-    EXPECT_EQ(Px(img, 0, 0), qRgb(255, 255, 255));
-    EXPECT_EQ(Px(img, 39, 19), qRgb(255, 255, 255));
+    EXPECT_EQ(shapePx(img, 20, 10), qRgb(0, 128, 0));
+    EXPECT_EQ(shapePx(img, 0, 10), qRgb(0, 128, 0));
+    EXPECT_EQ(shapePx(img, 20, 0), qRgb(0, 128, 0));
+    EXPECT_EQ(shapePx(img, 0, 0), qRgb(255, 255, 255));
+    EXPECT_EQ(shapePx(img, 39, 19), qRgb(255, 255, 255));
 }
 
 TEST(ExShape, OpacityBlendsWithWhatIsUnder)
@@ -116,11 +116,11 @@ TEST(ExShape, OpacityBlendsWithWhatIsUnder)
     ExShape s = Shape(0, QRect(0, 0, 10, 10));
     s.setPenWidth(0);
     s.setBrushColor(QColor(255, 0, 0));
-    EXPECT_EQ(Px(Painted(s, qRgb(0, 0, 255)), 5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(shapePx(Painted(s, qRgb(0, 0, 255)), 5, 5), qRgb(255, 0, 0));
     s.setOpacity(50);
-    EXPECT_EQ(Px(Painted(s, qRgb(0, 0, 255)), 5, 5), qRgb(127, 0, 128));
+    EXPECT_EQ(shapePx(Painted(s, qRgb(0, 0, 255)), 5, 5), qRgb(127, 0, 128));
     s.setOpacity(0);
-    EXPECT_EQ(Px(Painted(s, qRgb(0, 0, 255)), 5, 5), qRgb(0, 0, 255));
+    EXPECT_EQ(shapePx(Painted(s, qRgb(0, 0, 255)), 5, 5), qRgb(0, 0, 255));
 }
 
 TEST(ExShape, DrawShapeOnAtItsPosition)
@@ -146,8 +146,8 @@ TEST(ExShape, DrawShapeOnAtItsPosition)
         DrawShapeOn(s, p);
         EXPECT_EQ(p.brush().style(), Qt::NoBrush);
         p.end();
-        EXPECT_EQ(Px(canvas, row.ink.x(), row.ink.y()), qRgb(0, 0, 0)) << row.kind;
-        EXPECT_EQ(Px(canvas, row.clear.x(), row.clear.y()), qRgb(255, 255, 255)) << row.kind;
+        EXPECT_EQ(shapePx(canvas, row.ink.x(), row.ink.y()), qRgb(0, 0, 0)) << row.kind;
+        EXPECT_EQ(shapePx(canvas, row.clear.x(), row.clear.y()), qRgb(255, 255, 255)) << row.kind;
     }
 
     ExShape filled = Shape(0, QRect(10, 10, 20, 20));
@@ -158,8 +158,8 @@ TEST(ExShape, DrawShapeOnAtItsPosition)
     QPainter p(&canvas);
     DrawShapeOn(filled, p);
     p.end();
-    EXPECT_EQ(Px(canvas, 10, 10), qRgb(127, 0, 128));
-    EXPECT_EQ(Px(canvas, 29, 29), qRgb(127, 0, 128));
-    EXPECT_EQ(Px(canvas, 30, 30), qRgb(0, 0, 255));
-    EXPECT_EQ(Px(canvas, 9, 9), qRgb(0, 0, 255));
+    EXPECT_EQ(shapePx(canvas, 10, 10), qRgb(127, 0, 128));
+    EXPECT_EQ(shapePx(canvas, 29, 29), qRgb(127, 0, 128));
+    EXPECT_EQ(shapePx(canvas, 30, 30), qRgb(0, 0, 255));
+    EXPECT_EQ(shapePx(canvas, 9, 9), qRgb(0, 0, 255));
 }

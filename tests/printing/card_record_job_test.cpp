@@ -548,5 +548,5 @@ TEST_P(CardPrintRoad, ARefusedChipWriteRejectsTheCardAndPrintsNothing)
 using vantix::printing::CardPrintJob;
 using vantix::printing::CardPrintRoad;
 INSTANTIATE_ON_ENGINES(CardPrintJob);
-INSTANTIATE_TEST_SUITE_P(Sqlite, CardPrintRoad, testing::Values(vantix::test::Engine::Sqlite),
+INSTANTIATE_TEST_SUITE_P(Sqlite, CardPrintRoad, ::testing::Values(vantix::test::Engine::Sqlite),
                          vantix::test::EngineName);

@@ -27,7 +27,7 @@ void PrintTo(const BoxCase &c, std::ostream *os)
     *os << "rotation " << c.rotation << " offset " << c.offsetX << "," << c.offsetY;
 }
 
-class ObjectBoxTest : public testing::TestWithParam<BoxCase>
+class ObjectBoxTest : public ::testing::TestWithParam<BoxCase>
 {
 };
 
@@ -40,7 +40,7 @@ TEST_P(ObjectBoxTest, RotationAndOffsets)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ObjectBoxTest,
-                         testing::Values(BoxCase{0, 0, 0, QRect(30, 20, 200, 50)},
+                         ::testing::Values(BoxCase{0, 0, 0, QRect(30, 20, 200, 50)},
                                          // 90: top = left, left = H - top - height, sizes swapped (H = 540).
                                          BoxCase{90, 0, 0, QRect(540 - 20 - 50, 30, 50, 200)},
                                          // 180: top = H - top - height, left = W - left - width (W = 860).
@@ -101,7 +101,7 @@ void PrintTo(const FitCase &c, std::ostream *os)
     *os << c.picture.width() << "x" << c.picture.height() << " '" << c.position.toStdString() << "'";
 }
 
-class FitTest : public testing::TestWithParam<FitCase>
+class FitTest : public ::testing::TestWithParam<FitCase>
 {
 };
 
@@ -112,7 +112,7 @@ TEST_P(FitTest, AspectAndAlignment)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FitTest,
-                         testing::Values(
+                         ::testing::Values(
                              // Wider pictures: height shrinks, lower and centre move down.
                              FitCase{{200, 100}, "", QRect(10, 20, 100, 50)},
                              FitCase{{200, 100}, "LowerLeft", QRect(10, 70, 100, 50)},

@@ -17,7 +17,7 @@ namespace {
 
 using namespace vantix::printing::testing;
 
-constexpr int kDpi = 96;
+constexpr int kLabelDpi = 96;
 
 class LabelSheet : public ::testing::Test
 {
@@ -74,13 +74,13 @@ TEST_F(LabelSheet, TenRecordsFillThreeRowsAndOneLabelOfTheFourth)
     for (int label = 0; label < 12; ++label) {
         const int column = label % 3;
         const int row = label / 3;
-        EXPECT_EQ(LabelMarkAt(page, column, row, kDpi), label < 10) << label;
+        EXPECT_EQ(LabelMarkAt(page, column, row, kLabelDpi), label < 10) << label;
     }
     // The heading lies on the margin line: it belongs to the sheet and is
     // drawn once, not in every label.
-    EXPECT_GT(CountColour(page, QRect(Px(7, kDpi), Px(3, kDpi), 40, 8), Qt::blue, 30), 200);
-    EXPECT_EQ(CountColour(page, QRect(Px(7 + 66.67, kDpi), Px(3, kDpi), 40, 8), Qt::blue, 30), 0);
-    EXPECT_EQ(CountColour(page, QRect(Px(7, kDpi), Px(3 + 34.63, kDpi), 40, 8), Qt::blue, 30), 0);
+    EXPECT_GT(CountColour(page, QRect(Px(7, kLabelDpi), Px(3, kLabelDpi), 40, 8), Qt::blue, 30), 200);
+    EXPECT_EQ(CountColour(page, QRect(Px(7 + 66.67, kLabelDpi), Px(3, kLabelDpi), 40, 8), Qt::blue, 30), 0);
+    EXPECT_EQ(CountColour(page, QRect(Px(7, kLabelDpi), Px(3 + 34.63, kLabelDpi), 40, 8), Qt::blue, 30), 0);
 }
 
 TEST_F(LabelSheet, PreviewShowsTheFirstSheetOnly)
@@ -94,7 +94,7 @@ TEST_F(LabelSheet, PreviewShowsTheFirstSheetOnly)
         EXPECT_EQ(feed.etNr.last(), "24");
         EXPECT_EQ(feed.rad.last(), "8");
         ASSERT_EQ(driver.shown.size(), 1u);
-        EXPECT_TRUE(LabelMarkAt(driver.shown[0].page, 2, 7, kDpi));
+        EXPECT_TRUE(LabelMarkAt(driver.shown[0].page, 2, 7, kLabelDpi));
         EXPECT_TRUE(Engine().previewPrintChosen);
     }
 
@@ -182,7 +182,7 @@ TEST_F(LabelSheet, PreviewTakesTheSheetsSizeAfterAListLayout)
     LabelFeed feed(2);
     ASSERT_TRUE(PrintLabelSheet(sheet, OutputPreview, 0, feed.callback()));
     ASSERT_EQ(driver.shown.size(), 1u);
-    EXPECT_EQ(driver.shown[0].page.size(), CardPixels(210, 297, kDpi));
+    EXPECT_EQ(driver.shown[0].page.size(), CardPixels(210, 297, kLabelDpi));
 }
 
 } // namespace

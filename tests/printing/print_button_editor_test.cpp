@@ -31,8 +31,8 @@ namespace {
 
 using namespace vantix::printing::testing;
 
-const QChar FF{0xFF};
-const QChar FE{0xFE};
+const QChar kEditorFF{0xFF};
+const QChar kEditorFE{0xFE};
 
 // Every flag on, so that every tab and panel is offered.
 PrintButtonEditFlags AllFlags()
@@ -88,11 +88,11 @@ protected:
         lists.PrintButtonMultiPage = "Sheet\t";
         lists.PrintButtonCopyPrinters =
             QString("Printer=%3%1Left=2%1Orient=1%1Layout=Visitor%1MultiPage=Other%1MagEncoder=Type=Zebra%2Active=1%2%1\t")
-                .arg(FF)
-                .arg(FE)
+                .arg(kEditorFF)
+                .arg(kEditorFE)
                 .arg(copyPrinter);
-        lists.PrintButtonMifare = QString("Type=Omnikey%1Active=1%1\t").arg(FF);
-        lists.PrintButtonMagEncode = QString("Type=Fargo%1Active=1%1\t").arg(FF);
+        lists.PrintButtonMifare = QString("Type=Omnikey%1Active=1%1\t").arg(kEditorFF);
+        lists.PrintButtonMagEncode = QString("Type=Fargo%1Active=1%1\t").arg(kEditorFF);
         lists.PrintButtonPrePrintImages = "1\t";
         return lists;
     }
@@ -203,13 +203,13 @@ TEST_F(PrintButtonEditorWithPrinters, ChangesOnEveryTabAreStored)
     EXPECT_EQ(GetItem(0, lists.PrintButtonOrientations), "1");
     EXPECT_EQ(GetItem(0, lists.PrintButtonMultiPage), "");
     EXPECT_EQ(GetItem(0, lists.PrintButtonChangeStatus), "0");
-    EXPECT_EQ(GetItem(0, lists.PrintButtonMagEncode), QString("Type=Zebra%1Active=1%1").arg(FF));
-    EXPECT_EQ(GetItem(0, lists.PrintButtonMifare), QString("Type=Desfire%1Active=1%1").arg(FF));
+    EXPECT_EQ(GetItem(0, lists.PrintButtonMagEncode), QString("Type=Zebra%1Active=1%1").arg(kEditorFF));
+    EXPECT_EQ(GetItem(0, lists.PrintButtonMifare), QString("Type=Desfire%1Active=1%1").arg(kEditorFF));
     EXPECT_EQ(GetItem(0, lists.PrintButtonPrePrintImages), "1");
     EXPECT_EQ(GetItem(0, lists.PrintButtonCopyPrinters),
               QString("Printer=CardB%1Left=-999%1Layout=Visitor%1MultiPage=Sheet%1MagEncoder=Type=Zebra%2Active=1%2%1")
-                  .arg(FF)
-                  .arg(FE));
+                  .arg(kEditorFF)
+                  .arg(kEditorFE));
 }
 
 TEST_F(PrintButtonEditor, OffsetsThatAreNotNumbersKeepTheDialogOpen)
@@ -234,7 +234,7 @@ TEST_F(PrintButtonEditor, OffsetsThatAreNotNumbersKeepTheDialogOpen)
     });
     ASSERT_EQ(EditPrinterButton(0, AllFlags()), 0);
     EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonLeftOffsets), "12,5");
-    EXPECT_EQ(GetPropValue("Top", UnpackSettings(GetItem(0, PrintButtonLists().PrintButtonCopyPrinters), FF)), "+1");
+    EXPECT_EQ(GetPropValue("Top", UnpackSettings(GetItem(0, PrintButtonLists().PrintButtonCopyPrinters), kEditorFF)), "+1");
 }
 
 TEST_F(PrintButtonEditor, AnUnusedCopyTakesTheButtonsValuesWhenItsTabOpens)
@@ -262,7 +262,7 @@ TEST_F(PrintButtonEditor, AnUnusedCopyTakesTheButtonsValuesWhenItsTabOpens)
         ClickOk(dialog);
     });
     ASSERT_EQ(EditPrinterButton(0, AllFlags()), 0);
-    EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonCopyPrinters), QString("Printer=HTTP@proxy.lan%1").arg(FF));
+    EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonCopyPrinters), QString("Printer=HTTP@proxy.lan%1").arg(kEditorFF));
     EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonLeftOffsets), "7");
 }
 
@@ -322,7 +322,7 @@ TEST_F(PrintButtonEditor, ATextButtonIsEditedOnBorrowedListsThatAreGivenBack)
     WriteLayout(reports, "Other.kvl", {"typcsz\twid210\thei297\t"});
     QString button = QString("Name=Invoices\tPrinter=Gone\tFixedLayout=Invoice\tExtra=dropped\tStatus=1\t"
                              "CopyPrinter=Printer=Gone2%1\t")
-                         .arg(FF);
+                         .arg(kEditorFF);
     const QString options = "Copy=1\tLayoutCopyOnly=1\tLayType=1\t";
 
     test::OnNextModal([](QDialog *dialog) {
@@ -342,7 +342,7 @@ TEST_F(PrintButtonEditor, ATextButtonIsEditedOnBorrowedListsThatAreGivenBack)
     ASSERT_TRUE(EditPrinterButtonText(button, reports.path(), "Utskrift av fakturaunderlag", options));
     EXPECT_EQ(button, QString("Name=Invoices\tPrinter=Gone\tFixedLayout=Invoice\tOffsetLeft=0\tOffsetTop=0\t"
                               "Orientation=0\tStatus=0\tCopyPrinter=Printer=Gone2%1Layout=Other%1\t")
-                          .arg(FF));
+                          .arg(kEditorFF));
     EXPECT_EQ(PrintButtonLists(), before);
     EXPECT_EQ(LayoutDirectory(), dir.path());
     EXPECT_EQ(PrinterEditLayoutType, 0);

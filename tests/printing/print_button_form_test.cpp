@@ -8,8 +8,8 @@
 namespace vantix::printing {
 namespace {
 
-const QChar FF{0xFF};
-const QChar FE{0xFE};
+const QChar kFormFF{0xFF};
+const QChar kFormFE{0xFE};
 
 class PrintButtonFormTest : public ::testing::Test
 {
@@ -38,8 +38,8 @@ protected:
         lists.PrintButtonChangeStatus = "1\t";
         lists.PrintButtonMultiPage = "Sheet\t";
         lists.PrintButtonCopyPrinters = copy + '\t';
-        lists.PrintButtonMifare = QString("Type=Omnikey%1Active=1%1\t").arg(FF);
-        lists.PrintButtonMagEncode = QString("Type=Fargo%1Active=1%1\t").arg(FF);
+        lists.PrintButtonMifare = QString("Type=Omnikey%1Active=1%1\t").arg(kFormFF);
+        lists.PrintButtonMagEncode = QString("Type=Fargo%1Active=1%1\t").arg(kFormFF);
         lists.PrintButtonPrePrintImages = "1\t";
         return lists;
     }
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(PrintButtonFormTest, AMissingPrinterAndCopyPrinterStayNamedAndTheCopySurvives)
 {
-    const QString copy = QString("Printer=Old copier%1Left=2%1Orient=1%1Layout=Visitor%1").arg(FF);
+    const QString copy = QString("Printer=Old copier%1Left=2%1Orient=1%1Layout=Visitor%1").arg(kFormFF);
     PrintButtonListSet lists = Button("Gone", copy);
     const PrintButtonListSet before = lists;
     const PrintButtonForm form = ReadPrintButtonForm(lists, 0, context);
@@ -208,8 +208,8 @@ TEST_F(PrintButtonFormTest, TheCopysStripeSettingsNestOneLevelDeeperAndReadBack)
     WritePrintButtonForm(form, context, 0, lists);
     const QString item = GetItem(0, lists.PrintButtonCopyPrinters);
     EXPECT_FALSE(item.contains('\t'));
-    EXPECT_EQ(GetPropValue("MagEncoder", UnpackSettings(item, FF)),
-              QString("Type=Custom%1Start2=~2;%1Active=1%1").arg(FE));
+    EXPECT_EQ(GetPropValue("MagEncoder", UnpackSettings(item, kFormFF)),
+              QString("Type=Custom%1Start2=~2;%1Active=1%1").arg(kFormFE));
     const PrintButtonForm again = ReadPrintButtonForm(lists, 0, context);
     EXPECT_EQ(again.copy.magEncode, form.copy.magEncode);
     EXPECT_EQ(again.copy.mifare, form.copy.mifare);
@@ -290,14 +290,14 @@ TEST(PrintButtonText, KeysInOrderWithoutEmptyOrUnknownOnes)
 {
     const QString text = QString("Printer=CardA\tName=Invoices\tExtra=drop me\tCopyPrinter=Printer=CardB%1\t"
                                  "OffsetLeft=0\tStatus=0\tMagEncode=Type=Zebra%1\t")
-                             .arg(FF);
+                             .arg(kFormFF);
     const PrintButtonListSet lists = PrintButtonListsOf(text);
     EXPECT_EQ(lists.PrintButtonNames, "Invoices");
-    EXPECT_EQ(lists.PrintButtonCopyPrinters, QString("Printer=CardB%1").arg(FF));
+    EXPECT_EQ(lists.PrintButtonCopyPrinters, QString("Printer=CardB%1").arg(kFormFF));
     EXPECT_EQ(PrintButtonTextOf(lists, 0),
               QString("Name=Invoices\tPrinter=CardA\tOffsetLeft=0\tStatus=0\tCopyPrinter=Printer=CardB%1\t"
                       "MagEncode=Type=Zebra%1\t")
-                  .arg(FF));
+                  .arg(kFormFF));
     EXPECT_EQ(PrintButtonTextOf(PrintButtonListSet(), 0), "");
 
     const PrintButtonEditFlags flags = PrintButtonFlagsOf("Copy=1\tStatus=true\tHttp=1\tLayType=1\t");

@@ -18,8 +18,8 @@
 namespace vantix::printing {
 namespace {
 
-const QChar FF{0xFF};
-const QChar FE{0xFE};
+const QChar kButtonsFF{0xFF};
+const QChar kButtonsFE{0xFE};
 
 // Three buttons whose every list holds an item of its own.
 PrintButtonListSet ThreeButtons()
@@ -33,9 +33,9 @@ PrintButtonListSet ThreeButtons()
     lists.PrintButtonOrientations = "0\t1\t2\t";
     lists.PrintButtonChangeStatus = "1\t0\t1\t";
     lists.PrintButtonMultiPage = "MA\tMB\tMC\t";
-    lists.PrintButtonCopyPrinters = QString("Printer=CA%1\tPrinter=CB%1\tPrinter=CC%1\t").arg(FF);
-    lists.PrintButtonMifare = QString("Type=A%1\tType=B%1\tType=C%1\t").arg(FF);
-    lists.PrintButtonMagEncode = QString("Type=Fargo%1\tType=Zebra%1\tType=Custom%1Start2=~2;%1\t").arg(FF);
+    lists.PrintButtonCopyPrinters = QString("Printer=CA%1\tPrinter=CB%1\tPrinter=CC%1\t").arg(kButtonsFF);
+    lists.PrintButtonMifare = QString("Type=A%1\tType=B%1\tType=C%1\t").arg(kButtonsFF);
+    lists.PrintButtonMagEncode = QString("Type=Fargo%1\tType=Zebra%1\tType=Custom%1Start2=~2;%1\t").arg(kButtonsFF);
     lists.PrintButtonPrePrintImages = "\t\t1\t";
     return lists;
 }
@@ -62,11 +62,11 @@ protected:
 
 TEST(PrintButtonStorage, ListsWithSemicolonsAndMarkersSurviveAndTheOldFormIsRead)
 {
-    const QString nested = QString("Type=Custom%1Start1=~1;%1Start2=~2;%1Stop=?%1").arg(FF);
+    const QString nested = QString("Type=Custom%1Start1=~1;%1Start2=~2;%1Stop=?%1").arg(kButtonsFF);
     const QStringList lists{
         "Print;copy\tSecond\t",
         "\t\t" + nested + "\t",
-        QString("Printer=Card%1MagEncoder=Start2=~2;%2Active=1%2%1\t").arg(FF).arg(FE),
+        QString("Printer=Card%1MagEncoder=Start2=~2;%2Active=1%2%1\t").arg(kButtonsFF).arg(kButtonsFE),
         "TabList;x\t",
         "a\t\tc",
     };
@@ -114,10 +114,10 @@ TEST_F(PrintButtonsTest, DeletingAButtonKeepsEveryLaterButtonsOwnSettings)
     DeletePrintButton(lists, 1);
     EXPECT_EQ(CountPrintButtons(lists), 2);
     EXPECT_EQ(GetItem(1, lists.PrintButtonNames), "C");
-    EXPECT_EQ(GetItem(1, lists.PrintButtonMagEncode), QString("Type=Custom%1Start2=~2;%1").arg(FF));
-    EXPECT_EQ(GetItem(1, lists.PrintButtonMifare), QString("Type=C%1").arg(FF));
+    EXPECT_EQ(GetItem(1, lists.PrintButtonMagEncode), QString("Type=Custom%1Start2=~2;%1").arg(kButtonsFF));
+    EXPECT_EQ(GetItem(1, lists.PrintButtonMifare), QString("Type=C%1").arg(kButtonsFF));
     EXPECT_EQ(GetItem(1, lists.PrintButtonPrePrintImages), "1");
-    EXPECT_EQ(GetItem(0, lists.PrintButtonCopyPrinters), QString("Printer=CA%1").arg(FF));
+    EXPECT_EQ(GetItem(0, lists.PrintButtonCopyPrinters), QString("Printer=CA%1").arg(kButtonsFF));
 
     // A list shorter than the names loses nothing of its own.
     PrintButtonListSet shorter = ThreeButtons();
@@ -246,7 +246,7 @@ TEST_F(PrintButtonsTest, TheDialogHidesColumnsAndRefusesToDeleteTheLastButton)
     EXPECT_EQ(messages.lastText(), "Minst en skrivare måste finnas kvar");
     EXPECT_EQ(CountPrintButtons(PrintButtonLists()), 1);
     EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonNames), "Third");
-    EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonMagEncode), QString("Type=Custom%1Start2=~2;%1").arg(FF));
+    EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonMagEncode), QString("Type=Custom%1Start2=~2;%1").arg(kButtonsFF));
 }
 
 TEST_F(PrintButtonsTest, AddingAButtonAppendsItsRow)

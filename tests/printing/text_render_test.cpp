@@ -9,7 +9,7 @@ namespace vantix::printing {
 namespace {
 
 using namespace vantix::printing::testing;
-constexpr int kDpi = 300;
+constexpr int kTextDpi = 300;
 
 class TextRender : public ::testing::Test
 {
@@ -29,13 +29,13 @@ protected:
         QStringList records{"typcsz\twid86\thei54\t"};
         records += objects;
         const QString file = WriteLayout(dir, "texts.kvb", records);
-        QImage image = CanvasAt(CardPixels(86, 54, kDpi), kDpi);
-        EXPECT_TRUE(RenderToImage(file, image, kDpi, SideFrontOnly));
+        QImage image = CanvasAt(CardPixels(86, 54, kTextDpi), kTextDpi);
+        EXPECT_TRUE(RenderToImage(file, image, kTextDpi, SideFrontOnly));
         return image;
     }
     static QRect Mm(double top, double left, double width, double height)
     {
-        return QRect(Px(left, kDpi), Px(top, kDpi), Px(width, kDpi), Px(height, kDpi));
+        return QRect(Px(left, kTextDpi), Px(top, kTextDpi), Px(width, kTextDpi), Px(height, kTextDpi));
     }
     test::TempDir dir;
 };
@@ -48,8 +48,8 @@ TEST_F(TextRender, ShrinkToFitKeepsALongLineInsideItsBox)
     ASSERT_GT(CountDark(Render({"typftx\ttop5\tlft5\twid20\thei6" + text}), Mm(0, 0, 86, 54), &plain), 0);
     ASSERT_GT(CountDark(Render({"typftx\ttop5\tlft5\twid20\thei6\tafs1" + text}), Mm(0, 0, 86, 54), &shrunk),
               0);
-    EXPECT_GT(plain.right(), Px(25, kDpi) + 20);
-    EXPECT_LE(shrunk.right(), Px(25, kDpi) + 1);
+    EXPECT_GT(plain.right(), Px(25, kTextDpi) + 20);
+    EXPECT_LE(shrunk.right(), Px(25, kTextDpi) + 1);
     EXPECT_LT(shrunk.height(), plain.height());
 }
 
@@ -63,8 +63,8 @@ TEST_F(TextRender, GroupedTextsFlowAfterOneAnother)
     // The second member's own position (60 mm) is ignored: it follows the first.
     const QImage both = Render({"typftx\ttop5\tlft5\twid30\thei6\tdatAAAA" + font,
                                 "typftx\ttop30\tlft60\twid30\thei6\tdatBBBB" + font});
-    ASSERT_GT(CountDark(both, QRect(first.right() + 1, 0, Px(86, kDpi), Px(54, kDpi)), &second), 0);
-    EXPECT_LT(second.left() - first.right(), Px(2, kDpi));
+    ASSERT_GT(CountDark(both, QRect(first.right() + 1, 0, Px(86, kTextDpi), Px(54, kTextDpi)), &second), 0);
+    EXPECT_LT(second.left() - first.right(), Px(2, kTextDpi));
     EXPECT_EQ(CountDark(both, Mm(28, 55, 30, 10)), 0);
     EXPECT_LT(std::abs(second.bottom() - first.bottom()), 3); // one baseline
 }
@@ -93,8 +93,8 @@ TEST_F(TextRender, DisplayConditionAndWordWrap)
     EXPECT_EQ(CountDark(image, Mm(0, 0, 86, 15)), 0);
     QRect wrapped;
     ASSERT_GT(CountDark(image, Mm(15, 0, 86, 39), &wrapped), 0);
-    EXPECT_LE(wrapped.right(), Px(30, kDpi) + 1);
-    EXPECT_GT(wrapped.height(), Px(8, kDpi)); // several lines
+    EXPECT_LE(wrapped.right(), Px(30, kTextDpi) + 1);
+    EXPECT_GT(wrapped.height(), Px(8, kTextDpi)); // several lines
 }
 
 TEST_F(TextRender, OpacityAndColour)

@@ -10,7 +10,7 @@
 namespace vantix::printing {
 namespace {
 
-class ValueLanguage : public testing::Test
+class ValueLanguage : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -138,7 +138,7 @@ void PrintTo(const BarcodeCase &c, std::ostream *os)
     *os << "expects '" << c.expected.toStdString() << (c.thumbnail ? "' thumbnail" : "'");
 }
 
-class BarcodeValues : public ValueLanguage, public testing::WithParamInterface<BarcodeCase>
+class BarcodeValues : public ValueLanguage, public ::testing::WithParamInterface<BarcodeCase>
 {
 };
 
@@ -152,7 +152,7 @@ TEST_P(BarcodeValues, Pipeline)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BarcodeValues,
-                         testing::Values(
+                         ::testing::Values(
                              // Luhn digit of 1234 is 4, then padded to the length after [DB].
                              BarcodeCase{"typbam\tbtpCode128\tdatNumber[DB]8\tchk1\t", false, "00012344"},
                              BarcodeCase{"typbam\tbtpCode128\tdatNumber[DB]\t", false, "1234"},
