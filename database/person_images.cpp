@@ -218,11 +218,11 @@ bool DeletePersonImages(DbConnection &connection, qint64 personId, int what)
 
 bool ReadPersonPictureBytes(DbConnection &connection, qint64 personId, QByteArray *photo, QByteArray *signature)
 {
-    const auto n = names(connection);
+    const auto n = imageNames(connection);
     if (!n)
         return false;
     QSqlQuery q(connection.database());
-    if (!run(connection,
+    if (!runImageSql(connection,
              QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
                  .arg(n->photo, n->signature, n->table, n->person),
              {personId}, &q))
@@ -238,13 +238,13 @@ bool ReadPersonPictureBytes(DbConnection &connection, qint64 personId, QByteArra
 int PersonPicturesUnchanged(DbConnection &connection, qint64 personId, const QByteArray *photo,
                             const QByteArray *signature)
 {
-    const auto n = names(connection);
+    const auto n = imageNames(connection);
     if (!n)
         return -1;
     // An update that changes nothing takes the row's lock, so that a
     // workstation saving at the same time waits and then reads this one's
     // pictures.
-    if (!run(connection, QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = ?").arg(n->table, n->person),
+    if (!runImageSql(connection, QStringLiteral("UPDATE %1 SET %2 = %2 WHERE %2 = ?").arg(n->table, n->person),
              {personId}))
         return -1;
     QByteArray storedPhoto, storedSignature;

@@ -134,7 +134,7 @@ ListTableGeometry ListTableOnContext(const DrawContext &context, const QString &
                                      const ListColumns &columns, double offsetXMm, double offsetYMm)
 {
     for (const char *key : {"top", "lft", "wid", "hei"})
-        if (!ListLengthInRange(Value(key, objectLine))) {
+        if (!ListLengthInRange(ListTableValue(key, objectLine))) {
             ListTableGeometry damaged;
             damaged.damaged = true;
             return damaged;

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QPointer>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -57,8 +58,8 @@ bool ActionIsConnected(const QAction *action)
 struct Command
 {
     std::string name;
-    QAction *action = nullptr;
-    QToolButton *button = nullptr;
+    QPointer<QAction> action;
+    QPointer<QToolButton> button;
     bool reachable = true; // shown, and every menu and button on its way shown and enabled
 };
 
@@ -188,10 +189,22 @@ protected:
     {
         SweepResult result;
         WindowCloser closer;
-        for (const Command &command : CollectCommands(*window)) {
+        const std::vector<Command> commands = CollectCommands(*window);
+        for (Command command : commands) {
             SCOPED_TRACE(command.name);
+            // A command run before may have built its menu or button anew
+            // (print buttons, report menus): run the new one.
+            if (!command.action && !command.button) {
+                for (const Command &fresh : CollectCommands(*window))
+                    if (fresh.name == command.name)
+                        command = fresh;
+                if (!command.action && !command.button) {
+                    ADD_FAILURE() << command.name << " is gone after the commands run before it";
+                    continue;
+                }
+            }
             const bool connected = command.action ? ActionIsConnected(command.action)
-                                                  : IsConnected(command.button, &QToolButton::clicked) ||
+                                                  : IsConnected(command.button.data(), &QToolButton::clicked) ||
                                                         command.button->menu() != nullptr;
             if (!connected)
                 result.unconnected.push_back(command.name);

@@ -20,10 +20,10 @@ TEST(LayoutOnAFullDisk, TheSavedFileIsTheNewOneWholeOrTheOldOneUntouched)
     const QByteArray newBytes = layout::PlainLayoutBytes(fresh);
     for (const rlim_t limit : {rlim_t(0), rlim_t(100), rlim_t(4096), rlim_t(newBytes.size() - 1),
                                rlim_t(newBytes.size())}) {
-        test::TempDir dir;
+        vantix::test::TempDir dir;
         const QString path = dir.write(QStringLiteral("kort.kva"), oldBytes);
-        const test::LimitedWrite r =
-            test::UnderFileSizeLimit(limit, [&](QString &) { return layout::WritePlainLayoutFile(path, fresh); });
+        const vantix::test::LimitedWrite r =
+            vantix::test::UnderFileSizeLimit(limit, [&](QString &) { return layout::WritePlainLayoutFile(path, fresh); });
         const QByteArray stored = dir.read(QStringLiteral("kort.kva"));
         if (r.ok)
             EXPECT_EQ(stored, newBytes) << "limit " << limit;

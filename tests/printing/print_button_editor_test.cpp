@@ -130,7 +130,8 @@ TEST_F(PrintButtonEditorWithPrinters, EveryTabShowsTheStoredButtonAndOkKeepsIt)
         QStringList printers;
         for (int i = 0; i < own.printer->count(); ++i)
             printers << own.printer->itemText(i);
-        EXPECT_EQ(printers, QStringList({"CardA", "CardB", "Gone (ej tillgänglig)", "Skicka till Morvane"}));
+        // The program's own PDF printer is installed everywhere.
+        EXPECT_EQ(printers, QStringList({"CardA", "CardB", "PDF", "Gone (ej tillgänglig)", "Skicka till Morvane"}));
         EXPECT_EQ(own.pages->currentWidget()->objectName(), "Printer");
         EXPECT_EQ(own.layout->currentText(), "Staff");
         EXPECT_EQ(own.left->text(), "1,5");
