@@ -85,11 +85,12 @@ bool LayoutModel::saveToFile(const QString &target)
     LayoutDocument &doc = st.document;
     if (m_openedDamaged) {
         const int answer = ShowMessageBox(
-            TranslateFmt(QStringLiteral("The layout %s is damaged and could only be read in part. What could not "
-                                        "be read will be missing from the saved file. Save anyway?"),
-                         QStringLiteral("Layouten %s är skadad och kunde bara läsas delvis. Det som inte kunde "
-                                        "läsas kommer att saknas i den sparade filen. Spara ändå?"),
-                         {QFileInfo(doc.OpenFileName).fileName()}),
+            TranslateFmt(
+                QStringLiteral("The layout %s is damaged and could only be read in part. What could not "
+                               "be read will be missing from the saved file. Save anyway?"),
+                QStringLiteral("Layouten %s är skadad och kunde bara läsas delvis. Det som inte kunde "
+                               "läsas kommer att saknas i den sparade filen. Spara ändå?"),
+                {QFileInfo(doc.OpenFileName).fileName()}),
             MbIconWarning, MbYesNo);
         if (answer != IdYes)
             return false;
@@ -300,11 +301,12 @@ bool LayoutModel::OpenLayout(const QString &fileName)
         m_editor.ReapplyImageSettings();
     if (damaged)
         ShowMessageBoxFlags(
-            TranslateFmt(QStringLiteral("The layout %s is damaged: the file ends inside a record or an image. "
-                                        "What could be read is shown; the rest is missing."),
-                         QStringLiteral("Layouten %s är skadad: filen slutar mitt i en post eller en bild. "
-                                        "Det som kunde läsas visas; resten saknas."),
-                         {fileName}),
+            TranslateFmt(
+                QStringLiteral("The layout %s is damaged: the file ends inside a record or an image. "
+                               "What could be read is shown; the rest is missing."),
+                QStringLiteral("Layouten %s är skadad: filen slutar mitt i en post eller en bild. "
+                               "Det som kunde läsas visas; resten saknas."),
+                {fileName}),
             MbIconWarning);
     if (!m_badLines.isEmpty())
         ShowMessageBoxFlags(LayoutText(QStringLiteral("These lines of the layout could not be read:"),

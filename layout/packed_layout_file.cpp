@@ -299,10 +299,11 @@ bool LoadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileSt
         // What was read is not the layout: nothing of it may be drawn.
         lines.clear();
         setDamaged(damaged, true);
-        showError(LayoutText("The layout is damaged: the file ends inside a record or an image. It cannot be used.",
-                             QString::fromUtf8("Layouten är skadad: filen slutar mitt i en post eller en bild. "
-                                               "Den kan inte användas.")) +
-                  "\r\n" + fileName);
+        showError(
+            LayoutText("The layout is damaged: the file ends inside a record or an image. It cannot be used.",
+                       QString::fromUtf8("Layouten är skadad: filen slutar mitt i en post eller en bild. "
+                                         "Den kan inte användas.")) +
+            "\r\n" + fileName);
         return false;
     }
     return true;

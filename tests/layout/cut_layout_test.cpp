@@ -60,11 +60,20 @@ protected:
             thirdEnd = plain.indexOf("\r\n", thirdEnd) + 2;
         qsizetype keep = whole.size();
         switch (c.cut) {
-        case Cut::None: break;
-        case Cut::InsideThirdRecord: keep = text + thirdEnd - 12; break;
-        case Cut::AfterThirdRecord: keep = text + thirdEnd; break;
-        case Cut::BetweenCrAndLf: keep = text + thirdEnd - 1; break;
-        case Cut::InsideLastImage: keep = whole.size() - 3; break;
+        case Cut::None:
+            break;
+        case Cut::InsideThirdRecord:
+            keep = text + thirdEnd - 12;
+            break;
+        case Cut::AfterThirdRecord:
+            keep = text + thirdEnd;
+            break;
+        case Cut::BetweenCrAndLf:
+            keep = text + thirdEnd - 1;
+            break;
+        case Cut::InsideLastImage:
+            keep = whole.size() - 3;
+            break;
         }
         dir.write(c.file, whole.left(keep));
         return path;

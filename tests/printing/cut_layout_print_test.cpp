@@ -91,6 +91,8 @@ TEST_P(CutLayoutPrint, TheJobRefusesTheLayoutNamingTheFile)
 
 INSTANTIATE_TEST_SUITE_P(Sides, CutLayoutPrint,
                          ::testing::Values(CutSide{"Front", false}, CutSide{"Back", true}),
-                         [](const ::testing::TestParamInfo<CutSide> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<CutSide> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace vantix::printing
