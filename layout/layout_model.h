@@ -101,6 +101,9 @@ public:
     bool OpenLayout(const QString &fileName);
     // The lines of the last open that could not be built ("line n: ...").
     const QStringList &badRecordLines() const { return m_badLines; }
+    // The last open read a cut file: what could be read is shown, and a
+    // save asks first.
+    bool openedDamaged() const { return m_openedDamaged; }
 
 private:
     BuildResult buildFromRecord(const QString &record);
@@ -124,6 +127,7 @@ private:
     qint64 m_windowHandle;
     QStringList m_badLines;
     int m_recordsDropped = 0;
+    bool m_openedDamaged = false;
 };
 
 } // namespace vantix::layout

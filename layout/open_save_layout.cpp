@@ -83,6 +83,18 @@ bool LayoutModel::saveToFile(const QString &target)
 {
     EditorState &st = state();
     LayoutDocument &doc = st.document;
+    if (m_openedDamaged) {
+        const int answer = ShowMessageBox(
+            TranslateFmt(
+                QStringLiteral("The layout %s is damaged and could only be read in part. What could not "
+                               "be read will be missing from the saved file. Save anyway?"),
+                QStringLiteral("Layouten %s är skadad och kunde bara läsas delvis. Det som inte kunde "
+                               "läsas kommer att saknas i den sparade filen. Spara ändå?"),
+                {QFileInfo(doc.OpenFileName).fileName()}),
+            MbIconWarning, MbYesNo);
+        if (answer != IdYes)
+            return false;
+    }
     if (m_recordsDropped > 0) {
         const int answer = ShowMessageBox(
             TranslateFmt(
@@ -120,6 +132,7 @@ bool LayoutModel::saveToFile(const QString &target)
     m_editor.AddRecentFile(target);
     doc.LayoutChanged = false;
     m_recordsDropped = 0;
+    m_openedDamaged = false;
     if (!keepsSideNamesOnSave(target)) {
         doc.MouldName.clear();
         doc.BackName.clear();
@@ -218,17 +231,19 @@ bool LayoutModel::OpenLayout(const QString &fileName)
 
     QStringList lines;
     bool read = false;
+    bool damaged = false;
     int source = ImageFromRecordFiles;
     if (IsLegacyLayoutName(fileName)) {
         source = ImageFromLegacyImport;
         read = ImportLegacyLayout(fileName, lines, doc.ZoomFactor, askForLogoPath);
     } else if (IsPackedLayoutName(fileName)) {
         source = ImageFromLogoFolder;
-        read = m_logoFolder.Prepare(true) && UnpackLayoutFile(fileName, lines, m_logoFolder);
+        read = m_logoFolder.Prepare(true) && UnpackLayoutFile(fileName, lines, m_logoFolder, &damaged);
     } else {
         QByteArray bytes;
         read = ReadWholeFile(fileName, bytes);
-        lines = SplitLayoutText(bytes);
+        damaged = LayoutTextIsCut(bytes);
+        lines = WholeLayoutRecords(bytes);
     }
     if (!read) {
         ShowMessageBoxFlags(LayoutText(QStringLiteral("Could not open"), QStringLiteral("Kunde inte öppna")) +
@@ -266,6 +281,7 @@ bool LayoutModel::OpenLayout(const QString &fileName)
             m_badLines.append(QStringLiteral("%1: %2").arg(i + 1).arg(lines[i].left(60)));
     }
     m_recordsDropped = static_cast<int>(m_badLines.size());
+    m_openedDamaged = damaged;
     CloseProgress();
     doc.CurrentTool = KindSelect;
     m_editor.ShowEditArea();
@@ -283,6 +299,15 @@ bool LayoutModel::OpenLayout(const QString &fileName)
     m_editor.UpdateSideMenu();
     if (WindowShowing)
         m_editor.ReapplyImageSettings();
+    if (damaged)
+        ShowMessageBoxFlags(
+            TranslateFmt(
+                QStringLiteral("The layout %s is damaged: the file ends inside a record or an image. "
+                               "What could be read is shown; the rest is missing."),
+                QStringLiteral("Layouten %s är skadad: filen slutar mitt i en post eller en bild. "
+                               "Det som kunde läsas visas; resten saknas."),
+                {fileName}),
+            MbIconWarning);
     if (!m_badLines.isEmpty())
         ShowMessageBoxFlags(LayoutText(QStringLiteral("These lines of the layout could not be read:"),
                                        QStringLiteral("Dessa rader i layouten kunde inte läsas:")) +

@@ -89,6 +89,23 @@ QByteArray takeBytes(const QByteArray &bytes, qsizetype &pos, qint64 size)
     return part;
 }
 
+// The header names more bytes than follow the marker: the file was cut
+// inside its text or its images.
+bool containerIsCut(const SizeHeader &header, qsizetype available)
+{
+    qint64 sum = 0;
+    for (const qint64 size : header.sizes)
+        if (qAddOverflow(sum, size, &sum))
+            return true;
+    return sum > available;
+}
+
+void setDamaged(bool *damaged, bool value)
+{
+    if (damaged)
+        *damaged = value;
+}
+
 } // namespace
 
 SizeHeader ParseSizeHeader(const QByteArray &bytes)
@@ -207,8 +224,9 @@ bool GetEmbeddedFile(const QString &name)
     return EmbeddedFiles().GetEmbeddedFile(name);
 }
 
-bool ReadLayoutContainer(const QString &fileName, QStringList &lines, EmbeddedFileStore &store)
+bool ReadLayoutContainer(const QString &fileName, QStringList &lines, EmbeddedFileStore &store, bool *damaged)
 {
+    setDamaged(damaged, false);
     QByteArray bytes;
     if (!ReadWholeFile(fileName, bytes))
         return false;
@@ -216,12 +234,15 @@ bool ReadLayoutContainer(const QString &fileName, QStringList &lines, EmbeddedFi
     if (!header.present) {
         if (!bytes.isEmpty())
             lines = SplitLayoutText(bytes);
+        setDamaged(damaged, LayoutTextIsCut(bytes));
         return true;
     }
     if (!header.allNumbers)
         return false;
     qsizetype pos = header.dataStart;
-    lines = SplitLayoutText(takeBytes(bytes, pos, header.sizes.value(0)));
+    const QByteArray text = takeBytes(bytes, pos, header.sizes.value(0));
+    setDamaged(damaged, containerIsCut(header, bytes.size() - header.dataStart) || LayoutTextIsCut(text));
+    lines = SplitLayoutText(text);
     if (header.sizes.size() > 1) {
         const QStringList names = imageNames(lines);
         for (qsizetype j = 1; j < header.sizes.size(); ++j)
@@ -230,42 +251,67 @@ bool ReadLayoutContainer(const QString &fileName, QStringList &lines, EmbeddedFi
     return true;
 }
 
-bool LoadLayoutText(const QString &fileName, QStringList &lines)
+bool LoadLayoutText(const QString &fileName, QStringList &lines, bool *damaged)
 {
+    setDamaged(damaged, false);
     QByteArray bytes;
     if (!QFileInfo(fileName).isFile() || !ReadWholeFile(fileName, bytes))
         return false;
     const SizeHeader header = ParseSizeHeader(bytes);
-    if (!header.present) {
-        lines = SplitLayoutText(bytes);
-        return true;
+    QByteArray text = bytes;
+    bool cut = false;
+    if (header.present) {
+        qsizetype pos = header.dataStart;
+        text = takeBytes(bytes, pos, header.sizes.value(0));
+        cut = containerIsCut(header, bytes.size() - header.dataStart);
     }
-    qsizetype pos = header.dataStart;
-    lines = SplitLayoutText(takeBytes(bytes, pos, header.sizes.value(0)));
+    if (cut || LayoutTextIsCut(text)) {
+        setDamaged(damaged, true);
+        return false;
+    }
+    lines = SplitLayoutText(text);
     return true;
 }
 
-bool LoadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileStore &store)
+bool LoadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileStore &store, bool *damaged)
 {
+    setDamaged(damaged, false);
     if (!QFileInfo(fileName).isFile()) {
         showError("Failed to open " + fileName);
         return false;
     }
-    if (IsPackedLayoutName(fileName))
-        return ReadLayoutContainer(fileName, lines, store);
     if (IsLegacyLayoutName(fileName)) {
         ConvertLegacyLayout(fileName, lines);
         return true;
     }
-    QByteArray bytes;
-    if (!ReadWholeFile(fileName, bytes))
+    bool cut = false;
+    if (IsPackedLayoutName(fileName)) {
+        if (!ReadLayoutContainer(fileName, lines, store, &cut))
+            return false;
+    } else {
+        QByteArray bytes;
+        if (!ReadWholeFile(fileName, bytes))
+            return false;
+        cut = LayoutTextIsCut(bytes);
+        lines = SplitLayoutText(bytes);
+    }
+    if (cut) {
+        // What was read is not the layout: nothing of it may be drawn.
+        lines.clear();
+        setDamaged(damaged, true);
+        showError(
+            LayoutText("The layout is damaged: the file ends inside a record or an image. It cannot be used.",
+                       QString::fromUtf8("Layouten är skadad: filen slutar mitt i en post eller en bild. "
+                                         "Den kan inte användas.")) +
+            "\r\n" + fileName);
         return false;
-    lines = SplitLayoutText(bytes);
+    }
     return true;
 }
 
-bool UnpackLayoutFile(const QString &fileName, QStringList &lines, TempLogoFolder &folder)
+bool UnpackLayoutFile(const QString &fileName, QStringList &lines, TempLogoFolder &folder, bool *damaged)
 {
+    setDamaged(damaged, false);
     const bool haveFolder = folder.Prepare(true);
     QByteArray bytes;
     if (!ReadWholeFile(fileName, bytes))
@@ -273,7 +319,8 @@ bool UnpackLayoutFile(const QString &fileName, QStringList &lines, TempLogoFolde
     SizeHeader header = ParseSizeHeader(bytes);
     if (!header.present) {
         if (!bytes.isEmpty())
-            lines = SplitLayoutText(bytes);
+            lines = WholeLayoutRecords(bytes);
+        setDamaged(damaged, LayoutTextIsCut(bytes));
         return true;
     }
     qint64 sum = 0;
@@ -296,8 +343,13 @@ bool UnpackLayoutFile(const QString &fileName, QStringList &lines, TempLogoFolde
         }
         header.sizes[0] = textLength;
     }
+    // Fewer bytes than the header names, or text that stops inside a
+    // record, is a cut file: what could be read is still handed over.
+    const bool cut = sum > after;
     qsizetype pos = header.dataStart;
-    const QStringList allLines = SplitLayoutText(takeBytes(bytes, pos, header.sizes[0]));
+    const QByteArray text = takeBytes(bytes, pos, header.sizes[0]);
+    setDamaged(damaged, cut || LayoutTextIsCut(text));
+    const QStringList allLines = WholeLayoutRecords(text);
     // Pair images with every fim record, as written, before the editor
     // drops the fim records without a file name.
     const QStringList names = imageNames(allLines);

@@ -68,18 +68,29 @@ private:
 EmbeddedFileStore &EmbeddedFiles();
 bool GetEmbeddedFile(const QString &name);
 
+// A layout is damaged when the file was cut: its text does not end with a
+// line break, or it holds fewer bytes than its size header names. Each
+// reader sets *damaged (when given) and says below what it does then.
+
 // The print engine's reader: the text into lines (replacing them; an empty
 // file leaves them untouched), the images into the store. False when the
-// file cannot be read or an image size is not a number.
-bool ReadLayoutContainer(const QString &fileName, QStringList &lines, EmbeddedFileStore &store);
-// The text part (packed) or the whole file (plain); false when missing.
-bool LoadLayoutText(const QString &fileName, QStringList &lines);
+// file cannot be read or an image size is not a number. A damaged file is
+// read as far as it goes, with *damaged set.
+bool ReadLayoutContainer(const QString &fileName, QStringList &lines, EmbeddedFileStore &store,
+                         bool *damaged = nullptr);
+// The text part (packed) or the whole file (plain); false when missing or
+// damaged, the lines then untouched.
+bool LoadLayoutText(const QString &fileName, QStringList &lines, bool *damaged = nullptr);
 // The print engine's loader of any kind, chosen by extension. A missing
-// file is reported ("Failed to open ") and gives false.
-bool LoadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileStore &store);
+// file is reported ("Failed to open ") and gives false; so is a damaged
+// one, with its name, and the lines are then left empty.
+bool LoadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileStore &store,
+                     bool *damaged = nullptr);
 // The editor's reader: empties the logo folder, reads the text (recovering
 // its length from the "typ" lines when the header does not add up) and
-// stores each image in the logo folder.
-bool UnpackLayoutFile(const QString &fileName, QStringList &lines, TempLogoFolder &folder);
+// stores each image in the logo folder. A damaged file is read as far as
+// it goes, a cut last record left out, with *damaged set.
+bool UnpackLayoutFile(const QString &fileName, QStringList &lines, TempLogoFolder &folder,
+                      bool *damaged = nullptr);
 
 } // namespace vantix::layout

@@ -38,6 +38,19 @@ QStringList SplitLayoutText(const QByteArray &bytes)
     return lines;
 }
 
+bool LayoutTextIsCut(const QByteArray &bytes)
+{
+    return !bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r');
+}
+
+QStringList WholeLayoutRecords(const QByteArray &bytes)
+{
+    QStringList lines = SplitLayoutText(bytes);
+    if (LayoutTextIsCut(bytes))
+        lines.removeLast();
+    return lines;
+}
+
 bool WritePlainLayoutFile(const QString &fileName, const QStringList &lines)
 {
     QSaveFile file(fileName);

@@ -10,6 +10,11 @@ namespace vantix::layout {
 QByteArray PlainLayoutBytes(const QStringList &lines);
 // Lines split at CR LF, LF or CR; a final line break adds no empty line.
 QStringList SplitLayoutText(const QByteArray &bytes);
+// True when the text stops inside a record: every record is written with a
+// line break after it, so text that does not end with one was cut.
+bool LayoutTextIsCut(const QByteArray &bytes);
+// The lines without a cut last record: the editor shows only whole records.
+QStringList WholeLayoutRecords(const QByteArray &bytes);
 // Writes the whole file at once; the old file stays on a failure.
 bool WritePlainLayoutFile(const QString &fileName, const QStringList &lines);
 bool ReadWholeFile(const QString &fileName, QByteArray &bytes);

@@ -143,16 +143,23 @@ bool PreflightBarcodes(const DrawContext &context, const QList<const QStringList
 } // namespace
 
 bool LoadCachedLayout(const QString &fileName, QStringList &lines, QString &cacheKey, bool force,
-                      bool clearStore)
+                      bool clearStore, bool *damaged)
 {
+    if (damaged)
+        *damaged = false;
     const QString key = LayoutCacheKeyOf(fileName);
     if (!force && !key.isEmpty() && key == cacheKey)
         return false;
     if (clearStore)
         layout::EmbeddedFiles().clear();
     lines.clear();
-    layout::LoadLayoutLines(fileName, lines, layout::EmbeddedFiles());
-    cacheKey = key;
+    bool cut = false;
+    layout::LoadLayoutLines(fileName, lines, layout::EmbeddedFiles(), &cut);
+    if (damaged)
+        *damaged = cut;
+    // A damaged file is read anew next time, never taken from the cache as
+    // an empty layout.
+    cacheKey = cut ? QString() : key;
     ++Engine().layoutLoads;
     return true;
 }
@@ -281,8 +288,11 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
 
     // Every side is read before the output starts, so that the page
     // orientation is known before the document begins.
+    bool damaged = false;
     const bool frontReloaded =
-        LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true);
+        LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true, &damaged);
+    if (damaged)
+        return false;
     engine.layoutFileName = layoutFile;
     const QString header = engine.frontLines.value(0);
     const QString table = CardJobValue("tbl", header);
@@ -295,14 +305,18 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     const QString backFile = backName.isEmpty() ? QString() : SideFile(layoutFile, backName, ".kvc");
     const bool backExists = !backFile.isEmpty() && QFileInfo(backFile).isFile();
     if (backExists)
-        LoadCachedLayout(backFile, engine.backLines, engine.backCacheKey, frontReloaded, false);
+        LoadCachedLayout(backFile, engine.backLines, engine.backCacheKey, frontReloaded, false, &damaged);
+    if (damaged)
+        return false;
     const QString mouldName = CardJobValue("mal", header);
     const bool backsideNewPage = mouldName == QLatin1String("BacksideNewPage");
     const QString mouldFile =
         mouldName.isEmpty() || backsideNewPage ? QString() : SideFile(layoutFile, mouldName, ".kvm");
     const bool mouldExists = !mouldFile.isEmpty() && QFileInfo(mouldFile).isFile();
     if (mouldExists)
-        LoadCachedLayout(mouldFile, engine.pageLines, engine.pageCacheKey, frontReloaded, false);
+        LoadCachedLayout(mouldFile, engine.pageLines, engine.pageCacheKey, frontReloaded, false, &damaged);
+    if (damaged)
+        return false;
 
     DrawContext context;
     context.outputKind = outputKind;

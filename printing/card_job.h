@@ -54,8 +54,10 @@ bool PrintCardLayout(const QString &layoutFile, int outputKind, int orientation,
 void RenderLayoutThumbnail(const QString &layoutFile, QImage &bitmap);
 
 // The loader of the cache: true when it read the file (the key changed or force).
+// A damaged file is reported by the loader, leaves the lines empty, is not
+// cached and sets *damaged.
 bool LoadCachedLayout(const QString &fileName, QStringList &lines, QString &cacheKey, bool force,
-                      bool clearStore);
+                      bool clearStore, bool *damaged = nullptr);
 // Replaces the field table by the lines of a ".dat" table (name TAB value).
 bool LoadFieldTableFile(const QString &fileName);
 

@@ -25,15 +25,15 @@ namespace vantix::printing {
 namespace {
 
 // Reads the sheet anew (never from the cache) and splits it into the
-// label's lines and the sheet's.
-layout::LabelGeometry LoadSheet(const QString &layoutFile)
+// label's lines and the sheet's. A damaged sheet is said by the loader.
+layout::LabelGeometry LoadSheet(const QString &layoutFile, bool &damaged)
 {
     PrintEngine &engine = Engine();
     QStringList lines;
     engine.frontLines.clear();
     engine.pageLines.clear();
     engine.pageCacheKey.clear();
-    LoadCachedLayout(layoutFile, lines, engine.layoutCacheKey, true, true);
+    LoadCachedLayout(layoutFile, lines, engine.layoutCacheKey, true, true, &damaged);
     engine.layoutFileName = layoutFile;
     const layout::LabelGeometry geometry =
         layout::ComputeLabelGeometry(layout::LabelSheetSpecFromHeader(lines.value(0)));
@@ -83,7 +83,10 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
         return false;
     PrintEngine &engine = Engine();
     layout::ScopedLayoutScale scale(100);
-    const layout::LabelGeometry geometry = LoadSheet(layoutFile);
+    bool damaged = false;
+    const layout::LabelGeometry geometry = LoadSheet(layoutFile, damaged);
+    if (damaged)
+        return false;
     if (!geometry.ok()) {
         ShowMessageBox(layoutFile + QStringLiteral("\n") + layout::LabelSheetErrorText(geometry.error),
                        MbIconError, MbOk);

@@ -100,10 +100,14 @@ int ListPrintJob::pageNumber() const
     return m_state ? m_state->pageNumber : 0;
 }
 
-void ListPrintJob::loadLayout(State &state, const QString &layoutFile)
+bool ListPrintJob::loadLayout(State &state, const QString &layoutFile)
 {
     PrintEngine &engine = Engine();
-    const bool reloaded = LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true);
+    bool damaged = false;
+    const bool reloaded =
+        LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true, &damaged);
+    if (damaged)
+        return false;
     engine.layoutFileName = layoutFile;
     state.layoutFile = layoutFile;
     state.listStyle = QFileInfo(layoutFile).suffix().compare(QLatin1String("kvl"), Qt::CaseInsensitive) == 0;
@@ -117,13 +121,14 @@ void ListPrintJob::loadLayout(State &state, const QString &layoutFile)
         const QString mouldFile =
             FindPathIgnoringCase(layout::GetFileFolder(layoutFile) + mould + QStringLiteral(".kvm"));
         if (QFileInfo(mouldFile).isFile()) {
-            LoadCachedLayout(mouldFile, engine.pageLines, engine.pageCacheKey, reloaded, false);
+            LoadCachedLayout(mouldFile, engine.pageLines, engine.pageCacheKey, reloaded, false, &damaged);
             state.pageLayoutHeightMm = GetHeaderHeight(engine.pageLines);
-            return;
+            return !damaged;
         }
     }
     engine.pageLines.clear();
     engine.pageCacheKey.clear();
+    return true;
 }
 
 bool ListPrintJob::openTarget(State &state, const QString &layoutFile)
@@ -222,8 +227,7 @@ bool ListPrintJob::start(const QString &layoutFile, const ListPrintSettings &set
     if (state->outputKind == OutputPrinter && (IsPdfPrinterName(SelectedPrinterName()) || CurrentPrinterIsPdf()))
         state->outputKind = OutputPdfFile;
     state->scale.emplace(settings.scalePercent);
-    loadLayout(*state, layoutFile);
-    if (!openTarget(*state, layoutFile))
+    if (!loadLayout(*state, layoutFile) || !openTarget(*state, layoutFile))
         return false;
     computePaging(*state);
     m_state = std::move(state);
@@ -255,7 +259,8 @@ bool ListPrintJob::newPage(State &state)
         break;
     }
     if (!state.pendingLayout.isEmpty() && state.pendingLayout != state.layoutFile) {
-        loadLayout(state, state.pendingLayout);
+        if (!loadLayout(state, state.pendingLayout))
+            return false;
         computePaging(state);
     }
     state.pendingLayout.clear();

@@ -66,7 +66,8 @@ public:
 
 private:
     struct State;
-    void loadLayout(State &state, const QString &layoutFile);
+    // False when the layout or its mould is damaged (said by the loader).
+    bool loadLayout(State &state, const QString &layoutFile);
     bool openTarget(State &state, const QString &layoutFile);
     void computePaging(State &state);
     bool newPage(State &state);

@@ -174,6 +174,49 @@ TEST_F(EditorTest, AFailedSaveKeepsTheEditorOpenWithItsEdits)
     EXPECT_EQ(ofKind(reopened, KindShape)->geometry(), edited);
 }
 
+// A cut layout opens with what could be read and a warning naming the file;
+// OK asks before the damaged layout is saved. The plain card is cut inside
+// its last record (left out), the packed one inside its image (all records).
+TEST_F(EditorTest, ACutLayoutShowsWhatCouldBeReadAndOkAsksBeforeSaving)
+{
+    const QList<KindFixture> fixtures = kindFixtures();
+    for (const int index : {0, 1}) {
+        const KindFixture &fixture = fixtures[index];
+        const bool plain = index == 1;
+        SCOPED_TRACE(fixture.file);
+        const QString source = writeLayout(fixture.file, fixture.lines);
+        qsizetype whole = 0;
+        {
+            TMain w;
+            ASSERT_TRUE(w.PrepareLayout(source, source, {}));
+            whole = objects(w).size();
+        }
+        const QByteArray bytes = dir.read(fixture.file);
+        dir.write(fixture.file, bytes.left(bytes.size() - 5));
+        const QString target = dir.filePath(QStringLiteral("saved-") + fixture.file);
+
+        TMain w;
+        ASSERT_TRUE(w.PrepareLayout(source, target, {}));
+        EXPECT_EQ(objects(w).size(), plain ? whole - 1 : whole);
+        ASSERT_FALSE(messages.shown().empty());
+        EXPECT_EQ(messages.shown().back().icon(), MbIconWarning);
+        EXPECT_TRUE(messages.lastText().contains(source)) << messages.lastText().toStdString();
+
+        messages.answer(IdNo);
+        EXPECT_FALSE(w.btOKClick());
+        EXPECT_NE(w.result(), QDialog::Accepted);
+        EXPECT_FALSE(QFileInfo::exists(target));
+
+        messages.answer(IdYes);
+        ASSERT_TRUE(w.btOKClick());
+        // The records that were read, in order (the editor writes its own values).
+        const QStringList saved = fileLines(target);
+        ASSERT_EQ(saved.size(), fixture.lines.size() - (plain ? 1 : 0));
+        for (qsizetype i = 0; i < saved.size(); ++i)
+            EXPECT_EQ(saved[i].left(6), fixture.lines[i].left(6)) << i;
+    }
+}
+
 TEST_F(EditorTest, EditLayoutReturnsTrueOnlyAfterTheWriteAndFalseOnCancel)
 {
     const QString source = writeLayout("card.kvb", kindFixtures().first().lines);

@@ -10,6 +10,8 @@
 #include "tests/printing/list_fixture.h"
 #include "tests/printing/preview_driver.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 namespace vantix::printing {
@@ -172,6 +174,39 @@ TEST_F(LabelSheet, InvalidSheetsPrintNothingAndSaySo)
     EXPECT_FALSE(PrintLabelSheet(dir.filePath("none.kve"), OutputPreview, 0, feed.callback()));
     EXPECT_EQ(feed.calls, 0);
     EXPECT_TRUE(messages.shown().empty());
+}
+
+// A sheet or list layout cut inside its last record: nothing is printed and
+// the one message names the file.
+TEST_F(LabelSheet, ACutSheetOrListLayoutPrintsNothingAndNamesTheFile)
+{
+    PreviewDriver driver({});
+    const QByteArray whole = dir.read("labels.kve");
+    dir.write("labels.kve", whole.left(whole.size() - 5));
+    {
+        ScriptedMessages messages;
+        LabelFeed feed(5);
+        EXPECT_FALSE(PrintLabelSheet(sheet, OutputPreview, 0, feed.callback()));
+        EXPECT_EQ(feed.calls, 0);
+        ASSERT_EQ(messages.shown().size(), 1u);
+        EXPECT_TRUE(messages.lastText().contains(sheet)) << messages.lastText().toStdString();
+        EXPECT_FALSE(Engine().busy);
+    }
+    EXPECT_TRUE(driver.shown.empty());
+
+    const QString list = WriteListLayout(dir, "members.kvl");
+    const QByteArray listBytes = dir.read("members.kvl");
+    dir.write("members.kvl", listBytes.left(listBytes.size() - 5));
+    PdfSettings() = SetPropValue("Filename", dir.filePath("cut.pdf"), QString());
+    ScriptedMessages messages;
+    ListPrintJob job;
+    ListPrintSettings settings;
+    settings.outputKind = OutputPdfFile;
+    EXPECT_FALSE(job.start(list, settings));
+    PdfSettings().clear();
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.lastText().contains(list)) << messages.lastText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("cut.pdf")));
 }
 
 TEST_F(LabelSheet, PreviewTakesTheSheetsSizeAfterAListLayout)
