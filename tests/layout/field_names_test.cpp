@@ -62,8 +62,8 @@ TEST(FieldNameMap, WholeStoredNameMustMatch)
 
 TEST(FieldNameMap, PrefixTableFilesAndGivenMap)
 {
-    test::TempDir dir;
-    test::ProgramFolderGuard folder(dir.path());
+    vantix::test::TempDir dir;
+    vantix::test::ProgramFolderGuard folder(dir.path());
     QDir(dir.path()).mkpath("Sys");
     dir.write("Sys/TessalyN.tab", PlainLayoutBytes({kFalt + "1", "Kortnummer"}));
     dir.write("Sys/Kunder.tab", PlainLayoutBytes({"A=B"}));

@@ -13,7 +13,7 @@ namespace vantix::printing {
 namespace {
 
 using namespace vantix::printing::testing;
-constexpr int kDpi = 150;
+constexpr int kCutDpi = 150;
 
 struct CutSide
 {
@@ -43,7 +43,7 @@ protected:
         return CountColour(image, image.rect(), QColor(255, 0, 0)) +
                CountColour(image, image.rect(), QColor(0, 0, 255));
     }
-    QImage canvas() const { return CanvasAt(CardPixels(86, 54 * 2, kDpi), kDpi); }
+    QImage canvas() const { return CanvasAt(CardPixels(86, 54 * 2, kCutDpi), kCutDpi); }
 
     test::TempDir dir;
     TestCard card;
@@ -65,7 +65,7 @@ TEST_P(CutLayoutPrint, TheJobRefusesTheLayoutNamingTheFile)
     {
         ScriptedMessages messages;
         QImage image = canvas();
-        ASSERT_TRUE(RenderToImage(card.front, image, kDpi, SidesFrontThenBack));
+        ASSERT_TRUE(RenderToImage(card.front, image, kCutDpi, SidesFrontThenBack));
         EXPECT_GT(redPixels(image), 0);
     }
 
@@ -73,7 +73,7 @@ TEST_P(CutLayoutPrint, TheJobRefusesTheLayoutNamingTheFile)
     for (int attempt = 0; attempt < 2; ++attempt) {
         ScriptedMessages messages;
         QImage image = canvas();
-        EXPECT_FALSE(RenderToImage(card.front, image, kDpi, SidesFrontThenBack)) << attempt;
+        EXPECT_FALSE(RenderToImage(card.front, image, kCutDpi, SidesFrontThenBack)) << attempt;
         EXPECT_EQ(redPixels(image), 0) << attempt;
         EXPECT_EQ(CountDark(image, image.rect()), 0) << attempt;
         ASSERT_EQ(messages.shown().size(), 1u) << attempt;
@@ -84,7 +84,7 @@ TEST_P(CutLayoutPrint, TheJobRefusesTheLayoutNamingTheFile)
     dir.write(name, whole);
     ScriptedMessages messages;
     QImage image = canvas();
-    ASSERT_TRUE(RenderToImage(card.front, image, kDpi, SidesFrontThenBack));
+    ASSERT_TRUE(RenderToImage(card.front, image, kCutDpi, SidesFrontThenBack));
     EXPECT_GT(redPixels(image), 0);
     EXPECT_TRUE(messages.shown().empty());
 }
