@@ -261,6 +261,21 @@ void TdlgPreview::reject()
     done(kPreviewClosed);
 }
 
+void TdlgPreview::done(int result)
+{
+    if (m_answered)
+        return;
+    m_answered = true;
+    QDialog::done(result);
+}
+
+void TdlgPreview::showEvent(QShowEvent *event)
+{
+    m_answered = false;
+    m_wasActive = false;
+    QDialog::showEvent(event);
+}
+
 // Losing the focus to another window closes the preview as "Stäng" would.
 void TdlgPreview::changeEvent(QEvent *event)
 {

@@ -63,9 +63,13 @@ public:
 
 public slots:
     void reject() override;
+    // The first answer of a showing holds: hiding the window takes its
+    // focus, which would otherwise answer "Stäng" over "Skriv ut".
+    void done(int result) override;
 
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void placePage(const QImage &image);
@@ -76,6 +80,7 @@ private:
     QSize m_fitted;
     bool m_fullSize = false;
     bool m_wasActive = false;
+    bool m_answered = false;
 };
 
 // Modal results.

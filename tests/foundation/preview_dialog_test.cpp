@@ -118,6 +118,23 @@ TEST(PreviewDialogTest, LosingTheFocusCloses)
     EXPECT_FALSE(ShowPreviewAskPrint(small, true, false));
 }
 
+// Hiding the window on "Skriv ut" takes its focus away; that late loss of
+// focus answers nothing over the button's answer.
+TEST(PreviewDialogTest, TheFirstAnswerHoldsOverAFocusLostWhileClosing)
+{
+    QImage small = page(200, 100, Qt::white);
+    whenShown([](TdlgPreview *dialog) {
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QObject::connect(dialog->btPrint, &QPushButton::clicked, dialog, [dialog] { dialog->done(kPreviewClosed); });
+        dialog->btPrint->click();
+    });
+    EXPECT_EQ(ShowPreviewDialog(small, true, false), kPreviewPrint);
+    // A new showing takes a new answer.
+    whenShown([](TdlgPreview *dialog) { dialog->btClose->click(); });
+    EXPECT_FALSE(ShowPreviewAskPrint(small, true, false));
+}
+
 TEST(PreviewDialogTest, ALargePageIsFittedAndCanBeShownAtFullSize)
 {
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
