@@ -1,10 +1,10 @@
 #include "app/card_view_widgets.h"
 
-#include "foundation/language.h"
-#include "foundation/rounding.h"
-#include "layout/element_controls.h"
-#include "layout/graphic.h"
-#include "layout/image_fit.h"
+#include "foundation/language/language.h"
+#include "foundation/numbers/rounding.h"
+#include "layout/elements/element_controls.h"
+#include "layout/images/graphic.h"
+#include "layout/images/image_fit.h"
 
 #include <QMenu>
 #include <QPainter>

@@ -1,10 +1,10 @@
 // The program: one copy per user, the main window's start-up, then its
 // events until the window closes.
-#include "app/main_window.h"
-#include "app/single_instance.h"
-#include "app/start_trace.h"
-#include "foundation/qt_message_box.h"
-#include "foundation/standard_button_texts.h"
+#include "app/main_window/main_window.h"
+#include "app/start/single_instance.h"
+#include "app/start/start_trace.h"
+#include "foundation/messages/qt_message_box.h"
+#include "foundation/language/standard_button_texts.h"
 #include "platform/memory_status.h"
 #include "resources/icons/program_icons.h"
 

@@ -1,10 +1,10 @@
 #include "benchmarks/card_generator.h"
 
-#include "database/db_connection.h"
-#include "database/person_images.h"
-#include "database/sql_dialect.h"
-#include "database/transaction_scope.h"
-#include "layout/image_save.h"
+#include "database/connection/db_connection.h"
+#include "database/images/person_images.h"
+#include "database/sql/sql_dialect.h"
+#include "database/connection/transaction_scope.h"
+#include "layout/images/image_save.h"
 
 #include <QBuffer>
 #include <QDate>

@@ -10,8 +10,8 @@
 
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
-#include "database/card_filters.h"
-#include "database/sql_dialect.h"
+#include "database/card_list/card_filters.h"
+#include "database/sql/sql_dialect.h"
 #include "tests/database/test_databases.h"
 
 #include <QApplication>

@@ -3,10 +3,10 @@
 // a cluster, on PostgreSQL: the median and the mean of many saves.
 // Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_card_save [saves]
 
-#include "app/card_form_store.h"
+#include "app/card_editor/card_form_store.h"
 #include "database/card_database.h"
-#include "database/record_operations.h"
-#include "foundation/message_sink.h"
+#include "database/cards/record_operations.h"
+#include "foundation/messages/message_sink.h"
 #include "tests/database/test_databases.h"
 
 #include <QApplication>

@@ -7,11 +7,11 @@
 
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
-#include "database/card_filters.h"
-#include "database/person_images.h"
-#include "database/search_index.h"
-#include "database/transaction_scope.h"
-#include "layout/image_save.h"
+#include "database/card_list/card_filters.h"
+#include "database/images/person_images.h"
+#include "database/card_list/search_index.h"
+#include "database/connection/transaction_scope.h"
+#include "layout/images/image_save.h"
 #include "tests/database/test_databases.h"
 
 #include <benchmark/benchmark.h>

@@ -1,17 +1,17 @@
 // Rendering one two-sided card (a photo, eight texts, a barcode) through the
 // print engine, the same content drawn with QPainter calls alone, and a
 // long list printed row by row to one PDF.
-#include "foundation/message_sink.h"
-#include "foundation/progress_dialog.h"
-#include "foundation/property_string.h"
-#include "layout/barcode_painter.h"
-#include "layout/field_table.h"
-#include "layout/graphic.h"
-#include "layout/plain_layout_file.h"
-#include "printing/card_job.h"
-#include "printing/list_job.h"
-#include "printing/pdf_output.h"
-#include "printing/print_engine.h"
+#include "foundation/messages/message_sink.h"
+#include "foundation/progress/progress_dialog.h"
+#include "foundation/text/property_string.h"
+#include "layout/barcodes/barcode_painter.h"
+#include "layout/fields/field_table.h"
+#include "layout/images/graphic.h"
+#include "layout/files/plain_layout_file.h"
+#include "printing/card_printing/card_job.h"
+#include "printing/lists_and_labels/list_job.h"
+#include "printing/printers/pdf_output.h"
+#include "printing/engine/print_engine.h"
 
 #include <QApplication>
 #include <QFile>

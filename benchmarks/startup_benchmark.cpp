@@ -7,7 +7,7 @@
 // Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_startup [runs]
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
-#include "database/project_settings.h"
+#include "database/projects/project_settings.h"
 #include "demo/demo_project.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/test_databases.h"

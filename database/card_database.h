@@ -1,9 +1,9 @@
 #pragma once
 
-#include "database/card_fields.h"
-#include "database/card_filters.h"
-#include "database/card_list_model.h"
-#include "database/db_connection.h"
+#include "database/fields/card_fields.h"
+#include "database/card_list/card_filters.h"
+#include "database/card_list/card_list_model.h"
+#include "database/connection/db_connection.h"
 
 #include <QSqlQueryModel>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "devices/device_wait.h"
 
-#include "foundation/operation_guard.h"
+#include "foundation/progress/operation_guard.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

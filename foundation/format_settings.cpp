@@ -1,6 +1,6 @@
 #include "foundation/format_settings.h"
 
-#include "foundation/language.h"
+#include "foundation/language/language.h"
 
 #include <QLocale>
 

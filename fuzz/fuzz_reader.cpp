@@ -4,8 +4,8 @@
 // folder inside a private folder that also holds the process's current
 // folder and temporary folder; anything written outside the scratch folder
 // stops the run.
-#include "foundation/app_folders.h"
-#include "foundation/message_sink.h"
+#include "foundation/system/app_folders.h"
+#include "foundation/messages/message_sink.h"
 #include "tests/outside/outside_inputs.h"
 
 #include <QApplication>

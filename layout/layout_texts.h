@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/language.h"
+#include "foundation/language/language.h"
 
 #include <QString>
 

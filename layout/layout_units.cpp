@@ -1,8 +1,8 @@
 #include "layout/layout_units.h"
 
-#include "foundation/number_format.h"
-#include "foundation/property_string.h"
-#include "foundation/rounding.h"
+#include "foundation/numbers/number_format.h"
+#include "foundation/text/property_string.h"
+#include "foundation/numbers/rounding.h"
 #include "layout/layout_texts.h"
 
 #include <cmath>

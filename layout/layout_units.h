@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/conversion.h"
+#include "foundation/numbers/conversion.h"
 
 #include <QColor>
 #include <QPainter>

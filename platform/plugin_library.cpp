@@ -1,6 +1,6 @@
 #include "platform/plugin_library.h"
 
-#include "foundation/trace_log.h"
+#include "foundation/system/trace_log.h"
 
 #include <QFileInfo>
 #include <QLibrary>

@@ -3,7 +3,7 @@
 # installs or runs from there (program package, restart program, help,
 # manual and language files, customer files) needs a detached Ed25519
 # signature beside it: <file>.sig, the 64 signature bytes. The program
-# checks it with the public key built into it (exchange/update_signing_key.cpp).
+# checks it with the public key built into it (exchange/update/update_signing_key.cpp).
 #
 #   update_signing.sh keygen <private-key.pem>   makes a new key pair (the file
 #                                                is created mode 0600) and

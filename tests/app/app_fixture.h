@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/login_state.h"
-#include "app/rights.h"
-#include "app/user_file.h"
-#include "foundation/cipher_keys.h"
-#include "foundation/enciphered_file.h"
-#include "foundation/message_sink.h"
+#include "app/users/login_state.h"
+#include "app/rights/rights.h"
+#include "app/users/user_file.h"
+#include "foundation/crypto/cipher_keys.h"
+#include "foundation/crypto/enciphered_file.h"
+#include "foundation/messages/message_sink.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 

@@ -1,7 +1,7 @@
 #include "app/card_view_widgets.h"
 
-#include "layout/element_controls.h"
-#include "layout/graphic.h"
+#include "layout/elements/element_controls.h"
+#include "layout/images/graphic.h"
 
 #include <QMenu>
 #include <QPainter>

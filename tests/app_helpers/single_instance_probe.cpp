@@ -3,7 +3,7 @@
 //   single_instance_probe <name> wait   listen until asked to come to the front
 //   single_instance_probe <name> once   claim and end at once
 //   single_instance_probe <name> crash  claim and die without cleaning up
-#include "app/single_instance.h"
+#include "app/start/single_instance.h"
 
 #include <QCoreApplication>
 #include <QTimer>

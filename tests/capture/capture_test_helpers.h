@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/graphic.h"
+#include "layout/images/graphic.h"
 #include "tests/database/modal_runner.h"
 
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/capture_backends.h"
+#include "capture/devices/capture_backends.h"
 
 #include <QImage>
 #include <QStringList>

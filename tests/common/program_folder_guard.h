@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/app_folders.h"
+#include "foundation/system/app_folders.h"
 
 #include <QByteArray>
 #include <QString>

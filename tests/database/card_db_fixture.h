@@ -2,7 +2,7 @@
 
 #include "database/card_database.h"
 #include "foundation/format_settings.h"
-#include "foundation/message_sink.h"
+#include "foundation/messages/message_sink.h"
 #include "tests/database/test_databases.h"
 
 #include <QSqlQuery>

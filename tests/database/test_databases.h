@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/db_connection.h"
+#include "database/connection/db_connection.h"
 #include "tests/common/temp_dir.h"
 
 #include <QString>

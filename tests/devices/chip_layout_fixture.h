@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/mifare_layout.h"
+#include "devices/chip_layout/mifare_layout.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "devices/datacard_station.h"
-#include "devices/fargo_station.h"
-#include "devices/pcsc_reader.h"
-#include "devices/printer_chip_reader.h"
+#include "devices/printer_chip/datacard_station.h"
+#include "devices/printer_chip/fargo_station.h"
+#include "devices/pcsc/pcsc_reader.h"
+#include "devices/printer_chip/printer_chip_reader.h"
 #include "tests/common/temp_dir.h"
 #include "tests/devices/chip_layout_fixture.h"
 #include "tests/devices/device_fixture.h"

@@ -1,11 +1,11 @@
 #include "tests/devices/device_fixture.h"
 
-#include "devices/card_reader.h"
-#include "devices/mag_encoder.h"
+#include "devices/card_reader/card_reader.h"
+#include "devices/mag_encoder/mag_encoder.h"
 
-#include "foundation/ansi_codec.h"
-#include "foundation/app_folders.h"
-#include "foundation/ini_file.h"
+#include "foundation/text/ansi_codec.h"
+#include "foundation/system/app_folders.h"
+#include "foundation/system/ini_file.h"
 
 #include <QDir>
 

@@ -1,7 +1,7 @@
 #include "devices/device_wait.h"
 #include "tests/devices/device_fixture.h"
 
-#include "foundation/operation_guard.h"
+#include "foundation/progress/operation_guard.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/pcsc_api.h"
+#include "devices/pcsc/pcsc_api.h"
 
 #include <QByteArray>
 #include <QList>

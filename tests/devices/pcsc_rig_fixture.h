@@ -1,7 +1,7 @@
 #pragma once
 
-#include "devices/pcsc_api.h"
-#include "devices/pcsc_reader.h"
+#include "devices/pcsc/pcsc_api.h"
+#include "devices/pcsc/pcsc_reader.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 #include "tests/devices/pcsc_rig.h"

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "editor/editor_window.h"
-#include "editor/text_object_dialogs.h"
-#include "foundation/ansi_codec.h"
+#include "editor/window/editor_window.h"
+#include "editor/property_panel/text_object_dialogs.h"
+#include "foundation/text/ansi_codec.h"
 #include "foundation/format_settings.h"
-#include "foundation/ini_file.h"
-#include "foundation/message_sink.h"
-#include "layout/element_controls.h"
-#include "layout/packed_layout_file.h"
-#include "layout/plain_layout_file.h"
+#include "foundation/system/ini_file.h"
+#include "foundation/messages/message_sink.h"
+#include "layout/elements/element_controls.h"
+#include "layout/files/packed_layout_file.h"
+#include "layout/files/plain_layout_file.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "editor_fixture.h"
-#include "modal_script.h"
+#include "tests/editor/editor_fixture.h"
+#include "tests/editor/modal_script.h"
 
-#include "layout/layout_record.h"
+#include "layout/records/layout_record.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/report_query.h"
+#include "exchange/reports/report_query.h"
 #include "tests/database/card_db_fixture.h"
 
 #include <QDate>

@@ -1,9 +1,9 @@
-#include "foundation/conversion.h"
+#include "foundation/numbers/conversion.h"
 #include "foundation/format_settings.h"
-#include "foundation/message_sink.h"
-#include "foundation/stored_path.h"
-#include "foundation/text_case.h"
-#include "foundation/win_color.h"
+#include "foundation/messages/message_sink.h"
+#include "foundation/files/stored_path.h"
+#include "foundation/text/text_case.h"
+#include "foundation/graphics/win_color.h"
 #include "tests/common/temp_dir.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "foundation/date_time_format.h"
-#include "foundation/date_time_value.h"
+#include "foundation/dates/date_time_format.h"
+#include "foundation/dates/date_time_value.h"
 #include "foundation/format_settings.h"
-#include "foundation/language.h"
-#include "foundation/number_format.h"
-#include "foundation/rounding.h"
+#include "foundation/language/language.h"
+#include "foundation/numbers/number_format.h"
+#include "foundation/numbers/rounding.h"
 #include "tests/common/temp_dir.h"
 
 #include <QLocale>

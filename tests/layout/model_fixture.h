@@ -1,12 +1,12 @@
 #pragma once
 
-#include "foundation/ansi_codec.h"
+#include "foundation/text/ansi_codec.h"
 #include "foundation/format_settings.h"
-#include "foundation/message_sink.h"
-#include "layout/element_controls.h"
-#include "layout/layout_model.h"
-#include "layout/object_record.h"
-#include "recording_editor.h"
+#include "foundation/messages/message_sink.h"
+#include "layout/elements/element_controls.h"
+#include "layout/model/layout_model.h"
+#include "layout/records/object_record.h"
+#include "tests/layout/recording_editor.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "layout/editor_services.h"
+#include "layout/model/editor_services.h"
 
 #include <QStringList>
 #include <QWidget>

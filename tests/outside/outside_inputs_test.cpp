@@ -1,4 +1,4 @@
-#include "foundation/message_sink.h"
+#include "foundation/messages/message_sink.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 #include "tests/outside/outside_inputs.h"

@@ -1,7 +1,7 @@
 #include "platform/plugin_library.h"
 
-#include "foundation/message_sink.h"
-#include "foundation/trace_log.h"
+#include "foundation/messages/message_sink.h"
+#include "foundation/system/trace_log.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 

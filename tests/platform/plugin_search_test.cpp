@@ -1,7 +1,7 @@
 #include "platform/plugin_search.h"
 
-#include "foundation/app_folders.h"
-#include "foundation/ini_file.h"
+#include "foundation/system/app_folders.h"
+#include "foundation/system/ini_file.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 

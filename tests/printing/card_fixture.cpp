@@ -1,8 +1,8 @@
 #include "tests/printing/card_fixture.h"
 
-#include "layout/graphic.h"
-#include "layout/plain_layout_file.h"
-#include "printing/card_job.h"
+#include "layout/images/graphic.h"
+#include "layout/files/plain_layout_file.h"
+#include "printing/card_printing/card_job.h"
 #include "tests/layout/barcode_decode.h"
 
 #include <QPainter>

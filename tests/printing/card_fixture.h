@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/card_data_source.h"
+#include "printing/card_printing/card_data_source.h"
 #include "tests/common/temp_dir.h"
 
 #include <QColor>

@@ -1,6 +1,6 @@
 #include "tests/printing/list_fixture.h"
 
-#include "layout/field_table.h"
+#include "layout/fields/field_table.h"
 #include "tests/printing/card_fixture.h"
 
 #include <QRegularExpression>

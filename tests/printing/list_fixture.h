@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/list_job.h"
+#include "printing/lists_and_labels/list_job.h"
 #include "tests/common/temp_dir.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/preview_dialog.h"
+#include "foundation/graphics/preview_dialog.h"
 
 #include <QApplication>
 #include <QImage>

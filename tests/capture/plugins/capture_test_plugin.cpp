@@ -7,7 +7,7 @@
 //   VANTIX_TEST_CAMERA_ERROR   connecting answers "Error: <text>"; EOS
 //                              pictures fail with -1 and the text
 //   VANTIX_TEST_PAD_REGISTER   the pad's registration fails, naming these
-#include "capture/capture_plugin_abi.h"
+#include "capture/device_plugins/capture_plugin_abi.h"
 
 #include <QBuffer>
 #include <QByteArray>

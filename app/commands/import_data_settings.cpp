@@ -1,0 +1,146 @@
+#include "app/commands/import_data_settings.h"
+
+#include "database/fields/card_fields.h"
+#include "database/connection/db_connection.h"
+#include "database/cards/person_matching.h"
+#include "database/projects/project_settings.h"
+#include "database/cards/record_operations.h"
+#include "database/projects/settings_store.h"
+#include "database/connection/transaction_scope.h"
+#include "exchange/import/import_settings.h"
+#include "foundation/language/language.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/text/property_string.h"
+
+#include <QSqlRecord>
+
+namespace vantix::app {
+
+namespace {
+
+const QString kPassword = QStringLiteral("Password");
+
+bool IsPasswordName(const QString &name)
+{
+    return name.compare(kPassword, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString LoadImportSettings(database::SettingsStore &store, const QString &section)
+{
+    QString text;
+    store.BeginSettingsBatch();
+    for (const QString &name : exchange::ImportDataSettingNames()) {
+        QString value = store.GetSettingValue(section, name);
+        if (value.isEmpty())
+            continue;
+        if (IsPasswordName(name)) {
+            // A row that cannot be deciphered is left out rather than
+            // handed on as a password.
+            const std::optional<QString> plain = database::DecodeSettingsPassword(value);
+            if (!plain || plain->isEmpty())
+                continue;
+            value = *plain;
+        }
+        text = exchange::SetImportSettingValue(text, name, value);
+    }
+    store.EndSettingsBatch();
+    return text;
+}
+
+bool SaveImportSettings(database::SettingsStore &store, const QString &settingsText, const QString &section)
+{
+    QString password = exchange::ImportSettingValue(settingsText, kPassword);
+    if (!password.isEmpty()) {
+        const std::optional<QString> stored = database::EncodeSettingsPassword(password);
+        if (!stored) {
+            ShowMessageBoxFlags(
+                TranslateText(QStringLiteral("The import settings were not saved: the password "
+                                             "could not be enciphered."),
+                              QStringLiteral("Importinställningarna sparades inte: lösenordet "
+                                             "kunde inte krypteras.")),
+                MbIconError);
+            return false;
+        }
+        password = *stored;
+    }
+    bool written = true;
+    store.BeginSettingsBatch();
+    for (const QString &name : exchange::ImportDataSettingNames()) {
+        const QString value =
+            IsPasswordName(name) ? password : exchange::ImportSettingValue(settingsText, name);
+        written = store.SetSetting(section, name, value) && written;
+    }
+    store.EndSettingsBatch();
+    return written;
+}
+
+ImportTargets BuildImportTargets(database::DbConnection &connection, database::CardFields &fields,
+                                 const QString &personNotesCaption, const QString &cardNotesCaption,
+                                 bool signatureShown)
+{
+    QStringList targets;
+    QStringList types;
+    auto add = [&](const QString &name, const QString &label, const QString &type) {
+        targets << name + QLatin1Char('=') + label;
+        types << name + QLatin1Char('=') + type;
+    };
+    for (const QString &item : SplitItems(fields.ListPermitFields(connection, true, false)))
+        if (!item.isEmpty())
+            add(item, fields.GetFieldLabel(item), fields.GetCardFieldTypeText(connection, item));
+
+    const database::CardColumns columns =
+        database::CardColumnsOf(connection.database().record(QStringLiteral("Data")), connection.catalogue());
+    QStringList fixed = SplitItems(fields.ListFixedFields(columns, true));
+    const QString personKey = database::GetPersonKeyFieldName();
+    if (!fixed.contains(personKey, Qt::CaseInsensitive))
+        fixed << personKey;
+    const QStringList left{QStringLiteral("PhotoExists"), QStringLiteral("Extra"), QStringLiteral("ExtSync")};
+    for (const QString &name : fixed)
+        if (!name.isEmpty() && !left.contains(name, Qt::CaseInsensitive))
+            add(name, fields.GetFieldLabel(name), fields.GetCardFieldTypeText(connection, name));
+
+    const auto imageType = [&connection](const QString &column, const QString &table, const QString &kind) {
+        return database::CardFields::GetTableFieldTypeText(connection, column, table) + QLatin1Char('\t') +
+               QStringLiteral("dtImage=") + kind;
+    };
+    const QString noteType =
+        imageType(QStringLiteral("Data"), QStringLiteral("Notes"), QStringLiteral("Notes"));
+    add(QStringLiteral("NotesPerson"), personNotesCaption, noteType);
+    add(QStringLiteral("NotesCard"), cardNotesCaption, noteType);
+    add(QStringLiteral("Photo"), TranslateText(QStringLiteral("Photo"), QStringLiteral("Foto")),
+        imageType(QStringLiteral("Photo"), QStringLiteral("Images"), QStringLiteral("Photo")));
+    if (signatureShown)
+        add(QStringLiteral("Signature"),
+            TranslateText(QStringLiteral("Signature"), QStringLiteral("Signatur")),
+            imageType(QStringLiteral("Signature"), QStringLiteral("Images"), QStringLiteral("Signature")));
+    return {targets.join(QLatin1Char('\t')), types.join(QStringLiteral("\r\n"))};
+}
+
+bool EmptyCardTables(database::DbConnection &connection, const std::function<void(const QString &)> &status)
+{
+    database::TransactionScope transaction(connection);
+    if (!transaction.ok())
+        return false;
+    const auto step = [&](const QString &table, const database::SqlFragment &where) {
+        if (status)
+            status(TranslateFmt(QStringLiteral("Emptying table %s"), QStringLiteral("Tömmer tabell %s..."),
+                                {table}));
+        return database::DeleteRows(connection, table, where);
+    };
+    const std::optional<QString> noteType =
+        connection.quotedColumn(QStringLiteral("Notes"), QStringLiteral("NoteType"));
+    if (!noteType)
+        return false;
+    const database::SqlFragment cardAndPersonNotes{
+        QStringLiteral("( %1 = ? or %1 = ? )").arg(*noteType), {0, 1}, {}};
+    if (!step(QStringLiteral("Data"), {}) || !step(QStringLiteral("Images"), {}) ||
+        !step(QStringLiteral("Notes"), cardAndPersonNotes)) {
+        transaction.rollback();
+        return false;
+    }
+    return transaction.commit();
+}
+
+} // namespace vantix::app

@@ -1,0 +1,159 @@
+#include "app/main_window/main_window.h"
+
+#include "app/card_view_widgets.h"
+#include "app/image_lists.h"
+#include "database/fields/card_fields.h"
+#include "database/cards/notes.h"
+#include "database/images/person_images.h"
+#include "database/cards/record_operations.h"
+#include "foundation/language/language.h"
+#include "layout/elements/element_controls.h"
+#include "layout/images/graphic.h"
+#include "layout/records/layout_record.h"
+#include "printing/card_printing/card_record_source.h"
+#include "printing/layouts/layout_queries.h"
+#include "printing/card_view/layout_view.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QSqlRecord>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
+
+// The card information panel: the person's photo and signature, the card
+// layout with the record's values, the notes, the list positions and the
+// layout line. It always describes the person's-cards list's current card.
+namespace vantix::app {
+
+namespace {
+
+constexpr int kNotesWrittenImage = 2;
+constexpr int kNoNotesImage = 3;
+
+QString LabelledValue(const QString &label, const QString &value)
+{
+    return QStringLiteral("%1: %2").arg(label, value);
+}
+
+} // namespace
+
+int MainWindow::personCardRow() const
+{
+    const int row = ui.DBGrid2->currentIndex().isValid() ? ui.DBGrid2->currentIndex().row() : 0;
+    return row;
+}
+
+void MainWindow::ShowCardInfo()
+{
+    if (!m_cards.isOpen())
+        return;
+    QSqlQueryModel &cards = m_cards.personCards();
+    const int row = personCardRow();
+    if (cards.rowCount() == 0 || row < 0 || row >= cards.rowCount()) {
+        ClearMagTrackInfo();
+        return;
+    }
+    ClearMagTrackInfo();
+    const QSqlRecord listed = cards.record(row);
+    database::RowBuffer buffer(*m_cards.connection());
+    if (!buffer.open(listed.value(QStringLiteral("CardID")).toLongLong()) || buffer.isEmpty())
+        return;
+    const qint64 personId = buffer.value(QStringLiteral("PersonID")).toLongLong();
+    const qint64 cardId = buffer.value(QStringLiteral("CardID")).toLongLong();
+    QImage photo;
+    QImage signature;
+    database::LoadPersonImages(*m_cards.connection(), personId, &photo, &signature);
+    ui.imFoto->setPicture(photo.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(photo));
+    ui.imSign->setPicture(signature.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(signature));
+    ui.pbFoto->update();
+    ui.pbSign->update();
+
+    const QString layoutName = buffer.value(QStringLiteral("Layout")).toString();
+    if (const auto host = layoutViewHost()) {
+        printing::ShowLayoutOnForm(layoutName, *host, false);
+        ui.statusPanels[1]->setText(layoutName);
+        const QString header = printing::GetLayoutHeaderLine(QString());
+        bool hasStripe = false;
+        for (const char *track : {"mt1", "mt2", "mt3"})
+            hasStripe = hasStripe || !layout::GetLayoutValue(QLatin1String(track), header).isEmpty();
+        ui.btLayoutHasMag->setVisible(hasStripe);
+        const printing::CardRecordSource source(buffer);
+        printing::ShowRecordInLayoutView(source, m_cards.connection(), *host);
+        UpdateMagTrackInfo();
+        printing::ArrangeLayoutView(*host);
+    }
+
+    const QString personNote = database::GetPersonNote(*m_cards.connection(), personId);
+    const QString cardNote = database::GetCardNote(*m_cards.connection(), cardId);
+    ui.mAntPers->setPlainText(personNote);
+    ui.mAntKort->setPlainText(cardNote);
+    ui.pcInfo->setTabIcon(ui.pcInfo->indexOf(ui.tsAnt),
+                          ListImage(ImageList::Info, personNote.isEmpty() && cardNote.isEmpty() ? kNoNotesImage
+                                                                                                : kNotesWrittenImage));
+    showListPositions();
+    ShowLayoutLine();
+}
+
+// The main list's and the person's-cards list's positions.
+void MainWindow::showListPositions()
+{
+    const database::CardFields &fields = m_cards.fields();
+    auto &list = m_cards.cardList();
+    const qint64 allCards = database::CountRows(*m_cards.connection(), {}, QStringLiteral("Data"));
+    ui.lvDS1->clear();
+    auto *position = new QTreeWidgetItem(ui.lvDS1);
+    position->setText(0, QStringLiteral("%1 / %2 - %3")
+                             .arg(list.rowCount() > 0 ? m_cards.currentCardRow() + 1 : 0)
+                             .arg(list.rowCount())
+                             .arg(allCards));
+
+    QSqlQueryModel &cards = m_cards.personCards();
+    const int row = personCardRow();
+    const QSqlRecord record = row >= 0 && row < cards.rowCount() ? cards.record(row) : QSqlRecord();
+    ui.lvDS2->clear();
+    auto *card = new QTreeWidgetItem(ui.lvDS2);
+    card->setText(0, QStringLiteral("%1 / %2").arg(cards.rowCount() > 0 ? row + 1 : 0).arg(cards.rowCount()));
+    int column = 1;
+    for (const char *name : {"User", "CardID", "Created", "Changed", "Printed"}) {
+        const QString field = QLatin1String(name);
+        const QVariant value = record.value(field);
+        const QString text = value.typeId() == QMetaType::QDate
+                                 ? value.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                 : value.typeId() == QMetaType::QDateTime
+                                       ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                       : value.toString();
+        card->setText(column++, LabelledValue(fields.GetFieldLabel(field), text));
+    }
+    layoutListResized();
+}
+
+void MainWindow::ShowLayoutLine()
+{
+    QSqlQueryModel &cards = m_cards.personCards();
+    const int row = personCardRow();
+    const QString layoutName =
+        row >= 0 && row < cards.rowCount() ? cards.record(row).value(QStringLiteral("Layout")).toString() : QString();
+    ui.lvRight->clear();
+    auto *line = new QTreeWidgetItem(ui.lvRight);
+    line->setText(0, LabelledValue(m_cards.fields().GetFieldLabel(QStringLiteral("Layout")), layoutName));
+    ui.lvRight->setColumnWidth(0, ui.lvRight->viewport()->width());
+}
+
+// The stripe texts of the layout just shown become the hint of btMag.
+void MainWindow::UpdateMagTrackInfo()
+{
+    const QStringList tracks = printing::GetLayoutMagTracks().split(QLatin1Char('\t'));
+    for (int n = 0; n < 3; ++n)
+        m_magTrackTexts[std::size_t(n)] = tracks.value(n);
+    ui.btMag->setToolTip(MagTrackHint(tracks));
+}
+
+void MainWindow::ClearMagTrackInfo()
+{
+    m_magTrackTexts = {};
+    ui.btMag->setToolTip(QString());
+}
+
+} // namespace vantix::app

@@ -1,0 +1,469 @@
+#include "app/main_window/main_window.h"
+
+#include "app/card_editor/card_editor_dialog.h"
+#include "app/commands/card_events.h"
+#include "app/commands/print_commands.h"
+#include "database/fields/card_fields.h"
+#include "database/connection/db_connection.h"
+#include "database/field_tokens/field_tokens.h"
+#include "database/cards/record_operations.h"
+#include "database/projects/settings_store.h"
+#include "devices/card_reader/card_reader.h"
+#include "devices/chip_operations/chip_operations.h"
+#include "devices/chip_layout/chip_values.h"
+#include "devices/printer_chip/datacard_station.h"
+#include "devices/pcsc/external_mifare_unit.h"
+#include "devices/printer_chip/fargo_station.h"
+#include "devices/chip_settings/mifare_settings.h"
+#include "devices/chip_settings/mifare_settings_dialog.h"
+#include "devices/printer_chip/printer_chip_reader.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/text/property_string.h"
+#include "foundation/text/text_case.h"
+#include "foundation/system/trace_log.h"
+#include "layout/fields/field_table.h"
+#include "printing/card_printing/card_record_fields.h"
+#include "printing/layouts/layout_queries.h"
+#include "printing/print_buttons/print_button_editor.h"
+#include "printing/print_buttons/print_buttons.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QSqlDatabase>
+#include <QSqlRecord>
+#include <QTableView>
+#include <QToolButton>
+
+// The external chip unit, the print buttons' chip station commands and the
+// serial card reader's readings.
+namespace vantix::app {
+
+namespace {
+
+QAction *ChipItem(QMenu *menu, const char *name, const QString &caption, int tag = 0)
+{
+    QAction *item = menu->addAction(caption);
+    item->setObjectName(QLatin1String(name));
+    item->setData(tag);
+    return item;
+}
+
+TdlgEditCard *OpenCardEditor()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *editor = qobject_cast<TdlgEditCard *>(w); editor && editor->isVisible())
+            return editor;
+    return nullptr;
+}
+
+// The print button's chip settings, printer and station kind.
+struct ButtonChip
+{
+    QString printer;
+    QString settings;
+    bool fargo = false;
+    bool datacard = false;
+};
+
+ButtonChip ButtonChipOf(int button)
+{
+    const printing::PrintButtonListSet &lists = printing::PrintButtonLists();
+    ButtonChip b;
+    b.printer = GetItem(button, lists.PrintButtonPrinters);
+    b.settings = printing::UnpackSettings(GetItem(button, lists.PrintButtonMifare), printing::kItemTabMarker);
+    const int kind = devices::GetMifareEncoderKind(b.settings);
+    b.fargo = kind == 2 || kind == 3;
+    b.datacard = kind == 1;
+    return b;
+}
+
+// The card leaves the station, whatever happened before.
+void ReleaseStationCard(const ButtonChip &b, const QString &printer)
+{
+    if (b.fargo)
+        devices::EjectFargoCard(printer);
+    else if (b.datacard)
+        devices::AbortDatacardJob();
+}
+
+} // namespace
+
+void MainWindow::connectChipCommands()
+{
+    QMenu *ext = ui.pmMifareExternal;
+    QAction *action = ChipItem(ext, "miMifareExternalAction", QString());
+    ext->addSeparator()->setObjectName(QStringLiteral("miMifareExternalActionSep"));
+    QAction *read = ChipItem(ext, "miMifareExternalReadChip", QStringLiteral("Läs kort"));
+    QAction *clear = ChipItem(ext, "miMifareExternalClearChip", QStringLiteral("Töm kort"));
+    QAction *show = ChipItem(ext, "miMifareExternalShowChiplayout", QStringLiteral("Visa chiplayout"));
+    QAction *settings = ChipItem(ext, "miMifareExternalSettings", QStringLiteral("Inställningar..."));
+    connect(ext, &QMenu::aboutToShow, this, &MainWindow::pmMifareExternalPopup);
+    connect(action, &QAction::triggered, this, &MainWindow::btMifareClick);
+    connect(read, &QAction::triggered, this, &MainWindow::miMifareExternalReadChipClick);
+    connect(clear, &QAction::triggered, this, &MainWindow::miMifareExternalClearChipClick);
+    connect(show, &QAction::triggered, this, &MainWindow::miMifareExternalShowChiplayoutClick);
+    connect(settings, &QAction::triggered, this, &MainWindow::miMifareExternalClick);
+    connect(ui.miMifareExternal, &QAction::triggered, this, &MainWindow::miMifareExternalClick);
+    connect(ui.btMifare, &QToolButton::clicked, this, &MainWindow::btMifareClick);
+    ui.btMifare->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(ui.btMifare, &QWidget::customContextMenuRequested, this, &MainWindow::miMifareExternalClick);
+
+    // The print button editor offers the chip settings through this window.
+    printing::EditMifareSettingsCallback = [this](QString &settings) { return EditButtonChipSettings(settings); };
+
+    QMenu *chip = ui.pmPrintCopy->findChild<QMenu *>(QStringLiteral("miPrintMifare"));
+    if (!chip)
+        return;
+    QAction *items[] = {ChipItem(chip, "miPrintMifareReadIDEncode", QStringLiteral("Läs mifareID och koda"), 0),
+                        ChipItem(chip, "miPrintMifareReadID", QStringLiteral("Läs mifareID"), 1),
+                        ChipItem(chip, "miPrintMifareEncode", QStringLiteral("Koda mifare"), 2)};
+    for (QAction *item : items)
+        connect(item, &QAction::triggered, this, [this, item] { miPrintMifareReadIDEncodeClick(item->data().toInt()); });
+    connect(ChipItem(chip, "miPrintMifareReadChip", QStringLiteral("Läs kort")), &QAction::triggered, this,
+            &MainWindow::miPrintMifareReadChipClick);
+    connect(ChipItem(chip, "miPrintMifareClearChip", QStringLiteral("Töm kort")), &QAction::triggered, this,
+            &MainWindow::miPrintMifareClearChipClick);
+    connect(ChipItem(chip, "miPrintMifareShowChipLayout", QStringLiteral("Visa chiplayout")), &QAction::triggered,
+            this, &MainWindow::miPrintMifareShowChipLayoutClick);
+    connect(chip, &QMenu::aboutToShow, this, &MainWindow::miPrintMifareClick);
+}
+
+QString MainWindow::cardColumnList()
+{
+    if (!m_cards.isOpen())
+        return {};
+    database::DbConnection &c = *m_cards.connection();
+    return m_cards.fields().GetFieldLabelList(
+        database::CardColumnsOf(c.database().record(QStringLiteral("Data")), c.catalogue()));
+}
+
+void MainWindow::miMifareExternalClick()
+{
+    QString &settings = m_settings.workstation.mifareExternalSettings;
+    if (!devices::EditMifareSettings(settings, m_mifareExternalTypes, cardColumnList()))
+        return;
+    ui.btMifare->setVisible(IsPropTrue(QStringLiteral("Active"), settings));
+    ui.btMagSep->setVisible(!ui.btMag->isHidden() || !ui.btMifare->isHidden());
+    if (!m_cards.isOpen())
+        return;
+    // Written at once, in a batch of its own: no settings group holds it.
+    database::SettingsStore store(*m_cards.connection());
+    store.BeginSettingsBatch();
+    store.SetSetting(QStringLiteral("Mifare external"), QStringLiteral("Settings"), settings);
+    store.EndSettingsBatch();
+}
+
+bool MainWindow::EditButtonChipSettings(QString &settings)
+{
+    return devices::EditMifareSettings(settings, m_mifarePrinters, cardColumnList());
+}
+
+void MainWindow::pmMifareExternalPopup()
+{
+    const QString caption = MifareActionCaption(m_settings.workstation.mifareExternalSettings);
+    QAction *action = ui.pmMifareExternal->findChild<QAction *>(QStringLiteral("miMifareExternalAction"));
+    QAction *sep = ui.pmMifareExternal->findChild<QAction *>(QStringLiteral("miMifareExternalActionSep"));
+    action->setText(caption);
+    action->setVisible(!caption.isEmpty());
+    sep->setVisible(!caption.isEmpty());
+}
+
+// The chip layout named by the layout on show; "" after telling the user.
+QString MainWindow::chipLayoutOfCurrentCard()
+{
+    const QString found = printing::FindChipLayoutFile(printing::DisplayedLayout());
+    if (found.startsWith(QLatin1String("Error: "))) {
+        ShowInfo(found.mid(7));
+        return {};
+    }
+    return found;
+}
+
+// The field table from the selected record; false when there is none.
+bool MainWindow::fillFieldTableFromSelected()
+{
+    const QSqlRecord selected = GetSelectedCardDataSet();
+    if (selected.isEmpty() || !m_cards.connection())
+        return false;
+    database::RowBuffer card(*m_cards.connection());
+    if (!database::OpenCardQuery(*m_cards.connection(), selected.value(QStringLiteral("CardID")).toLongLong(),
+                                 card))
+        return false;
+    printing::FillFieldTable(card);
+    return true;
+}
+
+// Writes a chip identifier into the card's column when it differs; false
+// when the write failed.
+bool MainWindow::storeChipId(const QString &field, const QString &uid, bool logged)
+{
+    const QSqlRecord selected = logged ? mainListRecord() : GetSelectedCardDataSet();
+    if (selected.isEmpty() || !m_cards.connection())
+        return false;
+    database::RowBuffer card(*m_cards.connection());
+    if (!database::OpenCardQuery(*m_cards.connection(), selected.value(QStringLiteral("CardID")).toLongLong(),
+                                 card) ||
+        card.isEmpty() || !card.hasField(field))
+        return false;
+    if (logged && database::GetFieldText(field, card) == uid)
+        return true;
+    const bool ok = card.edit() && card.setValue(field, uid) && card.post();
+    if (logged)
+        WriteLogIfEnabled(ok ? QStringLiteral("Skriv MifareID OK") : QStringLiteral("Skriv MifareID Fel"), true);
+    return ok;
+}
+
+void MainWindow::btMifareClick()
+{
+    const QString &settings = m_settings.workstation.mifareExternalSettings;
+    const QString field = GetPropValue(QStringLiteral("MifareID"), settings);
+    bool encode = ChipSettingsEncode(settings);
+    if (field.isEmpty() && !encode) {
+        miMifareExternalClick();
+        return;
+    }
+    QString chipLayout;
+    if (encode) {
+        chipLayout = chipLayoutOfCurrentCard();
+        encode = !chipLayout.isEmpty();
+    }
+    if (field.isEmpty() && !encode)
+        return;
+    QString uid;
+    if (!devices::ConnectExternalMifareUnit(uid, settings))
+        return;
+    if (encode && fillFieldTableFromSelected()) {
+        QString values = devices::GetPrintDataValues();
+        values = SetPropValue(QStringLiteral("MifareID"), uid, values);
+        devices::Chip_Write(values, chipLayout,
+                            !SameTextCI(GetPropValue(QStringLiteral("EncodeMethod"), settings),
+                                        QStringLiteral("NoPreview")),
+                            false);
+    }
+    devices::DisconnectExternalMifareUnit();
+    if (!field.isEmpty() && !uid.isEmpty() && !storeChipId(field, uid, false))
+        ShowInfo(QStringLiteral("Misslyckades att spara MifareID."));
+}
+
+void MainWindow::miMifareExternalReadChipClick()
+{
+    const QString &settings = m_settings.workstation.mifareExternalSettings;
+    const QString chipLayout = chipLayoutOfCurrentCard();
+    if (chipLayout.isEmpty())
+        return;
+    fillFieldTableFromSelected();
+    SetSystemModalMessages(true);
+    if (!ChipSettingsEncode(settings)) {
+        miMifareExternalClick();
+        return;
+    }
+    QString uid;
+    if (!devices::ConnectExternalMifareUnit(uid, settings))
+        return;
+    devices::ReadChip(QString(), chipLayout);
+    devices::DisconnectExternalMifareUnit();
+}
+
+void MainWindow::miMifareExternalClearChipClick()
+{
+    const QString &settings = m_settings.workstation.mifareExternalSettings;
+    const QString chipLayout = chipLayoutOfCurrentCard();
+    if (chipLayout.isEmpty())
+        return;
+    fillFieldTableFromSelected();
+    if (!ChipSettingsEncode(settings)) {
+        miMifareExternalClick();
+        return;
+    }
+    QString uid;
+    if (!devices::ConnectExternalMifareUnit(uid, settings))
+        return;
+    devices::ClearChip(QString(), chipLayout, true, true);
+    devices::DisconnectExternalMifareUnit();
+}
+
+void MainWindow::miMifareExternalShowChiplayoutClick()
+{
+    const QString chipLayout = chipLayoutOfCurrentCard();
+    if (chipLayout.isEmpty())
+        return;
+    fillFieldTableFromSelected();
+    devices::ShowChipLayout(QString(), chipLayout, false);
+}
+
+void MainWindow::miPrintMifareClick()
+{
+    const ButtonChip b = ButtonChipOf(qMax(0, m_printButtonForMenu));
+    const ChipMenuState state = PrintChipMenuFor(b.settings, devices::GetMifareEncoderKind(b.settings));
+    QMenu *chip = ui.pmPrintCopy->findChild<QMenu *>(QStringLiteral("miPrintMifare"));
+    const auto enable = [chip](const char *name, bool on) {
+        chip->findChild<QAction *>(QLatin1String(name))->setEnabled(on);
+    };
+    enable("miPrintMifareReadIDEncode", state.readIdEncode);
+    enable("miPrintMifareReadID", state.readId);
+    enable("miPrintMifareEncode", state.encode);
+    enable("miPrintMifareReadChip", state.stationCommands);
+    enable("miPrintMifareClearChip", state.stationCommands);
+    enable("miPrintMifareShowChipLayout", state.stationCommands);
+}
+
+void MainWindow::miPrintMifareReadIDEncodeClick(int tag)
+{
+    const ButtonChip b = ButtonChipOf(qMax(0, m_printButtonForMenu));
+    if (!b.fargo && !b.datacard)
+        return;
+    const QString field = GetPropValue(QStringLiteral("MifareID"), b.settings);
+    bool encode = ChipSettingsEncode(b.settings);
+    QString text;
+    if ((tag == 1 || (tag == 0 && !encode)) && field.isEmpty()) {
+        if (b.fargo) {
+            devices::GetFargoMifareID(text, b.printer, b.settings, QString());
+            ShowInfo(text);
+            devices::EjectFargoCard(QString());
+        } else {
+            devices::ReadAndEncodeDatacardChip(text, b.printer, b.settings, QString(), false, true);
+            ShowInfo(text);
+            devices::AbortDatacardJob();
+        }
+        return;
+    }
+    QString chipLayout;
+    if ((tag == 0 || tag == 2) && encode) {
+        chipLayout = chipLayoutOfCurrentCard();
+        encode = !chipLayout.isEmpty();
+    }
+    if ((tag == 0 || tag == 2) && field.isEmpty() && !encode)
+        return;
+    fillFieldTableFromSelected();
+    const bool ok = b.fargo ? devices::GetFargoMifareID(text, b.printer, b.settings, chipLayout)
+                            : devices::ReadAndEncodeDatacardChip(text, b.printer, b.settings, chipLayout, false, true);
+    if (!ok && !text.isEmpty())
+        ShowInfo(QString(text).replace(QLatin1Char('\t'), QStringLiteral("\r\n")));
+    if (ok && (tag == 0 || tag == 1) && !field.isEmpty())
+        storeChipId(field, text, true);
+    ReleaseStationCard(b, QString());
+}
+
+void MainWindow::miPrintMifareReadChipClick()
+{
+    printButtonChipStation(false);
+}
+
+void MainWindow::miPrintMifareClearChipClick()
+{
+    printButtonChipStation(true);
+}
+
+// "Läs kort" and "Töm kort" on a print button's chip station. The card
+// leaves the station in every case, also when the reader could not be
+// reached, so that no card is left inside the printer.
+void MainWindow::printButtonChipStation(bool clear)
+{
+    const ButtonChip b = ButtonChipOf(qMax(0, m_printButtonForMenu));
+    if (!b.fargo && !b.datacard)
+        return;
+    const QString chipLayout = chipLayoutOfCurrentCard();
+    if (chipLayout.isEmpty())
+        return;
+    fillFieldTableFromSelected();
+    SetSystemModalMessages(true);
+    const bool encode = ChipSettingsEncode(b.settings);
+    const bool fed = b.fargo ? devices::FeedFargoCardToChipStation(b.printer, b.settings)
+                             : devices::GetDatacardMifareID(b.printer, b.settings, false, false);
+    if (!fed)
+        return;
+    const bool connected = devices::ConnectPrinterMifareReader(b.settings);
+    if (connected && encode) {
+        devices::ReadPrinterChip(chipLayout);
+        if (clear)
+            devices::ClearChip(QString(), chipLayout, true, true);
+    }
+    devices::ReleasePrinterMifareReader();
+    ReleaseStationCard(b, clear ? QString() : b.printer);
+}
+
+void MainWindow::miPrintMifareShowChipLayoutClick()
+{
+    miMifareExternalShowChiplayoutClick();
+}
+
+void MainWindow::OpenReader()
+{
+    const ReaderSettings &r = m_settings.workstation.reader;
+    if (r.interfaceName.isEmpty())
+        return;
+    devices::OpenReader(r.interfaceName, r.comPort, [this](const QString &text) { ReaderDataReceived(text); });
+}
+
+void MainWindow::ReaderDataReceived(const QString &reading)
+{
+    const ReaderSettings &r = m_settings.workstation.reader;
+    QString text = database::ApplyFieldFormat(r.searchFormat, reading);
+    if (ReaderReadingIsEmpty(text))
+        return;
+    if (!r.searchField.isEmpty()) {
+        if (!m_cards.LocateCard(r.searchField, text)) {
+            ShowInfo(QStringLiteral("Kunde inte hitta ") + r.searchField + QStringLiteral(" \"") + text +
+                     QLatin1Char('"'));
+            return;
+        }
+        showCurrentListRow();
+        if (r.writeField.isEmpty() || !m_cards.connection())
+            return;
+        database::RowBuffer card(*m_cards.connection());
+        if (!database::OpenCardQuery(*m_cards.connection(),
+                                     mainListRecord().value(QStringLiteral("CardID")).toLongLong(), card) ||
+            card.isEmpty() || !card.edit() ||
+            !card.setValue(r.writeField, ReaderWriteValue(r.writeData, QDateTime::currentDateTime())))
+            return;
+        if (!card.post()) {
+            ShowMessageBoxFlags(database::LastDbError(), MbIconError);
+            return;
+        }
+        invalidateGroupList();
+        return;
+    }
+    if (r.writeField.isEmpty()) {
+        ShowInfo(text);
+        return;
+    }
+    text = database::ApplyFieldFormat(r.writeData, text);
+    const QString notFound = QStringLiteral("Kunde inte hitta fältet %1 för att skriva värdet %2");
+    if (TdlgEditCard *editor = OpenCardEditor()) {
+        if (!editor->SetFieldInputText(r.writeField, text))
+            ShowInfo(notFound.arg(r.writeField, text));
+        return;
+    }
+    if (!ui.btEdit->isEnabled()) {
+        ShowInfo(QStringLiteral("Databasen är inte i läge för att skriva värdet %1 i fältet %2.").arg(text, r.writeField));
+        return;
+    }
+    const QSqlRecord selected = GetSelectedCardDataSet();
+    if (selected.isEmpty() || !m_cards.connection())
+        return;
+    const bool fromPersonCards =
+        selected.value(QStringLiteral("CardID")) != mainListRecord().value(QStringLiteral("CardID"));
+    database::RowBuffer card(*m_cards.connection());
+    if (!database::OpenCardQuery(*m_cards.connection(), selected.value(QStringLiteral("CardID")).toLongLong(),
+                                 card) ||
+        card.isEmpty())
+        return;
+    if (!card.hasField(r.writeField)) {
+        ShowInfo(notFound.arg(r.writeField, text));
+        return;
+    }
+    if (!(card.edit() && card.setValue(r.writeField, text)))
+        return;
+    if (!card.post()) {
+        ShowMessageBoxFlags(database::LastDbError(), MbIconError);
+        return;
+    }
+    invalidateGroupList();
+    requeryOtherList(fromPersonCards);
+    const QSqlRecord record = RecordOfBuffer(card);
+    RaiseCardEvent(CardEventEdit, &record);
+    ShowCurrentCard();
+}
+
+} // namespace vantix::app

@@ -1,0 +1,481 @@
+#include "app/main_window/main_window.h"
+
+#include "app/commands/card_events.h"
+#include "app/services/exchange_services.h"
+#include "app/image_lists.h"
+#include "app/commands/print_commands.h"
+#include "database/images/person_images.h"
+#include "database/cards/person_matching.h"
+#include "database/cards/record_operations.h"
+#include "devices/chip_settings/mifare_settings.h"
+#include "foundation/system/app_folders.h"
+#include "foundation/language/language.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/text/property_string.h"
+#include "layout/elements/element_controls.h"
+#include "layout/images/graphic.h"
+#include "printing/card_printing/card_print_definition.h"
+#include "printing/card_printing/card_record_job.h"
+#include "printing/print_buttons/print_button_dialog.h"
+#include "printing/print_buttons/print_button_editor.h"
+#include "printing/print_buttons/print_buttons.h"
+#include "printing/engine/print_engine.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDir>
+#include <QEvent>
+#include <QMenu>
+#include <QSqlRecord>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+
+#include <utility>
+
+// Printing and previewing the selected record through the print buttons:
+// one tool button per print button (or one list), their drop-down, the
+// print of the whole list and the button settings.
+namespace vantix::app {
+
+namespace {
+
+const char kPrintButtonIndex[] = "printButtonIndex";
+const char kMadePrintButton[] = "madePrintButton";
+
+
+QAction *PrintMenuItem(QMenu *menu, const char *name, const QString &caption, int tag = 0)
+{
+    QAction *item = menu->addAction(caption);
+    item->setObjectName(QLatin1String(name));
+    item->setData(tag);
+    return item;
+}
+
+QAction *FindItem(const QMenu *menu, const char *name)
+{
+    return menu->findChild<QAction *>(QLatin1String(name));
+}
+
+// Calls back when the mouse enters or moves over the watched button
+// (PrintButtonUnderMouse: the drop-down belongs to that button).
+class HoverWatch final : public QObject
+{
+public:
+    HoverWatch(QWidget *button, std::function<void()> onHover)
+        : QObject(button), m_onHover(std::move(onHover))
+    {
+        button->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Enter || event->type() == QEvent::MouseMove ||
+            event->type() == QEvent::MouseButtonPress)
+            m_onHover();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onHover;
+};
+
+// The flags the main window hands the print button editors.
+printing::PrintButtonEditFlags WindowEditFlags(const QString &mifarePrinters)
+{
+    printing::PrintButtonEditFlags flags;
+    flags.clientLayoutsOnly = false;
+    flags.showStatus = true;
+    flags.showMultiPage = false;
+    flags.showCopy = true;
+    flags.showHttp = false;
+    flags.nameEditable = true;
+    flags.showMifare = !mifarePrinters.isEmpty();
+    flags.showMagEncode = false;
+    return flags;
+}
+
+} // namespace
+
+// An item made at run time: its Tag says which button and copy mode.
+QAction *MainWindow::addPrintItem(QMenu *menu, const QString &caption, const QIcon &image, int tag, bool preview)
+{
+    QAction *item = menu->addAction(image, caption);
+    item->setData(tag);
+    connect(item, &QAction::triggered, this, [this, item, preview] { printFromTag(item, preview); });
+    return item;
+}
+
+void MainWindow::connectPrintCommands()
+{
+    QMenu *m = ui.pmPrintCopy;
+    PrintMenuItem(m, "miPrintCardCopy", QStringLiteral("Markerad && kopia"), 0);
+    PrintMenuItem(m, "miPrintCardOnly", QStringLiteral("Markerad utan kopia"), 1);
+    PrintMenuItem(m, "miPrintCopyOnly", QStringLiteral("Endast kopia"), 2);
+    PrintMenuItem(m, "miPrintCard", QStringLiteral("Markerad"), 0);
+    QAction *ready = PrintMenuItem(m, "miPrintAllReadyForPrint", QStringLiteral("Klara för tillverkning..."));
+    QAction *all = PrintMenuItem(m, "miPrintAll", QStringLiteral("Alla i listan..."));
+    m->addSeparator();
+    QAction *preview = PrintMenuItem(m, "miPrintPreviewEx", QStringLiteral("Granska"));
+    m->addSeparator();
+    auto *chip = new QMenu(QStringLiteral("Mifare"), m);
+    chip->setObjectName(QStringLiteral("miPrintMifare"));
+    chip->menuAction()->setObjectName(QStringLiteral("miPrintMifareItem"));
+    m->addMenu(chip);
+    m->addSeparator()->setObjectName(QStringLiteral("miPrintMifareSep"));
+    QAction *settings = PrintMenuItem(m, "miPrintSettings", QStringLiteral("Inställningar..."));
+
+    connect(m, &QMenu::aboutToShow, this, &MainWindow::pmPrintCopyPopup);
+    for (const char *name : {"miPrintCardCopy", "miPrintCardOnly", "miPrintCopyOnly", "miPrintCard"}) {
+        QAction *item = FindItem(m, name);
+        connect(item, &QAction::triggered, this, [this, item] {
+            if (m_printButtonForMenu >= 0)
+                PrintCurrentCard(printing::PrintModePrint, m_printButtonForMenu, item->data().toInt());
+        });
+    }
+    connect(preview, &QAction::triggered, this, [this] {
+        if (m_printButtonForMenu >= 0)
+            PrintCurrentCard(printing::PrintModePreview, m_printButtonForMenu, printing::CopyModeCardThenCopy);
+    });
+    connect(all, &QAction::triggered, this, &MainWindow::miPrintAllClick);
+    connect(ready, &QAction::triggered, this, &MainWindow::miPrintAllReadyForPrintClick);
+    connect(settings, &QAction::triggered, this, [this] {
+        if (m_printButtonForMenu >= 0)
+            editPrintButton(m_printButtonForMenu);
+    });
+    connect(ui.miPrinterSettings, &QAction::triggered, this, &MainWindow::miPrinterSettingsClick);
+
+    // btPrint is print button 0; the buttons made later copy its wiring.
+    ui.btPrint->setProperty(kPrintButtonIndex, 0);
+    ui.btPrint->setContextMenuPolicy(Qt::CustomContextMenu);
+    new HoverWatch(ui.btPrint, [this] { m_printButtonUnderMouse = 0; });
+    connect(ui.btPrint, &QToolButton::clicked, this, [this] {
+        if (ui.btPrint->isEnabled() && ui.btPrint->menu() == ui.pmPrintCopy)
+            PrintCurrentCard(printing::PrintModePrint, 0, printing::CopyModeCardThenCopy);
+    });
+    connect(ui.btPrint, &QWidget::customContextMenuRequested, this, [this] { editPrintButton(0); });
+
+    m_pmPrintButtons = new QMenu(this);
+    m_pmPrintButtons->setObjectName(QStringLiteral("pmPrintButtons"));
+    m_miPreview = m_pmPrintButtons->addMenu(new QMenu(QStringLiteral("Granska"), m_pmPrintButtons));
+    m_miPreview->setObjectName(QStringLiteral("miPreview"));
+    m_miPrint = PrintMenuItem(m_pmPrintButtons, "miPrint", QStringLiteral("&Skriv ut"), 0);
+    connect(m_miPrint, &QAction::triggered, this, [this] {
+        if (!m_miPrint->menu())
+            printFromTag(m_miPrint, false);
+    });
+    m_pmPrintButtonsPreview = new QMenu(this);
+    m_pmPrintButtonsPreview->setObjectName(QStringLiteral("pmPrintButtonsPreview"));
+    m_miPrintPreview = PrintMenuItem(m_pmPrintButtonsPreview, "miPrintPreview", QStringLiteral("&Skriv ut"), 0);
+    connect(m_miPrintPreview, &QAction::triggered, this, [this] { printFromTag(m_miPrintPreview, true); });
+    connect(ui.btPreview, &QToolButton::clicked, this,
+            [this] { PrintCurrentCard(previewMode(), 0, printing::CopyModeCardOnly); });
+}
+
+// 11 while the card view shows the back, else 1.
+int MainWindow::previewMode() const
+{
+    return ui.nbLayout && ui.nbLayout->currentIndex() == 1 ? printing::PrintModePreviewBack
+                                                            : printing::PrintModePreview;
+}
+
+void MainWindow::printFromTag(QAction *item, bool preview)
+{
+    const PrintTagChoice choice = DecodePrintTag(item->data().toInt());
+    PrintCurrentCard(preview ? previewMode() : int(printing::PrintModePrint), choice.button, choice.copyMode);
+}
+
+QList<QToolButton *> MainWindow::printToolButtons() const
+{
+    QList<QToolButton *> buttons;
+    for (QToolButton *button : ui.ToolBar1->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        if (button->property(kMadePrintButton).toBool())
+            buttons << button;
+    std::sort(buttons.begin(), buttons.end(), [](QToolButton *a, QToolButton *b) {
+        return a->property(kPrintButtonIndex).toInt() < b->property(kPrintButtonIndex).toInt();
+    });
+    return buttons;
+}
+
+void MainWindow::setPrintButtonsEnabled(bool enabled)
+{
+    ui.btPrint->setEnabled(enabled);
+    ui.btPreview->setEnabled(enabled);
+    for (QToolButton *button : printToolButtons())
+        button->setEnabled(enabled);
+}
+
+// The list the card was not printed from shows what the print wrote.
+void MainWindow::requeryOtherList(bool fromPersonCards)
+{
+    if (!m_cards.isOpen())
+        return;
+    if (!fromPersonCards) {
+        const int row = personCardRow();
+        m_cards.ShowCurrentPersonCards();
+        if (row >= 0 && row < m_cards.personCards().rowCount())
+            ui.DBGrid2->setCurrentIndex(m_cards.personCards().index(row, 0));
+        return;
+    }
+    auto &list = m_cards.cardList();
+    const int row = qMax(0, ui.DBGrid1->currentIndex().row());
+    m_cards.RefreshCardList();
+    if (list.rowCount() > 0)
+        ui.DBGrid1->setCurrentIndex(list.index(qMin(row, list.rowCount() - 1), 0));
+}
+
+bool MainWindow::PrintCurrentCard(int printMode, int buttonIndex, int copyMode)
+{
+    if (m_printing)
+        return false;
+    m_printing = true;
+    const bool wasEnabled = ui.btPrint->isEnabled();
+    if (wasEnabled)
+        setPrintButtonsEnabled(false);
+    printing::CardPrintSettings().checkIfReady = m_settings.project.common.CheckIfReady;
+    const QSqlRecord selected = GetSelectedCardDataSet();
+    const bool fromPersonCards = !selected.isEmpty() && selected.value(QStringLiteral("CardID")) !=
+                                                            mainListRecord().value(QStringLiteral("CardID"));
+    bool printed = false;
+    if (!selected.isEmpty() && m_cards.connection()) {
+        database::DbConnection &c = *m_cards.connection();
+        database::RowBuffer card(c);
+        if (database::OpenCardQuery(c, selected.value(QStringLiteral("CardID")).toLongLong(), card) &&
+            !card.isEmpty()) {
+            ui.DBGrid1->setEnabled(false);
+            ui.DBGrid2->setEnabled(false);
+            const QImage signature = ui.imSign->picture().image();
+            const QImage photo = ui.imFoto->picture().image();
+            printing::Engine().previewPrintChosen = false;
+            int mode = printMode;
+            printing::CardPrintResult result =
+                printing::RunCardPrintJob(mode, buttonIndex, card, copyMode, signature, photo);
+            // "Skriv ut" in the preview prints the card it showed.
+            if (result.printed && mode != printing::PrintModePrint &&
+                std::exchange(printing::Engine().previewPrintChosen, false)) {
+                mode = printing::PrintModePrint;
+                result = printing::RunCardPrintJob(mode, buttonIndex, card, copyMode, signature, photo);
+            }
+            printed = result.printed;
+            if (printed && mode == printing::PrintModePrint) {
+                const QSqlRecord record = RecordOfBuffer(card);
+                RaiseCardEvent(CardEventPrint, &record);
+            }
+            if (printed && !result.pdfFile.isEmpty())
+                ShowMessageBoxFlags(TranslateText(QStringLiteral("The card was written to %1"),
+                                                  QStringLiteral("Kortet skrevs till %1"))
+                                        .arg(QDir::toNativeSeparators(result.pdfFile)),
+                                    MbIconInformation);
+            ui.DBGrid1->setEnabled(true);
+            ui.DBGrid2->setEnabled(true);
+        }
+    }
+    requeryOtherList(fromPersonCards);
+    if (ui.btPrint->isEnabled() != wasEnabled)
+        setPrintButtonsEnabled(wasEnabled);
+    m_printing = false;
+    return printed;
+}
+
+void MainWindow::pmPrintCopyPopup()
+{
+    m_printButtonForMenu = m_printButtonUnderMouse;
+    const printing::PrintButtonListSet &lists = printing::PrintButtonLists();
+    const QString chipSettings =
+        printing::UnpackSettings(GetItem(m_printButtonForMenu, lists.PrintButtonMifare), printing::kItemTabMarker);
+    const PrintCopyMenuState state =
+        PrintCopyMenuFor(lists, m_printButtonForMenu, devices::GetMifareEncoderKind(chipSettings));
+    QMenu *m = ui.pmPrintCopy;
+    FindItem(m, "miPrintCard")->setVisible(state.cardOnly);
+    for (const char *name : {"miPrintCardCopy", "miPrintCardOnly", "miPrintCopyOnly"})
+        FindItem(m, name)->setVisible(state.copyChoices);
+    m->setDefaultAction(FindItem(m, state.copyChoices ? "miPrintCardCopy" : "miPrintCard"));
+    const QIcon image = ListImage(ImageList::Menu, PrintButtonMenuImage(lists, m_printButtonForMenu));
+    for (const char *name :
+         {"miPrintCardCopy", "miPrintCardOnly", "miPrintCopyOnly", "miPrintCard", "miPrintAll", "miPrintAllReadyForPrint"})
+        FindItem(m, name)->setIcon(image);
+    FindItem(m, "miPrintMifareItem")->setVisible(state.mifare);
+    FindItem(m, "miPrintMifareSep")->setVisible(state.mifare);
+    FindItem(m, "miPrintAllReadyForPrint")->setVisible(state.readyForProduction);
+}
+
+void MainWindow::miPrintAllClick()
+{
+    if (m_printButtonForMenu < 0 || !m_cards.connection() || m_printing)
+        return;
+    auto &list = m_cards.cardList();
+    int count = list.rowCount();
+    if (!Exchange().AskPrintAllMax(count, QString(), QString()))
+        return;
+    m_printing = true;
+    setPrintButtonsEnabled(false);
+    printing::CardPrintSettings().checkIfReady = m_settings.project.common.CheckIfReady;
+    database::DbConnection &c = *m_cards.connection();
+    const int start = qMax(0, ui.DBGrid1->currentIndex().row());
+    for (int row = start; row < list.rowCount() && row < start + count; ++row) {
+        ui.DBGrid1->setCurrentIndex(list.index(row, 0));
+        database::RowBuffer card(c);
+        if (!database::OpenCardQuery(c, list.record(row).value(QStringLiteral("CardID")).toLongLong(), card) ||
+            card.isEmpty())
+            continue;
+        QImage photo;
+        QImage signature;
+        database::LoadPersonImages(c, database::GetPersonID(card), &photo, &signature);
+        if (!printing::PrintCardRecord(printing::PrintModePrint, m_printButtonForMenu, card,
+                                       printing::CopyModeCardThenCopy, signature, photo))
+            continue;
+        const QSqlRecord record = RecordOfBuffer(card);
+        const layout::Graphic shownSignature = layout::Graphic::FromBitmap(signature);
+        const layout::Graphic shownPhoto = layout::Graphic::FromBitmap(photo);
+        RaiseCardEvent(CardEventPrint, &record, false, &shownSignature, &shownPhoto);
+    }
+    if (start < list.rowCount())
+        ui.DBGrid1->setCurrentIndex(list.index(start, 0));
+    requeryOtherList(false);
+    setPrintButtonsEnabled(true);
+    m_printing = false;
+    ApplyUserRights();
+}
+
+void MainWindow::miPrintAllReadyForPrintClick()
+{
+    if (m_printButtonForMenu < 0)
+        return;
+    printing::CardPrintSettings().checkIfReady = m_settings.project.common.CheckIfReady;
+    QString error;
+    if (!Exchange().PrintAllReadyForProduction(m_printButtonForMenu, error) && !error.isEmpty())
+        ShowMessageBoxFlags(error, MbIconError);
+    requeryOtherList(false);
+}
+
+void MainWindow::editPrintButton(int index)
+{
+    if (index < 0 || index >= printing::CountPrintButtons(printing::PrintButtonLists()))
+        return;
+    if (printing::EditPrinterButton(index, WindowEditFlags(m_mifarePrinters)) < 0)
+        return;
+    RebuildPrintButtons();
+    SaveSettingsGroup(PrintButtonsGroup);
+}
+
+void MainWindow::miPrinterSettingsClick()
+{
+    const bool offered = printing::PrintButtonsListChoiceOffered;
+    printing::PrintButtonsListChoiceOffered = false;
+    const bool changed = printing::EditPrinterButtons(WindowEditFlags(m_mifarePrinters));
+    printing::PrintButtonsListChoiceOffered = offered;
+    if (!changed)
+        return;
+    RebuildPrintButtons();
+    SaveSettingsGroup(PrintButtonsGroup);
+}
+
+void MainWindow::RebuildPrintButtons()
+{
+    const printing::PrintButtonListSet &lists = printing::PrintButtonLists();
+    const int n = printing::CountPrintButtons(lists);
+    printing::CardPrintSettings().checkIfReady = m_settings.project.common.CheckIfReady;
+    printing::CardPrintSettings().programFolder = GetAppFolder();
+    for (QToolButton *button : printToolButtons())
+        delete button;
+    const auto dropItem = [](QAction *item) {
+        if (QMenu *sub = item->menu())
+            sub->deleteLater();
+        delete item;
+    };
+    for (QAction *item : m_pmPrintButtons->actions())
+        if (item != m_miPreview && item != m_miPrint)
+            dropItem(item);
+    if (QMenu *sub = m_miPrint->menu()) {
+        m_miPrint->setMenu(static_cast<QMenu *>(nullptr));
+        sub->deleteLater();
+    }
+    m_miPreview->menu()->clear();
+    for (QAction *item : m_pmPrintButtonsPreview->actions())
+        if (item != m_miPrintPreview)
+            dropItem(item);
+
+    // The preview list.
+    m_miPrintPreview->setText(GetItem(0, lists.PrintButtonNames));
+    m_miPrintPreview->setIcon(ListImage(ImageList::Menu, PrintButtonMenuImage(lists, 0)));
+    for (int i = 1; i < n; ++i) {
+        const QString name = GetItem(i, lists.PrintButtonNames);
+        const QIcon image = ListImage(ImageList::Menu, PrintButtonMenuImage(lists, i));
+        if (PrintButtonHasCopyPrinter(lists, i)) {
+            QMenu *sub = new QMenu(name, m_pmPrintButtonsPreview);
+            sub->setIcon(image);
+            m_pmPrintButtonsPreview->addMenu(sub);
+            addPrintItem(sub, QStringLiteral("Markerad utan kopia"), {}, 1000 + i, true);
+            addPrintItem(sub, QStringLiteral("Endast kopia"), {}, 2000 + i, true);
+        } else {
+            addPrintItem(m_pmPrintButtonsPreview, name, image, i, true);
+        }
+    }
+
+    auto *bar = qobject_cast<QBoxLayout *>(ui.ToolBar1->layout());
+    ui.btPreview->hide();
+    if (printing::ShowPrintButtonsAsList) {
+        m_pmPrintButtons->removeAction(m_miPreview);
+        for (int i = 0; i < n; ++i) {
+            const QString name = GetItem(i, lists.PrintButtonNames);
+            const QIcon image = ListImage(ImageList::Menu, PrintButtonMenuImage(lists, i));
+            const bool copies = PrintButtonHasCopyPrinter(lists, i);
+            QAction *item = m_miPrint;
+            if (i == 0) {
+                m_miPrint->setText(name);
+                m_miPrint->setIcon(image);
+                ui.btPrint->setText(printing::PrintButtonCaption(name));
+                ui.btPrint->setIcon(image);
+            } else if (copies) {
+                item = m_pmPrintButtons->addAction(image, name);
+            } else {
+                item = addPrintItem(m_pmPrintButtons, name, ui.btPrint->icon(), i, false);
+            }
+            if (copies) {
+                auto *sub = new QMenu(name, m_pmPrintButtons);
+                addPrintItem(sub, QStringLiteral("Markerad && kopia"), {}, i, false);
+                addPrintItem(sub, QStringLiteral("Markerad utan kopia"), {}, 1000 + i, false);
+                addPrintItem(sub, QStringLiteral("Endast kopia"), {}, 2000 + i, false);
+                item->setMenu(sub);
+            }
+            addPrintItem(m_miPreview->menu(), name, ListImage(ImageList::Menu, ImagePreview), 1000 + i, true);
+        }
+        m_pmPrintButtons->addAction(m_miPreview);
+        ui.btPrint->setMenu(m_pmPrintButtons);
+        ui.btPrint->setPopupMode(QToolButton::InstantPopup);
+    } else {
+        int position = bar ? bar->indexOf(ui.btPrint) + 1 : -1;
+        for (int i = 1; i < n; ++i) {
+            auto *button = new QToolButton(ui.ToolBar1);
+            button->setObjectName(QStringLiteral("btPrint%1").arg(i));
+            button->setText(printing::PrintButtonCaption(GetItem(i, lists.PrintButtonNames)));
+            button->setToolTip(PrintButtonHint(lists, i, false));
+            button->setIcon(ui.btPrint->icon());
+            button->setIconSize(ui.btPrint->iconSize());
+            button->setToolButtonStyle(ui.btPrint->toolButtonStyle());
+            button->setAutoRaise(true);
+            button->setMenu(ui.pmPrintCopy);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+            button->setProperty(kPrintButtonIndex, i);
+            button->setProperty(kMadePrintButton, true);
+            button->setContextMenuPolicy(Qt::CustomContextMenu);
+            new HoverWatch(button, [this, i] { m_printButtonUnderMouse = i; });
+            connect(button, &QToolButton::clicked, this, [this, i, button] {
+                if (button->isEnabled())
+                    PrintCurrentCard(printing::PrintModePrint, i, printing::CopyModeCardThenCopy);
+            });
+            connect(button, &QWidget::customContextMenuRequested, this, [this, i] { editPrintButton(i); });
+            if (bar)
+                bar->insertWidget(position++, button);
+            RegisterCommandItem(button, QStringLiteral("btPrint"));
+        }
+        ui.btPrint->setText(printing::PrintButtonCaption(GetItem(0, lists.PrintButtonNames)));
+        ui.btPrint->setToolTip(PrintButtonHint(lists, 0, true));
+        ui.btPrint->setMenu(ui.pmPrintCopy);
+        ui.btPrint->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    ui.btPreview->setMenu(n >= 2 ? m_pmPrintButtonsPreview : nullptr);
+    ui.btPreview->setPopupMode(n >= 2 ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+    ApplyUserRights();
+}
+
+} // namespace vantix::app

@@ -1,0 +1,148 @@
+#include "app/main_window/main_window.h"
+
+#include "app/card_view_widgets.h"
+#include "app/card_editor/field_layout_dialog.h"
+#include "layout/elements/element_controls.h"
+#include "printing/card_view/layout_controls.h"
+#include "printing/card_view/layout_view.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+// The window's views: the two grids and their colours, the card view's
+// zoom and sides, the photo tab, and the widths of the information lists.
+namespace vantix::app {
+
+void MainWindow::connectFrame()
+{
+    ui.DBGrid1->setModel(&m_cards.cardList());
+    ui.DBGrid2->setModel(&m_cards.personCards());
+    connectCardList();
+    connectCardCommands();
+    ui.DBGrid2->installEventFilter(this);
+    for (QTreeWidget *list : {ui.lvDS1, ui.lvDS2, ui.lvRight})
+        list->installEventFilter(this);
+
+    connect(ui.miSelectProject, &QAction::triggered, this, &MainWindow::miSelectProjectClick);
+    connect(ui.miClose, &QAction::triggered, this, &QWidget::close);
+    connect(ui.pmLaySize, &QMenu::triggered, this, [this](QAction *item) { setLayoutZoom(item->data().toInt()); });
+    connect(ui.pmEx, &QMenu::aboutToShow, this, &MainWindow::pmExPopup);
+    connect(ui.pmEx, &QMenu::triggered, this, &MainWindow::miExEditClick);
+    connect(ui.btEx, &QToolButton::clicked, this, &MainWindow::btExClick);
+    connect(ui.miEventExportSettings, &QAction::triggered, this, &MainWindow::miEventExportSettingsClick);
+    connect(ui.miTidyUpArchive, &QAction::triggered, this, &MainWindow::miTidyUpArchiveClick);
+    connect(ui.btFront, &QToolButton::clicked, this, [this] { showCardSide(false); });
+    connect(ui.btBack, &QToolButton::clicked, this, [this] { showCardSide(true); });
+    connectPrintCommands();
+    connectChipCommands();
+    connectPictureCommands();
+    connect(ui.timStart, &QTimer::timeout, this, [this] {
+        if (const auto host = layoutViewHost())
+            printing::RefreshLayoutViewImages(*host, true, true);
+    });
+    connectOptionCommands();
+    connectMaintenanceCommands();
+    connectToolCommands();
+    connectDeviceCommands();
+}
+
+std::optional<printing::LayoutViewHost> MainWindow::layoutViewHost()
+{
+    return printing::FindLayoutViewHost(this, nullptr);
+}
+
+void MainWindow::ShowCurrentCard()
+{
+    // A reload ends with one explicit refresh.
+    if (m_listReloading)
+        return;
+    ShowCardInfo();
+    ApplyUserRights();
+}
+
+// The client line shows nothing more than a cleared stripe hint.
+void MainWindow::ShowCurrentClient()
+{
+    if (m_cards.isOpen())
+        ClearMagTrackInfo();
+    ApplyUserRights();
+}
+
+// The data-field dialog reaches the card editor's input-field layout chooser here.
+bool MainWindow::ChooseFieldLayout(int &layoutMode, QString &fieldOrder)
+{
+    return app::ChooseFieldLayout(layoutMode, fieldOrder);
+}
+
+void MainWindow::setLayoutZoom(int percent)
+{
+    printing::SetControlTag(ui.btLaySize, percent);
+    ui.btLaySize->setText(LayoutZoomCaption(percent));
+    if (const auto host = layoutViewHost())
+        printing::ArrangeLayoutView(*host);
+}
+
+void MainWindow::showSignaturePanel(bool shown)
+{
+    ui.paSign->setVisible(shown);
+    ui.imSign->setVisible(shown);
+    if (const auto host = layoutViewHost())
+        printing::SizePhotoPanels(*host);
+}
+
+void MainWindow::layoutListResized()
+{
+    const int ds1 = ui.lvDS1->viewport()->width();
+    QList<int> widths;
+    for (int c = 0; c < ui.lvDS1->columnCount(); ++c)
+        widths << ui.lvDS1->columnWidth(c);
+    if (!widths.isEmpty())
+        widths.front() = 100;
+    widths = FillLastColumn(widths, ds1);
+    for (int c = 0; c < widths.size(); ++c)
+        ui.lvDS1->setColumnWidth(c, widths[c]);
+    const std::array<int, 6> ds2 = PersonCardsColumnWidths(ui.lvDS2->viewport()->width());
+    for (int c = 0; c < int(ds2.size()) && c < ui.lvDS2->columnCount(); ++c) {
+        ui.lvDS2->setColumnWidth(c, ds2[std::size_t(c)]);
+        ui.lvDS2->setColumnHidden(c, ds2[std::size_t(c)] == 0);
+    }
+    ui.lvRight->setColumnWidth(0, ui.lvRight->viewport()->width());
+}
+
+// While the person's cards have the focus they take the window colour and
+// the card list the button face; leaving swaps back and reloads the
+// person's cards.
+void MainWindow::personGridFocusChanged(bool focused)
+{
+    QPalette person = ui.DBGrid2->palette();
+    QPalette cards = ui.DBGrid1->palette();
+    const QColor window = palette().color(QPalette::Base);
+    const QColor face = palette().color(QPalette::Button);
+    person.setColor(QPalette::Base, focused ? window : face);
+    cards.setColor(QPalette::Base, focused ? face : window);
+    ui.DBGrid2->setPalette(person);
+    ui.DBGrid1->setPalette(cards);
+    if (!focused && m_cards.isOpen())
+        showCurrentListRow();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui.DBGrid2 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        personGridFocusChanged(event->type() == QEvent::FocusIn);
+    else if (event->type() == QEvent::Resize &&
+             (watched == ui.lvDS1 || watched == ui.lvDS2 || watched == ui.lvRight))
+        layoutListResized();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace vantix::app

@@ -1,0 +1,400 @@
+#include "database/bulk_changes/row_import.h"
+
+#include "database/bulk_changes/bulk_changes.h"
+#include "database/cards/card_numbers.h"
+#include "database/tables/card_schema.h"
+#include "database/connection/db_connection.h"
+#include "database/sql/field_types.h"
+#include "database/images/image_export.h"
+#include "database/cards/notes.h"
+#include "database/images/person_images.h"
+#include "database/cards/person_matching.h"
+#include "database/sql/query_runner.h"
+#include "database/tables/table_copy.h"
+#include "database/bulk_changes/value_replace.h"
+#include "foundation/numbers/conversion.h"
+#include "foundation/format_settings.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/numbers/number_text.h"
+#include "foundation/progress/progress_dialog.h"
+#include "foundation/text/property_string.h"
+#include "foundation/files/stored_path.h"
+#include "foundation/text/text_utils.h"
+#include "layout/images/image_load.h"
+#include "layout/images/image_save.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+
+namespace vantix::database {
+
+namespace {
+
+QString importTrimRight(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return text.left(end);
+}
+
+QString columnText(const QSqlRecord &record, const QString &name)
+{
+    const int index = record.indexOf(name.trimmed());
+    if (index < 0)
+        return {};
+    const QSqlField field = record.field(index);
+    if (field.metaType().id() == QMetaType::Bool)
+        return field.value().isNull() ? QString()
+                                      : (field.value().toBool() ? QStringLiteral("1") : QStringLiteral("0"));
+    return importTrimRight(field.value().toString());
+}
+
+bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values, QString *error)
+{
+    bool ok = q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    ok = ok && q.exec();
+    if (!ok && error)
+        *error = q.lastError().text();
+    return ok;
+}
+
+// The picture's JPEG bytes: JPEG files as they are, other pictures encoded.
+QByteArray pictureBytes(const QString &file)
+{
+    if (layout::GetFileImageType(file) == QLatin1String("jpg")) {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (layout::EncodeImageFileAsJpeg(file, 90, buffer) <= 0)
+        return {};
+    return bytes;
+}
+
+// One source row mapped onto the targets.
+struct MappedRow
+{
+    QStringList columns; // stored names of Data
+    QVariantList values;
+    QByteArray photo;
+    QByteArray signature;
+    QString personNote;
+    QString cardNote;
+    bool hasPersonNote = false;
+    bool hasCardNote = false;
+    QString cardNumber;
+    bool cardNumberMapped = false;
+};
+
+MappedRow mapRow(const QString &mapping, const QSqlRecord &record, const QString &restrict,
+                 DbConnection &target)
+{
+    MappedRow row;
+    const TableInfo *data = target.catalogue().table(QStringLiteral("Data"));
+    const int count = CountItems(mapping);
+    for (int i = 0; i < count; ++i) {
+        const QString item = GetItem(i, mapping);
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString targetName = item.left(eq).trimmed();
+        const QString formula = item.mid(eq + 1);
+        if (!restrict.isEmpty() && !SplitItems(restrict).contains(targetName, Qt::CaseInsensitive))
+            continue;
+        const bool photo = targetName.compare(QLatin1String("Photo"), Qt::CaseInsensitive) == 0;
+        const bool signature = targetName.compare(QLatin1String("Signature"), Qt::CaseInsensitive) == 0;
+        if (photo || signature) {
+            QString bare = formula;
+            bare.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QStringLiteral("[DB]"));
+            const int index = record.indexOf(bare.trimmed());
+            QByteArray bytes;
+            if (index >= 0 && record.field(index).metaType().id() == QMetaType::QByteArray) {
+                bytes = record.value(index).toByteArray();
+            } else {
+                const QString path = ExpandRowTokens(formula, record);
+                const QString file = path.isEmpty() ? QString() : ResolvePictureFile(path, signature);
+                if (!file.isEmpty())
+                    bytes = pictureBytes(file);
+            }
+            (photo ? row.photo : row.signature) = bytes;
+            continue;
+        }
+        if (targetName.compare(QLatin1String("NotesPerson"), Qt::CaseInsensitive) == 0) {
+            row.personNote = ExpandRowTokens(formula, record);
+            row.hasPersonNote = true;
+            continue;
+        }
+        if (targetName.compare(QLatin1String("NotesCard"), Qt::CaseInsensitive) == 0) {
+            row.cardNote = ExpandRowTokens(formula, record);
+            row.hasCardNote = true;
+            continue;
+        }
+        // Only columns of "Data"; the counter and the person are the import's own.
+        const ColumnInfo *column = data ? data->column(targetName) : nullptr;
+        if (!column || column->autoIncrement ||
+            column->name.compare(QLatin1String("PersonID"), Qt::CaseInsensitive) == 0)
+            continue;
+        const QString value = ExpandRowTokens(formula, record);
+        if (column->name.compare(QLatin1String("CardNumber"), Qt::CaseInsensitive) == 0) {
+            row.cardNumber = value;
+            row.cardNumberMapped = true;
+        }
+        // A value of the wrong kind leaves the column out.
+        QString error;
+        const QVariant bound = QuoteForCardField(value, column->name, target, &error);
+        if (!error.isEmpty())
+            continue;
+        row.columns << column->name;
+        row.values << bound;
+    }
+    return row;
+}
+
+} // namespace
+
+QString ExpandRowTokens(const QString &text, const QSqlRecord &record)
+{
+    QString done;
+    QString work = text;
+    for (;;) {
+        const qsizetype open = work.indexOf(QLatin1Char('{'));
+        const qsizetype close = open < 0 ? -1 : work.indexOf(QLatin1Char('}'), open + 1);
+        if (open < 0 || close < 0)
+            break;
+        const QString token = work.mid(open + 1, close - open - 1);
+        QString name = token;
+        QString format;
+        if (const qsizetype colon = token.indexOf(QLatin1Char(':')); colon >= 0) {
+            name = token.left(colon);
+            format = token.mid(colon + 1);
+        } else if (const qsizetype end = token.indexOf(QLatin1Char(']')); end >= 0) {
+            format = token.mid(end + 1);
+            const qsizetype bracket = token.indexOf(QLatin1Char('['));
+            name = token.left(bracket >= 0 ? bracket : end);
+        }
+        QString value = ApplyImportValueFormat(format, columnText(record, name));
+        value.replace(QLatin1Char('{'), QLatin1Char('[')).replace(QLatin1Char('}'), QLatin1Char(']'));
+        done += work.left(open) + value;
+        work = work.mid(close + 1);
+    }
+    return done + work;
+}
+
+QString ResolvePictureFile(const QString &path, bool signature)
+{
+    QString p = StoredToNative(path);
+    if (QFileInfo::exists(p) && QFileInfo(p).isFile())
+        return p;
+    QFileInfo info(p);
+    if (info.suffix().isEmpty()) {
+        p += QStringLiteral(".jpg");
+        if (QFileInfo::exists(p))
+            return p;
+        info = QFileInfo(p);
+    }
+    QString base = info.completeBaseName();
+    QString prefix;
+    if (signature && base.startsWith(QLatin1Char('s'), Qt::CaseInsensitive)) {
+        prefix = base.left(1);
+        base = base.mid(1);
+    }
+    if (base.isEmpty() || !IsDigitsOnly(base))
+        return {};
+    base = base.rightJustified(2, QLatin1Char('0'));
+    const QString candidate =
+        QDir(info.path())
+            .filePath(QString(base.back()) + QLatin1Char('/') + base[base.size() - 2] + QLatin1Char('/') +
+                      prefix + base + QLatin1Char('.') + info.suffix());
+    return QFileInfo::exists(candidate) ? candidate : QString();
+}
+
+ImportServices DirectImportServices(DbConnection &connection, bool cardNumberCounter)
+{
+    ImportServices s;
+    DbConnection *c = &connection;
+    s.allocatePersonId = [c] { return NextPersonID(*c); };
+    if (cardNumberCounter)
+        s.nextCardNumber = [c] { return NextCardNumber(*c, true); };
+    s.storeImages = [c](qint64 personId, const QByteArray &photo, const QByteArray &signature) {
+        return CopyPersonImageBlobs(*c, personId, photo.isEmpty() ? QByteArray() : photo,
+                                    signature.isEmpty() ? QByteArray() : signature);
+    };
+    s.setPersonNote = [c](qint64 personId, const QString &text) { return SetPersonNote(*c, personId, text); };
+    s.setCardNote = [c](qint64 cardId, const QString &text) { return SetCardNote(*c, cardId, text); };
+    return s;
+}
+
+ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const QString &keyColumn,
+                                const QString &updateColumns, DbConnection &target,
+                                const ImportServices &services)
+{
+    ImportResult result;
+    const SqlDialect &d = target.dialect();
+    const auto dataName = target.tableName(QStringLiteral("Data"));
+    const auto cardIdColumn = target.columnName(QStringLiteral("Data"), QStringLiteral("CardID"));
+    const auto personColumn = target.columnName(QStringLiteral("Data"), QStringLiteral("PersonID"));
+    const auto cardNumberColumn = target.columnName(QStringLiteral("Data"), QStringLiteral("CardNumber"));
+    if (!dataName || !cardIdColumn || !personColumn || !services.allocatePersonId) {
+        result.errors << QStringLiteral("Tabellen Data saknas.");
+        return result;
+    }
+    const ColumnInfo *key = nullptr;
+    if (!keyColumn.isEmpty()) {
+        key = target.catalogue().column(*dataName, keyColumn);
+        if (!key) {
+            result.errors << QStringLiteral("Nyckelkolumnen %1 finns inte.").arg(keyColumn);
+            ShowInfo(result.errors.back());
+            return result;
+        }
+    }
+    const bool keyIsText = key && (FieldTypeSimpleNameEng(key->fieldType) == QLatin1String("String") ||
+                                   FieldTypeSimpleNameEng(key->fieldType) == QLatin1String("Text"));
+    const QString data = d.quoteIdentifier(*dataName);
+    const QString cardId = d.quoteIdentifier(*cardIdColumn);
+    const QString person = d.quoteIdentifier(*personColumn);
+    const QString keyFormula = key ? GetPropValue(keyColumn, mapping) : QString();
+
+    BulkChange change(target);
+    StartProgressWithCancel(key ? QStringLiteral("Uppdatera data") : QStringLiteral("Importera data"),
+                            std::max(source.size(), 0), ProgressCancelCaption);
+    while (source.next()) {
+        AdvanceProgress();
+        if (ProgressAborted) {
+            result.cancelled = true;
+            break;
+        }
+        ++result.processed;
+        const QSqlRecord record = source.record();
+        change.beginRow();
+        QString error;
+        bool ok = true;
+        qint64 rowCardId = -1;
+        qint64 rowPersonId = -1;
+        bool existing = false;
+        QSqlQuery q(target.database());
+        if (key) {
+            const QString keyText = ExpandRowTokens(keyFormula, record);
+            QVariant keyValue;
+            if (keyText.isEmpty()) {
+                ok = false;
+                error = QStringLiteral("tomt nyckelvärde");
+            } else if (keyIsText) {
+                keyValue = keyText;
+            } else if (qint64 n = 0; IsInteger(keyText.trimmed()) && ToInt64(keyText.trimmed()).ok) {
+                n = ToInt64(keyText.trimmed()).value;
+                keyValue = n;
+            } else {
+                ok = false; // a numeric key column takes only a number
+                error = QStringLiteral("nyckelvärdet \"%1\" är inget tal").arg(keyText);
+            }
+            if (ok) {
+                ok = exec(q,
+                          QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %1")
+                              .arg(cardId, person, data, d.quoteIdentifier(key->name)),
+                          {keyValue}, &error);
+                if (ok && q.next()) {
+                    existing = true;
+                    rowCardId = q.value(0).toLongLong();
+                    rowPersonId = q.value(1).toLongLong();
+                }
+            }
+        }
+        MappedRow row;
+        if (ok) {
+            row = mapRow(mapping, record, existing ? updateColumns : QString(), target);
+            if (existing) {
+                if (!row.columns.isEmpty()) {
+                    QStringList sets;
+                    for (const QString &c : row.columns)
+                        sets << d.quoteIdentifier(c) + QStringLiteral(" = ?");
+                    ok = exec(q,
+                              QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                                  .arg(data, sets.join(QStringLiteral(", ")), cardId),
+                              row.values + QVariantList{rowCardId}, &error);
+                }
+            } else {
+                rowPersonId = services.allocatePersonId();
+                ok = rowPersonId > 0;
+                if (!ok)
+                    error = QStringLiteral("inget PersonID");
+                QStringList columns = row.columns;
+                QVariantList values = row.values;
+                if (ok && cardNumberColumn && row.cardNumber.isEmpty() && services.nextCardNumber) {
+                    const QString number = services.nextCardNumber();
+                    if (!number.isEmpty()) {
+                        const qsizetype at = columns.indexOf(*cardNumberColumn);
+                        if (at >= 0)
+                            values[at] = number;
+                        else {
+                            columns << *cardNumberColumn;
+                            values << number;
+                        }
+                    }
+                }
+                QStringList names{person};
+                QStringList marks{QStringLiteral("?")};
+                for (const QString &c : columns) {
+                    names << d.quoteIdentifier(c);
+                    marks << QStringLiteral("?");
+                }
+                ok = ok &&
+                     exec(q,
+                          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                              .arg(data, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                          QVariantList{rowPersonId} + values, &error);
+                if (ok) {
+                    ok = exec(q,
+                              QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3 = ?").arg(cardId, data, person),
+                              {rowPersonId}, &error) &&
+                         q.next();
+                    rowCardId = ok ? q.value(0).toLongLong() : -1;
+                }
+            }
+        }
+        if (ok && (!row.photo.isEmpty() || !row.signature.isEmpty()) && services.storeImages) {
+            ok = services.storeImages(rowPersonId, row.photo, row.signature);
+            if (!ok)
+                error = QStringLiteral("bilderna kunde inte sparas");
+        }
+        if (ok && row.hasPersonNote && services.setPersonNote)
+            ok = services.setPersonNote(rowPersonId, row.personNote);
+        if (ok && row.hasCardNote && services.setCardNote)
+            ok = services.setCardNote(rowCardId, row.cardNote);
+        change.endRow(ok);
+        if (ok) {
+            ++result.imported;
+        } else {
+            ++result.failed;
+            result.errors << QStringLiteral("Rad %1: %2").arg(result.processed).arg(error);
+        }
+    }
+    CloseProgress();
+    if (!change.commit()) {
+        result.errors << target.database().lastError().text();
+        result.failed += result.imported;
+        result.imported = 0;
+    }
+    if (result.failed > 0 || result.cancelled) {
+        QString text = QStringLiteral("%1 av %2 rader importerades, %3 misslyckades.")
+                           .arg(result.imported)
+                           .arg(result.processed)
+                           .arg(result.failed);
+        if (result.cancelled)
+            text += QStringLiteral("\r\nImporten avbröts.");
+        if (!result.errors.isEmpty())
+            text += QStringLiteral("\r\n\r\n") + result.errors.mid(0, 20).join(QStringLiteral("\r\n"));
+        ShowMessageBox(text, result.failed > 0 ? MbIconWarning : MbIconInformation, MbOk);
+    }
+    return result;
+}
+
+} // namespace vantix::database

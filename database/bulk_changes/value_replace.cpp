@@ -1,0 +1,253 @@
+#include "database/bulk_changes/value_replace.h"
+
+#include "database/bulk_changes/bulk_changes.h"
+#include "database/connection/db_connection.h"
+#include "database/sql/field_types.h"
+#include "database/sql/query_runner.h"
+#include "database/bulk_changes/row_import.h"
+#include "database/tables/table_copy.h"
+#include "foundation/numbers/conversion.h"
+#include "foundation/dates/date_parse.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/progress/progress_dialog.h"
+#include "foundation/text/property_string.h"
+#include "foundation/text/text_utils.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace vantix::database {
+
+namespace {
+
+const QString kReplaceData = QStringLiteral("Data");
+
+bool isNumericType(int type)
+{
+    switch (type) {
+    case FtSmallint:
+    case FtInteger:
+    case FtWord:
+    case FtAutoInc:
+    case FtLargeInt:
+    case FtFloat:
+    case FtCurrency:
+    case FtBCD:
+    case FtBoolean:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString LabelTokensToNames(const QString &text, const QString &fieldCaptions)
+{
+    QString out = text;
+    const int count = CountItems(fieldCaptions);
+    for (int i = 0; i < count; ++i) {
+        const QString item = GetItem(i, fieldCaptions);
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq <= 0 || eq == item.size() - 1)
+            continue;
+        out.replace(QLatin1Char('{') + item.mid(eq + 1) + QLatin1Char('}'),
+                    QLatin1Char('{') + item.left(eq) + QLatin1Char('}'), Qt::CaseSensitive);
+    }
+    return out;
+}
+
+bool HasFormattedTokens(const QString &text)
+{
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype open = text.indexOf(QLatin1Char('{'), from);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('}'), open + 1);
+        if (open < 0 || close < 0)
+            return false;
+        const QString token = text.mid(open + 1, close - open - 1);
+        const qsizetype colon = token.indexOf(QLatin1Char(':'));
+        const qsizetype bracket = token.indexOf(QLatin1Char(']'));
+        if (colon >= 0 ? colon < token.size() - 1 : (bracket >= 0 && bracket < token.size() - 1))
+            return true;
+        from = close + 1;
+    }
+}
+
+SqlFragment TokensToSqlFormula(const QString &text, DbConnection &connection)
+{
+    QStringList pieces;
+    QVariantList values;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('{'), i);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('}'), open + 1);
+        const qsizetype literalEnd = open < 0 || close < 0 ? text.size() : open;
+        if (literalEnd > i) {
+            pieces << QStringLiteral("?");
+            values << text.mid(i, literalEnd - i);
+        }
+        if (open < 0 || close < 0)
+            break;
+        const QString name = text.mid(open + 1, close - open - 1);
+        const auto column = connection.quotedColumn(kReplaceData, name);
+        if (!column)
+            return SqlFragment::Failed(QStringLiteral("Kolumnen %1 finns inte.").arg(name));
+        pieces << connection.dialect().textOrEmptyExpr(*column);
+        i = close + 1;
+    }
+    if (pieces.isEmpty()) {
+        pieces << QStringLiteral("?");
+        values << QString();
+    }
+    // A literal bound alone still needs a type on some engines.
+    for (QString &p : pieces)
+        if (p == QLatin1String("?"))
+            p = connection.dialect().textOrEmptyExpr(p);
+    return {pieces.size() == 1 ? pieces.front() : connection.dialect().concat(pieces), values, {}};
+}
+
+QVariant QuoteForCardField(const QString &value, const QString &column, DbConnection &connection,
+                           QString *error)
+{
+    const ColumnInfo *info = connection.catalogue().column(kReplaceData, column);
+    if (!info)
+        return value;
+    if (info->fieldType == FtDate || info->fieldType == FtDateTime) {
+        if (value.isEmpty())
+            return ConvertForColumn(QVariant(), info->fieldType, connection);
+        const DateTimeValue date = ParseIsoDateTime(value);
+        if (date == kNoDate) {
+            if (error)
+                *error = QStringLiteral("\"%1\" är inget datum.").arg(value);
+            return {};
+        }
+        return ConvertForColumn(FromDateTimeValue(date), info->fieldType, connection);
+    }
+    if (isNumericType(info->fieldType)) {
+        if (value.isEmpty())
+            return ConvertForColumn(QVariant(), info->fieldType, connection);
+        const auto number = ToDouble(value);
+        if (!number.ok) {
+            if (error)
+                *error = QStringLiteral("\"%1\" är inget tal.").arg(value);
+            return {};
+        }
+        return info->fieldType == FtFloat || info->fieldType == FtCurrency || info->fieldType == FtBCD
+                   ? QVariant(number.value)
+                   : ConvertForColumn(QVariant(value.trimmed()), info->fieldType, connection);
+    }
+    return value;
+}
+
+int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
+{
+    const SqlDialect &d = connection.dialect();
+    const auto table = connection.quotedTable(kReplaceData);
+    const auto column = connection.quotedColumn(kReplaceData, request.column);
+    const auto cardId = connection.quotedColumn(kReplaceData, QStringLiteral("CardID"));
+    if (!table || !column || !cardId) {
+        ShowInfo(QStringLiteral("Kolumnen %1 finns inte.").arg(request.column));
+        return 0;
+    }
+    // Which rows: the search (bound) and the card list's restriction.
+    SqlFragment condition;
+    if (request.search.isEmpty())
+        condition = {QStringLiteral("(%1 = ?) OR (%1 IS NULL)").arg(*column), {QString()}, {}};
+    else if (request.search == QLatin1String("%"))
+        condition = {};
+    else if (request.wholeValue && request.matchCase)
+        condition = {d.equalsMatchingCase(*column), {request.search}, {}};
+    else if (request.wholeValue)
+        condition = {d.equalsIgnoringCase(*column), {request.search}, {}};
+    else
+        condition = {d.likeEscapedIgnoringCase(*column),
+                     {QLatin1Char('%') + EscapeLikePattern(request.search) + QLatin1Char('%')},
+                     {}};
+    if (!request.restriction.isEmpty())
+        condition = condition.isEmpty()
+                        ? request.restriction
+                        : JoinConditions({condition, request.restriction}, QStringLiteral("and"));
+
+    QString replacement = request.replacement;
+    const bool formula = replacement.contains(QLatin1Char('{'));
+    if (formula)
+        replacement = LabelTokensToNames(replacement, request.fieldCaptions);
+
+    if (request.rowByRow || (formula && HasFormattedTokens(replacement))) {
+        SelectQuery select;
+        select.columns = formula ? QStringLiteral("*") : *column + QStringLiteral(", ") + *cardId;
+        select.from = *table;
+        AddSqlCondition(condition, select);
+        std::unique_ptr<QSqlQuery> rows;
+        if (!OpenQuery(connection, select.render(d), rows))
+            return 0;
+        std::vector<QSqlRecord> records;
+        while (rows->next())
+            records.push_back(rows->record());
+        rows.reset();
+        const ColumnInfo *info = connection.catalogue().column(kReplaceData, request.column);
+        BulkChange change(connection);
+        QSqlQuery update(connection.database());
+        update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(*table, *column, *cardId));
+        StartProgress(QStringLiteral("Ersätter..."), int(records.size()));
+        int failed = 0;
+        for (const QSqlRecord &record : records) {
+            AdvanceProgress();
+            QString value = formula ? ExpandRowTokens(replacement, record) : replacement;
+            if (!request.search.isEmpty() && request.search != QLatin1String("%"))
+                value = record.value(info->name).toString().replace(request.search, value, Qt::CaseSensitive);
+            QString error;
+            const QVariant bound = QuoteForCardField(value, info->name, connection, &error);
+            change.beginRow();
+            bool ok = error.isEmpty();
+            if (ok) {
+                update.addBindValue(bound);
+                update.addBindValue(record.value(QStringLiteral("CardID")));
+                ok = update.exec();
+            }
+            change.endRow(ok);
+            failed += ok ? 0 : 1;
+        }
+        CloseProgress();
+        if (!change.commit())
+            return 0;
+        if (failed > 0)
+            ShowInfo(QStringLiteral("%1 rader kunde inte ändras.").arg(failed));
+        return int(records.size());
+    }
+
+    SqlFragment value;
+    if (formula) {
+        value = TokensToSqlFormula(replacement, connection);
+        if (!value.ok()) {
+            ShowInfo(value.error);
+            return 0;
+        }
+    } else {
+        QString error;
+        const QVariant bound = QuoteForCardField(replacement, request.column, connection, &error);
+        if (!error.isEmpty()) {
+            ShowInfo(error);
+            return 0;
+        }
+        value = {QStringLiteral("?"), {bound}, {}};
+    }
+    QString sql = QStringLiteral("UPDATE %1 SET %2 = %3").arg(*table, *column, value.text);
+    QVariantList values = value.values;
+    if (!condition.isEmpty()) {
+        sql += QStringLiteral(" WHERE ") + condition.text;
+        values += condition.values;
+    }
+    QSqlQuery q(connection.database());
+    bool ok = q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!ok || !q.exec()) {
+        ShowInfo(GetQueryErrorText(q, true));
+        return 0;
+    }
+    return q.numRowsAffected();
+}
+
+} // namespace vantix::database

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "database/sql/sql_query.h"
+
+#include <QString>
+#include <QVariant>
+
+// The search-and-replace command: one column of every card of the current
+// list set to a fixed text or to a formula over each row's own values.
+namespace vantix::database {
+
+class DbConnection;
+
+// "{Label}" written for a column's caption (fieldCaptions: Name=Label
+// items) becomes "{Name}".
+QString LabelTokensToNames(const QString &text, const QString &fieldCaptions);
+// True when a token has a format after ":" or, without ":", after "]".
+bool HasFormattedTokens(const QString &text);
+// The formula as one SQL expression: text pieces bound, token names
+// checked against "Data" and quoted, NULL columns read as empty text.
+// A failed fragment names the unknown column.
+SqlFragment TokensToSqlFormula(const QString &text, DbConnection &connection);
+// The replacement as it is bound for the column: typed for numeric and
+// date columns; invalid (with *error) when it does not fit the column.
+QVariant QuoteForCardField(const QString &value, const QString &column, DbConnection &connection,
+                           QString *error = nullptr);
+
+struct ReplaceRequest
+{
+    QString column;
+    QString search;      // "%": every row; empty: empty values
+    QString replacement; // a text, or a formula with {Column} tokens
+    bool rowByRow = false;
+    bool wholeValue = false;
+    bool matchCase = false;
+    SqlFragment restriction; // the card list's own condition
+    QString fieldCaptions;   // Name=Label items
+};
+
+// The number of rows changed (row by row: the rows read). Statement
+// errors are shown and give 0.
+int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection);
+
+} // namespace vantix::database

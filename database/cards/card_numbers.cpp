@@ -1,0 +1,452 @@
+#include "database/cards/card_numbers.h"
+
+#include "database/connection/db_connection.h"
+#include "database/cards/notes.h"
+#include "database/sql/query_runner.h"
+#include "database/cards/record_operations.h"
+#include "database/sql/sql_conditions.h"
+#include "database/connection/transaction_scope.h"
+#include "foundation/dates/date_time_format.h"
+#include "foundation/format_settings.h"
+#include "foundation/language/language.h"
+#include "foundation/messages/message_sink.h"
+#include "foundation/numbers/number_format.h"
+#include "foundation/progress/progress_dialog.h"
+#include "foundation/text/property_string.h"
+
+#include <QCoreApplication>
+#include <QSqlQuery>
+
+namespace vantix::database {
+
+namespace {
+
+const QString kCardNumber = QStringLiteral("CardNumber");
+
+// Reads one text column of the row keyed case-insensitively by name.
+std::optional<QString> readKeyed(DbConnection &c, const QString &table, const QString &keyColumn,
+                                 const QString &valueColumn, const QString &key, bool *failed)
+{
+    *failed = true;
+    const auto t = c.quotedTable(table);
+    const auto k = c.quotedColumn(table, keyColumn);
+    const auto v = c.quotedColumn(table, valueColumn);
+    if (!t || !k || !v) {
+        if (!c.catalogueError().isEmpty())
+            SetLastDbError(-1, c.catalogueError());
+        return std::nullopt;
+    }
+    std::unique_ptr<QSqlQuery> q;
+    if (!OpenQuery(
+            c,
+            {QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(*v, *t, c.dialect().equalsIgnoringCase(*k)),
+             {key},
+             {}},
+            q, true))
+        return std::nullopt;
+    *failed = false;
+    if (!q->next())
+        return std::nullopt;
+    return q->value(0).isNull() ? QString() : q->value(0).toString();
+}
+
+// Compare-and-set of one keyed text column; a null expected value matches
+// NULL, nullopt matches a missing row (which is then inserted).
+bool compareAndSet(DbConnection &c, const QString &table, const QString &keyColumn,
+                   const QString &valueColumn, const QString &key, const std::optional<QString> &expected,
+                   const QString &value, bool insertMissing)
+{
+    const auto t = c.quotedTable(table);
+    const auto k = c.quotedColumn(table, keyColumn);
+    const auto v = c.quotedColumn(table, valueColumn);
+    if (!t || !k || !v)
+        return false;
+    if (!expected) {
+        if (!insertMissing)
+            return false;
+        return ExecRecorded(c, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(*t, *k, *v), {key, value});
+    }
+    int affected = 0;
+    const QString sql =
+        QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 AND ").arg(*t, *v, c.dialect().equalsIgnoringCase(*k)) +
+        (expected->isNull() ? *v + QStringLiteral(" IS NULL") : *v + QStringLiteral(" = ?"));
+    QVariantList values{value, key};
+    if (!expected->isNull())
+        values << *expected;
+    return ExecRecorded(c, sql, values, &affected) && affected == 1;
+}
+
+bool isWholeNumber(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar ch : text)
+        if (!ch.isDigit() || ch.unicode() > '9')
+            return false;
+    return true;
+}
+
+QString padded(qint64 number, int width)
+{
+    return QString::number(number).rightJustified(width, QLatin1Char('0'));
+}
+
+// Tries of one allocation that lose to another writer, and begins that
+// meet another connection's lock past the busy wait.
+constexpr int kAllocationTries = 20;
+constexpr int kBusyBeginRetries = 3;
+
+// Runs take(current) -> next inside a write transaction with a
+// compare-and-set, retrying when another writer got in between.
+template <typename Read, typename Write> bool allocate(DbConnection &c, Read read, Write write)
+{
+    return RunAllocation(c, [&] {
+               bool failed = false;
+               const std::optional<QString> current = read(&failed);
+               if (failed)
+                   return AllocationStep::Failed;
+               return write(current) ? AllocationStep::Taken : AllocationStep::Lost;
+           }) == AllocationStep::Taken;
+}
+
+QString shortDate(const QDate &date)
+{
+    return date.isValid() ? FormatDateTime(CurrentFormat().shortDateFormat, QDateTime(date, QTime()))
+                          : QString();
+}
+
+} // namespace
+
+AllocationStep RunAllocation(DbConnection &connection, const std::function<AllocationStep()> &step)
+{
+    int busyBegins = 0;
+    for (int attempt = 0; attempt < kAllocationTries;) {
+        TransactionScope tx(connection);
+        if (!tx.ok()) {
+            if (tx.busy() && ++busyBegins <= kBusyBeginRetries)
+                continue;
+            SetLastDbError(-1, tx.error());
+            return AllocationStep::Failed;
+        }
+        ++attempt;
+        const AllocationStep result = step();
+        if (result == AllocationStep::Failed)
+            return result;
+        if (result == AllocationStep::Taken && tx.commit())
+            return result;
+        if (tx.joined())
+            return AllocationStep::Lost; // the outer transaction decides
+    }
+    return AllocationStep::Lost;
+}
+
+QString NextNumberText(const QString &current)
+{
+    const QString base = isWholeNumber(current) ? current : QStringLiteral("0000");
+    const qint64 next = base.toLongLong() + 1;
+    return padded(next, base.size());
+}
+
+bool CompareAndSetSystemValue(DbConnection &connection, const QString &name,
+                              const std::optional<QString> &expected, const QString &value)
+{
+    return compareAndSet(connection, QStringLiteral("System"), QStringLiteral("Name"),
+                         QStringLiteral("Value"), name, expected, value, true);
+}
+
+QString NextCardNumber(DbConnection &connection, bool store)
+{
+    auto read = [&](bool *failed) {
+        return readKeyed(connection, QStringLiteral("System"), QStringLiteral("Name"),
+                         QStringLiteral("Value"), kCardNumber, failed);
+    };
+    if (!store) {
+        bool failed = false;
+        return NextNumberText(read(&failed).value_or(QString()));
+    }
+    QString taken;
+    const bool ok = allocate(connection, read, [&](const std::optional<QString> &current) {
+        taken = NextNumberText(current.value_or(QString()));
+        return CompareAndSetSystemValue(connection, kCardNumber, current, taken);
+    });
+    return ok ? taken : QString();
+}
+
+bool SaveCardNumberCounter(DbConnection &connection, const QString &number)
+{
+    return allocate(
+        connection,
+        [&](bool *failed) {
+            return readKeyed(connection, QStringLiteral("System"), QStringLiteral("Name"),
+                             QStringLiteral("Value"), kCardNumber, failed);
+        },
+        [&](const std::optional<QString> &current) {
+            if (NextNumberText(current.value_or(QString())) != number)
+                return false;
+            return CompareAndSetSystemValue(connection, kCardNumber, current, number);
+        });
+}
+
+bool SetCardNumberCounter(DbConnection &connection, const QString &number)
+{
+    return allocate(
+        connection,
+        [&](bool *failed) {
+            return readKeyed(connection, QStringLiteral("System"), QStringLiteral("Name"),
+                             QStringLiteral("Value"), kCardNumber, failed);
+        },
+        [&](const std::optional<QString> &current) {
+            return CompareAndSetSystemValue(connection, kCardNumber, current, number);
+        });
+}
+
+QString TakeFieldCounter(DbConnection &connection, const QString &fieldName)
+{
+    QString taken;
+    const bool ok = allocate(
+        connection,
+        [&](bool *failed) {
+            return readKeyed(connection, QStringLiteral("Fields"), QStringLiteral("Name"),
+                             QStringLiteral("propData"), fieldName, failed);
+        },
+        [&](const std::optional<QString> &current) {
+            if (!current)
+                return false; // a counter needs its field row
+            taken = isWholeNumber(*current) ? *current : NextNumberText(*current);
+            return compareAndSet(connection, QStringLiteral("Fields"), QStringLiteral("Name"),
+                                 QStringLiteral("propData"), fieldName, current, NextNumberText(taken),
+                                 false);
+        });
+    return ok ? taken : QString();
+}
+
+bool AdvanceFieldCounter(DbConnection &connection, const QString &fieldName, const QString &usedValue)
+{
+    if (!isWholeNumber(usedValue))
+        return true;
+    return allocate(
+        connection,
+        [&](bool *failed) {
+            return readKeyed(connection, QStringLiteral("Fields"), QStringLiteral("Name"),
+                             QStringLiteral("propData"), fieldName, failed);
+        },
+        [&](const std::optional<QString> &current) {
+            if (!current)
+                return false;
+            const QString next = NextNumberText(usedValue);
+            if (isWholeNumber(*current) && current->toLongLong() >= next.toLongLong())
+                return true; // never moves back
+            return compareAndSet(connection, QStringLiteral("Fields"), QStringLiteral("Name"),
+                                 QStringLiteral("propData"), fieldName, current, next, false);
+        });
+}
+
+int RemoveDuplicateCardNumbers(DbConnection &connection)
+{
+    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
+                                                                        : QCoreApplication::applicationName();
+    const auto table = connection.quotedTable(QStringLiteral("Data"));
+    const auto number = connection.quotedColumn(QStringLiteral("Data"), kCardNumber);
+    const auto cardId = connection.quotedColumn(QStringLiteral("Data"), QStringLiteral("CardID"));
+    if (!table || !number || !cardId)
+        return 0;
+    // Numbers "0" and empty texts are never duplicates.
+    const QString groups = QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? GROUP BY %1 HAVING COUNT(%3) > 1")
+                               .arg(*number, *table, *cardId);
+    int numbers = 0, cards = 0;
+    {
+        std::unique_ptr<QSqlQuery> q;
+        if (OpenQuery(
+                connection,
+                {QStringLiteral("SELECT %1, COUNT(%2) FROM %3 WHERE %1 > ? GROUP BY %1 HAVING COUNT(%2) > 1")
+                     .arg(*number, *cardId, *table),
+                 {QStringLiteral("0")},
+                 {}},
+                q, true))
+            while (q->next()) {
+                ++numbers;
+                cards += q->value(1).toInt();
+            }
+    }
+    if (numbers == 0) {
+        ShowMessage({title,
+                     TranslateText(QStringLiteral("No doubles found."),
+                                   QStringLiteral("Inga kortnummerdubletter funna.")),
+                     MbOk | MbIconInformation});
+        return 0;
+    }
+    const int surplus = cards - numbers;
+    const QString question =
+        FormatChecked(TranslateText(QStringLiteral("%d cards with %d cardnumbers found."),
+                                    QStringLiteral("%d kort med %d kortnummer funna.")),
+                      {cards, numbers}) +
+        QStringLiteral("\r\n\r\n") +
+        FormatChecked(TranslateText(QStringLiteral("Do you want to remove the %d doubles now?"),
+                                    QStringLiteral("Vill du ta bort de %d dubletterna nu?")),
+                      {surplus});
+    if (ShowMessage({title, question, MbYesNo | MbIconQuestion}) != IdYes)
+        return 0;
+
+    std::vector<qint64> doomed;
+    {
+        std::unique_ptr<QSqlQuery> q;
+        if (!OpenQuery(connection,
+                       {QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4) ORDER BY %1, %2 DESC")
+                            .arg(*number, *cardId, *table, groups),
+                        {QStringLiteral("0")},
+                        {}},
+                       q, true))
+            return 0;
+        QString kept;
+        bool first = true;
+        while (q->next() && int(doomed.size()) < surplus) {
+            const QString n = q->value(0).toString();
+            if (first || n != kept) {
+                kept = n; // the newest card of each number stays
+                first = false;
+            } else
+                doomed.push_back(q->value(1).toLongLong());
+        }
+    }
+    StartProgress(
+        TranslateText(QStringLiteral("Removing card doubles"), QStringLiteral("Rensa bort dubletter")),
+        int(doomed.size()));
+    int deleted = 0;
+    {
+        TransactionScope tx(connection);
+        bool ok = tx.ok();
+        for (const qint64 id : doomed) {
+            if (!ok)
+                break;
+            ok = DeleteCard(connection, id);
+            AdvanceProgress();
+        }
+        if (ok && tx.commit())
+            deleted = int(doomed.size());
+    }
+    CloseProgress();
+    ShowMessage({title,
+                 FormatChecked(TranslateText(QStringLiteral("%d doubles removed"),
+                                             QStringLiteral("%d dubletter borttagna")),
+                               {deleted}),
+                 MbOk | MbIconInformation});
+    return deleted;
+}
+
+QDate AddMonthsToDate(int months, const QDate &date)
+{
+    const QDate base = date.isValid() ? date : Today();
+    return base.addMonths(months); // clamps to the month's last day
+}
+
+QDate ComputeDefaultValidTo(const ValidityRules &rules, const QDate &date)
+{
+    if (rules.validToType == 2)
+        return rules.validToLast;
+    if (rules.validToType == 3)
+        return AddMonthsToDate(rules.validToPlusMonths, date);
+    return {};
+}
+
+QString GetDefaultValidFrom(const ValidityRules &rules)
+{
+    if (rules.validFromType == 1)
+        return shortDate(Today());
+    if (rules.validFromType == 2)
+        return shortDate(rules.validFromLast);
+    return {};
+}
+
+QString GetDefaultValidTo(const ValidityRules &rules, const QString &validFrom)
+{
+    QDate from = validFrom.trimmed().isEmpty() ? QDate() : ParseTypedDate(validFrom);
+    if (from == QDate(1899, 12, 30))
+        from = QDate();
+    return shortDate(ComputeDefaultValidTo(rules, from));
+}
+
+QString ApplyNewRecordDefaults(RowBuffer &dataset, const QStringList &fieldProperties,
+                               const CardNumberOptions &options, const ValidityRules &rules)
+{
+    QString missing;
+    DbConnection *connection = dataset.connection();
+    auto propsOf = [&](const QString &column) {
+        for (const QString &line : fieldProperties) {
+            const int eq = line.indexOf(QLatin1Char('='));
+            if (eq > 0 && line.left(eq).compare(column, Qt::CaseInsensitive) == 0)
+                return line.mid(eq + 1);
+        }
+        return QString();
+    };
+    auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    for (const QString &column : dataset.columns()) {
+        QString props;
+        if (column.compare(kCardNumber, Qt::CaseInsensitive) == 0) {
+            props = SetPropValue(QStringLiteral("Type"), QStringLiteral("4"), props);
+            props = SetPropValue(QStringLiteral("CounterDisabled"), flag(options.counterDisabled), props);
+            props = SetPropValue(QStringLiteral("CounterCheck"), flag(options.check), props);
+            props = SetPropValue(QStringLiteral("Required"), flag(options.required), props);
+        } else if (column.compare(QLatin1String("ValidFrom"), Qt::CaseInsensitive) == 0) {
+            static const QStringList kinds{QStringLiteral("None"), QStringLiteral("Today"),
+                                           QStringLiteral("Last")};
+            props = SetPropValue(QStringLiteral("Type"), QStringLiteral("3"), props);
+            props =
+                SetPropValue(QStringLiteral("DateType"),
+                             rules.validFromType >= 0 && rules.validFromType <= 2 ? kinds[rules.validFromType]
+                                                                                  : QStringLiteral("None"),
+                             props);
+            props = SetPropValue(QStringLiteral("Required"), flag(rules.validFromRequired), props);
+        } else if (column.compare(QLatin1String("ValidTo"), Qt::CaseInsensitive) == 0) {
+            props = SetPropValue(QStringLiteral("Type"), QStringLiteral("3"), props);
+            if (rules.validToType == 3) {
+                props = SetPropValue(QStringLiteral("DateType"), QStringLiteral("Plus"), props);
+                props =
+                    SetPropValue(QStringLiteral("DatePlus"), QString::number(rules.validToPlusMonths), props);
+            } else if (rules.validToType == 2)
+                props = SetPropValue(QStringLiteral("DateType"), QStringLiteral("Last"), props);
+            props = SetPropValue(QStringLiteral("Required"), flag(rules.validToRequired), props);
+        } else
+            props = propsOf(column);
+        if (GetPropValue(QStringLiteral("Required"), props) != QLatin1String("1") ||
+            !GetFieldText(column, dataset).isEmpty())
+            continue;
+        const QString type = GetPropValue(QStringLiteral("Type"), props);
+        if (type == QLatin1String("4") &&
+            GetPropValue(QStringLiteral("CounterDisabled"), props) != QLatin1String("1") && connection) {
+            const QString value = column.compare(kCardNumber, Qt::CaseInsensitive) == 0
+                                      ? NextCardNumber(*connection, true)
+                                      : TakeFieldCounter(*connection, column);
+            if (!value.isEmpty())
+                dataset.setValue(column, value);
+        } else if (type == QLatin1String("3")) {
+            const QString kind = GetPropValue(QStringLiteral("DateType"), props);
+            QDate value;
+            if (kind.compare(QLatin1String("Today"), Qt::CaseInsensitive) == 0)
+                value = Today();
+            else if (kind.compare(QLatin1String("Plus"), Qt::CaseInsensitive) == 0)
+                value = AddMonthsToDate(GetPropValue(QStringLiteral("DatePlus"), props).toInt(), Today());
+            else if (kind.compare(QLatin1String("Last"), Qt::CaseInsensitive) == 0) {
+                if (column.compare(QLatin1String("ValidFrom"), Qt::CaseInsensitive) == 0)
+                    value = rules.validFromLast;
+                else if (column.compare(QLatin1String("ValidTo"), Qt::CaseInsensitive) == 0)
+                    value = rules.validToLast;
+                else if (connection) {
+                    bool failed = false;
+                    const QString data =
+                        readKeyed(*connection, QStringLiteral("Fields"), QStringLiteral("Name"),
+                                  QStringLiteral("propData"), column, &failed)
+                            .value_or(QString());
+                    if (!data.trimmed().isEmpty())
+                        value = ParseTypedDate(data);
+                }
+            }
+            if (value.isValid() && value != QDate(1899, 12, 30))
+                dataset.setValue(column, value);
+        }
+        if (GetFieldText(column, dataset).isEmpty())
+            missing = AppendItem(column, missing, QStringLiteral("\t"));
+    }
+    return missing;
+}
+
+} // namespace vantix::database

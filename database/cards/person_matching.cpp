@@ -1,0 +1,387 @@
+#include "database/cards/person_matching.h"
+
+#include "database/fields/card_fields.h"
+#include "database/cards/card_numbers.h"
+#include "database/connection/db_connection.h"
+#include "database/sql/query_runner.h"
+#include "database/cards/record_operations.h"
+#include "database/connection/transaction_scope.h"
+#include "foundation/messages/message_sink.h"
+#include "foundation/progress/progress_dialog.h"
+#include "foundation/text/property_string.h"
+
+#include <QCoreApplication>
+
+#include <QSqlQuery>
+
+namespace vantix::database {
+
+namespace {
+
+std::optional<qint64> scalar(DbConnection &c, const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery q(c.database());
+    if (!q.prepare(sql)) {
+        SetLastDbError(q.lastError(), sql);
+        return std::nullopt;
+    }
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next()) {
+        SetLastDbError(q.lastError(), sql);
+        return std::nullopt;
+    }
+    return q.value(0).isNull() ? 0 : q.value(0).toLongLong();
+}
+
+QList<qint64> idsOf(const QString &tabList)
+{
+    QList<qint64> ids;
+    for (const QString &item : SplitItems(tabList)) {
+        bool ok = false;
+        const qint64 id = item.trimmed().toLongLong(&ok);
+        if (ok && !ids.contains(id))
+            ids << id;
+    }
+    return ids;
+}
+
+QString marks(int n)
+{
+    QStringList m;
+    for (int i = 0; i < n; ++i)
+        m << QStringLiteral("?");
+    return m.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+qint64 NextPersonID(DbConnection &connection)
+{
+    const auto table = connection.quotedTable(QStringLiteral("Data"));
+    const auto person = connection.quotedColumn(QStringLiteral("Data"), GetPersonKeyFieldName());
+    const auto system = connection.quotedTable(QStringLiteral("System"));
+    const auto name = connection.quotedColumn(QStringLiteral("System"), QStringLiteral("Name"));
+    const auto value = connection.quotedColumn(QStringLiteral("System"), QStringLiteral("Value"));
+    if (!table || !person || !system || !name || !value) {
+        // A schema that could not be read is told as what it is.
+        SetLastDbError(-1, connection.catalogueError().isEmpty()
+                               ? QStringLiteral("The card database lacks the tables of person numbers.")
+                               : connection.catalogueError());
+        return -1;
+    }
+    const QString counterName = QString::fromLatin1(kPersonIdCounter);
+    qint64 next = -1;
+    const AllocationStep result = RunAllocation(connection, [&] {
+        const auto highest =
+            scalar(connection, QStringLiteral("SELECT MAX(%1) FROM %2").arg(*person, *table));
+        if (!highest)
+            return AllocationStep::Failed;
+        std::unique_ptr<QSqlQuery> q;
+        if (!OpenQuery(connection,
+                       {QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                            .arg(*value, *system, connection.dialect().equalsIgnoringCase(*name)),
+                        {counterName},
+                        {}},
+                       q, true)) {
+            SetLastDbError(-1, LastQueryError());
+            return AllocationStep::Failed;
+        }
+        std::optional<QString> current;
+        if (q->next())
+            current = q->value(0).isNull() ? QString() : q->value(0).toString();
+        q.reset();
+        const qint64 counter = current ? current->toLongLong() : 0;
+        next = std::max(counter, *highest) + 1;
+        return CompareAndSetSystemValue(connection, counterName, current, QString::number(next))
+                   ? AllocationStep::Taken
+                   : AllocationStep::Lost;
+    });
+    if (result == AllocationStep::Taken)
+        return next;
+    if (result == AllocationStep::Lost)
+        SetLastDbError(-1, QStringLiteral("No person number could be reserved."));
+    return -1;
+}
+
+qint64 GetPersonID(const RowBuffer &dataset)
+{
+    return GetFieldInteger(GetPersonKeyFieldName(), dataset);
+}
+
+QString GetPersonValues(DbConnection &connection, CardFields &fields, const RowBuffer &dataset)
+{
+    if (!dataset.isOpen() || dataset.isEmpty())
+        return {};
+    QStringList names{GetPersonKeyFieldName()};
+    names += SplitItems(fields.ListClientFields(connection, true, false, true));
+    for (const char *column :
+         {"AddressRef", "CoAddress", "StreetAddress", "PostalAddress", "Country", "DelAddressRef",
+          "DelCoAddress", "DelStreetAddress", "DelPostalAddress", "DelCountry"})
+        if (fields.IsVisibleField(QString::fromLatin1(column)))
+            names << QString::fromLatin1(column);
+    QString result;
+    for (const QString &name : names)
+        if (dataset.hasField(name)) {
+            const QString value = GetFieldText(name, dataset);
+            if (!value.isEmpty() && IndexOfPropName(name, result) < 0)
+                result = SetPropValue(name, value, result);
+        }
+    return result;
+}
+
+QString FindMatchingPersons(DbConnection &connection, const QString &pairs, qint64 excludePersonId)
+{
+    const auto table = connection.quotedTable(QStringLiteral("Data"));
+    const auto person = connection.quotedColumn(QStringLiteral("Data"), GetPersonKeyFieldName());
+    if (!table || !person)
+        return {};
+    QStringList conditions;
+    QVariantList values;
+    for (const QString &item : SplitItems(pairs)) {
+        const int eq = item.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const auto column = connection.quotedColumn(QStringLiteral("Data"), item.left(eq).trimmed());
+        if (!column)
+            return {};
+        conditions << connection.dialect().equalsIgnoringCase(*column);
+        values << item.mid(eq + 1);
+    }
+    if (conditions.isEmpty())
+        return {};
+    if (excludePersonId >= 0) {
+        conditions.prepend(*person + QStringLiteral(" <> ?"));
+        values.prepend(excludePersonId);
+    }
+    std::unique_ptr<QSqlQuery> q;
+    if (!OpenQuery(connection,
+                   {QStringLiteral("SELECT DISTINCT %1 FROM %2 WHERE %3")
+                        .arg(*person, *table, conditions.join(QStringLiteral(" AND "))),
+                    values,
+                    {}},
+                   q, true))
+        return {};
+    QStringList ids;
+    while (q->next())
+        ids << q->value(0).toString();
+    return ids.join(QLatin1Char('\t'));
+}
+
+int MergePersons(DbConnection &connection, qint64 targetPersonId, const QString &personIds)
+{
+    QList<qint64> merged = idsOf(personIds);
+    merged.removeAll(targetPersonId);
+    const auto data = connection.quotedTable(QStringLiteral("Data"));
+    const auto person = connection.quotedColumn(QStringLiteral("Data"), GetPersonKeyFieldName());
+    const auto images = connection.quotedTable(QStringLiteral("Images"));
+    const auto imagePerson = connection.quotedColumn(QStringLiteral("Images"), GetPersonKeyFieldName());
+    if (!data || !person || !images || !imagePerson)
+        return -1;
+    if (merged.isEmpty())
+        return 0;
+    QVariantList ids;
+    for (const qint64 id : merged)
+        ids << id;
+    TransactionScope tx(connection);
+    if (!tx.ok())
+        return -1;
+    int moved = 0;
+    QVariantList updateValues{targetPersonId};
+    updateValues += ids;
+    if (!ExecRecorded(connection,
+              QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 IN (%3)").arg(*data, *person, marks(ids.size())),
+              updateValues, &moved))
+        return -1;
+    if (moved > 0) {
+        // Photo and signature each: the target's own, else the first merged
+        // person's that has one.
+        const auto col = [&](const char *name) {
+            return *connection.quotedColumn(QStringLiteral("Images"), QString::fromLatin1(name));
+        };
+        const auto has = [&](qint64 id, const QString &column) {
+            const auto n = scalar(connection,
+                                  QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ? AND %3 IS NOT NULL")
+                                      .arg(*images, *imagePerson, column),
+                                  {id});
+            return n && *n > 0;
+        };
+        const auto exists = scalar(
+            connection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(*images, *imagePerson),
+            {targetPersonId});
+        if (!exists)
+            return -1;
+        bool targetRow = *exists > 0;
+        const QList<QStringList> parts{{col("Photo"), col("PhotoMini"), col("PhotoDate")},
+                                       {col("Signature"), col("SignatureMini"), col("SignatureDate")}};
+        for (const QStringList &part : parts) {
+            if (targetRow && has(targetPersonId, part[0]))
+                continue;
+            for (const qint64 source : merged) {
+                if (!has(source, part[0]))
+                    continue;
+                if (!targetRow) {
+                    if (!ExecRecorded(connection,
+                              QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(*images, *imagePerson),
+                              {targetPersonId}))
+                        return -1;
+                    targetRow = true;
+                }
+                QStringList sets;
+                for (const QString &c : part)
+                    sets << QStringLiteral("%1 = (SELECT s.%1 FROM %2 s WHERE s.%3 = ?)")
+                                .arg(c, *images, *imagePerson);
+                if (!ExecRecorded(connection,
+                          QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                              .arg(*images, sets.join(QStringLiteral(", ")), *imagePerson),
+                          QVariantList{source, source, source, targetPersonId}))
+                    return -1;
+                break;
+            }
+        }
+        if (!ExecRecorded(connection,
+                  QStringLiteral("DELETE FROM %1 WHERE %2 IN (%3)")
+                      .arg(*images, *imagePerson, marks(ids.size())),
+                  ids))
+            return -1;
+    }
+    return tx.commit() ? moved : -1;
+}
+
+qint64 ResolvePersonForNewCard(DbConnection &connection, const QString &values, const PersonCheck &check,
+                               const PersonChooser &choose)
+{
+    qint64 result = -1;
+    const QStringList columns = SplitItems(check.fields);
+    if (!columns.isEmpty()) {
+        QString pairs;
+        bool anyValue = false;
+        for (const QString &column : columns) {
+            const QString value = GetPropValue(column, values);
+            anyValue = anyValue || !value.isEmpty();
+            pairs += column + QLatin1Char('=') + value + QLatin1Char('\t');
+        }
+        if (anyValue) {
+            const QString found = FindMatchingPersons(connection, pairs, -1);
+            if (!found.isEmpty()) {
+                bool single = false;
+                const qint64 only = CountItems(found) == 1 ? GetItem(0, found).toLongLong(&single) : 0;
+                if (check.type == 1 && single)
+                    result = only;
+                else {
+                    qint64 choice = -1;
+                    if (!choose || !choose(found, choice))
+                        return -1;
+                    result = choice;
+                }
+            }
+        }
+    }
+    return result >= 0 ? result : NextPersonID(connection);
+}
+
+int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mode,
+                      const SamePersonConfirm &confirm, QStringList *failures)
+{
+    const auto data = connection.quotedTable(QStringLiteral("Data"));
+    const auto cardId = connection.quotedColumn(QStringLiteral("Data"), QStringLiteral("CardID"));
+    const auto person = connection.quotedColumn(QStringLiteral("Data"), GetPersonKeyFieldName());
+    QStringList keys, lowered, nonEmpty;
+    QVariantList empties;
+    for (const QString &field : SplitItems(keyFields)) {
+        const auto column = connection.quotedColumn(QStringLiteral("Data"), field);
+        if (!column)
+            return 0;
+        keys << *column;
+        lowered << connection.dialect().lowerExpr(*column); // equal keys ignoring case stay together
+        nonEmpty << *column + QStringLiteral(" <> ?");
+        empties << QString(QLatin1String(""));
+    }
+    if (!data || !cardId || !person || keys.isEmpty())
+        return 0;
+    std::unique_ptr<QSqlQuery> q;
+    if (!OpenQuery(connection,
+                   {QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 ORDER BY %6, %1 DESC")
+                        .arg(*cardId, *person, keys.join(QStringLiteral(", ")), *data,
+                             nonEmpty.join(QStringLiteral(" AND ")), lowered.join(QStringLiteral(", "))),
+                    empties,
+                    {}},
+                   q, true))
+        return 0;
+    struct Row
+    {
+        qint64 person;
+        QString key;
+    };
+    std::vector<Row> rows;
+    while (q->next()) {
+        QStringList parts;
+        for (int i = 0; i < keys.size(); ++i)
+            parts << q->value(2 + i).toString();
+        rows.push_back({q->value(1).toLongLong(), parts.join(QLatin1Char('\t'))});
+    }
+    q.reset();
+    ProgressCancelCaption = QStringLiteral("Avbryt");
+    StartProgressWithCancel(QStringLiteral("Synkroniserar unika kunder"), int(rows.size()), ProgressCancelCaption);
+    int merged = 0;
+    qint64 groupPerson = 0;
+    QString groupKey;
+    QString others;
+    QStringList failed;
+    bool stop = false;
+    auto closeGroup = [&]() {
+        if (others.isEmpty())
+            return;
+        const QString candidates = QString::number(groupPerson) + QLatin1Char('\t') + others;
+        qint64 target = groupPerson;
+        if (mode != 1) {
+            qint64 choice = -1;
+            if (!confirm || !confirm(candidates, choice)) {
+                stop = true;
+                return;
+            }
+            if (choice < 0)
+                return;
+            target = choice;
+        }
+        if (MergePersons(connection, target, candidates) > 0)
+            ++merged;
+        else // one line per failed merge: its PersonIDs
+            failed << QString(candidates).replace(QLatin1Char('\t'), QStringLiteral(", "));
+    };
+    for (const Row &row : rows) {
+        StepProgress(QString(row.key).replace(QLatin1Char('\t'), QLatin1Char(' ')));
+        if (ProgressAborted) {
+            stop = true;
+            break;
+        }
+        if (row.person == groupPerson)
+            continue;
+        if (row.key.compare(groupKey, Qt::CaseInsensitive) == 0 && !groupKey.isEmpty()) {
+            if (IndexOfItem(QString::number(row.person), others) < 0)
+                others = AppendItem(QString::number(row.person), others, QStringLiteral("\t"));
+            continue;
+        }
+        closeGroup();
+        if (stop)
+            break;
+        groupPerson = row.person;
+        groupKey = row.key;
+        others.clear();
+    }
+    if (!stop)
+        closeGroup();
+    CloseProgress();
+    QString text = QString::number(merged) + QStringLiteral(" kunder har synkroniserats.");
+    if (!failed.isEmpty())
+        text += QStringLiteral("\r\n\r\nDessa ") + QString::number(failed.size()) +
+                QStringLiteral(" kunder gick inte att synkronisera.\r\n\r\n") + failed.join(QStringLiteral("\r\n"));
+    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
+                                                                        : QCoreApplication::applicationName();
+    ShowMessage({title, text, MbOk | MbIconInformation});
+    if (failures)
+        *failures = failed;
+    return merged;
+}
+
+} // namespace vantix::database

@@ -1,0 +1,195 @@
+#include "database/connection/db_connection.h"
+#include "foundation/language/language.h"
+
+#include "database/connection/connection_ref.h"
+
+#include "database/sqlite_nordic/sqlite_nordic.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+namespace vantix::database {
+
+namespace {
+
+QString nextConnectionName()
+{
+    static std::atomic<int> counter{0};
+    return QStringLiteral("vantix-db-%1").arg(++counter);
+}
+
+// The connections alive now, each with a serial number never given twice:
+// what a ConnectionRef checks before it hands its connection out.
+struct LiveConnections
+{
+    std::mutex lock;
+    std::unordered_map<const DbConnection *, quint64> serials;
+    quint64 lastSerial = 0;
+};
+LiveConnections &Live()
+{
+    static LiveConnections live;
+    return live;
+}
+
+quint64 AddLive(const DbConnection *connection)
+{
+    LiveConnections &live = Live();
+    const std::lock_guard guard(live.lock);
+    return live.serials[connection] = ++live.lastSerial;
+}
+
+void RemoveLive(const DbConnection *connection)
+{
+    LiveConnections &live = Live();
+    const std::lock_guard guard(live.lock);
+    live.serials.erase(connection);
+}
+
+quint64 LiveSerial(const DbConnection *connection)
+{
+    LiveConnections &live = Live();
+    const std::lock_guard guard(live.lock);
+    const auto found = live.serials.find(connection);
+    return found == live.serials.end() ? 0 : found->second;
+}
+
+} // namespace
+
+std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return std::unique_ptr<DbConnection>();
+    };
+    if (!details.canOpen())
+        return fail(details.error.isEmpty() ? TranslateText(QStringLiteral("The data source cannot be opened."),
+                                                         QStringLiteral("Datakällan kan inte öppnas."))
+                                         : details.error);
+    if (!QSqlDatabase::isDriverAvailable(details.driver))
+        return fail(TranslateText(QStringLiteral("The database driver %1 is missing."),
+                                  QStringLiteral("Databasdrivrutinen %1 saknas."))
+                        .arg(details.driver));
+
+    std::unique_ptr<DbConnection> c(new DbConnection);
+    AddLive(c.get());
+    c->m_name = nextConnectionName();
+    c->m_spec = details;
+    c->m_dialect = MakeDialect(details.dialect.value_or(DialectKind::SqlServer));
+    QSqlDatabase db = QSqlDatabase::addDatabase(details.driver, c->m_name);
+    if (details.driver == QLatin1String("QODBC")) {
+        // Credentials as ODBC brace-quoted values: a ";" in them cannot add items.
+        QString text = details.databaseName;
+        if (!details.userName.isEmpty())
+            text += QStringLiteral("UID=%1;").arg(OdbcQuote(details.userName));
+        if (!details.password.isEmpty())
+            text += QStringLiteral("PWD=%1;").arg(OdbcQuote(details.password));
+        // Qt's driver puts "DSN=" before every text that names no DRIVER or
+        // SERVER, so a data source name goes to it without its own key.
+        if (text.startsWith(QLatin1String("DSN="), Qt::CaseInsensitive) &&
+            !text.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) &&
+            !text.contains(QLatin1String("SERVER="), Qt::CaseInsensitive))
+            text.remove(0, 4);
+        db.setDatabaseName(text);
+        if (details.readOnly)
+            db.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY"));
+    } else {
+        db.setDatabaseName(details.databaseName);
+        if (!details.host.isEmpty())
+            db.setHostName(details.host);
+        if (details.port > 0)
+            db.setPort(details.port);
+        if (!details.userName.isEmpty())
+            db.setUserName(details.userName);
+        if (!details.password.isEmpty())
+            db.setPassword(details.password);
+        if (details.driver == QLatin1String("QSQLITE"))
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    }
+    if (!db.open()) {
+        const QString text = db.lastError().text();
+        return fail(TranslateText(QStringLiteral("Could not open the database %1.\r\n%2"),
+                                  QStringLiteral("Kunde inte öppna databasen %1.\r\n%2"))
+                        .arg(details.databaseName, text));
+    }
+    // Dates read as text the same on every connection: the search's check
+    // casts them as the card search's index did when it was written.
+    if (c->m_dialect->kind() == DialectKind::PostgreSql) {
+        QSqlQuery dateStyle(db);
+        if (!dateStyle.exec(QStringLiteral("SET DateStyle = ISO")))
+            return fail(dateStyle.lastError().text());
+    }
+    if (c->m_dialect->kind() == DialectKind::Sqlite && !RegisterNordicFunctions(db))
+        return fail(TranslateText(QStringLiteral("Could not register the collation for SQLite."),
+                                  QStringLiteral("Kunde inte registrera sorteringsordningen för SQLite.")));
+    return c;
+}
+
+DbConnection::~DbConnection()
+{
+    RemoveLive(this);
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+const ColumnCatalogue &DbConnection::catalogue()
+{
+    static const ColumnCatalogue unread;
+    if (!m_catalogue) {
+        QString error;
+        m_catalogue = ColumnCatalogue::Read(database(), *m_dialect, &error);
+        m_catalogueError = m_catalogue ? QString() : error;
+        if (!m_catalogue)
+            return unread;
+    }
+    return *m_catalogue;
+}
+
+std::optional<QString> DbConnection::tableName(const QString &name)
+{
+    if (const TableInfo *t = catalogue().table(name))
+        return t->name;
+    return std::nullopt;
+}
+
+std::optional<QString> DbConnection::columnName(const QString &table, const QString &column)
+{
+    if (const ColumnInfo *c = catalogue().column(table, column))
+        return c->name;
+    return std::nullopt;
+}
+
+std::optional<QString> DbConnection::quotedTable(const QString &name)
+{
+    if (auto t = tableName(name))
+        return m_dialect->quoteIdentifier(*t);
+    return std::nullopt;
+}
+
+std::optional<QString> DbConnection::quotedColumn(const QString &table, const QString &column)
+{
+    if (auto c = columnName(table, column))
+        return m_dialect->quoteIdentifier(*c);
+    return std::nullopt;
+}
+
+ConnectionRef::ConnectionRef(DbConnection *connection)
+    : m_connection(connection), m_serial(connection ? LiveSerial(connection) : 0)
+{
+}
+
+DbConnection *ConnectionRef::get() const
+{
+    return m_serial != 0 && LiveSerial(m_connection) == m_serial ? m_connection : nullptr;
+}
+
+} // namespace vantix::database

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "database/sql/column_catalogue.h"
+#include "database/connection/data_source.h"
+#include "database/sql/sql_dialect.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// One open connection with its dialect and column catalogue.
+namespace vantix::database {
+
+class DbConnection
+{
+public:
+    // Opens the described source; nullptr with the reason in *error.
+    static std::unique_ptr<DbConnection> Open(const ConnectionSpec &details, QString *error);
+    ~DbConnection();
+    DbConnection(const DbConnection &) = delete;
+    DbConnection &operator=(const DbConnection &) = delete;
+
+    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
+    const SqlDialect &dialect() const { return *m_dialect; }
+    const ConnectionSpec &details() const { return m_spec; }
+    bool isOpen() const { return database().isOpen(); }
+
+    // Read on first use; refreshed after every schema change. A read that
+    // fails is not kept: the catalogue is then empty (so every name is
+    // unknown), catalogueError() says why, and the next use reads again.
+    const ColumnCatalogue &catalogue();
+    void refreshCatalogue() { m_catalogue.reset(); }
+    const QString &catalogueError() const { return m_catalogueError; }
+
+    // Names resolved ignoring case to the stored spelling; nullopt when the
+    // catalogue has no such table or column.
+    std::optional<QString> tableName(const QString &name);
+    std::optional<QString> columnName(const QString &table, const QString &column);
+    // The same, quoted by the dialect.
+    std::optional<QString> quotedTable(const QString &name);
+    std::optional<QString> quotedColumn(const QString &table, const QString &column);
+    bool tableExists(const QString &name) { return tableName(name).has_value(); }
+
+private:
+    DbConnection() = default;
+    QString m_name;
+    ConnectionSpec m_spec;
+    std::unique_ptr<SqlDialect> m_dialect;
+    std::optional<ColumnCatalogue> m_catalogue;
+    QString m_catalogueError;
+};
+
+} // namespace vantix::database

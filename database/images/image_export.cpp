@@ -1,0 +1,296 @@
+#include "database/images/image_export.h"
+
+#include "database/connection/db_connection.h"
+#include "database/images/person_images.h"
+#include "database/sql/query_runner.h"
+#include "foundation/files/contained_path.h"
+#include "foundation/numbers/conversion.h"
+#include "foundation/files/file_operations.h"
+#include "foundation/numbers/rounding.h"
+#include "foundation/files/stored_path.h"
+#include "foundation/text/text_utils.h"
+#include "layout/images/graphic.h"
+#include "layout/images/image_save.h"
+#include "layout/images/picture_limits.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSqlQuery>
+
+namespace vantix::database {
+
+ImageExportSettings ImageExport;
+std::function<std::unique_ptr<ImageAdjuster>()> MakeImageAdjuster;
+
+namespace {
+
+QString trimRight(const QString &text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && text[end - 1].isSpace())
+        --end;
+    return text.left(end);
+}
+
+QString exportFolder(const ImageExportSettings &settings)
+{
+    return StoredToNative(settings.exportImageDirectory);
+}
+
+bool saveJpeg(const QImage &image, const QString &path)
+{
+    return layout::SaveGraphicToFile(layout::Graphic::FromBitmap(image), path, kExportJpegQuality);
+}
+
+// Shrinks (when a resolution is set) and saves; false when either fails.
+bool writePicture(QImage image, const QString &path, int resolution)
+{
+    if (image.isNull() || path.isEmpty())
+        return false;
+    if (resolution > 0 && !ShrinkGraphicToWidth(image, resolution, kExportedImageWidthMm))
+        return false;
+    return saveJpeg(image, path);
+}
+
+// The last saved card of a person.
+QSqlRecord lastCardOfPerson(DbConnection &connection, qint64 personId)
+{
+    const auto table = connection.quotedTable(QStringLiteral("Data"));
+    const auto key = connection.quotedColumn(QStringLiteral("Data"), QStringLiteral("PersonID"));
+    const auto order = connection.quotedColumn(QStringLiteral("Data"), QStringLiteral("CardID"));
+    if (!table || !key || !order)
+        return {};
+    std::unique_ptr<QSqlQuery> q;
+    const SqlFragment sql{
+        QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY %3 DESC").arg(*table, *key, *order),
+        {QVariant(personId)},
+        {}};
+    if (!OpenQuery(connection, sql, q, true) || !q->next())
+        return {};
+    return q->record();
+}
+
+} // namespace
+
+QString ApplyImportValueFormat(const QString &format, const QString &value)
+{
+    if (format.isEmpty())
+        return value;
+    if (format.contains(QLatin1Char(','))) {
+        const qsizetype comma = format.indexOf(QLatin1Char(','));
+        QString startText = format.left(comma);
+        QString countText = format.mid(comma + 1);
+        QString oldText;
+        QString newText;
+        if (const qsizetype amp = countText.indexOf(QLatin1Char('&')); amp >= 0) {
+            const QString pair = countText.mid(amp + 1);
+            countText = countText.left(amp);
+            const qsizetype split = pair.indexOf(QLatin1Char(','));
+            oldText = split < 0 ? pair : pair.left(split);
+            newText = split < 0 ? QString() : pair.mid(split + 1);
+        }
+        if (startText == QLatin1String("*"))
+            startText = QStringLiteral("0");
+        if (countText == QLatin1String("*"))
+            countText = QStringLiteral("0");
+        const auto start = ToInt32(startText);
+        const auto count = ToInt32(countText);
+        if (!IsInteger(startText) || !IsInteger(countText) || !start.ok || !count.ok)
+            return value;
+        if (qint64(count.value) == -qint64(start.value))
+            return value;
+        QString out;
+        if (start.value != 0)
+            out = value.mid(std::max(start.value, 1) - 1, count.value == 0 ? -1 : count.value);
+        else if (count.value < value.size())
+            out = count.value < 0 ? value : value.right(count.value);
+        else
+            out = value.rightJustified(count.value, QLatin1Char('0'));
+        if (!oldText.isEmpty())
+            out.replace(oldText, newText, Qt::CaseSensitive);
+        return out;
+    }
+    if (!IsInteger(format))
+        return value;
+    const auto width = ToInt32(format);
+    if (!width.ok)
+        return value;
+    if (width.value < value.size())
+        return width.value < 0 ? QString() : value.left(width.value);
+    if (!IsInteger(value))
+        return value.rightJustified(width.value, QLatin1Char(' '));
+    return ToInt32(value).ok ? value.rightJustified(width.value, QLatin1Char('0')) : value;
+}
+
+QString ExpandRecordFieldTokens(const QString &text, const QSqlRecord &record)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(QLatin1Char('{'), i);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(QLatin1Char('}'), open + 1);
+        if (open < 0 || close < 0) {
+            out += text.mid(i);
+            break;
+        }
+        out += text.mid(i, open - i);
+        const QString token = text.mid(open + 1, close - open - 1);
+        qsizetype mark = token.indexOf(QLatin1Char(':'));
+        if (mark < 0)
+            mark = token.indexOf(QLatin1Char(']'));
+        const QString name = (mark < 0 ? token : token.left(mark)).trimmed();
+        const QString format = mark < 0 ? QString() : token.mid(mark + 1);
+        // A column the row lacks reads as empty, as a failed read does.
+        if (!name.isEmpty()) {
+            const int index = record.indexOf(name);
+            const QString value = index < 0 ? QString() : trimRight(record.value(index).toString());
+            out += mark < 0 ? value : ApplyImportValueFormat(format, value);
+        }
+        i = close + 1;
+    }
+    return out;
+}
+
+bool ShrinkGraphicToWidth(QImage &graphic, int dpi, double widthMm)
+{
+    if (graphic.isNull() || graphic.width() <= 0 || dpi <= 0 || widthMm <= 0)
+        return false;
+    const qint64 target = std::min<qint64>(RoundHalfEven(dpi * widthMm / 25.4), graphic.width());
+    if (target <= 0)
+        return false;
+    const double factor = double(target) / graphic.width();
+    const int width = int(RoundHalfEven(graphic.width() * factor));
+    const int height = std::max<int>(1, int(RoundHalfEven(graphic.height() * factor)));
+    QImage bitmap(width, height, QImage::Format_RGB32);
+    if (bitmap.isNull())
+        return false;
+    bitmap.fill(Qt::white);
+    {
+        QPainter painter(&bitmap);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QSize fitted = graphic.size().scaled(bitmap.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRect(QPoint(0, 0), fitted), graphic);
+    }
+    graphic = bitmap.convertToFormat(QImage::Format_RGB888);
+    return !graphic.isNull();
+}
+
+bool ScaleGraphicToWidth(QImage &graphic, int dpi, double widthMm)
+{
+    return ShrinkGraphicToWidth(graphic, dpi, widthMm);
+}
+
+QString ExportImageFilePath(int kind, const QSqlRecord &record, const ImageExportSettings &settings)
+{
+    const QString format =
+        kind == SignatureImage ? settings.signatureExportNameFormat : settings.photoExportNameFormat;
+    // Separators and dots become "_"; the path is checked to stay inside
+    // the folder all the same.
+    const QString name = MakeValidFileName(ExpandRecordFieldTokens(format, record).trimmed(), false);
+    if (name.trimmed().isEmpty())
+        return {};
+    return PathInsideFolder(exportFolder(settings), name + QStringLiteral(".jpg"));
+}
+
+QString ChooseJpegFileWithDialog(const QString &suggestedPath)
+{
+    QString path = QFileDialog::getSaveFileName(nullptr, QString(), suggestedPath,
+                                                QStringLiteral("JPEG (*.jpg *.jpeg)"));
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".jpg");
+    return path;
+}
+
+bool ExportImageToFile(QImage &image, int kind, const QSqlRecord &record, const SaveFileChooser &chooser,
+                       const std::function<void(const QString &folder)> &saveFolder)
+{
+    QString suggested = ExportImageFilePath(kind, record);
+    if (suggested.isEmpty())
+        suggested = exportFolder(ImageExport);
+    const QString path = chooser ? chooser(suggested) : QString();
+    if (path.isEmpty())
+        return false;
+    if (ImageExport.exportImageResolution > 0 &&
+        !ShrinkGraphicToWidth(image, ImageExport.exportImageResolution, kExportedImageWidthMm))
+        return false;
+    const bool saved = saveJpeg(image, path);
+    const QString folder = QFileInfo(path).absolutePath();
+    if (QDir::cleanPath(folder) != QDir::cleanPath(exportFolder(ImageExport))) {
+        ImageExport.exportImageDirectory = folder + QLatin1Char('/');
+        if (saveFolder)
+            saveFolder(ImageExport.exportImageDirectory);
+    }
+    return saved;
+}
+
+bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureImage, const QSqlRecord &record,
+                            DbConnection *connection, qint64 personId)
+{
+    QSqlRecord row = record;
+    if (row.isEmpty() && personId >= 0) {
+        if (!connection)
+            return false;
+        row = lastCardOfPerson(*connection, personId);
+        if (row.isEmpty())
+            return false;
+    }
+    const QString photoPath = ImageExport.exportPhotoAuto ? ExportImageFilePath(PhotoImage, row) : QString();
+    const QString signaturePath = ImageExport.signatureShown && ImageExport.exportSignatureAuto
+                                      ? ExportImageFilePath(SignatureImage, row)
+                                      : QString();
+    if (photoPath.isEmpty() && signaturePath.isEmpty())
+        return false;
+    bool result = false;
+    if (!photoPath.isEmpty() && photoImage && !photoImage->isNull())
+        result = writePicture(*photoImage, photoPath, ImageExport.exportImageResolution);
+    if (!signaturePath.isEmpty() && signatureImage && !signatureImage->isNull())
+        result = writePicture(*signatureImage, signaturePath, ImageExport.exportImageResolution);
+    return result;
+}
+
+bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection)
+{
+    const QString photoPath = ExportImageFilePath(PhotoImage, record);
+    const QString signaturePath = ExportImageFilePath(SignatureImage, record);
+    if (photoPath.isEmpty() && signaturePath.isEmpty())
+        return false;
+    QByteArray photo;
+    QByteArray signature;
+    if (!ReadPersonImageStreams(connection, personId, &photo, &signature) || photo.isEmpty())
+        return false;
+    bool result = true;
+    const auto write = [&](const QByteArray &data, const QString &path) {
+        if (path.isEmpty() || data.isEmpty())
+            return;
+        if (resolution > 0) {
+            result = writePicture(layout::DecodePicture(data), path, resolution);
+            return;
+        }
+        QFile file(path);
+        result = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+    };
+    write(photo, photoPath);
+    write(signature, signaturePath);
+    return result;
+}
+
+const QImage *SelectImage(const QImage *image, bool flag)
+{
+    return flag ? image : nullptr;
+}
+
+bool AdjustPersonImage(QImage &image, int kind, const QString &settings, double printedWidthMm)
+{
+    if (image.isNull() || !MakeImageAdjuster)
+        return false;
+    const std::unique_ptr<ImageAdjuster> adjuster = MakeImageAdjuster();
+    return adjuster &&
+           adjuster->AdjustImage(kind, image, settings, QStringLiteral("Justera"), printedWidthMm);
+}
+
+void EditExportFileNameFormat(int) {}
+
+} // namespace vantix::database

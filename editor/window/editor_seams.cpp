@@ -1,0 +1,28 @@
+// The window's commands that the property panel and the text dialogs carry out.
+#include "editor/window/editor_window.h"
+#include "editor/property_panel/property_panel.h"
+#include "editor/property_panel/text_object_commands.h"
+
+namespace vantix::editor {
+
+bool TMain::EditTextObject(QWidget *text, bool selectAll)
+{
+    return EditTextObjectChecked(*this, text, selectAll);
+}
+
+void TMain::SetAsLabelText1Click()
+{
+    SetAsLabelText(*this);
+}
+
+void TMain::btOpacityClick()
+{
+    m_panel->btOpacityClick();
+}
+
+void TMain::ShowPropertyPage()
+{
+    m_panel->ShowPropertyPage();
+}
+
+} // namespace vantix::editor

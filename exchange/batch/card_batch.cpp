@@ -1,0 +1,304 @@
+#include "exchange/batch/card_batch.h"
+
+#include "exchange/event_log/card_event_hook.h"
+#include "exchange/batch/card_print_hook.h"
+
+#include "database/card_database.h"
+#include "database/card_list/card_filters.h"
+#include "database/connection/db_connection.h"
+#include "database/images/person_images.h"
+#include "database/cards/person_matching.h"
+#include "database/sql/query_runner.h"
+#include "database/cards/record_operations.h"
+#include "foundation/dates/date_time_format.h"
+#include "foundation/format_settings.h"
+#include "foundation/language/language.h"
+#include "foundation/progress/progress_dialog.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace vantix::exchange {
+
+using database::SqlFragment;
+
+namespace {
+
+SqlFragment missingColumn(const QString &name)
+{
+    return SqlFragment::Failed(TranslateText(QStringLiteral("The field %1 does not exist in the database."),
+                                             QStringLiteral("Fältet %1 finns inte i databasen."))
+                                   .arg(name));
+}
+
+// Rows read whole, every value kept with its type.
+std::optional<ReportDataSet> readRows(database::DbConnection &connection, const SqlFragment &sql, QString *error)
+{
+    std::unique_ptr<QSqlQuery> query;
+    if (!database::OpenQuery(connection, sql, query, true)) {
+        if (error)
+            *error = database::LastQueryError();
+        return std::nullopt;
+    }
+    ReportDataSet data;
+    const QSqlRecord record = query->record();
+    for (int i = 0; i < record.count(); ++i) {
+        data.columns << record.fieldName(i);
+        data.visible << i;
+    }
+    while (query->next()) {
+        QVariantList row;
+        for (int i = 0; i < record.count(); ++i)
+            row << query->value(i);
+        data.rows << row;
+    }
+    return data;
+}
+
+QString dateText(const QVariant &value)
+{
+    if (value.isNull())
+        return {};
+    const QDate date = value.typeId() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+    if (!date.isValid())
+        return value.toString();
+    return FormatDateTime(CurrentFormat().shortDateFormat, QDateTime(date, QTime()));
+}
+
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
+        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+    const QPartialOrdering order = QVariant::compare(a, b);
+    if (order == QPartialOrdering::Less)
+        return -1;
+    if (order == QPartialOrdering::Greater)
+        return 1;
+    if (order == QPartialOrdering::Equivalent)
+        return 0;
+    return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+CardBatchContext &CardBatch()
+{
+    static CardBatchContext context;
+    return context;
+}
+
+SqlFragment CardBatchQuerySql(database::CardDatabase &cards, CardBatchKind kind)
+{
+    if (!cards.connection())
+        return SqlFragment::Failed(
+            TranslateText(QStringLiteral("No database is open."), QStringLiteral("Ingen databas är öppen.")));
+    database::DbConnection &c = *cards.connection();
+    const database::SqlDialect &d = c.dialect();
+    const database::SqlNames names = cards.dataNames();
+    const auto table = c.quotedTable(QStringLiteral("Data"));
+    if (!table)
+        return missingColumn(QStringLiteral("Data"));
+    QStringList needed{QStringLiteral("CardID"), QStringLiteral("Status")};
+    if (kind == CardBatchKind::Delivery)
+        needed << QStringLiteral("Invoiced") << QStringLiteral("Delivered");
+    QStringList quoted;
+    for (const QString &name : needed) {
+        const auto column = names.column(name);
+        if (!column)
+            return missingColumn(name);
+        quoted << *column;
+    }
+    SqlFragment where{QStringLiteral("%1 = ?").arg(quoted[1]), {kind == CardBatchKind::Delivery ? 1 : 2}, {}};
+    if (kind == CardBatchKind::Delivery)
+        where.text += QStringLiteral(" AND %1 AND %2").arg(d.dateIsEmptyExpr(quoted[2]), d.dateIsEmptyExpr(quoted[3]));
+    where = database::AddUserRuleFilter(where, cards.userDbRules);
+    if (!where.ok())
+        return where;
+    database::SelectQuery query;
+    query.from = *table;
+    query.where = where;
+    query.orderBy = quoted[0];
+    return query.render(d);
+}
+
+std::optional<ReportDataSet> OpenCardBatchQuery(database::CardDatabase &cards, CardBatchKind kind, QString *error)
+{
+    const SqlFragment sql = CardBatchQuerySql(cards, kind);
+    if (!sql.ok()) {
+        if (error)
+            *error = sql.error;
+        return std::nullopt;
+    }
+    return readRows(*cards.connection(), sql, error);
+}
+
+QList<qint64> CardIdsOf(const ReportDataSet &data)
+{
+    QList<qint64> ids;
+    const int column = data.columnIndex(QStringLiteral("CardID"));
+    for (const QVariantList &row : data.rows)
+        ids << (column >= 0 ? row.value(column).toLongLong() : -1);
+    return ids;
+}
+
+void SortCardRows(ReportDataSet &data, int column, bool descending)
+{
+    if (column < 0 || column >= data.columns.size())
+        return;
+    std::stable_sort(data.rows.begin(), data.rows.end(), [&](const QVariantList &a, const QVariantList &b) {
+        const int order = compareValues(a.value(column), b.value(column));
+        return descending ? order > 0 : order < 0;
+    });
+}
+
+namespace {
+
+template <typename Change>
+CardWriteResult writeCards(database::DbConnection &connection, const QList<qint64> &cardIds, Change change)
+{
+    CardWriteResult result;
+    for (qint64 id : cardIds) {
+        database::RowBuffer card(connection);
+        const bool ok = card.open(id) && !card.isEmpty() && card.edit() && change(card) && card.post();
+        if (ok) {
+            ++result.written;
+            continue;
+        }
+        card.cancel();
+        ++result.failed;
+        result.lastError = card.isOpen() && card.isEmpty()
+                               ? TranslateText(QStringLiteral("The card no longer exists."),
+                                               QStringLiteral("Kortet finns inte längre."))
+                               : database::LastDbError();
+    }
+    return result;
+}
+
+} // namespace
+
+CardWriteResult MarkCardsDelivered(database::DbConnection &connection, const QList<qint64> &cardIds,
+                                   const QDate &date)
+{
+    QList<qint64> lastFirst(cardIds.crbegin(), cardIds.crend());
+    const QVariant value = connection.dialect().dateValue(date);
+    return writeCards(connection, lastFirst,
+                      [&](database::RowBuffer &card) { return card.setValue(QStringLiteral("Delivered"), value); });
+}
+
+CardWriteResult MarkCardsProduced(database::DbConnection &connection, const QList<qint64> &cardIds,
+                                  const QDate &day)
+{
+    const QVariant value = connection.dialect().dateValue(day);
+    return writeCards(connection, cardIds, [&](database::RowBuffer &card) {
+        AdvanceProgress();
+        return card.setValue(QStringLiteral("Status"), 1) && card.setValue(QStringLiteral("Printed"), value);
+    });
+}
+
+QString CardWriteFailureText(const CardWriteResult &result)
+{
+    if (result.failed == 0)
+        return {};
+    QString text = QStringLiteral("%1 av %2 kort kunde inte sparas.").arg(result.failed).arg(result.failed + result.written);
+    if (!result.lastError.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + result.lastError;
+    return text;
+}
+
+QString PrintingNotAvailableText()
+{
+    return QStringLiteral("Utskrift är inte tillgänglig. Inga kort har skrivits ut.");
+}
+
+PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64> &cardIds, int buttonIndex)
+{
+    PrintAllResult result;
+    if (!CardRecordPrinterInstalled()) {
+        result.available = false;
+        return result;
+    }
+    if (cardIds.isEmpty())
+        return result;
+    StartProgress(QStringLiteral("Skriver ut..."), int(cardIds.size()));
+    for (qint64 id : cardIds) {
+        AdvanceProgress();
+        database::RowBuffer card(connection);
+        if (!database::OpenCardQuery(connection, id, card) || card.isEmpty()) {
+            result.notFound << id;
+            continue;
+        }
+        QImage photo;
+        QImage signature;
+        database::LoadPersonImages(connection, database::GetPersonID(card), &photo, &signature);
+        if (!PrintCardRecord(kPrintModePrint, buttonIndex, card, kCopyModeCardThenCopy, signature, photo))
+            continue;
+        result.printed << id;
+        // The event carries the row as the print job left it.
+        database::RowBuffer printed(connection);
+        if (database::OpenCardQuery(connection, id, printed) && !printed.isEmpty())
+            RaiseCardEvent(CardEventPrinted, printed, false, &signature, &photo);
+    }
+    CloseProgress();
+    return result;
+}
+
+ArchiveStatistics ReadArchiveStatistics(database::CardDatabase &cards, const QString &archiveGroup)
+{
+    ArchiveStatistics s;
+    if (!cards.connection())
+        return s;
+    database::DbConnection &c = *cards.connection();
+    const database::SqlNames names = cards.dataNames();
+    const auto table = c.quotedTable(QStringLiteral("Data"));
+    const auto person = names.column(QStringLiteral("PersonID"));
+    const auto validTo = names.column(QStringLiteral("ValidTo"));
+    // The group name is a bound value compared ignoring case, never a pattern.
+    const SqlFragment where = database::AddUserRuleFilter(
+        database::BuildGroupCondition(names, 1, archiveGroup, archiveGroup), cards.userDbRules);
+    if (!table || !person || !validTo || !where.ok())
+        return s;
+    s.cards = database::CountTableRows(c, where, QStringLiteral("Data"));
+    const SqlFragment persons{
+        QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT %1 FROM %2 WHERE %3) %4")
+            .arg(*person, *table, where.text, c.dialect().quoteIdentifier(QStringLiteral("p"))),
+        where.values,
+        {}};
+    std::unique_ptr<QSqlQuery> query;
+    if (database::OpenQuery(c, persons, query) && query->next())
+        s.persons = query->value(0).toLongLong();
+    const SqlFragment range{
+        QStringLiteral("SELECT MIN(%1), MAX(%1) FROM %2 WHERE %3").arg(*validTo, *table, where.text), where.values, {}};
+    query.reset();
+    if (database::OpenQuery(c, range, query) && query->next()) {
+        s.validToMin = dateText(query->value(0));
+        s.validToMax = dateText(query->value(1));
+    }
+    return s;
+}
+
+StatusPicture StatusPictureFor(const StatusFacts &card, bool deliveryEnabled, bool invoiceEnabled, const QDate &today)
+{
+    StatusPicture p;
+    p.icon = card.status == 0 ? 2 : card.status;
+    if (card.status == 0) {
+        p.frames << 1;
+        return p;
+    }
+    if (card.status != 1)
+        return p;
+    if (card.validTo.isValid() && card.validTo < today)
+        p.frames << 3;
+    if (deliveryEnabled && !card.delivered)
+        p.frames << 1;
+    else if (invoiceEnabled && !card.invoiced)
+        p.frames << 1;
+    p.deliveredNotInvoiced = deliveryEnabled && invoiceEnabled && card.delivered && !card.invoiced;
+    return p;
+}
+
+} // namespace vantix::exchange

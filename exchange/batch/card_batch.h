@@ -1,0 +1,111 @@
+#pragma once
+
+#include "exchange/reports/report_query.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace vantix::database {
+class CardDatabase;
+class DbConnection;
+} // namespace vantix::database
+
+// Work on many cards at once without a window: the cards waiting for
+// delivery, the cards ready for production, marking them delivered or
+// produced, printing the marked ones through the single-card print job,
+// the archive group's statistics and the status picture of the grids.
+// Cards are named by CardID throughout, so a re-sorted grid acts on the
+// cards the user marked.
+namespace vantix::exchange {
+
+// What the main window hands over when a project opens.
+struct CardBatchContext
+{
+    database::CardDatabase *cards = nullptr;
+    bool deliveryEnabled = false; // project setting "Delivery"
+    bool invoiceEnabled = false;  // project setting "Invoice"
+    // The CardID of the current card of the person's card list, -1 when
+    // that list is closed or empty.
+    std::function<qint64()> currentPersonCard;
+};
+CardBatchContext &CardBatch();
+
+enum class CardBatchKind {
+    Delivery,           // active, neither invoiced nor delivered
+    ReadyForProduction, // Status 2
+};
+
+// Every column of "Data" for the kind's cards (in CardID order), within
+// the user type's restriction.
+database::SqlFragment CardBatchQuerySql(database::CardDatabase &cards, CardBatchKind kind);
+std::optional<ReportDataSet> OpenCardBatchQuery(database::CardDatabase &cards, CardBatchKind kind,
+                                                QString *error = nullptr);
+// The CardID of each row, in row order.
+QList<qint64> CardIdsOf(const ReportDataSet &data);
+// Orders the rows by a column (numbers and dates by value, texts ignoring
+// case); rows of equal value keep their order.
+void SortCardRows(ReportDataSet &data, int column, bool descending);
+
+// A batch update: the cards written and those that could not be.
+struct CardWriteResult
+{
+    int written = 0;
+    int failed = 0;
+    QString lastError;
+};
+// "Delivered" = date, from the last card to the first.
+CardWriteResult MarkCardsDelivered(database::DbConnection &connection, const QList<qint64> &cardIds,
+                                   const QDate &date);
+// Status 1 and "Printed" = day (no time).
+CardWriteResult MarkCardsProduced(database::DbConnection &connection, const QList<qint64> &cardIds,
+                                  const QDate &day);
+// The warning of a batch update with failures ("" when none failed).
+QString CardWriteFailureText(const CardWriteResult &result);
+
+// Prints the cards in the given order through the print button, each with
+// the person's photo and signature, in one progress window ("Skriver ut...")
+// stepped once per card; raises the print event for each printed card
+// (an export error is ignored).
+struct PrintAllResult
+{
+    bool available = true;  // false: no print job is installed, nothing printed
+    QList<qint64> printed;  // in print order
+    QList<qint64> notFound; // cards that could no longer be read
+};
+PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64> &cardIds, int buttonIndex);
+// The message shown when no print job is installed.
+QString PrintingNotAvailableText();
+
+// The archive group's figures; counts are -1 when they could not be read.
+struct ArchiveStatistics
+{
+    qint64 cards = -1;
+    qint64 persons = -1;
+    QString validToMin;
+    QString validToMax;
+};
+ArchiveStatistics ReadArchiveStatistics(database::CardDatabase &cards, const QString &archiveGroup);
+
+// The status column's picture: the status icon, the frames drawn over it
+// (1 not yet done, 3 expired) and the "delivered, not invoiced" mark.
+struct StatusPicture
+{
+    int icon = 0;
+    QList<int> frames;
+    bool deliveredNotInvoiced = false;
+};
+struct StatusFacts
+{
+    int status = 0;
+    QDate validTo;
+    bool delivered = false;
+    bool invoiced = false;
+};
+StatusPicture StatusPictureFor(const StatusFacts &card, bool deliveryEnabled, bool invoiceEnabled,
+                               const QDate &today);
+
+} // namespace vantix::exchange

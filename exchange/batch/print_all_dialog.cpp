@@ -1,0 +1,117 @@
+#include "exchange/batch/print_all_dialog.h"
+
+#include "exchange/batch/card_batch.h"
+#include "exchange/batch/card_batch_grid.h"
+#include "exchange/batch/card_print_hook.h"
+
+#include "database/card_database.h"
+#include "foundation/format_settings.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/progress/progress_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace vantix::exchange {
+
+PrintAllDialog::PrintAllDialog(database::CardDatabase &cards, int buttonIndex, QWidget *parent)
+    : QDialog(parent)
+    , m_cards(cards)
+    , m_buttonIndex(buttonIndex)
+{
+    setObjectName(QStringLiteral("dlgPrintSendAll"));
+    setWindowTitle(QStringLiteral("Skriv ut klara för tillverkning"));
+    resize(784, 452);
+    auto *layout = new QVBoxLayout(this);
+    DBGrid1 = new QTableView(this);
+    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    layout->addWidget(DBGrid1, 1);
+    lvDS1 = new QLabel(this);
+    lvDS1->setObjectName(QStringLiteral("lvDS1"));
+    layout->addWidget(lvDS1);
+    auto *bottom = new QHBoxLayout;
+    auto button = [&](const char *name, const QString &text) {
+        auto *b = new QPushButton(text, this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setAutoDefault(false);
+        bottom->addWidget(b);
+        return b;
+    };
+    btMarkAll = button("btMarkAll", QStringLiteral("Markera alla"));
+    btMarkNone = button("btMarkNone", QStringLiteral("Markera ingen"));
+    bottom->addStretch();
+    btOK = button("btOK", QStringLiteral("OK"));
+    btOK->setDefault(true);
+    btCancel = button("btCancel", QStringLiteral("Avbryt"));
+    layout->addLayout(bottom);
+    m_grid = new CardBatchGrid(DBGrid1, cards.fields(), {}, this);
+
+    connect(m_grid, &CardBatchGrid::marksChanged, this, &PrintAllDialog::showMarkCount);
+    connect(btMarkAll, &QPushButton::clicked, m_grid, &CardBatchGrid::markAll);
+    connect(btMarkNone, &QPushButton::clicked, m_grid, &CardBatchGrid::markNone);
+    connect(btOK, &QPushButton::clicked, this, [this] {
+        printMarked();
+        accept();
+    });
+    connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool PrintAllDialog::openCards(QString *error)
+{
+    const auto data = OpenCardBatchQuery(m_cards, CardBatchKind::ReadyForProduction, error);
+    if (!data)
+        return false;
+    m_grid->setData(*data);
+    m_grid->markAll();
+    return true;
+}
+
+void PrintAllDialog::printMarked()
+{
+    const QList<qint64> marked = m_grid->markedCardIds();
+    if (marked.isEmpty() || !m_cards.connection())
+        return;
+    DBGrid1->setUpdatesEnabled(false);
+    const PrintAllResult printed = PrintCards(*m_cards.connection(), marked, m_buttonIndex);
+    if (!printed.available)
+        ShowInfo(PrintingNotAvailableText());
+    if (!printed.printed.isEmpty() &&
+        ShowMessage({ApplicationTitle(),
+                     QStringLiteral("Vill du ändra status på de %1 utskrivna tillstånden till tillverkade?")
+                         .arg(printed.printed.size()),
+                     MbIconQuestion | MbYesNo}) == IdYes) {
+        StartProgress(QStringLiteral("Markerar som tillverkade..."), int(printed.printed.size()));
+        const CardWriteResult result = MarkCardsProduced(*m_cards.connection(), printed.printed, Today());
+        CloseProgress();
+        if (result.failed > 0)
+            ShowMessage({ApplicationTitle(), CardWriteFailureText(result), MbIconWarning});
+    }
+    DBGrid1->setUpdatesEnabled(true);
+}
+
+void PrintAllDialog::showMarkCount()
+{
+    lvDS1->setText(QStringLiteral("%1 markerade av %2").arg(m_grid->marks().count()).arg(m_grid->data().rowCount()));
+}
+
+bool PrintAllReadyForProduction(int buttonIndex)
+{
+    database::CardDatabase *cards = CardBatch().cards;
+    if (!cards)
+        return false;
+    if (!CardRecordPrinterInstalled()) {
+        ShowInfo(PrintingNotAvailableText());
+        return false;
+    }
+    PrintAllDialog dialog(*cards, buttonIndex);
+    if (!dialog.openCards()) {
+        ShowInfo(QStringLiteral("Det finns inga kort som är klara för tillverkning."));
+        return false;
+    }
+    return dialog.exec() == QDialog::Accepted;
+}
+
+} // namespace vantix::exchange

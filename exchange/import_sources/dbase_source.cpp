@@ -1,0 +1,91 @@
+#include "exchange/import_sources/dbase_source.h"
+
+#include "foundation/text/ansi_codec.h"
+#include "foundation/language/language.h"
+
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+
+#include <shapefil.h>
+
+#include <memory>
+
+namespace vantix::exchange {
+
+namespace {
+
+struct DbfClose
+{
+    void operator()(DBFInfo *handle) const { DBFClose(handle); }
+};
+
+QVariant fieldValue(DBFHandle dbf, int record, int field, char type, bool utf8)
+{
+    if (DBFIsAttributeNULL(dbf, record, field))
+        return {};
+    const QByteArray raw(DBFReadStringAttribute(dbf, record, field));
+    switch (type) {
+    case 'D': {
+        const QDate date = QDate::fromString(QString::fromLatin1(raw), QStringLiteral("yyyyMMdd"));
+        return date.isValid() ? QVariant(date.toString(QStringLiteral("yyyy-MM-dd"))) : QVariant();
+    }
+    case 'L': {
+        const char c = raw.isEmpty() ? '?' : raw.at(0);
+        if (c == 'T' || c == 't' || c == 'Y' || c == 'y')
+            return 1;
+        if (c == 'F' || c == 'f' || c == 'N' || c == 'n')
+            return 0;
+        return {};
+    }
+    case 'M':
+        // Memo texts live in a .dbt file that this reader does not open.
+        return {};
+    default:
+        break;
+    }
+    const QString text = utf8 ? QString::fromUtf8(raw) : FromAnsi(raw);
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+} // namespace
+
+bool ReadDBaseTable(const QString &filePath, SourceTable &table, QString *error)
+{
+    std::unique_ptr<DBFInfo, DbfClose> dbf(DBFOpen(QFile::encodeName(filePath).constData(), "rb"));
+    if (!dbf) {
+        if (error)
+            *error = TranslateText(QStringLiteral("The dBASE table %1 cannot be read."),
+                                   QStringLiteral("dBASE-tabellen %1 kan inte läsas."))
+                         .arg(filePath);
+        return false;
+    }
+    const char *codePage = DBFGetCodePage(dbf.get());
+    const bool utf8 = codePage && QByteArray(codePage).toUpper().contains("UTF-8");
+    table = SourceTable();
+    table.name = QFileInfo(filePath).completeBaseName();
+    const int fields = DBFGetFieldCount(dbf.get());
+    QStringList names;
+    QByteArray types;
+    for (int f = 0; f < fields; ++f) {
+        char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0;
+        int decimals = 0;
+        DBFGetFieldInfo(dbf.get(), f, name, &width, &decimals);
+        names << FromAnsi(QByteArray(name));
+        types += DBFGetNativeFieldType(dbf.get(), f);
+    }
+    table.columns = UniqueColumnNames(names);
+    const int records = DBFGetRecordCount(dbf.get());
+    for (int r = 0; r < records; ++r) {
+        if (DBFIsRecordDeleted(dbf.get(), r))
+            continue;
+        QVariantList row;
+        for (int f = 0; f < fields; ++f)
+            row << fieldValue(dbf.get(), r, f, types.at(f), utf8);
+        table.rows.push_back(row);
+    }
+    return true;
+}
+
+} // namespace vantix::exchange

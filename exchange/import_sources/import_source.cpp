@@ -1,0 +1,253 @@
+#include "exchange/import_sources/import_source.h"
+
+#include "database/connection/db_connection.h"
+#include "exchange/import_sources/dbase_source.h"
+#include "exchange/import_sources/directory_source.h"
+#include "exchange/import_sources/source_table.h"
+#include "exchange/import_sources/spreadsheet_source.h"
+#include "exchange/import_sources/text_source.h"
+#include "foundation/language/language.h"
+#include "foundation/text/property_string.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+
+namespace vantix::exchange {
+
+using namespace vantix::database;
+
+namespace {
+
+SourceError sqlError(const QSqlError &e)
+{
+    SourceError out;
+    out.text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    if (out.text.isEmpty())
+        out.text = e.driverText();
+    out.number = e.nativeErrorCode().toInt();
+    return out;
+}
+
+void setError(SourceError *error, const QString &text)
+{
+    if (error) {
+        *error = SourceError();
+        error->text = text;
+    }
+}
+
+// Reads the file into memory tables; false with the reason.
+bool loadFileTables(DbConnection &memory, const QString &path, const QString &options, QString *why)
+{
+    const bool header = GetPropValue(QStringLiteral("FieldNamesIncluded"), options) == QLatin1String("1");
+    std::vector<SourceTable> tables;
+    switch (GetFileSourceType(path)) {
+    case FileSourceText: {
+        // The layout travels through Schema.ini, as for the text driver; a
+        // folder that cannot be written still gets the chosen layout.
+        WriteSchemaIni(path, options);
+        const TextLayout layout = ReadSchemaIniLayout(path).value_or(TextLayoutFromSchema(
+            TextFormatForDelimiter(GetPropValue(QStringLiteral("Delimiter"), options)),
+            header ? QStringLiteral("True") : QStringLiteral("False")));
+        SourceTable table;
+        if (!ReadTextSource(path, layout, table, why))
+            return false;
+        tables.push_back(std::move(table));
+        break;
+    }
+    case FileSourceExcel:
+        if (!ReadSpreadsheet(path, header, tables, why))
+            return false;
+        break;
+    default: {
+        SourceTable table;
+        if (!ReadDBaseTable(path, table, why))
+            return false;
+        tables.push_back(std::move(table));
+    }
+    }
+    for (const SourceTable &table : tables)
+        if (!StoreSourceTable(memory, table, why))
+            return false;
+    return true;
+}
+
+QString noDriverText(const QString &setting, SourceType type)
+{
+    return TranslateText(QStringLiteral("The data source %1 (%2) cannot be read: no driver for it exists here."),
+                         QStringLiteral("Datakällan %1 (%2) kan inte läsas: det finns ingen drivrutin för den här."))
+        .arg(setting, SourceTypeName(type));
+}
+
+} // namespace
+
+int GetFileSourceType(const QString &path)
+{
+    const QString ext = DatabaseFileExtension(path).toLower();
+    if (ext == QLatin1String("txt") || ext == QLatin1String("csv") || ext == QLatin1String("prn") ||
+        ext == QLatin1String("dat") || ext == QLatin1String("skv"))
+        return FileSourceText;
+    if (ext == QLatin1String("xls") || ext == QLatin1String("xlsx"))
+        return FileSourceExcel;
+    return FileSourceDb;
+}
+
+std::unique_ptr<ImportSource> ImportSource::Connect(const QString &setting, const QString &user,
+                                                    const QString &password, const QString &options,
+                                                    SourceError *error)
+{
+    std::unique_ptr<ImportSource> source(new ImportSource);
+    source->m_kind = GetDatabaseKind(setting);
+    source->m_user = user;
+    source->m_password = password;
+    QString why;
+    switch (source->m_kind) {
+    case KindActiveDirectory:
+        source->m_db = OpenMemoryDatabase(&why);
+        break;
+    case KindFile: {
+        if (!QFileInfo(setting).isFile()) {
+            setError(error, TranslateText(QStringLiteral("The file %1 does not exist."),
+                                          QStringLiteral("Filen %1 finns inte."))
+                                .arg(setting));
+            return nullptr;
+        }
+        source->m_fileName = QFileInfo(setting).fileName();
+        const ConnectionSpec wanted = GetFileSourceType(setting) == FileSourceDb
+                                        ? BuildConnectionSpec(setting, user, password, options)
+                                        : ConnectionSpec();
+        if (wanted.type == SourceType::Sqlite || wanted.type == SourceType::AccessFile) {
+            source->m_db = DbConnection::Open(wanted, &why);
+        } else if (wanted.type == SourceType::Paradox || wanted.type == SourceType::OtherFile) {
+            why = noDriverText(setting, wanted.type);
+        } else {
+            source->m_text = GetFileSourceType(setting) == FileSourceText;
+            source->m_db = OpenMemoryDatabase(&why);
+            if (source->m_db && !loadFileTables(*source->m_db, setting, options, &why))
+                source->m_db.reset();
+        }
+        break;
+    }
+    case KindOdbc:
+    case KindSqlServer:
+    case KindConnectionString:
+    case KindPostgreSql:
+        source->m_db = DbConnection::Open(BuildConnectionSpec(setting, user, password, options), &why);
+        break;
+    case KindNone:
+    case KindHttp:
+        why = BuildConnectionSpec(setting, user, password, options).error;
+        break;
+    }
+    if (!source->m_db) {
+        setError(error, why);
+        return nullptr;
+    }
+    return source;
+}
+
+ImportSource::~ImportSource()
+{
+    closeQuery();
+    m_db.reset();
+}
+
+QStringList ImportSource::tableNames() const
+{
+    if (isActiveDirectory())
+        return {QStringLiteral("(Active Directory)")};
+    if (m_text)
+        return {m_fileName};
+    const QSqlDatabase db = m_db->database();
+    return db.tables(QSql::Tables) + db.tables(QSql::Views);
+}
+
+void ImportSource::closeQuery()
+{
+    m_query.reset();
+    m_queryText.clear();
+}
+
+bool ImportSource::runQuery(const QString &sql, SourceError *error)
+{
+    m_query = std::make_unique<QSqlQuery>(m_db->database());
+    m_query->setForwardOnly(true);
+    if (m_query->exec(sql) && m_query->isSelect()) {
+        m_queryText = sql;
+        return true;
+    }
+    if (error) {
+        *error = sqlError(m_query->lastError());
+        if (error->text.isEmpty())
+            error->text = TranslateText(QStringLiteral("The query returns no rows."),
+                                        QStringLiteral("Frågan ger inga poster."));
+    }
+    m_query.reset();
+    return false;
+}
+
+bool ImportSource::searchDirectory(const QString &sql, SourceError *error)
+{
+    QString why;
+    const auto query = TranslateDirectoryQuery(sql, &why);
+    SourceTable table;
+    bool unreachable = false;
+    if (!query || !SearchDirectory(*query, m_user, m_password, table, &why, &unreachable) ||
+        !StoreSourceTable(*m_db, table, &why)) {
+        setError(error, why);
+        if (error)
+            error->unreachable = unreachable;
+        return false;
+    }
+    return runQuery(QStringLiteral("SELECT * FROM %1").arg(m_db->dialect().quoteIdentifier(table.name)), error);
+}
+
+bool ImportSource::openQuery(const QString &sql, SourceError *error, QString *usedText)
+{
+    closeQuery();
+    if (usedText)
+        *usedText = sql;
+    if (isActiveDirectory())
+        return searchDirectory(sql, error);
+    if (runQuery(sql, error))
+        return true;
+    if (!sql.contains(QLatin1Char('[')) || !sql.contains(QLatin1Char(']')))
+        return false;
+    QString plain = sql;
+    plain.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+    if (!runQuery(plain, error))
+        return false;
+    if (usedText)
+        *usedText = plain;
+    return true;
+}
+
+int ImportSource::rowCount()
+{
+    if (!isQueryOpen())
+        return 0;
+    int count = 0;
+    while (m_query->next())
+        ++count;
+    rewind();
+    return count;
+}
+
+bool ImportSource::rewind()
+{
+    if (!m_query)
+        return false;
+    return m_query->exec(m_queryText);
+}
+
+QString ConnectErrorText(const SourceError &error, const QString &address)
+{
+    if (error.unreachable)
+        return QStringLiteral("Could not connect to ") + address;
+    if (error.number != 0)
+        return QStringLiteral("%1\t%2").arg(error.number).arg(error.text);
+    return error.text;
+}
+
+} // namespace vantix::exchange

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "database/connection/data_source.h"
+
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+// The source of a data import, connected once and queried as often as the
+// user changes the table or the SQL. Databases (SQLite, Access through
+// mdbtools, ODBC, SQL Server, PostgreSQL) are queried directly; text files,
+// spreadsheets and dBASE tables are read into an in-memory SQLite database
+// on connecting, directory searches on each query.
+namespace vantix::database {
+class DbConnection;
+}
+
+namespace vantix::exchange {
+
+// Where the failure of a connect or a query came from.
+struct SourceError
+{
+    QString text;        // description
+    int number = 0;      // the driver's error number, 0 when none
+    bool unreachable = false; // a directory server that could not be reached
+    bool isEmpty() const { return text.isEmpty(); }
+};
+
+// 1 DB, 2 text, 3 spreadsheet, by the path's extension (ignoring case):
+// txt, csv, prn, dat and skv are text, xls and xlsx spreadsheets.
+enum FileSourceType : int { FileSourceDb = 1, FileSourceText = 2, FileSourceExcel = 3 };
+int GetFileSourceType(const QString &path);
+
+class ImportSource
+{
+public:
+    // Connects the source named by the setting; options is a property
+    // string (FieldNamesIncluded, Delimiter). nullptr with *error for a
+    // source that cannot be reached or read, or one no driver here reads
+    // (Paradox, and every web page or unnamed source).
+    static std::unique_ptr<ImportSource> Connect(const QString &setting, const QString &user,
+                                                 const QString &password, const QString &options,
+                                                 SourceError *error);
+    ~ImportSource();
+    ImportSource(const ImportSource &) = delete;
+    ImportSource &operator=(const ImportSource &) = delete;
+
+    database::DatabaseKind kind() const { return m_kind; }
+    bool isActiveDirectory() const { return m_kind == database::KindActiveDirectory; }
+    bool isTextFile() const { return m_text; }
+    // Tables and views of the source (system tables left out); a text file
+    // gives its file name, a directory "(Active Directory)".
+    QStringList tableNames() const;
+
+    // Runs the query text (closing the previous query); false with *error.
+    // A text the driver refuses that holds "[" and "]" is run once more
+    // without them; *usedText then tells the text that ran.
+    bool openQuery(const QString &sql, SourceError *error, QString *usedText = nullptr);
+    // The open query, or nullptr.
+    QSqlQuery *query() const { return m_query.get(); }
+    bool isQueryOpen() const { return m_query && m_query->isActive(); }
+    // Rows of the open query; the query is left before its first row.
+    int rowCount();
+    // Runs the open query again so that its next row is its first.
+    bool rewind();
+    void closeQuery();
+
+private:
+    ImportSource() = default;
+    bool runQuery(const QString &sql, SourceError *error);
+    bool searchDirectory(const QString &sql, SourceError *error);
+
+    database::DatabaseKind m_kind = database::KindNone;
+    bool m_text = false;
+    QString m_fileName;
+    QString m_user;
+    QString m_password;
+    std::unique_ptr<database::DbConnection> m_db;
+    std::unique_ptr<QSqlQuery> m_query;
+    QString m_queryText;
+};
+
+// "Could not connect to " and the (quoted) address for a directory that
+// cannot be reached, otherwise the number, a TAB and the description.
+QString ConnectErrorText(const SourceError &error, const QString &address);
+
+} // namespace vantix::exchange

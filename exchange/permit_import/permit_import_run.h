@@ -1,0 +1,98 @@
+#pragma once
+
+#include "database/cards/card_numbers.h"
+#include "database/cards/person_matching.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace vantix::database {
+class CardDatabase;
+class DbConnection;
+} // namespace vantix::database
+
+// The application import run without its window: each record of an import
+// file becomes a new card of a matching or new person, and each file goes
+// to "Done" when all its records were taken, or on request to "Failed".
+namespace vantix::exchange {
+
+// What a new card needs of the project's settings.
+struct NewCardRules
+{
+    database::PersonCheck personCheck;
+    database::CardNumberOptions cardNumbers;
+    database::ValidityRules validity;
+    QStringList fieldProperties; // "name=props" lines; empty: read from the field rules
+    database::PersonChooser chooser; // empty: the person-match dialog
+};
+
+// What the main window hands over when a project opens.
+struct PermitImportContext
+{
+    database::CardDatabase *cards = nullptr;
+    QString projectFolder;
+    QString projectName;
+    std::function<NewCardRules()> newCardRules; // empty: no person check, default rules
+};
+PermitImportContext &PermitImport();
+
+inline constexpr char kDoneFolder[] = "Done";
+inline constexpr char kFailedFolder[] = "Failed";
+
+enum class RecordOutcome {
+    Imported,
+    Skipped, // empty, or the user cancelled the person choice
+    Failed,
+};
+struct RecordImport
+{
+    RecordOutcome outcome = RecordOutcome::Skipped;
+    QString error; // "Error: " and the database's text when it failed
+    qint64 cardId = -1;
+};
+
+// Appends one record (a TAB list of name=value) as a new card. Items that
+// name a column of "Data" are written (XML values decoded first); the keys
+// PersonID and CardID are never taken from a file. Without a Status the
+// new-card defaults are filled and Status becomes 2 when no required
+// column is left empty, else 0.
+RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database::DbConnection &connection,
+                                const NewCardRules &rules);
+
+enum class FileFate {
+    Done,     // moved to "Done"
+    Failed,   // moved to "Failed"
+    Kept,     // left in the import folder
+    Vanished, // gone before it was read
+};
+struct FileImport
+{
+    QString fileName;
+    int records = 0;
+    int imported = 0;
+    int skipped = 0;
+    QStringList errors;
+    FileFate fate = FileFate::Kept;
+};
+struct ImportRunResult
+{
+    QList<FileImport> files;
+    int imported = 0;
+    int skipped = 0;
+    bool anyFailed = false; // some file was not imported completely
+};
+
+// Imports the named files of the import folder in order, asking (Yes/No)
+// about each file that was not imported completely, then tells how many
+// applications were imported.
+ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString &importDir,
+                                     const QString &parseSettings, database::DbConnection &connection,
+                                     const NewCardRules &rules);
+
+// Moves the file into the folder (made when missing), replacing a file of
+// the same name there; the message of a failure in *error.
+bool MoveImportFile(const QString &filePath, const QString &folder, QString *error);
+
+} // namespace vantix::exchange

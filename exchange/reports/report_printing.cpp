@@ -1,0 +1,273 @@
+#include "exchange/reports/report_printing.h"
+
+#include "exchange/reports/report_runner.h"
+#include "exchange/reports/table_export.h"
+#include "foundation/language/language.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/messages/message_sink.h"
+#include "foundation/progress/progress_dialog.h"
+#include "foundation/progress/status_dialog.h"
+#include "layout/fields/field_table.h"
+#include "layout/records/layout_record.h"
+#include "printing/card_printing/card_job.h"
+#include "printing/lists_and_labels/label_job.h"
+#include "printing/lists_and_labels/list_job.h"
+#include "printing/engine/print_engine.h"
+#include "printing/printers/printer_selection.h"
+
+#include <QDir>
+
+#include <cmath>
+
+namespace vantix::exchange {
+
+using layout::ClearFieldTable;
+using layout::ClearMemoTable;
+using layout::GetLayoutValue;
+using layout::SetFieldValue;
+
+namespace {
+
+void selectPrinter(int outputKind, const QString &printer)
+{
+    if (outputKind == printing::OutputPrinter && !printer.isEmpty() &&
+        printing::GetCurrentPrinterName().compare(printer, Qt::CaseInsensitive) != 0)
+        printing::SelectPrinterByName(printer);
+}
+
+void printFailed(const QString &layoutFile)
+{
+    ShowMessage({ApplicationTitle(),
+                 TranslateText(QStringLiteral("The report could not be printed through %1."),
+                               QStringLiteral("Rapporten kunde inte skrivas ut genom %1."))
+                     .arg(QDir::toNativeSeparators(layoutFile)),
+                 MbIconError});
+}
+
+QString cutAtDbMarker(const QString &text)
+{
+    const qsizetype marker = text.indexOf(QLatin1String("[DB]"));
+    return marker < 0 ? text : text.left(marker);
+}
+
+// Reads and clears the preview's Print choice.
+bool takePreviewChoice()
+{
+    const bool chosen = printing::Engine().previewPrintChosen;
+    printing::Engine().previewPrintChosen = false;
+    printing::Engine().previewPrintAllowed = false;
+    return chosen;
+}
+
+} // namespace
+
+QList<ReportListColumn> ListObjectColumns(const QString &listObjectLine)
+{
+    QList<ReportListColumn> columns;
+    const QStringList names = GetLayoutValue(QStringLiteral("cnm"), listObjectLine).split(QLatin1Char(';'));
+    const QStringList widths = GetLayoutValue(QStringLiteral("cwd"), listObjectLine).split(QLatin1Char(';'));
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &entry = names[i];
+        if (entry.isEmpty())
+            continue;
+        const qsizetype eq = entry.indexOf(QLatin1Char('='));
+        ReportListColumn column;
+        column.source = cutAtDbMarker(eq < 0 ? entry : entry.left(eq));
+        column.title = cutAtDbMarker(eq < 0 ? entry : entry.mid(eq + 1));
+        QString mm = widths.value(i);
+        mm.replace(QLatin1Char(','), QLatin1Char('.'));
+        column.width = int(std::lround(mm.toDouble() * 4));
+        columns << column;
+    }
+    return columns;
+}
+
+bool PrintListReport(int outputKind, const QString &printer, const QString &layoutFile, const QString &reportName,
+                     const ReportDataSet &data, const QStringList &columnWidths)
+{
+    ShowStatus(TranslateText(QStringLiteral("Loading layout"), QStringLiteral("Laddar layout")));
+    selectPrinter(outputKind, printer);
+    printing::ListPrintJob job;
+    printing::ListPrintSettings settings;
+    settings.outputKind = outputKind;
+    settings.rowCount = data.rowCount();
+    if (!job.start(layoutFile, settings)) {
+        CloseStatus();
+        printFailed(layoutFile);
+        return false;
+    }
+    const QList<ReportListColumn> objectColumns = ListObjectColumns(job.printListObjectLine());
+    for (const ReportListColumn &column : objectColumns) {
+        job.PrintListColumnFields << column.title;
+        job.PrintListColumnWidths << QString::number(column.width);
+        job.PrintListColumnAligns << QStringLiteral("-1");
+    }
+    if (objectColumns.isEmpty())
+        for (int index : data.visible) {
+            job.PrintListColumnFields << ReportFieldLabel(data.columns[index]);
+            job.PrintListColumnWidths << QString::number(ReportColumnWidthInt(data.columns[index], columnWidths) + 1);
+            job.PrintListColumnAligns << QStringLiteral("-1");
+        }
+    CloseStatus();
+    StartProgress(TranslateText(QStringLiteral("Printing"), QStringLiteral("Skriver ut")), data.rowCount());
+    int printed = 0;
+    bool ok = true;
+    for (int row = 0; row < data.rowCount(); ++row) {
+        ClearFieldTable();
+        AddReportValues(reportName, data.rowCount());
+        job.ListPrintRowStyles.clear();
+        if (!objectColumns.isEmpty()) {
+            for (const ReportListColumn &column : objectColumns) {
+                int index = data.columnIndex(column.source);
+                if (index < 0)
+                    index = data.columnIndex(ReportFieldName(column.source));
+                if (index >= 0)
+                    SetFieldValue(column.title, data.text(row, index));
+            }
+        } else {
+            for (int index : data.visible)
+                SetFieldValue(ReportFieldLabel(data.columns[index]), data.text(row, index));
+        }
+        if (outputKind == printing::OutputPreview)
+            printing::Engine().previewPrintAllowed = true;
+        if (!job.printRow()) {
+            ok = job.listPreviewDone();
+            break;
+        }
+        ++printed;
+        if (outputKind == printing::OutputPreview && job.listPreviewDone())
+            break;
+        AdvanceProgress();
+    }
+    CloseProgress();
+    if (!ok) {
+        printFailed(layoutFile);
+        return false;
+    }
+    if (printed == 0) {
+        job.abort();
+        ShowMessage({ApplicationTitle(),
+                     TranslateText(QStringLiteral("There is nothing to print"),
+                                   QStringLiteral("Det finns inget att skriva ut")),
+                     MbIconInformation});
+        return false;
+    }
+    if (outputKind == printing::OutputPreview)
+        printing::Engine().previewPrintAllowed = true;
+    if (!job.end()) {
+        printFailed(layoutFile);
+        return false;
+    }
+    if (outputKind == printing::OutputPreview && takePreviewChoice())
+        return PrintListReport(printing::OutputPrinter, printer, layoutFile, reportName, data, columnWidths);
+    return true;
+}
+
+bool PrintLabelReport(int outputKind, const QString &printer, const QString &layoutFile, const QString &reportName,
+                      const ReportDataSet &data)
+{
+    selectPrinter(outputKind, printer);
+    StartProgress(TranslateText(QStringLiteral("Printing labels"), QStringLiteral("Skriver ut etiketter")),
+                  data.rowCount());
+    if (outputKind == printing::OutputPreview)
+        printing::Engine().previewPrintAllowed = true;
+    int row = 0;
+    const ReportImageProvider provider = CurrentReportContext().imageProvider;
+    const auto next = [&](bool skipImages) {
+        if (row >= data.rowCount())
+            return false;
+        if (dlgProgress() && dlgProgress()->isVisible())
+            AdvanceProgress();
+        ClearMemoTable();
+        ClearFieldTable();
+        // Every field, shown or not, under its own name.
+        for (int column = 0; column < data.columns.size(); ++column)
+            SetFieldValue(data.columns[column], data.text(row, column));
+        if (!skipImages) {
+            printing::FreePhotoImages();
+            if (provider)
+                provider(data.text(row, QStringLiteral("PersonID")).toLongLong(), &printing::Engine().photo,
+                         &printing::Engine().signature);
+        }
+        AddReportValues(reportName, data.rowCount());
+        ++row;
+        return true;
+    };
+    const bool ok = printing::PrintLabelSheet(layoutFile, outputKind, 0, next, 0, 0);
+    CloseProgress();
+    printing::FreePhotoImages();
+    if (!ok) {
+        printFailed(layoutFile);
+        return false;
+    }
+    if (outputKind == printing::OutputPreview && takePreviewChoice())
+        return PrintLabelReport(printing::OutputPrinter, printer, layoutFile, reportName, data);
+    return true;
+}
+
+bool PrintCardReport(int outputKind, const QString &printer, const QString &layoutFile, const QString &reportName,
+                     const ReportDataSet &data)
+{
+    selectPrinter(outputKind, printer);
+    // The card layout prints once, with the report's values added to what
+    // the field table holds.
+    AddReportValues(reportName, data.rowCount());
+    if (outputKind == printing::OutputPreview)
+        printing::Engine().previewPrintAllowed = true;
+    const bool ok = printing::PrintCardLayout(layoutFile, outputKind, 0, true, 100, 0, 0);
+    if (!ok) {
+        if (outputKind != printing::OutputPreview)
+            printFailed(layoutFile);
+        return false;
+    }
+    if (outputKind == printing::OutputPreview && takePreviewChoice())
+        return PrintCardReport(printing::OutputPrinter, printer, layoutFile, reportName, data);
+    return true;
+}
+
+} // namespace vantix::exchange
+
+namespace vantix::exchange {
+
+bool PrintTableThroughList(int outputKind, const QString &printer, const QString &layoutFile,
+                           const QString &reportName, const ExportTable &table)
+{
+    selectPrinter(outputKind, printer);
+    if (outputKind == printing::OutputPreview)
+        printing::Engine().previewPrintAllowed = true;
+    printing::ListPrintJob job;
+    printing::ListPrintSettings settings;
+    settings.outputKind = outputKind;
+    settings.rowCount = int(table.rows.size());
+    if (!job.start(layoutFile, settings)) {
+        printFailed(layoutFile);
+        return false;
+    }
+    for (int column = 0; column < table.labels.size(); ++column) {
+        job.PrintListColumnFields << table.labels[column];
+        job.PrintListColumnWidths << QString::number(table.widths.value(column));
+        job.PrintListColumnAligns << QStringLiteral("-1");
+    }
+    for (const QStringList &row : table.rows) {
+        ClearMemoTable();
+        ClearFieldTable();
+        AddReportValues(reportName, int(table.rows.size()));
+        for (int column = 0; column < table.labels.size(); ++column)
+            SetFieldValue(table.labels[column], row.value(column));
+        if (!job.printRow()) {
+            if (job.listPreviewDone())
+                break;
+            printFailed(layoutFile);
+            return false;
+        }
+        if (job.listPreviewDone())
+            break;
+    }
+    if (!job.end()) {
+        printFailed(layoutFile);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vantix::exchange

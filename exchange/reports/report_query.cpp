@@ -1,0 +1,310 @@
+#include "exchange/reports/report_query.h"
+
+#include "database/card_database.h"
+#include "database/card_list/card_filters.h"
+#include "database/connection/db_connection.h"
+#include "database/sql/query_runner.h"
+#include "exchange/reports/rule_filter.h"
+#include "foundation/system/app_folders.h"
+#include "foundation/language/language.h"
+
+#include <QDir>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace vantix::exchange {
+
+using database::SqlFragment;
+
+namespace {
+
+std::optional<QDate> &todayOverride()
+{
+    static std::optional<QDate> date;
+    return date;
+}
+
+QString queryItemName(const QString &item)
+{
+    const qsizetype eq = item.indexOf(QLatin1Char('='));
+    return eq < 0 ? item : item.left(eq);
+}
+
+QString itemValue(const QString &item)
+{
+    const qsizetype eq = item.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : item.mid(eq + 1);
+}
+
+QStringList items(const QString &tabList)
+{
+    return tabList.split(QLatin1Char('\t'), Qt::SkipEmptyParts);
+}
+
+std::optional<QString> valueIn(const QStringList &list, const QString &name)
+{
+    for (const QString &item : list)
+        if (item.indexOf(QLatin1Char('=')) >= 0 && queryItemName(item).compare(name, Qt::CaseInsensitive) == 0)
+            return itemValue(item);
+    return std::nullopt;
+}
+
+QString unknownName(const QString &name)
+{
+    return TranslateText(QStringLiteral("The field %1 does not exist in the database."),
+                         QStringLiteral("Fältet %1 finns inte i databasen."))
+        .arg(name);
+}
+
+QString queryStripBrackets(QString name)
+{
+    name = name.trimmed();
+    if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+        name = name.mid(1, name.size() - 2);
+    return name;
+}
+
+} // namespace
+
+ReportContext &CurrentReportContext()
+{
+    static ReportContext context;
+    return context;
+}
+
+QString &ReportDirectory()
+{
+    static QString folder;
+    return folder;
+}
+
+QString &ReportProjectFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+bool &ReportListFilterOffered()
+{
+    static bool offered = false;
+    return offered;
+}
+
+bool &ReportButtonOptionHidden()
+{
+    static bool hidden = false;
+    return hidden;
+}
+
+QString EffectiveReportDirectory()
+{
+    if (ReportDirectory().isEmpty() && !ReportProjectFolder().isEmpty())
+        ReportDirectory() = QDir(ReportProjectFolder()).filePath(QStringLiteral("Report")) + QLatin1Char('/');
+    return ReportDirectory();
+}
+
+QDate ReportToday()
+{
+    return todayOverride().value_or(QDate::currentDate());
+}
+
+void SetReportToday(const QDate &date)
+{
+    todayOverride() = date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+void SetReportContext(const QString &fieldDisplayNames, const QString &defaultColumnWidths,
+                      const QString &defaultFields, bool isJet, const ReportImageProvider &imageProvider,
+                      int recordKind, database::CardDatabase &cards, const QString &tableName)
+{
+    ReportContext &c = CurrentReportContext();
+    c.fieldDisplayNames = fieldDisplayNames;
+    c.defaultColumnWidths = defaultColumnWidths;
+    c.defaultFields = defaultFields;
+    c.isJet = isJet;
+    c.imageProvider = imageProvider;
+    c.recordKind = recordKind;
+    c.tableName = tableName;
+    c.connection = cards.connection();
+    c.listRestriction = cards.cardQueryRestriction();
+    c.userDbRules = cards.userDbRules;
+}
+
+void FreeReportQuery()
+{
+    // The report query is read whole when it is opened; nothing stays open.
+}
+
+QString ReportFieldLabel(const QString &name)
+{
+    const auto label = valueIn(items(CurrentReportContext().fieldDisplayNames), name);
+    return label && !label->isEmpty() ? *label : name;
+}
+
+QString ReportFieldName(const QString &label)
+{
+    for (const QString &item : items(CurrentReportContext().fieldDisplayNames))
+        if (itemValue(item).compare(label, Qt::CaseInsensitive) == 0 && item.contains(QLatin1Char('=')))
+            return queryItemName(item);
+    return {};
+}
+
+bool IsReportField(const QString &name)
+{
+    for (const QString &item : items(CurrentReportContext().fieldDisplayNames))
+        if (queryItemName(item).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QStringList ReportFieldNames()
+{
+    QStringList names;
+    for (const QString &item : items(CurrentReportContext().fieldDisplayNames))
+        names << queryItemName(item);
+    return names;
+}
+
+QString ReportColumnWidth(const QString &name, const QStringList &widths)
+{
+    if (const auto own = valueIn(widths, name))
+        return *own;
+    return valueIn(items(CurrentReportContext().defaultColumnWidths), name).value_or(QString());
+}
+
+int ReportColumnWidthInt(const QString &name, const QStringList &widths)
+{
+    return ReportColumnWidth(name, widths).toInt();
+}
+
+CheckedFields CheckReportFields(const QStringList &fields)
+{
+    CheckedFields result;
+    for (const QString &name : fields)
+        (IsReportField(name) ? result.kept : result.dropped) << name;
+    return result;
+}
+
+int ReportDataSet::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString ReportDataSet::text(int row, int column) const
+{
+    if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].size())
+        return {};
+    const QVariant &v = rows[row][column];
+    if (v.isNull())
+        return {};
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
+                                         : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    }
+    default:
+        return v.toString();
+    }
+}
+
+QString ReportDataSet::text(int row, const QString &name) const
+{
+    return text(row, columnIndex(name));
+}
+
+SqlFragment ReportQuerySql(const ReportQueryRequest &request)
+{
+    const ReportContext &c = CurrentReportContext();
+    database::DbConnection *const connection = c.connection.get();
+    if (!connection || !connection->isOpen())
+        return SqlFragment::Failed(
+            TranslateText(QStringLiteral("No database is open."), QStringLiteral("Ingen databas är öppen.")));
+    const auto table = connection->quotedTable(c.tableName);
+    if (!table)
+        return SqlFragment::Failed(unknownName(c.tableName));
+    const database::SqlNames names(connection->dialect(), connection->catalogue(), c.tableName);
+
+    QStringList wanted = ReportFieldNames();
+    if (c.recordKind == 3)
+        for (const char *key : {"CardID", "PersonID"})
+            if (!wanted.contains(QLatin1String(key), Qt::CaseInsensitive))
+                wanted << QString::fromLatin1(key);
+    QStringList columns;
+    for (const QString &name : wanted) {
+        const auto quoted = names.column(queryStripBrackets(name));
+        if (!quoted)
+            return SqlFragment::Failed(unknownName(name));
+        columns << *quoted;
+    }
+
+    SqlFragment condition = ReportListFilterOffered() && request.currentDataset
+                                ? c.listRestriction
+                                : BuildRuleFilter(names, request.rules, ReportToday());
+    // Reports see no more cards than the card list does.
+    condition = database::AddUserRuleFilter(condition, c.userDbRules);
+    if (!condition.ok())
+        return condition;
+
+    QStringList order;
+    for (const QString &item : request.sorting) {
+        if (item.trimmed().isEmpty())
+            continue;
+        const auto quoted = names.column(queryStripBrackets(item));
+        if (!quoted)
+            return SqlFragment::Failed(unknownName(item));
+        order << *quoted;
+    }
+
+    database::SelectQuery query;
+    query.columns = columns.join(QLatin1Char(','));
+    query.from = *table;
+    query.where = condition;
+    query.orderBy = order.join(QStringLiteral(", "));
+    return query.render(connection->dialect());
+}
+
+std::optional<ReportDataSet> OpenReportQuery(const ReportQueryRequest &request, QString *error)
+{
+    const SqlFragment sql = ReportQuerySql(request);
+    if (!sql.ok()) {
+        if (error)
+            *error = sql.error;
+        return std::nullopt;
+    }
+    std::unique_ptr<QSqlQuery> query;
+    // Checked open by ReportQuerySql a moment ago.
+    if (!database::OpenQuery(*CurrentReportContext().connection.get(), sql, query, true)) {
+        if (error)
+            *error = database::LastQueryError();
+        return std::nullopt;
+    }
+    ReportDataSet data;
+    const QSqlRecord record = query->record();
+    for (int i = 0; i < record.count(); ++i)
+        data.columns << record.fieldName(i);
+    while (query->next()) {
+        QVariantList row;
+        for (int i = 0; i < record.count(); ++i)
+            row << query->value(i);
+        data.rows << row;
+    }
+    QStringList shown = request.columnOrder.isEmpty() ? request.fields : request.columnOrder;
+    if (request.fields.isEmpty() && request.columnOrder.isEmpty())
+        shown = ReportFieldNames();
+    for (const QString &name : shown) {
+        if (!request.fields.isEmpty() && !request.fields.contains(name, Qt::CaseInsensitive))
+            continue;
+        const int index = data.columnIndex(queryStripBrackets(name));
+        if (index >= 0 && !data.visible.contains(index))
+            data.visible << index;
+    }
+    return data;
+}
+
+} // namespace vantix::exchange

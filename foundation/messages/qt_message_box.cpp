@@ -1,0 +1,92 @@
+#include "foundation/messages/qt_message_box.h"
+
+#include "foundation/messages/message_boxes.h"
+
+#include <QApplication>
+
+#include <cstdio>
+
+namespace vantix {
+
+QMessageBox::Icon MessageBoxIcon(int flags)
+{
+    switch (flags & 0xF0) {
+    case MbIconError:
+        return QMessageBox::Critical;
+    case MbIconQuestion:
+        return QMessageBox::Question;
+    case MbIconWarning:
+        return QMessageBox::Warning;
+    case MbIconInformation:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+QMessageBox::StandardButtons MessageBoxButtons(int flags)
+{
+    switch (flags & 0x0F) {
+    case MbOkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case MbYesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case MbYesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    default:
+        return QMessageBox::Ok;
+    }
+}
+
+int MessageBoxResult(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return IdOk;
+    case QMessageBox::Yes:
+        return IdYes;
+    case QMessageBox::No:
+        return IdNo;
+    default:
+        return IdCancel;
+    }
+}
+
+int ShowQtMessageBox(const MessageRequest &request)
+{
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(request.title), qPrintable(request.text));
+        return CautiousAnswer(request.flags);
+    }
+    QWidget *owner = nullptr;
+    const bool systemModal = (request.flags & MbSystemModal) != 0;
+    if (!systemModal && QApplication::activeWindow()) {
+        // Let the screen repaint before the box covers it.
+        QCoreApplication::processEvents();
+        owner = QApplication::activeWindow();
+    }
+    QMessageBox box(MessageBoxIcon(request.flags), request.title, request.text,
+                    MessageBoxButtons(request.flags), owner);
+    if (!owner) {
+        // X11 and Wayland know no system-modal boxes: the nearest is a box
+        // that blocks the whole program and stays on top.
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    }
+    // Escape and the window's close button give the cautious answer.
+    const int buttons = request.flags & 0x0F;
+    if (buttons == MbYesNo)
+        box.setEscapeButton(QMessageBox::No);
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    if (!clicked)
+        return CautiousAnswer(request.flags);
+    return MessageBoxResult(box.standardButton(clicked));
+}
+
+void InstallQtMessageBoxHandler()
+{
+    SetMessageHandler(ShowQtMessageBox);
+}
+
+} // namespace vantix

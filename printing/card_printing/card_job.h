@@ -1,0 +1,64 @@
+#pragma once
+
+#include "printing/engine/print_engine.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QPainter;
+
+// Card sides and the card print job: a layout's front, back and print
+// mould drawn onto the printer, a preview bitmap, a PDF or a canvas the
+// caller prepared, with the magnetic-track text.
+namespace vantix::printing {
+
+// Which sides a job draws (CardSideSelection).
+enum CardSideSelection : int {
+    SidesFrontThenBack = 0,
+    SideFrontOnly = 1,
+    SideBackOnly = 2,
+    SidesPreviewFront = 3,
+    SidesPreviewBack = 4,
+    SideBackSamePage = 22,
+};
+
+inline constexpr double kPaperEdgeOffset = -999;
+
+// Draws one side (header first) onto the context's painter. False when an
+// object could not be drawn (context.failure names it); the rest of the
+// side is then left out.
+bool DrawCardSide(DrawContext &context, const QStringList &lines, int rotation, bool drawCards,
+                  double offsetXMm, double offsetYMm, bool imagesFirst = false);
+
+// The canvas the caller prepared for output kinds 5 (PDF page) and 25 (the
+// DataCard page): drawn at the given resolution.
+void SetCallerCanvas(QPainter *painter, double dpi);
+
+// Shows the cropped preview bitmap: (bitmap, offer Print, offer Next) ->
+// Print chosen. The default is the preview dialog.
+using PreviewShower = std::function<bool(QImage &, bool, bool)>;
+void SetPreviewShower(PreviewShower shower);
+
+// True when the job ran to its end (printed, saved, shown, or left out as
+// the Part says for a missing file); false when it failed or was cancelled.
+bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bool showNextButton,
+                  int sideSelection, bool subtractPhysicalOffsets, double scalePercent, double offsetXMm,
+                  double offsetYMm);
+bool PrintCardLayout(const QString &layoutFile, int outputKind, int orientation, bool subtractPhysicalOffsets,
+                     double scalePercent, double offsetXMm, double offsetYMm);
+
+// Draws the layout's front into the bitmap, fitted by its longer side.
+void RenderLayoutThumbnail(const QString &layoutFile, QImage &bitmap);
+
+// The loader of the cache: true when it read the file (the key changed or force).
+// A damaged file is reported by the loader, leaves the lines empty, is not
+// cached and sets *damaged.
+bool LoadCachedLayout(const QString &fileName, QStringList &lines, QString &cacheKey, bool force,
+                      bool clearStore, bool *damaged = nullptr);
+// Replaces the field table by the lines of a ".dat" table (name TAB value).
+bool LoadFieldTableFile(const QString &fileName);
+
+} // namespace vantix::printing

@@ -1,0 +1,354 @@
+#include "printing/card_printing/card_record_job.h"
+
+#include "database/cards/record_operations.h"
+#include "database/windows/status_window.h"
+#include "foundation/system/client_info.h"
+#include "foundation/language/language.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/text/property_string.h"
+#include "foundation/text/text_case.h"
+#include "foundation/system/trace_log.h"
+#include "layout/fields/field_table.h"
+#include "layout/images/graphic.h"
+#include "printing/card_printing/card_job.h"
+#include "printing/card_printing/card_print_definition.h"
+#include "printing/card_printing/card_record_fields.h"
+#include "printing/card_printing/chip_station.h"
+#include "printing/layouts/layout_queries.h"
+#include "printing/printers/pdf_output.h"
+#include "printing/engine/print_engine.h"
+#include "printing/printers/printer_info.h"
+#include "printing/printers/printer_selection.h"
+#include "printing/stripe_settings/stripe_settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace vantix::printing {
+
+namespace {
+
+void PumpMessages()
+{
+    QCoreApplication::processEvents();
+}
+
+void Pause(int milliseconds)
+{
+    PumpMessages();
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+    PumpMessages();
+}
+
+bool AskYes(const QString &text)
+{
+    return ShowMessageBox(text, MbIconQuestion, MbYesNo) == IdYes;
+}
+
+// The chip layout file named by the card layout's summary, in its folder
+// (with ".kvx" or ".xml" found as the layout queries find it); "" when the
+// settings encode nothing or the layout names none.
+QString ChipLayoutFor(const QString &layoutFile, const QString &chipSettings, const QString &summary)
+{
+    if (SameTextCI(GetPropValue(QStringLiteral("EncodeMethod"), chipSettings), QStringLiteral("None")))
+        return {};
+    const QString chip = GetPropValue(QStringLiteral("ChipData"), summary);
+    if (chip.isEmpty())
+        return {};
+    const QString found = FindChipLayoutFile(layoutFile);
+    return found.startsWith(QLatin1String("Error: ")) ? QFileInfo(layoutFile).dir().filePath(chip) : found;
+}
+
+void PublishChipId(const QString &chipSettings, const QString &uid)
+{
+    layout::SetFieldValue(QStringLiteral("MifareID"), uid);
+    const QString field = GetPropValue(QStringLiteral("MifareID"), chipSettings);
+    if (!field.isEmpty())
+        layout::SetFieldValue(field, uid);
+}
+
+// The printer of the definition made current; false when the user would
+// rather not print on another one, or the printer cannot be used here.
+bool ChoosePrinter(const QString &wanted)
+{
+    if (wanted.isEmpty())
+        return true;
+    if (IsHttpPrinter(wanted)) {
+        // No service takes cards over HTTP here: never print it on a
+        // printer the user did not choose.
+        ShowMessageBoxFlags(QStringLiteral("Skrivaren %1 skickar kort över HTTP, vilket inte går att använda. "
+                                           "Kortet skrivs inte ut.")
+                                .arg(wanted),
+                            MbIconError);
+        return false;
+    }
+    if (SameTextCI(GetCurrentPrinterName(), wanted))
+        return true;
+    SelectPrinterByName(wanted);
+    const QString current = GetCurrentPrinterName();
+    if (SameTextCI(current, wanted))
+        return true;
+    return AskYes(QStringLiteral("Kunde inte hitta skrivare %1. Vill du fortsätta att skriva ut kortet på skrivare %2?")
+                      .arg(wanted, current));
+}
+
+QString ProgramFolder()
+{
+    const QString &folder = CardPrintSettings().programFolder;
+    return folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
+}
+
+struct ChipRead
+{
+    bool fargo = false;
+    bool datacard = false;
+    QString uid;
+};
+
+// Step 8 and 9: the chip read (and written) before the card is drawn.
+bool ReadChip(ChipStation &station, const PrintDefinition &d, const QString &layoutFile, ChipRead &chip,
+              bool &magData, bool &printData)
+{
+    const QString &settings = d.chipSettings;
+    const int kind = station.GetMifareEncoderKind(settings);
+    if (!station.IsMifareEncodingActive(settings))
+        return true;
+    const bool encodes = !SameTextCI(GetPropValue(QStringLiteral("EncodeMethod"), settings), QStringLiteral("None"));
+    if (kind == MifareEncoderPcsc) {
+        const QString summary = GetLayoutFileEncodeSummary(layoutFile);
+        magData = GetPropValue(QStringLiteral("MagData"), summary) == QLatin1String("1");
+        printData = GetPropValue(QStringLiteral("PrintData"), summary) == QLatin1String("1");
+        const QString chipLayout = ChipLayoutFor(layoutFile, settings, summary);
+        QString uid;
+        if (!station.ReadAndEncodeDatacardChip(uid, d.printer, settings, chipLayout, magData, printData)) {
+            if (!uid.isEmpty())
+                ShowMessageBoxCaption(QString(uid).replace(QLatin1Char('\t'), QStringLiteral("\r\n")),
+                                      QStringLiteral("Error"), MbIconError, MbOk);
+            station.AbortDatacardJob();
+            return false;
+        }
+        PublishChipId(settings, uid);
+        if (!station.ContinueDatacardJob(!magData && !printData)) {
+            ShowMessageBoxCaption(station.DataCardLastStep(), QStringLiteral("Error"), MbIconError, MbOk);
+            station.AbortDatacardJob();
+            return false;
+        }
+        chip.datacard = true;
+        chip.uid = uid;
+        return true;
+    }
+    if (kind == MifareEncoderFargo || kind == MifareEncoderFargoPcsc) {
+        const QString chipLayout =
+            encodes ? ChipLayoutFor(layoutFile, settings, GetLayoutFileEncodeSummary(layoutFile)) : QString();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            PumpMessages();
+            QString text;
+            if (station.GetFargoMifareID(text, d.printer, settings, chipLayout)) {
+                WriteLogIfEnabled(QStringLiteral("Läs Mifare OK - ") + text, true);
+                PublishChipId(settings, text);
+                chip.fargo = true;
+                chip.uid = text;
+                return true;
+            }
+            WriteLogIfEnabled(QStringLiteral("Läs Mifare Fel - ") + text, true);
+        }
+        return false;
+    }
+    return true;
+}
+
+// Step 10: the card drawn, on the DataCard job's page or through the job.
+bool DrawCard(ChipStation *station, const ChipRead &chip, const PrintDefinition &d, const QString &layoutFile,
+              int outputKind, int sides)
+{
+    PrintEngine &engine = Engine();
+    if (chip.datacard && station) {
+        QPainter *painter = station->DataCardPainter();
+        if (!painter) {
+            station->AbortDatacardJob();
+            return false;
+        }
+        SetCallerCanvas(painter, station->DataCardResolution());
+        engine.datacardPageCallback = [station](int) { station->DataCard_NextPage(); };
+        engine.imagesFirst = d.imagesFirst;
+        const bool drawn =
+            PrintCardLayout(layoutFile, OutputDatacardPage, d.orientation, true, 100, d.offsetX, d.offsetY);
+        engine.imagesFirst = false;
+        if (!drawn) {
+            station->AbortDatacardJob();
+            return false;
+        }
+        station->FinishDatacardJob(QString());
+        PumpMessages();
+        return true;
+    }
+    engine.imagesFirst = d.imagesFirst;
+    const bool drawn =
+        PrintCardJob(layoutFile, outputKind, d.orientation, false, sides, true, 100, d.offsetX, d.offsetY);
+    engine.imagesFirst = false;
+    return drawn;
+}
+
+void ReportNotRecorded(const PrintWriteBack &w)
+{
+    QString what;
+    if (w.chipIdFailed)
+        what = QStringLiteral("MifareID");
+    if (w.printedDateFailed)
+        what += (what.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("utskriftsdatum");
+    if (!what.isEmpty()) {
+        ShowMessageBoxFlags(QStringLiteral("Kortet är utskrivet, men %1 kunde inte sparas i posten.\r\n\r\n%2")
+                                .arg(what, GetItem(1, w.error)),
+                            MbIconError);
+    }
+    if (w.statusFailed)
+        ShowInfo(QStringLiteral("Fel: kunde inte ändra kortstatus."));
+}
+
+// One pass: the button's card (copy false) or its copy printer's.
+CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &record, bool copy,
+                        const QImage &signature, const QImage &photo)
+{
+    CardPrintResult result;
+    PumpMessages();
+    const PrintDefinition d = ReadPrintDefinition(PrintButtonLists(), buttonIndex, copy);
+    const QString prefixList = BuildMagPrefixList(d.stripeSettings);
+    const bool printing = printMode == PrintModePrint;
+
+    QString name = d.layout;
+    if (name.isEmpty())
+        name = database::GetFieldText(QStringLiteral("layout"), record);
+    name = BareLayoutName(name);
+    const QString layoutFile = FindCardLayoutFile(name, LayoutDirectory(), ClientInfo);
+    if (layoutFile.isEmpty()) {
+        ShowInfo(QStringLiteral("Hittar inte layout ") + name);
+        return result;
+    }
+
+    if (printing && CardPrintSettings().checkIfReady) {
+        const int code = CheckLayoutImages(layoutFile, !photo.isNull() && photo.width() > 0,
+                                           !signature.isNull() && signature.width() > 0);
+        if (code == LayoutUnreadable) {
+            ShowMessageBoxFlags(LayoutCheckText(code, name), MbIconError);
+            return result;
+        }
+        if (LayoutCheckAsks(code) && !AskYes(LayoutCheckText(code, name)))
+            return result;
+    }
+    if (printing && !ChoosePrinter(d.printer))
+        return result;
+
+    if (d.offsetY == 998) {
+        ShowPrinterTest();
+        return result;
+    }
+    if (d.offsetY == 9982) {
+        WritePrinterCapsFile(QDir(ProgramFolder()).filePath(QStringLiteral("printercaps.txt")));
+        return result;
+    }
+
+    PrintEngine &engine = Engine();
+    FillFieldTable(record);
+    engine.photo = photo.isNull() ? QImage() : layout::ToBitmap24(photo);
+    engine.signature = signature.isNull() ? QImage() : layout::ToBitmap24(signature);
+    const int outputKind = printing ? OutputPrinter : OutputPreview;
+    const int sides = printing ? SidesFrontThenBack
+                               : (printMode == PrintModePreviewBack ? SidesPreviewBack : SidesPreviewFront);
+    engine.prefixList = SplitItems(prefixList);
+
+    ChipStation *station = nullptr;
+    ChipRead chip;
+    bool magData = false;
+    bool printData = false;
+    if (printing) {
+        if (!ChipStationForJob(d.chipSettings, station)) {
+            FreePhotoImages();
+            return result;
+        }
+        if (station && !ReadChip(*station, d, layoutFile, chip, magData, printData)) {
+            FreePhotoImages();
+            return result;
+        }
+    }
+
+    if (chip.fargo) {
+        // The card waits in the printer: say so while it is drawn.
+        database::CloseStatusWindow();
+        database::ShowStatusWindow(TranslateText(QStringLiteral("Fargo Mifare"), QStringLiteral("Fargo Mifare")),
+                                   TranslateText(QStringLiteral("Printing card, wait..."),
+                                                 QStringLiteral("Skriver kort, vänta...")),
+                                   {}, {});
+    }
+    const bool drawn = DrawCard(station, chip, d, layoutFile, outputKind, sides);
+    if (chip.fargo)
+        database::CloseStatusWindow();
+    if (!drawn) {
+        FreePhotoImages();
+        return result;
+    }
+    result.printed = true;
+    if (printing && CurrentPrinterIsPdf())
+        result.pdfFile = GetPropValue(QStringLiteral("Filename"), PdfSettings());
+
+    if (printing) {
+        const QString chipField = chip.uid.isEmpty() ? QString()
+                                                     : GetPropValue(QStringLiteral("MifareID"), d.chipSettings);
+        const PrintWriteBack written = WriteBackPrint(record, chipField, chip.uid, d.changeStatus && !copy);
+        result.notRecorded = written.failed();
+        ReportNotRecorded(written);
+    }
+    FreePhotoImages();
+
+    if (chip.fargo) {
+        const QString pause = GetPropValue(QStringLiteral("Pause"), d.chipSettings);
+        if (!pause.isEmpty()) {
+            WriteLogIfEnabled(QStringLiteral("Pause: ") + pause, true);
+            bool ok = false;
+            const int ms = pause.toInt(&ok);
+            if (ok && ms > 0)
+                Pause(ms);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+CardPrintOptions &CardPrintSettings()
+{
+    static CardPrintOptions options;
+    return options;
+}
+
+CardPrintResult RunCardPrintJob(int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
+                                const QImage &signature, const QImage &photo)
+{
+    if (copyMode == CopyModeCopyOnly)
+        return RunPass(printMode, buttonIndex, record, true, signature, photo);
+    CardPrintResult result = RunPass(printMode, buttonIndex, record, false, signature, photo);
+    if (!result.printed || copyMode != CopyModeCardThenCopy ||
+        GetItem(buttonIndex, PrintButtonLists().PrintButtonCopyPrinters).isEmpty())
+        return result;
+    // The copy's outcome is its own: the card above is printed and recorded
+    // whatever happens to it.
+    const CardPrintResult copyResult = RunPass(printMode, buttonIndex, record, true, signature, photo);
+    result.notRecorded = result.notRecorded || copyResult.notRecorded;
+    if (!copyResult.printed) {
+        result.copyFailed = true;
+        ShowMessageBoxFlags(QStringLiteral("Kopian av kortet skrevs inte ut."), MbIconWarning);
+    }
+    return result;
+}
+
+bool PrintCardRecord(int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
+                     const QImage &signature, const QImage &photo)
+{
+    return RunCardPrintJob(printMode, buttonIndex, record, copyMode, signature, photo).printed;
+}
+
+} // namespace vantix::printing

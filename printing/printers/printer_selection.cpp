@@ -1,0 +1,123 @@
+#include "printing/printers/printer_selection.h"
+
+#include "foundation/text/text_case.h"
+#include "foundation/text/property_string.h"
+#include "printing/printers/pdf_output.h"
+#include "printing/engine/print_engine.h"
+
+#include <QPrinterInfo>
+
+namespace vantix::printing {
+
+bool IsPdfPrinterName(const QString &name)
+{
+    return name.compare(QLatin1String(kPdfPrinterName), Qt::CaseInsensitive) == 0;
+}
+
+QStringList InstalledPrinterNames()
+{
+    QStringList names = QPrinterInfo::availablePrinterNames();
+    bool queueNamedPdf = false;
+    for (const QString &name : names)
+        queueNamedPdf = queueNamedPdf || IsPdfPrinterName(name);
+    if (!queueNamedPdf)
+        names << QLatin1String(kPdfPrinterName);
+    return names;
+}
+
+QString SelectedPrinterName()
+{
+    return Engine().selectedPrinterName;
+}
+
+bool SelectPrinterByName(const QString &name)
+{
+    PrintEngine &engine = Engine();
+    engine.selectedPrinterName = name;
+    if (name.isEmpty()) {
+        engine.printerIndex = -1;
+        return true;
+    }
+    const QStringList names = InstalledPrinterNames();
+    for (int i = 0; i < names.size(); ++i) {
+        if (names[i].toLower() == name.toLower()) {
+            engine.selectedPrinterName = names[i];
+            engine.printerIndex = i;
+            RefreshPrinterDeviceMode();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString GetCurrentPrinterName()
+{
+    const int index = Engine().printerIndex;
+    const QStringList names = InstalledPrinterNames();
+    if (index < 0) {
+        const QString system = QPrinterInfo::defaultPrinterName();
+        return system.isEmpty() ? names.value(0) : system;
+    }
+    return index < names.size() ? names[index] : QString();
+}
+
+bool CurrentPrinterIsPdf()
+{
+    const QString name = GetCurrentPrinterName();
+    return IsPdfPrinterName(name) && QPrinterInfo::printerInfo(name).isNull();
+}
+
+void RefreshPrinterDeviceMode() {}
+
+void FillPrinterNames(QStringList &names)
+{
+    names = InstalledPrinterNames();
+}
+
+QString GetPrinterManufacturer(const QString &name)
+{
+    QString queue = name;
+    if (queue.startsWith(QLatin1String("\\\\")))
+        queue = queue.mid(2);
+    const QPrinterInfo info = QPrinterInfo::printerInfo(queue);
+    return info.isNull() ? QString() : info.makeAndModel();
+}
+
+void ListNetworkPrinters()
+{
+    Engine().networkPrinterList.clear();
+}
+
+bool IsNetworkPrinter(const QString &name)
+{
+    if (name.startsWith(QLatin1String("\\\\")))
+        return true;
+    const QStringList entries = Engine().networkPrinterList.split('\t', Qt::SkipEmptyParts);
+    for (const QString &entry : entries)
+        if (name.startsWith(entry, Qt::CaseInsensitive))
+            return true;
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    return !info.isNull() && info.isRemote();
+}
+
+std::unique_ptr<QPrinter> CreateCurrentPrinter()
+{
+    const QString name = GetCurrentPrinterName();
+    if (name.isEmpty())
+        return nullptr;
+    if (CurrentPrinterIsPdf()) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(GetPropValue(QStringLiteral("Filename"), PdfSettings()));
+        return printer;
+    }
+    const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    printer->setPrinterName(name);
+    // The queue's own default medium (a card), not the locale's paper.
+    if (info.defaultPageSize().isValid())
+        printer->setPageSize(info.defaultPageSize());
+    return printer;
+}
+
+} // namespace vantix::printing

@@ -1,0 +1,268 @@
+#include "app/card_editor/card_editor_dialog.h"
+#include "app/card_editor/card_editor_rights.h"
+#include "app/card_editor/card_input_rules.h"
+#include "app/users/login_state.h"
+#include "app/settings/main_settings.h"
+#include "app/rights/rights.h"
+#include "database/cards/card_numbers.h"
+#include "database/images/person_images.h"
+#include "database/cards/record_operations.h"
+#include "layout/elements/element_controls.h"
+#include "layout/images/graphic.h"
+#include "tests/database/card_db_fixture.h"
+#include "tests/database/modal_runner.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolButton>
+
+using namespace vantix;
+using namespace vantix::app;
+
+namespace {
+
+TEST(CardEditorInputs, TypeAheadOnlyForPlainTextOfNewCardsAndNotAfterDeleting)
+{
+    struct Case
+    {
+        bool autoComplete;
+        CardEditMode mode;
+        bool afterDelete;
+        int inputType;
+        bool completes;
+    };
+    const Case cases[] = {
+        {true, CardEditMode::New, false, 0, true},   {false, CardEditMode::New, false, 0, false},
+        {true, CardEditMode::Copy, false, 0, false}, {true, CardEditMode::Edit, false, 0, false},
+        {true, CardEditMode::New, true, 0, false},   {true, CardEditMode::New, false, 2, false},
+        {true, CardEditMode::New, false, 3, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ShouldTypeAhead(c.autoComplete, c.mode, c.afterDelete, c.inputType), c.completes)
+            << int(c.mode) << " " << c.afterDelete << " " << c.inputType;
+    EXPECT_EQ(CompleteTypedText("an", "Anders"), "anders");
+}
+
+TEST(CardEditorInputs, PermitFieldsFollowTheShownLayoutOnlyWhenAsked)
+{
+    const QStringList all{"Field1", "Field2", "Field3"};
+    EXPECT_EQ(EditorPermitFields(all, true, ""), all) << "no layout shown";
+    EXPECT_EQ(EditorPermitFields(all, true, "ClientName\t"), QStringList()) << "a layout without permit fields";
+    EXPECT_EQ(EditorPermitFields(all, true, "field3\tField1\t"), QStringList({"Field1", "Field3"}));
+    EXPECT_EQ(EditorPermitFields(all, false, "Field3\t"), all);
+    EXPECT_EQ(PermitCellWidth(424, 4), 97);
+    EXPECT_EQ(PermitCellWidth(424, 1), 400);
+    EXPECT_EQ(ClientCellWidth(408, 2), 198);
+}
+
+class CardEditorTest : public test::CardDbTest
+{
+protected:
+    CardEditorContext context()
+    {
+        CardEditorContext ctx;
+        ctx.cards = &card;
+        ctx.settings = &settings;
+        ctx.hasRight = [](const QString &) { return true; };
+        return ctx;
+    }
+    QString dataText(qint64 cardId, const QString &column)
+    {
+        QSqlQuery q(c->database());
+        q.prepare(QStringLiteral("SELECT \"%1\" FROM \"Data\" WHERE \"CardID\" = ?").arg(column));
+        q.addBindValue(cardId);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    }
+    static TdlgEditCard *editor(QDialog *d) { return static_cast<TdlgEditCard *>(d); }
+    MainSettings settings;
+};
+
+TEST_P(CardEditorTest, ANewCardTypedAndConfirmedIsSavedWithTheCounterNumber)
+{
+    const QString number = database::NextCardNumber(*c, false);
+    QString shown;
+    test::OnNextModal([&shown](QDialog *d) {
+        TdlgEditCard *e = editor(d);
+        shown = e->edCardNumber->text();
+        EXPECT_TRUE(e->SetFieldInputText("Field1", "Anna"));
+        e->mAntKort->setPlainText("Första kortet");
+        e->btOK->click();
+    });
+    ASSERT_TRUE(EditCardRecord(CardEditMode::New, nullptr, false, context()));
+    EXPECT_EQ(shown, number);
+    const qint64 id = test::CountRows(*c, "SELECT 1 FROM \"Data\"") == 1 ? maxCardId() : -1;
+    ASSERT_GE(id, 1);
+    EXPECT_EQ(dataText(id, "Field1"), "Anna");
+    EXPECT_EQ(dataText(id, "CardNumber"), number);
+    // No layout is shown here, so "ready for production" is saved as not ready.
+    EXPECT_EQ(dataText(id, "Status"), "0");
+    EXPECT_NE(database::NextCardNumber(*c, false), number);
+    EXPECT_GE(settings.workstation.editCard.width, 100) << "the geometry is kept";
+}
+
+TEST_P(CardEditorTest, ARefusedSaveKeepsTheDialogOpenWithEverythingTyped)
+{
+    settings.project.cardNumbers.counterDisabled = true;
+    bool stillOpen = false;
+    QString keptField;
+    test::OnNextModal([&](QDialog *d) {
+        TdlgEditCard *e = editor(d);
+        EXPECT_FALSE(e->edCardNumber->isReadOnly()) << "a typed card number";
+        e->SetFieldInputText("Field1", "Bertil");
+        e->edCardNumber->setText("12a");
+        e->btOK->click();
+        stillOpen = e->isVisible() && !e->saved();
+        keptField = e->GetFieldInputText("Field1");
+        e->edCardNumber->setText("123");
+        e->btOK->click();
+    });
+    ASSERT_TRUE(EditCardRecord(CardEditMode::New, nullptr, false, context()));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(keptField, "Bertil");
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_EQ(messages.shown().front().text, "Kortnummer är inte numeriskt.");
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"CardNumber\" = '123'"), 1);
+}
+
+TEST_P(CardEditorTest, AConflictIsShownAndTheUserChoosesToOverwrite)
+{
+    const qint64 id = addCard({{"PersonID", 3}, {"Status", 1}, {"Field1", "Anna"}, {"Field2", "Berg"}});
+    database::RowBuffer row(*c);
+    ASSERT_TRUE(row.open(id));
+    const auto other = db.open();
+    std::vector<QString> asked;
+    test::OnNextModal([&](QDialog *d) {
+        TdlgEditCard *e = editor(d);
+        EXPECT_EQ(e->GetFieldInputText("Field1"), "Anna");
+        e->SetFieldInputText("Field2", "Lind");
+        test::Exec(*other, "UPDATE \"Data\" SET \"Field1\" = 'Annika' WHERE \"CardID\" = ?", {id});
+        int answer = IdCancel;
+        e->askConflict = [&](const QString &text) {
+            asked.push_back(text);
+            return answer;
+        };
+        e->btOK->click();
+        EXPECT_TRUE(e->isVisible()) << "Cancel keeps editing";
+        EXPECT_EQ(e->GetFieldInputText("Field2"), "Lind");
+        answer = IdYes;
+        e->btOK->click();
+    });
+    ASSERT_TRUE(EditCardRecord(CardEditMode::Edit, &row, false, context()));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(dataText(id, "Field1"), "Annika");
+    EXPECT_EQ(dataText(id, "Field2"), "Lind");
+    EXPECT_TRUE(EditorReloadedList());
+    EXPECT_EQ(CardToSelect(), id);
+}
+
+TEST_P(CardEditorTest, APhotoChangedMeanwhileIsAConflictAndReloadingShowsTheStoredOne)
+{
+    const qint64 id = addCard({{"PersonID", 4}, {"Status", 1}, {"Field1", "Anna"}});
+    QImage theirs(60, 80, QImage::Format_RGB32);
+    theirs.fill(Qt::blue);
+    QImage mine(60, 80, QImage::Format_RGB32);
+    mine.fill(Qt::red);
+    database::RowBuffer row(*c);
+    ASSERT_TRUE(row.open(id));
+    const auto other = db.open();
+    int asked = 0;
+    bool reloadedTheirs = false;
+    bool changedAfterReload = true;
+    test::OnNextModal([&](QDialog *d) {
+        TdlgEditCard *e = editor(d);
+        e->imFoto->setPicture(layout::Graphic::FromBitmap(mine));
+        PhotoChanged() = true;
+        ASSERT_TRUE(database::SavePersonImages(*other, 4, &theirs, nullptr));
+        e->askConflict = [&](const QString &) {
+            ++asked;
+            return IdNo;
+        };
+        e->btOK->click();
+        const QImage shown = e->imFoto->picture().image();
+        reloadedTheirs = !shown.isNull() && qBlue(shown.pixel(30, 40)) > 150 && qRed(shown.pixel(30, 40)) < 100;
+        changedAfterReload = PhotoChanged();
+        e->btOK->click();
+    });
+    ASSERT_TRUE(EditCardRecord(CardEditMode::Edit, &row, false, context()));
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(reloadedTheirs) << "the reload shows the photo as it is stored now";
+    EXPECT_FALSE(changedAfterReload);
+    QImage stored;
+    ASSERT_TRUE(database::LoadPersonImages(*c, 4, &stored, nullptr));
+    EXPECT_GT(qBlue(stored.pixel(30, 40)), 150) << "the other workstation's photo stays";
+}
+
+TEST_P(CardEditorTest, ReorderingTheInputsKeepsTextEnabledStateAndModifiedMark)
+{
+    database::RowBuffer row(*c);
+    ASSERT_TRUE(row.openEmpty());
+    TdlgEditCard dialog(CardEditMode::New, row, context());
+    dialog.OpenRecord({});
+    dialog.show();
+    auto *field1 = qobject_cast<QLineEdit *>(dialog.FindFieldInput("Field1"));
+    auto *field2 = qobject_cast<QLineEdit *>(dialog.FindFieldInput("Field2"));
+    ASSERT_TRUE(field1 && field2);
+    field1->setText("Anna");
+    field1->setModified(true);
+    field2->setEnabled(false);
+    card.fields().inputFieldOrder = "Field2\tField1\t";
+    card.fields().clearCaches();
+    dialog.ArrangePermitInputs(true);
+    field1 = qobject_cast<QLineEdit *>(dialog.FindFieldInput("Field1"));
+    field2 = qobject_cast<QLineEdit *>(dialog.FindFieldInput("Field2"));
+    ASSERT_TRUE(field1 && field2);
+    EXPECT_EQ(field1->text(), "Anna");
+    EXPECT_TRUE(field1->isModified());
+    EXPECT_FALSE(field2->isEnabled());
+    EXPECT_LT(field2->y() * 10000 + field2->x(), field1->y() * 10000 + field1->x()) << "Field2 now comes first";
+}
+
+TEST_P(CardEditorTest, CancelStoresNothing)
+{
+    const qint64 id = addCard({{"PersonID", 3}, {"Status", 1}, {"Field1", "Anna"}});
+    database::RowBuffer row(*c);
+    ASSERT_TRUE(row.open(id));
+    test::OnNextModal([](QDialog *d) {
+        editor(d)->SetFieldInputText("Field1", "Annika");
+        editor(d)->btCancel->click();
+    });
+    EXPECT_FALSE(EditCardRecord(CardEditMode::Edit, &row, false, context()));
+    EXPECT_EQ(dataText(id, "Field1"), "Anna");
+}
+
+TEST_P(CardEditorTest, TheEditorsCommandsFollowTheUsersType)
+{
+    SetRightsTable("Typ A\tTyp B\t", {"Nytt, ändra kort\t1\t0", "Datafält\t0\t1", "Foto & signatur\t1\t0"});
+    struct Case
+    {
+        int type;
+        bool capture;
+        bool fieldLayout;
+        bool captureSettings;
+    };
+    const Case cases[] = {{0, true, true, true}, {1, true, false, true}, {2, false, true, false}};
+    for (const Case &k : cases) {
+        CurrentLogin().userType = k.type;
+        CardEditorContext ctx = context();
+        ctx.hasRight = nullptr; // the logged-in user's rights
+        database::RowBuffer row(*c);
+        row.openEmpty();
+        TdlgEditCard dialog(CardEditMode::New, row, ctx);
+        EXPECT_EQ(dialog.btCapture->isEnabled(), k.capture) << k.type;
+        EXPECT_EQ(dialog.miFieldLayout->isEnabled(), k.fieldLayout) << k.type;
+        EXPECT_EQ(dialog.miClientFieldLayout->isEnabled(), k.fieldLayout) << k.type;
+        EXPECT_EQ(dialog.miCaptureSettings->isEnabled(), k.captureSettings) << k.type;
+        EXPECT_FALSE(dialog.btAdjustImage->isEnabled()) << "nothing to adjust without a photo";
+    }
+    ResetLoginState();
+    ResetRightsState();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, CardEditorTest, testing::Values(test::Engine::Sqlite), test::EngineName);
+
+} // namespace

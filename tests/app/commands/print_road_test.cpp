@@ -1,0 +1,249 @@
+#include "app/users/login_state.h"
+#include "app/main_window/main_window.h"
+#include "app/start/plugin_discovery.h"
+#include "app/rights/rights.h"
+#include "capture/device_plugins/capture_plugins.h"
+#include "capture/settings/capture_settings.h"
+#include "database/images/image_export.h"
+#include "database/cards/record_operations.h"
+#include "devices/device_wait.h"
+#include "devices/printer_chip/fargo_station.h"
+#include "devices/printer_chip/printer_chip_station.h"
+#include "exchange/event_export/event_export_layouts.h"
+#include "exchange/event_export/event_export_rules.h"
+#include "foundation/system/client_info.h"
+#include "foundation/system/ini_file.h"
+#include "foundation/language/language.h"
+#include "foundation/messages/message_sink.h"
+#include "foundation/progress/status_dialog.h"
+#include "layout/fields/field_table.h"
+#include "layout/files/plain_layout_file.h"
+#include "printing/card_printing/card_print_definition.h"
+#include "printing/card_printing/chip_station.h"
+#include "printing/layouts/layout_queries.h"
+#include "printing/card_view/layout_view.h"
+#include "printing/print_buttons/print_buttons.h"
+#include "printing/printers/printer_selection.h"
+#include "demo/demo_project.h"
+#include "devices/chip_layout/mifare_layout.h"
+#include "tests/common/program_folder_guard.h"
+#include "tests/common/temp_dir.h"
+#include "tests/database/test_databases.h"
+#include "tests/devices/chip_station_fakes.h"
+#include "tests/devices/pcsc_rig_fixture.h"
+#include "tests/printing/card_fixture.h"
+#include "tests/printing/private_cups.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+// The whole road of one card: the operator's print button on the main
+// window, the program's own chip station driving a scripted Fargo printer
+// whose reader is the rig's (the chip written through the real pcscd), the
+// card printed to a private CUPS queue whose device is a PDF file, the
+// record written back and the print event exported.
+namespace vantix::app {
+namespace {
+
+using devices::testing::FakeFargoStation;
+using devices::testing::PrinterReaderClock;
+using devices::testing::SteppingClock;
+
+const QChar kRoadFF = printing::kItemTabMarker;
+
+// Everything the program keeps for its run, back to a fresh start.
+void ResetPrintRoadState()
+{
+    ResetIniState();
+    ResetLoginState();
+    ResetRightsState();
+    ResetLanguageState();
+    ClientInfo = TClientInfo();
+    capture::CurrentCaptureSettings() = capture::CaptureSettings();
+    capture::CapturePlugins() = capture::CapturePluginState();
+    FargoMifarePlugin() = FargoMifarePluginState();
+    devices::FargoPluginFolder.clear();
+    printing::PrintButtonLists() = printing::PrintButtonListSet();
+    printing::DisplayedLayoutState() = printing::LayoutViewState();
+    printing::LayoutDirectory().clear();
+    printing::DisplayedLayout().clear();
+    database::ImageExport = database::ImageExportSettings();
+    database::PhotoLayoutNames().clear();
+    exchange::ResetEventExportLayouts();
+}
+
+// A printer whose reject bin takes the card away before the next one is
+// fed, as a real one does: pcscd has seen it go when the next try starts.
+class PacedFargoStation : public FakeFargoStation
+{
+public:
+    bool MifareMoveCard(int target) override
+    {
+        const bool moved = FakeFargoStation::MifareMoveCard(target);
+        if (moved && target == devices::FargoRejectBin && rig)
+            rig->waitForCard(false);
+        return moved;
+    }
+};
+
+class PrintRoad : public testing::Test
+{
+protected:
+    PrintRoad() { ResetPrintRoadState(); }
+    // One scheduler for the process, started before anything asks for a
+    // printer: libcups keeps the first server it sees.
+    static void SetUpTestSuite()
+    {
+        cups() = std::make_unique<printing::testing::PrivateCups>();
+        cupsProblem() = cups()->start();
+    }
+    static void TearDownTestSuite() { cups().reset(); }
+    static std::unique_ptr<printing::testing::PrivateCups> &cups()
+    {
+        static std::unique_ptr<printing::testing::PrivateCups> scheduler;
+        return scheduler;
+    }
+    static QString &cupsProblem()
+    {
+        static QString problem;
+        return problem;
+    }
+    ~PrintRoad() override
+    {
+        window.reset();
+        devices::CloseMifareLayout();
+        CloseStatus();
+        devices::testing::ReleaseReaderLayer();
+        layout::ClearFieldTable();
+        ResetPrintRoadState();
+    }
+
+    void SetUp() override
+    {
+        VANTIX_REQUIRE_PCSC_RIG(rig);
+        station.rig = &rig;
+        if (!cupsProblem().isEmpty())
+            GTEST_SKIP() << cupsProblem().toStdString();
+        // A queue of its own for each test: the scheduler serves them all.
+        static int queues = 0;
+        queue = QStringLiteral("CardQueue%1").arg(++queues);
+        if (const QString why = cups()->addQueue(queue, output()); !why.isEmpty())
+            GTEST_SKIP() << "lpadmin could not create the queue: " << why.toStdString();
+
+        QString error;
+        ASSERT_TRUE(demo::CreateDemoProgramFolder(dir.path(), &error)) << error.toStdString();
+        dir.write("sys/Events.eex",
+                  "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\r\nE={Event}\r\nC={CardID}\r\n");
+        window = std::make_unique<MainWindow>();
+        ASSERT_TRUE(window->start()) << messages.lastText().toStdString();
+        ASSERT_GT(window->ui.DBGrid1->model()->rowCount(), 0);
+
+        // The card layout names its chip layout and carries track 2; the
+        // chip layout writes the card number into block 4.
+        const QString layouts = printing::LayoutDirectory();
+        layout::WritePlainLayoutFile(
+            QDir(layouts).filePath("Road.kvb"),
+            {"typcsz\twid86\thei54\tcheChip1\tmt2!!special:kd\"CardNumber\"!\t",
+             "typdtx\ttop5\tlft5\twid70\thei10\tdatField1[DB]\tfnmDejaVu Sans\tfsz8\t"});
+        devices::testing::WriteChipLayout(dir, QDir(dir.path()).relativeFilePath(QDir(layouts).filePath("Chip1.xml")),
+                                          "CardNumber");
+
+        printing::PrintButtonListSet &lists = printing::PrintButtonLists();
+        lists = printing::PrintButtonListSet();
+        lists.PrintButtonNames = "Kort\t";
+        lists.PrintButtonPrinters = queue + "\t";
+        lists.PrintButtonFixedLayouts = "Road\t";
+        lists.PrintButtonChangeStatus = "1\t";
+        lists.PrintButtonMifare = QString("Active=1%1Type=Fargo PCSC%1Driver=%2%1Hopper=1%1EncodeMethod=NoPreview%1"
+                                          "MifareID=Field5%1\t")
+                                      .arg(kRoadFF, rig.readerName());
+        lists.PrintButtonMagEncode = QString("Type=Custom%1Start2=;S%1Stop=?E%1\t").arg(kRoadFF);
+        window->RebuildPrintButtons();
+        window->settings().project.common.CheckIfReady = false;
+
+        cardId = window->GetSelectedCardDataSet().value("CardID").toLongLong();
+        ASSERT_GT(cardId, 0);
+        test::Exec(*window->cards().connection(),
+                   "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL, \"Field5\" = NULL, "
+                   "\"CardNumber\" = 'RD4711', \"Field1\" = 'Road Runner' WHERE \"CardID\" = ?",
+                   {cardId});
+    }
+    void TearDown() override { printing::SelectPrinterByName(""); }
+
+    QString output() const { return cups()->outputPath(queue + ".pdf"); }
+    // Every job the queue was ever given, one line each.
+    QString jobs() const { return printing::testing::RunTool("lpstat", {"-W", "all", "-o", queue}); }
+    QVariant column(const QString &name) const
+    {
+        QSqlQuery q(window->cards().connection()->database());
+        q.prepare(QStringLiteral("SELECT \"%1\" FROM \"Data\" WHERE \"CardID\" = ?").arg(name));
+        q.addBindValue(cardId);
+        return q.exec() && q.next() ? q.value(0) : QVariant("<none>");
+    }
+    QString events() const { return QString::fromLatin1(dir.read("out/ev.txt")); }
+
+    devices::testing::PcscRig rig;
+    PacedFargoStation station;
+    const devices::ScopedFargoStation installed{station};
+    // The station's one-second waits run out at once.
+    const devices::ScopedWaitClock clock{PrinterReaderClock{SteppingClock{250}}};
+    QString queue;
+    test::TempDir dir;
+    test::ProgramFolderGuard folder{dir.path()};
+    ScriptedMessages messages;
+    std::unique_ptr<MainWindow> window;
+    qint64 cardId = -1;
+};
+
+TEST_F(PrintRoad, TheButtonPrintsTheCardWithItsChipAndTrackRecordsItAndExportsTheEvent)
+{
+    ASSERT_NE(dynamic_cast<devices::PrinterChipStation *>(printing::InstalledChipStation()), nullptr)
+        << "the program's own chip station";
+    window->ui.btPrint->click();
+
+    EXPECT_EQ(station.moves(), QStringList{"MifareMoveCard(5)"}) << messages.lastText().toStdString();
+    EXPECT_EQ(rig.card().block(4), QByteArray("RD4711") + QByteArray(10, '\0')) << "the chip holds the card number";
+    ASSERT_TRUE(printing::testing::PrivateCups::waitForPdf(output())) << cups()->readLog().toStdString();
+    EXPECT_EQ(jobs().count(queue + "-"), 1) << "one job: " << jobs().toStdString();
+    const QString text = printing::testing::RunTool("pdftotext", {output(), "-"});
+    EXPECT_TRUE(text.contains("Road Runner")) << text.toStdString();
+    EXPECT_TRUE(text.contains(";SRD4711?E")) << "track 2 between the button's sentinels: " << text.toStdString();
+    EXPECT_EQ(column("Status").toInt(), 1);
+    EXPECT_EQ(column("Printed").toDateTime().date(), QDate::currentDate());
+    EXPECT_EQ(column("Field5").toString(), "C3B2A104") << "the chip's number read at the station";
+    EXPECT_EQ(events(), exchange::EventExportCode(6, {}) + QStringLiteral(";%1\r\n").arg(cardId));
+    EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+    EXPECT_TRUE(window->ui.btPrint->isEnabled());
+}
+
+TEST_F(PrintRoad, ACardThatRefusesTheChipKeyIsRejectedUnprintedAndRaisesNoEvent)
+{
+    // A key neither the chip layout nor the built-in key list knows.
+    const QByteArray otherKey = QByteArray::fromHex("112233445566");
+    rig.card().setSectorKeys(1, otherKey, QByteArray::fromHex("FF078069"), otherKey);
+    window->ui.btPrint->click();
+
+    EXPECT_EQ(station.moves().count("MifareMoveCard(5)"), 3) << "three tries";
+    EXPECT_EQ(station.moves().count("MifareMoveCard(1)"), 3) << "each card to the reject bin";
+    EXPECT_EQ(rig.card().block(4), QByteArray(16, '\0'));
+    const auto told = std::count_if(messages.shown().cbegin(), messages.shown().cend(),
+                                    [](const MessageRequest &m) { return m.text == "Chipet kunde inte kodas."; });
+    EXPECT_EQ(told, 3) << messages.lastText().toStdString();
+    EXPECT_EQ(rig.card().commands().filter("FFCA").size(), 3) << "each card's number read";
+    EXPECT_EQ(jobs(), "") << "nothing reached the queue";
+    EXPECT_FALSE(QFileInfo::exists(output()));
+    EXPECT_EQ(column("Status").toInt(), 2);
+    EXPECT_TRUE(column("Printed").isNull());
+    EXPECT_TRUE(column("Field5").isNull());
+    EXPECT_EQ(events(), "");
+    EXPECT_TRUE(window->ui.btPrint->isEnabled());
+}
+
+} // namespace
+} // namespace vantix::app

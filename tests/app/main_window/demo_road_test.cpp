@@ -1,0 +1,408 @@
+// The demo as a new user meets it: the main window on the demo installation
+// at a normal size, its list, search, editor, print button, layouts, report
+// and delete, each judged by what the window, the database and the written
+// files show.
+#include "app/card_editor/card_editor_dialog.h"
+#include "editor/window/editor_window.h"
+#include "editor/window/layout_entries.h"
+#include "exchange/reports/report_definition.h"
+#include "exchange/reports/report_runner.h"
+#include "foundation/text/property_string.h"
+#include "foundation/system/app_folders.h"
+#include "layout/elements/element_controls.h"
+#include "layout/records/layout_record.h"
+#include "layout/layout_units.h"
+#include "layout/records/object_record.h"
+#include "layout/files/packed_layout_file.h"
+#include "printing/card_view/layout_view_names.h"
+#include "printing/card_view/layout_view_values.h"
+#include "printing/printers/pdf_output.h"
+#include "printing/print_buttons/print_buttons.h"
+#include "printing/engine/print_engine.h"
+#include "printing/printers/printer_selection.h"
+#include "tests/app/demo_window_fixture.h"
+#include "tests/database/modal_runner.h"
+#include "tests/printing/card_fixture.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QTreeWidget>
+
+namespace vantix::app {
+namespace {
+
+using printing::testing::RunTool;
+
+// One word of a PDF page as poppler lays it out, in millimetres.
+struct PdfWord
+{
+    QString text;
+    QRectF box;
+};
+
+// The words of the first page (pdftotext -bbox: points, origin top left).
+std::vector<PdfWord> PdfWords(const QString &pdf)
+{
+    const QString html = RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"),
+                                                                QStringLiteral("1"), QStringLiteral("-l"),
+                                                                QStringLiteral("1"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(QStringLiteral(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    std::vector<PdfWord> words;
+    constexpr double mmPerPoint = 25.4 / 72.0;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        const QPointF from(m.captured(1).toDouble() * mmPerPoint, m.captured(2).toDouble() * mmPerPoint);
+        const QPointF to(m.captured(3).toDouble() * mmPerPoint, m.captured(4).toDouble() * mmPerPoint);
+        QString text = m.captured(5);
+        text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        words.push_back({text, QRectF(from, to)});
+    }
+    return words;
+}
+
+QRectF BoxMm(const layout::RecordBox &box)
+{
+    const auto mm = [](const QString &v) { return layout::ParseLayoutNumber(v).value; };
+    return {mm(box.lft), mm(box.top), mm(box.wid), mm(box.hei)};
+}
+
+class DemoRoadTest : public test::DemoWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(created);
+        pdf = dir.filePath("Kort.pdf");
+        printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"), pdf, QString());
+        printing::SetPdfFileChooser([this](const QString &, const QString &) { return pdf; });
+        printing::SelectPrinterByName({});
+        ASSERT_TRUE(startWindow()) << messages.lastText().toStdString();
+        showAtNormalSize();
+    }
+    void TearDown() override
+    {
+        printing::SetPdfFileChooser([](const QString &, const QString &) { return QString(); });
+        printing::PdfSettings().clear();
+        printing::SelectPrinterByName({});
+        exchange::SetReportFileChooser({});
+    }
+    database::DbConnection &db() { return *window->cards().connection(); }
+    qint64 listedCard(int row) { return window->cards().cardList().record(row).value("CardID").toLongLong(); }
+    QString cardValue(qint64 cardId, const char *column)
+    {
+        QSqlQuery q(db().database());
+        q.prepare(QString("SELECT \"%1\" FROM \"Data\" WHERE \"CardID\" = ?").arg(column));
+        q.addBindValue(cardId);
+        return q.exec() && q.next() ? q.value(0).toString() : QString("(none)");
+    }
+    void selectRow(int row)
+    {
+        window->ui.DBGrid1->setCurrentIndex(window->ui.DBGrid1->model()->index(row, 1));
+        QApplication::processEvents();
+    }
+    // Shown texts of the window's labels (the card panel, counter and info line).
+    QString shownTexts() const
+    {
+        QStringList texts;
+        for (const QLabel *label : window->findChildren<QLabel *>())
+            if (label->isVisible())
+                texts << label->text();
+        for (const QTreeWidget *lines : window->findChildren<QTreeWidget *>())
+            for (int i = 0; lines->isVisible() && i < lines->topLevelItemCount(); ++i)
+                for (int c = 0; c < lines->columnCount(); ++c)
+                    texts << lines->topLevelItem(i)->text(c);
+        return texts.join('\n');
+    }
+
+    QString pdf;
+};
+
+TEST_F(DemoRoadTest, TheListShowsEveryCardAndKeepsItsPanelsOpenAfterACleanClose)
+{
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "first start" : "after a clean close");
+        EXPECT_EQ(listed(), demo::kDemoCards);
+        EXPECT_EQ(rowsInView(), demo::kDemoCards);
+        const QList<int> panels = window->ui.Splitter1->sizes();
+        const QList<int> lists = window->ui.listSplitter->sizes();
+        EXPECT_GE(panels.value(0), 240) << "card list half";
+        EXPECT_GE(panels.value(1), 160) << "card panel";
+        EXPECT_GE(lists.value(0), 120) << "card list";
+        EXPECT_GE(lists.value(1), 40) << "person's cards";
+        // The counter and the information line show their text at full height.
+        for (const QTreeWidget *line : {window->ui.lvDS1, window->ui.lvDS2}) {
+            ASSERT_GT(line->topLevelItemCount(), 0);
+            const QRect item = line->visualItemRect(line->topLevelItem(0));
+            EXPECT_TRUE(line->viewport()->rect().contains(item)) << line->objectName().toStdString();
+            EXPECT_GE(item.height(), line->fontMetrics().height()) << line->objectName().toStdString();
+        }
+        // No raw column name in the list's titles.
+        for (int c = 0; c < window->ui.DBGrid1->model()->columnCount(); ++c)
+            if (!window->ui.DBGrid1->isColumnHidden(c))
+                EXPECT_FALSE(window->ui.DBGrid1->model()
+                                 ->headerData(c, Qt::Horizontal)
+                                 .toString()
+                                 .contains(QRegularExpression(QStringLiteral("^(Field\\d|[A-Z][a-z]+[A-Z]\\w*)$"))))
+                    << window->ui.DBGrid1->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        window->close();
+        window.reset();
+        test::ResetDemoProgramState();
+        // A program folder without the standard report layout gets it at start.
+        ASSERT_TRUE(QFile::remove(dir.filePath("SYS/Rapport.kvl")));
+        ASSERT_TRUE(startWindow()) << messages.lastText().toStdString();
+        EXPECT_TRUE(QFile::exists(dir.filePath("SYS/Rapport.kvl")));
+        showAtNormalSize();
+    }
+}
+
+TEST_F(DemoRoadTest, ASearchForANameListsOnlyThatPersonsCards)
+{
+    const QString name = window->cards().cardList().record(3).value("ClientName").toString();
+    ASSERT_FALSE(name.isEmpty());
+    window->SetFilterColumn(0, QStringLiteral("ClientName"));
+    window->ui.cbFilter[0]->setEditText(name);
+    window->btGetClick();
+    ASSERT_GT(listed(), 0);
+    EXPECT_LT(listed(), demo::kDemoCards);
+    for (int row = 0; row < listed(); ++row)
+        EXPECT_EQ(window->cards().cardList().record(row).value("ClientName").toString(), name);
+    EXPECT_EQ(rowsInView(), listed());
+}
+
+TEST_F(DemoRoadTest, TheEditorShowsTheCardsUserAndSavesAChange)
+{
+    selectRow(4);
+    const qint64 card = listedCard(4);
+    QString shownUser;
+    test::OnNextModal([&shownUser](QDialog *d) {
+        auto *editor = static_cast<TdlgEditCard *>(d);
+        shownUser = editor->laUserValue->text();
+        auto *field = qobject_cast<QLineEdit *>(editor->FindFieldInput("Field2"));
+        if (field) {
+            field->setText(QStringLiteral("Ekonomi"));
+            field->setModified(true);
+        }
+        editor->btOK->click();
+    });
+    window->btEditClick();
+    EXPECT_EQ(shownUser, cardValue(card, "User"));
+    EXPECT_FALSE(shownUser.isEmpty());
+    EXPECT_EQ(cardValue(card, "Field2"), "Ekonomi");
+    EXPECT_EQ(listed(), demo::kDemoCards);
+    EXPECT_EQ(listedCard(window->ui.DBGrid1->currentIndex().row()), card);
+}
+
+TEST_F(DemoRoadTest, ThePrintButtonWritesAPdfWhoseTextsLieInsideTheirBoxes)
+{
+    selectRow(0);
+    const qint64 card = listedCard(0);
+    window->ui.btPrint->click();
+    ASSERT_TRUE(QFile::exists(pdf)) << messages.lastText().toStdString();
+    EXPECT_TRUE(messages.lastText().contains(QDir::toNativeSeparators(pdf))) << messages.lastText().toStdString();
+    EXPECT_NE(cardValue(card, "Printed"), "");
+
+    // The card's texts, each expected inside the box of its record.
+    QStringList lines;
+    ASSERT_TRUE(layout::LoadLayoutText(dir.filePath("Project/Demo/Layout/Kort.kvb"), lines));
+    struct Expected
+    {
+        QRectF box;
+        QString text;
+    };
+    std::vector<Expected> texts;
+    for (const QString &line : lines) {
+        const layout::RecordReadResult read = layout::ReadObjectRecord(line);
+        ASSERT_NE(read.status, layout::RecordReadStatus::Broken) << line.toStdString();
+        const auto *text = read.record ? std::get_if<layout::TextRecord>(&*read.record) : nullptr;
+        if (!text)
+            continue;
+        const QString field = text->dat.section('[', 0, 0);
+        QString value = text->typ == u"dtx" ? cardValue(card, field.toUtf8().constData()) : text->dat;
+        if (field == u"ValidTo")
+            value = value.left(10);
+        texts.push_back({BoxMm(text->box), value});
+    }
+    ASSERT_EQ(texts.size(), 5u);
+
+    const std::vector<PdfWord> words = PdfWords(pdf);
+    ASSERT_FALSE(words.empty()) << "no text on the page";
+    for (const Expected &expected : texts) {
+        QStringList found;
+        for (const PdfWord &word : words) {
+            if (!expected.box.contains(word.box.center()))
+                continue;
+            found << word.text;
+            EXPECT_TRUE(expected.box.adjusted(-0.3, -0.3, 0.3, 0.3).contains(word.box))
+                << word.text.toStdString() << " drawn at " << word.box.x() << "," << word.box.y() << " "
+                << word.box.width() << "x" << word.box.height() << " mm, outside its box";
+        }
+        EXPECT_EQ(found.join(' '), expected.text);
+    }
+    for (const PdfWord &word : words) {
+        bool inABox = false;
+        for (const Expected &expected : texts)
+            inABox = inABox || expected.box.contains(word.box.center());
+        EXPECT_TRUE(inABox) << word.text.toStdString() << " lies in no text box";
+    }
+
+    // The page as poppler draws it: the card's size with the blue band on top.
+    const QString prefix = dir.filePath("page");
+    RunTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("150"),
+                                         QStringLiteral("-singlefile"), pdf, prefix});
+    const QImage page(prefix + ".png");
+    ASSERT_FALSE(page.isNull());
+    EXPECT_NEAR(page.width(), 86 / 25.4 * 150, 3);
+    EXPECT_NEAR(page.height(), 54 / 25.4 * 150, 3);
+    EXPECT_TRUE(printing::testing::IsNear(page.pixel(page.width() - 10, 5), QColor(0x60, 0x60, 0xA0), 80))
+        << QColor(page.pixel(page.width() - 10, 5)).name().toStdString();
+}
+
+TEST_F(DemoRoadTest, ThePreviewsPrintButtonPrintsAndAMissingPrinterIsNamedInTheQuestion)
+{
+    selectRow(1);
+    const qint64 card = listedCard(1);
+    // "Skriv ut" in the preview prints the card shown.
+    test::OnNextModal([](QDialog *preview) {
+        auto *print = preview->findChild<QPushButton *>(QStringLiteral("btPrint"));
+        if (print && print->isVisible())
+            print->click();
+        else
+            preview->reject();
+    });
+    window->ui.btPreview->click();
+    ASSERT_TRUE(QFile::exists(pdf)) << messages.lastText().toStdString();
+    EXPECT_NE(cardValue(card, "Printed"), "");
+    EXPECT_TRUE(RunTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")})
+                    .contains(cardValue(card, "ClientName").section(' ', 0, 0)));
+
+    // A button whose printer is gone names the printer it would use instead.
+    QFile::remove(pdf);
+    printing::PrintButtonLists().PrintButtonPrinters = QStringLiteral("Borta\t");
+    const QString current = printing::GetCurrentPrinterName();
+    ASSERT_FALSE(current.isEmpty()) << "the PDF printer is always installed";
+    messages.answer(IdNo);
+    window->ui.btPrint->click();
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_EQ(messages.shown().back().text,
+              QStringLiteral("Kunde inte hitta skrivare Borta. Vill du fortsätta att skriva ut kortet på skrivare %1?")
+                  .arg(current));
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+TEST_F(DemoRoadTest, TheLayoutEditorOpensEveryDemoLayoutWithoutRefusingARecord)
+{
+    const QString files[] = {dir.filePath("Project/Demo/Layout/Kort.kvb"), dir.filePath("SYS/Rapport.kvl")};
+    for (const QString &file : files) {
+        SCOPED_TRACE(file.toStdString());
+        QStringList lines;
+        ASSERT_TRUE(layout::LoadLayoutText(file, lines));
+        int records = 0;
+        for (const QString &line : lines) {
+            const layout::RecordReadResult read = layout::ReadObjectRecord(line);
+            EXPECT_NE(read.status, layout::RecordReadStatus::Broken) << line.toStdString();
+            records += read.status == layout::RecordReadStatus::Ok && read.record &&
+                       !std::holds_alternative<layout::ListRecord>(*read.record);
+        }
+        const std::size_t before = messages.shown().size();
+        int objects = -1;
+        test::OnNextModal([&objects](QDialog *d) {
+            if (auto *editor = qobject_cast<editor::TMain *>(d))
+                objects = int(layout::ElementControls(editor->cardPanel()).size());
+            d->reject();
+        });
+        editor::EditCardLayout(file, printing::ListLayoutFieldNames(window->cards().fields(), db()));
+        EXPECT_EQ(messages.shown().size(), before) << messages.lastText().toStdString();
+        EXPECT_EQ(objects, records);
+    }
+}
+
+TEST_F(DemoRoadTest, TheDemoReportWritesEveryCardToATextFileAndPrintsThroughTheStandardLayout)
+{
+    QAction *report = nullptr;
+    for (QAction *item : window->ui.pmReport->actions())
+        if (item->text() == QLatin1String(demo::kDemoReport))
+            report = item;
+    ASSERT_TRUE(report) << "the report menu offers the demo's report";
+
+    const QString text = dir.filePath("Kortlista.txt");
+    exchange::SetReportFileChooser([text](const QString &) { return text; });
+    report->trigger();
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << messages.lastText().toStdString();
+    const QStringList rows = QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("[\r\n]+")),
+                                                                     Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), demo::kDemoCards + 1) << "titles and one row per card";
+    for (int card = 1; card <= demo::kDemoCards; ++card)
+        EXPECT_EQ(rows.filter(QStringLiteral("%1").arg(card, 7, 10, QLatin1Char('0'))).size(), 1) << card;
+
+    // The same report on paper: through SYS/Rapport.kvl, from the preview's
+    // "Skriv ut" onto the PDF printer.
+    const QString definitionFile = dir.filePath("Project/Demo/Report/Kortlista.rep");
+    auto definition = exchange::ReadReportDefinition(definitionFile);
+    ASSERT_TRUE(definition);
+    definition->printOut = QStringList{QStringLiteral("Method=Printer"), QStringLiteral("Printer=PDF")};
+    ASSERT_TRUE(exchange::WriteReportDefinition(definitionFile, *definition));
+    const QString paper = dir.filePath("Kortlista.pdf");
+    printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"), paper, QString());
+    test::OnNextModal([](QDialog *preview) {
+        auto *print = preview->findChild<QPushButton *>(QStringLiteral("btPrint"));
+        if (print && print->isVisible())
+            print->click();
+        else
+            preview->reject();
+    });
+    report->trigger();
+    ASSERT_TRUE(QFile::exists(paper)) << messages.lastText().toStdString();
+    const QString printed = RunTool(QStringLiteral("pdftotext"), {paper, QStringLiteral("-")});
+    for (int card = 1; card <= demo::kDemoCards; ++card)
+        EXPECT_TRUE(printed.contains(QStringLiteral("%1").arg(card, 7, 10, QLatin1Char('0')))) << card;
+}
+
+TEST_F(DemoRoadTest, ADeletedCardLeavesNoTraceInTheView)
+{
+    // A person with one card, so that nothing else shows the name.
+    QSqlQuery single(db().database());
+    ASSERT_TRUE(single.exec("SELECT MIN(\"CardID\") FROM \"Data\" GROUP BY \"PersonID\" HAVING COUNT(*) = 1 "
+                            "ORDER BY 1 DESC") &&
+                single.next());
+    const qint64 card = single.value(0).toLongLong();
+    int row = -1;
+    for (int r = 0; r < listed(); ++r)
+        if (listedCard(r) == card)
+            row = r;
+    ASSERT_GE(row, 0);
+    selectRow(row);
+    const QString name = cardValue(card, "ClientName");
+    const QString cardLine = QStringLiteral("KortID: %1").arg(card);
+    ASSERT_TRUE(shownTexts().contains(cardLine)) << shownTexts().toStdString();
+    ASSERT_EQ(printing::LookupLayoutViewValue(QStringLiteral("ClientName")), name);
+
+    messages.answer(IdYes);
+    window->btDeleteClick();
+    QApplication::processEvents();
+    EXPECT_EQ(cardValue(card, "CardID"), "(none)");
+    EXPECT_EQ(listed(), demo::kDemoCards - 1);
+    const qint64 current = window->mainListRecord().value("CardID").toLongLong();
+    ASSERT_GT(current, 0);
+    EXPECT_NE(current, card);
+    const QString shown = shownTexts();
+    EXPECT_FALSE(shown.contains(cardLine)) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("KortID: %1").arg(current))) << shown.toStdString();
+    // The card view draws the card now current.
+    EXPECT_EQ(printing::LookupLayoutViewValue(QStringLiteral("ClientName")), cardValue(current, "ClientName"));
+    EXPECT_TRUE(shown.contains(QStringLiteral(" / %1 - %1").arg(demo::kDemoCards - 1))) << shown.toStdString();
+}
+
+} // namespace
+} // namespace vantix::app

@@ -1,0 +1,219 @@
+#include "app/users/login.h"
+#include "app/users/login_dialog.h"
+#include "app/users/password_dialog.h"
+#include "app/users/password_hash.h"
+#include "app/rights/rights.h"
+#include "app/users/user_edit_dialog.h"
+#include "tests/app/app_fixture.h"
+#include "tests/database/modal_runner.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+
+using namespace vantix;
+using namespace vantix::app;
+
+namespace {
+
+class UserListEditorTest : public test::AppTest
+{
+protected:
+    void SetUp() override
+    {
+        writeUserText("Ola\t" + HashPassword("ola", 1000) + "\tOla Berg\t0\r\nEva\tevas\tEva Ek\t1\r\n");
+        ASSERT_TRUE(LoginAs("Ola", true));
+        list.LoadUserList(false);
+    }
+
+    QStringList shownNames(const LoginDialog &dialog) const
+    {
+        QStringList names;
+        for (int i = 0; i < dialog.userView()->topLevelItemCount(); ++i)
+            names << dialog.userView()->topLevelItem(i)->text(0);
+        return names;
+    }
+
+    UserList list;
+};
+
+TEST_F(UserListEditorTest, RowsAreSortedAndDeleteSparesTheLoggedInUser)
+{
+    LoginDialog dialog(LoginDialog::UserListPage, list);
+    dialog.fillUserList();
+    EXPECT_EQ(shownNames(dialog), QStringList({"Eva", "Ola"}));
+    EXPECT_EQ(dialog.userView()->topLevelItem(0)->text(2), "Normal");
+    EXPECT_EQ(dialog.userView()->topLevelItem(1)->text(2), "Systemansvarig");
+    EXPECT_FALSE(dialog.editButton()->isEnabled());
+    dialog.selectUser("ola");
+    EXPECT_TRUE(dialog.editButton()->isEnabled());
+    EXPECT_FALSE(dialog.deleteButton()->isEnabled());
+    dialog.selectUser("Eva");
+    EXPECT_TRUE(dialog.deleteButton()->isEnabled());
+    messages.answer(IdYes);
+    dialog.deleteUser();
+    EXPECT_EQ(shownNames(dialog), QStringList({"Ola"}));
+    EXPECT_EQ(messages.lastText(), "Är du säker på att du vill ta bort denna användare?");
+    // The only user may go.
+    EXPECT_TRUE(dialog.deleteButton()->isEnabled());
+}
+
+TEST_F(UserListEditorTest, DeletingTheLastUserWarnsAndWritesSystemUserMode)
+{
+    list.records().pop_back();
+    LoginDialog dialog(LoginDialog::UserListPage, list);
+    dialog.fillUserList();
+    dialog.selectUser("Ola");
+    messages.answer(IdNo);
+    dialog.deleteUser();
+    EXPECT_EQ(shownNames(dialog).size(), 1);
+    EXPECT_TRUE(messages.lastText().contains("systemansvarig"));
+    messages.answer(IdYes);
+    dialog.deleteUser();
+    EXPECT_TRUE(shownNames(dialog).isEmpty());
+    ASSERT_TRUE(dialog.saveList());
+    EXPECT_EQ(userText(), "WinUser\r\n");
+}
+
+TEST_F(UserListEditorTest, UsersWithoutAnAdministratorAreNotSaved)
+{
+    const QByteArray before = userFileBytes();
+    list.records()[0].type = 2;
+    LoginDialog dialog(LoginDialog::UserListPage, list);
+    dialog.fillUserList();
+    EXPECT_FALSE(dialog.saveList());
+    EXPECT_EQ(messages.lastText(), "Minst en användare måste vara systemansvarig.");
+    EXPECT_EQ(userFileBytes(), before);
+}
+
+TEST_F(UserListEditorTest, ASaveThatFailsIsReportedAndTheDialogStays)
+{
+    ASSERT_TRUE(QFile::remove(UserFilePath()));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("User.enc"));
+    LoginDialog dialog(LoginDialog::UserListPage, list);
+    dialog.fillUserList();
+    EXPECT_FALSE(dialog.saveList());
+    EXPECT_TRUE(messages.lastText().contains("User.enc"));
+    EXPECT_EQ(messages.shown().back().icon(), MbIconError);
+    EXPECT_EQ(shownNames(dialog).size(), 2);
+}
+
+TEST_F(UserListEditorTest, NewUsersNeedANameNotYetInTheList)
+{
+    UserEditDialog dialog(true, false, &list.records());
+    EXPECT_EQ(dialog.windowTitle(), "Ny användare");
+    EXPECT_EQ(dialog.typeCombo()->currentIndex(), 0); // no user types: only the administrator
+    dialog.nameEdit()->setText("  ");
+    EXPECT_FALSE(dialog.confirm());
+    dialog.nameEdit()->setText("EVA");
+    EXPECT_FALSE(dialog.confirm());
+    EXPECT_EQ(messages.lastText(), "Det finns redan en användare med det namnet.");
+    dialog.nameEdit()->setText("Per");
+    EXPECT_TRUE(dialog.confirm());
+
+    UserTypeNames() = "Kassa\tLager";
+    UserEditDialog typed(true, false, &list.records());
+    EXPECT_EQ(typed.typeCombo()->count(), 3);
+    EXPECT_EQ(typed.typeCombo()->currentIndex(), 1);
+    UserEditDialog first(true, true, &list.records());
+    EXPECT_EQ(first.typeCombo()->currentIndex(), 0);
+    EXPECT_FALSE(first.typeCombo()->isEnabled());
+}
+
+TEST_F(UserListEditorTest, AnEditedUserKeepsItsPasswordUnlessANewOneIsSet)
+{
+    const UserRecord ola = list.records()[0];
+    UserEditDialog dialog(false, false, &list.records());
+    dialog.fill(ola);
+    EXPECT_TRUE(dialog.nameEdit()->isReadOnly());
+    EXPECT_FALSE(dialog.passwordEdit()->text().contains("pbkdf2"));
+    dialog.fullNameEdit()->setText("Ola B");
+    UserRecord edited = dialog.record();
+    EXPECT_EQ(edited.password, ola.password);
+    EXPECT_EQ(edited.fullName, "Ola B");
+
+    dialog.setNewPassword("nytt");
+    edited = dialog.record();
+    EXPECT_TRUE(PasswordMatches(edited.password, "nytt"));
+    dialog.setNewPassword("");
+    EXPECT_EQ(dialog.record().password, "");
+
+    dialog.systemAccountBox()->setChecked(true);
+    EXPECT_FALSE(dialog.passwordButton()->isEnabled());
+    EXPECT_EQ(dialog.record().password, kSystemAccountMarker);
+    dialog.systemAccountBox()->setChecked(false);
+    EXPECT_EQ(dialog.record().password, "");
+}
+
+TEST_F(UserListEditorTest, ATypeTheListDoesNotOfferIsKept)
+{
+    UserTypeNames() = "Kassa";
+    UserEditDialog dialog(false, false, &list.records());
+    dialog.fill({"Kim", "", "", 4});
+    EXPECT_EQ(dialog.typeCombo()->currentIndex(), -1);
+    EXPECT_EQ(dialog.record().type, 4);
+    dialog.typeCombo()->setCurrentIndex(1);
+    EXPECT_EQ(dialog.record().type, 1);
+}
+
+TEST_F(UserListEditorTest, EditUserListSavesOnOkOnly)
+{
+    test::OnNextModal([](QDialog *d) {
+        auto *dialog = static_cast<LoginDialog *>(d);
+        EXPECT_EQ(dialog->selectedUser(), "Ola");
+        EXPECT_EQ(dialog->windowTitle(), "Användare");
+        EXPECT_TRUE(dialog->rightsButton()->isHidden());
+        d->reject();
+    });
+    const QByteArray before = userFileBytes();
+    EXPECT_FALSE(EditUserList());
+    EXPECT_EQ(userFileBytes(), before);
+
+    test::OnNextModal([](QDialog *d) {
+        auto *dialog = static_cast<LoginDialog *>(d);
+        if (dialog->saveList())
+            dialog->accept();
+    });
+    EXPECT_TRUE(EditUserList());
+    EXPECT_FALSE(userText().contains("evas")); // the old plain password is now a digest
+    EXPECT_TRUE(PasswordMatches(users()[0].password, "evas"));
+}
+
+TEST_F(UserListEditorTest, PasswordDialogs)
+{
+    test::OnNextModal([this](QDialog *d) {
+        auto *dialog = static_cast<PasswordDialog *>(d);
+        EXPECT_EQ(dialog->windowTitle(), "Nytt lösenord");
+        EXPECT_TRUE(dialog->oldPasswordEdit()->parentWidget()->isHidden());
+        dialog->newPasswordEdit()->setText("a");
+        dialog->confirmEdit()->setText("b");
+        EXPECT_FALSE(dialog->confirm());
+        EXPECT_EQ(messages.lastText(), "\"Nytt lösenord\" och \"Bekräfta nytt lösenord\" är olika.");
+        dialog->confirmEdit()->setText("a");
+        if (dialog->confirm())
+            dialog->accept();
+    });
+    QString password = "old";
+    ASSERT_TRUE(AskNewPassword(password));
+    EXPECT_EQ(password, "a");
+
+    const auto change = [](const QString &old, const QString &fresh) {
+        test::OnNextModal([=](QDialog *d) {
+            auto *dialog = static_cast<PasswordDialog *>(d);
+            dialog->oldPasswordEdit()->setText(old);
+            dialog->newPasswordEdit()->setText(fresh);
+            dialog->confirmEdit()->setText(fresh);
+            dialog->accept();
+        });
+    };
+    change("wrong", "x");
+    EXPECT_EQ(ChangeOwnPassword("right"), "");
+    EXPECT_EQ(messages.lastText(), "Det gamla lösenordet som du angav var inte korrekt");
+    change("right", "x");
+    EXPECT_EQ(ChangeOwnPassword("right"), "x");
+}
+
+} // namespace

@@ -1,0 +1,218 @@
+#include "database/tables/card_schema.h"
+#include "database/images/image_export.h"
+#include "tests/database/test_databases.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlField>
+#include <QSqlRecord>
+
+using namespace vantix;
+using namespace vantix::database;
+using vantix::test::Engine;
+using vantix::test::Exec;
+using vantix::test::TestDatabase;
+
+namespace {
+
+struct ImageFormatCase
+{
+    const char *format;
+    const char *value;
+    const char *expected;
+};
+
+void PrintTo(const ImageFormatCase &c, std::ostream *os)
+{
+    *os << '"' << c.format << "\" on \"" << c.value << '"';
+}
+
+class ImportValueFormat : public testing::TestWithParam<ImageFormatCase>
+{
+};
+
+TEST_P(ImportValueFormat, FormatsTheValue)
+{
+    const ImageFormatCase &c = GetParam();
+    EXPECT_EQ(ApplyImportValueFormat(c.format, c.value), QString::fromUtf8(c.expected))
+        << c.format << " on " << c.value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ImportValueFormat,
+    testing::Values(ImageFormatCase{"2,3", "ABCDEFG", "BCD"}, ImageFormatCase{"0,3", "ABCDEFG", "EFG"},
+                    ImageFormatCase{"0,5", "123", "00123"}, ImageFormatCase{"1,0&-,", "2024-05-01", "20240501"},
+                    ImageFormatCase{"4", "ABCDEFG", "ABCD"}, ImageFormatCase{"6", "123", "000123"},
+                    ImageFormatCase{"6", "AB", "    AB"}, ImageFormatCase{"-4", "ABCDEFG", ""},
+                    ImageFormatCase{"0,0", "ABC", "ABC"}, ImageFormatCase{"-2,2", "ABC", "ABC"},
+                    ImageFormatCase{"-1,3", "ABCDEFG", "ABC"}, ImageFormatCase{"1,0&a,aa", "aba", "aabaa"},
+                    ImageFormatCase{"x,1", "ABC", "ABC"}, ImageFormatCase{"12", "99999999999", "99999999999"},
+                    ImageFormatCase{"", "ABC", "ABC"}, ImageFormatCase{"abc", "ABC", "ABC"}));
+
+QSqlRecord row(const QStringList &names, const QStringList &values)
+{
+    QSqlRecord r;
+    for (int i = 0; i < names.size(); ++i) {
+        QSqlField f(names[i], QMetaType(QMetaType::QString));
+        f.setValue(values[i]);
+        r.append(f);
+    }
+    return r;
+}
+
+TEST(ImageExport, ExpandsRecordTokens)
+{
+    const QSqlRecord r = row({"Field1", "Field2"}, {"ABCDEF   ", "{x}"});
+    EXPECT_EQ(ExpandRecordFieldTokens("{Field1:1,3}", r), "ABC");
+    EXPECT_EQ(ExpandRecordFieldTokens("{ field1 }-{Field2}", r), "ABCDEF-{x}");
+    EXPECT_EQ(ExpandRecordFieldTokens("{Field1]-3}", r), "");
+    // A column the row lacks reads as empty instead of failing the export.
+    EXPECT_EQ(ExpandRecordFieldTokens("a{Gone}b{:3}c{open", r), "abc{open");
+}
+
+TEST(ImageExport, ShrinksToTheWidthAndNeverEnlarges)
+{
+    QImage big(600, 800, QImage::Format_ARGB32);
+    big.fill(Qt::transparent);
+    ASSERT_TRUE(ShrinkGraphicToWidth(big, 300, 30));
+    EXPECT_EQ(big.size(), QSize(354, 472));
+    EXPECT_EQ(big.pixelColor(10, 10), QColor(Qt::white)); // transparency lands on white
+    QImage small(200, 100, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    ASSERT_TRUE(ScaleGraphicToWidth(small, 300, 30));
+    EXPECT_EQ(small.size(), QSize(200, 100));
+    QImage none;
+    EXPECT_FALSE(ShrinkGraphicToWidth(none, 300, 30));
+}
+
+class ExportFiles : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        saved = ImageExport;
+        ImageExport = {};
+        ImageExport.exportImageDirectory = dir.path() + "/out/";
+        QDir(dir.path()).mkpath("out");
+    }
+    void TearDown() override { ImageExport = saved; }
+    ImageExportSettings saved;
+    vantix::test::TempDir dir;
+};
+
+TEST_F(ExportFiles, NamesFromCardDataStayInsideTheFolder)
+{
+    for (const QString &hostile :
+         {QString("../../etc/passwd"), QString("a/b"), QString("..\\x"), QString("..")}) {
+        const QString path = ExportImageFilePath(PhotoImage, row({"Field1", "Field2"}, {hostile, "z"}));
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(dir.path() + "/out").absoluteFilePath())
+            << path.toStdString();
+        EXPECT_TRUE(path.endsWith(".jpg"));
+    }
+    EXPECT_EQ(ExportImageFilePath(PhotoImage, row({"Field1", "Field2"}, {" ", ""})), "");
+    EXPECT_TRUE(ExportImageFilePath(SignatureImage, row({"Field1", "Field2"}, {"A", "B"}))
+                    .endsWith("/out/A B s.jpg"));
+}
+
+TEST_F(ExportFiles, ExportAsksForTheFileAndKeepsANewFolder)
+{
+    QImage image(600, 800, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ImageExport.exportImageResolution = 300;
+    QString suggested;
+    QString stored;
+    const QString chosen = dir.path() + "/elsewhere.jpg";
+    EXPECT_TRUE(ExportImageToFile(
+        image, PhotoImage, row({"Field1", "Field2"}, {"Anna", "Berg"}),
+        [&](const QString &s) {
+            suggested = s;
+            return chosen;
+        },
+        [&](const QString &folder) { stored = folder; }));
+    EXPECT_TRUE(suggested.endsWith("/out/Anna Berg.jpg"));
+    QImage written(chosen);
+    EXPECT_EQ(written.size(), QSize(354, 472));
+    EXPECT_EQ(stored, dir.path() + "/");
+    EXPECT_FALSE(
+        ExportImageToFile(image, PhotoImage, QSqlRecord(), [](const QString &) { return QString(); }));
+}
+
+TEST_F(ExportFiles, AutomaticExportNamesThePicturesAfterTheSavedCard)
+{
+    TestDatabase db(Engine::Sqlite);
+    auto c = db.open();
+    QString error;
+    ASSERT_TRUE(EnsureCardSchema(*c, &error));
+    Exec(*c, "INSERT INTO \"Data\" (\"PersonID\", \"Field1\", \"Field2\") VALUES (7, 'Old', 'Card')");
+    Exec(*c, "INSERT INTO \"Data\" (\"PersonID\", \"Field1\", \"Field2\") VALUES (7, 'Anna', 'Berg')");
+    QImage photo(100, 50, QImage::Format_RGB32);
+    photo.fill(Qt::green);
+    EXPECT_FALSE(AutoExportPersonImages(&photo, nullptr, {}, c.get(), 7)); // nothing switched on
+    ImageExport.exportPhotoAuto = true;
+    EXPECT_TRUE(AutoExportPersonImages(&photo, nullptr, {}, c.get(), 7));
+    EXPECT_TRUE(QFileInfo::exists(dir.path() + "/out/Anna Berg.jpg"));
+    EXPECT_FALSE(AutoExportPersonImages(&photo, nullptr, {}, c.get(), 99)); // no such person
+    ImageExport.photoExportNameFormat = "{Gone}";
+    EXPECT_FALSE(AutoExportPersonImages(&photo, nullptr, {}, c.get(), 7)); // empty name: nothing written
+}
+
+TEST_F(ExportFiles, StoredPicturesAreWrittenOnlyForAPersonWithAPhoto)
+{
+    TestDatabase db(Engine::Sqlite);
+    auto c = db.open();
+    QString error;
+    ASSERT_TRUE(EnsureCardSchema(*c, &error));
+    QImage photo(600, 300, QImage::Format_RGB32);
+    photo.fill(Qt::yellow);
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "JPG");
+    }
+    Exec(*c, "INSERT INTO \"Images\" (\"PersonID\", \"Photo\", \"Signature\") VALUES (1, ?, ?)",
+         {jpeg, jpeg});
+    Exec(*c, "INSERT INTO \"Images\" (\"PersonID\", \"Signature\") VALUES (2, ?)", {jpeg});
+    const QSqlRecord card = row({"Field1", "Field2"}, {"P", "One"});
+    EXPECT_FALSE(ExportPersonImages(2, card, 0, *c));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/out/P One s.jpg"));
+    EXPECT_TRUE(ExportPersonImages(1, card, 0, *c));
+    QFile same(dir.path() + "/out/P One.jpg");
+    ASSERT_TRUE(same.open(QIODevice::ReadOnly));
+    EXPECT_EQ(same.readAll(), jpeg); // byte for byte at resolution 0
+    EXPECT_TRUE(ExportPersonImages(1, card, 150, *c));
+    EXPECT_EQ(QImage(dir.path() + "/out/P One s.jpg").width(), 177);
+}
+
+class FakeAdjuster : public ImageAdjuster
+{
+public:
+    bool AdjustImage(int kind, QImage &image, const QString &, const QString &caption, double width) override
+    {
+        EXPECT_EQ(kind, SignatureImage);
+        EXPECT_EQ(caption, "Justera");
+        EXPECT_DOUBLE_EQ(width, 45.0);
+        image.fill(Qt::black);
+        return true;
+    }
+};
+
+TEST(ImageExport, AdjustmentGoesThroughTheCaptureDialog)
+{
+    QImage image(10, 10, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    MakeImageAdjuster = [] { return std::make_unique<FakeAdjuster>(); };
+    EXPECT_TRUE(AdjustPersonImage(image, SignatureImage, {}, 45.0));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black));
+    QImage none;
+    EXPECT_FALSE(AdjustPersonImage(none, SignatureImage, {}, 45.0));
+    MakeImageAdjuster = nullptr;
+    EXPECT_EQ(SelectImage(&image, false), nullptr);
+    EXPECT_EQ(SelectImage(&image, true), &image);
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "database/windows/status_window.h"
+#include "database/windows/text_edit_dialog.h"
+#include "foundation/messages/message_boxes.h"
+#include "tests/database/modal_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTest>
+
+using namespace vantix;
+using namespace vantix::database;
+
+namespace {
+
+TEST(TextEditDialogTest, OkGivesTheEditedTextCancelTheOriginal)
+{
+    QString result;
+    test::OnNextModal([](QDialog *d) {
+        auto *memo = d->findChild<QPlainTextEdit *>("Memo");
+        ASSERT_NE(memo, nullptr);
+        EXPECT_EQ(memo->textCursor().selectedText(), "rad 1\u2029rad 2"); // all selected
+        memo->setPlainText("ny\nrad");
+        d->reject();
+    });
+    EditText("rad 1\nrad 2", "Anteckning", result);
+    EXPECT_EQ(result, "rad 1\nrad 2");
+
+    test::OnNextModal([](QDialog *d) {
+        EXPECT_EQ(d->windowTitle(), "Anteckning");
+        QTest::keyClicks(d->findChild<QPlainTextEdit *>("Memo"), "ny text");
+        d->accept();
+    });
+    EditText("gammal", "Anteckning", result);
+    EXPECT_EQ(result, "ny text"); // no line break added
+
+    QString text = "behåll";
+    test::OnNextModal([](QDialog *d) {
+        d->findChild<QPlainTextEdit *>("Memo")->setPlainText("ändrad");
+        d->reject();
+    });
+    EXPECT_FALSE(EditTextWithOptions("Memofält", text, "font=Arial"));
+    EXPECT_EQ(text, "behåll");
+    test::OnNextModal([](QDialog *d) {
+        d->findChild<QPlainTextEdit *>("Memo")->setPlainText("ändrad\n");
+        d->accept();
+    });
+    EXPECT_TRUE(EditTextWithOptions("Memofält", text, "font=Arial"));
+    EXPECT_EQ(text, "ändrad\n");
+}
+
+TEST(TextEditDialogTest, OptionsSetFontAndSizeWhenValid)
+{
+    TextEditDialog d;
+    const QSize before = d.size();
+    d.applyOptions("width=abc\theight=x\tfont=");
+    EXPECT_EQ(d.size(), before);
+    d.applyOptions("width=500\theight=333\tfont=Courier");
+    EXPECT_EQ(d.size(), QSize(500, 333));
+    EXPECT_EQ(d.memo()->font().family(), "Courier");
+}
+
+TEST(StatusWindowTest, SetStatusTextOpensAPlainWindowOnce)
+{
+    CloseStatusWindow(); // nothing there: no effect
+    EXPECT_EQ(CurrentStatusWindow(), nullptr);
+    StatusVersionText = "v 1.2";
+    SetStatusText("Startar");
+    StatusWindow *w = CurrentStatusWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), ApplicationTitle());
+    EXPECT_EQ(w->status(), "Startar");
+    EXPECT_EQ(w->versionText(), "v 1.2");
+    EXPECT_FALSE(w->hasPicture());
+    EXPECT_EQ(w->notePanel()->height(), 0);
+    EXPECT_TRUE(w->isVisible());
+
+    ShowStatusWindow("Annan", "Öppnar projekt", "not", QImage(50, 40, QImage::Format_RGB32));
+    EXPECT_EQ(CurrentStatusWindow(), w); // a second call only sets the status
+    EXPECT_EQ(w->windowTitle(), ApplicationTitle());
+    EXPECT_EQ(w->status(), "Öppnar projekt");
+
+    QPointer<StatusWindow> guard = w;
+    CloseStatusWindow();
+    EXPECT_EQ(CurrentStatusWindow(), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST(StatusWindowTest, PictureAndNoteSizeTheWindow)
+{
+    ShowStatusWindow("Start", "Läser", "Välkommen", QImage(200, 100, QImage::Format_RGB32));
+    StatusWindow *w = CurrentStatusWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Start");
+    EXPECT_TRUE(w->hasPicture());
+    EXPECT_EQ(w->note(), "Välkommen");
+    EXPECT_GT(w->notePanel()->sizeHint().height(), 0);
+    EXPECT_GE(w->width(), 208);
+    EXPECT_GE(w->height(), 108);
+    CloseStatusWindow();
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+#include "devices/printer_chip/datacard_station.h"
+
+#include "devices/device_wait.h"
+#include "devices/pcsc/pcsc_reader.h"
+#include "tests/devices/chip_layout_fixture.h"
+#include "tests/devices/chip_station_fakes.h"
+#include "tests/devices/pcsc_rig_fixture.h"
+
+#include "foundation/messages/message_sink.h"
+#include "foundation/progress/status_dialog.h"
+#include "foundation/system/trace_log.h"
+#include "layout/fields/field_table.h"
+#include "layout/files/plain_layout_file.h"
+#include "printing/card_printing/card_job.h"
+#include "printing/engine/print_engine.h"
+
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+
+namespace vantix::devices {
+namespace {
+
+using testing::FakeDataCardIce;
+using testing::PrinterReaderClock;
+using testing::RigTest;
+using testing::SteppingClock;
+
+QString runTool(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf)
+{
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(runTool("pdfinfo", {pdf}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+TEST(DataCardFeed, TheCodeSaysWhetherTheCardIsAlsoStripedAndPrinted)
+{
+    const struct
+    {
+        bool magData;
+        bool printData;
+        int code;
+    } cases[] = {{false, false, 16}, {false, true, 17}, {true, false, 20}, {true, true, 21}};
+    for (const auto &c : cases)
+        EXPECT_EQ(DataCardFeedCode(c.magData, c.printData), c.code) << c.magData << c.printData;
+}
+
+// The vendor's library scripted, the job's printer a PDF file, and the
+// program folder of its own (where the log goes).
+class DataCardJobTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetLogLines();
+        SetDataCardPrinterFactory([this](const QString &name) -> std::unique_ptr<QPrinter> {
+            opened << name;
+            if (!printerAvailable)
+                return nullptr;
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            return printer;
+        });
+    }
+    void TearDown() override
+    {
+        DataCard_ResetMifare();
+        SetDataCardPrinterFactory({});
+        printing::Engine().datacardPageCallback = nullptr;
+        printing::SetCallerCanvas(nullptr, 0);
+        CloseStatus();
+        ResetLogLines();
+    }
+
+    ::vantix::test::TempDir folder;
+    ::vantix::test::ProgramFolderGuard programFolder{folder.path()};
+    const QString pdf = folder.filePath("job.pdf");
+    FakeDataCardIce ice;
+    const ScopedDataCardIce installed{ice};
+    bool printerAvailable = true;
+    QStringList opened;
+};
+
+TEST_F(DataCardJobTest, FeedingOpensTheJobAndLogsTheCardAndThePrinter)
+{
+    ASSERT_TRUE(DataCard_DoFeed("Card printer", true, true));
+    EXPECT_EQ(DataCardJobState(), DataCardPageStarted);
+    EXPECT_TRUE(DataCardCardFed());
+    EXPECT_EQ(DataCardLastStep(), "");
+    EXPECT_EQ(opened, QStringList{"Card printer"});
+    EXPECT_EQ(ice.calls, (QStringList{"SetInteractiveMode(Card printer,1)", "GetCardId(Card printer)",
+                                      "GetCardPrinterStatus(Card printer,1,0)",
+                                      "GetCardPrinterStatus(Card printer,1,32)", "FeedCard(Card printer,21)"}));
+    // Written although no trace file exists.
+    EXPECT_TRUE(LogLines().contains("CardID: JobId=7\tCardNum=3\thPrinter=11"));
+    EXPECT_TRUE(LogLines().contains("PrinterStatus: winJobID=21\tprnJobId=22\tcardNum=3\tcopyNum=1"));
+}
+
+TEST_F(DataCardJobTest, APrinterStatusTooLongForItsRecordIsNotRead)
+{
+    ice.statusNeeded = 40;
+    ASSERT_TRUE(DataCard_DoFeed("P", false, false));
+    EXPECT_EQ(ice.calls.filter("GetCardPrinterStatus"), QStringList{"GetCardPrinterStatus(P,1,0)"});
+    EXPECT_TRUE(LogLines().filter("PrinterStatus").isEmpty());
+    EXPECT_EQ(ice.calls.last(), "FeedCard(P,16)");
+}
+
+TEST_F(DataCardJobTest, AFailingStepLeavesItsLabel)
+{
+    enum Broken { NoPrinter, NoInteractiveMode, NoFeed };
+    const struct
+    {
+        Broken broken;
+        const char *label;
+    } cases[] = {
+        {NoPrinter, "DataCard_Init"},
+        {NoInteractiveMode, "DataCard_InteractiveMode"},
+        {NoFeed, "DataCard_Feed"},
+    };
+    for (const auto &c : cases) {
+        ice = FakeDataCardIce();
+        printerAvailable = c.broken != NoPrinter;
+        ice.interactiveResult = c.broken != NoInteractiveMode;
+        ice.feedResult = c.broken != NoFeed;
+        EXPECT_FALSE(DataCard_DoFeed("P", false, true)) << c.label;
+        EXPECT_EQ(DataCardLastStep(), c.label);
+        EXPECT_FALSE(DataCardCardFed());
+    }
+    printerAvailable = true;
+    // The next job's reset closes what the failed one left open.
+    ice = FakeDataCardIce();
+    ASSERT_TRUE(DataCard_DoFeed("P", false, true));
+    EXPECT_EQ(DataCardLastStep(), "");
+}
+
+TEST_F(DataCardJobTest, AFeedThatFailsIsShownWithItsStep)
+{
+    ice.feedResult = false;
+    ScriptedMessages messages;
+    EXPECT_FALSE(GetDatacardMifareID("P", "Type=Datacard", false, true));
+    EXPECT_EQ(messages.lastText(), "Error DataCard_DoFeed: DataCard_Feed");
+    EXPECT_FALSE(StatusDialog() && StatusDialog()->isVisible());
+
+    ice.feedResult = true;
+    ASSERT_TRUE(GetDatacardMifareID("P", "Type=Datacard", false, true));
+    EXPECT_TRUE(StatusDialog() && StatusDialog()->isVisible()); // open for the chip step
+    EXPECT_EQ(StatusCaption, "Mifare");
+}
+
+TEST_F(DataCardJobTest, ContinuingGivesItsRealResult)
+{
+    ASSERT_TRUE(DataCard_DoFeed("P", false, true));
+    EXPECT_TRUE(ContinueDatacardJob(false));
+    EXPECT_FALSE(DataCardCardFed());
+    EXPECT_EQ(DataCardJobState(), DataCardPageStarted);
+    EXPECT_EQ(ice.calls.last(), "SmartCardContinue(P,0)");
+
+    ASSERT_TRUE(DataCard_DoFeed("P", false, true));
+    ice.continueResult = false;
+    EXPECT_FALSE(ContinueDatacardJob(false));
+    EXPECT_EQ(DataCardLastStep(), "DataCard_Continue");
+    EXPECT_TRUE(DataCardCardFed());
+}
+
+TEST_F(DataCardJobTest, ContinuingWithFinishEndsTheJobUnprinted)
+{
+    ASSERT_TRUE(DataCard_DoFeed("P", false, false));
+    ice.calls.clear();
+    EXPECT_TRUE(ContinueDatacardJob(true));
+    EXPECT_EQ(ice.calls, (QStringList{"SmartCardContinue(P,0)", "SetInteractiveMode(P,0)"}));
+    EXPECT_EQ(DataCardJobState(), DataCardClosed);
+    EXPECT_FALSE(QFileInfo::exists(pdf)); // nothing went to the printer
+}
+
+TEST_F(DataCardJobTest, FinishingWithBothSkipsDoesNothing)
+{
+    ASSERT_TRUE(DataCard_DoFeed("P", false, true));
+    ice.calls.clear();
+    EXPECT_TRUE(FinishDatacardJob("SkipEndPageDoc=1;SkipInteractiveOffRelese=1"));
+    EXPECT_TRUE(ice.calls.isEmpty());
+    EXPECT_EQ(DataCardJobState(), DataCardPageStarted);
+
+    EXPECT_TRUE(FinishDatacardJob("SkipInteractiveOffRelese=1"));
+    EXPECT_EQ(DataCardJobState(), DataCardPrinterOpen);
+    EXPECT_TRUE(ice.calls.isEmpty());
+    EXPECT_TRUE(FinishDatacardJob("SkipEndPageDoc=1"));
+    EXPECT_EQ(ice.calls, QStringList{"SetInteractiveMode(P,0)"});
+    EXPECT_EQ(DataCardJobState(), DataCardClosed);
+}
+
+TEST_F(DataCardJobTest, AbortingNeedsTheJobsPrinter)
+{
+    // No current printer to open: the job has none.
+    printerAvailable = false;
+    EXPECT_FALSE(DataCard_DoFeed({}, false, true));
+    ice.calls.clear();
+    EXPECT_FALSE(AbortDatacardJob());
+    EXPECT_TRUE(ice.calls.isEmpty());
+
+    printerAvailable = true;
+    ASSERT_TRUE(DataCard_DoFeed("P", false, true));
+    ice.calls.clear();
+    EXPECT_TRUE(AbortDatacardJob());
+    EXPECT_EQ(ice.calls, QStringList{"SendPrinterCommand(P,0,2)"});
+    EXPECT_FALSE(DataCardCardFed());
+    EXPECT_EQ(DataCardJobState(), DataCardClosed);
+}
+
+TEST_F(DataCardJobTest, ATwoSidedCardIsDrawnOnTwoPagesOfTheJob)
+{
+    layout::WritePlainLayoutFile(folder.filePath("card.kvb"),
+                                 {"typcsz\twid86\thei54\tbakBack\tmalBacksideNewPage\t",
+                                  "typftx\ttop5\tlft5\twid60\thei8\tdatFRONT SIDE\tfnmDejaVu Sans\tfsz5\t"});
+    layout::WritePlainLayoutFile(folder.filePath("Back.kvc"),
+                                 {"typcsz\twid86\thei54\t",
+                                  "typftx\ttop5\tlft5\twid60\thei8\tdatBACK SIDE\tfnmDejaVu Sans\tfsz5\t"});
+    ASSERT_TRUE(DataCard_DoFeed("P", false, true));
+    ASSERT_TRUE(ContinueDatacardJob(false));
+
+    QPainter *painter = DataCardPainter();
+    ASSERT_NE(painter, nullptr);
+    printing::SetCallerCanvas(painter, DataCardResolution());
+    int pageCalls = 0;
+    printing::Engine().datacardPageCallback = [&pageCalls](int) {
+        ++pageCalls;
+        DataCard_NextPage();
+    };
+    ASSERT_TRUE(printing::PrintCardLayout(folder.filePath("card.kvb"), printing::OutputDatacardPage, 0, false, 100,
+                                          0, 0));
+    EXPECT_EQ(pageCalls, 1);
+    ASSERT_TRUE(FinishDatacardJob({}));
+    EXPECT_EQ(DataCardJobState(), DataCardClosed);
+
+    EXPECT_EQ(pdfPages(pdf), 2);
+    const QStringList pages = runTool("pdftotext", {pdf, "-"}).split('\f');
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains("FRONT SIDE"));
+    EXPECT_FALSE(pages[0].contains("BACK SIDE"));
+    EXPECT_TRUE(pages[1].contains("BACK SIDE"));
+}
+
+// The printer's reader is the rig's: feeding puts the virtual card on it,
+// letting the card go on takes it away.
+class DataCardChipTest : public RigTest
+{
+protected:
+    void SetUp() override
+    {
+        RigTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ice.rig = &rig;
+        SetDataCardPrinterFactory([this](const QString &) {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(folder.filePath("job.pdf"));
+            return printer;
+        });
+        layout::ClearFieldTable();
+        layout::AddFieldValue("Name", "AB");
+        chipLayout = testing::WriteChipLayout(folder, "card.xml", "Name");
+    }
+    void TearDown() override
+    {
+        DataCard_ResetMifare();
+        SetDataCardPrinterFactory({});
+        layout::ClearFieldTable();
+        CloseMifareLayout();
+        CloseStatus();
+        RigTest::TearDown();
+    }
+
+    QString settings() const { return "Type=Datacard\tDriver=" + rig.readerName() + "\tEncodeMethod=NoPreview"; }
+
+    const ScopedWaitClock clock{PrinterReaderClock{SteppingClock{250}}};
+    FakeDataCardIce ice;
+    const ScopedDataCardIce installed{ice};
+    QString chipLayout;
+};
+
+TEST_F(DataCardChipTest, TheCardIsReadAndWrittenWhileItWaitsAtTheStation)
+{
+    ScriptedMessages messages;
+    QString uid;
+    ASSERT_TRUE(ReadAndEncodeDatacardChip(uid, "P", settings(), chipLayout, false, true))
+        << messages.lastText().toStdString();
+    EXPECT_EQ(uid, "C3B2A104");
+    EXPECT_EQ(rig.card().block(4), QByteArray::fromHex("4142") + QByteArray(14, '\0'));
+    EXPECT_TRUE(DataCardCardFed());
+    EXPECT_EQ(DataCardJobState(), DataCardPageStarted);
+    EXPECT_EQ(ice.calls.last(), "FeedCard(P,17)");
+    EXPECT_FALSE(PcscState().contextEstablished);
+
+    ASSERT_TRUE(ContinueDatacardJob(false));
+    EXPECT_FALSE(rig.card().connected());
+}
+
+TEST_F(DataCardChipTest, ARefusedChipWriteEndsTheJobUnprinted)
+{
+    rig.card().failBlock(4);
+    ScriptedMessages messages;
+    QString uid;
+    EXPECT_FALSE(ReadAndEncodeDatacardChip(uid, "P", settings(), chipLayout, false, true));
+    EXPECT_EQ(messages.lastText(), "Chipet kunde inte kodas.");
+    EXPECT_TRUE(ice.calls.contains("SmartCardContinue(P,0)"));
+    EXPECT_EQ(ice.calls.last(), "SetInteractiveMode(P,0)");
+    EXPECT_EQ(DataCardJobState(), DataCardClosed);
+    EXPECT_FALSE(DataCardCardFed());
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath("job.pdf")));
+    EXPECT_FALSE(PcscState().contextEstablished);
+}
+
+} // namespace
+} // namespace vantix::devices

@@ -1,0 +1,243 @@
+#include "database/cards/record_operations.h"
+#include "exchange/batch/card_batch.h"
+#include "exchange/batch/card_batch_grid.h"
+#include "exchange/event_log/card_event_hook.h"
+#include "exchange/batch/card_print_hook.h"
+#include "exchange/batch/delivery_dialog.h"
+#include "exchange/batch/print_all_dialog.h"
+#include "tests/database/card_db_fixture.h"
+
+#include <QLabel>
+#include <QSqlQuery>
+
+using namespace vantix::exchange;
+using vantix::IdNo;
+using vantix::IdYes;
+using vantix::test::Exec;
+
+namespace {
+
+// Hooks installed for one test and removed after it.
+struct FakePrintJob
+{
+    FakePrintJob(QList<qint64> failing = {})
+    {
+        SetCardRecordPrinter([this, failing](int mode, int button, vantix::database::RowBuffer &record, int copyMode,
+                                             const QImage &, const QImage &) {
+            const qint64 id = record.key();
+            calls << id;
+            modes << QStringLiteral("%1/%2/%3").arg(mode).arg(button).arg(copyMode);
+            return !failing.contains(id);
+        });
+        SetCardEventRaiser([this](int event, const vantix::database::RowBuffer &record, bool manual, const QImage *,
+                                  const QImage *) {
+            events << QStringLiteral("%1:%2:%3").arg(event).arg(record.key()).arg(manual ? 1 : 0);
+            return false; // an export error is ignored
+        });
+    }
+    ~FakePrintJob()
+    {
+        SetCardRecordPrinter({});
+        SetCardEventRaiser({});
+    }
+    QList<qint64> calls;
+    QStringList modes;
+    QStringList events;
+};
+
+class CardBatchTest : public vantix::test::CardDbTest
+{
+protected:
+    void SetUp() override
+    {
+        CardDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Active cards waiting for delivery: Cilla, Adam, Bert; one
+        // delivered, one invoiced; applications ready for production.
+        cilla = addCard({{"PersonID", 1}, {"ClientName", "Cilla"}, {"Status", 1}});
+        adam = addCard({{"PersonID", 2}, {"ClientName", "Adam"}, {"Status", 1}});
+        bert = addCard({{"PersonID", 3}, {"ClientName", "Bert"}, {"Status", 1}});
+        addCard({{"PersonID", 4}, {"ClientName", "Delivered"}, {"Status", 1}, {"Delivered", QDate(2025, 1, 2)}});
+        addCard({{"PersonID", 5}, {"ClientName", "Invoiced"}, {"Status", 1}, {"Invoiced", QDate(2025, 1, 2)}});
+        ready1 = addCard({{"PersonID", 6}, {"ClientName", "Ruth"}, {"Status", 2}});
+        ready2 = addCard({{"PersonID", 7}, {"ClientName", "Per"}, {"Status", 2}});
+        ready3 = addCard({{"PersonID", 8}, {"ClientName", "Olle"}, {"Status", 2}});
+        CardBatch().cards = &card;
+    }
+    void TearDown() override { CardBatch() = {}; }
+
+    QString column(qint64 id, const char *name)
+    {
+        QSqlQuery q(c->database());
+        q.prepare(QStringLiteral("SELECT \"%1\" FROM \"Data\" WHERE \"CardID\" = ?").arg(QLatin1String(name)));
+        q.addBindValue(id);
+        return q.exec() && q.next() ? q.value(0).toString().left(10) : QStringLiteral("(none)");
+    }
+
+    qint64 cilla = 0, adam = 0, bert = 0, ready1 = 0, ready2 = 0, ready3 = 0;
+};
+
+TEST_P(CardBatchTest, DeliveryListsActiveCardsNeitherDeliveredNorInvoiced)
+{
+    const auto data = OpenCardBatchQuery(card, CardBatchKind::Delivery);
+    ASSERT_TRUE(data.has_value());
+    EXPECT_EQ(CardIdsOf(*data), (QList<qint64>{cilla, adam, bert}));
+    const auto ready = OpenCardBatchQuery(card, CardBatchKind::ReadyForProduction);
+    ASSERT_TRUE(ready.has_value());
+    EXPECT_EQ(CardIdsOf(*ready), (QList<qint64>{ready1, ready2, ready3}));
+}
+
+TEST_P(CardBatchTest, DeliveryMarksStayOnTheirCardsAfterAResort)
+{
+    DeliveryDialog dialog(card);
+    ASSERT_TRUE(dialog.openCards());
+    dialog.preselect(-1);
+    // Rows in CardID order: Cilla, Adam, Bert. Mark Cilla and Adam.
+    dialog.grid().clickRow(0, false, false);
+    dialog.grid().clickRow(1, false, true);
+    // Sorted by name: Adam, Bert, Cilla; row positions 0 and 1 now hold
+    // Adam and Bert, but the marks stay on Cilla and Adam.
+    dialog.grid().toggleSort(dialog.grid().data().columnIndex(QStringLiteral("ClientName")));
+    EXPECT_EQ(CardIdsOf(dialog.grid().data()), (QList<qint64>{adam, bert, cilla}));
+    EXPECT_EQ(dialog.grid().markedCardIds(), (QList<qint64>{adam, cilla}));
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("2 markerade av 3"));
+
+    ASSERT_TRUE(dialog.markDelivered());
+    EXPECT_TRUE(dialog.changed());
+    EXPECT_EQ(column(cilla, "Delivered"), QStringLiteral("2025-03-07"));
+    EXPECT_EQ(column(adam, "Delivered"), QStringLiteral("2025-03-07"));
+    EXPECT_EQ(column(bert, "Delivered"), QString());
+    // The delivered cards leave the list.
+    EXPECT_EQ(CardIdsOf(dialog.grid().data()), QList<qint64>{bert});
+}
+
+TEST_P(CardBatchTest, TheMainWindowsCurrentCardIsPreselectedAloneWhenListed)
+{
+    DeliveryDialog dialog(card);
+    ASSERT_TRUE(dialog.openCards());
+    dialog.preselect(bert);
+    EXPECT_EQ(dialog.grid().markedCardIds(), QList<qint64>{bert});
+    dialog.preselect(ready1); // not waiting for delivery: all
+    EXPECT_EQ(dialog.grid().marks().count(), 3);
+}
+
+TEST_P(CardBatchTest, AWriteThatFailsIsCountedNotSkippedSilently)
+{
+    const CardWriteResult result = MarkCardsDelivered(*c, {adam, 999999}, QDate(2025, 3, 1));
+    EXPECT_EQ(result.written, 1);
+    EXPECT_EQ(result.failed, 1);
+    EXPECT_EQ(column(adam, "Delivered"), QStringLiteral("2025-03-01"));
+    EXPECT_TRUE(CardWriteFailureText(result).startsWith(QStringLiteral("1 av 2 kort")));
+}
+
+TEST_P(CardBatchTest, PrintAllPrintsTheMarkedCardsAfterAResortAndMarksThePrintedOnesProduced)
+{
+    FakePrintJob job({ready2});
+    PrintAllDialog dialog(card, 3);
+    ASSERT_TRUE(dialog.openCards());
+    EXPECT_EQ(dialog.grid().marks().count(), 3);
+    // Rows Ruth, Per, Olle; mark Ruth and Per, then sort by name (Olle,
+    // Per, Ruth): the marks follow the cards.
+    dialog.grid().clickRow(0, false, false);
+    dialog.grid().clickRow(1, false, true);
+    dialog.grid().toggleSort(dialog.grid().data().columnIndex(QStringLiteral("ClientName")));
+    EXPECT_EQ(dialog.grid().markedCardIds(), (QList<qint64>{ready2, ready1}));
+
+    messages.answer(IdYes);
+    dialog.printMarked();
+    // Printed in the grid's order; Per's print fails.
+    EXPECT_EQ(job.calls, (QList<qint64>{ready2, ready1}));
+    EXPECT_EQ(job.modes, (QStringList{"2/3/0", "2/3/0"}));
+    EXPECT_EQ(job.events, QStringList{QStringLiteral("6:%1:0").arg(ready1)});
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_EQ(messages.shown().back().text,
+              QStringLiteral("Vill du ändra status på de 1 utskrivna tillstånden till tillverkade?"));
+    EXPECT_EQ(column(ready1, "Status"), QStringLiteral("1"));
+    EXPECT_EQ(column(ready1, "Printed"), QStringLiteral("2025-03-07"));
+    EXPECT_EQ(column(ready2, "Status"), QStringLiteral("2"));
+    EXPECT_EQ(column(ready3, "Status"), QStringLiteral("2"));
+}
+
+TEST_P(CardBatchTest, AnsweredNoThePrintedCardsKeepTheirStatusButWereRaised)
+{
+    FakePrintJob job;
+    PrintAllDialog dialog(card, 1);
+    ASSERT_TRUE(dialog.openCards());
+    messages.answer(IdNo);
+    dialog.printMarked();
+    EXPECT_EQ(job.calls, (QList<qint64>{ready1, ready2, ready3}));
+    EXPECT_EQ(job.events.size(), 3);
+    for (qint64 id : {ready1, ready2, ready3})
+        EXPECT_EQ(column(id, "Status"), QStringLiteral("2"));
+}
+
+TEST_P(CardBatchTest, WithoutAPrintJobPrintAllSaysSoAndPrintsNothing)
+{
+    SetCardEventRaiser({});
+    const PrintAllResult result = PrintCards(*c, {ready1}, 0);
+    EXPECT_FALSE(result.available);
+    EXPECT_TRUE(result.printed.isEmpty());
+    EXPECT_FALSE(PrintAllReadyForProduction(0));
+    EXPECT_EQ(messages.lastText(), PrintingNotAvailableText());
+    EXPECT_EQ(column(ready1, "Status"), QStringLiteral("2"));
+}
+
+TEST_P(CardBatchTest, NoCardReadyGivesAnEmptyGridAndOkPrintsNothingAndAsksNothing)
+{
+    Exec(*c, QStringLiteral("UPDATE \"Data\" SET \"Status\" = 1 WHERE \"Status\" = 2"));
+    FakePrintJob job;
+    PrintAllDialog dialog(card, 0);
+    ASSERT_TRUE(dialog.openCards());
+    EXPECT_EQ(dialog.grid().data().rowCount(), 0);
+    dialog.printMarked();
+    EXPECT_TRUE(job.calls.isEmpty());
+    EXPECT_TRUE(messages.shown().empty());
+}
+
+TEST_P(CardBatchTest, ArchiveFiguresTakeTheGroupAsAValueIgnoringCaseNeverAsAPattern)
+{
+    addCard({{"PersonID", 20}, {"Group", "O'Brien Arkiv"}, {"Status", 4}, {"ValidTo", QDate(2020, 5, 1)}});
+    addCard({{"PersonID", 20}, {"Group", "o'brien arkiv"}, {"Status", 4}, {"ValidTo", QDate(2022, 6, 30)}});
+    addCard({{"PersonID", 21}, {"Group", "O'Brien Arkiv"}, {"Status", 4}, {"ValidTo", QDate(2021, 1, 1)}});
+    addCard({{"PersonID", 22}, {"Group", "O'Brien Arkivet"}, {"Status", 4}, {"ValidTo", QDate(2019, 1, 1)}});
+    const ArchiveStatistics s = ReadArchiveStatistics(card, QStringLiteral("O'BRIEN ARKIV"));
+    EXPECT_EQ(s.cards, 3);
+    EXPECT_EQ(s.persons, 2);
+    EXPECT_EQ(s.validToMin, QStringLiteral("2020-05-01"));
+    EXPECT_EQ(s.validToMax, QStringLiteral("2022-06-30"));
+    // A pattern character is only a character.
+    EXPECT_EQ(ReadArchiveStatistics(card, QStringLiteral("O'Brien%")).cards, 0);
+}
+
+INSTANTIATE_ON_ENGINES(CardBatchTest);
+
+TEST(CardStatusPicture, FramesAndMarkFollowStatusDatesAndProjectSettings)
+{
+    const QDate today(2025, 3, 7);
+    struct Case
+    {
+        StatusFacts card;
+        bool delivery, invoice;
+        int icon;
+        QList<int> frames;
+        bool mark;
+    } cases[] = {
+        {{0, {}, false, false}, false, false, 2, {1}, false},
+        {{2, {}, false, false}, true, true, 2, {}, false},
+        {{1, QDate(2025, 3, 6), true, true}, false, false, 1, {3}, false},
+        {{1, QDate(2025, 3, 7), false, false}, true, false, 1, {1}, false},
+        {{1, QDate(2026, 1, 1), true, false}, true, true, 1, {1}, true},
+        {{1, QDate(2026, 1, 1), true, true}, true, true, 1, {}, false},
+        {{1, QDate(2026, 1, 1), false, false}, false, true, 1, {1}, false},
+        {{1, QDate(2024, 1, 1), false, true}, true, true, 1, {3, 1}, false},
+    };
+    for (const Case &c : cases) {
+        const StatusPicture p = StatusPictureFor(c.card, c.delivery, c.invoice, today);
+        EXPECT_EQ(p.icon, c.icon) << c.card.status;
+        EXPECT_EQ(p.frames, c.frames) << c.card.status << " " << c.card.validTo.toString().toStdString();
+        EXPECT_EQ(p.deliveredNotInvoiced, c.mark) << c.card.status;
+    }
+}
+
+} // namespace

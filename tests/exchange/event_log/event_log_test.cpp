@@ -1,0 +1,118 @@
+#include "database/tables/card_schema.h"
+#include "database/card_list/grid_columns.h"
+#include "exchange/event_log/event_log_dialog.h"
+#include "foundation/messages/message_sink.h"
+#include "tests/database/modal_runner.h"
+#include "tests/database/test_databases.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+using namespace vantix;
+using namespace vantix::exchange;
+using vantix::test::Engine;
+
+namespace {
+
+class EventLogTest : public testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_DATABASE(db);
+        connection = db.open();
+        ASSERT_TRUE(connection);
+        QString error;
+        ASSERT_TRUE(database::EnsureCardSchema(*connection, &error)) << error.toStdString();
+    }
+    void addEvent(int cardId, int event, const QString &user)
+    {
+        test::Exec(*connection,
+                   QStringLiteral("INSERT INTO \"Log\" (\"CardID\", \"Event\", \"LogDate\", \"LogUser\", \"Client\") "
+                                  "VALUES (?, ?, ?, ?, ?)"),
+                   {cardId, event, QDateTime(QDate(2026, 3, 4), QTime(10, cardId)), user, QStringLiteral("C1")});
+    }
+    QString cell(const EventLogDialog &dialog, int row, const char *field) const
+    {
+        const int column = dialog.model()->fieldColumn(QString::fromLatin1(field));
+        return dialog.model()->index(row, column).data().toString();
+    }
+
+    test::TestDatabase db{GetParam()};
+    std::unique_ptr<database::DbConnection> connection;
+};
+
+} // namespace
+
+TEST(EventLogNames, EventsOneToSixHaveNamesAndOtherCodesNone)
+{
+    const QStringList expected{"", "Ny person", "Nytt kort", "Ändring", "Ta bort kort", "Ta bort person", "Skriv ut", ""};
+    for (int code = 0; code <= 7; ++code) {
+        EXPECT_EQ(CardEventName(code), expected[code]) << code;
+        EXPECT_EQ(CardEventIcon(code).isNull(), code < 1 || code > 6) << code;
+    }
+    EventLogEventDelegate delegate;
+    EXPECT_EQ(delegate.displayText(5, QLocale()), QStringLiteral("Ta bort person"));
+    EXPECT_EQ(delegate.displayText(QStringLiteral("x"), QLocale()), QString());
+}
+
+TEST_P(EventLogTest, ShowsTheNewestEventFirstWithoutIdAndClient)
+{
+    addEvent(11, 1, QStringLiteral("anna"));
+    addEvent(12, 5, QStringLiteral("bert"));
+    addEvent(13, 6, QStringLiteral("cilla"));
+    EventLogDialog dialog;
+    ASSERT_TRUE(dialog.load(*connection));
+    ASSERT_EQ(dialog.model()->rowCount(), 3);
+    EXPECT_EQ(cell(dialog, 0, "CardID"), "13");
+    EXPECT_EQ(cell(dialog, 2, "CardID"), "11");
+    EXPECT_EQ(cell(dialog, 0, "LogUser"), "cilla");
+
+    QTableView *grid = dialog.grid();
+    const auto visual = [&](const char *field) {
+        return grid->horizontalHeader()->visualIndex(dialog.model()->fieldColumn(QString::fromLatin1(field)));
+    };
+    EXPECT_LT(visual("Event"), visual("LogDate"));
+    EXPECT_LT(visual("LogDate"), visual("LogUser"));
+    EXPECT_LT(visual("LogUser"), visual("CardID"));
+    EXPECT_TRUE(grid->isColumnHidden(dialog.model()->fieldColumn("LogID")));
+    EXPECT_TRUE(grid->isColumnHidden(dialog.model()->fieldColumn("Client")));
+    EXPECT_FALSE(grid->isColumnHidden(dialog.model()->fieldColumn("Event")));
+    const int eventColumn = dialog.model()->fieldColumn("Event");
+    EXPECT_EQ(dialog.model()->headerData(eventColumn, Qt::Horizontal, Qt::DisplayRole).toString(), "Händelse");
+    EXPECT_EQ(grid->columnWidth(eventColumn), 100);
+
+    // The event column names the event: code 6 "Skriv ut", code 5 "Ta bort person".
+    auto *delegate = qobject_cast<EventLogEventDelegate *>(grid->itemDelegateForColumn(eventColumn));
+    ASSERT_TRUE(delegate);
+    EXPECT_EQ(delegate->displayText(dialog.model()->index(0, eventColumn).data(), {}), "Skriv ut");
+    EXPECT_EQ(delegate->displayText(dialog.model()->index(1, eventColumn).data(), {}), "Ta bort person");
+    EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_P(EventLogTest, AnEmptyLogShowsAnEmptyGridUntilClosed)
+{
+    bool shown = false;
+    test::OnNextModal([&](QDialog *dialog) {
+        auto *grid = dialog->findChild<QTableView *>(QStringLiteral("dgLog"));
+        shown = grid && grid->model()->rowCount() == 0 && grid->model()->columnCount() > 0;
+        dialog->findChild<QPushButton *>(QStringLiteral("btClose"))->click();
+    });
+    ShowEventLog(*connection);
+    EXPECT_TRUE(shown);
+}
+
+TEST_P(EventLogTest, ADatabaseWithoutTheLogTableShowsTheErrorInsteadOfTheWindow)
+{
+    test::Exec(*connection, QStringLiteral("DROP TABLE \"Log\""));
+    connection->refreshCatalogue();
+    ScriptedMessages messages;
+    EventLogDialog dialog;
+    EXPECT_FALSE(dialog.load(*connection));
+    ASSERT_EQ(messages.shown().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, EventLogTest, testing::Values(Engine::Sqlite, Engine::PostgreSql), test::EngineName);

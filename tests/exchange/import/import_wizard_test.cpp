@@ -1,0 +1,276 @@
+#include "database/tables/card_schema.h"
+#include "database/connection/db_connection.h"
+#include "database/bulk_changes/row_import.h"
+#include "exchange/connection/connection_choice.h"
+#include "exchange/import/import_settings.h"
+#include "exchange/import/import_wizard.h"
+#include "exchange/import/import_wizard_dialog.h"
+#include "foundation/messages/message_sink.h"
+#include "tests/database/modal_runner.h"
+#include "tests/database/test_databases.h"
+#include "tests/exchange/private_directory.h"
+#include "tests/exchange/user_odbc_ini.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTreeWidget>
+
+#include <xlsxwriter.h>
+
+using namespace vantix;
+using namespace vantix::exchange;
+using namespace vantix::database;
+using vantix::test::Engine;
+using vantix::test::TempDir;
+using vantix::test::TestDatabase;
+
+namespace {
+
+const QString kWizardDestinations = "ClientNumber=Kundnummer\tField1=Namn\tField2=E-post";
+
+// A card database to import into, and the wizard freed after each test.
+class WizardRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        target = cards.open();
+        QString error;
+        ASSERT_TRUE(EnsureCardSchema(*target, &error)) << error.toStdString();
+        ImportWizard() = ImportWizardState();
+    }
+    void TearDown() override { FreeImportDataWizard(); }
+
+    // Runs the wizard unattended over the settings and imports what it leaves open.
+    ImportResult runAndImport(const QString &settings, bool expectOk = true)
+    {
+        ImportWizard().settingsText = settings;
+        const bool ok = ImportDataWizard(kWizardDestinations, {}, false, {}, true);
+        EXPECT_EQ(ok, expectOk) << messages.lastText().toStdString();
+        if (!ok || !ImportWizard().sourceQuery)
+            return {};
+        return ImportRowsIntoData(ImportWizard().fieldDefinitions, *ImportWizard().sourceQuery, ImportWizard().updateId,
+                                  ImportWizard().updateFields, *target, DirectImportServices(*target));
+    }
+    QStringList cardRows()
+    {
+        QStringList out;
+        QSqlQuery q(target->database());
+        EXPECT_TRUE(q.exec("SELECT \"ClientNumber\", \"Field1\", \"Field2\" FROM \"Data\" ORDER BY \"PersonID\""));
+        while (q.next())
+            out << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()}.join('|');
+        return out;
+    }
+
+    ScriptedMessages messages;
+    TestDatabase cards{Engine::Sqlite};
+    std::unique_ptr<DbConnection> target;
+    TempDir dir;
+};
+
+TEST_F(WizardRun, ACsvFileWithItsSchemaImportsAndThenUpdates)
+{
+    const QString csv = dir.write("personer.csv", "Nr;Förnamn;Efternamn;Namn\r\n1;Anna;Berg;x\r\n2;Bo;Ek;y\r\n");
+    const QString settings = "Database=" + csv +
+                             "\r\nDataType=Text\r\nFieldNamesIncluded=1\r\nDelimiter=(;)\r\n"
+                             "FieldDefinitions=ClientNumber=K{Nr}\tField1={Förnamn} {Efternamn}\r\n";
+    const ImportResult first = runAndImport(settings);
+    EXPECT_EQ(first.imported, 2);
+    EXPECT_EQ(cardRows(), QStringList({"K1|Anna Berg|", "K2|Bo Ek|"}));
+    // The wizard wrote its settings: the table, the method, the mapping as it stood.
+    const QString written = ImportWizard().settingsText;
+    EXPECT_EQ(ImportSettingValue(written, "Table"), "personer.csv");
+    EXPECT_EQ(ImportSettingValue(written, "ImportMethod"), "Import");
+    EXPECT_EQ(ImportSettingValue(written, "SQL"), "");
+    EXPECT_EQ(ImportWizard().fieldDefinitions, "ClientNumber=K{Nr}\tField1={Förnamn} {Efternamn}");
+    EXPECT_TRUE(ImportWizard().importData);
+    FreeImportDataWizard();
+
+    // The same file again as an update keyed on the client number, only Field2 changed.
+    dir.write("personer.csv", "Nr;Förnamn;Efternamn;Namn\r\n1;Annika;Berg;a@x\r\n3;Cia;Ås;c@x\r\n");
+    QString update = SetImportSettingValue(written, "ImportMethod", "Update");
+    update = SetImportSettingValue(update, "UpdateID", "ClientNumber");
+    update = SetImportSettingValue(update, "FieldDefinitions", "ClientNumber=K{Nr}\tField1={Förnamn}\tField2={Namn}");
+    update = SetImportSettingValue(update, "UpdateFields", "Field2");
+    const ImportResult second = runAndImport(update);
+    EXPECT_EQ(second.processed, 2);
+    EXPECT_EQ(ImportWizard().updateId, "ClientNumber");
+    EXPECT_EQ(ImportWizard().updateFields, "Field2");
+    EXPECT_EQ(cardRows(), QStringList({"K1|Anna Berg|a@x", "K2|Bo Ek|", "K3|Cia|c@x"}));
+}
+
+TEST_F(WizardRun, AnXlsxSheetImportsItsRows)
+{
+    const QString path = dir.filePath("lista.xlsx");
+    lxw_workbook *book = workbook_new(path.toUtf8().constData());
+    lxw_worksheet *first = workbook_add_worksheet(book, "Först");
+    worksheet_write_string(first, 0, 0, "ignored", nullptr);
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Personal");
+    worksheet_write_string(sheet, 0, 0, "Kundnummer", nullptr);
+    worksheet_write_string(sheet, 0, 1, "Namn", nullptr);
+    worksheet_write_number(sheet, 1, 0, 101, nullptr);
+    worksheet_write_string(sheet, 1, 1, "Dan Öst", nullptr);
+    worksheet_write_number(sheet, 2, 0, 102, nullptr);
+    worksheet_write_string(sheet, 2, 1, "Eva Syd", nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    // The table chosen last time, and no mapping: the captions match the columns.
+    const ImportResult r = runAndImport("Database=" + path + "\r\nFieldNamesIncluded=1\r\nTable=Personal\r\n");
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(cardRows(), QStringList({"101|Dan Öst|", "102|Eva Syd|"}));
+    EXPECT_EQ(ImportWizard().fieldDefinitions, "ClientNumber={Kundnummer}\tField1={Namn}");
+}
+
+TEST_F(WizardRun, AnSqliteFileThroughAnOdbcDataSourceImports)
+{
+    // The data source VantixImport of the user's odbc.ini names this file.
+    QFile::remove(vantix::test::UserOdbcDatabase());
+    {
+        database::ConnectionSpec wanted = BuildConnectionSpec(vantix::test::UserOdbcDatabase(), {}, {});
+        QString error;
+        auto c = DbConnection::Open(wanted, &error);
+        ASSERT_TRUE(c) << error.toStdString();
+        QSqlQuery q(c->database());
+        ASSERT_TRUE(q.exec("CREATE TABLE kunder (nr TEXT, namn TEXT, epost TEXT)"));
+        ASSERT_TRUE(q.exec("INSERT INTO kunder VALUES ('A1', 'Gun', 'g@x'), ('A2', 'Hans', NULL)"));
+    }
+    const ImportResult r = runAndImport(
+        "Database=VantixImport\r\nSQL=select * from kunder order by nr\r\n"
+        "FieldDefinitions=ClientNumber={nr}\tField1={namn}\tField2={epost}\r\n");
+    EXPECT_EQ(r.imported, 2);
+    EXPECT_EQ(cardRows(), QStringList({"A1|Gun|g@x", "A2|Hans|"}));
+    EXPECT_EQ(ImportSettingValue(ImportWizard().settingsText, "SQL"), "select * from kunder order by nr");
+}
+
+TEST_F(WizardRun, ADirectoryImportsItsUsers)
+{
+    vantix::test::PrivateDirectory directory(R"(dn: cn=Ida Norr,dc=vantix,dc=test
+objectClass: user
+cn: Ida Norr
+sn: Norr
+givenName: Ida
+sAMAccountName: ida
+userPrincipalName: ida@vantix.test
+mail: ida@vantix.test
+
+dn: cn=Utan Konto,dc=vantix,dc=test
+objectClass: user
+cn: Utan Konto
+sn: Konto
+
+)");
+    SKIP_WITHOUT_DIRECTORY(directory);
+    ImportWizard().offerActiveDirectory = true;
+    const ImportResult r = runAndImport("Database=AD=" + directory.address() + ";\r\nUserID=" +
+                                        vantix::test::PrivateDirectory::adminDn() + "\r\nPassword=" +
+                                        vantix::test::PrivateDirectory::adminPassword() +
+                                        "\r\nFieldDefinitions=ClientNumber={sAMAccountName}\t"
+                                        "Field1={givenName} {sn}\tField2={mail}\r\n");
+    EXPECT_EQ(r.imported, 1);
+    EXPECT_EQ(cardRows(), QStringList({"ida|Ida Norr|ida@vantix.test"}));
+    EXPECT_EQ(ImportSettingValue(ImportWizard().settingsText, "Table"), "(Active Directory)");
+    // The chooser stops offering the directory when the wizard closes.
+    EXPECT_FALSE(OfferActiveDirectory);
+
+    // A wrong password stops the wizard on its second page with the server's error.
+    FreeImportDataWizard();
+    ImportWizard().settingsText = "Database=AD=" + directory.address() + ";\r\nUserID=" +
+                                  vantix::test::PrivateDirectory::adminDn() + "\r\nPassword=wrong\r\n"
+                                  "FieldDefinitions=ClientNumber={sAMAccountName}\r\n";
+    EXPECT_FALSE(ImportDataWizard(kWizardDestinations, {}, false, {}, true));
+    EXPECT_EQ(ImportDataWizardForm()->page(), ImportDataWizardDialog::PageSelect);
+    EXPECT_EQ(ImportDataWizardForm()->tableCombo()->currentText(), "(Active Directory)");
+    EXPECT_TRUE(messages.lastText().startsWith("49\t")) << messages.lastText().toStdString();
+}
+
+TEST_F(WizardRun, AMissingColumnStopsTheWizardOnTheMappingPage)
+{
+    const QString csv = dir.write("a.csv", "x,y\n1,2\n");
+    ImportWizard().settingsText = "Database=" + csv + "\r\nFieldNamesIncluded=1\r\nDelimiter=CSV\r\n"
+                                  "FieldDefinitions=Field1={x}\tField2={y}\r\n";
+    ASSERT_TRUE(ImportDataWizard(kWizardDestinations, {}, false, {}, true));
+    const QString before = ImportWizard().settingsText;
+    // The user maps a column that the source lacks.
+    ImportDataWizardDialog &form = *ImportDataWizardForm();
+    form.prepare(kWizardDestinations, {}, true, "Egen rubrik", before);
+    EXPECT_EQ(form.windowTitle(), "Egen rubrik");
+    form.next();
+    form.next();
+    EXPECT_EQ(form.page(), ImportDataWizardDialog::PageFieldMatching);
+    form.mappingList()->setCurrentItem(form.mappingList()->topLevelItem(0));
+    form.setSelectedFormula("{z}");
+    form.next();
+    EXPECT_EQ(messages.lastText(), "Fältet z kan inte hittas.");
+    EXPECT_EQ(form.page(), ImportDataWizardDialog::PageFieldMatching);
+    form.setSelectedFormula({});
+    form.next();
+    EXPECT_EQ(form.page(), ImportDataWizardDialog::PageImportUpdate);
+    EXPECT_EQ(form.nextButton()->text(), "Fortsätt");
+    form.previous();
+    EXPECT_EQ(form.nextButton()->text(), "Nästa >");
+}
+
+TEST_F(WizardRun, CancelLeavesTheSettingsAndResultsAsTheyWere)
+{
+    const QString csv = dir.write("a.csv", "x,y\n1,2\n");
+    ImportWizard().settingsText = "Database=" + csv + "\r\nFieldNamesIncluded=1\r\nDelimiter=CSV\r\n";
+    ImportWizard().fieldDefinitions = "kept";
+    vantix::test::OnNextModal([](QDialog *d) {
+        auto *form = static_cast<ImportDataWizardDialog *>(d);
+        form->next();
+        form->reject();
+    });
+    EXPECT_FALSE(ImportDataWizard(kWizardDestinations, {}, false, {}, false));
+    EXPECT_EQ(ImportWizard().settingsText, "Database=" + csv + "\r\nFieldNamesIncluded=1\r\nDelimiter=CSV\r\n");
+    EXPECT_EQ(ImportWizard().fieldDefinitions, "kept");
+    EXPECT_EQ(ImportWizard().sourceQuery, nullptr);
+}
+
+TEST_F(WizardRun, TheQueryPageFollowsTheSourceAndTheSql)
+{
+    const QString csv = dir.write("a.csv", "x,y\n1,2\n3,4\n");
+    const QString other = dir.write("b.csv", "p,q\n5,6\n");
+    ImportDataWizardDialog form;
+    form.prepare(kWizardDestinations, {}, false, {},
+                 "Database=" + csv + "\r\nFieldNamesIncluded=1\r\nDelimiter=CSV\r\nSQL=select y from [{Table}]\r\n"
+                 "FieldDefinitions=Field1={x}!\tField2={y}\r\n");
+    EXPECT_TRUE(form.summary()->toPlainText().startsWith("Anslutningsmetod: Fil"));
+    form.testConnection();
+    EXPECT_EQ(messages.lastText(), "Anslutningen fungerar.");
+    form.next();
+    EXPECT_EQ(form.sqlMemo()->toPlainText(), "select y from [{Table}]");
+    EXPECT_EQ(form.sourceColumns(), QStringList({"y"}));
+    EXPECT_EQ(form.statusBar()->text(), "2 Poster");
+    // "Standard" and a change of source reset the query; the mapping loses columns.
+    form.defaultSql();
+    EXPECT_EQ(form.sourceColumns(), QStringList({"x", "y"}));
+    form.selectDataSource = [&](QString &setting, QString &options) {
+        setting = other;
+        options = "DataType=Text\tFieldNamesIncluded=1\tDelimiter=CSV";
+        return true;
+    };
+    form.previous();
+    form.changeSource();
+    EXPECT_TRUE(form.summary()->toPlainText().contains("b.csv"));
+    form.next();
+    EXPECT_EQ(form.tableCombo()->currentText(), "b.csv");
+    EXPECT_EQ(form.sourceColumns(), QStringList({"p", "q"}));
+    form.next();
+    EXPECT_EQ(form.mappingRows()[1].formula, "!");
+    EXPECT_EQ(form.mappingRows()[2].formula, "");
+    form.editText = [](const QString &, const QString &, QString &result) { result = "select q from [b.csv]"; };
+    form.previous();
+    form.editSql();
+    EXPECT_EQ(form.sourceColumns(), QStringList({"q"}));
+    EXPECT_TRUE(form.nextButton()->isEnabled());
+}
+
+} // namespace

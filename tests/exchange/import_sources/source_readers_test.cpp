@@ -1,0 +1,381 @@
+#include "database/connection/db_connection.h"
+#include "exchange/import_sources/dbase_source.h"
+#include "exchange/import_sources/import_source.h"
+#include "exchange/import_sources/source_table.h"
+#include "exchange/import_sources/spreadsheet_source.h"
+#include "exchange/import_sources/text_source.h"
+#include "foundation/system/ini_file.h"
+#include "tests/common/temp_dir.h"
+#include "tests/exchange/import_sources/xls_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <shapefil.h>
+#include <xlsxwriter.h>
+
+using namespace vantix;
+using namespace vantix::exchange;
+using vantix::test::TempDir;
+
+namespace {
+
+// The rows of the open query, columns "|" apart, NULL as "NULL".
+QStringList rowsOf(QSqlQuery &q)
+{
+    QStringList out;
+    while (q.next()) {
+        QStringList cols;
+        for (int i = 0; i < q.record().count(); ++i)
+            cols << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+        out << cols.join('|');
+    }
+    return out;
+}
+
+TEST(TextSource, DelimitedRecordsKeepQuotedDelimitersLineBreaksAndQuotes)
+{
+    const auto records = SplitDelimitedText("a;\"b;c\";\"say \"\"hi\"\"\"\r\n\r\n1;\"two\nlines\";\n", ";");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0], QStringList({"a", "b;c", "say \"hi\""}));
+    EXPECT_EQ(records[1], QStringList({"1", "two\nlines", ""}));
+    // A delimiter of several characters, and a last line without a break.
+    EXPECT_EQ(SplitDelimitedText("x||y\rz||", "||").size(), 2u);
+    EXPECT_EQ(SplitDelimitedText("x||y\rz||", "||")[0], QStringList({"x", "y"}));
+}
+
+TEST(TextSource, LayoutsFollowTheSchemaFormats)
+{
+    struct Case
+    {
+        const char *format;
+        const char *delimiter;
+        bool fails;
+    };
+    for (const Case &c : {Case{"TabDelimited", "\t", false}, Case{"CSVDelimited", ",", false},
+                          Case{"Delimited(;)", ";", false}, Case{"Delimited(|)", "|", false},
+                          Case{"FixedLength", "", true}, Case{"Weird", "", true}}) {
+        const TextLayout layout = TextLayoutFromSchema(c.format, "True");
+        EXPECT_EQ(!layout.error.isEmpty(), c.fails) << c.format;
+        if (!c.fails) {
+            EXPECT_EQ(layout.delimiter, QString(c.delimiter)) << c.format;
+        }
+        EXPECT_TRUE(layout.header);
+    }
+    EXPECT_FALSE(TextLayoutFromSchema("TabDelimited", "False").header);
+}
+
+TEST(TextSource, FilesAreReadAsUtf8OrWindows1252)
+{
+    struct Case
+    {
+        QByteArray bytes;
+        const char *text; // UTF-8
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF\xC3\x85sa", "Åsa"},
+        {"\xC3\x85sa", "Åsa"},
+        {"\xC5sa \x80", "Åsa €"},
+        // Windows-1252 ending in a letter with no line break: nothing lost.
+        {"Ume\xE5", "Umeå"},
+        {"Nr;Ort\r\n1;Ume\xE5", "Nr;Ort\r\n1;Umeå"},
+        {"Ume\xE5\r\n", "Umeå\r\n"},
+        {"\xF6", "ö"},
+        {"G\xE4vle \xC3", "Gävle Ã"},
+        // UTF-8 ending in a whole two-, three- or four-byte letter.
+        {"Ume\xC3\xA5", "Umeå"},
+        {"Pris \xE2\x82\xAC", "Pris €"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        // A UTF-8 letter cut off at the end makes the whole file Windows-1252.
+        {"Ume\xC3", "UmeÃ"},
+        {"\xC3\xA5\xE2\x82", "Ã¥â‚"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DecodeTextFile(c.bytes), QString::fromUtf8(c.text)) << c.bytes.toHex().toStdString();
+}
+
+TEST(TextSource, AWindows1252FileEndingInALetterKeepsItsLastLetter)
+{
+    TempDir dir;
+    const QString path = dir.write("Orter.txt", "Nr\tOrt\r\n1\tLule\xE5\r\n2\tUme\xE5");
+    SourceTable table;
+    ASSERT_TRUE(ReadTextSource(path, TextLayoutFromSchema("TabDelimited", "True"), table, nullptr));
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0].value(1).toString(), "Luleå");
+    EXPECT_EQ(table.rows[1].value(1).toString(), "Umeå");
+}
+
+TEST(TextSource, ACsvFileWithItsSchemaIniBecomesATableOfItsFileName)
+{
+    TempDir dir;
+    const QString path = dir.write("Personer.csv", "Nr;Namn;;Namn\r\nC1;\"Berg; Anna\";x;y\r\nC2;\xD6" "berg\r\n");
+    // The section as BuildConnectionSpec writes it for FieldNamesIncluded=1, Delimiter=(;).
+    ASSERT_TRUE(database::WriteSchemaIni(path, "FieldNamesIncluded=1\tDelimiter=(;)"));
+    const auto layout = ReadSchemaIniLayout(path);
+    ASSERT_TRUE(layout.has_value());
+    SourceTable table;
+    QString error;
+    ASSERT_TRUE(ReadTextSource(path, *layout, table, &error)) << error.toStdString();
+    EXPECT_EQ(table.name, "Personer.csv");
+    EXPECT_EQ(table.columns, QStringList({"Nr", "Namn", "F3", "F4"}));
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[1][1].toString(), "Öberg");
+
+    auto memory = OpenMemoryDatabase(&error);
+    ASSERT_TRUE(memory) << error.toStdString();
+    ASSERT_TRUE(StoreSourceTable(*memory, table, &error)) << error.toStdString();
+    QSqlQuery q(memory->database());
+    ASSERT_TRUE(q.exec("select * from [Personer.csv]"));
+    EXPECT_EQ(rowsOf(q), QStringList({"C1|Berg; Anna|x|y", "C2|Öberg|NULL|NULL"}));
+}
+
+TEST(TextSource, WithoutAHeaderTheColumnsAreNumbered)
+{
+    TempDir dir;
+    const QString path = dir.write("list.txt", "a\tb\nc\td\te\n");
+    SourceTable table;
+    ASSERT_TRUE(ReadTextSource(path, TextLayoutFromSchema("TabDelimited", "False"), table, nullptr));
+    EXPECT_EQ(table.columns, QStringList({"F1", "F2", "F3"}));
+    EXPECT_EQ(table.rows.size(), 2u);
+}
+
+TEST(Spreadsheets, CellReferencesAndDateFormats)
+{
+    EXPECT_EQ(CellColumn("A1"), 0);
+    EXPECT_EQ(CellColumn("z9"), 25);
+    EXPECT_EQ(CellColumn("AB12"), 27);
+    EXPECT_EQ(CellColumn("12"), -1);
+    EXPECT_TRUE(IsDateNumberFormat(14, {}));
+    EXPECT_TRUE(IsDateNumberFormat(164, "yyyy-mm-dd"));
+    EXPECT_TRUE(IsDateNumberFormat(165, "[$-41D]d mmmm yyyy"));
+    EXPECT_FALSE(IsDateNumberFormat(166, "0.00\" days\""));
+    EXPECT_FALSE(IsDateNumberFormat(167, "[Red]#,##0"));
+    EXPECT_FALSE(IsDateNumberFormat(0, {}));
+    // 45292 is 1 January 2024; 60 is the day Excel counts as 29 February 1900.
+    EXPECT_EQ(ExcelSerialText(45292, false, "yyyy-mm-dd", 164), "2024-01-01");
+    EXPECT_EQ(ExcelSerialText(45292.5, false, "yyyy-mm-dd hh:mm", 164), "2024-01-01 12:00:00");
+    EXPECT_EQ(ExcelSerialText(0.25, false, {}, 20), "06:00:00");
+    EXPECT_EQ(ExcelSerialText(1, false, {}, 14), "1900-01-01");
+    EXPECT_EQ(ExcelSerialText(0, true, {}, 14), "1904-01-01");
+}
+
+TEST(Spreadsheets, DateCellsWithSerialsNoDateCanHaveAreReadAsText)
+{
+    struct Case
+    {
+        double serial;
+        const char *text; // as read; the stored number when no date
+    };
+    const Case cases[] = {
+        {1e300, "1E+300"}, // was cast to an integer: undefined
+        {-1e300, "-1E+300"},
+        {2958466, "2958466"},
+        {-1, "-1"},
+        {2958465.5, "9999-12-31 12:00:00"},
+        {2958465, "9999-12-31"},
+        {45292, "2024-01-01"},
+        {0, "1899-12-31"},
+    };
+    TempDir dir;
+    const QString path = dir.filePath("Datum.xlsx");
+    lxw_workbook *book = workbook_new(path.toUtf8().constData());
+    lxw_format *dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Datum");
+    lxw_row_t row = 0;
+    for (const Case &c : cases)
+        worksheet_write_number(sheet, row++, 0, c.serial, dateFormat);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    std::vector<SourceTable> tables;
+    QString error;
+    ASSERT_TRUE(ReadSpreadsheet(path, false, tables, &error)) << error.toStdString();
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].rows.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(tables[0].rows[i].value(0).toString(), cases[i].text) << cases[i].serial;
+
+    for (const double serial : {std::nan(""), std::numeric_limits<double>::infinity(), 1e300, -0.5, 2958466.0})
+        EXPECT_EQ(ExcelSerialText(serial, false, "yyyy-mm-dd", 164), "") << serial;
+}
+
+TEST(Spreadsheets, AnXlsxWorkbookGivesOneTablePerSheet)
+{
+    TempDir dir;
+    const QString path = dir.filePath("Personal.xlsx");
+    lxw_workbook *book = workbook_new(path.toUtf8().constData());
+    lxw_format *dateFormat = workbook_add_format(book);
+    format_set_num_format(dateFormat, "yyyy-mm-dd");
+    lxw_worksheet *people = workbook_add_worksheet(book, "Personer");
+    worksheet_write_string(people, 1, 1, "Nr", nullptr);
+    worksheet_write_string(people, 1, 2, "Namn", nullptr);
+    worksheet_write_string(people, 1, 3, "Född", nullptr);
+    worksheet_write_string(people, 1, 4, "Aktiv", nullptr);
+    worksheet_write_number(people, 2, 1, 7, nullptr);
+    worksheet_write_string(people, 2, 2, "Åsa Ek", nullptr);
+    lxw_datetime born = {1990, 5, 17, 0, 0, 0};
+    worksheet_write_datetime(people, 2, 3, &born, dateFormat);
+    worksheet_write_boolean(people, 2, 4, 1, nullptr);
+    worksheet_write_number(people, 4, 1, 2.5, nullptr);
+    worksheet_write_string(people, 4, 2, "Bo", nullptr);
+    lxw_worksheet *other = workbook_add_worksheet(book, "Blad 2");
+    worksheet_write_string(other, 0, 0, "x", nullptr);
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+
+    std::vector<SourceTable> tables;
+    QString error;
+    ASSERT_TRUE(ReadSpreadsheet(path, true, tables, &error)) << error.toStdString();
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].name, "Personer");
+    EXPECT_EQ(tables[0].columns, QStringList({"Nr", "Namn", "Född", "Aktiv"}));
+    ASSERT_EQ(tables[0].rows.size(), 2u); // the empty row between them is left out
+    EXPECT_EQ(tables[0].rows[0], QVariantList({qint64(7), "Åsa Ek", "1990-05-17", 1}));
+    EXPECT_EQ(tables[0].rows[1][0].toDouble(), 2.5);
+    EXPECT_EQ(tables[1].name, "Blad 2");
+
+    ASSERT_TRUE(ReadSpreadsheet(path, false, tables, &error));
+    EXPECT_EQ(tables[0].columns, QStringList({"F1", "F2", "F3", "F4"}));
+    EXPECT_EQ(tables[0].rows.size(), 3u);
+}
+
+TEST(Spreadsheets, AFileThatIsNoWorkbookFailsWithAMessage)
+{
+    TempDir dir;
+    std::vector<SourceTable> tables;
+    QString error;
+    EXPECT_FALSE(ReadSpreadsheet(dir.write("broken.xlsx", "not a zip"), true, tables, &error));
+    EXPECT_TRUE(error.contains("broken.xlsx"));
+    EXPECT_FALSE(ReadSpreadsheet(dir.write("broken.xls", "not a workbook"), true, tables, &error));
+    EXPECT_TRUE(error.contains("broken.xls"));
+}
+
+TEST(DBaseSource, RecordsAreReadWithTypesAndWithoutDeletedOnes)
+{
+    TempDir dir;
+    const QString path = dir.filePath("kunder.dbf");
+    DBFHandle dbf = DBFCreateEx(path.toUtf8().constData(), "LDID/87");
+    ASSERT_NE(dbf, nullptr);
+    ASSERT_EQ(DBFAddField(dbf, "NAMN", FTString, 20, 0), 0);
+    ASSERT_EQ(DBFAddField(dbf, "NR", FTInteger, 6, 0), 1);
+    ASSERT_EQ(DBFAddNativeFieldType(dbf, "FODD", 'D', 8, 0), 2);
+    ASSERT_EQ(DBFAddNativeFieldType(dbf, "AKTIV", 'L', 1, 0), 3);
+    const QByteArray name = "\xC5sa"; // Windows-1252
+    DBFWriteStringAttribute(dbf, 0, 0, name.constData());
+    DBFWriteIntegerAttribute(dbf, 0, 1, 12);
+    char born[] = "19900517";
+    DBFWriteAttributeDirectly(dbf, 0, 2, born);
+    DBFWriteLogicalAttribute(dbf, 0, 3, 'T');
+    DBFWriteStringAttribute(dbf, 1, 0, "Borta");
+    DBFWriteIntegerAttribute(dbf, 1, 1, 13);
+    DBFWriteNULLAttribute(dbf, 1, 2);
+    DBFWriteLogicalAttribute(dbf, 1, 3, 'F');
+    DBFWriteStringAttribute(dbf, 2, 0, "Bo");
+    DBFWriteNULLAttribute(dbf, 2, 1);
+    DBFWriteNULLAttribute(dbf, 2, 2);
+    DBFWriteLogicalAttribute(dbf, 2, 3, 'F');
+    DBFMarkRecordDeleted(dbf, 1, 1);
+    DBFClose(dbf);
+
+    SourceTable table;
+    QString error;
+    ASSERT_TRUE(ReadDBaseTable(path, table, &error)) << error.toStdString();
+    EXPECT_EQ(table.name, "kunder");
+    EXPECT_EQ(table.columns, QStringList({"NAMN", "NR", "FODD", "AKTIV"}));
+    ASSERT_EQ(table.rows.size(), 2u);
+    EXPECT_EQ(table.rows[0], QVariantList({"Åsa", "12", "1990-05-17", 1}));
+    EXPECT_EQ(table.rows[1], QVariantList({"Bo", QVariant(), QVariant(), 0}));
+}
+
+// Sources through ImportSource, as the wizard opens them.
+TEST(ImportSources, FileKindsOpenAsTablesAndUnreadableKindsSayWhy)
+{
+    TempDir dir;
+    const QString csv = dir.write("in.skv", "a;b\n1;2\n");
+    SourceError error;
+    auto text = ImportSource::Connect(csv, {}, {}, "FieldNamesIncluded=1\tDelimiter=(;)", &error);
+    ASSERT_TRUE(text) << error.text.toStdString();
+    EXPECT_TRUE(text->isTextFile());
+    EXPECT_EQ(text->tableNames(), QStringList({"in.skv"}));
+    // Schema.ini carries the layout, as for the other text files.
+    EXPECT_EQ(IniFile(dir.filePath("Schema.ini")).readString("in.skv", "Format", {}), "Delimited(;)");
+    ASSERT_TRUE(text->openQuery("select * from [in.skv]", &error));
+    EXPECT_EQ(rowsOf(*text->query()), QStringList({"1|2"}));
+
+    for (const char *name : {"gammal.db", "okand.xyz"}) {
+        const QString path = dir.write(name, "x");
+        EXPECT_FALSE(ImportSource::Connect(path, {}, {}, {}, &error)) << name;
+        EXPECT_TRUE(error.text.contains(path)) << error.text.toStdString();
+    }
+    EXPECT_TRUE(error.text.contains("okänd filtyp"));
+    EXPECT_FALSE(ImportSource::Connect(dir.filePath("saknas.csv"), {}, {}, {}, &error));
+    EXPECT_TRUE(error.text.contains("finns inte"));
+    // A missing SQLite file is not made by opening it.
+    EXPECT_FALSE(ImportSource::Connect(dir.filePath("saknas.sqlite"), {}, {}, {}, &error));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("saknas.sqlite")));
+    EXPECT_FALSE(ImportSource::Connect("http://server/page.asp", {}, {}, {}, &error));
+    EXPECT_FALSE(error.text.isEmpty());
+}
+
+TEST(ImportSources, AQueryWithBracketsTheDriverRefusesRunsWithoutThem)
+{
+    vantix::test::TempDir dir;
+    const QString path = dir.filePath("src.sqlite");
+    {
+        QString error;
+        database::ConnectionSpec wanted = database::BuildConnectionSpec(path, {}, {});
+        auto c = database::DbConnection::Open(wanted, &error);
+        ASSERT_TRUE(c) << error.toStdString();
+        QSqlQuery q(c->database());
+        ASSERT_TRUE(q.exec("CREATE TABLE People (Name TEXT)"));
+        ASSERT_TRUE(q.exec("INSERT INTO People VALUES ('Anna'), ('Bo')"));
+    }
+    SourceError error;
+    auto source = ImportSource::Connect(path, {}, {}, {}, &error);
+    ASSERT_TRUE(source) << error.text.toStdString();
+    EXPECT_EQ(source->tableNames(), QStringList({"People"}));
+    QString used;
+    // SQLite reads [x] as a name; "[[People]]" it cannot, "People" it can.
+    ASSERT_TRUE(source->openQuery("select Name from [[People]] order by Name", &error, &used));
+    EXPECT_EQ(used, "select Name from People order by Name");
+    EXPECT_EQ(source->rowCount(), 2);
+    EXPECT_EQ(rowsOf(*source->query()), QStringList({"Anna", "Bo"}));
+    EXPECT_FALSE(source->openQuery("select nothing from nowhere", &error));
+    EXPECT_FALSE(error.text.isEmpty());
+    EXPECT_FALSE(source->isQueryOpen());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Spreadsheets, AnXlsWorkbookGivesOneTablePerSheet)
+{
+    using vantix::test::XlsCell;
+    TempDir dir;
+    const QString path = dir.write(
+        "gammal.xls", vantix::test::BuildXlsWorkbook(
+                          {{"Personer",
+                            {XlsCell{0, 0, QString("Nr")}, XlsCell{0, 1, QString("Namn")}, XlsCell{0, 2, QString("Född")},
+                             XlsCell{1, 0, 7.0}, XlsCell{1, 1, QString("Åsa")}, XlsCell{1, 2, 45292.0, true},
+                             XlsCell{2, 0, 2.5}, XlsCell{2, 1, QString("Bo")}}},
+                           {"Blad2", {XlsCell{0, 0, QString("x")}}}}));
+    std::vector<SourceTable> tables;
+    QString error;
+    ASSERT_TRUE(ReadSpreadsheet(path, true, tables, &error)) << error.toStdString();
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[0].name, "Personer");
+    EXPECT_EQ(tables[0].columns, QStringList({"Nr", "Namn", "Född"}));
+    ASSERT_EQ(tables[0].rows.size(), 2u);
+    EXPECT_EQ(tables[0].rows[0], QVariantList({qint64(7), QString("Åsa"), QString("2024-01-01")}));
+    EXPECT_EQ(tables[0].rows[1][0].toDouble(), 2.5);
+    EXPECT_EQ(tables[0].rows[1][1].toString(), "Bo");
+    EXPECT_EQ(tables[1].name, "Blad2");
+}
+
+} // namespace

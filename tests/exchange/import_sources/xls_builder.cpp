@@ -1,0 +1,207 @@
+#include "tests/exchange/import_sources/xls_builder.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace vantix::test {
+
+namespace {
+
+void put16(QByteArray &b, quint16 v)
+{
+    char raw[2];
+    qToLittleEndian(v, raw);
+    b.append(raw, 2);
+}
+
+void put32(QByteArray &b, quint32 v)
+{
+    char raw[4];
+    qToLittleEndian(v, raw);
+    b.append(raw, 4);
+}
+
+void record(QByteArray &stream, quint16 type, const QByteArray &body)
+{
+    put16(stream, type);
+    put16(stream, quint16(body.size()));
+    stream += body;
+}
+
+QByteArray bof(quint16 kind)
+{
+    QByteArray b;
+    put16(b, 0x0600);
+    put16(b, kind);
+    put16(b, 0x0DBB);
+    put16(b, 0x07CC);
+    put32(b, 0);
+    put32(b, 6);
+    return b;
+}
+
+QByteArray xf(quint16 format)
+{
+    QByteArray b;
+    put16(b, 0);      // font
+    put16(b, format); // number format
+    put16(b, 0x0001); // locked cell style
+    b.append(14, '\0');
+    return b;
+}
+
+QByteArray sheetStream(const XlsSheet &sheet, QStringList &strings)
+{
+    QByteArray s;
+    record(s, 0x0809, bof(0x0010));
+    int rows = 0;
+    int columns = 0;
+    for (const XlsCell &c : sheet.cells) {
+        rows = std::max(rows, c.row + 1);
+        columns = std::max(columns, c.column + 1);
+    }
+    QByteArray dim;
+    put32(dim, 0);
+    put32(dim, quint32(rows));
+    put16(dim, 0);
+    put16(dim, quint16(columns));
+    put16(dim, 0);
+    record(s, 0x0200, dim);
+    for (const XlsCell &c : sheet.cells) {
+        QByteArray cell;
+        put16(cell, quint16(c.row));
+        put16(cell, quint16(c.column));
+        put16(cell, c.date ? 1 : 0);
+        if (c.value.metaType().id() == QMetaType::QString) {
+            put32(cell, quint32(strings.size()));
+            strings << c.value.toString();
+            record(s, 0x00FD, cell);
+        } else {
+            const double d = c.value.toDouble();
+            char raw[8];
+            std::memcpy(raw, &d, 8);
+            cell.append(raw, 8);
+            record(s, 0x0203, cell);
+        }
+    }
+    record(s, 0x000A, {});
+    return s;
+}
+
+QByteArray compoundFile(const QByteArray &workbook)
+{
+    const int sectors = int((workbook.size() + 511) / 512);
+    QByteArray file;
+    file += QByteArray::fromHex("D0CF11E0A1B11AE1");
+    file.append(16, '\0');
+    put16(file, 0x003E);
+    put16(file, 0x0003);
+    put16(file, 0xFFFE);
+    put16(file, 9);
+    put16(file, 6);
+    file.append(6, '\0');
+    put32(file, 0);          // directory sectors (version 3)
+    put32(file, 1);          // FAT sectors
+    put32(file, 1);          // first directory sector
+    put32(file, 0);
+    put32(file, 0x1000);     // mini stream cutoff
+    put32(file, 0xFFFFFFFE); // no mini FAT
+    put32(file, 0);
+    put32(file, 0xFFFFFFFE); // no DIFAT sectors
+    put32(file, 0);
+    put32(file, 0); // the FAT is sector 0
+    for (int i = 1; i < 109; ++i)
+        put32(file, 0xFFFFFFFF);
+    // Sector 0: the FAT.
+    QByteArray fat;
+    put32(fat, 0xFFFFFFFD);
+    put32(fat, 0xFFFFFFFE);
+    for (int i = 0; i < sectors; ++i)
+        put32(fat, i + 1 < sectors ? quint32(3 + i) : 0xFFFFFFFE);
+    while (fat.size() < 512)
+        put32(fat, 0xFFFFFFFF);
+    file += fat;
+    // Sector 1: the directory.
+    auto entry = [](const QString &name, quint8 type, quint32 child, quint32 start, quint32 size) {
+        QByteArray e;
+        for (const QChar c : name)
+            put16(e, c.unicode());
+        e.append(64 - e.size(), '\0');
+        put16(e, name.isEmpty() ? 0 : quint16((name.size() + 1) * 2));
+        e.append(char(type));
+        e.append(char(1)); // black
+        put32(e, 0xFFFFFFFF);
+        put32(e, 0xFFFFFFFF);
+        put32(e, child);
+        e.append(36, '\0');
+        put32(e, start);
+        put32(e, size);
+        put32(e, 0);
+        return e;
+    };
+    file += entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0);
+    file += entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, quint32(workbook.size()));
+    file += entry({}, 0, 0xFFFFFFFF, 0, 0);
+    file += entry({}, 0, 0xFFFFFFFF, 0, 0);
+    QByteArray body = workbook;
+    body.append(sectors * 512 - workbook.size(), '\0');
+    return file + body;
+}
+
+} // namespace
+
+QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets)
+{
+    QStringList strings;
+    std::vector<QByteArray> bodies;
+    for (const XlsSheet &sheet : sheets)
+        bodies.push_back(sheetStream(sheet, strings));
+    QByteArray sst;
+    put32(sst, quint32(strings.size()));
+    put32(sst, quint32(strings.size()));
+    for (const QString &s : strings) {
+        put16(sst, quint16(s.size()));
+        sst.append('\0'); // 8-bit characters
+        sst += s.toLatin1();
+    }
+    // The globals, padded so that the stream is too large for the mini stream.
+    auto globals = [&](int padding, const std::vector<quint32> &offsets) {
+        QByteArray g;
+        record(g, 0x0809, bof(0x0005));
+        record(g, 0x0042, QByteArray::fromHex("B004"));
+        record(g, 0x00E0, xf(0));
+        record(g, 0x00E0, xf(14));
+        if (padding > 0)
+            record(g, 0x005C, QByteArray(padding, ' '));
+        for (std::size_t i = 0; i < sheets.size(); ++i) {
+            QByteArray b;
+            put32(b, offsets.empty() ? 0 : offsets[i]);
+            b.append('\0');
+            b.append('\0');
+            b.append(char(sheets[i].name.size()));
+            b.append('\0');
+            b += sheets[i].name.toLatin1();
+            record(g, 0x0085, b);
+        }
+        record(g, 0x00FC, sst);
+        record(g, 0x000A, {});
+        return g;
+    };
+    int total = int(globals(0, {}).size());
+    for (const QByteArray &b : bodies)
+        total += int(b.size());
+    const int padding = total < 4200 ? 4200 - total : 0;
+    std::vector<quint32> offsets;
+    quint32 at = quint32(globals(padding, {}).size());
+    for (const QByteArray &b : bodies) {
+        offsets.push_back(at);
+        at += quint32(b.size());
+    }
+    QByteArray stream = globals(padding, offsets);
+    for (const QByteArray &b : bodies)
+        stream += b;
+    return compoundFile(stream);
+}
+
+} // namespace vantix::test

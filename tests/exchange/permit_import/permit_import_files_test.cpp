@@ -1,0 +1,171 @@
+#include "exchange/permit_import/format_fields_dialog.h"
+#include "exchange/permit_import/permit_import_files.h"
+#include "exchange/permit_import/permit_import_settings_dialog.h"
+#include "tests/common/temp_dir.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace vantix::exchange;
+
+namespace {
+
+QString settings(const QString &delimiter, const QString &textDelimiter = {}, bool names = false)
+{
+    PermitImportSettings s;
+    s.fieldDelimiter = delimiter;
+    s.textDelimiter = textDelimiter;
+    s.fieldNamesIncluded = names;
+    return GetImportParseSettings(s, {});
+}
+
+TEST(PermitImportText, RecordsFollowTheNamesLineOrSelfDescriptionOrPosition)
+{
+    struct Case
+    {
+        const char *bytes;
+        QString delimiter;
+        QString textDelimiter;
+        bool names;
+        QStringList records;
+    } cases[] = {
+        // Self-describing first line.
+        {"a=1;b=2\r\na=3;b=4\r\n", "Semi", {}, false, {"a=1\tb=2", "a=3\tb=4"}},
+        // No names: Field1...
+        {"1;2;3\r\n", "Semi", {}, false, {"Field1=1\tField2=2\tField3=3"}},
+        // Names line, text delimiters stripped from names and values.
+        {"\"Name\",\"Town\"\n\"Ann\",Ume\xE5\n", "Comma", "\"", true, {"Name=Ann\tTown=Umeå"}},
+        // A delimiter inside text delimiters still splits.
+        {"\"Smith, John\",Kiruna\n", "Comma", "\"", false, {"Field1=\"Smith\tField2= John\"\tField3=Kiruna"}},
+        // "(|)" stands for the bar; TAB is the default.
+        {"x|y\n", "(|)", {}, false, {"Field1=x\tField2=y"}},
+        {"x\ty\n", "", {}, false, {"Field1=x\tField2=y"}},
+        // A later item of the same name replaces the earlier in place;
+        // an empty line is no record.
+        {"a=1;b=2;A=3\r\n\r\nb=5;a=6;c=7\r\n", "Semi", {}, false, {"A=3\tb=2", "b=5\ta=6\tc=7"}},
+        // CrLf makes every line one field; ";" in text is kept as it is.
+        {"one;two\r\n", "CrLf", {}, false, {"Field1=one;two"}},
+    };
+    for (const Case &c : cases) {
+        const ImportFileRecords read =
+            ParseImportText(QByteArray(c.bytes), settings(c.delimiter, c.textDelimiter, c.names));
+        EXPECT_TRUE(read.ok());
+        EXPECT_FALSE(read.xml);
+        EXPECT_EQ(read.records, c.records) << c.bytes;
+    }
+}
+
+TEST(PermitImportText, BytesAreWindows1252UnlessTheFileCarriesTheUtf8Mark)
+{
+    EXPECT_EQ(ParseImportText(QByteArray("Namn=\xC5sa \x80\r\n"), settings("Tab")).records,
+              QStringList{QStringLiteral("Namn=Åsa €")});
+    EXPECT_EQ(ParseImportText(QByteArray("\xEF\xBB\xBFNamn=\xC3\x85sa\r\n"), settings("Tab")).records,
+              QStringList{QStringLiteral("Namn=Åsa")});
+}
+
+TEST(PermitImportXml, ChildrenAreRecordsUnlessTheRootHoldsTextElements)
+{
+    const ImportFileRecords people = ParseImportXml(QStringLiteral(
+        "<Root><Person id=\"1\"><Name>Ann</Name><Address><Street>Storg. 1</Street></Address></Person>"
+        "<Person><Name>Bo</Name><Note>rad 1\nrad 2\tflik</Note><Empty></Empty></Person></Root>"));
+    ASSERT_TRUE(people.ok()) << people.error.toStdString();
+    EXPECT_TRUE(people.xml);
+    EXPECT_EQ(people.records,
+              (QStringList{QStringLiteral("Name=Ann\tStreet=Storg. 1"),
+                           QStringLiteral("Name=Bo\tNote=rad 1") + QChar(0xFF) + QStringLiteral("rad 2;flik")}));
+
+    const ImportFileRecords one = ParseImportXml(QStringLiteral("<Root><Name>Ann</Name><Street>Gatan</Street></Root>"));
+    EXPECT_EQ(one.records, QStringList{QStringLiteral("Name=Ann\tStreet=Gatan")});
+}
+
+TEST(PermitImportXml, ABrokenFileGivesNoRecordsAndAnError)
+{
+    vantix::test::TempDir dir;
+    const QString file = dir.write(QStringLiteral("a.XML"),
+                                   "<Root><Person><Name>Ann</Name></Person><Person><Name>Bo</Person></Root>");
+    const ImportFileRecords read = ParseImportFile(file, settings("Tab"));
+    EXPECT_FALSE(read.ok());
+    EXPECT_TRUE(read.records.isEmpty());
+    EXPECT_TRUE(read.error.startsWith(QStringLiteral("fel xml"))) << read.error.toStdString();
+    EXPECT_EQ(CountImportRecords(file, settings("Tab")), 0);
+}
+
+TEST(PermitImportFiles, FieldsAndCountsOfAFile)
+{
+    vantix::test::TempDir dir;
+    const QString file = dir.write(QStringLiteral("a.csv"), "Namn;Ort\r\nAnn;Ume\xE5\r\n\r\nBo;Lule\xE5\r\n");
+    EXPECT_EQ(ListImportFileFields(file, settings("Semi", {}, true)), (QStringList{"Namn", "Ort"}));
+    EXPECT_EQ(CountImportRecords(file, settings("Semi", {}, true)), 2);
+    EXPECT_FALSE(ParseImportFile(dir.filePath(QStringLiteral("missing.txt")), settings("Tab")).ok());
+}
+
+TEST(PermitImportSettings, ParseSettingsLeaveOutEmptyValuesButAlwaysNameFieldNames)
+{
+    PermitImportSettings s;
+    s.directory = QStringLiteral("/p/Import/");
+    s.fileType = QStringLiteral("xml");
+    EXPECT_EQ(GetImportParseSettings(s, QStringLiteral("Demo")),
+              QStringLiteral("ImportDir=/p/Import/\tFileType=xml\tFieldNames=0\tProject=Demo"));
+    s.fieldDelimiter = QStringLiteral("Semi");
+    s.textDelimiter = QStringLiteral("\"");
+    s.fieldNamesIncluded = true;
+    EXPECT_EQ(GetImportParseSettings(s, {}),
+              QStringLiteral("ImportDir=/p/Import/\tFileType=xml\tFieldDelimiter=Semi\tTextDelimiter=\"\tFieldNames=1"));
+    EXPECT_EQ(ImportFileMasks(QStringLiteral("XML")), QStringLiteral("*.xml"));
+    EXPECT_EQ(ImportFileMasks({}), QStringLiteral("*.txt;*.csv;*.prn;*.dat"));
+}
+
+TEST(PermitImportSettings, TheDelimiterListShowsWordsAsEntriesAndOtherTextsAsTyped)
+{
+    struct Case
+    {
+        QString setting;
+        int entry;
+        QString shown;
+        QString back;
+    } cases[] = {
+        {"", 0, "", "Tab"},          {"semi", 1, "", "Semi"},  {"Comma", 2, "", "Comma"},
+        {"(|)", -1, "|", "|"},       {"#", -1, "#", "#"},      {"CrLf", -1, "CrLf", "CrLf"},
+    };
+    for (const Case &c : cases) {
+        QString shown;
+        const int entry = FieldDelimiterEntry(c.setting, &shown);
+        EXPECT_EQ(entry, c.entry) << c.setting.toStdString();
+        EXPECT_EQ(shown, c.shown) << c.setting.toStdString();
+        EXPECT_EQ(FieldDelimiterSetting(entry, shown), c.back) << c.setting.toStdString();
+        EXPECT_EQ(DecodeFieldDelimiter(c.back), DecodeFieldDelimiter(c.setting)) << c.setting.toStdString();
+    }
+}
+
+TEST(PermitImportSettings, OkMakesDoneAndFailedAndNamesTheFolderItCannotMake)
+{
+    vantix::test::TempDir dir;
+    EXPECT_EQ(MakeImportResultFolders(dir.path() + QStringLiteral("/Import/")), QString());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Import/Done"))).isDir());
+    EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("Import/Failed"))).isDir());
+    // "Failed" taken by a file.
+    dir.write(QStringLiteral("Other/Failed"), "x");
+    EXPECT_TRUE(MakeImportResultFolders(dir.filePath(QStringLiteral("Other")))
+                    .endsWith(QStringLiteral("som används när en fil inte har importerats korrekt.")));
+    EXPECT_FALSE(MakeImportResultFolders({}).isEmpty());
+}
+
+TEST(FormatFields, RowsCarryLabelsTypesAndTemplatesAndOnlyFilledOnesAreKept)
+{
+    const QList<FormatRow> rows =
+        BuildFormatRows(QStringLiteral("ClientName={Namn}\tGone=x"), QStringLiteral("ClientName=Namn\tField1=Efternamn"),
+                        QStringLiteral("ClientName=String;Field1=String"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].label, QStringLiteral("Namn"));
+    EXPECT_EQ(rows[0].type, QStringLiteral("String"));
+    EXPECT_EQ(rows[0].templateText, QStringLiteral("{Namn}"));
+    EXPECT_EQ(CollectFormats(rows), QStringLiteral("ClientName={Namn}"));
+    EXPECT_TRUE(IsSingleFieldToken(QStringLiteral("{Namn:UPPER}")));
+    EXPECT_FALSE(IsSingleFieldToken(QStringLiteral("{A} {B}")));
+    EXPECT_FALSE(IsSingleFieldToken(QStringLiteral("{A}x")));
+    EXPECT_FALSE(IsSingleFieldToken(QStringLiteral("A")));
+    EXPECT_EQ(MarkDeliveryAddressLabels(QStringLiteral("CoAddress=c/o\tDelCoAddress=c/o\tDelCountry=Land\tCountry=Rike")),
+              QStringLiteral("CoAddress=c/o\tDelCoAddress=Lev. c/o\tDelCountry=Land\tCountry=Rike"));
+}
+
+} // namespace

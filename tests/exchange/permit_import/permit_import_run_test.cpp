@@ -1,0 +1,267 @@
+#include "exchange/permit_import/permit_import_dialog.h"
+#include "exchange/permit_import/permit_import_files.h"
+#include "exchange/permit_import/permit_import_run.h"
+#include "exchange/permit_import/web_service_plugin.h"
+#include "foundation/system/client_info.h"
+#include "tests/common/program_folder_guard.h"
+#include "tests/common/temp_dir.h"
+#include "tests/database/card_db_fixture.h"
+#include "tests/database/modal_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QSqlQuery>
+
+using namespace vantix::exchange;
+using vantix::IdNo;
+using vantix::IdYes;
+
+namespace {
+
+class PermitImportRunTest : public vantix::test::CardDbTest
+{
+protected:
+    void SetUp() override
+    {
+        CardDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        importDir = project.path() + QStringLiteral("/Import/");
+        QDir().mkpath(importDir);
+        rules.personCheck.fields = QStringLiteral("ClientName");
+        rules.fieldProperties = {QStringLiteral("Field1=Required=1")};
+        rules.cardNumbers.required = true;
+        rules.chooser = [this](const QString &ids, qint64 &choice) {
+            asked << ids;
+            if (choiceAnswer < -1)
+                return false; // Cancel
+            choice = choiceAnswer;
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        CurrentPermitImportSettings() = {};
+        PermitImport() = {};
+        ResetWebServicePlugin();
+    }
+
+    QString parse(const QString &delimiter = QStringLiteral("Semi"))
+    {
+        PermitImportSettings s;
+        s.directory = importDir;
+        s.fieldDelimiter = delimiter;
+        return GetImportParseSettings(s, QStringLiteral("Demo"));
+    }
+    QString write(const QString &name, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(importDir + name).absolutePath());
+        QFile file(importDir + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+    ImportRunResult run(const QStringList &files)
+    {
+        return ImportPermitFileList(files, importDir, parse(), *c, rules);
+    }
+    // "name|PersonID|Status|CardNumber|Field1" of every card, by CardID.
+    QStringList cards()
+    {
+        QSqlQuery q(c->database());
+        q.exec(QStringLiteral("SELECT \"ClientName\", \"PersonID\", \"Status\", \"CardNumber\", \"Field1\" FROM "
+                              "\"Data\" ORDER BY \"CardID\""));
+        QStringList rows;
+        while (q.next())
+            rows << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
+                                q.value(3).toString(), q.value(4).toString()}
+                        .join(QLatin1Char('|'));
+        return rows;
+    }
+    bool exists(const QString &relative) { return QFileInfo::exists(importDir + relative); }
+
+    vantix::test::TempDir project;
+    QString importDir;
+    NewCardRules rules;
+    QStringList asked;
+    qint64 choiceAnswer = -1; // -1 new person; below -1 cancels
+};
+
+TEST_P(PermitImportRunTest, AFileWhoseRecordsAllImportMovesToDoneReplacingTheOldOne)
+{
+    write(QStringLiteral("Done/apps.txt"), "old");
+    write(QStringLiteral("apps.txt"), "ClientName=Ann;Field1=A\r\nClientName=Bo;Field1=B\r\nClientName=Cid;Field1=C\r\n");
+    const ImportRunResult result = run({QStringLiteral("apps.txt")});
+    EXPECT_FALSE(result.anyFailed);
+    EXPECT_EQ(result.imported, 3);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("3 tillstånd har importerats."));
+    EXPECT_FALSE(exists(QStringLiteral("apps.txt")));
+    QFile done(importDir + QStringLiteral("Done/apps.txt"));
+    ASSERT_TRUE(done.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(done.readAll().startsWith("ClientName=Ann"));
+    const QStringList rows = cards();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("Ann|"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[2].startsWith(QStringLiteral("Cid|")));
+    // Each a new person.
+    EXPECT_NE(rows[0].section(QLatin1Char('|'), 1, 1), rows[1].section(QLatin1Char('|'), 1, 1));
+}
+
+TEST_P(PermitImportRunTest, AFailingRecordAsksAndNoKeepsTheFileWhereItIs)
+{
+    write(QStringLiteral("bad.txt"),
+          "ClientName=Ann;Field1=A\r\nClientName=Bo;ValidTo=inget datum\r\nClientName=Cid;Field1=C\r\n");
+    messages.answer(IdNo);
+    const ImportRunResult result = run({QStringLiteral("bad.txt")});
+    EXPECT_TRUE(result.anyFailed);
+    ASSERT_EQ(messages.shown().size(), 2u);
+    const QString question = messages.shown()[0].text;
+    EXPECT_TRUE(question.startsWith(
+        QStringLiteral("Misslyckades att importera alla tillstånd i filen \"bad.txt\" (2/3).\r\n\r\nError: ")))
+        << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("Vill du flytta filen till")));
+    EXPECT_EQ(messages.shown()[1].text, QStringLiteral("2 tillstånd har importerats."));
+    EXPECT_TRUE(exists(QStringLiteral("bad.txt")));
+    EXPECT_EQ(cards().size(), 2);
+}
+
+TEST_P(PermitImportRunTest, ABrokenXmlFileImportsNothingAndYesMovesItToFailed)
+{
+    write(QStringLiteral("broken.xml"),
+          "<Root><Person><ClientName>Ann</ClientName></Person><Person><ClientName>Bo</Person></Root>");
+    messages.answer(IdYes);
+    const ImportRunResult result = run({QStringLiteral("broken.xml")});
+    EXPECT_TRUE(result.anyFailed);
+    EXPECT_EQ(result.imported, 0);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.shown()[0].text.contains(QStringLiteral("(0/0).\r\n\r\nfel xml")))
+        << messages.shown()[0].text.toStdString();
+    EXPECT_TRUE(cards().isEmpty());
+    EXPECT_FALSE(exists(QStringLiteral("broken.xml")));
+    EXPECT_TRUE(exists(QStringLiteral("Failed/broken.xml")));
+}
+
+TEST_P(PermitImportRunTest, ACancelledPersonChoiceIsSkippedReportedAndTheFileStillGoesToDone)
+{
+    addCard({{"PersonID", 50}, {"ClientName", "Ann"}, {"Status", 1}});
+    choiceAnswer = -2;
+    write(QStringLiteral("apps.txt"), "ClientName=ann;Field1=A\r\nClientName=Bo;Field1=B\r\n");
+    const ImportRunResult result = run({QStringLiteral("apps.txt")});
+    EXPECT_EQ(asked, QStringList{QStringLiteral("50")});
+    EXPECT_EQ(result.imported, 1);
+    EXPECT_EQ(result.skipped, 1);
+    EXPECT_FALSE(result.anyFailed);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("1 tillstånd har importerats.\r\n"
+                                                  "1 tillstånd importerades inte eftersom valet av person avbröts."));
+    EXPECT_TRUE(exists(QStringLiteral("Done/apps.txt")));
+    const QStringList rows = cards();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("Bo|")));
+}
+
+TEST_P(PermitImportRunTest, AMatchingPersonGetsTheNewCardAsChosenOrAtOnceWithASingleMatchRule)
+{
+    addCard({{"PersonID", 50}, {"ClientName", "Ann"}, {"Status", 1}});
+    choiceAnswer = 50;
+    EXPECT_EQ(ImportPermitRecord(QStringLiteral("ClientName=ANN\tField1=X"), false, *c, rules).outcome,
+              RecordOutcome::Imported);
+    EXPECT_EQ(asked.size(), 1);
+    rules.personCheck.type = 1;
+    EXPECT_EQ(ImportPermitRecord(QStringLiteral("ClientName=Ann\tField1=Y"), false, *c, rules).outcome,
+              RecordOutcome::Imported);
+    EXPECT_EQ(asked.size(), 1);
+    const QStringList rows = cards();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1].section(QLatin1Char('|'), 1, 1), QStringLiteral("50"));
+    EXPECT_EQ(rows[2].section(QLatin1Char('|'), 1, 1), QStringLiteral("50"));
+}
+
+TEST_P(PermitImportRunTest, KeysAndUnknownItemsAreNotTakenAndOnlyXmlValuesAreDecoded)
+{
+    addCard({{"PersonID", 7}, {"ClientName", "Other"}, {"Status", 1}});
+    const RecordImport text = ImportPermitRecord(
+        QStringLiteral("PersonID=7\tCardID=1\tClientName=Text\tField1=a;b\tBogus=1"), false, *c, rules);
+    ASSERT_EQ(text.outcome, RecordOutcome::Imported) << text.error.toStdString();
+    EXPECT_NE(text.cardId, 1);
+    const RecordImport xml = ImportPermitRecord(
+        QStringLiteral("ClientName=Xml\tField1=rad 1") + QChar(0xFF) + QStringLiteral("rad 2;flik"), true, *c, rules);
+    ASSERT_EQ(xml.outcome, RecordOutcome::Imported) << xml.error.toStdString();
+    const QStringList rows = cards();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_NE(rows[1].section(QLatin1Char('|'), 1, 1), QStringLiteral("7"));
+    EXPECT_EQ(rows[1].section(QLatin1Char('|'), 4), QStringLiteral("a;b"));
+    EXPECT_EQ(rows[2].section(QLatin1Char('|'), 4), QStringLiteral("rad 1\r\nrad 2\tflik"));
+}
+
+TEST_P(PermitImportRunTest, StatusComesFromTheRecordOrFromTheRequiredColumnsAfterDefaults)
+{
+    struct Case
+    {
+        QString record;
+        QString status;
+        bool cardNumber;
+    } cases[] = {
+        {QStringLiteral("ClientName=Full\tField1=x"), QStringLiteral("2"), true},
+        {QStringLiteral("ClientName=Lacking"), QStringLiteral("0"), true},
+        {QStringLiteral("ClientName=Kept\tStatus=5"), QStringLiteral("5"), false},
+    };
+    for (const Case &one : cases) {
+        const RecordImport result = ImportPermitRecord(one.record, false, *c, rules);
+        ASSERT_EQ(result.outcome, RecordOutcome::Imported) << result.error.toStdString();
+        const QStringList row = cards().last().split(QLatin1Char('|'));
+        EXPECT_EQ(row[2], one.status) << one.record.toStdString();
+        EXPECT_EQ(!row[3].isEmpty(), one.cardNumber) << one.record.toStdString();
+    }
+}
+
+TEST_P(PermitImportRunTest, TheWebServicePluginFetchesAFileThatTheDialogImports)
+{
+    vantix::test::ProgramFolderGuard program(QStringLiteral(VANTIX_EXCHANGE_PROGRAM_DIR));
+    vantix::test::TempDir logDir;
+    const QString log = logDir.filePath(QStringLiteral("calls.log"));
+    qputenv("VANTIX_TEST_WS_LOG", log.toLocal8Bit());
+    vantix::ClientInfo.Number = QStringLiteral("1234");
+    CurrentPermitImportSettings().directory = importDir;
+    CurrentPermitImportSettings().fieldDelimiter = QStringLiteral("Semi");
+    PermitImport() = {&card, project.path(), QStringLiteral("Demo"), [this] { return rules; }};
+
+    vantix::test::OnNextModal([](QDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Importera ansökningar"));
+        dialog->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
+    });
+    EXPECT_TRUE(ImportPermitFiles(card));
+    qunsetenv("VANTIX_TEST_WS_LOG");
+    vantix::ClientInfo.Number.clear();
+
+    EXPECT_TRUE(WebServicePluginFound());
+    EXPECT_TRUE(exists(QStringLiteral("Done/webservice.txt")));
+    const QStringList rows = cards();
+    ASSERT_EQ(rows.size(), 1);
+    const QStringList row = rows[0].split(QLatin1Char('|'));
+    EXPECT_EQ(row[0], QStringLiteral("Webb Wilma"));
+    EXPECT_EQ(row[2], QStringLiteral("2"));
+    EXPECT_EQ(row[4], QStringLiteral("WEBB"));
+    QFile calls(log);
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    const QString sent = QString::fromUtf8(calls.readAll());
+    EXPECT_TRUE(sent.startsWith(QStringLiteral("0|ImportDir=") + importDir)) << sent.toStdString();
+    for (const char *item : {"\tFieldDelimiter=Semi", "\tFieldNames=0", "\tProject=Demo", "\tClient=1234",
+                             "\tApplication=", "\tExeName="})
+        EXPECT_TRUE(sent.contains(QLatin1String(item))) << item;
+}
+
+TEST_P(PermitImportRunTest, AnEmptyImportFolderHasNothingToImport)
+{
+    CurrentPermitImportSettings().directory = importDir;
+    CurrentPermitImportSettings().fileType = QStringLiteral("xml");
+    write(QStringLiteral("apps.txt"), "ClientName=Ann\r\n");
+    PermitImport() = {&card, project.path(), QStringLiteral("Demo"), {}};
+    EXPECT_FALSE(ImportPermitFiles(card));
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Det finns ingenting att importera"));
+}
+
+INSTANTIATE_ON_ENGINES(PermitImportRunTest);
+
+} // namespace

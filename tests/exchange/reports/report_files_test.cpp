@@ -1,0 +1,140 @@
+#include "exchange/reports/report_definition.h"
+#include "exchange/reports/table_export.h"
+#include "foundation/messages/message_sink.h"
+#include "tests/common/temp_dir.h"
+#include "tests/exchange/reports/xlsx_reader.h"
+
+#include <QFile>
+
+using namespace vantix::exchange;
+using vantix::database::FilterRule;
+using vantix::test::TempDir;
+
+namespace {
+
+TEST(ReportDefinitionFile, ANewReportWritesFieldsPrintOutAndLayoutInThatOrder)
+{
+    TempDir dir;
+    ReportDefinition d;
+    d.fields = {QStringLiteral("ClientName"), QStringLiteral("Group")};
+    const QString path = dir.filePath(QStringLiteral("Lista.rep"));
+    ASSERT_TRUE(WriteReportDefinition(path, d));
+    EXPECT_EQ(dir.read(QStringLiteral("Lista.rep")),
+              QByteArray("Fields=ClientName;Group\r\nPrintOut=Method=Printer\r\nLayout=Standard\r\n"));
+}
+
+TEST(ReportDefinitionFile, EveryKeyRoundTripsAndUnknownKeysAreDropped)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("Alla.rep"),
+                                   "IncludeOldVisits=1\r\n"
+                                   "fields=ClientName;Group\r\n"
+                                   "Sorting=[Group];[ClientName]\r\n"
+                                   "Rules=Status:=:1;Group:=:Ume\xe5+=Lule\xe5;Time:=:12:30\r\n"
+                                   "ColumnWidths=ClientName=200\r\n"
+                                   "PrintOut=Method=Printer;Printer=Kontor\r\n"
+                                   "Layout=Lista.kvl\r\n"
+                                   "CurrentDataset=1\r\n");
+    const auto d = ReadReportDefinition(path);
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->fields, (QStringList{"ClientName", "Group"}));
+    EXPECT_EQ(d->sorting, (QStringList{"[Group]", "[ClientName]"}));
+    ASSERT_EQ(d->rules.size(), 3u);
+    EXPECT_EQ(d->rules[1], (FilterRule{"Group", "=", QStringLiteral("Umeå+=Luleå")}));
+    // Only the first two ":" separate the parts, so a clock time stays whole.
+    EXPECT_EQ(d->rules[2].value, QStringLiteral("12:30"));
+    EXPECT_EQ(PrintOutPrinter(*d), QStringLiteral("Kontor"));
+    EXPECT_EQ(OutputKindOf(*d), 0);
+    EXPECT_TRUE(d->currentDataset);
+
+    ASSERT_TRUE(WriteReportDefinition(path, *d));
+    EXPECT_EQ(dir.read(QStringLiteral("Alla.rep")),
+              QByteArray("Fields=ClientName;Group\r\n"
+                         "Sorting=[Group];[ClientName]\r\n"
+                         "Rules=Status:=:1;Group:=:Ume\xe5+=Lule\xe5;Time:=:12:30\r\n"
+                         "ColumnWidths=ClientName=200\r\n"
+                         "PrintOut=Method=Printer;Printer=Kontor\r\n"
+                         "Layout=Lista.kvl\r\n"
+                         "CurrentDataset=1\r\n"));
+}
+
+TEST(ReportDefinitionFile, OutputKindIsFileForMethodFileInAnyCaseAndNoneWithoutPrintOut)
+{
+    EXPECT_EQ(OutputKindOf(ParseReportDefinition({QStringLiteral("PrintOut=method=FILE")})), 1);
+    EXPECT_EQ(OutputKindOf(ParseReportDefinition({QStringLiteral("PrintOut=Method=Printer")})), 0);
+    EXPECT_EQ(OutputKindOf(ParseReportDefinition({QStringLiteral("Layout=Standard")})), 255);
+}
+
+TEST(ReportCaptions, StatusNamesAndOperatorCaptionsTurnBothWays)
+{
+    EXPECT_EQ(StatusCodeToName(QStringLiteral("5")), QStringLiteral("Ansökan"));
+    EXPECT_EQ(StatusNameToCode(QStringLiteral("Ansökan")), QStringLiteral("5"));
+    EXPECT_EQ(StatusCodeToName(QStringLiteral("0")), QStringLiteral("0"));
+    EXPECT_EQ(StatusNameToCode(QStringLiteral("Okänd")), QStringLiteral("Okänd"));
+    EXPECT_EQ(StatusNames().size(), 7);
+    EXPECT_EQ(OperatorCaption(QStringLiteral(">=")), QStringLiteral(">= (större eller lika med)"));
+    EXPECT_EQ(OperatorCaption(QStringLiteral("=>")), QStringLiteral("=>"));
+    EXPECT_EQ(OperatorOfCaption(QStringLiteral("<> (skilt från)")), QStringLiteral("<>"));
+    EXPECT_EQ(OperatorOfCaption(QStringLiteral("=")), QStringLiteral("="));
+    EXPECT_EQ(OperatorOfCaption(QStringLiteral("<=x")), QStringLiteral("<="));
+}
+
+ExportTable sampleTable()
+{
+    ExportTable t;
+    t.labels = {QStringLiteral("Namn"), QStringLiteral("Grupp"), QStringLiteral("Ort")};
+    t.widths = {140, 70, 0};
+    t.rows = {{QStringLiteral("Örjan"), QString(), QStringLiteral("Umeå")},
+              {QStringLiteral("A\tB"), QStringLiteral("Stab"), QStringLiteral("€")}};
+    return t;
+}
+
+TEST(TableExport, TextKeepsEmptyValuesInPlaceAndWritesTabsAsSemicolons)
+{
+    TempDir dir;
+    QString name = dir.filePath(QStringLiteral("ut.txt"));
+    ASSERT_TRUE(ExportTableToFile(name, sampleTable()));
+    EXPECT_EQ(dir.read(QStringLiteral("ut.txt")),
+              QByteArray("Namn\tGrupp\tOrt\r\n\xd6rjan\t\tUme\xe5\r\nA;B\tStab\t\x80\r\n"));
+}
+
+TEST(TableExport, AWorkbookHasSheetDataABoldHeaderAndTheCellTexts)
+{
+    TempDir dir;
+    QString name = dir.filePath(QStringLiteral("ut.XLSX"));
+    ASSERT_TRUE(ExportTableToFile(name, sampleTable()));
+    EXPECT_EQ(vantix::test::ReadXlsxSheetName(name), QStringLiteral("Data"));
+    const QList<QStringList> rows = vantix::test::ReadXlsxRows(name);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], (QStringList{"Namn", "Grupp", "Ort"}));
+    EXPECT_EQ(rows[1], (QStringList{QStringLiteral("Örjan"), QString(), QStringLiteral("Umeå")}));
+    EXPECT_EQ(rows[2], (QStringList{"A;B", "Stab", QStringLiteral("€")}));
+    EXPECT_TRUE(vantix::test::ReadZipPart(name, QStringLiteral("xl/styles.xml")).contains("<b/>"));
+}
+
+TEST(TableExport, ATypedXlsNameIsWrittenAsXlsxWithAMessage)
+{
+    TempDir dir;
+    vantix::ScriptedMessages messages;
+    QString name = dir.filePath(QStringLiteral("ut.XLS"));
+    ASSERT_TRUE(ExportTableToFile(name, sampleTable()));
+    EXPECT_EQ(name, dir.filePath(QStringLiteral("ut.XLSX")));
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.lastText().contains(QStringLiteral("ut.XLSX")));
+    EXPECT_EQ(vantix::test::ReadXlsxRows(name).size(), 3);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ut.XLS"))));
+}
+
+TEST(TableExport, AFailedWriteIsReportedWithTheFileName)
+{
+    TempDir dir;
+    for (const char *file : {"saknas/ut.txt", "saknas/ut.xlsx"}) {
+        vantix::ScriptedMessages messages;
+        QString name = dir.filePath(QString::fromLatin1(file));
+        EXPECT_FALSE(ExportTableToFile(name, sampleTable())) << file;
+        ASSERT_EQ(messages.shown().size(), 1u) << file;
+        EXPECT_TRUE(messages.lastText().contains(QString::fromLatin1(file).section('/', 0, 0))) << file;
+    }
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+#include "exchange/reports/report_runner.h"
+#include "layout/fields/field_table.h"
+#include "layout/files/plain_layout_file.h"
+#include "printing/printers/pdf_output.h"
+#include "printing/engine/print_engine.h"
+#include "printing/printers/printer_selection.h"
+#include "foundation/text/property_string.h"
+#include "tests/common/temp_dir.h"
+#include "tests/exchange/report_fixture.h"
+
+#include <QFile>
+#include <QProcess>
+
+using namespace vantix::exchange;
+using vantix::test::ReportDbTest;
+using vantix::test::TempDir;
+
+namespace {
+
+QString PdfText(const QString &pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(20000))
+        return {};
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// A list report printed on the printer named "pdf", which writes a PDF file.
+class ReportPrintTest : public ReportDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ReportDirectory() = folder.path() + QLatin1Char('/');
+        pdf = folder.filePath(QStringLiteral("rapport.pdf"));
+        vantix::printing::PdfSettings() = vantix::SetPropValue("Filename", pdf, QString());
+        vantix::printing::SetPdfFileChooser([this](const QString &, const QString &) { return pdf; });
+        vantix::printing::FreeLayoutCache();
+    }
+    void TearDown() override
+    {
+        vantix::printing::SetPdfFileChooser([](const QString &, const QString &) { return QString(); });
+        vantix::printing::PdfSettings().clear();
+        vantix::printing::SelectPrinterByName({});
+        vantix::printing::FreeLayoutCache();
+        vantix::layout::ClearFieldTable();
+        ReportDbTest::TearDown();
+    }
+    void writeListLayout(const QString &name, const QString &lobExtra)
+    {
+        vantix::layout::WritePlainLayoutFile(
+            folder.filePath(name),
+            {"typcsz\twid210\thei297\t",
+             "typftx\ttop5\tlft20\twid170\thei8\tfnmDejaVu Sans\tfsz4\tdat!!special:ft\"Rapport \"!kd\"Rapportnamn\"!\t",
+             "typlob\ttop20\tlft20\twid170\thei250\tfnmDejaVu Sans\tfsp10\tfst0\tpsz0,25\tron1\tcon1\t"
+             "bcl16777215\tpcl0\tcol0\t" +
+                 lobExtra});
+    }
+    TempDir folder;
+    QString pdf;
+};
+
+TEST_P(ReportPrintTest, AListReportPrintsItsRowsUnderTheLayoutsColumnTitles)
+{
+    addSample();
+    writeListLayout(QStringLiteral("Lista.kvl"), QStringLiteral("cnmNamn=Person;Group[DB]=Grupp\tcwd60;30\t"));
+    folder.write("Lista.rep", "Fields=ClientName;Group\r\nRules=Status:=:1\r\nSorting=[ClientName]\r\n"
+                              "PrintOut=Method=Printer;Printer=pdf\r\nLayout=Lista.kvl\r\n");
+    RunReport(QStringLiteral("Lista"), vantix::printing::OutputPrinter, true);
+    EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Rapport Lista"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Person"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Anna Berg"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Umeå"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Carl_Ek"))) << text.toStdString();
+    EXPECT_LT(text.indexOf(QStringLiteral("Anna Berg")), text.indexOf(QStringLiteral("Örjan")));
+}
+
+TEST_P(ReportPrintTest, AListLayoutWithoutColumnsPrintsTheReportsFieldsUnderTheirLabels)
+{
+    addSample();
+    writeListLayout(QStringLiteral("Rapport.kvl"), {});
+    folder.write("Alla.rep", "Fields=Group;ClientName\r\nRules=Status:=:5\r\nPrintOut=Method=Printer;Printer=pdf\r\n"
+                             "Layout=Standard\r\n");
+    RunReport(QStringLiteral("Alla"), vantix::printing::OutputPrinter, true);
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Grupp"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Carl_Ek"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Luleå"))) << text.toStdString();
+}
+
+INSTANTIATE_ON_ENGINES(ReportPrintTest);
+
+} // namespace

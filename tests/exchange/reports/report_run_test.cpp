@@ -1,0 +1,222 @@
+#include "exchange/reports/report_printing.h"
+#include "exchange/reports/report_runner.h"
+#include "tests/common/temp_dir.h"
+#include "tests/exchange/report_fixture.h"
+#include "tests/exchange/reports/xlsx_reader.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace vantix::exchange;
+using vantix::test::Exec;
+using vantix::test::ReportDbTest;
+using vantix::test::TempDir;
+
+namespace {
+
+class ReportRunTest : public ReportDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ReportDirectory() = folder.path() + QLatin1Char('/');
+        LastExportFolder().clear();
+        SetReportFileChooser([this](const QString &proposed) {
+            proposals << proposed;
+            return chosen;
+        });
+    }
+    void TearDown() override
+    {
+        SetReportFileChooser({});
+        LastExportFolder().clear();
+        ReportDbTest::TearDown();
+    }
+
+    void writeReport(const QString &name, const QByteArray &text) { folder.write(name + ".rep", text); }
+
+    TempDir folder;
+    TempDir output;
+    QString chosen;
+    QStringList proposals;
+};
+
+TEST_P(ReportRunTest, AFileReportWritesItsFieldsRulesAndSortingToAText)
+{
+    addSample();
+    Exec(*c, QStringLiteral("UPDATE \"Data\" SET \"ClientName\" = ? WHERE \"CardID\" = ?"),
+         {QStringLiteral("Anna\tBerg"), anna});
+    writeReport(QStringLiteral("Aktiva"), "Fields=Group;ClientName\r\n"
+                                         "Sorting=[ClientName]\r\n"
+                                         "Rules=Status:=:1\r\n"
+                                         "PrintOut=Method=File\r\n"
+                                         "Layout=Standard\r\n");
+    chosen = output.filePath(QStringLiteral("aktiva.txt"));
+    RunReportByName(QStringLiteral("Aktiva"), 1);
+    EXPECT_EQ(proposals, QStringList{QStringLiteral("Aktiva.txt")});
+    EXPECT_EQ(output.read(QStringLiteral("aktiva.txt")),
+              QByteArray("Grupp\tNamn\r\nStab\tAnna;Berg\r\nUme\xe5\t\xd6rjan \xc5str\xf6m\r\n"));
+    EXPECT_EQ(LastExportFolder(), output.path() + QLatin1Char('/'));
+    EXPECT_FALSE(ReportRunning());
+    EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+
+    // The folder of a text export is offered next time.
+    RunReportByName(QStringLiteral("Aktiva"), 1);
+    EXPECT_EQ(proposals.back(), QDir(output.path()).filePath(QStringLiteral("Aktiva.txt")));
+}
+
+TEST_P(ReportRunTest, AFileReportNamedXlsxWritesAWorkbookWithTheSameCells)
+{
+    addSample();
+    writeReport(QStringLiteral("Bok"), "Fields=ClientName;ValidTo\r\nRules=Group:=:Stab+=Lule\xe5\r\n"
+                                      "Sorting=[ValidTo]\r\nPrintOut=Method=File\r\n");
+    chosen = output.filePath(QStringLiteral("bok.Xlsx"));
+    RunReportByName(QStringLiteral("Bok"), 1);
+    const QList<QStringList> rows = vantix::test::ReadXlsxRows(chosen);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], (QStringList{"Namn", "Giltig till"}));
+    EXPECT_EQ(rows[1], (QStringList{"Carl_Ek", "2024-12-31"}));
+    EXPECT_EQ(rows[2], (QStringList{"Anna Berg", "2025-03-07"}));
+    EXPECT_TRUE(LastExportFolder().isEmpty());
+}
+
+TEST_P(ReportRunTest, AReportWithoutFieldsShowsEveryOfferedField)
+{
+    addSample();
+    writeReport(QStringLiteral("Alla"), "Rules=Status:=:10\r\nPrintOut=Method=File\r\n");
+    chosen = output.filePath(QStringLiteral("alla.txt"));
+    RunReportByName(QStringLiteral("Alla"), 1);
+    EXPECT_EQ(output.read(QStringLiteral("alla.txt")),
+              QByteArray("Namn\tStatus\tGrupp\tGiltig till\tEfternamn\tFakturerad\r\nBo\t10\t\t2026-01-01\t\t\r\n"));
+}
+
+TEST_P(ReportRunTest, MissingReportsNoRecordsAndDroppedFieldsAreTold)
+{
+    addSample();
+    RunReportByName(QStringLiteral("Saknas"), 1);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Rapporten Saknas saknas."));
+
+    writeReport(QStringLiteral("Tom"), "Fields=ClientName;Borta\r\nRules=Status:=:3\r\nPrintOut=Method=File\r\n");
+    RunReportByName(QStringLiteral("Tom"), 1);
+    ASSERT_GE(messages.shown().size(), 3u);
+    EXPECT_EQ(messages.shown()[1].text,
+              QStringLiteral("Fälten Borta saknas bland tillgängliga fält och har tagist bort från rapporten."));
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Inget att rapportera."));
+    EXPECT_TRUE(proposals.isEmpty());
+    EXPECT_FALSE(ReportRunning());
+}
+
+TEST_P(ReportRunTest, AHostileDefinitionFailsWithTheReportMessageAndChangesNothing)
+{
+    addSample();
+    writeReport(QStringLiteral("Elak"), "Fields=ClientName\r\n"
+                                       "Rules=Status]) OR 1=1; DELETE FROM \"Data\"; --:=:1\r\n"
+                                       "PrintOut=Method=File\r\n");
+    RunReportByName(QStringLiteral("Elak"), 1);
+    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("Error in report.")));
+    EXPECT_TRUE(proposals.isEmpty());
+
+    writeReport(QStringLiteral("Elak2"), "Fields=ClientName\r\nSorting=[ClientName]; DROP TABLE \"Data\"\r\n"
+                                        "PrintOut=Method=File\r\n");
+    RunReportByName(QStringLiteral("Elak2"), 1);
+    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("Error in report.")));
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\""), 4);
+    EXPECT_FALSE(ReportRunning());
+}
+
+TEST_P(ReportRunTest, ARestrictedUserGetsOnlyTheirCardsInTheFile)
+{
+    addSample();
+    card.userDbRules = {c->dialect().quoteIdentifier(QStringLiteral("Status")) + QStringLiteral(" = ?"), {5}, {}};
+    setContext();
+    writeReport(QStringLiteral("Alla"), "Fields=ClientName\r\nPrintOut=Method=File\r\n");
+    chosen = output.filePath(QStringLiteral("alla.txt"));
+    RunReportByName(QStringLiteral("Alla"), 1);
+    EXPECT_EQ(output.read(QStringLiteral("alla.txt")), QByteArray("Namn\r\nCarl_Ek\r\n"));
+}
+
+TEST_P(ReportRunTest, AFailedExportIsReportedWithTheFileName)
+{
+    addSample();
+    writeReport(QStringLiteral("Alla"), "Fields=ClientName\r\nPrintOut=Method=File\r\n");
+    chosen = output.filePath(QStringLiteral("saknas/alla.txt"));
+    RunReportByName(QStringLiteral("Alla"), 1);
+    EXPECT_TRUE(messages.lastText().contains(QStringLiteral("alla.txt"))) << messages.lastText().toStdString();
+}
+
+TEST_P(ReportRunTest, OutputKindAndTheProjectFolderFallback)
+{
+    writeReport(QStringLiteral("Fil"), "PrintOut=Method=file\r\n");
+    writeReport(QStringLiteral("Skrivare"), "PrintOut=Method=Printer;Printer=X\r\n");
+    writeReport(QStringLiteral("Inget"), "Layout=Standard\r\n");
+    EXPECT_EQ(GetReportOutputKind(QStringLiteral("fil")), 1);
+    EXPECT_EQ(GetReportOutputKind(QStringLiteral("Skrivare")), 0);
+    EXPECT_EQ(GetReportOutputKind(QStringLiteral("Inget")), 255);
+    EXPECT_EQ(GetReportOutputKind(QStringLiteral("Borta")), 255);
+
+    ReportDirectory().clear();
+    ReportProjectFolder() = output.path();
+    EXPECT_EQ(EffectiveReportDirectory(), QDir(output.path()).filePath(QStringLiteral("Report")) + '/');
+    EXPECT_EQ(ReportDirectory(), EffectiveReportDirectory());
+}
+
+TEST_P(ReportRunTest, LayoutsResolveFromTheDefinitionTheReportNameOrTheStandard)
+{
+    folder.write(QStringLiteral("Rapport.kvl"), "x");
+    folder.write(QStringLiteral("Lista.kvl"), "x");
+    folder.write(QStringLiteral("Etiketter.KVE"), "x");
+    folder.write(QStringLiteral("Kort.kvb"), "x");
+    const QString dir = folder.path();
+    EXPECT_TRUE(ResolveReportLayout(dir, "Etiketter", "Standard").endsWith("Rapport.kvl"));
+    EXPECT_TRUE(ResolveReportLayout(dir, "Etiketter", "Lista.kvl").endsWith("Lista.kvl"));
+    EXPECT_TRUE(ResolveReportLayout(dir, "Etiketter", "").endsWith("Etiketter.KVE"));
+    EXPECT_TRUE(ResolveReportLayout(dir, "Kort", "Borta.kvl").endsWith("Kort.kvb"));
+    EXPECT_TRUE(ResolveReportLayout(dir, "Kort", "", true).endsWith("Rapport.kvl"));
+    QFile::remove(folder.filePath(QStringLiteral("Rapport.kvl")));
+    EXPECT_EQ(ResolveReportLayout(dir, "Ny", ""), QString());
+}
+
+INSTANTIATE_ON_ENGINES(ReportRunTest);
+
+} // namespace
+
+namespace {
+
+TEST(ReportListColumns, EntriesGiveSourceTitleAndQuarterMillimetres)
+{
+    const QList<ReportListColumn> columns =
+        ListObjectColumns(QStringLiteral("typ6\tcnmEfternamn=Surname;Group[DB]=Grupp[DB]x;ClientName\t"
+                                         "cwd30;12,5;20.25"));
+    ASSERT_EQ(columns.size(), 3);
+    EXPECT_EQ(columns[0].source, "Efternamn");
+    EXPECT_EQ(columns[0].title, "Surname");
+    EXPECT_EQ(columns[0].width, 120);
+    EXPECT_EQ(columns[1].source, "Group");
+    EXPECT_EQ(columns[1].title, "Grupp");
+    EXPECT_EQ(columns[1].width, 50);
+    EXPECT_EQ(columns[2].title, "ClientName");
+    EXPECT_EQ(columns[2].width, 81);
+}
+
+class ReportPrintRunTest : public ReportDbTest
+{
+protected:
+    TempDir folder;
+};
+
+TEST_P(ReportPrintRunTest, APrintedReportWithoutAnyLayoutStopsWithLayoutMissing)
+{
+    addSample();
+    ReportDirectory() = folder.path() + QLatin1Char('/');
+    folder.write("Lista.rep", "Fields=ClientName\r\nPrintOut=Method=Printer\r\nLayout=Standard\r\n");
+    RunReportByName(QStringLiteral("Lista"), 1);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Layout saknas."));
+    EXPECT_FALSE(ReportRunning());
+}
+
+INSTANTIATE_ON_ENGINES(ReportPrintRunTest);
+
+} // namespace

@@ -1,0 +1,552 @@
+#include "database/cards/notes.h"
+#include "database/cards/record_operations.h"
+#include "foundation/system/client_info.h"
+#include "foundation/messages/message_sink.h"
+#include "foundation/text/property_string.h"
+#include "layout/fields/field_table.h"
+#include "layout/files/plain_layout_file.h"
+#include "printing/card_printing/card_job.h"
+#include "printing/card_printing/card_print_definition.h"
+#include "printing/card_printing/card_record_fields.h"
+#include "printing/card_printing/card_record_job.h"
+#include "printing/card_printing/chip_station.h"
+#include "printing/layouts/layout_queries.h"
+#include "printing/print_buttons/print_buttons.h"
+#include "printing/engine/print_engine.h"
+#include "printing/printers/printer_selection.h"
+#include "printing/session_values.h"
+#include "tests/common/program_folder_guard.h"
+#include "tests/common/temp_dir.h"
+#include "tests/database/card_db_fixture.h"
+#include "tests/printing/card_fixture.h"
+#include "tests/printing/private_cups.h"
+
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace vantix::printing {
+namespace {
+
+using namespace vantix::printing::testing;
+
+const QChar FF = kItemTabMarker;
+const QChar FE = kNestedTabMarker;
+
+TEST(CardPrintDefinition, TheButtonAndItsCopyPrinterEachHaveTheirOwnSettings)
+{
+    PrintButtonListSet lists;
+    lists.PrintButtonNames = "Kort\tAndra\t";
+    lists.PrintButtonOrientations = "x\t2\t";
+    lists.PrintButtonLeftOffsets = "1,5\t\t";
+    lists.PrintButtonTopOffsets = "-2.25\t\t";
+    lists.PrintButtonPrinters = "Queue A\tQueue B\t";
+    lists.PrintButtonMifare = QString("Active=1%1MifareID=Field3%1\t").arg(FF);
+    lists.PrintButtonMagEncode = QString("Type=Custom%1Start2=;%1\t").arg(FF);
+    lists.PrintButtonChangeStatus = "1\t0\t";
+    lists.PrintButtonPrePrintImages = "1\t\t";
+    lists.PrintButtonFixedLayouts = "\tFixed\t";
+    lists.PrintButtonCopyPrinters =
+        QString("Orient=1%1Left=3%1Top=4,5%1Printer=Copy Q%1Layout=Copy.kvb%1Mifare=Active=1%2Type=Fargo%2%1"
+                "MagEncoder=Type=Custom%2Stop=?%2%1\t")
+            .arg(FF, FE);
+
+    const PrintDefinition button = ReadPrintDefinition(lists, 0, false);
+    EXPECT_EQ(button.orientation, 0) << "not a number";
+    EXPECT_DOUBLE_EQ(button.offsetX, 1.5);
+    EXPECT_DOUBLE_EQ(button.offsetY, -2.25);
+    EXPECT_EQ(button.printer, "Queue A");
+    EXPECT_EQ(button.chipSettings, "Active=1\tMifareID=Field3\t");
+    EXPECT_EQ(button.stripeSettings, "Type=Custom\tStart2=;\t");
+    EXPECT_TRUE(button.changeStatus);
+    EXPECT_TRUE(button.imagesFirst);
+    EXPECT_EQ(button.layout, "");
+
+    const PrintDefinition copy = ReadPrintDefinition(lists, 0, true);
+    EXPECT_EQ(copy.orientation, 1);
+    EXPECT_DOUBLE_EQ(copy.offsetX, 3);
+    EXPECT_DOUBLE_EQ(copy.offsetY, 4.5);
+    EXPECT_EQ(copy.printer, "Copy Q");
+    EXPECT_EQ(copy.layout, "Copy.kvb");
+    EXPECT_EQ(copy.chipSettings, "Active=1\tType=Fargo\t");
+    EXPECT_EQ(copy.stripeSettings, "Type=Custom\tStop=?\t");
+    EXPECT_FALSE(copy.changeStatus) << "a copy never changes the status";
+    EXPECT_FALSE(copy.imagesFirst);
+
+    const PrintDefinition second = ReadPrintDefinition(lists, 1, false);
+    EXPECT_EQ(second.orientation, 2);
+    EXPECT_EQ(second.layout, "Fixed");
+    EXPECT_FALSE(second.changeStatus);
+    EXPECT_EQ(ReadPrintDefinition(lists, 1, true).printer, "") << "no copy printer";
+}
+
+TEST(CardPrintDefinition, TheLayoutIsLookedUpWithTheCustomerPrefixFirst)
+{
+    test::TempDir dir;
+    struct Case
+    {
+        QStringList files;
+        QString number, reseller;
+        bool master;
+        QString name, found;
+    };
+    const Case cases[] = {
+        {{"1234-Card.kvb", "Card.kvb"}, "1234", "", false, "Card", "1234-Card.kvb"},
+        {{"Card.kvb"}, "1234", "", false, "Card", "Card.kvb"},
+        {{"Card.kvb"}, "1234", "", false, "Card.kvb", "Card.kvb"},
+        {{"card.KVB"}, "", "", false, "Card", "card.KVB"},
+        {{"77-Card.kvb"}, "1234", "77", true, "Card", "77-Card.kvb"},
+        {{"77-Card.kvb"}, "1234", "77", false, "Card", ""},
+        {{"Card.kvb", "77-Card.kvb"}, "1234", "77", true, "Card", "Card.kvb"},
+        {{}, "1234", "", false, "Card", ""},
+    };
+    for (const Case &c : cases) {
+        test::TempDir folder;
+        for (const QString &file : c.files)
+            folder.write(file, "typcsz\t");
+        TClientInfo client;
+        client.Number = c.number;
+        client.ResellerNo = c.reseller;
+        client.MasterSettings = c.master;
+        const QString found = FindCardLayoutFile(c.name, folder.path(), client);
+        EXPECT_EQ(QFileInfo(found).fileName(), c.found) << c.files.join(",").toStdString() << " " << c.name.toStdString();
+    }
+}
+
+TEST(CardPrintDefinition, ALayoutNameThatLeavesTheFolderIsNeverJoined)
+{
+    test::TempDir outer;
+    outer.write("Secret.kvb", "typcsz\t");
+    outer.write("layouts/Card.kvb", "typcsz\t");
+    const QString folder = outer.filePath("layouts");
+    for (const QString name : {"../Secret", "..\\Secret", "sub/Card", "/etc/Card", ".hidden", "..", ""})
+        EXPECT_EQ(FindCardLayoutFile(name, folder, TClientInfo()), "") << name.toStdString();
+    EXPECT_FALSE(FindCardLayoutFile("Card", folder, TClientInfo()).isEmpty());
+}
+
+TEST(CardPrintDefinition, CheckCodesGiveTheirTextsAndOnlyTheMissingPartsAsk)
+{
+    EXPECT_EQ(LayoutCheckText(0, "Kort"), "");
+    EXPECT_EQ(LayoutCheckText(1, "Kort"), "");
+    EXPECT_EQ(LayoutCheckText(2, "Kort"), QString::fromUtf8("Layouten Kort är trasig och går inte att ladda."));
+    EXPECT_EQ(LayoutCheckText(5, "Kort"),
+              QString::fromUtf8("Layouten Kort innehåller foto men denna post saknar det. Vill du skriva ut kortet ändå?"));
+    EXPECT_TRUE(LayoutCheckText(8, "K").startsWith(QString::fromUtf8("Baksidan till layouten K innehåller namnteckning")));
+    for (int code = 0; code <= 9; ++code)
+        EXPECT_EQ(LayoutCheckAsks(code), code >= 3 && code <= 8) << code;
+}
+
+// A card printer's chip station that reads a fixed identifier and records
+// what it was asked to write: the field table as it stood then.
+class FakeChipStation : public ChipStation
+{
+public:
+    int kind = MifareEncoderFargo;
+    QString uid = QStringLiteral("04A1B2C3");
+    int failures = 0; // reads that fail before one succeeds
+    bool continueResult = true;
+    QStringList calls;
+    QStringList valuesAtRead;
+    QString chipLayoutAtRead;
+    QImage page{400, 260, QImage::Format_RGB32};
+    std::unique_ptr<QPainter> painter;
+
+    int GetMifareEncoderKind(const QString &settings) const override
+    {
+        return settings.isEmpty() ? MifareEncoderNone : kind;
+    }
+    bool IsMifareEncodingActive(const QString &settings) const override
+    {
+        return IsPropTrue(QStringLiteral("Active"), settings);
+    }
+    bool GetFargoMifareID(QString &text, const QString &printer, const QString &, const QString &chipLayout) override
+    {
+        calls << "GetFargoMifareID(" + printer + ")";
+        return read(text, chipLayout);
+    }
+    bool GetMifareID_PCSC(QString &, const QString &, const QString &) override { return false; }
+    bool ReadAndEncodeDatacardChip(QString &text, const QString &printer, const QString &, const QString &chipLayout,
+                                   bool magData, bool printData) override
+    {
+        calls << QStringLiteral("ReadAndEncodeDatacardChip(%1,%2,%3)").arg(printer).arg(magData).arg(printData);
+        if (!read(text, chipLayout))
+            return false;
+        page.fill(Qt::white);
+        painter = std::make_unique<QPainter>(&page);
+        return true;
+    }
+    bool ContinueDatacardJob(bool finish) override
+    {
+        calls << QStringLiteral("ContinueDatacardJob(%1)").arg(finish);
+        return continueResult;
+    }
+    bool FinishDatacardJob(const QString &) override
+    {
+        calls << "FinishDatacardJob";
+        painter.reset();
+        return true;
+    }
+    bool AbortDatacardJob() override
+    {
+        calls << "AbortDatacardJob";
+        painter.reset();
+        return true;
+    }
+    QString DataCardLastStep() const override { return QStringLiteral("SmartCardContinue"); }
+    QPainter *DataCardPainter() override { return painter.get(); }
+    double DataCardResolution() const override { return 118; }
+    bool DataCard_NextPage() override { return true; }
+
+private:
+    bool read(QString &text, const QString &chipLayout)
+    {
+        valuesAtRead = layout::FieldTableLines();
+        chipLayoutAtRead = chipLayout;
+        if (failures > 0) {
+            --failures;
+            text = QStringLiteral("Kortet saknas\tFel 7");
+            return false;
+        }
+        text = uid;
+        return true;
+    }
+};
+
+class FixedSession : public SessionValues
+{
+public:
+    QString LoggedInUser() const override { return QStringLiteral("op1"); }
+    QString LoggedInUserName() const override { return QStringLiteral("Olle Operatör"); }
+    double GetProportionRatio(int) const override { return 0; }
+};
+
+// A card in a real database, its layout in a folder, the print buttons and
+// the chip station set up for it.
+class CardPrintJob : public test::CardDbTest
+{
+protected:
+    void SetUp() override
+    {
+        test::CardDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        LayoutDirectory() = layouts.path();
+        ClientInfo = TClientInfo();
+        SetSessionValues(&session);
+        InstallChipStation(&station);
+        CardPrintSettings() = CardPrintOptions();
+        CardPrintSettings().programFolder = layouts.path();
+        PrintButtonLists() = PrintButtonListSet();
+        PrintButtonLists().PrintButtonNames = "Kort\t";
+        PrintButtonLists().PrintButtonChangeStatus = "1\t";
+        WriteLayout(layouts, "Card.kvb",
+                    {"typcsz\twid86\thei54\tcheChip1\tmt2!!special:kd\"CardNumber\"!\t",
+                     "typdtx\ttop5\tlft5\twid60\thei8\tdatField1[DB]\tfnmDejaVu Sans\tfsz5\t"});
+        layouts.write("Chip1.xml", "<mifarelayout/>");
+        cardId = addCard({{"PersonID", 5}, {"Layout", "Card"}, {"Status", 2}, {"CardNumber", "CARD42"},
+                          {"Field1", "Anna Berg"}, {"User", "from the record"}, {"PostalAddress", "Lund"}});
+        SetPreviewShower([this](QImage &bitmap, bool, bool) {
+            previews << bitmap;
+            return false;
+        });
+    }
+    void TearDown() override
+    {
+        SetPreviewShower(nullptr);
+        InstallChipStation(nullptr);
+        SetSessionValues(nullptr);
+        LayoutDirectory().clear();
+        PrintButtonLists() = PrintButtonListSet();
+        CardPrintSettings() = CardPrintOptions();
+        FreeLayoutCache();
+        layout::ClearFieldTable();
+    }
+
+    database::RowBuffer openCard()
+    {
+        database::RowBuffer row(*c);
+        EXPECT_TRUE(row.open(cardId));
+        return row;
+    }
+    QVariant column(const QString &name)
+    {
+        QSqlQuery q(c->database());
+        q.prepare(QStringLiteral("SELECT \"%1\" FROM \"Data\" WHERE \"CardID\" = ?").arg(name));
+        q.addBindValue(cardId);
+        return q.exec() && q.next() ? q.value(0) : QVariant(QStringLiteral("<none>"));
+    }
+
+    test::TempDir layouts;
+    FakeChipStation station;
+    FixedSession session;
+    QList<QImage> previews;
+    qint64 cardId = -1;
+};
+
+TEST_P(CardPrintJob, APreviewShowsTheCardAndChangesNothing)
+{
+    database::RowBuffer row = openCard();
+    EXPECT_TRUE(PrintCardRecord(PrintModePreview, 0, row, CopyModeCardThenCopy, {}, {}));
+    ASSERT_EQ(previews.size(), 1);
+    EXPECT_GT(CountDark(previews[0], previews[0].rect()), 50) << "the name is drawn";
+    EXPECT_TRUE(station.calls.isEmpty()) << "a preview reads no chip";
+    EXPECT_TRUE(column("Printed").isNull());
+    EXPECT_EQ(column("Status").toInt(), 2);
+    EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+}
+
+TEST_P(CardPrintJob, TheFieldTableHoldsTheRecordThenTheBuiltInNames)
+{
+    ClientInfo.Number = "1234";
+    ClientInfo.Company = "Firma AB";
+    ClientInfo.Extra = "Region=Syd\t";
+    ASSERT_TRUE(database::SetCardNote(*c, cardId, "Kortets anteckning"));
+    database::RowBuffer row = openCard();
+    FillFieldTable(row);
+    const QStringList table = layout::FieldTableLines();
+    const auto value = [&table](const char *name) { return layout::LookupFieldValue(name, table, "<none>"); };
+    EXPECT_EQ(value("Field1"), "Anna Berg");
+    EXPECT_EQ(value("DelPostalAddress"), "Lund") << "an empty delivery address takes the postal one";
+    EXPECT_EQ(value("ClientInfo.Number"), "1234");
+    EXPECT_EQ(value("ClientInfo.Delivery1"), "Firma AB") << "no delivery lines: the company's address";
+    EXPECT_EQ(value("ClientInfo.Extra.Region"), "Syd");
+    EXPECT_EQ(value("User"), "op1") << "the logged-in user shadows the record's column";
+    EXPECT_EQ(value("Username"), QString::fromUtf8("Olle Operatör"));
+    EXPECT_EQ(value("CurrentDate"), QDate::currentDate().toString("yyyy-MM-dd"));
+    EXPECT_EQ(value("Notes.Card"), "Kortets anteckning");
+    EXPECT_LT(table.indexOf(QRegularExpression("^Field1\t.*")), table.indexOf(QRegularExpression("^ClientInfo.Number\t.*")));
+}
+
+TEST_P(CardPrintJob, TheWriteBackRecordsThePrintAndMovesOnlyReadyCardsToProduced)
+{
+    struct Case
+    {
+        int status;
+        bool changeStatus;
+        int after;
+    };
+    for (const Case k : {Case{2, true, 1}, Case{2, false, 2}, Case{3, true, 3}, Case{0, true, 0}}) {
+        test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = ?, \"Printed\" = NULL, \"Field3\" = 'old' WHERE \"CardID\" = ?",
+             {k.status, cardId});
+        database::RowBuffer row = openCard();
+        const PrintWriteBack w = WriteBackPrint(row, "Field3", "04A1", k.changeStatus);
+        EXPECT_FALSE(w.failed()) << w.error.toStdString();
+        EXPECT_EQ(column("Status").toInt(), k.after) << k.status << " " << k.changeStatus;
+        EXPECT_EQ(column("Printed").toDateTime().date(), QDate::currentDate());
+        EXPECT_EQ(column("Field3").toString(), "04A1");
+    }
+    test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2 WHERE \"CardID\" = ?", {cardId});
+    EXPECT_TRUE(SetCardStatusProduced(*c, cardId));
+    EXPECT_EQ(column("Status").toInt(), 1);
+    EXPECT_FALSE(SetCardStatusProduced(*c, cardId + 100)) << "no such card";
+}
+
+TEST_P(CardPrintJob, EarlyEndsPrintNothingAndLeaveTheRecordAlone)
+{
+    struct Case
+    {
+        const char *what;
+        QString printer, layout, mifare;
+        double top;
+        QString message;
+    };
+    const Case cases[] = {
+        {"unsafe layout name", "", "../Card", "", 0, "Hittar inte layout ../Card"},
+        {"missing layout", "", "Nothing", "", 0, "Hittar inte layout Nothing"},
+        {"HTTP printer", "HTTP@proxy:81", "", "", 0, "HTTP"},
+        {"three failed chip reads", "", "", QString("Active=1%1").arg(FF), 0, ""},
+    };
+    for (const Case &k : cases) {
+        PrintButtonLists().PrintButtonPrinters = k.printer + "\t";
+        PrintButtonLists().PrintButtonFixedLayouts = k.layout + "\t";
+        PrintButtonLists().PrintButtonMifare = k.mifare + "\t";
+        PrintButtonLists().PrintButtonTopOffsets = QString::number(k.top) + "\t";
+        station.failures = 3;
+        station.calls.clear();
+        const std::size_t before = messages.shown().size();
+        database::RowBuffer row = openCard();
+        const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+        EXPECT_FALSE(r.printed) << k.what;
+        EXPECT_TRUE(column("Printed").isNull()) << k.what;
+        EXPECT_EQ(column("Status").toInt(), 2) << k.what;
+        if (!k.message.isEmpty()) {
+            ASSERT_GT(messages.shown().size(), before) << k.what;
+            EXPECT_TRUE(messages.lastText().contains(k.message)) << messages.lastText().toStdString();
+        }
+        if (!k.mifare.isEmpty())
+            EXPECT_EQ(station.calls.size(), 3) << "three tries, then the job gives up";
+    }
+}
+
+TEST_P(CardPrintJob, WithoutAStationAChipButtonRefusesRatherThanPrintAnUnencodedCard)
+{
+    InstallChipStation(nullptr);
+    PrintButtonLists().PrintButtonMifare = QString("Active=1%1\t").arg(FF);
+    database::RowBuffer row = openCard();
+    EXPECT_FALSE(PrintCardRecord(PrintModePrint, 0, row, CopyModeCardOnly, {}, {}));
+    EXPECT_FALSE(messages.shown().empty());
+    EXPECT_TRUE(column("Printed").isNull());
+}
+
+TEST_P(CardPrintJob, ADataCardCardIsEncodedThenDrawnOnThePrintersPage)
+{
+    station.kind = MifareEncoderPcsc;
+    PrintButtonLists().PrintButtonMifare = QString("Active=1%1MifareID=Field3%1EncodeMethod=NoPreview%1\t").arg(FF);
+    database::RowBuffer row = openCard();
+    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardOnly, {}, {});
+    EXPECT_TRUE(r.printed) << messages.lastText().toStdString();
+    EXPECT_EQ(station.calls,
+              QStringList({"ReadAndEncodeDatacardChip(,1,1)", "ContinueDatacardJob(0)", "FinishDatacardJob"}));
+    EXPECT_EQ(QFileInfo(station.chipLayoutAtRead).fileName(), "Chip1.xml");
+    EXPECT_TRUE(station.valuesAtRead.contains("Field1\tAnna Berg"));
+    EXPECT_GT(CountDark(station.page, station.page.rect()), 50) << "the card drawn on the job's page";
+    EXPECT_EQ(column("Field3").toString(), "04A1B2C3");
+    EXPECT_EQ(column("Status").toInt(), 1);
+
+    // The card that does not go on is aborted, with the failed step shown.
+    station.calls.clear();
+    station.continueResult = false;
+    test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?", {cardId});
+    database::RowBuffer again = openCard();
+    EXPECT_FALSE(PrintCardRecord(PrintModePrint, 0, again, CopyModeCardOnly, {}, {}));
+    EXPECT_EQ(station.calls.last(), "AbortDatacardJob");
+    EXPECT_EQ(messages.lastText(), "SmartCardContinue");
+    EXPECT_TRUE(column("Printed").isNull());
+}
+
+
+// The whole print through a private CUPS queue whose device is a PDF file.
+class CardPrintRoad : public CardPrintJob
+{
+protected:
+    void SetUp() override
+    {
+        CardPrintJob::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (const QString why = cups.start(); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        for (const char *queue : {"CardQueue", "CopyQueue"})
+            if (const QString why = cups.addQueue(queue, cups.outputPath(QString(queue) + ".pdf")); !why.isEmpty())
+                GTEST_SKIP() << "lpadmin could not create the queue: " << why.toStdString();
+        PrintButtonLists().PrintButtonPrinters = "CardQueue\t";
+        PrintButtonLists().PrintButtonMagEncode = QString("Type=Custom%1Start2=;S%1Stop=?E%1\t").arg(FF);
+        PrintButtonLists().PrintButtonMifare = QString("Active=1%1MifareID=Field3%1\t").arg(FF);
+    }
+    void TearDown() override
+    {
+        SelectPrinterByName("");
+        CardPrintJob::TearDown();
+    }
+    QString output(const char *queue) const { return cups.outputPath(QString(queue) + ".pdf"); }
+    bool waitFor(const char *queue)
+    {
+        QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired()) {
+            if (PdfPageCount(output(queue)) > 0)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
+    PrivateCups cups;
+};
+
+TEST_P(CardPrintRoad, ACardIsReadEncodedPrintedWithItsTrackAndRecorded)
+{
+    database::RowBuffer row = openCard();
+    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+    EXPECT_TRUE(r.printed) << messages.lastText().toStdString();
+    EXPECT_FALSE(r.notRecorded);
+    EXPECT_FALSE(r.copyFailed);
+    EXPECT_EQ(station.calls, QStringList({"GetFargoMifareID(CardQueue)"}));
+    EXPECT_TRUE(station.valuesAtRead.contains("CardNumber\tCARD42")) << "the chip is written from the record";
+    ASSERT_TRUE(waitFor("CardQueue")) << cups.readLog().toStdString();
+    const QString text = RunTool("pdftotext", {output("CardQueue"), "-"});
+    EXPECT_TRUE(text.contains("Anna Berg")) << text.toStdString();
+    EXPECT_TRUE(text.contains(";SCARD42?E")) << "track 2 between the button's sentinels: " << text.toStdString();
+    EXPECT_EQ(column("Status").toInt(), 1);
+    EXPECT_EQ(column("Printed").toDateTime().date(), QDate::currentDate());
+    EXPECT_EQ(column("Field3").toString(), "04A1B2C3");
+    EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+}
+
+TEST_P(CardPrintRoad, TwoButtonsOnTwoQueuesPrintEachToItsOwn)
+{
+    PrintButtonLists().PrintButtonNames = "Kort\tKopia\t";
+    PrintButtonLists().PrintButtonPrinters = "CardQueue\tCopyQueue\t";
+    PrintButtonLists().PrintButtonMifare.clear();
+    database::RowBuffer row = openCard();
+    EXPECT_TRUE(PrintCardRecord(PrintModePrint, 0, row, CopyModeCardOnly, {}, {})) << messages.lastText().toStdString();
+    EXPECT_TRUE(PrintCardRecord(PrintModePrint, 1, row, CopyModeCardOnly, {}, {})) << messages.lastText().toStdString();
+    EXPECT_TRUE(waitFor("CardQueue")) << cups.readLog().toStdString();
+    EXPECT_TRUE(waitFor("CopyQueue")) << cups.readLog().toStdString();
+}
+
+TEST_P(CardPrintRoad, AFailedCopyLeavesTheCardPrintedAndSaysSo)
+{
+    PrintButtonLists().PrintButtonCopyPrinters = QString("Printer=NoSuchQueue%1\t").arg(FF);
+    messages.answer(IdNo); // not on another printer
+    database::RowBuffer row = openCard();
+    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+    EXPECT_TRUE(r.printed);
+    EXPECT_TRUE(r.copyFailed);
+    EXPECT_TRUE(PrintCardRecord(PrintModePrint, 0, row, CopyModeCardOnly, {}, {}));
+    ASSERT_GE(messages.shown().size(), 2u);
+    EXPECT_TRUE(messages.shown()[0].text.startsWith("Kunde inte hitta skrivare NoSuchQueue."));
+    EXPECT_TRUE(messages.shown()[1].text.contains("Kopian")) << messages.shown()[1].text.toStdString();
+    EXPECT_EQ(column("Status").toInt(), 1);
+    EXPECT_TRUE(waitFor("CardQueue"));
+}
+
+TEST_P(CardPrintRoad, AFailedDateWriteIsReportedWhileTheCardCountsAsPrinted)
+{
+    test::Exec(*c, "CREATE TRIGGER no_print_date BEFORE UPDATE OF \"Printed\" ON \"Data\" "
+             "BEGIN SELECT RAISE(ABORT, 'read-only archive'); END");
+    database::RowBuffer row = openCard();
+    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardOnly, {}, {});
+    EXPECT_TRUE(r.printed);
+    EXPECT_TRUE(r.notRecorded);
+    EXPECT_TRUE(column("Printed").isNull());
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_TRUE(messages.shown()[0].text.contains("utskriftsdatum")) << messages.shown()[0].text.toStdString();
+    EXPECT_TRUE(waitFor("CardQueue"));
+}
+
+TEST_P(CardPrintRoad, ThePrinterTestOffsetShowsTheTestInsteadOfTheCard)
+{
+    PrintButtonLists().PrintButtonTopOffsets = "998\t";
+    database::RowBuffer row = openCard();
+    EXPECT_FALSE(PrintCardRecord(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {}));
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.lastText().contains("RASTERCAPS")) << messages.lastText().toStdString();
+    EXPECT_TRUE(station.calls.isEmpty());
+    EXPECT_TRUE(column("Printed").isNull());
+}
+
+TEST_P(CardPrintRoad, ARefusedChipWriteRejectsTheCardAndPrintsNothing)
+{
+    station.failures = 3;
+    database::RowBuffer row = openCard();
+    EXPECT_FALSE(PrintCardRecord(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {}));
+    QThread::msleep(500);
+    EXPECT_FALSE(QFileInfo::exists(output("CardQueue")));
+    EXPECT_TRUE(column("Printed").isNull());
+    EXPECT_EQ(column("Status").toInt(), 2);
+}
+
+
+} // namespace
+} // namespace vantix::printing
+
+// At global scope: the fixtures' own "testing" helpers would hide gtest's.
+using vantix::printing::CardPrintJob;
+using vantix::printing::CardPrintRoad;
+INSTANTIATE_ON_ENGINES(CardPrintJob);
+INSTANTIATE_TEST_SUITE_P(Sqlite, CardPrintRoad, ::testing::Values(vantix::test::Engine::Sqlite),
+                         vantix::test::EngineName);

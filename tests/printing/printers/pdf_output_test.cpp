@@ -1,0 +1,255 @@
+#include "foundation/format_settings.h"
+#include "foundation/messages/message_sink.h"
+#include "foundation/progress/progress_dialog.h"
+#include "foundation/text/property_string.h"
+#include "layout/fields/field_table.h"
+#include "printing/card_printing/card_job.h"
+#include "printing/printers/pdf_output.h"
+#include "printing/engine/print_engine.h"
+#include "tests/printing/card_fixture.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace vantix::printing {
+namespace {
+
+using namespace vantix::printing::testing;
+
+// Counts the times a window is shown.
+class ShowCounter : public QObject
+{
+public:
+    ShowCounter(QObject *window, int &count)
+        : m_count(count)
+    {
+        window->installEventFilter(this);
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++m_count;
+        return false;
+    }
+
+private:
+    int &m_count;
+};
+
+class PdfOutput : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FreeLayoutCache();
+        Engine().prefixList.clear();
+        pdf = dir.filePath("out.pdf");
+        PdfSettings() = SetPropValue("Filename", pdf, QString());
+        SetPdfFileChooser([this](const QString &proposed, const QString &folder) {
+            proposals.append(proposed);
+            folders.append(folder);
+            return chosen;
+        });
+    }
+    void TearDown() override
+    {
+        PdfSettings().clear();
+        FreeLayoutCache();
+        FreePhotoImages();
+        layout::ClearFieldTable();
+    }
+    bool Print(const QString &layoutFile)
+    {
+        return PrintCardJob(layoutFile, OutputPdfFile, 0, false, SidesFrontThenBack, false, 100, 0, 0);
+    }
+
+    test::TempDir dir;
+    QString pdf;
+    QString chosen;
+    QStringList proposals;
+    QStringList folders;
+};
+
+TEST_F(PdfOutput, BacksideNewPageGivesASecondPageOnlyWithABackFile)
+{
+    const TestCard withBack = WriteStandardCard(dir, true, "bakBack\tmalBacksideNewPage\t");
+    FillCardRecord(StandardRecord(withBack));
+    ASSERT_TRUE(Print(withBack.front));
+    EXPECT_EQ(PdfPageCount(pdf), 2);
+    const QString text = RunTool("pdftotext", {pdf, "-"});
+    const QStringList pages = text.split('\f');
+    ASSERT_GE(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains("VANTIX"));
+    EXPECT_FALSE(pages[0].contains("BACK SIDE"));
+    EXPECT_TRUE(pages[1].contains("BACK SIDE"));
+
+    // The same layout without its back file: one page.
+    QFile::remove(withBack.back);
+    ASSERT_TRUE(Print(withBack.front));
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+}
+
+TEST_F(PdfOutput, BackWithoutBacksideNewPageIsNotPrinted)
+{
+    const TestCard card = WriteStandardCard(dir, true, "bakBack\t");
+    FillCardRecord(StandardRecord(card));
+    ASSERT_TRUE(Print(card.front));
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+    EXPECT_FALSE(RunTool("pdftotext", {pdf, "-"}).contains("BACK SIDE"));
+}
+
+TEST_F(PdfOutput, PageHasTheLayoutSizeOrTheMouldSize)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    FillCardRecord(StandardRecord(card));
+    ASSERT_TRUE(Print(card.front));
+    // 86 x 54 mm = 243.78 x 153.07 points, rounded.
+    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains("244 x 153 pts"))
+        << RunTool("pdfinfo", {pdf}).toStdString();
+
+    WriteLayout(dir, "Sheet.kvm", {"typcsz\twid210\thei297\t", "typcrd\ttop10\tlft10\twid86\thei54\t"});
+    const QString moulded = WriteLayout(dir, "moulded.kvb", StandardFrontRecords("malSheet\t"));
+    double width = 0;
+    double height = 0;
+    ASSERT_TRUE(GetLayoutPageSize(moulded, width, height));
+    EXPECT_EQ(width, 210);
+    EXPECT_EQ(height, 297);
+    ASSERT_TRUE(Print(moulded));
+    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains("595 x 842 pts"));
+}
+
+// A page size no PDF can have (1e28 mm was converted without a defined
+// result) leaves the writer's own page; the largest PDF page still counts.
+TEST_F(PdfOutput, APageSizeBeyondWhatAPdfHoldsKeepsTheWritersPage)
+{
+    struct Case
+    {
+        const char *width, *height, *points;
+    };
+    const Case cases[] = {
+        {"4,94488e28", "54", nullptr},
+        {"1e300", "1e300", nullptr},
+        {"5080,1", "54", nullptr},    // 14,403 points
+        {"5080", "5080", "14400 x 14400 pts"}, // the largest PDF page
+        {"86", "54", "244 x 153 pts"},
+    };
+    for (const Case &c : cases) {
+        const QString layout = WriteLayout(dir, "size.kvb",
+                                           {QString("typcsz\twid%1\thei%2\t").arg(c.width, c.height),
+                                            "typshp\ttop1\tlft1\twid10\thei10\tknd0\tbcl0\tpcl0\t"});
+        ASSERT_TRUE(Print(layout)) << c.width;
+        const QString info = RunTool("pdfinfo", {pdf});
+        if (c.points)
+            EXPECT_TRUE(info.contains(c.points)) << c.width << ": " << info.toStdString();
+        else
+            EXPECT_TRUE(info.contains("Pages:")) << c.width << ": " << info.toStdString();
+    }
+}
+
+TEST_F(PdfOutput, TrackTextIsTextInThePdf)
+{
+    WriteLayout(dir, "tracks.kvb",
+                {"typcsz\twid86\thei54\tmt1!!special:ft\"B\"!kd\"Number\"!ft\"^NAME\"!\tmt3!!special:"
+                 "kd\"Number\"!\t"});
+    layout::ClearFieldTable();
+    layout::AddFieldValue("Number", "4711");
+    Engine().prefixList = QStringList{"%", ";", ";", "?"};
+    ASSERT_TRUE(Print(dir.filePath("tracks.kvb")));
+    Engine().prefixList.clear();
+    const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
+    EXPECT_TRUE(text.contains("%B4711^NAME?")) << text.toStdString();
+    EXPECT_TRUE(text.contains(";4711?")) << text.toStdString();
+    // The second track is empty: two lines, the first above the other.
+    EXPECT_LT(text.indexOf("%B4711"), text.indexOf(";4711?"));
+}
+
+TEST_F(PdfOutput, FailedSaveIsReported)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    PdfSettings() = SetPropValue("Filename", dir.filePath("missing/folder/out.pdf"), QString());
+    ScriptedMessages messages;
+    EXPECT_FALSE(Print(card.front));
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_TRUE(messages.lastText().contains("missing/folder/out.pdf"));
+}
+
+TEST_F(PdfOutput, FirstPdfAsksForANameProposedFromTheClock)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    PdfSettings().clear();
+    FormatSettings settings = CurrentFormat();
+    ScopedFormat clock(settings, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    // Cancelled: nothing is written.
+    EXPECT_FALSE(Print(card.front));
+    ASSERT_EQ(proposals.size(), 1);
+    EXPECT_EQ(proposals[0], "20240305 140709.pdf");
+    // A name without extension gets ".pdf"; the next job writes it without asking.
+    chosen = dir.filePath("cards");
+    EXPECT_TRUE(Print(card.front));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("cards.pdf")));
+    EXPECT_TRUE(Print(card.front));
+    EXPECT_EQ(proposals.size(), 2);
+    // A folder as the name asks again, starting in that folder.
+    PdfSettings() = SetPropValue("Filename", dir.path(), QString());
+    chosen.clear();
+    EXPECT_FALSE(Print(card.front));
+    EXPECT_EQ(folders.last(), dir.path());
+}
+
+TEST_F(PdfOutput, ManyCardsOnPagesOfOneDocument)
+{
+    const TestCard card = WriteStandardCard(dir, true, "bakBack\tmalBacksideNewPage\t");
+    FillCardRecord(StandardRecord(card));
+    ASSERT_TRUE(StartPdfDocument(card.front));
+    SetCallerCanvas(PdfPainter(), PdfResolution());
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            PdfWriter()->newPage();
+        ASSERT_TRUE(PrintCardJob(card.front, OutputPdfPage, 0, false, SidesFrontThenBack, false, 100, 0, 0));
+    }
+    SetCallerCanvas(nullptr, 0);
+    ASSERT_TRUE(FinishPdfDocument(true));
+    EXPECT_EQ(PdfPageCount(pdf), 6);
+}
+
+TEST_F(PdfOutput, ARunOfCardsOnOneCanvasShowsTheCallersProgressOnly)
+{
+    const TestCard card = WriteStandardCard(dir, true, "bakBack\tmalBacksideNewPage\t");
+    FillCardRecord(StandardRecord(card));
+    StartProgress("Utskrift", 3);
+    TdlgProgress *run = dlgProgress();
+    ASSERT_NE(run, nullptr);
+    ASSERT_TRUE(StartPdfDocument(card.front));
+    SetCallerCanvas(PdfPainter(), PdfResolution());
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            PdfWriter()->newPage();
+        ASSERT_TRUE(PrintCardJob(card.front, OutputPdfPage, 0, false, SidesFrontThenBack, false, 100, 0, 0));
+        // The job neither restarted, stepped nor closed the run's window.
+        EXPECT_EQ(dlgProgress(), run);
+        EXPECT_EQ(run->position(), i);
+        EXPECT_EQ(run->windowTitle(), i == 0 ? QString("Utskrift") : QString("Utskrift (%1/3)").arg(i));
+        StepProgress(QString("Kort %1").arg(i + 1));
+    }
+    SetCallerCanvas(nullptr, 0);
+    ASSERT_TRUE(FinishPdfDocument(true));
+    EXPECT_EQ(run->position(), 3);
+    CloseProgress();
+    EXPECT_EQ(PdfPageCount(pdf), 6);
+
+    // A job with its own output counts its objects in the progress window,
+    // the same one again rather than a new one, and closes it at its end.
+    int shown = 0;
+    ShowCounter counter(run, shown);
+    ASSERT_TRUE(Print(card.front));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dlgProgress(), nullptr);
+    EXPECT_FALSE(run->isVisible());
+}
+
+} // namespace
+} // namespace vantix::printing
