@@ -12,7 +12,8 @@ export CCACHE_BASEDIR=$top
 # less time (VANTIX_DEBUG_INFO=full keeps it).
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DVANTIX_DEBUG_INFO="${VANTIX_DEBUG_INFO:-none}"
-cmake --build "$build" --parallel "$(nproc)"
+# CMAKE_BUILD_PARALLEL_LEVEL limits the build jobs on a machine short of memory.
+cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
