@@ -112,27 +112,30 @@ TEST_F(SimpleManagerTest, NewAndCopyRememberTheFileTheyWroteUntilTheNextCall)
 {
     QString proposal;
     int preselected = -1;
-    ModalScript script;
-    script
-        .then([](QDialog *dialog) {
-            auto *d = static_cast<TdlgManageLayoutsSimple *>(dialog);
-            d->NewClick();
-            d->list()->setCurrentItem(d->list()->findItems("card", Qt::MatchExactly).first());
-            d->CopyClick();
-            d->accept();
-        })
-        .then(AnswerNewLayout("fresh", 0, &proposal, &preselected))
-        .then([](QDialog *properties) { properties->findChild<QPushButton *>("btOK")->click(); })
-        .then(SaveInEditor)
-        .then(AnswerNewLayout("card_Kopia", 0))
-        .then(SaveInEditor);
-    EXPECT_TRUE(ManageLayoutsSimple(library(), {}, tabs("Fnamn=Förnamn"), {}));
-    EXPECT_TRUE(script.done());
-    EXPECT_EQ(proposal, "Ny layout");
-    EXPECT_EQ(preselected, 0);
-    EXPECT_TRUE(QFile::exists(inLibrary("fresh.kvb")));
-    EXPECT_EQ(textOf(inLibrary("card_Kopia.kvb")), "card");
-    EXPECT_EQ(NewLayoutName(), "card_Kopia.kvb");
+    // The script ends here: one left alive would cancel the next dialog.
+    {
+        ModalScript script;
+        script
+            .then([](QDialog *dialog) {
+                auto *d = static_cast<TdlgManageLayoutsSimple *>(dialog);
+                d->NewClick();
+                d->list()->setCurrentItem(d->list()->findItems("card", Qt::MatchExactly).first());
+                d->CopyClick();
+                d->accept();
+            })
+            .then(AnswerNewLayout("fresh", 0, &proposal, &preselected))
+            .then([](QDialog *properties) { properties->findChild<QPushButton *>("btOK")->click(); })
+            .then(SaveInEditor)
+            .then(AnswerNewLayout("card_Kopia", 0))
+            .then(SaveInEditor);
+        EXPECT_TRUE(ManageLayoutsSimple(library(), {}, tabs("Fnamn=Förnamn"), {}));
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(proposal, "Ny layout");
+        EXPECT_EQ(preselected, 0);
+        EXPECT_TRUE(QFile::exists(inLibrary("fresh.kvb")));
+        EXPECT_EQ(textOf(inLibrary("card_Kopia.kvb")), "card");
+        EXPECT_EQ(NewLayoutName(), "card_Kopia.kvb");
+    }
 
     ModalScript close;
     close.then([](QDialog *dialog) { dialog->reject(); });

@@ -240,24 +240,30 @@ TEST_F(ChipFieldEditorTest, AChangedPasswordIsStoredOnlyWithOk)
         EXPECT_EQ(passwordAsked, 1);
         EXPECT_EQ(stored().second, MD5OfBytes("\xC5sa"));
     }
-    ModalScript script;
-    script.then(typePassword("Åsa")).then([](QDialog *dialog) {
-        dialog->findChild<QPushButton *>("btPassword")->click();
-        dialog->findChild<QPushButton *>("btOK")->click();
-    });
-    EXPECT_TRUE(EditMifareFields(file, kMifareFields));
-    EXPECT_EQ(stored().second, MD5OfBytes("\xDC"
-                                          "ber"));
+    // One script at a time: a script left alive takes the next dialog as
+    // unexpected and cancels it.
+    {
+        ModalScript script;
+        script.then(typePassword("Åsa")).then([](QDialog *dialog) {
+            dialog->findChild<QPushButton *>("btPassword")->click();
+            dialog->findChild<QPushButton *>("btOK")->click();
+        });
+        EXPECT_TRUE(EditMifareFields(file, kMifareFields));
+        EXPECT_EQ(stored().second, MD5OfBytes("\xDC"
+                                              "ber"));
+    }
 
     // An empty new password takes the protection away: no prompt next time.
     newPassword = "";
-    ModalScript unlock;
-    unlock.then(typePassword("Über")).then([](QDialog *dialog) {
-        dialog->findChild<QPushButton *>("btPassword")->click();
-        dialog->findChild<QPushButton *>("btOK")->click();
-    });
-    EXPECT_TRUE(EditMifareFields(file, kMifareFields));
-    EXPECT_EQ(stored().second, "");
+    {
+        ModalScript unlock;
+        unlock.then(typePassword("Über")).then([](QDialog *dialog) {
+            dialog->findChild<QPushButton *>("btPassword")->click();
+            dialog->findChild<QPushButton *>("btOK")->click();
+        });
+        EXPECT_TRUE(EditMifareFields(file, kMifareFields));
+        EXPECT_EQ(stored().second, "");
+    }
     ModalScript open;
     open.then([](QDialog *dialog) {
         EXPECT_NE(qobject_cast<TdlgEditMifareDatafields *>(dialog), nullptr);
@@ -329,10 +335,13 @@ TEST_F(ChipFieldEditorTest, InstallingTheEditorServicesAnswersThePrintSidesCalls
     EXPECT_TRUE(printing::LayoutEditorAvailable());
 
     const QString card = writeLayout("card.kvb", tabLines({"typcsz|ver4.20|wid85,50|hei54,00|"}));
-    ModalScript script;
-    script.then(SaveInEditor);
-    EXPECT_TRUE(printing::EditCardLayout(card, kMifareFields));
-    EXPECT_TRUE(script.done());
+    // The script ends here: one left alive would cancel the next dialog.
+    {
+        ModalScript script;
+        script.then(SaveInEditor);
+        EXPECT_TRUE(printing::EditCardLayout(card, kMifareFields));
+        EXPECT_TRUE(script.done());
+    }
 
     ModalScript manager;
     manager.then([](QDialog *dialog) {

@@ -277,24 +277,27 @@ TEST_F(EditorTest, TheTargetsExtensionDecidesANewLayoutsKindWhateverItsCase)
     EXPECT_EQ(mould.windowTitle(), "Ny Blankettmall - x.KVM");
     EXPECT_FALSE(mould.scrollBox()->isHidden());
 
-    ModalScript script;
-    script.then(AcceptProperties()).then(AcceptProperties()).then(AcceptProperties());
-    TMain card;
-    ASSERT_TRUE(card.PrepareLayout({}, dir.filePath("a.kvb"), {"Namn=Field1"}));
-    EXPECT_EQ(card.cardPanel()->size(), QSize(342, 216));
-    EXPECT_FALSE(card.document().IsMouldLayout);
-    EXPECT_EQ(card.document().FieldList.lines(), QStringList{"Namn=Field1"});
-    EXPECT_FALSE(card.document().FieldList.givenByCaller);
+    // The script ends here: one left alive would cancel the next dialog.
+    {
+        ModalScript script;
+        script.then(AcceptProperties()).then(AcceptProperties()).then(AcceptProperties());
+        TMain card;
+        ASSERT_TRUE(card.PrepareLayout({}, dir.filePath("a.kvb"), {"Namn=Field1"}));
+        EXPECT_EQ(card.cardPanel()->size(), QSize(342, 216));
+        EXPECT_FALSE(card.document().IsMouldLayout);
+        EXPECT_EQ(card.document().FieldList.lines(), QStringList{"Namn=Field1"});
+        EXPECT_FALSE(card.document().FieldList.givenByCaller);
 
-    TMain form;
-    ASSERT_TRUE(form.PrepareLayout({}, dir.filePath("a.kvi"), {}));
-    EXPECT_TRUE(form.state().EditingInterfaceLayout);
-    EXPECT_EQ(form.model().DefaultTextFont.family(), "Ms Sans Serif");
+        TMain form;
+        ASSERT_TRUE(form.PrepareLayout({}, dir.filePath("a.kvi"), {}));
+        EXPECT_TRUE(form.state().EditingInterfaceLayout);
+        EXPECT_EQ(form.model().DefaultTextFont.family(), "Ms Sans Serif");
 
-    TMain list;
-    ASSERT_TRUE(list.PrepareLayout({}, dir.filePath("a.kvl"), {}));
-    EXPECT_TRUE(list.state().EditingListLayout);
-    EXPECT_TRUE(script.done());
+        TMain list;
+        ASSERT_TRUE(list.PrepareLayout({}, dir.filePath("a.kvl"), {}));
+        EXPECT_TRUE(list.state().EditingListLayout);
+        EXPECT_TRUE(script.done());
+    }
 
     // A new layout whose properties are cancelled is not shown.
     ModalScript cancel;
