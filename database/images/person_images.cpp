@@ -216,16 +216,25 @@ bool DeletePersonImages(DbConnection &connection, qint64 personId, int what)
     return false;
 }
 
-bool ReadPersonPictureBytes(DbConnection &connection, qint64 personId, QByteArray *photo, QByteArray *signature)
+namespace {
+
+// The person's photo and signature, as stored: false when the statement
+// cannot run.
+bool selectPictures(DbConnection &connection, qint64 personId, QSqlQuery &q)
 {
     const auto n = imageNames(connection);
-    if (!n)
-        return false;
+    return n && runImageSql(connection,
+                            QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                                .arg(n->photo, n->signature, n->table, n->person),
+                            {personId}, &q);
+}
+
+} // namespace
+
+bool ReadPersonPictureBytes(DbConnection &connection, qint64 personId, QByteArray *photo, QByteArray *signature)
+{
     QSqlQuery q(connection.database());
-    if (!runImageSql(connection,
-             QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
-                 .arg(n->photo, n->signature, n->table, n->person),
-             {personId}, &q))
+    if (!selectPictures(connection, personId, q))
         return false;
     const bool found = q.next();
     if (photo)
@@ -260,15 +269,8 @@ int PersonPicturesUnchanged(DbConnection &connection, qint64 personId, const QBy
 bool ReadPersonImageStreams(DbConnection &connection, qint64 personId, QByteArray *photo,
                             QByteArray *signature)
 {
-    const auto n = imageNames(connection);
-    if (!n)
-        return false;
     QSqlQuery q(connection.database());
-    if (!runImageSql(connection,
-             QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
-                 .arg(n->photo, n->signature, n->table, n->person),
-             {personId}, &q) ||
-        !q.next()) {
+    if (!selectPictures(connection, personId, q) || !q.next()) {
         if (photo)
             photo->clear();
         if (signature)
