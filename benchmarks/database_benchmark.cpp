@@ -12,6 +12,7 @@
 #include "database/card_list/search_index.h"
 #include "database/connection/transaction_scope.h"
 #include "layout/images/image_save.h"
+#include "tests/database/card_list/scanned_search.h"
 #include "tests/database/test_databases.h"
 
 #include <benchmark/benchmark.h>
@@ -49,23 +50,6 @@ struct Statement
 // The search texts timed with the index and with today's scan.
 const char *kSearchTexts[] = {"anna berg", "an", "a", "2", "ann%"};
 
-// The search as two LIKEs per visible column for each term, to set
-// SQLite's one nordic_search() call per term beside.
-SqlFragment likePerColumnFilter(const SqlNames &names, const QStringList &visible, const QString &text)
-{
-    QStringList items = QString(text).replace(' ', '\t').split('\t');
-    if (!items.isEmpty() && items.last().isEmpty())
-        items.removeLast();
-    QList<SqlFragment> groups;
-    for (const QString &item : items) {
-        QList<SqlFragment> alternatives;
-        for (const QString &column : visible)
-            alternatives << BuildColumnFilter(names, column, item);
-        groups << JoinConditions(alternatives, QStringLiteral("or"));
-    }
-    return JoinConditions(groups, QStringLiteral("and"));
-}
-
 std::vector<Statement> statements(CardDatabase &card)
 {
     const SqlNames names = card.dataNames();
@@ -89,7 +73,7 @@ std::vector<Statement> statements(CardDatabase &card)
         if (sqlite)
             result.push_back({"search " + quoted + " (scan, like per column)",
                               card.CardQuerySql(JoinConditions(
-                                  {likePerColumnFilter(names, visible, text), group}, QStringLiteral("and"))),
+                                  {vantix::test::ScannedSearch(names, visible, text), group}, QStringLiteral("and"))),
                               true});
     }
     result.push_back({"card number lookup", list({{"CardNumber", "\"0098765\""}}, ViewAll)});

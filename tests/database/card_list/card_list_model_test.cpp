@@ -3,6 +3,7 @@
 #include "database/card_list/grid_columns.h"
 #include "database/card_list/search_index.h"
 #include "tests/database/card_db_fixture.h"
+#include "tests/database/card_list/scanned_search.h"
 
 #include <QSignalSpy>
 #include <QSqlError>
@@ -74,23 +75,6 @@ protected:
     std::map<qint64, int> status; // cards with a Status
 };
 
-// The search as it always was scanned: "col LIKE 'v%' OR col LIKE '% v%'"
-// over every column for each term, without the index.
-SqlFragment scannedSearch(const SqlNames &names, const QStringList &visible, const QString &text)
-{
-    QStringList items = QString(text).replace(QLatin1Char(' '), QLatin1Char('\t')).split(QLatin1Char('\t'));
-    if (!items.isEmpty() && items.last().isEmpty())
-        items.removeLast();
-    QList<SqlFragment> groups;
-    for (const QString &item : items) {
-        QList<SqlFragment> alternatives;
-        for (const QString &column : visible)
-            alternatives << BuildColumnFilter(names, column, item);
-        groups << JoinConditions(alternatives, QStringLiteral("or"));
-    }
-    return JoinConditions(groups, QStringLiteral("and"));
-}
-
 // The visiting orders of a grid: down, up, jumps, and the end first.
 std::vector<std::vector<int>> visits(int rows)
 {
@@ -145,7 +129,7 @@ TEST_P(CardListModelTest, AfterASortAndASearchTheRowsFromEitherEndAreThoseOfTheP
                 card.listControls.filters = {{QString(), text}};
             ASSERT_TRUE(card.RefreshCardList()) << messages.lastText().toStdString();
             const std::vector<qint64> expected = plainOrder(JoinConditions(
-                {scannedSearch(names, card.VisibleCardColumns(), text), group}, QStringLiteral("and")));
+                {vantix::test::ScannedSearch(names, card.VisibleCardColumns(), text), group}, QStringLiteral("and")));
             ASSERT_EQ(list.rowCount(), int(expected.size()));
             if (text == "anna") {
                 ASSERT_GT(list.rowCount(), 2 * kPageSize) << "the last row is pages away";

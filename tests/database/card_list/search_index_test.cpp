@@ -4,6 +4,7 @@
 #include "database/card_list/search_index.h"
 #include "database/card_list/search_terms.h"
 #include "tests/database/card_db_fixture.h"
+#include "tests/database/card_list/scanned_search.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -116,24 +117,8 @@ protected:
             // Every engine checks a term's word starts with one test over
             // the columns (SQLite's search function, one ILIKE on
             // PostgreSQL): it must find what two LIKEs per column find.
-            EXPECT_EQ(rowsOf(plain), rowsOf(likePerColumn(names, visible, text))) << when << ": " << s.text;
+            EXPECT_EQ(rowsOf(plain), rowsOf(vantix::test::ScannedSearch(names, visible, text))) << when << ": " << s.text;
         }
-    }
-
-    // The search as "col LIKE 'v%' OR col LIKE '% v%'" over every column.
-    static SqlFragment likePerColumn(const SqlNames &names, const QStringList &visible, const QString &text)
-    {
-        QStringList items = QString(text).replace(QLatin1Char(' '), QLatin1Char('\t')).split(QLatin1Char('\t'));
-        if (!items.isEmpty() && items.last().isEmpty())
-            items.removeLast();
-        QList<SqlFragment> groups;
-        for (const QString &item : items) {
-            QList<SqlFragment> alternatives;
-            for (const QString &column : visible)
-                alternatives << BuildColumnFilter(names, column, item);
-            groups << JoinConditions(alternatives, QStringLiteral("or"));
-        }
-        return JoinConditions(groups, QStringLiteral("and"));
     }
 
     QList<qint64> found(const QString &text)
