@@ -1,6 +1,7 @@
 // The program: one copy per user, the main window's start-up, then its
 // events until the window closes.
 #include "app/main_window/main_window.h"
+#include "app/card_list/card_list_panel.h"
 #include "app/start/single_instance.h"
 #include "app/start/start_trace.h"
 #include "foundation/messages/qt_message_box.h"
@@ -45,11 +46,11 @@ int main(int argc, char **argv)
     int checkResult = 0;
     if (QApplication::arguments().contains(QLatin1String(kExitWhenShownOption))) {
         QTimer::singleShot(0, &window, [&window, &checkResult] {
-            const int rows = window.ui.DBGrid1->model() ? window.ui.DBGrid1->model()->rowCount() : 0;
+            const int rows = window.cardList().ui().DBGrid1->model() ? window.cardList().ui().DBGrid1->model()->rowCount() : 0;
             const qint64 peak =
                 vantix::platform::ProcKilobyteField(vantix::platform::ReadSystemMemory().processStatus, "VmHWM");
             // Rows the user sees: a collapsed list shows none.
-            const QTableView *list = window.ui.DBGrid1;
+            const QTableView *list = window.cardList().ui().DBGrid1;
             int inView = 0;
             for (int row = 0; row < rows && list->isVisible(); ++row)
                 if (list->rowViewportPosition(row) >= 0 && list->rowHeight(row) > 0 &&

@@ -1,6 +1,8 @@
 #include "app/card_editor/card_editor_context.h"
 
 #include "app/main_window/main_window.h"
+#include "app/card_list/card_list_panel.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/rights/user_db_rules.h"
 #include "printing/card_view/layout_controls.h"
 
@@ -15,12 +17,12 @@ CardEditorContext CardEditorContextOf(MainWindow &window)
     CardEditorContext context;
     context.cards = &window.cards();
     context.settings = &window.settings();
-    context.zoom = printing::ControlTag(window.ui.btLaySize);
-    context.signatureShown = !window.ui.paSign->isHidden();
+    context.zoom = printing::ControlTag(window.cardView().ui().btLaySize);
+    context.signatureShown = !window.cardView().ui().paSign->isHidden();
     const database::CardDatabase::CardListControls &list = window.cards().listControls;
     if (list.groupIndex > 0)
         context.groupFilterText = list.groupText;
-    const QModelIndex current = window.ui.DBGrid2->currentIndex();
+    const QModelIndex current = window.cardList().ui().DBGrid2->currentIndex();
     const int row = current.isValid() ? current.row() : 0;
     QSqlQueryModel &cards = window.cards().personCards();
     if (row < cards.rowCount())

@@ -1,5 +1,7 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_ui.h"
 #include "app/commands/card_events.h"
 #include "app/services/exchange_services.h"
 #include "app/image_lists.h"
@@ -87,8 +89,8 @@ bool MainWindow::start(const QString &commandLineList)
                                 .arg(refused.join(QStringLiteral(", "))),
                             MbIconWarning);
     setDisplayOptions();
-    new GridWheelSteps(ui.DBGrid1);
-    new GridWheelSteps(ui.DBGrid2);
+    new GridWheelSteps(listUi().DBGrid1);
+    new GridWheelSteps(listUi().DBGrid2);
     InstallProgramServices(m_cards, *this);
     // Print-all raises its print events through the window.
     exchange::SetCardEventRaiser([this](int event, const database::RowBuffer &record, bool manual,
@@ -107,7 +109,7 @@ bool MainWindow::start(const QString &commandLineList)
             if (ui.miManual->isVisible() && ui.miManual->isEnabled())
                 ui.miManual->trigger();
         },
-        [this] { ui.btGet->click(); });
+        [this] { listUi().btGet->click(); });
 
     m_ini = ReadProgramIniSettings();
     if (!m_ini.language.isEmpty()) {
@@ -137,7 +139,7 @@ bool MainWindow::start(const QString &commandLineList)
     ui.miManual->setEnabled(!m_manualFile.isEmpty());
     ui.miMifareExternal->setVisible(!m_mifareExternalTypes.isEmpty());
     ui.miHelpIndex->setVisible(false);
-    ui.pcInfo->setCurrentWidget(ui.tsLayout);
+    viewUi().pcInfo->setCurrentWidget(viewUi().tsLayout);
 
     database::StatusVersionText = QLatin1String(kStatusVersionText);
     database::ShowStatusWindow(QLatin1String(kApplicationTitle), QStringLiteral("Opening..."), m_customerLine,
@@ -171,7 +173,7 @@ bool MainWindow::start(const QString &commandLineList)
     m_loginLine = MakeLoginLine(LoggedInUser(), LoginTimeText());
     UpdateCaption();
 
-    ui.cbShow->setCurrentIndex(0);
+    listUi().cbShow->setCurrentIndex(0);
     m_settings.project.archiveGroup.clear();
     OpenProject(m_currentProject);
     TraceStartStep(QStringLiteral("project opened, list filled"));

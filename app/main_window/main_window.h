@@ -2,6 +2,7 @@
 
 #include "app/card_list/auto_search.h"
 #include "app/commands/command_rights.h"
+#include "app/commands/window_context.h"
 #include "app/settings/main_settings.h"
 #include "app/main_window/main_window_ui.h"
 #include "app/start/program_start.h"
@@ -60,6 +61,10 @@ class Graphic;
 //   main_window_devices.cpp   reader and encoder setup, stripe commands
 namespace vantix::app {
 
+class CardListPanel;
+class CardViewPanel;
+struct CardListUi;
+struct CardViewUi;
 class MainWindowKeys;
 
 // Converts an Access card database into a new database file: (Access
@@ -67,7 +72,7 @@ class MainWindowKeys;
 using AccessDatabaseConverter = std::function<database::ConversionReport(const QString &, const QString &)>;
 AccessDatabaseConverter &AccessConversion();
 
-class MainWindow : public QMainWindow, public database::MainWindowServices
+class MainWindow : public QMainWindow, public database::MainWindowServices, public WindowContext
 {
     Q_OBJECT
 public:
@@ -100,7 +105,7 @@ public:
     void miSelectProjectClick();
     // Group 1 writes the project's settings.ini first; false (reported)
     // when it could not be written.
-    bool SaveSettingsGroup(int group);
+    bool SaveSettingsGroup(int group) override;
     // The project's settings.ini from the connection values; false, with
     // the user told, when it could not be written.
     bool writeDatabaseSettings();
@@ -123,7 +128,7 @@ public:
     // (main_window_card_list.cpp), print buttons and reader (main_window_printing.cpp,
     // main_window_chip.cpp), the report menu (main_window_tools.cpp), rights and the
     // user restriction (main_window_seams.cpp).
-    void btGetClick();
+    void btGetClick() override;
     void UpdateGroupPanel();
     void BuildFilterMenu();
     void RebuildPrintButtons();
@@ -139,12 +144,13 @@ public:
     void ShowLayoutLine();
     void UpdateMagTrackInfo();
     void ClearMagTrackInfo();
+    int personCardRow() const override;
     // The stripe texts of the layout last shown.
     const std::array<QString, 3> &magTrackTexts() const { return m_magTrackTexts; }
     // Registers a command created after the window was built (by its object
     // name, or under the rule named ruleName: print buttons pass "btPrint");
     // it takes its enabled state at once after the first login.
-    bool RegisterCommandItem(QObject *item, const QString &ruleName = {});
+    bool RegisterCommandItem(QObject *item, const QString &ruleName = {}) override;
     void UpdateNewButtonDefault();
     void UpdateExportButton();
     // The column a filter field searches ("" all fields, a column, or
@@ -162,17 +168,18 @@ public:
     // none for an image the window's signature and photo.
     // True when the event was logged and exported without error.
     bool RaiseCardEvent(int code, const QSqlRecord *dataset = nullptr, bool manual = false,
-                        const layout::Graphic *signature = nullptr, const layout::Graphic *photo = nullptr);
+                        const layout::Graphic *signature = nullptr,
+                        const layout::Graphic *photo = nullptr) override;
     void LogCardEvent(int code, const QSqlRecord *dataset = nullptr);
     QString FieldValuesText(const QSqlRecord *dataset = nullptr);
     // The batch dialogs and the application import get the open project.
     void handProjectToBatchWork();
     // The main list's current row; empty when the list has none.
-    QSqlRecord mainListRecord();
+    QSqlRecord mainListRecord() override;
     // The record the card, print and chip commands act on: the main list's
     // current row, or the person's-cards row when that grid has the focus
     // and shows another card. Empty when there is none.
-    QSqlRecord GetSelectedCardDataSet();
+    QSqlRecord GetSelectedCardDataSet() override;
     void pmExPopup();
     void miExEditClick(QAction *item);
     void btExClick();
@@ -281,11 +288,14 @@ public:
 
     // -- State other parts read.
     MainWindowUi ui;
-    database::CardDatabase &cards() { return m_cards; }
-    MainSettings &settings() { return m_settings; }
+    CardListPanel &cardList() { return *m_cardList; }
+    CardViewPanel &cardView() { return *m_cardView; }
+    QWidget *dialogParent() override { return this; }
+    database::CardDatabase &cards() override { return m_cards; }
+    MainSettings &settings() override { return m_settings; }
     const ProgramIniSettings &programIni() const { return m_ini; }
     const QString &currentProject() const { return m_currentProject; }
-    const QString &projectPath() const { return m_projectPath; }
+    const QString &projectPath() const override { return m_projectPath; }
     const QString &loginLine() const { return m_loginLine; }
     const QString &customerLine() const { return m_customerLine; }
     const QString &aboutWeb() const { return m_aboutWeb; }
@@ -319,7 +329,6 @@ private:
     void quitWithoutSaving();
 
     // main_window_card_panel.cpp
-    int personCardRow() const;
     void showListPositions();
 
     // main_window_project.cpp
@@ -327,6 +336,8 @@ private:
 
     // main_window_layout.cpp / main_window_menus.cpp
     void buildFrame();
+    const CardListUi &listUi() const;
+    const CardViewUi &viewUi() const;
     void buildMenus();
     void buildToolBar();
     void connectFrame();
@@ -379,6 +390,8 @@ private:
     bool m_closed = false;
     bool m_pluginsSearched = false;
     MainWindowKeys *m_keys = nullptr;
+    CardListPanel *m_cardList = nullptr;
+    CardViewPanel *m_cardView = nullptr;
     std::array<QString, 3> m_magTrackTexts;
     CommandRightsTable m_commandRights;
 

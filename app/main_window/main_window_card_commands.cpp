@@ -1,5 +1,7 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_ui.h"
 #include "app/card_list/card_delete.h"
 #include "app/card_editor/card_editor_context.h"
 #include "app/card_editor/card_editor_dialog.h"
@@ -145,20 +147,20 @@ void MainWindow::connectCardCommands()
         else if (item->objectName() == QLatin1String("miPopupDelete"))
             connect(item, &QAction::triggered, this, &MainWindow::btDeleteClick);
     }
-    for (QTableView *grid : {ui.DBGrid1, ui.DBGrid2})
+    for (QTableView *grid : {listUi().DBGrid1, listUi().DBGrid2})
         connect(grid, &QTableView::doubleClicked, this, &MainWindow::btEditClick);
-    ui.DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui.DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { ui.pmList->popup(ui.DBGrid1->viewport()->mapToGlobal(at)); });
+    listUi().DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(listUi().DBGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { ui.pmList->popup(listUi().DBGrid1->viewport()->mapToGlobal(at)); });
 
     connect(ui.miDataFieldsClient, &QAction::triggered, this, &MainWindow::miDataFieldsClientClick);
     connect(ui.miDataFieldsPermit, &QAction::triggered, this, &MainWindow::miDataFieldsPermitClick);
-    connect(ui.btNotePerson, &QToolButton::clicked, this, &MainWindow::mAntPersDblClick);
-    connect(ui.btNoteCard, &QToolButton::clicked, this, &MainWindow::mAntKortDblClick);
-    ui.mAntPers->viewport()->installEventFilter(
-        new DoubleClickFilter(ui.mAntPers, [this] { mAntPersDblClick(); }));
-    ui.mAntKort->viewport()->installEventFilter(
-        new DoubleClickFilter(ui.mAntKort, [this] { mAntKortDblClick(); }));
+    connect(viewUi().btNotePerson, &QToolButton::clicked, this, &MainWindow::mAntPersDblClick);
+    connect(viewUi().btNoteCard, &QToolButton::clicked, this, &MainWindow::mAntKortDblClick);
+    viewUi().mAntPers->viewport()->installEventFilter(
+        new DoubleClickFilter(viewUi().mAntPers, [this] { mAntPersDblClick(); }));
+    viewUi().mAntKort->viewport()->installEventFilter(
+        new DoubleClickFilter(viewUi().mAntKort, [this] { mAntKortDblClick(); }));
 }
 
 // The "Standard" choice decides which item the button stands for; with
@@ -343,8 +345,8 @@ void MainWindow::pmListPopup()
 
 void MainWindow::updateNotesTabImage()
 {
-    const bool written = !ui.mAntPers->toPlainText().isEmpty() || !ui.mAntKort->toPlainText().isEmpty();
-    ui.pcInfo->setTabIcon(ui.pcInfo->indexOf(ui.tsAnt), ListImage(ImageList::Info, written ? 2 : 3));
+    const bool written = !viewUi().mAntPers->toPlainText().isEmpty() || !viewUi().mAntKort->toPlainText().isEmpty();
+    viewUi().pcInfo->setTabIcon(viewUi().pcInfo->indexOf(viewUi().tsAnt), ListImage(ImageList::Info, written ? 2 : 3));
 }
 
 // Notes are stored at once under the person's-cards list's current card; an
@@ -362,16 +364,16 @@ void MainWindow::mAntPersDblClick()
         return;
     QString result;
     database::EditText(
-        ui.mAntPers->toPlainText(),
+        viewUi().mAntPers->toPlainText(),
         TranslateText(QStringLiteral("Edit person notes"), QStringLiteral("Ändra personens anteckningar")),
         result);
-    if (result == ui.mAntPers->toPlainText())
+    if (result == viewUi().mAntPers->toPlainText())
         return;
     if (!database::SetPersonNote(*m_cards.connection(), person.toLongLong(), result)) {
         ShowMessageBoxFlags(database::LastDbError(), MbIconError);
         return;
     }
-    ui.mAntPers->setPlainText(result);
+    viewUi().mAntPers->setPlainText(result);
     updateNotesTabImage();
 }
 
@@ -388,16 +390,16 @@ void MainWindow::mAntKortDblClick()
         return;
     QString result;
     database::EditText(
-        ui.mAntKort->toPlainText(),
+        viewUi().mAntKort->toPlainText(),
         TranslateText(QStringLiteral("Edit card notes"), QStringLiteral("Ändra kortets anteckningar")),
         result);
-    if (result == ui.mAntKort->toPlainText())
+    if (result == viewUi().mAntKort->toPlainText())
         return;
     if (!database::SetCardNote(*m_cards.connection(), cardId, result)) {
         ShowMessageBoxFlags(database::LastDbError(), MbIconError);
         return;
     }
-    ui.mAntKort->setPlainText(result);
+    viewUi().mAntKort->setPlainText(result);
     updateNotesTabImage();
 }
 

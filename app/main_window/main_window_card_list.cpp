@@ -1,5 +1,6 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_ui.h"
 #include "app/card_editor/card_editor_dialog.h"
 #include "app/card_list/card_grid_delegate.h"
 #include "app/card_list/card_grid_header.h"
@@ -151,35 +152,35 @@ void MainWindow::connectCardList()
         return StatusCellOptions{m_settings.project.common.DeliveryEnabled,
                                  m_settings.project.common.InvoiceEnabled};
     };
-    ui.DBGrid1->setItemDelegate(new CardGridDelegate(listRecord, listRecord, options, ui.DBGrid1));
+    listUi().DBGrid1->setItemDelegate(new CardGridDelegate(listRecord, listRecord, options, listUi().DBGrid1));
     // The person's cards show the photo mark of the main list's row.
-    ui.DBGrid2->setItemDelegate(new CardGridDelegate(
-        personRecord, [this](int) { return mainListRecord(); }, options, ui.DBGrid2));
-    for (QTableView *grid : {ui.DBGrid1, ui.DBGrid2}) {
+    listUi().DBGrid2->setItemDelegate(new CardGridDelegate(
+        personRecord, [this](int) { return mainListRecord(); }, options, listUi().DBGrid2));
+    for (QTableView *grid : {listUi().DBGrid1, listUi().DBGrid2}) {
         grid->setHorizontalHeader(new CardGridHeader(grid));
         grid->horizontalHeader()->setSectionsMovable(true);
     }
 
     // Scrolling: a new current row shows its person's cards and the card;
     // nothing fires while a reload runs.
-    connect(ui.DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(listUi().DBGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (m_listReloading || !current.isValid() || current.row() == m_cards.currentCardRow())
                     return;
                 m_cards.setCurrentCardRow(current.row());
                 showCurrentListRow();
             });
-    connect(ui.DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+    connect(listUi().DBGrid2->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) {
                 if (!m_listReloading && current.isValid())
                     ShowCurrentCard();
             });
 
-    connect(ui.btGet, &QToolButton::clicked, this, &MainWindow::btGetClick);
-    connect(ui.btClear, &QToolButton::clicked, this, &MainWindow::btClearClick);
-    setSearchDelay(std::make_unique<TimerSearchDelay>(ui.tiWaitFilter));
+    connect(listUi().btGet, &QToolButton::clicked, this, &MainWindow::btGetClick);
+    connect(listUi().btClear, &QToolButton::clicked, this, &MainWindow::btClearClick);
+    setSearchDelay(std::make_unique<TimerSearchDelay>(listUi().tiWaitFilter));
     for (int i = 0; i < 3; ++i) {
-        auto *combo = static_cast<DropDownCombo *>(ui.cbFilter[std::size_t(i)]);
+        auto *combo = static_cast<DropDownCombo *>(listUi().cbFilter[std::size_t(i)]);
         combo->beforeDropDown = [this, i] { return cbFilterDropDown(i); };
         connect(combo->lineEdit(), &QLineEdit::returnPressed, this, [this, combo] {
             combo->listShown = false;
@@ -191,7 +192,7 @@ void MainWindow::connectCardList()
             if (std::exchange(combo->listShown, false))
                 btGetClick();
         });
-        TuvLabel *label = ui.plFilter[std::size_t(i)];
+        TuvLabel *label = listUi().plFilter[std::size_t(i)];
         label->installEventFilter(new ClickFilter(label, [this, i] { plFilterClick(i); }));
         connect(label, &TuvLabel::mouseEnter, this, [](TuvLabel *sender) { SetLabelHover(sender, true); });
         connect(label, &TuvLabel::mouseLeave, this, [](TuvLabel *sender) { SetLabelHover(sender, false); });
@@ -201,26 +202,26 @@ void MainWindow::connectCardList()
             SetFilterColumn(m_filterMenuFilter, item->data().toString());
     });
     connect(ui.pmFilter, &QMenu::aboutToHide, this,
-            [this] { SetLabelHover(ui.plFilter[std::size_t(m_filterMenuFilter)], false); });
+            [this] { SetLabelHover(listUi().plFilter[std::size_t(m_filterMenuFilter)], false); });
 
-    connect(ui.cbShow, &QComboBox::activated, this, [this](int index) {
-        const QSignalBlocker quiet(ui.TabControl1);
-        ui.TabControl1->setCurrentIndex(index);
+    connect(listUi().cbShow, &QComboBox::activated, this, [this](int index) {
+        const QSignalBlocker quiet(listUi().TabControl1);
+        listUi().TabControl1->setCurrentIndex(index);
         btGetClick();
     });
-    connect(ui.TabControl1, &QTabBar::currentChanged, this, [this](int index) {
-        ui.cbShow->setCurrentIndex(index);
+    connect(listUi().TabControl1, &QTabBar::currentChanged, this, [this](int index) {
+        listUi().cbShow->setCurrentIndex(index);
         btGetClick();
     });
-    static_cast<DropDownCombo *>(ui.cbGroup)->beforeDropDown = [this] {
+    static_cast<DropDownCombo *>(listUi().cbGroup)->beforeDropDown = [this] {
         cbGroupDropDown();
         return true;
     };
-    connect(ui.cbGroup, &QComboBox::activated, this, &MainWindow::btGetClick);
+    connect(listUi().cbGroup, &QComboBox::activated, this, &MainWindow::btGetClick);
 
-    connect(ui.DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+    connect(listUi().DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
             &MainWindow::DBGrid1TitleClick);
-    connect(ui.DBGrid1->horizontalHeader(), &QHeaderView::sectionMoved, this,
+    connect(listUi().DBGrid1->horizontalHeader(), &QHeaderView::sectionMoved, this,
             &MainWindow::DBGrid1ColumnMoved);
 }
 
@@ -239,13 +240,13 @@ void MainWindow::reloadCardList(const std::function<void()> &reload)
     {
         FlagScope quiet(m_listReloading);
         // Widths the user dragged are kept for the reopened list.
-        if (ui.DBGrid1->model() && ui.DBGrid1->model()->columnCount() > 1)
-            fields.SaveGridColumnWidths(ui.DBGrid1);
+        if (listUi().DBGrid1->model() && listUi().DBGrid1->model()->columnCount() > 1)
+            fields.SaveGridColumnWidths(listUi().DBGrid1);
         const QString sort = fields.sortText;
         reload();
-        fields.SetupGridColumns(ui.DBGrid1);
+        fields.SetupGridColumns(listUi().DBGrid1);
         fields.sortText = sort;
-        SetGridRow(ui.DBGrid1, m_cards.currentCardRow());
+        SetGridRow(listUi().DBGrid1, m_cards.currentCardRow());
     }
     showCurrentListRow();
     HighlightSortColumn();
@@ -259,19 +260,19 @@ void MainWindow::showCurrentListRow()
     {
         FlagScope quiet(m_listReloading);
         if (row >= 0 && row < list.rowCount()) {
-            if (ui.DBGrid1->currentIndex().row() != row)
-                SetGridRow(ui.DBGrid1, row);
+            if (listUi().DBGrid1->currentIndex().row() != row)
+                SetGridRow(listUi().DBGrid1, row);
             cardId = list.record(row).value(QStringLiteral("CardID")).toLongLong();
         }
         m_cards.ShowCurrentPersonCards();
-        m_cards.fields().SetupGridColumns(ui.DBGrid2);
+        m_cards.fields().SetupGridColumns(listUi().DBGrid2);
         // The person's cards stand on the list's card.
         QSqlQueryModel &cards = m_cards.personCards();
         int personRow = 0;
         for (int r = 0; r < cards.rowCount(); ++r)
             if (cards.record(r).value(QStringLiteral("CardID")).toLongLong() == cardId)
                 personRow = r;
-        SetGridRow(ui.DBGrid2, personRow);
+        SetGridRow(listUi().DBGrid2, personRow);
     }
     ShowCurrentCard();
 }
@@ -295,12 +296,12 @@ void MainWindow::btGetClick()
     CardToSelect() = -1;
 
     database::CardDatabase::CardListControls &controls = m_cards.listControls;
-    controls.view = qMax(0, ui.cbShow->currentIndex());
-    controls.groupIndex = qMax(0, ui.cbGroup->currentIndex());
-    controls.groupText = controls.groupIndex > 0 ? ui.cbGroup->currentText() : QString();
+    controls.view = qMax(0, listUi().cbShow->currentIndex());
+    controls.groupIndex = qMax(0, listUi().cbGroup->currentIndex());
+    controls.groupText = controls.groupIndex > 0 ? listUi().cbGroup->currentText() : QString();
     controls.filters.clear();
     for (int i = 0; i < 3; ++i)
-        controls.filters.push_back({FilterColumn(i), ui.cbFilter[std::size_t(i)]->currentText()});
+        controls.filters.push_back({FilterColumn(i), listUi().cbFilter[std::size_t(i)]->currentText()});
     reloadCardList([this, select, current] {
         m_cards.RefreshCardList();
         // A card that is gone leaves the first row current.
@@ -328,7 +329,7 @@ void MainWindow::RequeryKeepingPosition()
 
 void MainWindow::btClearClick()
 {
-    for (QComboBox *combo : ui.cbFilter)
+    for (QComboBox *combo : listUi().cbFilter)
         combo->setEditText(QString());
     btGetClick();
 }
@@ -339,7 +340,7 @@ void MainWindow::SetFilterColumn(int filter, const QString &column)
 {
     if (filter < 0 || filter > 2)
         return;
-    QComboBox *combo = ui.cbFilter[std::size_t(filter)];
+    QComboBox *combo = listUi().cbFilter[std::size_t(filter)];
     if (column != QLatin1String("-1"))
         combo->setProperty(kFilterColumn, column);
     const QString hint = FilterColumn(filter);
@@ -358,7 +359,7 @@ void MainWindow::SetFilterColumn(int filter, const QString &column)
         caption = m_cards.fields().GetFieldLabel(hint);
         break;
     }
-    ui.plFilter[std::size_t(filter)]->setText(StripAccelerators(caption));
+    listUi().plFilter[std::size_t(filter)]->setText(StripAccelerators(caption));
     const bool simple = FilterBindingOf(hint) == FilterBindingKind::AllFields;
     combo->setProperty(kSimpleStyle, simple);
     // All fields have no list to drop down: no button either.
@@ -377,13 +378,13 @@ QString MainWindow::FilterColumn(int filter) const
 {
     if (filter < 0 || filter > 2)
         return {};
-    return ui.cbFilter[std::size_t(filter)]->property(kFilterColumn).toString();
+    return listUi().cbFilter[std::size_t(filter)]->property(kFilterColumn).toString();
 }
 
 bool MainWindow::cbFilterDropDown(int filter)
 {
     const QString hint = FilterColumn(filter);
-    QComboBox *combo = ui.cbFilter[std::size_t(filter)];
+    QComboBox *combo = listUi().cbFilter[std::size_t(filter)];
     switch (FilterBindingOf(hint)) {
     case FilterBindingKind::AllFields:
         return false;
@@ -404,7 +405,7 @@ bool MainWindow::cbFilterDropDown(int filter)
         return true;
     std::vector<database::FilterControl> filters;
     for (int i = 0; i < 3; ++i)
-        filters.push_back({FilterColumn(i), ui.cbFilter[std::size_t(i)]->currentText()});
+        filters.push_back({FilterColumn(i), listUi().cbFilter[std::size_t(i)]->currentText()});
     // GetDistinctValues adds the user's restriction itself.
     const database::SqlFragment where = database::BuildFilterComboWhere(
         m_cards.dataNames(), m_cards.VisibleCardColumns(), filters, filter, database::SqlFragment());
@@ -420,7 +421,7 @@ bool MainWindow::cbFilterDropDown(int filter)
 
 void MainWindow::PickFilterPeriod(int filter)
 {
-    QComboBox *combo = ui.cbFilter[std::size_t(filter)];
+    QComboBox *combo = listUi().cbFilter[std::size_t(filter)];
     combo->hidePopup();
     const PeriodText period = SplitPeriodText(combo->currentText());
     QString from = period.from;
@@ -506,14 +507,14 @@ void MainWindow::plFilterClick(int filter)
         break;
     }
     ui.pmFilter->setDefaultAction(marked);
-    const TuvLabel *label = ui.plFilter[std::size_t(filter)];
+    const TuvLabel *label = listUi().plFilter[std::size_t(filter)];
     ui.pmFilter->popup(label->mapToGlobal(QPoint(0, label->height())));
 }
 
 // Groups are read again when a command may have changed them.
 void MainWindow::FillGroupList()
 {
-    QComboBox *combo = ui.cbGroup;
+    QComboBox *combo = listUi().cbGroup;
     const QString selected = combo->currentIndex() > 0 ? combo->currentText() : QString();
     const QString values =
         m_cards.isOpen() ? m_cards.GetDistinctValues(QStringLiteral("Group"), database::SqlFragment(), true)
@@ -554,23 +555,23 @@ void MainWindow::cbGroupDropDown()
 {
     if (m_groupListFilled)
         return;
-    const QString shown = ui.cbGroup->currentText();
+    const QString shown = listUi().cbGroup->currentText();
     FillGroupList();
-    const QSignalBlocker quiet(ui.cbGroup);
-    ui.cbGroup->setCurrentIndex(ui.cbGroup->findText(shown));
+    const QSignalBlocker quiet(listUi().cbGroup);
+    listUi().cbGroup->setCurrentIndex(listUi().cbGroup->findText(shown));
 }
 
 // The group selector shows while the column "Group" is shown.
 void MainWindow::UpdateGroupPanel()
 {
     const bool shown = m_cards.fields().IsVisibleField(QStringLiteral("Group"));
-    if (ui.paGroup->isVisibleTo(ui.paSearch) != shown)
-        ui.paGroup->setVisible(shown);
+    if (listUi().paGroup->isVisibleTo(listUi().paSearch) != shown)
+        listUi().paGroup->setVisible(shown);
 }
 
 void MainWindow::HighlightSortColumn()
 {
-    QAbstractItemModel *model = ui.DBGrid1->model();
+    QAbstractItemModel *model = listUi().DBGrid1->model();
     if (!model)
         return;
     const QString sorted = m_cards.fields().GetSortField();
@@ -584,7 +585,7 @@ void MainWindow::HighlightSortColumn()
 
 void MainWindow::DBGrid1TitleClick(int logicalColumn)
 {
-    QAbstractItemModel *model = ui.DBGrid1->model();
+    QAbstractItemModel *model = listUi().DBGrid1->model();
     if (!model || logicalColumn < 0 || logicalColumn >= model->columnCount())
         return;
     m_cards.fields().ToggleSortColumn(ColumnName(model, logicalColumn));
@@ -598,8 +599,8 @@ void MainWindow::DBGrid1ColumnMoved(int logical, int oldVisual, int newVisual)
     if (m_columnMoving)
         return;
     FlagScope moving(m_columnMoving);
-    QHeaderView *header = ui.DBGrid1->horizontalHeader();
-    const int status = ColumnOf(ui.DBGrid1->model(), QStringLiteral("Status"));
+    QHeaderView *header = listUi().DBGrid1->horizontalHeader();
+    const int status = ColumnOf(listUi().DBGrid1->model(), QStringLiteral("Status"));
     if (status >= 0 && header->visualIndex(status) != 0) {
         if (logical == status)
             header->moveSection(newVisual, oldVisual);
@@ -609,7 +610,7 @@ void MainWindow::DBGrid1ColumnMoved(int logical, int oldVisual, int newVisual)
             header->moveSection(header->visualIndex(status), 0);
         return;
     }
-    QHeaderView *persons = ui.DBGrid2->horizontalHeader();
+    QHeaderView *persons = listUi().DBGrid2->horizontalHeader();
     if (oldVisual < persons->count() && newVisual < persons->count())
         persons->moveSection(oldVisual, newVisual);
 }

@@ -1,5 +1,7 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_ui.h"
 #include "app/card_view_widgets.h"
 #include "app/image_lists.h"
 #include "database/fields/card_fields.h"
@@ -41,7 +43,7 @@ QString LabelledValue(const QString &label, const QString &value)
 
 int MainWindow::personCardRow() const
 {
-    const int row = ui.DBGrid2->currentIndex().isValid() ? ui.DBGrid2->currentIndex().row() : 0;
+    const int row = listUi().DBGrid2->currentIndex().isValid() ? listUi().DBGrid2->currentIndex().row() : 0;
     return row;
 }
 
@@ -65,10 +67,10 @@ void MainWindow::ShowCardInfo()
     QImage photo;
     QImage signature;
     database::LoadPersonImages(*m_cards.connection(), personId, &photo, &signature);
-    ui.imFoto->setPicture(photo.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(photo));
-    ui.imSign->setPicture(signature.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(signature));
-    ui.pbFoto->update();
-    ui.pbSign->update();
+    viewUi().imFoto->setPicture(photo.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(photo));
+    viewUi().imSign->setPicture(signature.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(signature));
+    viewUi().pbFoto->update();
+    viewUi().pbSign->update();
 
     const QString layoutName = buffer.value(QStringLiteral("Layout")).toString();
     if (const auto host = layoutViewHost()) {
@@ -78,7 +80,7 @@ void MainWindow::ShowCardInfo()
         bool hasStripe = false;
         for (const char *track : {"mt1", "mt2", "mt3"})
             hasStripe = hasStripe || !layout::GetLayoutValue(QLatin1String(track), header).isEmpty();
-        ui.btLayoutHasMag->setVisible(hasStripe);
+        viewUi().btLayoutHasMag->setVisible(hasStripe);
         const printing::CardRecordSource source(buffer);
         printing::ShowRecordInLayoutView(source, m_cards.connection(), *host);
         UpdateMagTrackInfo();
@@ -87,9 +89,9 @@ void MainWindow::ShowCardInfo()
 
     const QString personNote = database::GetPersonNote(*m_cards.connection(), personId);
     const QString cardNote = database::GetCardNote(*m_cards.connection(), cardId);
-    ui.mAntPers->setPlainText(personNote);
-    ui.mAntKort->setPlainText(cardNote);
-    ui.pcInfo->setTabIcon(ui.pcInfo->indexOf(ui.tsAnt),
+    viewUi().mAntPers->setPlainText(personNote);
+    viewUi().mAntKort->setPlainText(cardNote);
+    viewUi().pcInfo->setTabIcon(viewUi().pcInfo->indexOf(viewUi().tsAnt),
                           ListImage(ImageList::Info, personNote.isEmpty() && cardNote.isEmpty() ? kNoNotesImage
                                                                                                 : kNotesWrittenImage));
     showListPositions();
@@ -102,8 +104,8 @@ void MainWindow::showListPositions()
     const database::CardFields &fields = m_cards.fields();
     auto &list = m_cards.cardList();
     const qint64 allCards = database::CountRows(*m_cards.connection(), {}, QStringLiteral("Data"));
-    ui.lvDS1->clear();
-    auto *position = new QTreeWidgetItem(ui.lvDS1);
+    listUi().lvDS1->clear();
+    auto *position = new QTreeWidgetItem(listUi().lvDS1);
     position->setText(0, QStringLiteral("%1 / %2 - %3")
                              .arg(list.rowCount() > 0 ? m_cards.currentCardRow() + 1 : 0)
                              .arg(list.rowCount())
@@ -112,8 +114,8 @@ void MainWindow::showListPositions()
     QSqlQueryModel &cards = m_cards.personCards();
     const int row = personCardRow();
     const QSqlRecord record = row >= 0 && row < cards.rowCount() ? cards.record(row) : QSqlRecord();
-    ui.lvDS2->clear();
-    auto *card = new QTreeWidgetItem(ui.lvDS2);
+    listUi().lvDS2->clear();
+    auto *card = new QTreeWidgetItem(listUi().lvDS2);
     card->setText(0, QStringLiteral("%1 / %2").arg(cards.rowCount() > 0 ? row + 1 : 0).arg(cards.rowCount()));
     int column = 1;
     for (const char *name : {"User", "CardID", "Created", "Changed", "Printed"}) {
@@ -135,10 +137,10 @@ void MainWindow::ShowLayoutLine()
     const int row = personCardRow();
     const QString layoutName =
         row >= 0 && row < cards.rowCount() ? cards.record(row).value(QStringLiteral("Layout")).toString() : QString();
-    ui.lvRight->clear();
-    auto *line = new QTreeWidgetItem(ui.lvRight);
+    viewUi().lvRight->clear();
+    auto *line = new QTreeWidgetItem(viewUi().lvRight);
     line->setText(0, LabelledValue(m_cards.fields().GetFieldLabel(QStringLiteral("Layout")), layoutName));
-    ui.lvRight->setColumnWidth(0, ui.lvRight->viewport()->width());
+    viewUi().lvRight->setColumnWidth(0, viewUi().lvRight->viewport()->width());
 }
 
 // The stripe texts of the layout just shown become the hint of btMag.

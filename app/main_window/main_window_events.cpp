@@ -1,5 +1,7 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_ui.h"
 #include "app/commands/card_events.h"
 #include "app/services/exchange_services.h"
 #include "app/users/login_state.h"
@@ -29,7 +31,7 @@ QSqlRecord MainWindow::mainListRecord()
 QSqlRecord MainWindow::GetSelectedCardDataSet()
 {
     const QSqlRecord listed = mainListRecord();
-    if (focusWidget() != ui.DBGrid2)
+    if (focusWidget() != listUi().DBGrid2)
         return listed;
     QSqlQueryModel &cards = m_cards.personCards();
     const int row = personCardRow();
@@ -45,8 +47,8 @@ bool MainWindow::RaiseCardEvent(int code, const QSqlRecord *dataset, bool manual
                                 const layout::Graphic *photo)
 {
     const QSqlRecord record = dataset ? *dataset : mainListRecord();
-    const layout::Graphic shownSignature = signature ? *signature : ui.imSign->picture();
-    const layout::Graphic shownPhoto = photo ? *photo : ui.imFoto->picture();
+    const layout::Graphic shownSignature = signature ? *signature : viewUi().imSign->picture();
+    const layout::Graphic shownPhoto = photo ? *photo : viewUi().imFoto->picture();
     LogCardEvent(code, &record);
     QString error;
     if (!ExportCardEvent(code, record, LoggedInUser(), manual, shownSignature, shownPhoto, error)) {

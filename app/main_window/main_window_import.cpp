@@ -1,5 +1,6 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_view/card_view_ui.h"
 #include "app/services/exchange_services.h"
 #include "app/commands/import_data_settings.h"
 #include "app/rights/rights.h"
@@ -22,8 +23,8 @@ void MainWindow::miImportDataClick()
     if (!m_cards.isOpen() || !HasRight(QStringLiteral("Importera data")))
         return;
     database::DbConnection &connection = *m_cards.connection();
-    const ImportTargets targets = BuildImportTargets(connection, m_cards.fields(), ui.laAntPers->text(),
-                                                     ui.laAntKort->text(), !ui.paSign->isHidden());
+    const ImportTargets targets = BuildImportTargets(connection, m_cards.fields(), viewUi().laAntPers->text(),
+                                                     viewUi().laAntKort->text(), !viewUi().paSign->isHidden());
     database::SettingsStore store(connection);
     ImportWizardValues values;
     values.settingsText = LoadImportSettings(store);

@@ -1,5 +1,6 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_view/card_view_ui.h"
 #include "app/card_view_widgets.h"
 #include "app/commands/card_events.h"
 #include "app/image_lists.h"
@@ -214,13 +215,13 @@ void MainWindow::buildMenus()
     ui.pmList = MenusSubMenu(this, "pmList", QString());
     ui.pmFilter = MenusSubMenu(this, "pmFilter", QString());
     ui.pmLayout = MenusSubMenu(this, "pmLayout", QString());
-    DropDown(ui.btEditLayout, ui.pmLayout, true);
+    DropDown(viewUi().btEditLayout, ui.pmLayout, true);
     ui.pmLaySize = BuildLayoutZoomMenu(this);
-    DropDown(ui.btLaySize, ui.pmLaySize, false);
+    DropDown(viewUi().btLaySize, ui.pmLaySize, false);
     ui.pmAdjustImage = MenusSubMenu(this, "pmAdjustImage", QString());
-    DropDown(ui.btAdjustImage, ui.pmAdjustImage, true);
+    DropDown(viewUi().btAdjustImage, ui.pmAdjustImage, true);
     ui.pmSaveImage = MenusSubMenu(this, "pmSaveImage", QString());
-    DropDown(ui.btSaveImage, ui.pmSaveImage, true);
+    DropDown(viewUi().btSaveImage, ui.pmSaveImage, true);
     ui.pmPrintCopy = MenusSubMenu(this, "pmPrintCopy", QString());
     ui.pmMag = MenusSubMenu(this, "pmMag", QString());
     DropDown(ui.btMag, ui.pmMag, true);

@@ -1,5 +1,7 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_ui.h"
 #include "app/card_view_widgets.h"
 #include "capture/settings/capture_settings.h"
 #include "capture/settings/capture_settings_dialog.h"
@@ -68,11 +70,11 @@ private:
 
 void MainWindow::connectPictureCommands()
 {
-    for (QToolButton *side : {ui.btFront, ui.btBack}) {
+    for (QToolButton *side : {viewUi().btFront, viewUi().btBack}) {
         side->setCheckable(true);
         side->setAutoExclusive(true);
     }
-    ui.btFront->setChecked(true);
+    viewUi().btFront->setChecked(true);
     QMenu *adjust = ui.pmAdjustImage;
     QAction *adjustPhoto = PictureItem(adjust, "miAdjustPhoto", QStringLiteral("Justera &foto..."));
     QAction *adjustSignature = PictureItem(adjust, "miAdjustSignature", QStringLiteral("Justera &signatur..."));
@@ -81,16 +83,16 @@ void MainWindow::connectPictureCommands()
     QAction *deleteSignature = PictureItem(adjust, "miDeleteSignature", QStringLiteral("Ta bort signatur"));
     adjust->setDefaultAction(adjustPhoto);
     connect(adjust, &QMenu::aboutToShow, this, [this, adjustSignature, deleteSignature] {
-        adjustSignature->setVisible(ui.imSign->isVisibleTo(ui.paSign) && !ui.paSign->isHidden());
+        adjustSignature->setVisible(viewUi().imSign->isVisibleTo(viewUi().paSign) && !viewUi().paSign->isHidden());
         deleteSignature->setVisible(adjustSignature->isVisible());
     });
     connect(adjustPhoto, &QAction::triggered, this, [this] { adjustPicture(database::PhotoImage); });
-    connect(ui.btAdjustImage, &QToolButton::clicked, this, [this] { adjustPicture(database::PhotoImage); });
+    connect(viewUi().btAdjustImage, &QToolButton::clicked, this, [this] { adjustPicture(database::PhotoImage); });
     connect(adjustSignature, &QAction::triggered, this, [this] { adjustPicture(database::SignatureImage); });
-    new DoubleClickWatch(ui.imFoto, [this] { adjustPicture(database::PhotoImage); });
-    new DoubleClickWatch(ui.pbFoto, [this] { adjustPicture(database::PhotoImage); });
-    new DoubleClickWatch(ui.imSign, [this] { adjustPicture(database::SignatureImage); });
-    new DoubleClickWatch(ui.pbSign, [this] { adjustPicture(database::SignatureImage); });
+    new DoubleClickWatch(viewUi().imFoto, [this] { adjustPicture(database::PhotoImage); });
+    new DoubleClickWatch(viewUi().pbFoto, [this] { adjustPicture(database::PhotoImage); });
+    new DoubleClickWatch(viewUi().imSign, [this] { adjustPicture(database::SignatureImage); });
+    new DoubleClickWatch(viewUi().pbSign, [this] { adjustPicture(database::SignatureImage); });
     connect(deletePhoto, &QAction::triggered, this, [this] { deletePicture(2); });
     connect(deleteSignature, &QAction::triggered, this, [this] { deletePicture(3); });
 
@@ -106,12 +108,12 @@ void MainWindow::connectPictureCommands()
     save->addMenu(format)->setVisible(false);
     save->setDefaultAction(exportPhoto);
     connect(save, &QMenu::aboutToShow, this, [this, exportSignature, formatSignature] {
-        const bool shown = !ui.paSign->isHidden();
+        const bool shown = !viewUi().paSign->isHidden();
         exportSignature->setVisible(shown);
         formatSignature->setVisible(shown);
     });
     connect(exportPhoto, &QAction::triggered, this, [this] { exportPicture(database::PhotoImage); });
-    connect(ui.btSaveImage, &QToolButton::clicked, this, [this] { exportPicture(database::PhotoImage); });
+    connect(viewUi().btSaveImage, &QToolButton::clicked, this, [this] { exportPicture(database::PhotoImage); });
     connect(exportSignature, &QAction::triggered, this, [this] { exportPicture(database::SignatureImage); });
     connect(formatPhoto, &QAction::triggered, this, [] { database::EditExportFileNameFormat(database::PhotoImage); });
     connect(formatSignature, &QAction::triggered, this,
@@ -124,7 +126,7 @@ void MainWindow::connectPictureCommands()
     connect(PictureItem(tools, "miExportImagesSelected", QStringLiteral("Exportera markerad post...")),
             &QAction::triggered, this, [this] {
                 exportPicture(database::PhotoImage);
-                if (!ui.paSign->isHidden())
+                if (!viewUi().paSign->isHidden())
                     exportPicture(database::SignatureImage);
             });
     tools->addSeparator();
@@ -132,7 +134,7 @@ void MainWindow::connectPictureCommands()
             this, &MainWindow::miExportImagesSettingsClick);
     connect(ui.miImageSettings, &QAction::triggered, this, &MainWindow::miImageSettingsClick);
 
-    connect(ui.pcInfo, &QTabWidget::currentChanged, this, [this] {
+    connect(viewUi().pcInfo, &QTabWidget::currentChanged, this, [this] {
         if (const auto host = layoutViewHost())
             printing::ArrangeLayoutView(*host);
         ShowLayoutLine();
@@ -142,9 +144,9 @@ void MainWindow::connectPictureCommands()
 // The card view shows the back while btBack is pressed and enabled.
 void MainWindow::showCardSide(bool back)
 {
-    ui.btFront->setChecked(!back);
-    ui.btBack->setChecked(back);
-    ui.nbLayout->setCurrentIndex(back && ui.btBack->isEnabled() ? 1 : 0);
+    viewUi().btFront->setChecked(!back);
+    viewUi().btBack->setChecked(back);
+    viewUi().nbLayout->setCurrentIndex(back && viewUi().btBack->isEnabled() ? 1 : 0);
     if (const auto host = layoutViewHost())
         printing::ArrangeLayoutView(*host);
 }
@@ -161,9 +163,9 @@ QSqlRecord MainWindow::pictureOwnerRecord()
 
 bool MainWindow::adjustPicture(int kind)
 {
-    if (!ui.btAdjustImage->isEnabled())
+    if (!viewUi().btAdjustImage->isEnabled())
         return false;
-    layout::ImageControl *shown = kind == database::PhotoImage ? ui.imFoto : ui.imSign;
+    layout::ImageControl *shown = kind == database::PhotoImage ? viewUi().imFoto : viewUi().imSign;
     QImage image = shown->picture().image();
     if (image.isNull() || image.width() == 0)
         return false;
@@ -202,7 +204,7 @@ void MainWindow::deletePicture(int part)
 
 void MainWindow::exportPicture(int kind)
 {
-    QImage image = (kind == database::PhotoImage ? ui.imFoto : ui.imSign)->picture().image();
+    QImage image = (kind == database::PhotoImage ? viewUi().imFoto : viewUi().imSign)->picture().image();
     database::ExportImageToFile(image, kind, pictureOwnerRecord());
 }
 
@@ -228,8 +230,8 @@ int MainWindow::miExportImagesAllClick()
     if (!CreateFolder(folder))
         return 0;
     StartProgress(TranslateText(QStringLiteral("Export images"), QStringLiteral("Exportera bilder")), total);
-    const int start = ui.DBGrid1->currentIndex().row();
-    ui.DBGrid1->setEnabled(false);
+    const int start = listUi().DBGrid1->currentIndex().row();
+    listUi().DBGrid1->setEnabled(false);
     const int dpi = capture::GetProportionDpi(database::PhotoImage, int(database::kExportedImageWidthMm));
     int exported = 0;
     for (int row = 0; row < total; ++row) {
@@ -241,8 +243,8 @@ int MainWindow::miExportImagesAllClick()
     }
     CloseProgress();
     if (start >= 0 && start < list.rowCount())
-        ui.DBGrid1->setCurrentIndex(list.index(start, 0));
-    ui.DBGrid1->setEnabled(true);
+        listUi().DBGrid1->setCurrentIndex(list.index(start, 0));
+    listUi().DBGrid1->setEnabled(true);
     ShowMessageBoxFmt(TranslateText(QStringLiteral("%d records has been exported to %s."),
                                     QStringLiteral("%d poster har exporterats till %s.")),
                       {exported, folder}, MbIconInformation, MbOk);

@@ -1,5 +1,7 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_ui.h"
 #include "app/commands/card_events.h"
 #include "app/services/exchange_services.h"
 #include "app/image_lists.h"
@@ -174,7 +176,7 @@ void MainWindow::connectPrintCommands()
 // 11 while the card view shows the back, else 1.
 int MainWindow::previewMode() const
 {
-    return ui.nbLayout && ui.nbLayout->currentIndex() == 1 ? printing::PrintModePreviewBack
+    return viewUi().nbLayout && viewUi().nbLayout->currentIndex() == 1 ? printing::PrintModePreviewBack
                                                             : printing::PrintModePreview;
 }
 
@@ -213,14 +215,14 @@ void MainWindow::requeryOtherList(bool fromPersonCards)
         const int row = personCardRow();
         m_cards.ShowCurrentPersonCards();
         if (row >= 0 && row < m_cards.personCards().rowCount())
-            ui.DBGrid2->setCurrentIndex(m_cards.personCards().index(row, 0));
+            listUi().DBGrid2->setCurrentIndex(m_cards.personCards().index(row, 0));
         return;
     }
     auto &list = m_cards.cardList();
-    const int row = qMax(0, ui.DBGrid1->currentIndex().row());
+    const int row = qMax(0, listUi().DBGrid1->currentIndex().row());
     m_cards.RefreshCardList();
     if (list.rowCount() > 0)
-        ui.DBGrid1->setCurrentIndex(list.index(qMin(row, list.rowCount() - 1), 0));
+        listUi().DBGrid1->setCurrentIndex(list.index(qMin(row, list.rowCount() - 1), 0));
 }
 
 bool MainWindow::PrintCurrentCard(int printMode, int buttonIndex, int copyMode)
@@ -241,10 +243,10 @@ bool MainWindow::PrintCurrentCard(int printMode, int buttonIndex, int copyMode)
         database::RowBuffer card(c);
         if (database::OpenCardQuery(c, selected.value(QStringLiteral("CardID")).toLongLong(), card) &&
             !card.isEmpty()) {
-            ui.DBGrid1->setEnabled(false);
-            ui.DBGrid2->setEnabled(false);
-            const QImage signature = ui.imSign->picture().image();
-            const QImage photo = ui.imFoto->picture().image();
+            listUi().DBGrid1->setEnabled(false);
+            listUi().DBGrid2->setEnabled(false);
+            const QImage signature = viewUi().imSign->picture().image();
+            const QImage photo = viewUi().imFoto->picture().image();
             printing::Engine().previewPrintChosen = false;
             int mode = printMode;
             printing::CardPrintResult result =
@@ -265,8 +267,8 @@ bool MainWindow::PrintCurrentCard(int printMode, int buttonIndex, int copyMode)
                                                   QStringLiteral("Kortet skrevs till %1"))
                                         .arg(QDir::toNativeSeparators(result.pdfFile)),
                                     MbIconInformation);
-            ui.DBGrid1->setEnabled(true);
-            ui.DBGrid2->setEnabled(true);
+            listUi().DBGrid1->setEnabled(true);
+            listUi().DBGrid2->setEnabled(true);
         }
     }
     requeryOtherList(fromPersonCards);
@@ -310,9 +312,9 @@ void MainWindow::miPrintAllClick()
     setPrintButtonsEnabled(false);
     printing::CardPrintSettings().checkIfReady = m_settings.project.common.CheckIfReady;
     database::DbConnection &c = *m_cards.connection();
-    const int start = qMax(0, ui.DBGrid1->currentIndex().row());
+    const int start = qMax(0, listUi().DBGrid1->currentIndex().row());
     for (int row = start; row < list.rowCount() && row < start + count; ++row) {
-        ui.DBGrid1->setCurrentIndex(list.index(row, 0));
+        listUi().DBGrid1->setCurrentIndex(list.index(row, 0));
         database::RowBuffer card(c);
         if (!database::OpenCardQuery(c, list.record(row).value(QStringLiteral("CardID")).toLongLong(), card) ||
             card.isEmpty())
@@ -329,7 +331,7 @@ void MainWindow::miPrintAllClick()
         RaiseCardEvent(CardEventPrint, &record, false, &shownSignature, &shownPhoto);
     }
     if (start < list.rowCount())
-        ui.DBGrid1->setCurrentIndex(list.index(start, 0));
+        listUi().DBGrid1->setCurrentIndex(list.index(start, 0));
     requeryOtherList(false);
     setPrintButtonsEnabled(true);
     m_printing = false;

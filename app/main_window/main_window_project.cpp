@@ -1,5 +1,7 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_ui.h"
 #include "app/services/exchange_services.h"
 #include "capture/image_files/image_file_folder.h"
 #include "exchange/batch/card_batch.h"
@@ -133,7 +135,7 @@ bool MainWindow::SaveSettingsGroup(int group)
     database::SettingsStore store(*m_cards.connection());
     database::CardFields &fields = m_cards.fields();
     return SaveProjectSettings(store, group, m_settings, GetAppFolder(), ProgramSettingsTargets(fields), [&] {
-        fields.SaveGridColumnWidths(ui.DBGrid1);
+        fields.SaveGridColumnWidths(listUi().DBGrid1);
         fields.SaveFieldSettings(*m_cards.connection());
     });
 }
@@ -184,8 +186,8 @@ bool MainWindow::SwitchProject(const QString &name)
     m_currentProject = name;
     m_projectPath = ProjectFolderOf(m_ini.projectDirectory, name);
     printing::DisplayedLayoutState().DisplayedLayoutKey.clear();
-    ui.pFram->hide();
-    ui.pBak->hide();
+    viewUi().pFram->hide();
+    viewUi().pBak->hide();
     if (!OpenProjectDatabase())
         return false;
     OpenIniFile(GetDefaultIniFileName());
@@ -205,13 +207,13 @@ void MainWindow::miSelectProjectClick()
     const bool rememberedOpenLast = openLast;
     const QString options = SetPropValue(QStringLiteral("OpenProject"), m_currentProject, QString());
     m_cards.CloseCardDatabase();
-    ui.DBGrid1->hide();
-    ui.DBGrid2->hide();
+    listUi().DBGrid1->hide();
+    listUi().DBGrid2->hide();
     const auto reopen = [this] {
         m_cards.OpenCardDatabase(false);
         btGetClick();
-        ui.DBGrid1->show();
-        ui.DBGrid2->show();
+        listUi().DBGrid1->show();
+        listUi().DBGrid2->show();
     };
     if (!database::SelectProject(m_ini.projectDirectory, GetAppFolder(), name, openLast, options)) {
         if (QFileInfo(m_projectPath).isDir())
@@ -228,8 +230,8 @@ void MainWindow::miSelectProjectClick()
     }
     m_currentProject = name;
     UpdateCaption();
-    ui.DBGrid1->show();
-    ui.DBGrid2->show();
+    listUi().DBGrid1->show();
+    listUi().DBGrid2->show();
     if (name != remembered || openLast != rememberedOpenLast) {
         WriteProjectChoice(name, openLast);
         m_ini.currentProject = name;
@@ -247,7 +249,7 @@ void MainWindow::handProjectToBatchWork()
     batch.invoiceEnabled = m_settings.project.common.InvoiceEnabled;
     batch.currentPersonCard = [this]() -> qint64 {
         QSqlQueryModel &cards = m_cards.personCards();
-        const QModelIndex current = ui.DBGrid2->currentIndex();
+        const QModelIndex current = listUi().DBGrid2->currentIndex();
         if (!current.isValid() || current.row() >= cards.rowCount())
             return -1;
         return cards.record(current.row()).value(QStringLiteral("CardID")).toLongLong();

@@ -1,4 +1,6 @@
 #include "app/main_window/main_window.h"
+#include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_ui.h"
 #include "app/commands/replace_value_logic.h"
 
 #include "capture/settings/capture_settings.h"
@@ -87,8 +89,8 @@ void MainWindow::applySplitterSizes()
     const MainWindowPlacement defaults;
     const MainWindowPlacement &saved = m_settings.workstation.window;
     ui.Splitter1->setSizes(SecondPartSizes(ui.Splitter1, saved.rightPanelWidth, defaults.rightPanelWidth, 240, 160));
-    ui.listSplitter->setSizes(
-        SecondPartSizes(ui.listSplitter, saved.personCardListHeight, defaults.personCardListHeight, 120, 40));
+    listUi().listSplitter->setSizes(
+        SecondPartSizes(listUi().listSplitter, saved.personCardListHeight, defaults.personCardListHeight, 120, 40));
 }
 
 void MainWindow::applyProjectSwitches()
@@ -122,8 +124,8 @@ void MainWindow::collectWindowSettings()
         w.window.height = normal.height();
     }
     w.window.rightPanelWidth = ui.Splitter1->sizes().value(1, w.window.rightPanelWidth);
-    w.window.personCardListHeight = ui.listSplitter->sizes().value(1, w.window.personCardListHeight);
-    w.layoutSize = printing::ControlTag(ui.btLaySize);
+    w.window.personCardListHeight = listUi().listSplitter->sizes().value(1, w.window.personCardListHeight);
+    w.layoutSize = printing::ControlTag(viewUi().btLaySize);
     w.newButton.item = ui.pmNew->defaultAction() == ui.miNewNew ? NewDefaultItem::ForNewPerson
                                                                   : NewDefaultItem::ForSelectedPerson;
     w.newButton.choice = ui.miNewDefaultSelected->isChecked() ? NewDefaultChoice::SelectedPerson

@@ -1,5 +1,6 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_view/card_view_ui.h"
 #include "app/card_view_widgets.h"
 #include "app/services/exchange_services.h"
 #include "app/image_lists.h"
@@ -81,9 +82,9 @@ void MainWindow::connectToolCommands()
     QAction *editLayout = ui.pmLayout->addAction(QStringLiteral("Ändra layout"));
     editLayout->setObjectName(QStringLiteral("miEditLayout"));
     connect(editLayout, &QAction::triggered, this, &MainWindow::miEditLayoutClick);
-    connect(ui.btEditLayout, &QToolButton::clicked, this, &MainWindow::miEditLayoutClick);
+    connect(viewUi().btEditLayout, &QToolButton::clicked, this, &MainWindow::miEditLayoutClick);
     connect(ui.pmLayout, &QMenu::aboutToShow, this, &MainWindow::pmLayoutPopup);
-    for (QWidget *view : std::initializer_list<QWidget *>{ui.ImClickFront, ui.ImClickBack})
+    for (QWidget *view : std::initializer_list<QWidget *>{viewUi().ImClickFront, viewUi().ImClickBack})
         if (view)
             view->installEventFilter(new DoubleClickRelay(view, [this] { miEditLayoutClick(); }));
     connect(ui.miReplace, &QAction::triggered, this, &MainWindow::miReplaceClick);
@@ -123,7 +124,7 @@ void MainWindow::miEditLayoutClick()
     if (!m_cards.isOpen() || !ui.miLayoutEditor->isVisible() || !HasRight(QStringLiteral("Layouteditor")))
         return;
     const printing::CardDisplayState &shown = printing::CardDisplay();
-    const QString file = ui.nbLayout->currentWidget() == static_cast<QWidget *>(ui.scBak)
+    const QString file = viewUi().nbLayout->currentWidget() == static_cast<QWidget *>(viewUi().scBak)
                              ? shown.ShownBackLayoutFile
                              : shown.ShownFrontLayoutFile;
     if (file.isEmpty())

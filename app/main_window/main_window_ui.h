@@ -7,32 +7,18 @@ class QComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
-class QPlainTextEdit;
-class QScrollArea;
 class QSplitter;
-class QStackedWidget;
 class QStatusBar;
-class QTabBar;
-class QTabWidget;
-class QTableView;
 class QTimer;
 class QToolButton;
-class QTreeWidget;
 class QWidget;
 
-namespace vantix {
-class TuvLabel;
-}
-namespace vantix::layout {
-class ImageControl;
-}
-
-// The components of the main window, named as the window's commands and
-// its language file know them (each widget's objectName is its name here).
+// The components of the main window's frame: the tool bar, the menus, the
+// status bar and the splitter between the card list and the card view,
+// named as the window's commands and its language file know them (each
+// widget's objectName is its name here). The two halves hold their own
+// (CardListUi, CardViewUi).
 namespace vantix::app {
-
-class CardCornersOverlay;
-class FittedPictureBox;
 
 struct MainWindowUi
 {
@@ -132,70 +118,8 @@ struct MainWindowUi
     QMenu *pmEx = nullptr;
     QMenu *pmDeliver = nullptr;
 
-    // Left half: search panel, view tabs, the card list and the person's cards.
-    QWidget *Panel1 = nullptr;
-    QWidget *paSearchRam = nullptr;
-    QWidget *paSearch = nullptr;
-    QWidget *paFilter = nullptr;
-    std::array<TuvLabel *, 3> plFilter{};
-    std::array<QComboBox *, 3> cbFilter{};
-    QWidget *paSearchButtons = nullptr;
-    QToolButton *btGet = nullptr;
-    QToolButton *btClear = nullptr;
-    QWidget *paStatus = nullptr;
-    QLabel *laShow = nullptr;
-    QComboBox *cbShow = nullptr;
-    QWidget *paGroup = nullptr;
-    QLabel *laGroup = nullptr;
-    QComboBox *cbGroup = nullptr;
-    QLabel *imProgLogo = nullptr;
-    QTabBar *TabControl1 = nullptr;
-    QSplitter *listSplitter = nullptr;
-    QTableView *DBGrid1 = nullptr;
-    QWidget *paPersonCardList = nullptr;
-    QTableView *DBGrid2 = nullptr;
-    QTreeWidget *lvDS1 = nullptr;
-    QTreeWidget *lvDS2 = nullptr;
-
-    // Right half: the card information.
+    // Between the card list (left) and the card view (right).
     QSplitter *Splitter1 = nullptr;
-    QWidget *paRight = nullptr;
-    QTabWidget *pcInfo = nullptr;
-    QWidget *tsPhoto = nullptr;
-    QScrollArea *scIm = nullptr;
-    QWidget *pFotoSign = nullptr;
-    QWidget *paFoto = nullptr;
-    layout::ImageControl *imFoto = nullptr;
-    FittedPictureBox *pbFoto = nullptr;
-    QWidget *paSign = nullptr;
-    layout::ImageControl *imSign = nullptr;
-    FittedPictureBox *pbSign = nullptr;
-    QToolButton *btAdjustImage = nullptr;
-    QToolButton *btSaveImage = nullptr;
-    QWidget *tsLayout = nullptr;
-    QToolButton *btFront = nullptr;
-    QToolButton *btBack = nullptr;
-    QToolButton *btEditLayout = nullptr;
-    QToolButton *btLaySize = nullptr;
-    QTreeWidget *lvRight = nullptr;
-    QToolButton *btLayoutHasMag = nullptr;
-    QToolButton *btLayoutHasChip = nullptr;
-    QStackedWidget *nbLayout = nullptr;
-    QScrollArea *scFram = nullptr;
-    QScrollArea *scBak = nullptr;
-    QWidget *pFram = nullptr;
-    QWidget *pBak = nullptr;
-    QWidget *imBgFram = nullptr;
-    QWidget *imBgBak = nullptr;
-    CardCornersOverlay *ImClickFront = nullptr;
-    CardCornersOverlay *ImClickBack = nullptr;
-    QWidget *tsAnt = nullptr;
-    QToolButton *btNotePerson = nullptr;
-    QLabel *laAntPers = nullptr;
-    QPlainTextEdit *mAntPers = nullptr;
-    QToolButton *btNoteCard = nullptr;
-    QLabel *laAntKort = nullptr;
-    QPlainTextEdit *mAntKort = nullptr;
 
     // Hidden parts kept for their roles: the status bar (its second panel
     // holds the current card's layout name) and the project selector.
@@ -204,7 +128,6 @@ struct MainWindowUi
     QWidget *Panel6 = nullptr;
     QComboBox *cbProject = nullptr;
 
-    QTimer *tiWaitFilter = nullptr;    // 400 ms: the automatic search
     QTimer *timStart = nullptr;        // 200 ms after showing: the card view's pictures
     QTimer *timDoLayoutsLay = nullptr; // 300 ms, without a handler
 };

@@ -1,5 +1,7 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_ui.h"
 #include "app/card_view_widgets.h"
 #include "app/card_editor/field_layout_dialog.h"
 #include "layout/elements/element_controls.h"
@@ -24,12 +26,12 @@ namespace vantix::app {
 
 void MainWindow::connectFrame()
 {
-    ui.DBGrid1->setModel(&m_cards.cardList());
-    ui.DBGrid2->setModel(&m_cards.personCards());
+    listUi().DBGrid1->setModel(&m_cards.cardList());
+    listUi().DBGrid2->setModel(&m_cards.personCards());
     connectCardList();
     connectCardCommands();
-    ui.DBGrid2->installEventFilter(this);
-    for (QTreeWidget *list : {ui.lvDS1, ui.lvDS2, ui.lvRight})
+    listUi().DBGrid2->installEventFilter(this);
+    for (QTreeWidget *list : {listUi().lvDS1, listUi().lvDS2, viewUi().lvRight})
         list->installEventFilter(this);
 
     connect(ui.miSelectProject, &QAction::triggered, this, &MainWindow::miSelectProjectClick);
@@ -40,8 +42,8 @@ void MainWindow::connectFrame()
     connect(ui.btEx, &QToolButton::clicked, this, &MainWindow::btExClick);
     connect(ui.miEventExportSettings, &QAction::triggered, this, &MainWindow::miEventExportSettingsClick);
     connect(ui.miTidyUpArchive, &QAction::triggered, this, &MainWindow::miTidyUpArchiveClick);
-    connect(ui.btFront, &QToolButton::clicked, this, [this] { showCardSide(false); });
-    connect(ui.btBack, &QToolButton::clicked, this, [this] { showCardSide(true); });
+    connect(viewUi().btFront, &QToolButton::clicked, this, [this] { showCardSide(false); });
+    connect(viewUi().btBack, &QToolButton::clicked, this, [this] { showCardSide(true); });
     connectPrintCommands();
     connectChipCommands();
     connectPictureCommands();
@@ -85,37 +87,37 @@ bool MainWindow::ChooseFieldLayout(int &layoutMode, QString &fieldOrder)
 
 void MainWindow::setLayoutZoom(int percent)
 {
-    printing::SetControlTag(ui.btLaySize, percent);
-    ui.btLaySize->setText(LayoutZoomCaption(percent));
+    printing::SetControlTag(viewUi().btLaySize, percent);
+    viewUi().btLaySize->setText(LayoutZoomCaption(percent));
     if (const auto host = layoutViewHost())
         printing::ArrangeLayoutView(*host);
 }
 
 void MainWindow::showSignaturePanel(bool shown)
 {
-    ui.paSign->setVisible(shown);
-    ui.imSign->setVisible(shown);
+    viewUi().paSign->setVisible(shown);
+    viewUi().imSign->setVisible(shown);
     if (const auto host = layoutViewHost())
         printing::SizePhotoPanels(*host);
 }
 
 void MainWindow::layoutListResized()
 {
-    const int ds1 = ui.lvDS1->viewport()->width();
+    const int ds1 = listUi().lvDS1->viewport()->width();
     QList<int> widths;
-    for (int c = 0; c < ui.lvDS1->columnCount(); ++c)
-        widths << ui.lvDS1->columnWidth(c);
+    for (int c = 0; c < listUi().lvDS1->columnCount(); ++c)
+        widths << listUi().lvDS1->columnWidth(c);
     if (!widths.isEmpty())
         widths.front() = 100;
     widths = FillLastColumn(widths, ds1);
     for (int c = 0; c < widths.size(); ++c)
-        ui.lvDS1->setColumnWidth(c, widths[c]);
-    const std::array<int, 6> ds2 = PersonCardsColumnWidths(ui.lvDS2->viewport()->width());
-    for (int c = 0; c < int(ds2.size()) && c < ui.lvDS2->columnCount(); ++c) {
-        ui.lvDS2->setColumnWidth(c, ds2[std::size_t(c)]);
-        ui.lvDS2->setColumnHidden(c, ds2[std::size_t(c)] == 0);
+        listUi().lvDS1->setColumnWidth(c, widths[c]);
+    const std::array<int, 6> ds2 = PersonCardsColumnWidths(listUi().lvDS2->viewport()->width());
+    for (int c = 0; c < int(ds2.size()) && c < listUi().lvDS2->columnCount(); ++c) {
+        listUi().lvDS2->setColumnWidth(c, ds2[std::size_t(c)]);
+        listUi().lvDS2->setColumnHidden(c, ds2[std::size_t(c)] == 0);
     }
-    ui.lvRight->setColumnWidth(0, ui.lvRight->viewport()->width());
+    viewUi().lvRight->setColumnWidth(0, viewUi().lvRight->viewport()->width());
 }
 
 // While the person's cards have the focus they take the window colour and
@@ -123,24 +125,24 @@ void MainWindow::layoutListResized()
 // person's cards.
 void MainWindow::personGridFocusChanged(bool focused)
 {
-    QPalette person = ui.DBGrid2->palette();
-    QPalette cards = ui.DBGrid1->palette();
+    QPalette person = listUi().DBGrid2->palette();
+    QPalette cards = listUi().DBGrid1->palette();
     const QColor window = palette().color(QPalette::Base);
     const QColor face = palette().color(QPalette::Button);
     person.setColor(QPalette::Base, focused ? window : face);
     cards.setColor(QPalette::Base, focused ? face : window);
-    ui.DBGrid2->setPalette(person);
-    ui.DBGrid1->setPalette(cards);
+    listUi().DBGrid2->setPalette(person);
+    listUi().DBGrid1->setPalette(cards);
     if (!focused && m_cards.isOpen())
         showCurrentListRow();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui.DBGrid2 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched == listUi().DBGrid2 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         personGridFocusChanged(event->type() == QEvent::FocusIn);
     else if (event->type() == QEvent::Resize &&
-             (watched == ui.lvDS1 || watched == ui.lvDS2 || watched == ui.lvRight))
+             (watched == listUi().lvDS1 || watched == listUi().lvDS2 || watched == viewUi().lvRight))
         layoutListResized();
     return QMainWindow::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/main_window/main_window.h"
+#include "app/card_list/card_list_panel.h"
 
 #include "app/users/login_state.h"
 #include "app/start/plugin_discovery.h"
@@ -78,7 +79,7 @@ protected:
         window = std::make_unique<app::MainWindow>();
         return window->start(commandLine);
     }
-    int listed() const { return window->ui.DBGrid1->model()->rowCount(); }
+    int listed() const { return window->cardList().ui().DBGrid1->model()->rowCount(); }
     // The window as a user sees it: shown at a normal desktop size.
     void showAtNormalSize()
     {
@@ -89,7 +90,7 @@ protected:
     // Rows of the card list inside its visible area (none while it is collapsed).
     int rowsInView() const
     {
-        const QTableView *list = window->ui.DBGrid1;
+        const QTableView *list = window->cardList().ui().DBGrid1;
         int rows = 0;
         for (int row = 0; row < listed() && list->isVisible(); ++row)
             if (list->rowViewportPosition(row) >= 0 &&

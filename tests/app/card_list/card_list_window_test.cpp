@@ -1,3 +1,5 @@
+#include "app/card_list/card_list_panel.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/card_list/auto_search.h"
 #include "app/card_editor/card_editor_dialog.h"
 #include "app/commands/card_events.h"
@@ -81,7 +83,7 @@ protected:
     }
     void selectRow(int row)
     {
-        window->ui.DBGrid1->setCurrentIndex(window->ui.DBGrid1->model()->index(row, 1));
+        window->cardList().ui().DBGrid1->setCurrentIndex(window->cardList().ui().DBGrid1->model()->index(row, 1));
     }
     QString cardValue(qint64 cardId, const char *column)
     {
@@ -114,15 +116,15 @@ TEST_F(CardListWindowTest, ANewCurrentRowShowsThatPersonsCardsAndCard)
     for (int r = 0; r < 2; ++r)
         EXPECT_EQ(persons.record(r).value("PersonID").toLongLong(), twice);
     // The person's cards stand on the list's card, and the panel shows it.
-    const int personRow = window->ui.DBGrid2->currentIndex().row();
+    const int personRow = window->cardList().ui().DBGrid2->currentIndex().row();
     EXPECT_EQ(persons.record(personRow).value("CardID").toLongLong(), listedCard(row));
-    EXPECT_TRUE(window->ui.lvDS2->topLevelItem(0)->text(2).endsWith(QString::number(listedCard(row))));
+    EXPECT_TRUE(window->cardList().ui().lvDS2->topLevelItem(0)->text(2).endsWith(QString::number(listedCard(row))));
 
     // The person's other card becomes the shown card; the list stays.
     const int other = 1 - personRow;
-    window->ui.DBGrid2->setCurrentIndex(persons.index(other, 1));
+    window->cardList().ui().DBGrid2->setCurrentIndex(persons.index(other, 1));
     const qint64 otherCard = persons.record(other).value("CardID").toLongLong();
-    EXPECT_TRUE(window->ui.lvDS2->topLevelItem(0)->text(2).endsWith(QString::number(otherCard)));
+    EXPECT_TRUE(window->cardList().ui().lvDS2->topLevelItem(0)->text(2).endsWith(QString::number(otherCard)));
     EXPECT_EQ(window->cards().currentCardRow(), row);
 }
 
@@ -133,7 +135,7 @@ TEST_F(CardListWindowTest, TypingSearchesBy400MsAfterTheLastKeyOnlyWithAutomatic
     test::FakeDelay *clock = owned.get();
     window->setSearchDelay(std::move(owned));
     window->SetFilterColumn(0, "CardNumber");
-    QLineEdit *edit = window->ui.cbFilter[0]->lineEdit();
+    QLineEdit *edit = window->cardList().ui().cbFilter[0]->lineEdit();
 
     window->autoSearch().enabled = false;
     QTest::keyClicks(edit, "\"0000003\"");
@@ -155,8 +157,8 @@ TEST_F(CardListWindowTest, TypingSearchesBy400MsAfterTheLastKeyOnlyWithAutomatic
     EXPECT_EQ(window->mainListRecord().value("CardNumber").toString(), "0000005");
 
     // "Rensa" empties the fields and searches, leaving no search pending.
-    window->ui.btClear->click();
-    EXPECT_EQ(window->ui.cbFilter[0]->currentText(), "");
+    window->cardList().ui().btClear->click();
+    EXPECT_EQ(window->cardList().ui().cbFilter[0]->currentText(), "");
     EXPECT_EQ(listed(), demo::kDemoCards);
     EXPECT_LT(clock->deadline, 0);
 }
@@ -167,12 +169,12 @@ TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
     window->SetFilterColumn(0, "Group");
     window->SetFilterColumn(1, "ClientName");
     window->SetFilterColumn(2, "");
-    EXPECT_FALSE(window->ui.cbFilter[0]->property("simpleStyle").toBool());
-    EXPECT_TRUE(window->ui.cbFilter[2]->property("simpleStyle").toBool());
-    EXPECT_EQ(window->ui.plFilter[2]->text(), "Alla fält");
+    EXPECT_FALSE(window->cardList().ui().cbFilter[0]->property("simpleStyle").toBool());
+    EXPECT_TRUE(window->cardList().ui().cbFilter[2]->property("simpleStyle").toBool());
+    EXPECT_EQ(window->cardList().ui().plFilter[2]->text(), "Alla fält");
     EXPECT_FALSE(window->cbFilterDropDown(2)) << "all fields have no list";
 
-    window->ui.cbFilter[0]->setEditText("Arkiv");
+    window->cardList().ui().cbFilter[0]->setEditText("Arkiv");
     ASSERT_TRUE(window->cbFilterDropDown(1));
     QStringList names;
     QSqlQuery q(db().database());
@@ -180,13 +182,13 @@ TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
     while (q.next())
         names << q.value(0).toString();
     QStringList items;
-    for (int i = 0; i < window->ui.cbFilter[1]->count(); ++i)
-        items << window->ui.cbFilter[1]->itemText(i);
+    for (int i = 0; i < window->cardList().ui().cbFilter[1]->count(); ++i)
+        items << window->cardList().ui().cbFilter[1]->itemText(i);
     EXPECT_EQ(items, QStringList({"", "(Tomt)"}) + names);
-    EXPECT_EQ(window->ui.cbFilter[0]->currentText(), "Arkiv") << "the typed text stays";
+    EXPECT_EQ(window->cardList().ui().cbFilter[0]->currentText(), "Arkiv") << "the typed text stays";
 
     // Choosing a value from a list searches at once.
-    QComboBox *names1 = window->ui.cbFilter[1];
+    QComboBox *names1 = window->cardList().ui().cbFilter[1];
     names1->showPopup();
     names1->setCurrentIndex(2);
     names1->hidePopup();
@@ -212,13 +214,13 @@ TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
     columns->hide();
     columns->triggered(email);
     EXPECT_EQ(window->FilterColumn(1), "Email");
-    EXPECT_EQ(window->ui.plFilter[1]->text(), window->cards().fields().GetFieldLabel("Email"));
+    EXPECT_EQ(window->cardList().ui().plFilter[1]->text(), window->cards().fields().GetFieldLabel("Email"));
 
     // A period binding opens the period dialog instead; Cancel changes nothing.
     window->SetFilterColumn(2, "Period:Created");
-    EXPECT_EQ(window->ui.plFilter[2]->text(),
+    EXPECT_EQ(window->cardList().ui().plFilter[2]->text(),
               "Period - " + window->cards().fields().GetFieldLabel("Created"));
-    window->ui.cbFilter[2]->setEditText("2025-01-01 - 2025-01-31");
+    window->cardList().ui().cbFilter[2]->setEditText("2025-01-01 - 2025-01-31");
     bool asked = false;
     test::OnNextModal([&asked](QDialog *d) {
         asked = true;
@@ -226,7 +228,7 @@ TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
     });
     EXPECT_FALSE(window->cbFilterDropDown(2));
     EXPECT_TRUE(asked);
-    EXPECT_EQ(window->ui.cbFilter[2]->currentText(), "2025-01-01 - 2025-01-31");
+    EXPECT_EQ(window->cardList().ui().cbFilter[2]->currentText(), "2025-01-01 - 2025-01-31");
 }
 
 TEST_F(CardListWindowTest, TheArchiveGroupIsHiddenUnderAllGroupsListedLastAndMovedToByItsName)
@@ -238,14 +240,14 @@ TEST_F(CardListWindowTest, TheArchiveGroupIsHiddenUnderAllGroupsListedLastAndMov
     ASSERT_GT(archived, 0);
     EXPECT_EQ(listed(), demo::kDemoCards - archived);
 
-    EXPECT_FALSE(window->ui.paGroup->isVisibleTo(window.get())) << "the demo hides the column Group";
+    EXPECT_FALSE(window->cardList().ui().paGroup->isVisibleTo(window.get())) << "the demo hides the column Group";
     database::CardFields &fields = window->cards().fields();
     fields.systemHiddenFields = RemoveItem("Group", fields.systemHiddenFields, "\t");
     fields.hiddenFields = RemoveItem("Group", fields.hiddenFields, "\t");
     window->UpdateGroupPanel();
-    EXPECT_TRUE(window->ui.paGroup->isVisibleTo(window.get()));
+    EXPECT_TRUE(window->cardList().ui().paGroup->isVisibleTo(window.get()));
 
-    QComboBox *groups = window->ui.cbGroup;
+    QComboBox *groups = window->cardList().ui().cbGroup;
     groups->showPopup();
     groups->hidePopup();
     ASSERT_GT(groups->count(), 2);
@@ -359,7 +361,7 @@ TEST_F(CardListWindowTest, ACopySavedInTheEditorIsListedShownAndRaisesItsEvent)
 TEST_F(CardListWindowTest, NotesAreStoredUnderTheShownCardAndItsPersonOnlyWhenChanged)
 {
     start();
-    const QSqlRecord shown = window->cards().personCards().record(window->ui.DBGrid2->currentIndex().row());
+    const QSqlRecord shown = window->cards().personCards().record(window->cardList().ui().DBGrid2->currentIndex().row());
     const qint64 person = shown.value("PersonID").toLongLong();
     const qint64 card = shown.value("CardID").toLongLong();
     auto typeNote = [](const QString &text) {
@@ -371,9 +373,9 @@ TEST_F(CardListWindowTest, NotesAreStoredUnderTheShownCardAndItsPersonOnlyWhenCh
     typeNote("Ny anteckning");
     window->mAntPersDblClick();
     EXPECT_EQ(database::GetPersonNote(db(), person), "Ny anteckning");
-    EXPECT_EQ(window->ui.mAntPers->toPlainText(), "Ny anteckning");
+    EXPECT_EQ(window->cardView().ui().mAntPers->toPlainText(), "Ny anteckning");
     typeNote("Kortets text");
-    window->ui.btNoteCard->click();
+    window->cardView().ui().btNoteCard->click();
     EXPECT_EQ(database::GetCardNote(db(), card), "Kortets text");
 
     // The same text stores nothing: a note changed elsewhere meanwhile stays.
@@ -423,8 +425,8 @@ TEST_F(CardListWindowTest, TheNewButtonStandsForTheItemTheStandardChoiceNames)
 TEST_F(CardListWindowTest, StatusStaysTheFirstColumnAndATitleClickSorts)
 {
     start();
-    QHeaderView *header = window->ui.DBGrid1->horizontalHeader();
-    QAbstractItemModel *model = window->ui.DBGrid1->model();
+    QHeaderView *header = window->cardList().ui().DBGrid1->horizontalHeader();
+    QAbstractItemModel *model = window->cardList().ui().DBGrid1->model();
     int status = -1, name = -1;
     for (int c = 0; c < model->columnCount(); ++c) {
         const QString field = model->headerData(c, Qt::Horizontal, Qt::UserRole + 17).toString();
@@ -442,7 +444,7 @@ TEST_F(CardListWindowTest, StatusStaysTheFirstColumnAndATitleClickSorts)
     EXPECT_EQ(header->visualIndex(status), 0);
     EXPECT_TRUE(window->cards().fields().sortText.isEmpty()) << "no sort on a move";
 
-    QHeaderView *persons = window->ui.DBGrid2->horizontalHeader();
+    QHeaderView *persons = window->cardList().ui().DBGrid2->horizontalHeader();
     const int moved = header->logicalIndex(2);
     const int personsMoved = persons->logicalIndex(2);
     header->moveSection(2, 4);
@@ -470,9 +472,9 @@ TEST_F(CardListWindowTest, TheStatusColumnIsDrawnAsABandWithTheStatusIcon)
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     window->ui.Splitter1->setSizes({800, 400});
-    window->ui.listSplitter->setSizes({400, 100});
+    window->cardList().ui().listSplitter->setSizes({400, 100});
     QCoreApplication::processEvents();
-    QTableView *grid = window->ui.DBGrid1;
+    QTableView *grid = window->cardList().ui().DBGrid1;
     QAbstractItemModel *model = grid->model();
     int status = -1;
     for (int c = 0; c < model->columnCount(); ++c)
@@ -515,7 +517,7 @@ TEST_F(CardListWindowTest, TheStoredColumnWidthsSurviveTheFirstSearchAndFollowTh
 {
     start();
     showAtNormalSize();
-    QTableView *grid = window->ui.DBGrid1;
+    QTableView *grid = window->cardList().ui().DBGrid1;
     QAbstractItemModel *model = grid->model();
     int name = -1;
     for (int c = 0; c < model->columnCount(); ++c)

@@ -5,6 +5,8 @@
 #include "app/users/login_state.h"
 #include "app/card_editor/card_editor_dialog.h"
 #include "app/main_window/main_window.h"
+#include "app/card_list/card_list_panel.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/start/plugin_discovery.h"
 #include "app/rights/rights.h"
 #include "capture/device_plugins/capture_plugins.h"
@@ -289,7 +291,7 @@ protected:
     {
         window = std::make_unique<MainWindow>();
         ASSERT_TRUE(window->start()) << messages.lastText().toStdString();
-        ASSERT_GT(window->ui.DBGrid1->model()->rowCount(), 5);
+        ASSERT_GT(window->cardList().ui().DBGrid1->model()->rowCount(), 5);
         printing::InstallChipStation(&station);
         layout::WritePlainLayoutFile(
             QDir(printing::LayoutDirectory()).filePath("Test.kvb"),
@@ -467,7 +469,7 @@ TEST_F(WindowPrinting, AllInTheListPrintsFromTheCurrentRowAndComesBackToIt)
     printOnCurrentPrinter();
     auto &list = window->cards().cardList();
     ASSERT_GE(list.rowCount(), 7);
-    window->ui.DBGrid1->setCurrentIndex(list.index(4, 0));
+    window->cardList().ui().DBGrid1->setCurrentIndex(list.index(4, 0));
     const qint64 fifth = list.record(4).value("CardID").toLongLong();
     const qint64 sixth = list.record(5).value("CardID").toLongLong();
     const qint64 seventh = list.record(6).value("CardID").toLongLong();
@@ -485,7 +487,7 @@ TEST_F(WindowPrinting, AllInTheListPrintsFromTheCurrentRowAndComesBackToIt)
     EXPECT_EQ(column(sixth, "Status").toInt(), 1);
     EXPECT_EQ(column(seventh, "Status").toInt(), 2) << "the count was lowered to two";
     EXPECT_EQ(events(), printEventLine(fifth) + printEventLine(sixth));
-    EXPECT_EQ(window->ui.DBGrid1->currentIndex().row(), 4);
+    EXPECT_EQ(window->cardList().ui().DBGrid1->currentIndex().row(), 4);
     EXPECT_TRUE(window->ui.btPrint->isEnabled());
 }
 
@@ -624,7 +626,7 @@ TEST_F(WindowPrinting, AnAdjustedPhotoIsStoredAndAFailedWriteIsShown)
     const auto previous = database::MakeImageAdjuster;
     database::MakeImageAdjuster = [&handed] { return std::make_unique<RedAdjuster>(&handed); };
     const qint64 person = window->GetSelectedCardDataSet().value("PersonID").toLongLong();
-    ASSERT_FALSE(window->ui.imFoto->picture().isEmpty());
+    ASSERT_FALSE(window->cardView().ui().imFoto->picture().isEmpty());
     EXPECT_TRUE(window->adjustPicture(database::PhotoImage));
     EXPECT_EQ(handed, "Proportion=35;45;mm\t");
     QImage stored;

@@ -1,5 +1,6 @@
 #include "app/users/login_state.h"
 #include "app/main_window/main_window.h"
+#include "app/card_list/card_list_panel.h"
 #include "app/start/plugin_discovery.h"
 #include "app/rights/rights.h"
 #include "capture/device_plugins/capture_plugins.h"
@@ -142,7 +143,7 @@ protected:
                   "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\r\nE={Event}\r\nC={CardID}\r\n");
         window = std::make_unique<MainWindow>();
         ASSERT_TRUE(window->start()) << messages.lastText().toStdString();
-        ASSERT_GT(window->ui.DBGrid1->model()->rowCount(), 0);
+        ASSERT_GT(window->cardList().ui().DBGrid1->model()->rowCount(), 0);
 
         // The card layout names its chip layout and carries track 2; the
         // chip layout writes the card number into block 4.

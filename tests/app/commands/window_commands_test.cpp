@@ -5,6 +5,7 @@
 #include "app/commands/import_data_settings.h"
 #include "app/users/login_state.h"
 #include "app/main_window/main_window.h"
+#include "app/card_list/card_list_panel.h"
 #include "app/commands/replace_value_dialog.h"
 #include "app/commands/replace_value_logic.h"
 #include "app/rights/rights.h"
@@ -227,7 +228,7 @@ protected:
     {
         return test::CountRows(db(), sql, values);
     }
-    int listed() const { return window->ui.DBGrid1->model()->rowCount(); }
+    int listed() const { return window->cardList().ui().DBGrid1->model()->rowCount(); }
     QString projectFolder() const { return dir.filePath("Project/Demo/"); }
     QString settingsIni() const { return QString::fromLatin1(dir.read("Project/Demo/settings.ini")); }
     QString storedSetting(const QString &section, const QString &name)

@@ -2,6 +2,7 @@
 // at a normal size, its list, search, editor, print button, layouts, report
 // and delete, each judged by what the window, the database and the written
 // files show.
+#include "app/card_list/card_list_panel.h"
 #include "app/card_editor/card_editor_dialog.h"
 #include "editor/window/editor_window.h"
 #include "editor/window/layout_entries.h"
@@ -108,7 +109,7 @@ protected:
     }
     void selectRow(int row)
     {
-        window->ui.DBGrid1->setCurrentIndex(window->ui.DBGrid1->model()->index(row, 1));
+        window->cardList().ui().DBGrid1->setCurrentIndex(window->cardList().ui().DBGrid1->model()->index(row, 1));
         QApplication::processEvents();
     }
     // Shown texts of the window's labels (the card panel, counter and info line).
@@ -135,26 +136,26 @@ TEST_F(DemoRoadTest, TheListShowsEveryCardAndKeepsItsPanelsOpenAfterACleanClose)
         EXPECT_EQ(listed(), demo::kDemoCards);
         EXPECT_EQ(rowsInView(), demo::kDemoCards);
         const QList<int> panels = window->ui.Splitter1->sizes();
-        const QList<int> lists = window->ui.listSplitter->sizes();
+        const QList<int> lists = window->cardList().ui().listSplitter->sizes();
         EXPECT_GE(panels.value(0), 240) << "card list half";
         EXPECT_GE(panels.value(1), 160) << "card panel";
         EXPECT_GE(lists.value(0), 120) << "card list";
         EXPECT_GE(lists.value(1), 40) << "person's cards";
         // The counter and the information line show their text at full height.
-        for (const QTreeWidget *line : {window->ui.lvDS1, window->ui.lvDS2}) {
+        for (const QTreeWidget *line : {window->cardList().ui().lvDS1, window->cardList().ui().lvDS2}) {
             ASSERT_GT(line->topLevelItemCount(), 0);
             const QRect item = line->visualItemRect(line->topLevelItem(0));
             EXPECT_TRUE(line->viewport()->rect().contains(item)) << line->objectName().toStdString();
             EXPECT_GE(item.height(), line->fontMetrics().height()) << line->objectName().toStdString();
         }
         // No raw column name in the list's titles.
-        for (int c = 0; c < window->ui.DBGrid1->model()->columnCount(); ++c)
-            if (!window->ui.DBGrid1->isColumnHidden(c))
-                EXPECT_FALSE(window->ui.DBGrid1->model()
+        for (int c = 0; c < window->cardList().ui().DBGrid1->model()->columnCount(); ++c)
+            if (!window->cardList().ui().DBGrid1->isColumnHidden(c))
+                EXPECT_FALSE(window->cardList().ui().DBGrid1->model()
                                  ->headerData(c, Qt::Horizontal)
                                  .toString()
                                  .contains(QRegularExpression(QStringLiteral("^(Field\\d|[A-Z][a-z]+[A-Z]\\w*)$"))))
-                    << window->ui.DBGrid1->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+                    << window->cardList().ui().DBGrid1->model()->headerData(c, Qt::Horizontal).toString().toStdString();
         window->close();
         window.reset();
         test::ResetDemoProgramState();
@@ -171,7 +172,7 @@ TEST_F(DemoRoadTest, ASearchForANameListsOnlyThatPersonsCards)
     const QString name = window->cards().cardList().record(3).value("ClientName").toString();
     ASSERT_FALSE(name.isEmpty());
     window->SetFilterColumn(0, QStringLiteral("ClientName"));
-    window->ui.cbFilter[0]->setEditText(name);
+    window->cardList().ui().cbFilter[0]->setEditText(name);
     window->btGetClick();
     ASSERT_GT(listed(), 0);
     EXPECT_LT(listed(), demo::kDemoCards);
@@ -200,7 +201,7 @@ TEST_F(DemoRoadTest, TheEditorShowsTheCardsUserAndSavesAChange)
     EXPECT_FALSE(shownUser.isEmpty());
     EXPECT_EQ(cardValue(card, "Field2"), "Ekonomi");
     EXPECT_EQ(listed(), demo::kDemoCards);
-    EXPECT_EQ(listedCard(window->ui.DBGrid1->currentIndex().row()), card);
+    EXPECT_EQ(listedCard(window->cardList().ui().DBGrid1->currentIndex().row()), card);
 }
 
 TEST_F(DemoRoadTest, ThePrintButtonWritesAPdfWhoseTextsLieInsideTheirBoxes)

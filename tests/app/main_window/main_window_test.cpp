@@ -1,4 +1,6 @@
 #include "app/main_window/main_window.h"
+#include "app/card_list/card_list_panel.h"
+#include "app/card_view/card_view_panel.h"
 
 #include "app/commands/card_events.h"
 #include "app/card_view_widgets.h"
@@ -99,7 +101,7 @@ protected:
     }
     QString projectFolder() const { return dir.filePath("Project/Demo/"); }
     QString settingsIni() const { return QString::fromLatin1(dir.read("Project/Demo/settings.ini")); }
-    int listed() const { return window->ui.DBGrid1->model()->rowCount(); }
+    int listed() const { return window->cardList().ui().DBGrid1->model()->rowCount(); }
     // The window shown and active, as a user has it.
     void showActive()
     {
@@ -128,7 +130,7 @@ TEST_F(MainWindowTest, TheStartOpensTheProjectAndListsItsCards)
     // The first card is shown with its layout and its person's photo.
     EXPECT_EQ(printing::DisplayedLayout(), "Kort");
     EXPECT_EQ(window->ui.statusPanels[1]->text(), "Kort");
-    EXPECT_FALSE(window->ui.imFoto->picture().isEmpty());
+    EXPECT_FALSE(window->cardView().ui().imFoto->picture().isEmpty());
     EXPECT_TRUE(window->ui.miViewLog->isVisible() == false);
     EXPECT_FALSE(window->ui.miManual->isVisible());
     // The choice of the only project is remembered in the program INI file.
@@ -210,19 +212,19 @@ TEST_F(MainWindowTest, F5SearchesFromAFilterFieldWhoseKeysStayItsOwn)
     QObject::connect(copy, &QAction::triggered, [&triggered] { ++triggered; });
 
     window->SetFilterColumn(0, "CardNumber");
-    QComboBox *filter = window->ui.cbFilter[0];
+    QComboBox *filter = window->cardList().ui().cbFilter[0];
     filter->setFocus();
     filter->setEditText("\"0000003\"");
     QTest::keyClick(filter->lineEdit(), Qt::Key_F5);
     EXPECT_EQ(listed(), 1);
-    EXPECT_EQ(window->ui.plFilter[0]->text(), "Kortnr");
+    EXPECT_EQ(window->cardList().ui().plFilter[0]->text(), "Kortnr");
 
     filter->lineEdit()->selectAll();
     QTest::keyClick(filter->lineEdit(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(triggered, 0);
     EXPECT_EQ(QApplication::clipboard()->text(), "\"0000003\"");
-    window->ui.DBGrid1->setFocus();
-    QTest::keyClick(window->ui.DBGrid1, Qt::Key_C, Qt::ControlModifier);
+    window->cardList().ui().DBGrid1->setFocus();
+    QTest::keyClick(window->cardList().ui().DBGrid1, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(triggered, 1);
 }
 
@@ -230,7 +232,7 @@ TEST_F(MainWindowTest, EachWheelStepMovesTheListByOneRow)
 {
     ASSERT_TRUE(startWindow());
     showActive();
-    QTableView *grid = window->ui.DBGrid1;
+    QTableView *grid = window->cardList().ui().DBGrid1;
     ASSERT_EQ(grid->currentIndex().row(), 0);
     const QPointF at(20, 20);
     for (int step = 0; step < 3; ++step) {
@@ -253,14 +255,14 @@ TEST_F(MainWindowTest, ThePersonsCardsTakeTheWindowColourWhileTheyHaveTheFocus)
     const QColor window_ = window->palette().color(QPalette::Base);
     const QColor face = window->palette().color(QPalette::Button);
     ASSERT_NE(window_, face);
-    window->ui.DBGrid2->setFocus();
+    window->cardList().ui().DBGrid2->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(window->ui.DBGrid2->palette().color(QPalette::Base), window_);
-    EXPECT_EQ(window->ui.DBGrid1->palette().color(QPalette::Base), face);
-    window->ui.DBGrid1->setFocus();
+    EXPECT_EQ(window->cardList().ui().DBGrid2->palette().color(QPalette::Base), window_);
+    EXPECT_EQ(window->cardList().ui().DBGrid1->palette().color(QPalette::Base), face);
+    window->cardList().ui().DBGrid1->setFocus();
     QApplication::processEvents();
-    EXPECT_EQ(window->ui.DBGrid1->palette().color(QPalette::Base), window_);
-    EXPECT_EQ(window->ui.DBGrid2->palette().color(QPalette::Base), face);
+    EXPECT_EQ(window->cardList().ui().DBGrid1->palette().color(QPalette::Base), window_);
+    EXPECT_EQ(window->cardList().ui().DBGrid2->palette().color(QPalette::Base), face);
 }
 
 TEST_F(MainWindowTest, AWindowClosedMaximisedOpensMaximisedWithItsNormalBounds)
@@ -277,8 +279,8 @@ TEST_F(MainWindowTest, AWindowClosedMaximisedOpensMaximisedWithItsNormalBounds)
     ASSERT_TRUE(startWindow());
     EXPECT_TRUE(window->windowState() & Qt::WindowMaximized);
     EXPECT_EQ(window->normalGeometry(), QRect(30, 40, 900, 640));
-    EXPECT_EQ(printing::ControlTag(window->ui.btLaySize), 150);
-    EXPECT_EQ(window->ui.btLaySize->text(), "150 %");
+    EXPECT_EQ(printing::ControlTag(window->cardView().ui().btLaySize), 150);
+    EXPECT_EQ(window->cardView().ui().btLaySize->text(), "150 %");
     EXPECT_EQ(window->FilterColumn(1), "Email");
     // The rows belong to this workstation.
     database::SettingsStore other(*window->cards().connection(), "Another-PC");
@@ -466,7 +468,7 @@ TEST_F(MainWindowTest, TheLanguageIsLoadedAtStartAndLearnedTextsAreWrittenAtClos
     ASSERT_TRUE(startWindow("langextract"));
     EXPECT_TRUE(LanguageLoaded);
     EXPECT_TRUE(LanguageLearnMode);
-    EXPECT_EQ(window->ui.btGet->text(), "&Fetch");
+    EXPECT_EQ(window->cardList().ui().btGet->text(), "&Fetch");
     window->close();
     const QString written = QString::fromLatin1(dir.read("Language/English.txt"));
     EXPECT_TRUE(written.contains("Form1.btClear=&Rensa")) << written.toStdString();
@@ -484,7 +486,7 @@ TEST_F(MainWindowTest, TheProjectNamesTheLanguageWhenTheProgramIniNamesNone)
         database::SettingsStore(*c).SetSystemValue("Language", "English");
     }
     ASSERT_TRUE(startWindow());
-    EXPECT_EQ(window->ui.btClear->text(), "&Clear");
+    EXPECT_EQ(window->cardList().ui().btClear->text(), "&Clear");
     ResetIniState();
     EXPECT_EQ(ReadProgramIniSettings().language, "English");
 }
@@ -558,18 +560,18 @@ TEST_F(MainWindowEventsTest, WithLoggingOffTheEventIsExportedButNotLoggedAndAFai
 TEST_F(MainWindowEventsTest, TheCardPanelShowsThePositionsAndTheLayoutLine)
 {
     ASSERT_TRUE(startWindow());
-    ASSERT_EQ(window->ui.lvDS1->topLevelItemCount(), 1);
-    EXPECT_EQ(window->ui.lvDS1->topLevelItem(0)->text(0),
+    ASSERT_EQ(window->cardList().ui().lvDS1->topLevelItemCount(), 1);
+    EXPECT_EQ(window->cardList().ui().lvDS1->topLevelItem(0)->text(0),
               QString("1 / %1 - %1").arg(demo::kDemoCards));
-    ASSERT_EQ(window->ui.lvDS2->topLevelItemCount(), 1);
+    ASSERT_EQ(window->cardList().ui().lvDS2->topLevelItemCount(), 1);
     const int personCards = window->cards().personCards().rowCount();
     ASSERT_GT(personCards, 0);
-    QTreeWidgetItem *line = window->ui.lvDS2->topLevelItem(0);
+    QTreeWidgetItem *line = window->cardList().ui().lvDS2->topLevelItem(0);
     EXPECT_EQ(line->text(0), QString("1 / %1").arg(personCards));
     const QString cardId = window->cards().personCards().record(0).value("CardID").toString();
     EXPECT_EQ(line->text(2), window->cards().fields().GetFieldLabel("CardID") + ": " + cardId);
-    ASSERT_EQ(window->ui.lvRight->topLevelItemCount(), 1);
-    EXPECT_EQ(window->ui.lvRight->topLevelItem(0)->text(0),
+    ASSERT_EQ(window->cardView().ui().lvRight->topLevelItemCount(), 1);
+    EXPECT_EQ(window->cardView().ui().lvRight->topLevelItem(0)->text(0),
               window->cards().fields().GetFieldLabel("Layout") + ": Kort");
     // The administrator with a card listed may edit it.
     EXPECT_TRUE(window->ui.btEdit->isEnabled());

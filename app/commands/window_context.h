@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QSqlRecord>
+#include <QString>
+
+class QObject;
+class QWidget;
+
+namespace vantix::database {
+class CardDatabase;
+}
+namespace vantix::layout {
+class Graphic;
+}
+
+// What the main window's command groups need of the window: the open card
+// database, the settings, the selected record and a few shared steps. The
+// main window implements it; the groups never see the window itself.
+namespace vantix::app {
+
+struct MainSettings;
+
+class WindowContext
+{
+public:
+    virtual ~WindowContext() = default;
+
+    // The parent of the commands' dialogs.
+    virtual QWidget *dialogParent() = 0;
+    virtual database::CardDatabase &cards() = 0;
+    virtual MainSettings &settings() = 0;
+    virtual const QString &projectPath() const = 0;
+
+    // The main list's current row; empty when the list has none.
+    virtual QSqlRecord mainListRecord() = 0;
+    // The record the card commands act on: the main list's current row, or
+    // the person's-cards row when that grid has the focus and shows another
+    // card. Empty when there is none.
+    virtual QSqlRecord GetSelectedCardDataSet() = 0;
+    // The person's-cards grid's current row, -1 when none.
+    virtual int personCardRow() const = 0;
+
+    // The list searched again with the search panel as it stands.
+    virtual void btGetClick() = 0;
+    // The card view and the commands' states for the current card.
+    virtual void ShowCurrentCard() = 0;
+    // Logs the event and hands the record to the event export; true when
+    // logged and exported without error (see MainWindow::RaiseCardEvent).
+    virtual bool RaiseCardEvent(int code, const QSqlRecord *dataset = nullptr, bool manual = false,
+                                const layout::Graphic *signature = nullptr,
+                                const layout::Graphic *photo = nullptr) = 0;
+    // A command created after the window was built takes its rights.
+    virtual bool RegisterCommandItem(QObject *item, const QString &ruleName = {}) = 0;
+    // Writes one group of settings (MainSettings' groups); false when told.
+    virtual bool SaveSettingsGroup(int group) = 0;
+
+protected:
+    WindowContext() = default;
+    WindowContext(const WindowContext &) = default;
+    WindowContext &operator=(const WindowContext &) = default;
+};
+
+} // namespace vantix::app
