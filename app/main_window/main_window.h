@@ -61,8 +61,18 @@ class Graphic;
 //   main_window_devices.cpp   reader and encoder setup, stripe commands
 namespace vantix::app {
 
+class CardCommandGroup;
 class CardListPanel;
 class CardViewPanel;
+class ChipCommandGroup;
+class DeviceCommandGroup;
+class ExportCommandGroup;
+class ImportCommandGroup;
+class MaintenanceCommandGroup;
+class OptionCommandGroup;
+class PictureCommandGroup;
+class PrintCommandGroup;
+class ToolCommandGroup;
 struct CardListUi;
 struct CardViewUi;
 class MainWindowKeys;
@@ -288,8 +298,19 @@ public:
 
     // -- State other parts read.
     MainWindowUi ui;
+    // The parts the window is made of: its two halves and its command groups.
     CardListPanel &cardList() { return *m_cardList; }
     CardViewPanel &cardView() { return *m_cardView; }
+    CardCommandGroup &cardCommands() { return *m_cardCommands; }
+    PrintCommandGroup &printCommands() { return *m_printCommands; }
+    ChipCommandGroup &chipCommands() { return *m_chipCommands; }
+    DeviceCommandGroup &deviceCommands() { return *m_deviceCommands; }
+    PictureCommandGroup &pictureCommands() { return *m_pictureCommands; }
+    ToolCommandGroup &toolCommands() { return *m_toolCommands; }
+    ExportCommandGroup &exportCommands() { return *m_exportCommands; }
+    ImportCommandGroup &importCommands() { return *m_importCommands; }
+    MaintenanceCommandGroup &maintenanceCommands() { return *m_maintenanceCommands; }
+    OptionCommandGroup &optionCommands() { return *m_optionCommands; }
     QWidget *dialogParent() override { return this; }
     database::CardDatabase &cards() override { return m_cards; }
     MainSettings &settings() override { return m_settings; }
@@ -390,8 +411,19 @@ private:
     bool m_closed = false;
     bool m_pluginsSearched = false;
     MainWindowKeys *m_keys = nullptr;
+    // The parts, children of the window.
     CardListPanel *m_cardList = nullptr;
     CardViewPanel *m_cardView = nullptr;
+    CardCommandGroup *m_cardCommands = nullptr;
+    PrintCommandGroup *m_printCommands = nullptr;
+    ChipCommandGroup *m_chipCommands = nullptr;
+    DeviceCommandGroup *m_deviceCommands = nullptr;
+    PictureCommandGroup *m_pictureCommands = nullptr;
+    ToolCommandGroup *m_toolCommands = nullptr;
+    ExportCommandGroup *m_exportCommands = nullptr;
+    ImportCommandGroup *m_importCommands = nullptr;
+    MaintenanceCommandGroup *m_maintenanceCommands = nullptr;
+    OptionCommandGroup *m_optionCommands = nullptr;
     std::array<QString, 3> m_magTrackTexts;
     CommandRightsTable m_commandRights;
 
