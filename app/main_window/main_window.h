@@ -49,13 +49,10 @@ class Graphic;
 //   main_window_card_panel.cpp the card information panel
 //   main_window_card_list.cpp the search panel, filters, groups, the card list
 //   main_window_card_commands.cpp new, edit, copy, delete, status, group, notes
-//   main_window_data_fields.cpp the client and permit field setup
 //   main_window_printing.cpp  print buttons and their menus
 //   main_window_chip.cpp      chip units, print-button chip commands, card reader
 //   main_window_pictures.cpp  photo and signature commands, card view pages
-//   main_window_options.cpp   settings, users, rights, password, help, log-out
 //   main_window_connection.cpp the database connection change
-//   main_window_maintenance.cpp maintenance, delivery, invoicing, application import
 //   main_window_tools.cpp     layouts, replace, reports
 //   main_window_import.cpp    the data import
 //   main_window_devices.cpp   reader and encoder setup, stripe commands
@@ -196,34 +193,8 @@ public:
     void miTidyUpArchiveClick();
     void miEventExportSettingsClick();
 
-    // -- Settings, users, help and log-out commands (main_window_options.cpp).
-    void connectOptionCommands();
-    void miCommonSettingsClick();
-    void miUsersClick();
-    void miRightsClick();
-    void miChangePasswordClick();
-    void miAboutClick();
-    void miOnlineUpdateClick();
-    void miManualClick();
-    void miLogoutClick();
-    // Opening "&Data": packing is offered for a database that can be packed.
-    void miDataClick();
-
     // -- The database connection (main_window_connection.cpp).
     void miDataBaseClick();
-
-    // -- Maintenance, delivery, invoicing and application import (main_window_maintenance.cpp).
-    void connectMaintenanceCommands();
-    void miExportDBClick();
-    void miDeleteCardDoublesClick();
-    void miSynchronizePersonsClick();
-    void miViewLogClick();
-    void miPackDBClick();
-    void btDeliveryClick();
-    void miDeliveredNowClick();
-    void btInvoiceClick();
-    void miImportApplicationsClick();
-    void btImportClick();
 
     // -- Layouts, replace and reports (main_window_tools.cpp).
     void connectToolCommands();
@@ -486,15 +457,6 @@ private:
     // The card's record as the list shows it, else as stored.
     QSqlRecord cardRecord(qint64 cardId);
     void updateNotesTabImage();
-
-    // -- Data-field setup of client and permit fields (main_window_data_fields.cpp).
-public:
-    void miDataFieldsClientClick();
-    void miDataFieldsPermitClick();
-
-private:
-    // Labels, hidden columns and the editor's input order after OK.
-    void takeDataFieldResults(int &inputLayout, QString &inputFieldOrder);
 };
 
 } // namespace vantix::app

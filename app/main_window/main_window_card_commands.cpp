@@ -153,8 +153,6 @@ void MainWindow::connectCardCommands()
     connect(listUi().DBGrid1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { ui.pmList->popup(listUi().DBGrid1->viewport()->mapToGlobal(at)); });
 
-    connect(ui.miDataFieldsClient, &QAction::triggered, this, &MainWindow::miDataFieldsClientClick);
-    connect(ui.miDataFieldsPermit, &QAction::triggered, this, &MainWindow::miDataFieldsPermitClick);
     connect(viewUi().btNotePerson, &QToolButton::clicked, this, &MainWindow::mAntPersDblClick);
     connect(viewUi().btNoteCard, &QToolButton::clicked, this, &MainWindow::mAntKortDblClick);
     viewUi().mAntPers->viewport()->installEventFilter(

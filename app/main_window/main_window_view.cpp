@@ -2,6 +2,8 @@
 
 #include "app/card_list/card_list_ui.h"
 #include "app/card_view/card_view_ui.h"
+#include "app/commands/maintenance_command_group.h"
+#include "app/commands/option_command_group.h"
 #include "app/card_view_widgets.h"
 #include "app/card_editor/field_layout_dialog.h"
 #include "layout/elements/element_controls.h"
@@ -51,8 +53,32 @@ void MainWindow::connectFrame()
         if (const auto host = layoutViewHost())
             printing::RefreshLayoutViewImages(*host, true, true);
     });
-    connectOptionCommands();
-    connectMaintenanceCommands();
+    m_optionCommands = new OptionCommandGroup(
+        *this, ui,
+        OptionWindowTexts{[this] { return m_aboutWeb; }, [this] { return m_aboutMail; },
+                          [this] { return m_aboutSupport; }, [this] { return m_manualFile; }},
+        this);
+    connect(m_optionCommands, &OptionCommandGroup::automaticSearchChanged, this,
+            [this](bool enabled) { m_autoSearch->enabled = enabled; });
+    connect(m_optionCommands, &OptionCommandGroup::batchWorkNeedsProject, this,
+            &MainWindow::handProjectToBatchWork);
+    connect(m_optionCommands, &OptionCommandGroup::reportMenuOutdated, this, &MainWindow::BuildReportMenu);
+    connect(m_optionCommands, &OptionCommandGroup::groupListOutdated, this, &MainWindow::invalidateGroupList);
+    connect(m_optionCommands, &OptionCommandGroup::groupPanelOutdated, this, &MainWindow::UpdateGroupPanel);
+    connect(m_optionCommands, &OptionCommandGroup::rightsCatalogueOutdated, this,
+            &MainWindow::BuildRightsCatalogue);
+    connect(m_optionCommands, &OptionCommandGroup::userDbRulesOutdated, this, &MainWindow::ApplyUserDbRules);
+    connect(m_optionCommands, &OptionCommandGroup::closingWithoutLogin, this, &MainWindow::FormClose);
+    connect(m_optionCommands, &OptionCommandGroup::loginLineChanged, this, [this](const QString &line) {
+        m_loginLine = line;
+        UpdateCaption();
+    });
+    connect(m_optionCommands, &OptionCommandGroup::manualFileChanged, this,
+            [this](const QString &file) { m_manualFile = file; });
+    connect(ui.miDataBase, &QAction::triggered, this, &MainWindow::miDataBaseClick);
+    m_maintenanceCommands = new MaintenanceCommandGroup(*this, ui, this);
+    connect(m_maintenanceCommands, &MaintenanceCommandGroup::batchWorkNeedsProject, this,
+            &MainWindow::handProjectToBatchWork);
     connectToolCommands();
     connectDeviceCommands();
 }

@@ -3,6 +3,8 @@
 #include "app/commands/connection_change.h"
 #include "app/services/exchange_services.h"
 #include "app/commands/import_data_settings.h"
+#include "app/commands/maintenance_command_group.h"
+#include "app/commands/option_command_group.h"
 #include "app/users/login_state.h"
 #include "app/main_window/main_window.h"
 #include "app/card_list/card_list_panel.h"
@@ -359,7 +361,7 @@ TEST_F(WindowCommandsTest, PackingShowsTheStatusTextsAndLeavesTheListFilled)
     ASSERT_TRUE(startWindow());
     const int before = listed();
     ASSERT_GT(before, 0);
-    window->miDataClick();
+    window->optionCommands().miDataClick();
     EXPECT_TRUE(window->ui.miPackDB->isVisible());
     EXPECT_TRUE(window->ui.miPackDB->isEnabled());
 
@@ -478,7 +480,7 @@ TEST_F(WindowCommandsTest, TheApplicationImportSettingsShowOrHideTheButtonAndAre
     EXPECT_EQ(store.GetSystemValue("Import permit field names included"), "1");
 
     fake.permitSettings.enabled = false;
-    window->miImportApplicationsClick();
+    window->maintenanceCommands().miImportApplicationsClick();
     EXPECT_TRUE(window->ui.btImport->isHidden());
     EXPECT_TRUE(window->ui.btImportSep->isHidden());
     EXPECT_EQ(store.GetSystemValue("Import permit"), "0");
@@ -511,7 +513,7 @@ TEST_F(WindowCommandsTest, SynchronisingWithNoFieldTickedSaysSoAndChangesNothing
                 find->fieldList()->item(i)->setCheckState(Qt::Unchecked);
         dialog->accept();
     });
-    window->miSynchronizePersonsClick();
+    window->maintenanceCommands().miSynchronizePersonsClick();
     EXPECT_EQ(messages.lastText(), "Minst ett kontrollfält måste väljas. Ingen synkronisering gjord.");
     EXPECT_EQ(rows("SELECT DISTINCT \"PersonID\" FROM \"Data\""), persons);
     EXPECT_EQ(PersonWord(), "kund");
@@ -623,13 +625,13 @@ TEST_F(WindowCommandsTest, TheCommonSettingsSearchAgainOnlyWhenDeliveryOrInvoici
     AddCardUnseen(db());
     const QString layouts = projectFolder() + "Layouter/";
     edit(nullptr, false, layouts);
-    window->miCommonSettingsClick();
+    window->optionCommands().miCommonSettingsClick();
     EXPECT_EQ(listed(), before);
     EXPECT_EQ(window->settings().project.common.LayoutDirectory, layouts);
     EXPECT_EQ(database::SettingsStore(db()).GetSystemValue("Layout directory"), "\\Layouter\\");
 
     edit("ckDelivery", true, {});
-    window->miCommonSettingsClick();
+    window->optionCommands().miCommonSettingsClick();
     EXPECT_FALSE(window->ui.btDelivery->isHidden());
     EXPECT_FALSE(window->ui.btDeliverySep->isHidden());
     EXPECT_TRUE(window->ui.btInvoice->isHidden());
@@ -641,7 +643,7 @@ TEST_F(WindowCommandsTest, TheCommonSettingsSearchAgainOnlyWhenDeliveryOrInvoici
     // "Sök automatiskt" works from the moment the dialog closes.
     for (const bool automatic : {true, false}) {
         edit("cbAutoSearch", automatic, {});
-        window->miCommonSettingsClick();
+        window->optionCommands().miCommonSettingsClick();
         EXPECT_EQ(window->autoSearch().enabled, automatic);
     }
 }
@@ -672,7 +674,7 @@ TEST_F(WindowCommandsTest, APostgreSqlConnectionIsTakenAndPackingIsNotOfferedThe
         << messages.lastText().toStdString();
     EXPECT_EQ(db().dialect().kind(), database::DialectKind::PostgreSql);
     EXPECT_TRUE(settingsIni().contains("PgServer=")) << settingsIni().toStdString();
-    window->miDataClick();
+    window->optionCommands().miDataClick();
     EXPECT_FALSE(window->ui.miPackDB->isVisible());
     EXPECT_FALSE(database::CompactDatabase(window->cards()));
 }
@@ -772,12 +774,12 @@ TEST_F(WindowCommandsTest, DeliveryAndApplicationImportSearchAgainAndTheLogAndIn
     deliver->trigger();
     EXPECT_EQ(listed(), ++expected);
     AddCardUnseen(db());
-    window->btImportClick();
+    window->maintenanceCommands().btImportClick();
     EXPECT_EQ(listed(), ++expected);
 
     window->ui.miViewLog->trigger();
     EXPECT_EQ(fake.logsShown, 1);
-    window->btInvoiceClick();
+    window->maintenanceCommands().btInvoiceClick();
     EXPECT_EQ(fake.invoicesShown, 1);
     EXPECT_EQ(fake.invoicingCards, &window->cards());
 }
