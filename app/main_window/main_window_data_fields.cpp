@@ -1,5 +1,6 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_panel.h"
 #include "app/settings/data_field_setup.h"
 #include "database/fields/card_fields.h"
 #include "database/sql/column_catalogue.h"
@@ -79,7 +80,7 @@ void MainWindow::miDataFieldsClientClick()
     takeDataFieldResults(m_settings.project.clientInputLayout, fields.clientInputFieldOrder);
     fields.clientExtraFieldsCache.clear();
     connection.refreshCatalogue();
-    UpdateGroupPanel();
+    m_cardList->UpdateGroupPanel();
     btGetClick();
 }
 
@@ -116,7 +117,7 @@ void MainWindow::miDataFieldsPermitClick()
     takeDataFieldResults(project.inputLayout, fields.inputFieldOrder);
     fields.permitFieldsCache.clear();
     connection.refreshCatalogue();
-    UpdateGroupPanel();
+    m_cardList->UpdateGroupPanel();
     btGetClick();
 }
 

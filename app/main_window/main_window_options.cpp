@@ -1,5 +1,6 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_panel.h"
 #include "app/start/about_dialog.h"
 #include "app/settings/common_settings_dialog.h"
 #include "app/services/exchange_services.h"
@@ -64,7 +65,7 @@ void MainWindow::miCommonSettingsClick()
     m_settings.project.common = edited;
     printing::LayoutDirectory() = edited.LayoutDirectory;
     m_cards.showAllRecords = edited.ShowAllRecords;
-    m_autoSearch->enabled = edited.AutomaticSearch;
+    m_cardList->autoSearch().enabled = edited.AutomaticSearch;
 
     ui.miViewLog->setVisible(edited.LogEventsEnabled);
     ui.miViewLogSep->setVisible(edited.LogEventsEnabled);
@@ -83,7 +84,7 @@ void MainWindow::miCommonSettingsClick()
     handProjectToBatchWork();
     BuildReportMenu();
     // The archive group may have changed.
-    invalidateGroupList();
+    m_cardList->invalidateGroupList();
     if (searchAgain)
         btGetClick();
 }

@@ -1,6 +1,6 @@
 #include "app/main_window/main_window.h"
 
-#include "app/card_list/card_list_ui.h"
+#include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/card_view_widgets.h"
 #include "app/card_editor/field_layout_dialog.h"
@@ -28,7 +28,9 @@ void MainWindow::connectFrame()
 {
     listUi().DBGrid1->setModel(&m_cards.cardList());
     listUi().DBGrid2->setModel(&m_cards.personCards());
-    connectCardList();
+    connect(m_cardList, &CardListPanel::currentCardChanged, this, &MainWindow::ShowCurrentCard);
+    connect(m_cardList, &CardListPanel::listPositionsShown, this, &MainWindow::layoutListResized);
+    m_cardList->connectCardList(ui.pmFilter);
     connectCardCommands();
     listUi().DBGrid2->installEventFilter(this);
     for (QTreeWidget *list : {listUi().lvDS1, listUi().lvDS2, viewUi().lvRight})
@@ -65,7 +67,7 @@ std::optional<printing::LayoutViewHost> MainWindow::layoutViewHost()
 void MainWindow::ShowCurrentCard()
 {
     // A reload ends with one explicit refresh.
-    if (m_listReloading)
+    if (m_cardList->listReloading())
         return;
     ShowCardInfo();
     ApplyUserRights();
@@ -134,7 +136,7 @@ void MainWindow::personGridFocusChanged(bool focused)
     listUi().DBGrid2->setPalette(person);
     listUi().DBGrid1->setPalette(cards);
     if (!focused && m_cards.isOpen())
-        showCurrentListRow();
+        m_cardList->showCurrentListRow();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

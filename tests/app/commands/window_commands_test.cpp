@@ -642,7 +642,7 @@ TEST_F(WindowCommandsTest, TheCommonSettingsSearchAgainOnlyWhenDeliveryOrInvoici
     for (const bool automatic : {true, false}) {
         edit("cbAutoSearch", automatic, {});
         window->miCommonSettingsClick();
-        EXPECT_EQ(window->autoSearch().enabled, automatic);
+        EXPECT_EQ(window->cardList().autoSearch().enabled, automatic);
     }
 }
 
