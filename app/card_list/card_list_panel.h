@@ -1,23 +1,106 @@
 #pragma once
 
+#include "app/card_list/auto_search.h"
 #include "app/card_list/card_list_ui.h"
 
+#include <QSqlRecord>
+#include <QString>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
+class QMenu;
+
+namespace vantix::database {
+class CardDatabase;
+}
+
 // The card list half of the main window (Panel1): the search panel, the
-// view tabs, the card list and the person's cards.
+// view tabs, the card list and the person's cards, and what they do: the
+// search, the filter fields and their columns, the groups, sorting, column
+// order and the reload that keeps the shown card.
 namespace vantix::app {
+
+struct MainSettings;
 
 class CardListPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CardListPanel(QWidget *parent = nullptr);
+    CardListPanel(database::CardDatabase &cards, MainSettings &settings, QWidget *parent = nullptr);
+    ~CardListPanel() override;
 
     const CardListUi &ui() const { return m_ui; }
 
+    // Connects the lists, the search panel and the frame's column menu
+    // (pmFilter) once the grids have their models.
+    void connectCardList(QMenu *filterMenu);
+
+    // The search: the list reopened from the search panel.
+    void btGetClick();
+    // Reopens the list with the controls as last searched, staying on the
+    // current card.
+    void RequeryKeepingPosition();
+    void btClearClick();
+    // Shows the card list's current row in the grid, then its person's
+    // cards and the card.
+    void showCurrentListRow();
+    // True while a reload runs: the card is shown once at its end.
+    bool listReloading() const { return m_listReloading; }
+
+    // The main list's current row; empty when the list has none.
+    QSqlRecord mainListRecord();
+    // The record the card commands act on: the main list's current row, or
+    // the person's-cards row when that grid has the focus and shows another
+    // card. Empty when there is none.
+    QSqlRecord GetSelectedCardDataSet();
+    // The person's-cards grid's current row (0 when it has none).
+    int personCardRow() const;
+    // The main list's and the person's-cards list's positions.
+    void showListPositions();
+
+    void FillGroupList();
+    bool groupListFilled() const { return m_groupListFilled; }
+    void invalidateGroupList() { m_groupListFilled = false; }
+    void UpdateGroupPanel();
+    void BuildFilterMenu();
+    // The column a filter field searches ("" all fields, a column, or
+    // "Period:" and a column).
+    void SetFilterColumn(int filter, const QString &column);
+    QString FilterColumn(int filter) const;
+    // The filter field's drop-down: its values, or the period dialog.
+    bool cbFilterDropDown(int filter);
+    void PickFilterPeriod(int filter);
+    void plFilterClick(int filter);
+    void HighlightSortColumn();
+    void DBGrid1TitleClick(int logicalColumn);
+    // The automatic search's delay (tests give their own clock).
+    void setSearchDelay(std::unique_ptr<SearchDelay> delay);
+    AutoSearch &autoSearch() { return *m_autoSearch; }
+
+signals:
+    // The list moved to another card: the window shows it.
+    void currentCardChanged();
+    // The information lists got new lines: the window fits their columns.
+    void listPositionsShown();
+
 private:
+    // Reloads with nothing firing, the grids set up around it.
+    void reloadCardList(const std::function<void()> &reload);
+    void cbGroupDropDown();
+    void DBGrid1ColumnMoved(int logical, int oldVisual, int newVisual);
+
+    database::CardDatabase &m_cards;
+    MainSettings &m_settings;
     CardListUi m_ui;
+    QMenu *m_pmFilter = nullptr;
+    bool m_listReloading = false;
+    bool m_groupListFilled = false;
+    bool m_columnMoving = false;
+    int m_filterMenuFilter = 0;
+    std::unique_ptr<SearchDelay> m_searchDelay;
+    std::unique_ptr<AutoSearch> m_autoSearch;
 };
 
 } // namespace vantix::app

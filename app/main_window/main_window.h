@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/card_list/auto_search.h"
 #include "app/commands/command_rights.h"
 #include "app/commands/window_context.h"
 #include "app/settings/main_settings.h"
@@ -45,9 +44,8 @@ class Graphic;
 //   main_window_settings.cpp  settings between the window and the stores
 //   main_window_view.cpp      grid colours, zoom, list widths, card panel
 //   main_window_seams.cpp     the rights-based commands and the user restriction
-//   main_window_events.cpp    record events, the selected record, the export button
+//   main_window_events.cpp    record events, the export button
 //   main_window_card_panel.cpp the card information panel
-//   main_window_card_list.cpp the search panel, filters, groups, the card list
 //   main_window_card_commands.cpp new, edit, copy, delete, status, group, notes
 //   main_window_printing.cpp  print buttons and their menus
 //   main_window_chip.cpp      chip units, print-button chip commands, card reader
@@ -56,6 +54,8 @@ class Graphic;
 //   main_window_tools.cpp     layouts, replace, reports
 //   main_window_import.cpp    the data import
 //   main_window_devices.cpp   reader and encoder setup, stripe commands
+// The card list half (app/card_list/card_list_panel.h) holds the search
+// panel, filters, groups and the card list.
 namespace vantix::app {
 
 class CardCommandGroup;
@@ -131,13 +131,11 @@ public:
     void showSignaturePanel(bool shown);
     std::optional<printing::LayoutViewHost> layoutViewHost();
 
-    // -- Steps several commands share: the search, filter and group panels
-    // (main_window_card_list.cpp), print buttons and reader (main_window_printing.cpp,
-    // main_window_chip.cpp), the report menu (main_window_tools.cpp), rights and the
-    // user restriction (main_window_seams.cpp).
+    // -- Steps several commands share: the search (the card list's), print
+    // buttons and reader (main_window_printing.cpp, main_window_chip.cpp), the
+    // report menu (main_window_tools.cpp), rights and the user restriction
+    // (main_window_seams.cpp).
     void btGetClick() override;
-    void UpdateGroupPanel();
-    void BuildFilterMenu();
     void RebuildPrintButtons();
     void BuildReportMenu();
     void OpenReader();
@@ -151,6 +149,7 @@ public:
     void ShowLayoutLine();
     void UpdateMagTrackInfo();
     void ClearMagTrackInfo();
+    // The card list's person's-cards row.
     int personCardRow() const override;
     // The stripe texts of the layout last shown.
     const std::array<QString, 3> &magTrackTexts() const { return m_magTrackTexts; }
@@ -160,10 +159,6 @@ public:
     bool RegisterCommandItem(QObject *item, const QString &ruleName = {}) override;
     void UpdateNewButtonDefault();
     void UpdateExportButton();
-    // The column a filter field searches ("" all fields, a column, or
-    // "Period:" and a column).
-    void SetFilterColumn(int filter, const QString &column);
-    QString FilterColumn(int filter) const;
     // The connection chooser: true with answer (connection TAB user TAB
     // password TAB flag) when one was chosen.
     bool SelectDatabaseConnection(const QString &connection, const QString &user, const QString &password,
@@ -181,11 +176,8 @@ public:
     QString FieldValuesText(const QSqlRecord *dataset = nullptr);
     // The batch dialogs and the application import get the open project.
     void handProjectToBatchWork();
-    // The main list's current row; empty when the list has none.
+    // The card list's current row and selected record.
     QSqlRecord mainListRecord() override;
-    // The record the card, print and chip commands act on: the main list's
-    // current row, or the person's-cards row when that grid has the focus
-    // and shows another card. Empty when there is none.
     QSqlRecord GetSelectedCardDataSet() override;
     void pmExPopup();
     void miExEditClick(QAction *item);
@@ -320,9 +312,6 @@ private:
     // Ends the program at once, saving nothing.
     void quitWithoutSaving();
 
-    // main_window_card_panel.cpp
-    void showListPositions();
-
     // main_window_project.cpp
     bool offerAccessConversion(const QString &accessFile);
 
@@ -397,41 +386,6 @@ private:
     OptionCommandGroup *m_optionCommands = nullptr;
     std::array<QString, 3> m_magTrackTexts;
     CommandRightsTable m_commandRights;
-
-    // -- The card list: search panel, groups, grids (main_window_card_list.cpp).
-public:
-    // Reopens the list with the controls as last searched, staying on the
-    // current card.
-    void RequeryKeepingPosition();
-    void btClearClick();
-    void FillGroupList();
-    bool groupListFilled() const { return m_groupListFilled; }
-    void invalidateGroupList() { m_groupListFilled = false; }
-    // The filter field's drop-down: its values, or the period dialog.
-    bool cbFilterDropDown(int filter);
-    void PickFilterPeriod(int filter);
-    void plFilterClick(int filter);
-    void HighlightSortColumn();
-    void DBGrid1TitleClick(int logicalColumn);
-    // The automatic search's delay (tests give their own clock).
-    void setSearchDelay(std::unique_ptr<SearchDelay> delay);
-    AutoSearch &autoSearch() { return *m_autoSearch; }
-
-private:
-    void connectCardList();
-    // Reloads with nothing firing, the grids set up around it.
-    void reloadCardList(const std::function<void()> &reload);
-    // Shows the card list's current row in the grid, then its person's
-    // cards and the card.
-    void showCurrentListRow();
-    void cbGroupDropDown();
-    void DBGrid1ColumnMoved(int logical, int oldVisual, int newVisual);
-    bool m_listReloading = false;
-    bool m_groupListFilled = false;
-    bool m_columnMoving = false;
-    int m_filterMenuFilter = 0;
-    std::unique_ptr<SearchDelay> m_searchDelay;
-    std::unique_ptr<AutoSearch> m_autoSearch;
 
     // -- Card commands: new, edit, copy, delete, status, group, notes (main_window_card_commands.cpp).
 public:

@@ -1,6 +1,6 @@
 #include "app/main_window/main_window.h"
 
-#include "app/card_list/card_list_ui.h"
+#include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/card_list/card_delete.h"
 #include "app/card_editor/card_editor_context.h"
@@ -203,7 +203,7 @@ void MainWindow::btNewClick(QAction *from)
     context.currentCardId = CardIdOf(mainListRecord());
     if (!EditCardRecord(CardEditMode::New, nullptr, forSelectedPerson, context))
         return;
-    m_groupListFilled = false;
+    m_cardList->invalidateGroupList();
     const qint64 saved = CardToSelect();
     // The new card is looked for among the list's cards and shown.
     btGetClick();
@@ -224,12 +224,12 @@ void MainWindow::btEditClick()
     context.currentCardId = cardId;
     if (!EditCardRecord(CardEditMode::Edit, nullptr, false, context))
         return;
-    m_groupListFilled = false;
+    m_cardList->invalidateGroupList();
     if (EditorReloadedList()) {
         CardToSelect() = cardId;
         btGetClick();
     } else {
-        RequeryKeepingPosition();
+        m_cardList->RequeryKeepingPosition();
     }
     const QSqlRecord record = cardRecord(cardId);
     RaiseCardEvent(CardEventEdit, &record);
@@ -248,7 +248,7 @@ void MainWindow::btCopyClick()
     context.currentCardId = cardId;
     if (!EditCardRecord(CardEditMode::Copy, nullptr, false, context))
         return;
-    m_groupListFilled = false;
+    m_cardList->invalidateGroupList();
     const qint64 saved = CardToSelect();
     btGetClick();
     const QSqlRecord record = cardRecord(saved);
@@ -268,7 +268,7 @@ void MainWindow::btDeleteClick()
                           QStringLiteral("Är du säker på att du vill ta bort den markerade posten?")),
             MbIconQuestion, MbYesNo) != IdYes)
         return;
-    m_groupListFilled = false;
+    m_cardList->invalidateGroupList();
     const QSqlRecord record = GetSelectedCardDataSet();
     const qint64 cardId = CardIdOf(record);
     if (cardId < 0)
@@ -304,7 +304,7 @@ bool MainWindow::changeCurrentCard(const QString &column, const QVariant &value)
     }
     const QSqlRecord record = RecordOfBuffer(buffer);
     RaiseCardEvent(CardEventEdit, &record);
-    RequeryKeepingPosition();
+    m_cardList->RequeryKeepingPosition();
     return true;
 }
 
@@ -329,8 +329,8 @@ void MainWindow::miMoveToGroupClick(QAction *item)
 
 void MainWindow::pmListPopup()
 {
-    if (!m_groupListFilled)
-        FillGroupList();
+    if (!m_cardList->groupListFilled())
+        m_cardList->FillGroupList();
     QMenu *move = findChild<QMenu *>(QStringLiteral("miMoveCard"));
     if (!move)
         return;

@@ -1,6 +1,6 @@
 #include "app/main_window/main_window.h"
 
-#include "app/card_list/card_list_ui.h"
+#include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/card_view_widgets.h"
 #include "app/image_lists.h"
@@ -41,18 +41,12 @@ QString LabelledValue(const QString &label, const QString &value)
 
 } // namespace
 
-int MainWindow::personCardRow() const
-{
-    const int row = listUi().DBGrid2->currentIndex().isValid() ? listUi().DBGrid2->currentIndex().row() : 0;
-    return row;
-}
-
 void MainWindow::ShowCardInfo()
 {
     if (!m_cards.isOpen())
         return;
     QSqlQueryModel &cards = m_cards.personCards();
-    const int row = personCardRow();
+    const int row = m_cardList->personCardRow();
     if (cards.rowCount() == 0 || row < 0 || row >= cards.rowCount()) {
         ClearMagTrackInfo();
         return;
@@ -94,47 +88,14 @@ void MainWindow::ShowCardInfo()
     viewUi().pcInfo->setTabIcon(viewUi().pcInfo->indexOf(viewUi().tsAnt),
                           ListImage(ImageList::Info, personNote.isEmpty() && cardNote.isEmpty() ? kNoNotesImage
                                                                                                 : kNotesWrittenImage));
-    showListPositions();
+    m_cardList->showListPositions();
     ShowLayoutLine();
-}
-
-// The main list's and the person's-cards list's positions.
-void MainWindow::showListPositions()
-{
-    const database::CardFields &fields = m_cards.fields();
-    auto &list = m_cards.cardList();
-    const qint64 allCards = database::CountRows(*m_cards.connection(), {}, QStringLiteral("Data"));
-    listUi().lvDS1->clear();
-    auto *position = new QTreeWidgetItem(listUi().lvDS1);
-    position->setText(0, QStringLiteral("%1 / %2 - %3")
-                             .arg(list.rowCount() > 0 ? m_cards.currentCardRow() + 1 : 0)
-                             .arg(list.rowCount())
-                             .arg(allCards));
-
-    QSqlQueryModel &cards = m_cards.personCards();
-    const int row = personCardRow();
-    const QSqlRecord record = row >= 0 && row < cards.rowCount() ? cards.record(row) : QSqlRecord();
-    listUi().lvDS2->clear();
-    auto *card = new QTreeWidgetItem(listUi().lvDS2);
-    card->setText(0, QStringLiteral("%1 / %2").arg(cards.rowCount() > 0 ? row + 1 : 0).arg(cards.rowCount()));
-    int column = 1;
-    for (const char *name : {"User", "CardID", "Created", "Changed", "Printed"}) {
-        const QString field = QLatin1String(name);
-        const QVariant value = record.value(field);
-        const QString text = value.typeId() == QMetaType::QDate
-                                 ? value.toDate().toString(QStringLiteral("yyyy-MM-dd"))
-                                 : value.typeId() == QMetaType::QDateTime
-                                       ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                       : value.toString();
-        card->setText(column++, LabelledValue(fields.GetFieldLabel(field), text));
-    }
-    layoutListResized();
 }
 
 void MainWindow::ShowLayoutLine()
 {
     QSqlQueryModel &cards = m_cards.personCards();
-    const int row = personCardRow();
+    const int row = m_cardList->personCardRow();
     const QString layoutName =
         row >= 0 && row < cards.rowCount() ? cards.record(row).value(QStringLiteral("Layout")).toString() : QString();
     viewUi().lvRight->clear();

@@ -1,5 +1,6 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_panel.h"
 #include "app/card_editor/card_editor_dialog.h"
 #include "app/commands/card_events.h"
 #include "app/commands/print_commands.h"
@@ -408,7 +409,7 @@ void MainWindow::ReaderDataReceived(const QString &reading)
                      QLatin1Char('"'));
             return;
         }
-        showCurrentListRow();
+        m_cardList->showCurrentListRow();
         if (r.writeField.isEmpty() || !m_cards.connection())
             return;
         database::RowBuffer card(*m_cards.connection());
@@ -421,7 +422,7 @@ void MainWindow::ReaderDataReceived(const QString &reading)
             ShowMessageBoxFlags(database::LastDbError(), MbIconError);
             return;
         }
-        invalidateGroupList();
+        m_cardList->invalidateGroupList();
         return;
     }
     if (r.writeField.isEmpty()) {
@@ -459,7 +460,7 @@ void MainWindow::ReaderDataReceived(const QString &reading)
         ShowMessageBoxFlags(database::LastDbError(), MbIconError);
         return;
     }
-    invalidateGroupList();
+    m_cardList->invalidateGroupList();
     requeryOtherList(fromPersonCards);
     const QSqlRecord record = RecordOfBuffer(card);
     RaiseCardEvent(CardEventEdit, &record);

@@ -1,6 +1,6 @@
 #include "app/main_window/main_window.h"
 
-#include "app/card_list/card_list_ui.h"
+#include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/commands/card_events.h"
 #include "app/services/exchange_services.h"
@@ -19,28 +19,26 @@
 // Record events, the export button and its settings command.
 namespace vantix::app {
 
+// The card list owns the search and the selection; the commands reach
+// them through the window.
+void MainWindow::btGetClick()
+{
+    m_cardList->btGetClick();
+}
+
 QSqlRecord MainWindow::mainListRecord()
 {
-    auto &list = m_cards.cardList();
-    const int row = m_cards.currentCardRow();
-    if (row < 0 || row >= list.rowCount())
-        return {};
-    return list.record(row);
+    return m_cardList->mainListRecord();
 }
 
 QSqlRecord MainWindow::GetSelectedCardDataSet()
 {
-    const QSqlRecord listed = mainListRecord();
-    if (focusWidget() != listUi().DBGrid2)
-        return listed;
-    QSqlQueryModel &cards = m_cards.personCards();
-    const int row = personCardRow();
-    if (row < 0 || row >= cards.rowCount())
-        return listed;
-    const QSqlRecord person = cards.record(row);
-    if (listed.isEmpty() || person.value(QStringLiteral("CardID")) != listed.value(QStringLiteral("CardID")))
-        return person;
-    return listed;
+    return m_cardList->GetSelectedCardDataSet();
+}
+
+int MainWindow::personCardRow() const
+{
+    return m_cardList->personCardRow();
 }
 
 bool MainWindow::RaiseCardEvent(int code, const QSqlRecord *dataset, bool manual, const layout::Graphic *signature,

@@ -33,7 +33,7 @@ void MainWindow::buildFrame()
     ui.Splitter1 = LayoutNamed(new QSplitter(Qt::Horizontal, central), "Splitter1");
     outer->addWidget(ui.Splitter1, 1);
 
-    m_cardList = new CardListPanel(ui.Splitter1);
+    m_cardList = new CardListPanel(m_cards, m_settings, ui.Splitter1);
     m_cardView = new CardViewPanel(ui.Splitter1);
 
     ui.Splitter1->setStretchFactor(0, 1);

@@ -1,6 +1,6 @@
 #include "app/main_window/main_window.h"
 
-#include "app/card_list/card_list_ui.h"
+#include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/services/exchange_services.h"
 #include "capture/image_files/image_file_folder.h"
@@ -162,10 +162,10 @@ void MainWindow::OpenProject(const QString &name)
     applyProjectSwitches();
 
     database::CollectLayoutNames(printing::LayoutDirectory());
-    UpdateGroupPanel();
+    m_cardList->UpdateGroupPanel();
     btGetClick();
     RebuildPrintButtons();
-    BuildFilterMenu();
+    m_cardList->BuildFilterMenu();
     if (const auto host = layoutViewHost())
         printing::ArrangeLayoutView(*host);
     ShowCurrentCard();

@@ -1,5 +1,5 @@
 #include "app/main_window/main_window.h"
-#include "app/card_list/card_list_ui.h"
+#include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/commands/replace_value_logic.h"
 
@@ -67,7 +67,7 @@ void MainWindow::applyWindowSettings()
     }
     UpdateNewButtonDefault();
     for (int i = 0; i < 3; ++i)
-        SetFilterColumn(i, w.searchFields[std::size_t(i)]);
+        m_cardList->SetFilterColumn(i, w.searchFields[std::size_t(i)]);
     ReplaceLastField() = w.replaceField;
     if (!w.reader.interfaceName.isEmpty())
         OpenReader();
@@ -99,7 +99,7 @@ void MainWindow::applyProjectSwitches()
     printing::LayoutDirectory() = p.common.LayoutDirectory;
     m_cards.archiveGroup = p.archiveGroup;
     m_cards.showAllRecords = p.common.ShowAllRecords;
-    m_autoSearch->enabled = p.common.AutomaticSearch;
+    m_cardList->autoSearch().enabled = p.common.AutomaticSearch;
     ui.btImport->setVisible(p.permitImport.enabled);
     ui.btImportSep->setVisible(p.permitImport.enabled);
     ui.miViewLog->setVisible(p.common.LogEventsEnabled);
@@ -132,7 +132,7 @@ void MainWindow::collectWindowSettings()
                          : ui.miNewDefaultNew->isChecked()    ? NewDefaultChoice::NewPerson
                                                               : NewDefaultChoice::LastUsed;
     for (int i = 0; i < 3; ++i)
-        w.searchFields[std::size_t(i)] = FilterColumn(i);
+        w.searchFields[std::size_t(i)] = m_cardList->FilterColumn(i);
     w.replaceField = ReplaceLastField();
 }
 

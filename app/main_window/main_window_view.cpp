@@ -1,6 +1,6 @@
 #include "app/main_window/main_window.h"
 
-#include "app/card_list/card_list_ui.h"
+#include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/commands/maintenance_command_group.h"
 #include "app/commands/option_command_group.h"
@@ -30,7 +30,9 @@ void MainWindow::connectFrame()
 {
     listUi().DBGrid1->setModel(&m_cards.cardList());
     listUi().DBGrid2->setModel(&m_cards.personCards());
-    connectCardList();
+    connect(m_cardList, &CardListPanel::currentCardChanged, this, &MainWindow::ShowCurrentCard);
+    connect(m_cardList, &CardListPanel::listPositionsShown, this, &MainWindow::layoutListResized);
+    m_cardList->connectCardList(ui.pmFilter);
     connectCardCommands();
     listUi().DBGrid2->installEventFilter(this);
     for (QTreeWidget *list : {listUi().lvDS1, listUi().lvDS2, viewUi().lvRight})
@@ -59,12 +61,12 @@ void MainWindow::connectFrame()
                           [this] { return m_aboutSupport; }, [this] { return m_manualFile; }},
         this);
     connect(m_optionCommands, &OptionCommandGroup::automaticSearchChanged, this,
-            [this](bool enabled) { m_autoSearch->enabled = enabled; });
+            [this](bool enabled) { m_cardList->autoSearch().enabled = enabled; });
     connect(m_optionCommands, &OptionCommandGroup::batchWorkNeedsProject, this,
             &MainWindow::handProjectToBatchWork);
     connect(m_optionCommands, &OptionCommandGroup::reportMenuOutdated, this, &MainWindow::BuildReportMenu);
-    connect(m_optionCommands, &OptionCommandGroup::groupListOutdated, this, &MainWindow::invalidateGroupList);
-    connect(m_optionCommands, &OptionCommandGroup::groupPanelOutdated, this, &MainWindow::UpdateGroupPanel);
+    connect(m_optionCommands, &OptionCommandGroup::groupListOutdated, m_cardList, &CardListPanel::invalidateGroupList);
+    connect(m_optionCommands, &OptionCommandGroup::groupPanelOutdated, m_cardList, &CardListPanel::UpdateGroupPanel);
     connect(m_optionCommands, &OptionCommandGroup::rightsCatalogueOutdated, this,
             &MainWindow::BuildRightsCatalogue);
     connect(m_optionCommands, &OptionCommandGroup::userDbRulesOutdated, this, &MainWindow::ApplyUserDbRules);
@@ -91,7 +93,7 @@ std::optional<printing::LayoutViewHost> MainWindow::layoutViewHost()
 void MainWindow::ShowCurrentCard()
 {
     // A reload ends with one explicit refresh.
-    if (m_listReloading)
+    if (m_cardList->listReloading())
         return;
     ShowCardInfo();
     ApplyUserRights();
@@ -160,7 +162,7 @@ void MainWindow::personGridFocusChanged(bool focused)
     listUi().DBGrid2->setPalette(person);
     listUi().DBGrid1->setPalette(cards);
     if (!focused && m_cards.isOpen())
-        showCurrentListRow();
+        m_cardList->showCurrentListRow();
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)

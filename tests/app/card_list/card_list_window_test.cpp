@@ -133,18 +133,18 @@ TEST_F(CardListWindowTest, TypingSearchesBy400MsAfterTheLastKeyOnlyWithAutomatic
     start();
     auto owned = std::make_unique<test::FakeDelay>();
     test::FakeDelay *clock = owned.get();
-    window->setSearchDelay(std::move(owned));
-    window->SetFilterColumn(0, "CardNumber");
+    window->cardList().setSearchDelay(std::move(owned));
+    window->cardList().SetFilterColumn(0, "CardNumber");
     QLineEdit *edit = window->cardList().ui().cbFilter[0]->lineEdit();
 
-    window->autoSearch().enabled = false;
+    window->cardList().autoSearch().enabled = false;
     QTest::keyClicks(edit, "\"0000003\"");
     clock->advance(1000);
     EXPECT_EQ(listed(), demo::kDemoCards);
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(listed(), 1);
 
-    window->autoSearch().enabled = true;
+    window->cardList().autoSearch().enabled = true;
     edit->clear();
     QTest::keyClicks(edit, "\"00000");
     clock->advance(399);
@@ -166,16 +166,16 @@ TEST_F(CardListWindowTest, TypingSearchesBy400MsAfterTheLastKeyOnlyWithAutomatic
 TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
 {
     start();
-    window->SetFilterColumn(0, "Group");
-    window->SetFilterColumn(1, "ClientName");
-    window->SetFilterColumn(2, "");
+    window->cardList().SetFilterColumn(0, "Group");
+    window->cardList().SetFilterColumn(1, "ClientName");
+    window->cardList().SetFilterColumn(2, "");
     EXPECT_FALSE(window->cardList().ui().cbFilter[0]->property("simpleStyle").toBool());
     EXPECT_TRUE(window->cardList().ui().cbFilter[2]->property("simpleStyle").toBool());
     EXPECT_EQ(window->cardList().ui().plFilter[2]->text(), "Alla fält");
-    EXPECT_FALSE(window->cbFilterDropDown(2)) << "all fields have no list";
+    EXPECT_FALSE(window->cardList().cbFilterDropDown(2)) << "all fields have no list";
 
     window->cardList().ui().cbFilter[0]->setEditText("Arkiv");
-    ASSERT_TRUE(window->cbFilterDropDown(1));
+    ASSERT_TRUE(window->cardList().cbFilterDropDown(1));
     QStringList names;
     QSqlQuery q(db().database());
     ASSERT_TRUE(q.exec("SELECT DISTINCT \"ClientName\" FROM \"Data\" WHERE \"Group\" = 'Arkiv' ORDER BY 1"));
@@ -199,7 +199,7 @@ TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
     EXPECT_GT(listed(), 0);
 
     // The column menu binds a field; the current binding is its default item.
-    window->plFilterClick(1);
+    window->cardList().plFilterClick(1);
     QMenu *columns = window->ui.pmFilter;
     EXPECT_EQ(columns->defaultAction()->data().toString(), "ClientName");
     QMenu *period = columns->findChild<QMenu *>("miPeriod");
@@ -213,11 +213,11 @@ TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
     EXPECT_EQ(item(columns, "Status"), nullptr);
     columns->hide();
     columns->triggered(email);
-    EXPECT_EQ(window->FilterColumn(1), "Email");
+    EXPECT_EQ(window->cardList().FilterColumn(1), "Email");
     EXPECT_EQ(window->cardList().ui().plFilter[1]->text(), window->cards().fields().GetFieldLabel("Email"));
 
     // A period binding opens the period dialog instead; Cancel changes nothing.
-    window->SetFilterColumn(2, "Period:Created");
+    window->cardList().SetFilterColumn(2, "Period:Created");
     EXPECT_EQ(window->cardList().ui().plFilter[2]->text(),
               "Period - " + window->cards().fields().GetFieldLabel("Created"));
     window->cardList().ui().cbFilter[2]->setEditText("2025-01-01 - 2025-01-31");
@@ -226,7 +226,7 @@ TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
         asked = true;
         d->reject();
     });
-    EXPECT_FALSE(window->cbFilterDropDown(2));
+    EXPECT_FALSE(window->cardList().cbFilterDropDown(2));
     EXPECT_TRUE(asked);
     EXPECT_EQ(window->cardList().ui().cbFilter[2]->currentText(), "2025-01-01 - 2025-01-31");
 }
@@ -244,7 +244,7 @@ TEST_F(CardListWindowTest, TheArchiveGroupIsHiddenUnderAllGroupsListedLastAndMov
     database::CardFields &fields = window->cards().fields();
     fields.systemHiddenFields = RemoveItem("Group", fields.systemHiddenFields, "\t");
     fields.hiddenFields = RemoveItem("Group", fields.hiddenFields, "\t");
-    window->UpdateGroupPanel();
+    window->cardList().UpdateGroupPanel();
     EXPECT_TRUE(window->cardList().ui().paGroup->isVisibleTo(window.get()));
 
     QComboBox *groups = window->cardList().ui().cbGroup;
@@ -451,7 +451,7 @@ TEST_F(CardListWindowTest, StatusStaysTheFirstColumnAndATitleClickSorts)
     EXPECT_EQ(header->visualIndex(moved), 4);
     EXPECT_EQ(persons->visualIndex(personsMoved), 4) << "repeated on the person's cards";
 
-    window->DBGrid1TitleClick(name);
+    window->cardList().DBGrid1TitleClick(name);
     EXPECT_EQ(window->cards().fields().sortText, "ClientName");
     QStringList names;
     for (int r = 0; r < listed(); ++r)
@@ -461,7 +461,7 @@ TEST_F(CardListWindowTest, StatusStaysTheFirstColumnAndATitleClickSorts)
     EXPECT_EQ(names, sorted);
     EXPECT_EQ(model->headerData(name, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(0, 0, 255));
     EXPECT_FALSE(model->headerData(status, Qt::Horizontal, Qt::ForegroundRole).isValid());
-    window->DBGrid1TitleClick(name);
+    window->cardList().DBGrid1TitleClick(name);
     EXPECT_EQ(window->cards().fields().sortText, "ClientName DESC");
 }
 

@@ -644,7 +644,7 @@ TEST_F(WindowCommandsTest, TheCommonSettingsSearchAgainOnlyWhenDeliveryOrInvoici
     for (const bool automatic : {true, false}) {
         edit("cbAutoSearch", automatic, {});
         window->optionCommands().miCommonSettingsClick();
-        EXPECT_EQ(window->autoSearch().enabled, automatic);
+        EXPECT_EQ(window->cardList().autoSearch().enabled, automatic);
     }
 }
 

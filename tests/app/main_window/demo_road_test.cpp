@@ -171,7 +171,7 @@ TEST_F(DemoRoadTest, ASearchForANameListsOnlyThatPersonsCards)
 {
     const QString name = window->cards().cardList().record(3).value("ClientName").toString();
     ASSERT_FALSE(name.isEmpty());
-    window->SetFilterColumn(0, QStringLiteral("ClientName"));
+    window->cardList().SetFilterColumn(0, QStringLiteral("ClientName"));
     window->cardList().ui().cbFilter[0]->setEditText(name);
     window->btGetClick();
     ASSERT_GT(listed(), 0);

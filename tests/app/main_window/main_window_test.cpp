@@ -211,7 +211,7 @@ TEST_F(MainWindowTest, F5SearchesFromAFilterFieldWhoseKeysStayItsOwn)
     window->addAction(copy);
     QObject::connect(copy, &QAction::triggered, [&triggered] { ++triggered; });
 
-    window->SetFilterColumn(0, "CardNumber");
+    window->cardList().SetFilterColumn(0, "CardNumber");
     QComboBox *filter = window->cardList().ui().cbFilter[0];
     filter->setFocus();
     filter->setEditText("\"0000003\"");
@@ -271,7 +271,7 @@ TEST_F(MainWindowTest, AWindowClosedMaximisedOpensMaximisedWithItsNormalBounds)
     window->setGeometry(30, 40, 900, 640);
     window->setLayoutZoom(150);
     window->setWindowState(Qt::WindowMaximized);
-    window->SetFilterColumn(1, "Email");
+    window->cardList().SetFilterColumn(1, "Email");
     window->close();
     window.reset();
 
@@ -281,7 +281,7 @@ TEST_F(MainWindowTest, AWindowClosedMaximisedOpensMaximisedWithItsNormalBounds)
     EXPECT_EQ(window->normalGeometry(), QRect(30, 40, 900, 640));
     EXPECT_EQ(printing::ControlTag(window->cardView().ui().btLaySize), 150);
     EXPECT_EQ(window->cardView().ui().btLaySize->text(), "150 %");
-    EXPECT_EQ(window->FilterColumn(1), "Email");
+    EXPECT_EQ(window->cardList().FilterColumn(1), "Email");
     // The rows belong to this workstation.
     database::SettingsStore other(*window->cards().connection(), "Another-PC");
     EXPECT_EQ(other.GetSetting("Settings", "Layout Size", "100"), "100");
