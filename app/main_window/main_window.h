@@ -45,7 +45,7 @@ class Graphic;
 //   main_window_settings.cpp  settings between the window and the stores
 //   main_window_view.cpp      grid colours, zoom, list widths, card panel
 //   main_window_seams.cpp     the rights-based commands and the user restriction
-//   main_window_events.cpp    record events, the selected record, the export button
+//   main_window_events.cpp    record events, the selected record
 //   main_window_card_panel.cpp the card information panel
 //   main_window_card_list.cpp the search panel, filters, groups, the card list
 //   main_window_card_commands.cpp new, edit, copy, delete, status, group, notes
@@ -56,8 +56,6 @@ class Graphic;
 //   main_window_options.cpp   settings, users, rights, password, help, log-out
 //   main_window_connection.cpp the database connection change
 //   main_window_maintenance.cpp maintenance, delivery, invoicing, application import
-//   main_window_tools.cpp     layouts, replace, reports
-//   main_window_import.cpp    the data import
 //   main_window_devices.cpp   reader and encoder setup, stripe commands
 namespace vantix::app {
 
@@ -136,13 +134,11 @@ public:
 
     // -- Steps several commands share: the search, filter and group panels
     // (main_window_card_list.cpp), print buttons and reader (main_window_printing.cpp,
-    // main_window_chip.cpp), the report menu (main_window_tools.cpp), rights and the
-    // user restriction (main_window_seams.cpp).
+    // main_window_chip.cpp), rights and the user restriction (main_window_seams.cpp).
     void btGetClick() override;
     void UpdateGroupPanel();
     void BuildFilterMenu();
     void RebuildPrintButtons();
-    void BuildReportMenu();
     void OpenReader();
     // The user type's restriction and layout filter (user_db_rules.h); with
     // refresh the list is searched again when the restriction changed.
@@ -162,7 +158,6 @@ public:
     // it takes its enabled state at once after the first login.
     bool RegisterCommandItem(QObject *item, const QString &ruleName = {}) override;
     void UpdateNewButtonDefault();
-    void UpdateExportButton();
     // The column a filter field searches ("" all fields, a column, or
     // "Period:" and a column).
     void SetFilterColumn(int filter, const QString &column);
@@ -172,7 +167,7 @@ public:
     bool SelectDatabaseConnection(const QString &connection, const QString &user, const QString &password,
                                   QString &answer);
 
-    // -- Record events and the export button (main_window_events.cpp).
+    // -- Record events (main_window_events.cpp).
     // Logs the event and hands the record to the event export; a failed
     // export is shown. None for the dataset is the main list's current row,
     // none for an image the window's signature and photo.
@@ -190,11 +185,6 @@ public:
     // current row, or the person's-cards row when that grid has the focus
     // and shows another card. Empty when there is none.
     QSqlRecord GetSelectedCardDataSet() override;
-    void pmExPopup();
-    void miExEditClick(QAction *item);
-    void btExClick();
-    void miTidyUpArchiveClick();
-    void miEventExportSettingsClick();
 
     // -- Settings, users, help and log-out commands (main_window_options.cpp).
     void connectOptionCommands();
@@ -224,18 +214,6 @@ public:
     void btInvoiceClick();
     void miImportApplicationsClick();
     void btImportClick();
-
-    // -- Layouts, replace and reports (main_window_tools.cpp).
-    void connectToolCommands();
-    void miLayoutEditorClick();
-    void miEditLayoutClick();
-    void pmLayoutPopup();
-    void miReplaceClick();
-    void miReportsClick();
-    void runReportItem(QAction *item);
-
-    // -- The data import (main_window_import.cpp).
-    void miImportDataClick();
 
     // -- Card reader, stripe encoder and the edit menu (main_window_devices.cpp).
     void connectDeviceCommands();

@@ -1,5 +1,6 @@
 #include "app/main_window/main_window.h"
 
+#include "app/commands/tool_command_group.h"
 #include "app/start/about_dialog.h"
 #include "app/settings/common_settings_dialog.h"
 #include "app/services/exchange_services.h"
@@ -81,7 +82,7 @@ void MainWindow::miCommonSettingsClick()
     fields.systemHiddenFields =
         SetItemIncluded(QStringLiteral("Invoiced"), fields.systemHiddenFields, !edited.InvoiceEnabled);
     handProjectToBatchWork();
-    BuildReportMenu();
+    m_toolCommands->BuildReportMenu();
     // The archive group may have changed.
     invalidateGroupList();
     if (searchAgain)

@@ -3,6 +3,7 @@
 #include "app/commands/connection_change.h"
 #include "app/services/exchange_services.h"
 #include "app/commands/import_data_settings.h"
+#include "app/commands/import_command_group.h"
 #include "app/users/login_state.h"
 #include "app/main_window/main_window.h"
 #include "app/card_list/card_list_panel.h"
@@ -10,6 +11,7 @@
 #include "app/commands/replace_value_logic.h"
 #include "app/rights/rights.h"
 #include "app/commands/window_command_texts.h"
+#include "app/commands/tool_command_group.h"
 #include "capture/device_plugins/capture_plugins.h"
 #include "capture/settings/capture_settings.h"
 #include "database/card_database.h"
@@ -304,7 +306,7 @@ TEST_F(WindowCommandsTest, EmptyingTheDatabaseKeepsOtherNotesAndTheWizardsRowsAr
     fake.wizardResult.importData = true;
     fake.wizardResult.emptyDatabase = true;
 
-    window->miImportDataClick();
+    window->importCommands().miImportDataClick();
     EXPECT_EQ(fake.settingsGiven, "Table=Kunder\r\n");
     EXPECT_TRUE(fake.markedFromWindow);
     EXPECT_TRUE(fake.targets.contains("NotesPerson=Kund")) << fake.targets.toStdString();
@@ -423,7 +425,7 @@ TEST_F(WindowCommandsTest, ReplacingReportsHowManyRowsChanged)
         });
         messages.answer(IdOk);
         const std::size_t shownBefore = messages.shown().size();
-        window->miReplaceClick();
+        window->toolCommands().miReplaceClick();
         ASSERT_EQ(messages.shown().size(), shownBefore + 2) << c.from;
         EXPECT_EQ(messages.shown()[shownBefore].title, "Ersätt");
         EXPECT_TRUE(messages.shown()[shownBefore].text.startsWith("När värdet i fältet "))
@@ -443,8 +445,8 @@ TEST_F(WindowCommandsTest, TheReportMenuListsTheReportFilesAboveTheManager)
     ASSERT_TRUE(startWindow());
     SetExchangeServices(&fake);
     window->settings().project.common.ReportDirectory = projectFolder() + "Report/";
-    window->BuildReportMenu();
-    window->BuildReportMenu(); // a second build replaces the items
+    window->toolCommands().BuildReportMenu();
+    window->toolCommands().BuildReportMenu(); // a second build replaces the items
     QStringList captions;
     QList<int> images;
     for (QAction *item : window->ui.pmReport->actions()) {
