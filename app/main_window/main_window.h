@@ -44,15 +44,13 @@ class Graphic;
 //   main_window_settings.cpp  settings between the window and the stores
 //   main_window_view.cpp      grid colours, zoom, list widths, card panel
 //   main_window_seams.cpp     the rights-based commands and the user restriction
-//   main_window_events.cpp    record events, the export button
+//   main_window_events.cpp    record events
 //   main_window_card_panel.cpp the card information panel
 //   main_window_card_commands.cpp new, edit, copy, delete, status, group, notes
 //   main_window_printing.cpp  print buttons and their menus
 //   main_window_chip.cpp      chip units, print-button chip commands, card reader
 //   main_window_pictures.cpp  photo and signature commands, card view pages
 //   main_window_connection.cpp the database connection change
-//   main_window_tools.cpp     layouts, replace, reports
-//   main_window_import.cpp    the data import
 //   main_window_devices.cpp   reader and encoder setup, stripe commands
 // The card list half (app/card_list/card_list_panel.h) holds the search
 // panel, filters, groups and the card list.
@@ -131,13 +129,11 @@ public:
     void showSignaturePanel(bool shown);
     std::optional<printing::LayoutViewHost> layoutViewHost();
 
-    // -- Steps several commands share: the search (the card list's), print
-    // buttons and reader (main_window_printing.cpp, main_window_chip.cpp), the
-    // report menu (main_window_tools.cpp), rights and the user restriction
-    // (main_window_seams.cpp).
+    // -- Steps several commands share: print buttons and reader
+    // (main_window_printing.cpp, main_window_chip.cpp), rights and the user
+    // restriction (main_window_seams.cpp).
     void btGetClick() override;
     void RebuildPrintButtons();
-    void BuildReportMenu();
     void OpenReader();
     // The user type's restriction and layout filter (user_db_rules.h); with
     // refresh the list is searched again when the restriction changed.
@@ -158,13 +154,12 @@ public:
     // it takes its enabled state at once after the first login.
     bool RegisterCommandItem(QObject *item, const QString &ruleName = {}) override;
     void UpdateNewButtonDefault();
-    void UpdateExportButton();
     // The connection chooser: true with answer (connection TAB user TAB
     // password TAB flag) when one was chosen.
     bool SelectDatabaseConnection(const QString &connection, const QString &user, const QString &password,
                                   QString &answer);
 
-    // -- Record events and the export button (main_window_events.cpp).
+    // -- Record events (main_window_events.cpp).
     // Logs the event and hands the record to the event export; a failed
     // export is shown. None for the dataset is the main list's current row,
     // none for an image the window's signature and photo.
@@ -179,26 +174,10 @@ public:
     // The card list's current row and selected record.
     QSqlRecord mainListRecord() override;
     QSqlRecord GetSelectedCardDataSet() override;
-    void pmExPopup();
-    void miExEditClick(QAction *item);
-    void btExClick();
-    void miTidyUpArchiveClick();
-    void miEventExportSettingsClick();
 
     // -- The database connection (main_window_connection.cpp).
     void miDataBaseClick();
 
-    // -- Layouts, replace and reports (main_window_tools.cpp).
-    void connectToolCommands();
-    void miLayoutEditorClick();
-    void miEditLayoutClick();
-    void pmLayoutPopup();
-    void miReplaceClick();
-    void miReportsClick();
-    void runReportItem(QAction *item);
-
-    // -- The data import (main_window_import.cpp).
-    void miImportDataClick();
 
     // -- Card reader, stripe encoder and the edit menu (main_window_devices.cpp).
     void connectDeviceCommands();

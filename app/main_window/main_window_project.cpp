@@ -2,6 +2,8 @@
 
 #include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_ui.h"
+#include "app/commands/export_command_group.h"
+#include "app/commands/tool_command_group.h"
 #include "app/services/exchange_services.h"
 #include "capture/image_files/image_file_folder.h"
 #include "exchange/batch/card_batch.h"
@@ -149,8 +151,8 @@ void MainWindow::OpenProject(const QString &name)
     database::SettingsStore store(*m_cards.connection());
     const SettingsTargets targets = ProgramSettingsTargets(m_cards.fields());
     m_settings.project = ReadProjectSystemSettings(store, m_projectPath, m_cards.logTableExists(), targets);
-    BuildReportMenu();
-    UpdateExportButton();
+    m_toolCommands->BuildReportMenu();
+    m_exportCommands->UpdateExportButton();
 
     store.BeginSettingsBatch();
     m_settings.workstation = ReadWorkstationSettings(store, screen() ? screen()->geometry().size() : QSize(),
@@ -174,7 +176,7 @@ void MainWindow::OpenProject(const QString &name)
     handProjectToBatchWork();
     if (!Exchange().EventExportLayoutsLoaded())
         Exchange().LoadEventExportLayouts();
-    UpdateExportButton();
+    m_exportCommands->UpdateExportButton();
 }
 
 bool MainWindow::SwitchProject(const QString &name)

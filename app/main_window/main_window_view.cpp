@@ -5,6 +5,9 @@
 #include "app/commands/maintenance_command_group.h"
 #include "app/commands/option_command_group.h"
 #include "app/card_view_widgets.h"
+#include "app/commands/export_command_group.h"
+#include "app/commands/import_command_group.h"
+#include "app/commands/tool_command_group.h"
 #include "app/card_editor/field_layout_dialog.h"
 #include "layout/elements/element_controls.h"
 #include "printing/card_view/layout_controls.h"
@@ -41,11 +44,7 @@ void MainWindow::connectFrame()
     connect(ui.miSelectProject, &QAction::triggered, this, &MainWindow::miSelectProjectClick);
     connect(ui.miClose, &QAction::triggered, this, &QWidget::close);
     connect(ui.pmLaySize, &QMenu::triggered, this, [this](QAction *item) { setLayoutZoom(item->data().toInt()); });
-    connect(ui.pmEx, &QMenu::aboutToShow, this, &MainWindow::pmExPopup);
-    connect(ui.pmEx, &QMenu::triggered, this, &MainWindow::miExEditClick);
-    connect(ui.btEx, &QToolButton::clicked, this, &MainWindow::btExClick);
-    connect(ui.miEventExportSettings, &QAction::triggered, this, &MainWindow::miEventExportSettingsClick);
-    connect(ui.miTidyUpArchive, &QAction::triggered, this, &MainWindow::miTidyUpArchiveClick);
+    m_exportCommands = new ExportCommandGroup(*this, ui, this);
     connect(viewUi().btFront, &QToolButton::clicked, this, [this] { showCardSide(false); });
     connect(viewUi().btBack, &QToolButton::clicked, this, [this] { showCardSide(true); });
     connectPrintCommands();
@@ -64,7 +63,8 @@ void MainWindow::connectFrame()
             [this](bool enabled) { m_cardList->autoSearch().enabled = enabled; });
     connect(m_optionCommands, &OptionCommandGroup::batchWorkNeedsProject, this,
             &MainWindow::handProjectToBatchWork);
-    connect(m_optionCommands, &OptionCommandGroup::reportMenuOutdated, this, &MainWindow::BuildReportMenu);
+    connect(m_optionCommands, &OptionCommandGroup::reportMenuOutdated, this,
+            [this] { m_toolCommands->BuildReportMenu(); });
     connect(m_optionCommands, &OptionCommandGroup::groupListOutdated, m_cardList, &CardListPanel::invalidateGroupList);
     connect(m_optionCommands, &OptionCommandGroup::groupPanelOutdated, m_cardList, &CardListPanel::UpdateGroupPanel);
     connect(m_optionCommands, &OptionCommandGroup::rightsCatalogueOutdated, this,
@@ -81,7 +81,10 @@ void MainWindow::connectFrame()
     m_maintenanceCommands = new MaintenanceCommandGroup(*this, ui, this);
     connect(m_maintenanceCommands, &MaintenanceCommandGroup::batchWorkNeedsProject, this,
             &MainWindow::handProjectToBatchWork);
-    connectToolCommands();
+    m_toolCommands = new ToolCommandGroup(
+        *this, ui, *m_cardView, [this] { return layoutViewHost(); }, this);
+    connect(m_toolCommands, &ToolCommandGroup::magTrackInfoOutdated, this, [this] { UpdateMagTrackInfo(); });
+    m_importCommands = new ImportCommandGroup(*this, ui, *m_cardView, this);
     connectDeviceCommands();
 }
 

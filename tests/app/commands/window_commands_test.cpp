@@ -3,6 +3,7 @@
 #include "app/commands/connection_change.h"
 #include "app/services/exchange_services.h"
 #include "app/commands/import_data_settings.h"
+#include "app/commands/import_command_group.h"
 #include "app/commands/maintenance_command_group.h"
 #include "app/commands/option_command_group.h"
 #include "app/users/login_state.h"
@@ -12,6 +13,7 @@
 #include "app/commands/replace_value_logic.h"
 #include "app/rights/rights.h"
 #include "app/commands/window_command_texts.h"
+#include "app/commands/tool_command_group.h"
 #include "capture/device_plugins/capture_plugins.h"
 #include "capture/settings/capture_settings.h"
 #include "database/card_database.h"
@@ -306,7 +308,7 @@ TEST_F(WindowCommandsTest, EmptyingTheDatabaseKeepsOtherNotesAndTheWizardsRowsAr
     fake.wizardResult.importData = true;
     fake.wizardResult.emptyDatabase = true;
 
-    window->miImportDataClick();
+    window->importCommands().miImportDataClick();
     EXPECT_EQ(fake.settingsGiven, "Table=Kunder\r\n");
     EXPECT_TRUE(fake.markedFromWindow);
     EXPECT_TRUE(fake.targets.contains("NotesPerson=Kund")) << fake.targets.toStdString();
@@ -425,7 +427,7 @@ TEST_F(WindowCommandsTest, ReplacingReportsHowManyRowsChanged)
         });
         messages.answer(IdOk);
         const std::size_t shownBefore = messages.shown().size();
-        window->miReplaceClick();
+        window->toolCommands().miReplaceClick();
         ASSERT_EQ(messages.shown().size(), shownBefore + 2) << c.from;
         EXPECT_EQ(messages.shown()[shownBefore].title, "Ersätt");
         EXPECT_TRUE(messages.shown()[shownBefore].text.startsWith("När värdet i fältet "))
@@ -445,8 +447,8 @@ TEST_F(WindowCommandsTest, TheReportMenuListsTheReportFilesAboveTheManager)
     ASSERT_TRUE(startWindow());
     SetExchangeServices(&fake);
     window->settings().project.common.ReportDirectory = projectFolder() + "Report/";
-    window->BuildReportMenu();
-    window->BuildReportMenu(); // a second build replaces the items
+    window->toolCommands().BuildReportMenu();
+    window->toolCommands().BuildReportMenu(); // a second build replaces the items
     QStringList captions;
     QList<int> images;
     for (QAction *item : window->ui.pmReport->actions()) {

@@ -3,6 +3,7 @@
 #include "app/card_view/card_view_panel.h"
 
 #include "app/commands/card_events.h"
+#include "app/commands/export_command_group.h"
 #include "app/card_view_widgets.h"
 #include "app/users/login_state.h"
 #include "app/start/plugin_discovery.h"
@@ -527,7 +528,7 @@ TEST_F(MainWindowEventsTest, TheExportButtonExportsTheChosenEventByHandAndDelete
     EXPECT_EQ(window->settings().project.exportButtonEvent, 5);
     EXPECT_EQ(window->ui.btEx->toolTip(), "Ta bort person");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("out/ev.txt"))); // choosing raises nothing
-    window->pmExPopup();
+    window->exportCommands().pmExPopup();
     EXPECT_TRUE(deletePerson->isChecked());
 
     ASSERT_TRUE(window->ui.btEx->isEnabled());

@@ -1,20 +1,24 @@
-#include "app/main_window/main_window.h"
+#include "app/commands/tool_command_group.h"
 
-#include "app/card_view/card_view_ui.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/card_view_widgets.h"
-#include "app/services/exchange_services.h"
-#include "app/image_lists.h"
 #include "app/commands/replace_value_dialog.h"
 #include "app/commands/replace_value_logic.h"
-#include "app/rights/rights.h"
 #include "app/commands/window_command_texts.h"
-#include "database/fields/card_fields.h"
-#include "database/connection/db_connection.h"
-#include "database/field_tokens/field_tokens.h"
+#include "app/commands/window_context.h"
+#include "app/image_lists.h"
+#include "app/main_window/main_window_ui.h"
+#include "app/rights/rights.h"
+#include "app/services/exchange_services.h"
+#include "app/settings/main_settings.h"
 #include "database/bulk_changes/special_functions.h"
 #include "database/bulk_changes/value_replace.h"
-#include "editor/window/layout_entries.h"
+#include "database/card_database.h"
+#include "database/connection/db_connection.h"
+#include "database/field_tokens/field_tokens.h"
+#include "database/fields/card_fields.h"
 #include "editor/layout_library/layout_manager_dialog.h"
+#include "editor/window/layout_entries.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/text/property_string.h"
 #include "printing/card_view/card_display.h"
@@ -31,10 +35,9 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-#include <functional>
+#include <initializer_list>
+#include <utility>
 
-// The layout library and editor, replacing values over a column, and the
-// reports menu.
 namespace vantix::app {
 
 namespace {
@@ -76,89 +79,98 @@ QString VisibleFieldList(database::CardDatabase &cards)
 
 } // namespace
 
-void MainWindow::connectToolCommands()
+ToolCommandGroup::ToolCommandGroup(WindowContext &window, const MainWindowUi &ui, CardViewPanel &view,
+                                   LayoutViewHostHook layoutViewHost, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_ui(ui)
+    , m_view(view)
+    , m_layoutViewHost(std::move(layoutViewHost))
 {
-    connect(ui.miLayoutEditor, &QAction::triggered, this, &MainWindow::miLayoutEditorClick);
-    QAction *editLayout = ui.pmLayout->addAction(QStringLiteral("Ändra layout"));
-    editLayout->setObjectName(QStringLiteral("miEditLayout"));
-    connect(editLayout, &QAction::triggered, this, &MainWindow::miEditLayoutClick);
-    connect(viewUi().btEditLayout, &QToolButton::clicked, this, &MainWindow::miEditLayoutClick);
-    connect(ui.pmLayout, &QMenu::aboutToShow, this, &MainWindow::pmLayoutPopup);
-    for (QWidget *view : std::initializer_list<QWidget *>{viewUi().ImClickFront, viewUi().ImClickBack})
-        if (view)
-            view->installEventFilter(new DoubleClickRelay(view, [this] { miEditLayoutClick(); }));
-    connect(ui.miReplace, &QAction::triggered, this, &MainWindow::miReplaceClick);
-    connect(ui.miImportData, &QAction::triggered, this, &MainWindow::miImportDataClick);
-    connect(ui.miReports, &QAction::triggered, this, &MainWindow::miReportsClick);
-    ui.pmReport->addSeparator()->setObjectName(QStringLiteral("miReportSep"));
-    QAction *manager = ui.pmReport->addAction(QStringLiteral("Rapporthanterare"));
-    manager->setObjectName(QStringLiteral("miReportManager"));
-    connect(ui.pmReport, &QMenu::triggered, this, &MainWindow::runReportItem);
-    connect(ui.btReport, &QToolButton::clicked, ui.btReport, &QToolButton::showMenu);
+    connect(m_ui.miLayoutEditor, &QAction::triggered, this, &ToolCommandGroup::miLayoutEditorClick);
+    m_editLayout = m_ui.pmLayout->addAction(QStringLiteral("Ändra layout"));
+    m_editLayout->setObjectName(QStringLiteral("miEditLayout"));
+    connect(m_editLayout, &QAction::triggered, this, &ToolCommandGroup::miEditLayoutClick);
+    connect(m_view.ui().btEditLayout, &QToolButton::clicked, this, &ToolCommandGroup::miEditLayoutClick);
+    connect(m_ui.pmLayout, &QMenu::aboutToShow, this, &ToolCommandGroup::pmLayoutPopup);
+    for (QWidget *side : std::initializer_list<QWidget *>{m_view.ui().ImClickFront, m_view.ui().ImClickBack})
+        if (side)
+            side->installEventFilter(new DoubleClickRelay(side, [this] { miEditLayoutClick(); }));
+    connect(m_ui.miReplace, &QAction::triggered, this, &ToolCommandGroup::miReplaceClick);
+    connect(m_ui.miReports, &QAction::triggered, this, &ToolCommandGroup::miReportsClick);
+    m_reportSeparator = m_ui.pmReport->addSeparator();
+    m_reportSeparator->setObjectName(QStringLiteral("miReportSep"));
+    m_reportManager = m_ui.pmReport->addAction(QStringLiteral("Rapporthanterare"));
+    m_reportManager->setObjectName(QStringLiteral("miReportManager"));
+    connect(m_ui.pmReport, &QMenu::triggered, this, &ToolCommandGroup::runReportItem);
+    connect(m_ui.btReport, &QToolButton::clicked, m_ui.btReport, &QToolButton::showMenu);
 }
 
-void MainWindow::miLayoutEditorClick()
+void ToolCommandGroup::miLayoutEditorClick()
 {
-    if (!m_cards.isOpen())
+    database::CardDatabase &cardDb = m_window.cards();
+    if (!cardDb.isOpen())
         return;
-    auto &cards = m_cards.personCards();
-    const int row = personCardRow();
+    auto &cards = cardDb.personCards();
+    const int row = m_window.personCardRow();
     const QString recordLayout = row >= 0 && row < cards.rowCount()
                                      ? cards.record(row).value(QStringLiteral("Layout")).toString()
                                      : QString();
     QString selected = recordLayout;
     if (!selected.isEmpty() && QFileInfo(selected).suffix().isEmpty())
         selected += QStringLiteral(".kvb");
-    const QString fieldList = printing::ListLayoutFieldNames(m_cards.fields(), *m_cards.connection());
-    if (!editor::ManageLayouts(selected, fieldList, m_settings.project.common.LayoutDirectory, this))
+    const QString fieldList = printing::ListLayoutFieldNames(cardDb.fields(), *cardDb.connection());
+    if (!editor::ManageLayouts(selected, fieldList, m_window.settings().project.common.LayoutDirectory,
+                               m_window.dialogParent()))
         return;
-    if (const auto host = layoutViewHost())
+    if (const auto host = m_layoutViewHost())
         printing::ShowLayoutOnForm(recordLayout, *host, true);
-    UpdateMagTrackInfo();
-    ShowCurrentCard();
+    emit magTrackInfoOutdated();
+    m_window.ShowCurrentCard();
 }
 
 // Only with the layout editor offered and the user's right to it.
-void MainWindow::miEditLayoutClick()
+void ToolCommandGroup::miEditLayoutClick()
 {
-    if (!m_cards.isOpen() || !ui.miLayoutEditor->isVisible() || !HasRight(QStringLiteral("Layouteditor")))
+    database::CardDatabase &cardDb = m_window.cards();
+    if (!cardDb.isOpen() || !m_ui.miLayoutEditor->isVisible() || !HasRight(QStringLiteral("Layouteditor")))
         return;
     const printing::CardDisplayState &shown = printing::CardDisplay();
-    const QString file = viewUi().nbLayout->currentWidget() == static_cast<QWidget *>(viewUi().scBak)
+    const QString file = m_view.ui().nbLayout->currentWidget() == static_cast<QWidget *>(m_view.ui().scBak)
                              ? shown.ShownBackLayoutFile
                              : shown.ShownFrontLayoutFile;
     if (file.isEmpty())
         return;
-    const QString fieldList = printing::ListLayoutFieldNames(m_cards.fields(), *m_cards.connection());
+    const QString fieldList = printing::ListLayoutFieldNames(cardDb.fields(), *cardDb.connection());
     if (!editor::EditCardLayout(file, fieldList))
         return;
     QApplication::processEvents();
-    auto &cards = m_cards.personCards();
-    const int row = personCardRow();
+    auto &cards = cardDb.personCards();
+    const int row = m_window.personCardRow();
     if (row >= 0 && row < cards.rowCount())
-        if (const auto host = layoutViewHost())
+        if (const auto host = m_layoutViewHost())
             printing::ShowLayoutOnForm(cards.record(row).value(QStringLiteral("Layout")).toString(), *host,
                                        true);
-    UpdateMagTrackInfo();
-    ShowCurrentCard();
+    emit magTrackInfoOutdated();
+    m_window.ShowCurrentCard();
 }
 
-void MainWindow::pmLayoutPopup()
+void ToolCommandGroup::pmLayoutPopup()
 {
-    if (QAction *item = findChild<QAction *>(QStringLiteral("miEditLayout")))
-        item->setEnabled(ui.miLayoutEditor->isVisible() && HasRight(QStringLiteral("Layouteditor")));
+    m_editLayout->setEnabled(m_ui.miLayoutEditor->isVisible() && HasRight(QStringLiteral("Layouteditor")));
 }
 
 // Also reached without the menu (a test, a shortcut): the right is asked
 // here as well as by the item.
-void MainWindow::miReplaceClick()
+void ToolCommandGroup::miReplaceClick()
 {
-    if (!m_cards.isOpen() || !HasRight(QStringLiteral("Ersätt")))
+    database::CardDatabase &cards = m_window.cards();
+    if (!cards.isOpen() || !HasRight(QStringLiteral("Ersätt")))
         return;
-    database::DbConnection &connection = *m_cards.connection();
+    database::DbConnection &connection = *cards.connection();
     SpecialFunctionWords() = database::GetSpecialFunctionNames();
     SpecialFunctionHelp() = database::GetSpecialFunctionHelp();
-    const QString fieldList = VisibleFieldList(m_cards);
+    const QString fieldList = VisibleFieldList(cards);
     QString answer;
     ReplaceValueDialog(fieldList, true, QString(), answer);
     if (answer.isEmpty())
@@ -174,11 +186,11 @@ void MainWindow::miReplaceClick()
         const QString settings = database::DescribeSpecialFunction(answer);
         if (settings.isEmpty())
             return;
-        changed = database::RunSpecialFunction(QStringLiteral("Data"), m_cards.cardQueryRestriction(),
-                                               settings, QStringLiteral("CardID"), connection);
+        changed = database::RunSpecialFunction(QStringLiteral("Data"), cards.cardQueryRestriction(), settings,
+                                               QStringLiteral("CardID"), connection);
     } else {
         const QString question =
-            ReplaceQuestion(m_cards.fields().GetFieldLabel(column), fromValue,
+            ReplaceQuestion(cards.fields().GetFieldLabel(column), fromValue,
                             database::RenameFieldTokens(toValue, fieldList), wholeValue, partial);
         if (ShowMessageBoxCaption(question, QStringLiteral("Ersätt"), MbIconQuestion, MbOkCancel) != IdOk)
             return;
@@ -189,12 +201,12 @@ void MainWindow::miReplaceClick()
         request.rowByRow = partial == QLatin1String("1");
         request.wholeValue = wholeValue == QLatin1String("1");
         request.matchCase = matchCase == QLatin1String("1");
-        request.restriction = m_cards.cardQueryRestriction();
+        request.restriction = cards.cardQueryRestriction();
         request.fieldCaptions = fieldList;
         changed = database::ReplaceFieldValues(request, connection);
     }
     ShowInfo(ReplaceResultText(changed));
-    btGetClick();
+    m_window.btGetClick();
 }
 
 // -- Reports.
@@ -211,11 +223,12 @@ void SetReportContext(database::CardDatabase &cards)
 
 } // namespace
 
-void MainWindow::miReportsClick()
+void ToolCommandGroup::miReportsClick()
 {
-    if (!m_cards.isOpen())
+    database::CardDatabase &cards = m_window.cards();
+    if (!cards.isOpen())
         return;
-    SetReportContext(m_cards);
+    SetReportContext(cards);
     QString error;
     Exchange().ShowReports(error);
     if (!error.isEmpty())
@@ -224,7 +237,7 @@ void MainWindow::miReportsClick()
 }
 
 // A report item runs its report; "Rapporthanterare" opens the report list.
-void MainWindow::runReportItem(QAction *item)
+void ToolCommandGroup::runReportItem(QAction *item)
 {
     if (!item)
         return;
@@ -234,40 +247,39 @@ void MainWindow::runReportItem(QAction *item)
             miReportsClick();
         return;
     }
-    ui.btReport->setDown(false);
-    if (!m_cards.isOpen())
+    m_ui.btReport->setDown(false);
+    database::CardDatabase &cards = m_window.cards();
+    if (!cards.isOpen())
         return;
-    SetReportContext(m_cards);
+    SetReportContext(cards);
     QString error;
     if (!Exchange().RunReportByName(name, 1, error) && !error.isEmpty())
         ShowMessageBoxFlags(error, MbIconError);
 }
 
-void MainWindow::BuildReportMenu()
+void ToolCommandGroup::BuildReportMenu()
 {
-    const QString folder = m_settings.project.common.ReportDirectory;
-    Exchange().SetReportFolders(folder, m_projectPath);
-    QAction *separator = findChild<QAction *>(QStringLiteral("miReportSep"));
-    for (QAction *item : ui.pmReport->actions())
+    const QString folder = m_window.settings().project.common.ReportDirectory;
+    Exchange().SetReportFolders(folder, m_window.projectPath());
+    for (QAction *item : m_ui.pmReport->actions())
         if (!item->property(kReportItem).toString().isEmpty()) {
-            ui.pmReport->removeAction(item);
+            m_ui.pmReport->removeAction(item);
             item->deleteLater();
         }
     const QStringList names = ReportFileNames(folder);
     if (Exchange().DefaultReportName().isEmpty() && !names.isEmpty())
         Exchange().SetDefaultReportName(names.constFirst());
     for (const QString &name : names) {
-        auto *item = new QAction(name, ui.pmReport);
+        auto *item = new QAction(name, m_ui.pmReport);
         item->setToolTip(name);
         item->setProperty(kReportItem, name);
         const int image =
             Exchange().GetReportOutputKind(name) == 1 ? kReportToFileImage : kReportToPrinterImage;
         item->setProperty("imageIndex", image);
         item->setIcon(ListImage(ImageList::Menu, image));
-        ui.pmReport->insertAction(separator, item);
+        m_ui.pmReport->insertAction(m_reportSeparator, item);
     }
-    if (QAction *manager = findChild<QAction *>(QStringLiteral("miReportManager")))
-        RegisterCommandItem(manager);
+    m_window.RegisterCommandItem(m_reportManager);
 }
 
 } // namespace vantix::app

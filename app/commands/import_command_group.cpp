@@ -1,30 +1,45 @@
-#include "app/main_window/main_window.h"
+#include "app/commands/import_command_group.h"
 
-#include "app/card_view/card_view_ui.h"
-#include "app/services/exchange_services.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/commands/import_data_settings.h"
+#include "app/commands/window_context.h"
+#include "app/main_window/main_window_ui.h"
 #include "app/rights/rights.h"
-#include "database/connection/db_connection.h"
+#include "app/services/exchange_services.h"
+#include "app/settings/main_settings.h"
 #include "database/bulk_changes/row_import.h"
+#include "database/card_database.h"
+#include "database/connection/db_connection.h"
 #include "database/projects/settings_store.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/progress/status_dialog.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QSqlQuery>
 
-// The data import: the wizard with the card tables as targets, and the
-// rows it chose imported into them.
 namespace vantix::app {
 
-void MainWindow::miImportDataClick()
+ImportCommandGroup::ImportCommandGroup(WindowContext &window, const MainWindowUi &ui, CardViewPanel &view,
+                                       QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_ui(ui)
+    , m_view(view)
 {
-    if (!m_cards.isOpen() || !HasRight(QStringLiteral("Importera data")))
+    connect(m_ui.miImportData, &QAction::triggered, this, &ImportCommandGroup::miImportDataClick);
+}
+
+void ImportCommandGroup::miImportDataClick()
+{
+    database::CardDatabase &cards = m_window.cards();
+    if (!cards.isOpen() || !HasRight(QStringLiteral("Importera data")))
         return;
-    database::DbConnection &connection = *m_cards.connection();
-    const ImportTargets targets = BuildImportTargets(connection, m_cards.fields(), viewUi().laAntPers->text(),
-                                                     viewUi().laAntKort->text(), !viewUi().paSign->isHidden());
+    database::DbConnection &connection = *cards.connection();
+    const CardViewUi &view = m_view.ui();
+    const ImportTargets targets = BuildImportTargets(connection, cards.fields(), view.laAntPers->text(),
+                                                     view.laAntKort->text(), !view.paSign->isHidden());
     database::SettingsStore store(connection);
     ImportWizardValues values;
     values.settingsText = LoadImportSettings(store);
@@ -54,9 +69,10 @@ void MainWindow::miImportDataClick()
             database::ImportRowsIntoData(
                 values.fieldDefinitions, *source, update ? values.updateId : QString(),
                 update ? values.updateFields : QString(), connection,
-                database::DirectImportServices(connection, !m_settings.project.cardNumbers.counterDisabled));
+                database::DirectImportServices(connection,
+                                               !m_window.settings().project.cardNumbers.counterDisabled));
         }
-        btGetClick();
+        m_window.btGetClick();
     }
     Exchange().FreeImportDataWizard();
 }
