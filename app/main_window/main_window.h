@@ -48,7 +48,6 @@ class Graphic;
 //   main_window_events.cpp    record events, the selected record, the export button
 //   main_window_card_panel.cpp the card information panel
 //   main_window_card_list.cpp the search panel, filters, groups, the card list
-//   main_window_card_commands.cpp new, edit, copy, delete, status, group, notes
 //   main_window_data_fields.cpp the client and permit field setup
 //   main_window_printing.cpp  print buttons and their menus
 //   main_window_chip.cpp      chip units, print-button chip commands, card reader
@@ -161,7 +160,6 @@ public:
     // name, or under the rule named ruleName: print buttons pass "btPrint");
     // it takes its enabled state at once after the first login.
     bool RegisterCommandItem(QObject *item, const QString &ruleName = {}) override;
-    void UpdateNewButtonDefault();
     void UpdateExportButton();
     // The column a filter field searches ("" all fields, a column, or
     // "Period:" and a column).
@@ -461,31 +459,6 @@ private:
     int m_filterMenuFilter = 0;
     std::unique_ptr<SearchDelay> m_searchDelay;
     std::unique_ptr<AutoSearch> m_autoSearch;
-
-    // -- Card commands: new, edit, copy, delete, status, group, notes (main_window_card_commands.cpp).
-public:
-    // From the button (null) or one of the "new" menu items.
-    void btNewClick(QAction *from = nullptr);
-    void UpdateNewButtonDefault(QAction *chosen);
-    void btEditClick();
-    void btCopyClick();
-    void btDeleteClick();
-    void miStatusClick(QAction *item);
-    void miProdStatusClick(QAction *item);
-    void miMoveToGroupClick(QAction *item);
-    void mAntPersDblClick();
-    void mAntKortDblClick();
-    void pmListPopup();
-
-private:
-    void connectCardCommands();
-    void buildListMenu();
-    // Sets one column of the main list's current card; true when it changed
-    // and was stored.
-    bool changeCurrentCard(const QString &column, const QVariant &value);
-    // The card's record as the list shows it, else as stored.
-    QSqlRecord cardRecord(qint64 cardId);
-    void updateNotesTabImage();
 
     // -- Data-field setup of client and permit fields (main_window_data_fields.cpp).
 public:

@@ -1,6 +1,7 @@
 #include "app/main_window/main_window.h"
 
 #include "app/card_list/card_list_ui.h"
+#include "app/commands/card_command_group.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/card_view_widgets.h"
 #include "app/card_editor/field_layout_dialog.h"
@@ -29,7 +30,16 @@ void MainWindow::connectFrame()
     listUi().DBGrid1->setModel(&m_cards.cardList());
     listUi().DBGrid2->setModel(&m_cards.personCards());
     connectCardList();
-    connectCardCommands();
+    m_cardCommands = new CardCommandGroup(*this, ui, cardList(), cardView(), this);
+    connect(m_cardCommands, &CardCommandGroup::groupListOutdated, this, &MainWindow::invalidateGroupList);
+    connect(m_cardCommands, &CardCommandGroup::groupListNeeded, this, [this] {
+        if (!groupListFilled())
+            FillGroupList();
+    });
+    connect(m_cardCommands, &CardCommandGroup::requeryKeepingPosition, this,
+            &MainWindow::RequeryKeepingPosition);
+    connect(ui.miDataFieldsClient, &QAction::triggered, this, &MainWindow::miDataFieldsClientClick);
+    connect(ui.miDataFieldsPermit, &QAction::triggered, this, &MainWindow::miDataFieldsPermitClick);
     listUi().DBGrid2->installEventFilter(this);
     for (QTreeWidget *list : {listUi().lvDS1, listUi().lvDS2, viewUi().lvRight})
         list->installEventFilter(this);
