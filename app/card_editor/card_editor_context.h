@@ -6,8 +6,13 @@
 // card command opens the editor.
 namespace vantix::app {
 
-class MainWindow;
+class CardListPanel;
+class CardViewPanel;
+class WindowContext;
 
-CardEditorContext CardEditorContextOf(MainWindow &window);
+// The cards, settings and capture settings' store of the window, the
+// person's-cards grid of the list, the zoom and signature panel of the view.
+CardEditorContext CardEditorContextOf(WindowContext &window, const CardListPanel &list,
+                                      const CardViewPanel &view);
 
 } // namespace vantix::app

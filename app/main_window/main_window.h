@@ -46,7 +46,6 @@ class Graphic;
 //   main_window_seams.cpp     the rights-based commands and the user restriction
 //   main_window_events.cpp    record events
 //   main_window_card_panel.cpp the card information panel
-//   main_window_card_commands.cpp new, edit, copy, delete, status, group, notes
 //   main_window_printing.cpp  print buttons and their menus
 //   main_window_chip.cpp      chip units, print-button chip commands, card reader
 //   main_window_pictures.cpp  photo and signature commands, card view pages
@@ -153,7 +152,6 @@ public:
     // name, or under the rule named ruleName: print buttons pass "btPrint");
     // it takes its enabled state at once after the first login.
     bool RegisterCommandItem(QObject *item, const QString &ruleName = {}) override;
-    void UpdateNewButtonDefault();
     // The connection chooser: true with answer (connection TAB user TAB
     // password TAB flag) when one was chosen.
     bool SelectDatabaseConnection(const QString &connection, const QString &user, const QString &password,
@@ -366,30 +364,6 @@ private:
     std::array<QString, 3> m_magTrackTexts;
     CommandRightsTable m_commandRights;
 
-    // -- Card commands: new, edit, copy, delete, status, group, notes (main_window_card_commands.cpp).
-public:
-    // From the button (null) or one of the "new" menu items.
-    void btNewClick(QAction *from = nullptr);
-    void UpdateNewButtonDefault(QAction *chosen);
-    void btEditClick();
-    void btCopyClick();
-    void btDeleteClick();
-    void miStatusClick(QAction *item);
-    void miProdStatusClick(QAction *item);
-    void miMoveToGroupClick(QAction *item);
-    void mAntPersDblClick();
-    void mAntKortDblClick();
-    void pmListPopup();
-
-private:
-    void connectCardCommands();
-    void buildListMenu();
-    // Sets one column of the main list's current card; true when it changed
-    // and was stored.
-    bool changeCurrentCard(const QString &column, const QVariant &value);
-    // The card's record as the list shows it, else as stored.
-    QSqlRecord cardRecord(qint64 cardId);
-    void updateNotesTabImage();
 };
 
 } // namespace vantix::app

@@ -2,7 +2,6 @@
 
 #include "app/card_view_widgets.h"
 #include "app/services/exchange_services.h"
-#include "app/image_lists.h"
 #include "app/users/login_state.h"
 #include "app/rights/rights.h"
 #include "app/rights/user_db_rules.h"
@@ -95,14 +94,6 @@ void MainWindow::ApplyUserRights()
 bool MainWindow::RegisterCommandItem(QObject *item, const QString &ruleName)
 {
     return m_commandRights.add(item, ruleName);
-}
-
-// btNew takes the hint and picture of the drop-down's default item.
-void MainWindow::UpdateNewButtonDefault()
-{
-    const bool forNewPerson = ui.pmNew->defaultAction() == ui.miNewNew;
-    ui.btNew->setToolTip((forNewPerson ? ui.miNewNew : ui.miNewSelected)->toolTip());
-    ui.btNew->setIcon(ListImage(ImageList::Menu, forNewPerson ? ImageNewPerson : ImageNewCard));
 }
 
 // The connection chooser of the data exchange; Cancel ends the start.

@@ -1,6 +1,7 @@
 #include "app/main_window/main_window.h"
 #include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_ui.h"
+#include "app/commands/card_command_group.h"
 #include "app/commands/replace_value_logic.h"
 
 #include "capture/settings/capture_settings.h"
@@ -65,7 +66,7 @@ void MainWindow::applyWindowSettings()
         ui.miNewDefaultNew->setChecked(true);
         break;
     }
-    UpdateNewButtonDefault();
+    m_cardCommands->UpdateNewButtonDefault();
     for (int i = 0; i < 3; ++i)
         m_cardList->SetFilterColumn(i, w.searchFields[std::size_t(i)]);
     ReplaceLastField() = w.replaceField;

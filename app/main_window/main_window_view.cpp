@@ -1,6 +1,7 @@
 #include "app/main_window/main_window.h"
 
 #include "app/card_list/card_list_panel.h"
+#include "app/commands/card_command_group.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/commands/maintenance_command_group.h"
 #include "app/commands/option_command_group.h"
@@ -36,7 +37,14 @@ void MainWindow::connectFrame()
     connect(m_cardList, &CardListPanel::currentCardChanged, this, &MainWindow::ShowCurrentCard);
     connect(m_cardList, &CardListPanel::listPositionsShown, this, &MainWindow::layoutListResized);
     m_cardList->connectCardList(ui.pmFilter);
-    connectCardCommands();
+    m_cardCommands = new CardCommandGroup(*this, ui, cardList(), cardView(), this);
+    connect(m_cardCommands, &CardCommandGroup::groupListOutdated, m_cardList, &CardListPanel::invalidateGroupList);
+    connect(m_cardCommands, &CardCommandGroup::groupListNeeded, this, [this] {
+        if (!m_cardList->groupListFilled())
+            m_cardList->FillGroupList();
+    });
+    connect(m_cardCommands, &CardCommandGroup::requeryKeepingPosition, m_cardList,
+            &CardListPanel::RequeryKeepingPosition);
     listUi().DBGrid2->installEventFilter(this);
     for (QTreeWidget *list : {listUi().lvDS1, listUi().lvDS2, viewUi().lvRight})
         list->installEventFilter(this);

@@ -2,6 +2,7 @@
 #include "app/card_view/card_view_panel.h"
 #include "app/card_list/auto_search.h"
 #include "app/card_editor/card_editor_dialog.h"
+#include "app/commands/card_command_group.h"
 #include "app/commands/card_events.h"
 #include "app/commands/command_rights.h"
 #include "database/fields/card_fields.h"
@@ -263,7 +264,7 @@ TEST_F(CardListWindowTest, TheArchiveGroupIsHiddenUnderAllGroupsListedLastAndMov
     groups->setCurrentIndex(0);
     window->btGetClick();
     const qint64 card = listedCard(0);
-    window->pmListPopup();
+    window->cardCommands().pmListPopup();
     QMenu *move = menu("miMoveCard");
     ASSERT_NE(move, nullptr);
     QAction *archive = item(move, "(Arkiv)");
@@ -283,7 +284,7 @@ TEST_F(CardListWindowTest, AStatusOrGroupThatIsAlreadySetRaisesNoEvent)
     ASSERT_NE(status, nullptr);
     status->triggered(item(status, "Aktivt")); // the demo's cards are active
     EXPECT_EQ(logRows(CardEventEdit, card), 0);
-    window->pmListPopup();
+    window->cardCommands().pmListPopup();
     QMenu *move = menu("miMoveCard");
     QAction *same = item(move, group);
     ASSERT_NE(same, nullptr);
@@ -315,12 +316,12 @@ TEST_F(CardListWindowTest, DeletingAskedFirstTakesTheLastCardsPicturesAndRaisesT
     ASSERT_EQ(CountRows(db(), "SELECT 1 FROM \"Images\" WHERE \"PersonID\" = ?", {once}), 1);
 
     messages.answer(IdNo);
-    window->btDeleteClick();
+    window->cardCommands().btDeleteClick();
     EXPECT_EQ(cardValue(card, "CardID"), QString::number(card));
     EXPECT_EQ(logRows(CardEventDeleteCard, card), 0);
 
     messages.answer(IdYes);
-    window->btDeleteClick();
+    window->cardCommands().btDeleteClick();
     EXPECT_EQ(cardValue(card, "CardID"), "(none)");
     EXPECT_EQ(CountRows(db(), "SELECT 1 FROM \"Images\" WHERE \"PersonID\" = ?", {once}), 0);
     EXPECT_EQ(database::GetPersonNote(db(), once), "");
@@ -332,7 +333,7 @@ TEST_F(CardListWindowTest, DeletingAskedFirstTakesTheLastCardsPicturesAndRaisesT
     const qint64 first = cardOf(twice);
     selectRow(rowOfCard(first));
     messages.answer(IdYes);
-    window->btDeleteClick();
+    window->cardCommands().btDeleteClick();
     EXPECT_EQ(cardValue(first, "CardID"), "(none)");
     EXPECT_EQ(CountRows(db(), "SELECT 1 FROM \"Images\" WHERE \"PersonID\" = ?", {twice}), 1);
 }
@@ -343,7 +344,7 @@ TEST_F(CardListWindowTest, ACopySavedInTheEditorIsListedShownAndRaisesItsEvent)
     const qint64 source = listedCard(2);
     selectRow(2);
     test::OnNextModal([](QDialog *d) { static_cast<TdlgEditCard *>(d)->btOK->click(); });
-    window->btCopyClick();
+    window->cardCommands().btCopyClick();
     ASSERT_EQ(CountRows(db(), "SELECT 1 FROM \"Data\""), demo::kDemoCards + 1);
     QSqlQuery q(db().database());
     ASSERT_TRUE(q.exec("SELECT MAX(\"CardID\") FROM \"Data\"") && q.next());
@@ -354,7 +355,7 @@ TEST_F(CardListWindowTest, ACopySavedInTheEditorIsListedShownAndRaisesItsEvent)
 
     // Cancel in the editor changes nothing and raises nothing.
     test::OnNextModal([](QDialog *d) { d->reject(); });
-    window->btEditClick();
+    window->cardCommands().btEditClick();
     EXPECT_EQ(CountRows(db(), "SELECT 1 FROM \"Log\" WHERE \"Event\" = 3"), 0);
 }
 
@@ -371,7 +372,7 @@ TEST_F(CardListWindowTest, NotesAreStoredUnderTheShownCardAndItsPersonOnlyWhenCh
         });
     };
     typeNote("Ny anteckning");
-    window->mAntPersDblClick();
+    window->cardCommands().mAntPersDblClick();
     EXPECT_EQ(database::GetPersonNote(db(), person), "Ny anteckning");
     EXPECT_EQ(window->cardView().ui().mAntPers->toPlainText(), "Ny anteckning");
     typeNote("Kortets text");
@@ -381,7 +382,7 @@ TEST_F(CardListWindowTest, NotesAreStoredUnderTheShownCardAndItsPersonOnlyWhenCh
     // The same text stores nothing: a note changed elsewhere meanwhile stays.
     ASSERT_TRUE(database::SetCardNote(db(), card, "Ändrad av någon annan"));
     typeNote("Kortets text");
-    window->mAntKortDblClick();
+    window->cardCommands().mAntKortDblClick();
     EXPECT_EQ(database::GetCardNote(db(), card), "Ändrad av någon annan");
 
     // Without the right to change cards nothing opens, neither here nor on
@@ -397,9 +398,9 @@ TEST_F(CardListWindowTest, NotesAreStoredUnderTheShownCardAndItsPersonOnlyWhenCh
         });
     };
     closeAny();
-    window->mAntPersDblClick();
+    window->cardCommands().mAntPersDblClick();
     closeAny();
-    window->btEditClick();
+    window->cardCommands().btEditClick();
     QCoreApplication::processEvents();
     EXPECT_EQ(*opened, 0);
 }
@@ -408,17 +409,17 @@ TEST_F(CardListWindowTest, TheNewButtonStandsForTheItemTheStandardChoiceNames)
 {
     start();
     MainWindowUi &ui = window->ui;
-    window->UpdateNewButtonDefault(ui.miNewDefaultLast);
-    window->UpdateNewButtonDefault(ui.miNewNew); // "Senast använd": the item used becomes the default
+    window->cardCommands().UpdateNewButtonDefault(ui.miNewDefaultLast);
+    window->cardCommands().UpdateNewButtonDefault(ui.miNewNew); // "Senast använd": the item used becomes the default
     EXPECT_EQ(ui.pmNew->defaultAction(), ui.miNewNew);
     EXPECT_EQ(ui.btNew->toolTip(), "Nytt tillstånd");
-    window->UpdateNewButtonDefault(ui.miNewDefaultSelected);
+    window->cardCommands().UpdateNewButtonDefault(ui.miNewDefaultSelected);
     EXPECT_EQ(ui.pmNew->defaultAction(), ui.miNewSelected);
     EXPECT_TRUE(ui.miNewDefaultSelected->isChecked() && !ui.miNewDefaultLast->isChecked());
-    window->UpdateNewButtonDefault(ui.miNewNew); // a fixed choice is not changed by using the other item
+    window->cardCommands().UpdateNewButtonDefault(ui.miNewNew); // a fixed choice is not changed by using the other item
     EXPECT_EQ(ui.pmNew->defaultAction(), ui.miNewSelected);
     EXPECT_EQ(ui.btNew->toolTip(), "Nytt tillstånd till markerad kund");
-    window->UpdateNewButtonDefault(ui.miNewDefaultNew);
+    window->cardCommands().UpdateNewButtonDefault(ui.miNewDefaultNew);
     EXPECT_EQ(ui.pmNew->defaultAction(), ui.miNewNew);
 }
 

@@ -4,6 +4,7 @@
 // files show.
 #include "app/card_list/card_list_panel.h"
 #include "app/card_editor/card_editor_dialog.h"
+#include "app/commands/card_command_group.h"
 #include "editor/window/editor_window.h"
 #include "editor/window/layout_entries.h"
 #include "exchange/reports/report_definition.h"
@@ -196,7 +197,7 @@ TEST_F(DemoRoadTest, TheEditorShowsTheCardsUserAndSavesAChange)
         }
         editor->btOK->click();
     });
-    window->btEditClick();
+    window->cardCommands().btEditClick();
     EXPECT_EQ(shownUser, cardValue(card, "User"));
     EXPECT_FALSE(shownUser.isEmpty());
     EXPECT_EQ(cardValue(card, "Field2"), "Ekonomi");
@@ -390,7 +391,7 @@ TEST_F(DemoRoadTest, ADeletedCardLeavesNoTraceInTheView)
     ASSERT_EQ(printing::LookupLayoutViewValue(QStringLiteral("ClientName")), name);
 
     messages.answer(IdYes);
-    window->btDeleteClick();
+    window->cardCommands().btDeleteClick();
     QApplication::processEvents();
     EXPECT_EQ(cardValue(card, "CardID"), "(none)");
     EXPECT_EQ(listed(), demo::kDemoCards - 1);

@@ -1,15 +1,18 @@
-#include "app/main_window/main_window.h"
+#include "app/commands/card_command_group.h"
 
-#include "app/card_list/card_list_panel.h"
-#include "app/card_view/card_view_ui.h"
-#include "app/card_list/card_delete.h"
 #include "app/card_editor/card_editor_context.h"
 #include "app/card_editor/card_editor_dialog.h"
+#include "app/card_list/card_delete.h"
+#include "app/card_list/card_list_panel.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/commands/card_events.h"
+#include "app/commands/window_context.h"
 #include "app/image_lists.h"
-#include "database/tables/card_schema.h"
+#include "app/main_window/main_window_ui.h"
+#include "database/card_database.h"
 #include "database/cards/notes.h"
 #include "database/cards/record_operations.h"
+#include "database/tables/card_schema.h"
 #include "database/windows/text_edit_dialog.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
@@ -23,9 +26,10 @@
 #include <QTableView>
 #include <QToolButton>
 
-// The commands that create, copy, change and delete cards from the main
-// window, the status, production-status and group menus of the list, and
-// the two note fields.
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+
 namespace vantix::app {
 
 namespace {
@@ -81,9 +85,20 @@ qint64 CardIdOf(const QSqlRecord &record)
 
 } // namespace
 
-void MainWindow::buildListMenu()
+CardCommandGroup::CardCommandGroup(WindowContext &window, const MainWindowUi &ui, const CardListPanel &list,
+                                   const CardViewPanel &view, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_ui(ui)
+    , m_list(list)
+    , m_view(view)
 {
-    QMenu *list = ui.pmList;
+    connectCardCommands();
+}
+
+void CardCommandGroup::buildListMenu()
+{
+    QMenu *list = m_ui.pmList;
     MenuItem(list, "miPopupEdit", QStringLiteral("Ändra kort"), ImageEdit);
     MenuItem(list, "miPopupCopy", QStringLiteral("Kopiera kort"), ImageCopy);
     MenuItem(list, "miPopupDelete", QStringLiteral("Ta bort kort"), ImageDelete);
@@ -119,176 +134,185 @@ void MainWindow::buildListMenu()
     move->addSeparator();
     move->menuAction()->setVisible(false);
 
-    connect(status, &QMenu::triggered, this, &MainWindow::miStatusClick);
-    connect(prod, &QMenu::triggered, this, &MainWindow::miProdStatusClick);
-    connect(move, &QMenu::triggered, this, &MainWindow::miMoveToGroupClick);
-    connect(list, &QMenu::aboutToShow, this, &MainWindow::pmListPopup);
+    connect(status, &QMenu::triggered, this, &CardCommandGroup::miStatusClick);
+    connect(prod, &QMenu::triggered, this, &CardCommandGroup::miProdStatusClick);
+    connect(move, &QMenu::triggered, this, &CardCommandGroup::miMoveToGroupClick);
+    connect(list, &QMenu::aboutToShow, this, &CardCommandGroup::pmListPopup);
 }
 
-void MainWindow::connectCardCommands()
+void CardCommandGroup::connectCardCommands()
 {
     buildListMenu();
-    connect(ui.btNew, &QToolButton::clicked, this, [this] { btNewClick(nullptr); });
-    for (QAction *item : {ui.miNewSelected, ui.miNewNew, ui.miNewSelectedMain, ui.miNewNewMain})
+    connect(m_ui.btNew, &QToolButton::clicked, this, [this] { btNewClick(nullptr); });
+    for (QAction *item : {m_ui.miNewSelected, m_ui.miNewNew, m_ui.miNewSelectedMain, m_ui.miNewNewMain})
         connect(item, &QAction::triggered, this, [this, item] { btNewClick(item); });
-    for (QAction *item : {ui.miNewDefaultLast, ui.miNewDefaultSelected, ui.miNewDefaultNew})
+    for (QAction *item : {m_ui.miNewDefaultLast, m_ui.miNewDefaultSelected, m_ui.miNewDefaultNew})
         connect(item, &QAction::triggered, this, [this, item] { UpdateNewButtonDefault(item); });
-    connect(ui.btEdit, &QToolButton::clicked, this, &MainWindow::btEditClick);
-    connect(ui.miEditCard, &QAction::triggered, this, &MainWindow::btEditClick);
-    connect(ui.btCopy, &QToolButton::clicked, this, &MainWindow::btCopyClick);
-    connect(ui.miCopyCard, &QAction::triggered, this, &MainWindow::btCopyClick);
-    connect(ui.btDelete, &QToolButton::clicked, this, &MainWindow::btDeleteClick);
-    connect(ui.miDeleteCard, &QAction::triggered, this, &MainWindow::btDeleteClick);
-    for (QAction *item : ui.pmList->actions()) {
+    connect(m_ui.btEdit, &QToolButton::clicked, this, &CardCommandGroup::btEditClick);
+    connect(m_ui.miEditCard, &QAction::triggered, this, &CardCommandGroup::btEditClick);
+    connect(m_ui.btCopy, &QToolButton::clicked, this, &CardCommandGroup::btCopyClick);
+    connect(m_ui.miCopyCard, &QAction::triggered, this, &CardCommandGroup::btCopyClick);
+    connect(m_ui.btDelete, &QToolButton::clicked, this, &CardCommandGroup::btDeleteClick);
+    connect(m_ui.miDeleteCard, &QAction::triggered, this, &CardCommandGroup::btDeleteClick);
+    for (QAction *item : m_ui.pmList->actions()) {
         if (item->objectName() == QLatin1String("miPopupEdit"))
-            connect(item, &QAction::triggered, this, &MainWindow::btEditClick);
+            connect(item, &QAction::triggered, this, &CardCommandGroup::btEditClick);
         else if (item->objectName() == QLatin1String("miPopupCopy"))
-            connect(item, &QAction::triggered, this, &MainWindow::btCopyClick);
+            connect(item, &QAction::triggered, this, &CardCommandGroup::btCopyClick);
         else if (item->objectName() == QLatin1String("miPopupDelete"))
-            connect(item, &QAction::triggered, this, &MainWindow::btDeleteClick);
+            connect(item, &QAction::triggered, this, &CardCommandGroup::btDeleteClick);
     }
-    for (QTableView *grid : {listUi().DBGrid1, listUi().DBGrid2})
-        connect(grid, &QTableView::doubleClicked, this, &MainWindow::btEditClick);
-    listUi().DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(listUi().DBGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { ui.pmList->popup(listUi().DBGrid1->viewport()->mapToGlobal(at)); });
+    for (QTableView *grid : {m_list.ui().DBGrid1, m_list.ui().DBGrid2})
+        connect(grid, &QTableView::doubleClicked, this, &CardCommandGroup::btEditClick);
+    m_list.ui().DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list.ui().DBGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        m_ui.pmList->popup(m_list.ui().DBGrid1->viewport()->mapToGlobal(at));
+    });
 
-    connect(viewUi().btNotePerson, &QToolButton::clicked, this, &MainWindow::mAntPersDblClick);
-    connect(viewUi().btNoteCard, &QToolButton::clicked, this, &MainWindow::mAntKortDblClick);
-    viewUi().mAntPers->viewport()->installEventFilter(
-        new DoubleClickFilter(viewUi().mAntPers, [this] { mAntPersDblClick(); }));
-    viewUi().mAntKort->viewport()->installEventFilter(
-        new DoubleClickFilter(viewUi().mAntKort, [this] { mAntKortDblClick(); }));
+    connect(m_view.ui().btNotePerson, &QToolButton::clicked, this, &CardCommandGroup::mAntPersDblClick);
+    connect(m_view.ui().btNoteCard, &QToolButton::clicked, this, &CardCommandGroup::mAntKortDblClick);
+    m_view.ui().mAntPers->viewport()->installEventFilter(
+        new DoubleClickFilter(m_view.ui().mAntPers, [this] { mAntPersDblClick(); }));
+    m_view.ui().mAntKort->viewport()->installEventFilter(
+        new DoubleClickFilter(m_view.ui().mAntKort, [this] { mAntKortDblClick(); }));
 }
 
 // The "Standard" choice decides which item the button stands for; with
 // "Senast använd" it is the item last used.
-void MainWindow::UpdateNewButtonDefault(QAction *chosen)
+void CardCommandGroup::UpdateNewButtonDefault(QAction *chosen)
 {
-    const std::initializer_list<QAction *> standard{ui.miNewDefaultLast, ui.miNewDefaultSelected,
-                                                    ui.miNewDefaultNew};
+    const std::initializer_list<QAction *> standard{m_ui.miNewDefaultLast, m_ui.miNewDefaultSelected,
+                                                    m_ui.miNewDefaultNew};
     if (chosen && std::find(standard.begin(), standard.end(), chosen) != standard.end())
         for (QAction *item : standard)
             item->setChecked(item == chosen);
-    if ((chosen == ui.miNewSelected || chosen == ui.miNewNew) && ui.miNewDefaultLast->isChecked())
-        ui.pmNew->setDefaultAction(chosen);
-    if (ui.miNewDefaultSelected->isChecked())
-        ui.pmNew->setDefaultAction(ui.miNewSelected);
-    else if (ui.miNewDefaultNew->isChecked())
-        ui.pmNew->setDefaultAction(ui.miNewNew);
+    if ((chosen == m_ui.miNewSelected || chosen == m_ui.miNewNew) && m_ui.miNewDefaultLast->isChecked())
+        m_ui.pmNew->setDefaultAction(chosen);
+    if (m_ui.miNewDefaultSelected->isChecked())
+        m_ui.pmNew->setDefaultAction(m_ui.miNewSelected);
+    else if (m_ui.miNewDefaultNew->isChecked())
+        m_ui.pmNew->setDefaultAction(m_ui.miNewNew);
     UpdateNewButtonDefault();
 }
 
-QSqlRecord MainWindow::cardRecord(qint64 cardId)
+// btNew takes the hint and picture of the drop-down's default item.
+void CardCommandGroup::UpdateNewButtonDefault()
 {
-    const QSqlRecord listed = mainListRecord();
+    const bool forNewPerson = m_ui.pmNew->defaultAction() == m_ui.miNewNew;
+    m_ui.btNew->setToolTip((forNewPerson ? m_ui.miNewNew : m_ui.miNewSelected)->toolTip());
+    m_ui.btNew->setIcon(ListImage(ImageList::Menu, forNewPerson ? ImageNewPerson : ImageNewCard));
+}
+
+QSqlRecord CardCommandGroup::cardRecord(qint64 cardId)
+{
+    const QSqlRecord listed = m_window.mainListRecord();
     if (cardId >= 0 && CardIdOf(listed) == cardId)
         return listed;
-    database::RowBuffer buffer(*m_cards.connection());
+    database::RowBuffer buffer(*m_window.cards().connection());
     if (cardId < 0 || !buffer.open(cardId) || buffer.isEmpty())
         return listed;
     return RecordOfBuffer(buffer);
 }
 
-void MainWindow::btNewClick(QAction *from)
+void CardCommandGroup::btNewClick(QAction *from)
 {
-    if (!m_cards.isOpen())
+    if (!m_window.cards().isOpen())
         return;
-    bool forSelectedPerson = ui.pmNew->defaultAction() != ui.miNewNew;
+    bool forSelectedPerson = m_ui.pmNew->defaultAction() != m_ui.miNewNew;
     if (from) {
-        forSelectedPerson = from == ui.miNewSelected || from == ui.miNewSelectedMain;
+        forSelectedPerson = from == m_ui.miNewSelected || from == m_ui.miNewSelectedMain;
         UpdateNewButtonDefault(from);
     }
-    CardEditorContext context = CardEditorContextOf(*this);
-    context.currentCardId = CardIdOf(mainListRecord());
+    CardEditorContext context = CardEditorContextOf(m_window, m_list, m_view);
+    context.currentCardId = CardIdOf(m_window.mainListRecord());
     if (!EditCardRecord(CardEditMode::New, nullptr, forSelectedPerson, context))
         return;
-    m_cardList->invalidateGroupList();
+    emit groupListOutdated();
     const qint64 saved = CardToSelect();
     // The new card is looked for among the list's cards and shown.
-    btGetClick();
+    m_window.btGetClick();
     const QSqlRecord record = cardRecord(saved);
-    RaiseCardEvent(CardEventNewPerson, &record);
-    ShowCurrentCard();
+    m_window.RaiseCardEvent(CardEventNewPerson, &record);
+    m_window.ShowCurrentCard();
 }
 
-void MainWindow::btEditClick()
+void CardCommandGroup::btEditClick()
 {
-    if (!ui.btEdit->isEnabled() || !m_cards.isOpen())
+    if (!m_ui.btEdit->isEnabled() || !m_window.cards().isOpen())
         return;
-    const QSqlRecord selected = GetSelectedCardDataSet();
+    const QSqlRecord selected = m_window.GetSelectedCardDataSet();
     const qint64 cardId = CardIdOf(selected);
     if (cardId < 0)
         return;
-    CardEditorContext context = CardEditorContextOf(*this);
+    CardEditorContext context = CardEditorContextOf(m_window, m_list, m_view);
     context.currentCardId = cardId;
     if (!EditCardRecord(CardEditMode::Edit, nullptr, false, context))
         return;
-    m_cardList->invalidateGroupList();
+    emit groupListOutdated();
     if (EditorReloadedList()) {
         CardToSelect() = cardId;
-        btGetClick();
+        m_window.btGetClick();
     } else {
-        m_cardList->RequeryKeepingPosition();
+        emit requeryKeepingPosition();
     }
     const QSqlRecord record = cardRecord(cardId);
-    RaiseCardEvent(CardEventEdit, &record);
-    ShowCurrentCard();
+    m_window.RaiseCardEvent(CardEventEdit, &record);
+    m_window.ShowCurrentCard();
 }
 
-void MainWindow::btCopyClick()
+void CardCommandGroup::btCopyClick()
 {
-    if (!m_cards.isOpen())
+    if (!m_window.cards().isOpen())
         return;
-    const QSqlRecord selected = GetSelectedCardDataSet();
+    const QSqlRecord selected = m_window.GetSelectedCardDataSet();
     const qint64 cardId = CardIdOf(selected);
     if (cardId < 0)
         return;
-    CardEditorContext context = CardEditorContextOf(*this);
+    CardEditorContext context = CardEditorContextOf(m_window, m_list, m_view);
     context.currentCardId = cardId;
     if (!EditCardRecord(CardEditMode::Copy, nullptr, false, context))
         return;
-    m_cardList->invalidateGroupList();
+    emit groupListOutdated();
     const qint64 saved = CardToSelect();
-    btGetClick();
+    m_window.btGetClick();
     const QSqlRecord record = cardRecord(saved);
-    RaiseCardEvent(CardEventNewCard, &record);
-    ShowCurrentCard();
+    m_window.RaiseCardEvent(CardEventNewCard, &record);
+    m_window.ShowCurrentCard();
 }
 
 // The event goes first, outside the delete, so that export gets the card's
 // last values; the card, and the person's pictures and note when it was the
 // person's last card, then go together or not at all.
-void MainWindow::btDeleteClick()
+void CardCommandGroup::btDeleteClick()
 {
-    if (!m_cards.isOpen())
+    if (!m_window.cards().isOpen())
         return;
     if (ShowMessageBox(
             TranslateText(QStringLiteral("Are you sure you want to delete this record?"),
                           QStringLiteral("Är du säker på att du vill ta bort den markerade posten?")),
             MbIconQuestion, MbYesNo) != IdYes)
         return;
-    m_cardList->invalidateGroupList();
-    const QSqlRecord record = GetSelectedCardDataSet();
+    emit groupListOutdated();
+    const QSqlRecord record = m_window.GetSelectedCardDataSet();
     const qint64 cardId = CardIdOf(record);
     if (cardId < 0)
         return;
     const qint64 personId = record.value(QStringLiteral("PersonID")).isNull()
                                 ? -1
                                 : record.value(QStringLiteral("PersonID")).toLongLong();
-    RaiseCardEvent(CardEventDeleteCard, &record);
-    const CardDeleteResult result = DeleteCardRecord(*m_cards.connection(), cardId, personId);
+    m_window.RaiseCardEvent(CardEventDeleteCard, &record);
+    const CardDeleteResult result = DeleteCardRecord(*m_window.cards().connection(), cardId, personId);
     if (!result.ok)
         ShowMessageBoxFlags(result.error, MbIconError);
-    btGetClick();
+    m_window.btGetClick();
 }
 
-bool MainWindow::changeCurrentCard(const QString &column, const QVariant &value)
+bool CardCommandGroup::changeCurrentCard(const QString &column, const QVariant &value)
 {
-    const qint64 cardId = CardIdOf(mainListRecord());
-    if (cardId < 0 || !m_cards.isOpen())
+    const qint64 cardId = CardIdOf(m_window.mainListRecord());
+    if (cardId < 0 || !m_window.cards().isOpen())
         return false;
-    database::RowBuffer buffer(*m_cards.connection());
+    database::RowBuffer buffer(*m_window.cards().connection());
     if (!buffer.open(cardId) || buffer.isEmpty() || !buffer.hasField(column))
         return false;
     const QVariant current = buffer.value(column);
@@ -303,58 +327,59 @@ bool MainWindow::changeCurrentCard(const QString &column, const QVariant &value)
         return false;
     }
     const QSqlRecord record = RecordOfBuffer(buffer);
-    RaiseCardEvent(CardEventEdit, &record);
-    m_cardList->RequeryKeepingPosition();
+    m_window.RaiseCardEvent(CardEventEdit, &record);
+    emit requeryKeepingPosition();
     return true;
 }
 
-void MainWindow::miStatusClick(QAction *item)
+void CardCommandGroup::miStatusClick(QAction *item)
 {
     if (item && item->data().isValid())
         changeCurrentCard(QStringLiteral("Status"), item->data().toInt());
 }
 
-void MainWindow::miProdStatusClick(QAction *item)
+void CardCommandGroup::miProdStatusClick(QAction *item)
 {
     if (item && item->data().isValid())
         changeCurrentCard(QStringLiteral("ProdStatus"), item->data().toInt());
 }
 
 // The archive item stores the archive group's plain name.
-void MainWindow::miMoveToGroupClick(QAction *item)
+void CardCommandGroup::miMoveToGroupClick(QAction *item)
 {
     if (item && item->data().isValid())
         changeCurrentCard(QStringLiteral("Group"), item->data().toString());
 }
 
-void MainWindow::pmListPopup()
+void CardCommandGroup::pmListPopup()
 {
-    if (!m_cardList->groupListFilled())
-        m_cardList->FillGroupList();
-    QMenu *move = findChild<QMenu *>(QStringLiteral("miMoveCard"));
+    emit groupListNeeded();
+    QMenu *move = m_ui.pmList->findChild<QMenu *>(QStringLiteral("miMoveCard"));
     if (!move)
         return;
-    const QString group = mainListRecord().value(QStringLiteral("Group")).toString();
+    const QString group = m_window.mainListRecord().value(QStringLiteral("Group")).toString();
     const QList<QAction *> items = move->actions();
     for (int i = 0; i < items.size(); ++i)
         if (i != 1)
             items[i]->setChecked(items[i]->data().toString() == group);
 }
 
-void MainWindow::updateNotesTabImage()
+void CardCommandGroup::updateNotesTabImage()
 {
-    const bool written = !viewUi().mAntPers->toPlainText().isEmpty() || !viewUi().mAntKort->toPlainText().isEmpty();
-    viewUi().pcInfo->setTabIcon(viewUi().pcInfo->indexOf(viewUi().tsAnt), ListImage(ImageList::Info, written ? 2 : 3));
+    const bool written =
+        !m_view.ui().mAntPers->toPlainText().isEmpty() || !m_view.ui().mAntKort->toPlainText().isEmpty();
+    m_view.ui().pcInfo->setTabIcon(m_view.ui().pcInfo->indexOf(m_view.ui().tsAnt),
+                                   ListImage(ImageList::Info, written ? 2 : 3));
 }
 
 // Notes are stored at once under the person's-cards list's current card; an
 // unchanged text stores nothing.
-void MainWindow::mAntPersDblClick()
+void CardCommandGroup::mAntPersDblClick()
 {
-    if (!ui.btEdit->isEnabled() || !m_cards.isOpen())
+    if (!m_ui.btEdit->isEnabled() || !m_window.cards().isOpen())
         return;
-    const int row = personCardRow();
-    QSqlQueryModel &cards = m_cards.personCards();
+    const int row = m_window.personCardRow();
+    QSqlQueryModel &cards = m_window.cards().personCards();
     if (row < 0 || row >= cards.rowCount())
         return;
     const QVariant person = cards.record(row).value(QStringLiteral("PersonID"));
@@ -362,25 +387,25 @@ void MainWindow::mAntPersDblClick()
         return;
     QString result;
     database::EditText(
-        viewUi().mAntPers->toPlainText(),
+        m_view.ui().mAntPers->toPlainText(),
         TranslateText(QStringLiteral("Edit person notes"), QStringLiteral("Ändra personens anteckningar")),
         result);
-    if (result == viewUi().mAntPers->toPlainText())
+    if (result == m_view.ui().mAntPers->toPlainText())
         return;
-    if (!database::SetPersonNote(*m_cards.connection(), person.toLongLong(), result)) {
+    if (!database::SetPersonNote(*m_window.cards().connection(), person.toLongLong(), result)) {
         ShowMessageBoxFlags(database::LastDbError(), MbIconError);
         return;
     }
-    viewUi().mAntPers->setPlainText(result);
+    m_view.ui().mAntPers->setPlainText(result);
     updateNotesTabImage();
 }
 
-void MainWindow::mAntKortDblClick()
+void CardCommandGroup::mAntKortDblClick()
 {
-    if (!ui.btEdit->isEnabled() || !m_cards.isOpen())
+    if (!m_ui.btEdit->isEnabled() || !m_window.cards().isOpen())
         return;
-    const int row = personCardRow();
-    QSqlQueryModel &cards = m_cards.personCards();
+    const int row = m_window.personCardRow();
+    QSqlQueryModel &cards = m_window.cards().personCards();
     if (row < 0 || row >= cards.rowCount())
         return;
     const qint64 cardId = CardIdOf(cards.record(row));
@@ -388,16 +413,16 @@ void MainWindow::mAntKortDblClick()
         return;
     QString result;
     database::EditText(
-        viewUi().mAntKort->toPlainText(),
+        m_view.ui().mAntKort->toPlainText(),
         TranslateText(QStringLiteral("Edit card notes"), QStringLiteral("Ändra kortets anteckningar")),
         result);
-    if (result == viewUi().mAntKort->toPlainText())
+    if (result == m_view.ui().mAntKort->toPlainText())
         return;
-    if (!database::SetCardNote(*m_cards.connection(), cardId, result)) {
+    if (!database::SetCardNote(*m_window.cards().connection(), cardId, result)) {
         ShowMessageBoxFlags(database::LastDbError(), MbIconError);
         return;
     }
-    viewUi().mAntKort->setPlainText(result);
+    m_view.ui().mAntKort->setPlainText(result);
     updateNotesTabImage();
 }
 
