@@ -2,6 +2,7 @@
 
 #include "app/card_list/card_list_ui.h"
 #include "app/card_view/card_view_ui.h"
+#include "app/commands/print_command_group.h"
 #include "app/services/exchange_services.h"
 #include "capture/image_files/image_file_folder.h"
 #include "exchange/batch/card_batch.h"
@@ -164,7 +165,7 @@ void MainWindow::OpenProject(const QString &name)
     database::CollectLayoutNames(printing::LayoutDirectory());
     UpdateGroupPanel();
     btGetClick();
-    RebuildPrintButtons();
+    m_printCommands->RebuildPrintButtons();
     BuildFilterMenu();
     if (const auto host = layoutViewHost())
         printing::ArrangeLayoutView(*host);

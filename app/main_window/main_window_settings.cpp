@@ -1,6 +1,7 @@
 #include "app/main_window/main_window.h"
 #include "app/card_list/card_list_ui.h"
 #include "app/card_view/card_view_ui.h"
+#include "app/commands/chip_command_group.h"
 #include "app/commands/replace_value_logic.h"
 
 #include "capture/settings/capture_settings.h"
@@ -70,7 +71,7 @@ void MainWindow::applyWindowSettings()
         SetFilterColumn(i, w.searchFields[std::size_t(i)]);
     ReplaceLastField() = w.replaceField;
     if (!w.reader.interfaceName.isEmpty())
-        OpenReader();
+        m_chipCommands->OpenReader();
 
     devices::EncoderDirectory = GetAppFolder() + QStringLiteral("Encoder/");
     ui.btMag->setVisible(!w.coder.magEncoderName.isEmpty());

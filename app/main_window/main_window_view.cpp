@@ -1,7 +1,12 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_list/card_list_panel.h"
 #include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/card_view/card_view_ui.h"
+#include "app/commands/chip_command_group.h"
+#include "app/commands/device_command_group.h"
+#include "app/commands/print_command_group.h"
 #include "app/card_view_widgets.h"
 #include "app/card_editor/field_layout_dialog.h"
 #include "layout/elements/element_controls.h"
@@ -44,8 +49,12 @@ void MainWindow::connectFrame()
     connect(ui.miTidyUpArchive, &QAction::triggered, this, &MainWindow::miTidyUpArchiveClick);
     connect(viewUi().btFront, &QToolButton::clicked, this, [this] { showCardSide(false); });
     connect(viewUi().btBack, &QToolButton::clicked, this, [this] { showCardSide(true); });
-    connectPrintCommands();
-    connectChipCommands();
+    m_printCommands = new PrintCommandGroup(*this, ui, *m_cardList, *m_cardView, this);
+    connect(m_printCommands, &PrintCommandGroup::rightsToApply, this, &MainWindow::ApplyUserRights);
+    // The chip commands fill the print buttons' "Mifare" sub-menu.
+    m_chipCommands = new ChipCommandGroup(*this, ui, *m_printCommands, this);
+    connect(m_chipCommands, &ChipCommandGroup::currentListRowToShow, this, &MainWindow::showCurrentListRow);
+    connect(m_chipCommands, &ChipCommandGroup::groupListOutdated, this, &MainWindow::invalidateGroupList);
     connectPictureCommands();
     connect(ui.timStart, &QTimer::timeout, this, [this] {
         if (const auto host = layoutViewHost())
@@ -54,7 +63,8 @@ void MainWindow::connectFrame()
     connectOptionCommands();
     connectMaintenanceCommands();
     connectToolCommands();
-    connectDeviceCommands();
+    m_deviceCommands = new DeviceCommandGroup(*this, ui, [this] { return magTrackTexts(); }, this);
+    connect(m_deviceCommands, &DeviceCommandGroup::readerToOpen, m_chipCommands, &ChipCommandGroup::OpenReader);
 }
 
 std::optional<printing::LayoutViewHost> MainWindow::layoutViewHost()
