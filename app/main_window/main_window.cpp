@@ -3,6 +3,8 @@
 #include "app/card_list/card_list_ui.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/commands/card_events.h"
+#include "app/commands/chip_command_group.h"
+#include "app/commands/print_command_group.h"
 #include "app/services/exchange_services.h"
 #include "app/image_lists.h"
 #include "app/users/login.h"
@@ -137,7 +139,7 @@ bool MainWindow::start(const QString &commandLineList)
     m_manualFile = FindManualFile(GetAppFolder());
     ui.miManual->setVisible(!m_manualFile.isEmpty());
     ui.miManual->setEnabled(!m_manualFile.isEmpty());
-    ui.miMifareExternal->setVisible(!m_mifareExternalTypes.isEmpty());
+    ui.miMifareExternal->setVisible(!m_chipCommands->mifareExternalTypes().isEmpty());
     ui.miHelpIndex->setVisible(false);
     viewUi().pcInfo->setCurrentWidget(viewUi().tsLayout);
 
@@ -207,8 +209,11 @@ void MainWindow::readCustomerDetails()
     m_aboutWeb = AboutWebText(GetClientAboutText(QStringLiteral("AboutWeb")));
     m_aboutMail = AboutMailText(GetClientAboutText(QStringLiteral("AboutMail")));
     m_aboutSupport = GetClientAboutText(QStringLiteral("AboutSupport"));
-    m_mifareExternalTypes = MifareExternalTypesOf(GetClientExtra(QStringLiteral("MifareExternal")));
-    m_mifarePrinters = MifarePrintersOf(GetClientExtra(QStringLiteral("MifarePrinters")));
+    // The chip commands and the print button editors offer only the customer's chip kinds.
+    const QString mifarePrinters = MifarePrintersOf(GetClientExtra(QStringLiteral("MifarePrinters")));
+    m_chipCommands->setMifareChoices(MifareExternalTypesOf(GetClientExtra(QStringLiteral("MifareExternal"))),
+                                     mifarePrinters);
+    m_printCommands->setMifarePrinters(mifarePrinters);
 }
 
 // A project may name the language when the program INI file names none.

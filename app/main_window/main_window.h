@@ -8,7 +8,6 @@
 #include "database/card_database.h"
 #include "database/main_window_services.h"
 
-#include <QList>
 #include <QMainWindow>
 #include <QSqlRecord>
 #include <QString>
@@ -17,10 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-class QIcon;
-class QMenu;
-class QToolButton;
 
 namespace vantix::database {
 struct ConversionReport;
@@ -46,13 +41,9 @@ class Graphic;
 //   main_window_seams.cpp     the rights-based commands and the user restriction
 //   main_window_events.cpp    record events
 //   main_window_card_panel.cpp the card information panel
-//   main_window_printing.cpp  print buttons and their menus
-//   main_window_chip.cpp      chip units, print-button chip commands, card reader
 //   main_window_pictures.cpp  photo and signature commands, card view pages
 //   main_window_connection.cpp the database connection change
 //   main_window_devices.cpp   reader and encoder setup, stripe commands
-// The card list half (app/card_list/card_list_panel.h) holds the search
-// panel, filters, groups and the card list.
 namespace vantix::app {
 
 class CardCommandGroup;
@@ -128,12 +119,9 @@ public:
     void showSignaturePanel(bool shown);
     std::optional<printing::LayoutViewHost> layoutViewHost();
 
-    // -- Steps several commands share: print buttons and reader
-    // (main_window_printing.cpp, main_window_chip.cpp), rights and the user
-    // restriction (main_window_seams.cpp).
+    // -- Steps several commands share: rights and the user restriction
+    // (main_window_seams.cpp).
     void btGetClick() override;
-    void RebuildPrintButtons();
-    void OpenReader();
     // The user type's restriction and layout filter (user_db_rules.h); with
     // refresh the list is searched again when the restriction changed.
     void ApplyUserDbRules(bool refresh = false);
@@ -177,53 +165,6 @@ public:
     void miDataBaseClick();
 
 
-    // -- Card reader, stripe encoder and the edit menu (main_window_devices.cpp).
-    void connectDeviceCommands();
-    void miReaderClick();
-    void miCoderClick();
-    void miMagEncodeClick();
-    void miMagReadClick();
-    void miMagResetClick();
-    void miEditClick();
-    // Opens the encoder unless it is open; false, told, when the port fails.
-    bool openMagEncoder();
-
-    // -- Printing from the window (main_window_printing.cpp).
-    // Prints (2) or previews (1, 11 the back) the selected record; true
-    // when the card was printed or previewed. Nothing while a print runs.
-    bool PrintCurrentCard(int printMode, int buttonIndex, int copyMode);
-    // The pressed print button's drop-down (PrintButtonUnderMouse first).
-    void pmPrintCopyPopup();
-    void setPrintButtonUnderMouse(int button) { m_printButtonUnderMouse = button; }
-    int printButtonForMenu() const { return m_printButtonForMenu; }
-    void miPrintAllClick();
-    void miPrintAllReadyForPrintClick();
-    // The button editor for one print button; rebuilds and saves on a change.
-    void editPrintButton(int index);
-    void miPrinterSettingsClick();
-    // The print tool buttons after btPrint, in button order.
-    QList<QToolButton *> printToolButtons() const;
-    QMenu *printButtonsMenu() const { return m_pmPrintButtons; }
-    QMenu *printButtonsPreviewMenu() const { return m_pmPrintButtonsPreview; }
-
-    // -- Chip, reader and device commands (main_window_chip.cpp).
-    void miMifareExternalClick();
-    // The chip settings dialog for one print button (the button editor's callback).
-    bool EditButtonChipSettings(QString &settings);
-    void btMifareClick();
-    void pmMifareExternalPopup();
-    void miMifareExternalReadChipClick();
-    void miMifareExternalClearChipClick();
-    void miMifareExternalShowChiplayoutClick();
-    void miPrintMifareClick();
-    // tag 0 read the id and encode, 1 read the id, 2 encode.
-    void miPrintMifareReadIDEncodeClick(int tag);
-    void miPrintMifareReadChipClick();
-    void miPrintMifareClearChipClick();
-    void miPrintMifareShowChipLayoutClick();
-    // One reading of the card reader.
-    void ReaderDataReceived(const QString &reading);
-
     // -- Photo, signature and card view pages (main_window_pictures.cpp).
     // kind 1 photo, 2 signature; true when a changed picture was stored.
     bool adjustPicture(int kind);
@@ -262,8 +203,6 @@ public:
     const QString &aboutWeb() const { return m_aboutWeb; }
     const QString &aboutMail() const { return m_aboutMail; }
     const QString &aboutSupport() const { return m_aboutSupport; }
-    const QString &mifareExternalTypes() const { return m_mifareExternalTypes; }
-    const QString &mifarePrinters() const { return m_mifarePrinters; }
     const QString &manualFile() const { return m_manualFile; }
     const StartArguments &startArguments() const { return m_args; }
     // The start ended and the window may show (set by start()).
@@ -300,30 +239,8 @@ private:
     void buildToolBar();
     void connectFrame();
 
-    // -- Printing from the window (main_window_printing.cpp).
-    void connectPrintCommands();
-    void setPrintButtonsEnabled(bool enabled);
-    void requeryOtherList(bool fromPersonCards);
-    void printFromTag(QAction *item, bool preview);
-    QAction *addPrintItem(QMenu *menu, const QString &caption, const QIcon &image, int tag, bool preview);
-    int previewMode() const;
-    int m_printButtonUnderMouse = 0;
-    int m_printButtonForMenu = -1;
-    bool m_printing = false;
+    // main_window_settings.cpp: the saved splitter sizes wait for the window's first showing.
     bool m_splitterSizesPending = false;
-    QMenu *m_pmPrintButtons = nullptr;
-    QMenu *m_pmPrintButtonsPreview = nullptr;
-    QAction *m_miPreview = nullptr;
-    QAction *m_miPrint = nullptr;
-    QAction *m_miPrintPreview = nullptr;
-
-    // -- Chip, reader and device commands (main_window_chip.cpp).
-    void connectChipCommands();
-    QString cardColumnList();
-    QString chipLayoutOfCurrentCard();
-    bool fillFieldTableFromSelected();
-    bool storeChipId(const QString &field, const QString &uid, bool logged);
-    void printButtonChipStation(bool clear);
 
     // -- Photo, signature and card view pages (main_window_pictures.cpp).
     void connectPictureCommands();
@@ -340,8 +257,6 @@ private:
     QString m_aboutWeb;
     QString m_aboutMail;
     QString m_aboutSupport;
-    QString m_mifareExternalTypes;
-    QString m_mifarePrinters;
     QString m_manualFile;
     bool m_formTranslated = false;
     bool m_started = false;

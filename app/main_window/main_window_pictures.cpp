@@ -2,6 +2,7 @@
 
 #include "app/card_list/card_list_ui.h"
 #include "app/card_view/card_view_ui.h"
+#include "app/commands/chip_command_group.h"
 #include "app/card_view_widgets.h"
 #include "capture/settings/capture_settings.h"
 #include "capture/settings/capture_settings_dialog.h"
@@ -212,7 +213,7 @@ void MainWindow::miExportImagesSettingsClick()
 {
     if (!m_cards.isOpen())
         return;
-    if (database::ShowExportImagesSettings(cardColumnList()))
+    if (database::ShowExportImagesSettings(m_chipCommands->cardColumnList()))
         SaveSettingsGroup(CaptureAndExportGroup);
 }
 

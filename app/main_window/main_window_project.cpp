@@ -4,6 +4,7 @@
 #include "app/card_view/card_view_ui.h"
 #include "app/commands/export_command_group.h"
 #include "app/commands/tool_command_group.h"
+#include "app/commands/print_command_group.h"
 #include "app/services/exchange_services.h"
 #include "capture/image_files/image_file_folder.h"
 #include "exchange/batch/card_batch.h"
@@ -166,7 +167,7 @@ void MainWindow::OpenProject(const QString &name)
     database::CollectLayoutNames(printing::LayoutDirectory());
     m_cardList->UpdateGroupPanel();
     btGetClick();
-    RebuildPrintButtons();
+    m_printCommands->RebuildPrintButtons();
     m_cardList->BuildFilterMenu();
     if (const auto host = layoutViewHost())
         printing::ArrangeLayoutView(*host);

@@ -2,6 +2,7 @@
 #include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/commands/card_command_group.h"
+#include "app/commands/chip_command_group.h"
 #include "app/commands/replace_value_logic.h"
 
 #include "capture/settings/capture_settings.h"
@@ -71,7 +72,7 @@ void MainWindow::applyWindowSettings()
         m_cardList->SetFilterColumn(i, w.searchFields[std::size_t(i)]);
     ReplaceLastField() = w.replaceField;
     if (!w.reader.interfaceName.isEmpty())
-        OpenReader();
+        m_chipCommands->OpenReader();
 
     devices::EncoderDirectory = GetAppFolder() + QStringLiteral("Encoder/");
     ui.btMag->setVisible(!w.coder.magEncoderName.isEmpty());

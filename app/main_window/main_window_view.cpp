@@ -1,10 +1,14 @@
 #include "app/main_window/main_window.h"
 
 #include "app/card_list/card_list_panel.h"
-#include "app/commands/card_command_group.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/card_view/card_view_ui.h"
+#include "app/commands/card_command_group.h"
+#include "app/commands/chip_command_group.h"
+#include "app/commands/device_command_group.h"
 #include "app/commands/maintenance_command_group.h"
 #include "app/commands/option_command_group.h"
+#include "app/commands/print_command_group.h"
 #include "app/card_view_widgets.h"
 #include "app/commands/export_command_group.h"
 #include "app/commands/import_command_group.h"
@@ -55,8 +59,12 @@ void MainWindow::connectFrame()
     m_exportCommands = new ExportCommandGroup(*this, ui, this);
     connect(viewUi().btFront, &QToolButton::clicked, this, [this] { showCardSide(false); });
     connect(viewUi().btBack, &QToolButton::clicked, this, [this] { showCardSide(true); });
-    connectPrintCommands();
-    connectChipCommands();
+    m_printCommands = new PrintCommandGroup(*this, ui, *m_cardList, *m_cardView, this);
+    connect(m_printCommands, &PrintCommandGroup::rightsToApply, this, &MainWindow::ApplyUserRights);
+    // The chip commands fill the print buttons' "Mifare" sub-menu.
+    m_chipCommands = new ChipCommandGroup(*this, ui, *m_printCommands, this);
+    connect(m_chipCommands, &ChipCommandGroup::currentListRowToShow, m_cardList, &CardListPanel::showCurrentListRow);
+    connect(m_chipCommands, &ChipCommandGroup::groupListOutdated, m_cardList, &CardListPanel::invalidateGroupList);
     connectPictureCommands();
     connect(ui.timStart, &QTimer::timeout, this, [this] {
         if (const auto host = layoutViewHost())
@@ -93,7 +101,8 @@ void MainWindow::connectFrame()
         *this, ui, *m_cardView, [this] { return layoutViewHost(); }, this);
     connect(m_toolCommands, &ToolCommandGroup::magTrackInfoOutdated, this, [this] { UpdateMagTrackInfo(); });
     m_importCommands = new ImportCommandGroup(*this, ui, *m_cardView, this);
-    connectDeviceCommands();
+    m_deviceCommands = new DeviceCommandGroup(*this, ui, [this] { return magTrackTexts(); }, this);
+    connect(m_deviceCommands, &DeviceCommandGroup::readerToOpen, m_chipCommands, &ChipCommandGroup::OpenReader);
 }
 
 std::optional<printing::LayoutViewHost> MainWindow::layoutViewHost()

@@ -5,6 +5,8 @@
 #include "app/users/login_state.h"
 #include "app/card_editor/card_editor_dialog.h"
 #include "app/main_window/main_window.h"
+#include "app/commands/chip_command_group.h"
+#include "app/commands/print_command_group.h"
 #include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_panel.h"
 #include "app/start/plugin_discovery.h"
@@ -304,7 +306,7 @@ protected:
         lists.PrintButtonChangeStatus = "1\t\t\t";
         lists.PrintButtonMifare = QString("Active=1%1MifareID=Field5%1\t\t\t").arg(FF);
         lists.PrintButtonCopyPrinters = QString("\tPrinter=Copy%1\t\t").arg(FF);
-        window->RebuildPrintButtons();
+        window->printCommands().RebuildPrintButtons();
         window->settings().project.common.CheckIfReady = false;
     }
     // The chip station's printer stands for the current one: no queue
@@ -340,7 +342,7 @@ protected:
 TEST_F(WindowPrinting, ThePrintButtonsStandInButtonOrderWithTheirHints)
 {
     start();
-    const QList<QToolButton *> buttons = window->printToolButtons();
+    const QList<QToolButton *> buttons = window->printCommands().printToolButtons();
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(window->ui.btPrint->text(), "Kort");
     EXPECT_EQ(window->ui.btPrint->toolTip(), "Kort: Card printer (Test)");
@@ -352,21 +354,21 @@ TEST_F(WindowPrinting, ThePrintButtonsStandInButtonOrderWithTheirHints)
     auto *layout = bar->layout();
     EXPECT_LT(layout->indexOf(window->ui.btPrint), layout->indexOf(buttons[0]));
     EXPECT_LT(layout->indexOf(buttons[0]), layout->indexOf(buttons[1]));
-    EXPECT_EQ(window->printButtonsPreviewMenu()->actions().size(), 3);
+    EXPECT_EQ(window->printCommands().printButtonsPreviewMenu()->actions().size(), 3);
 
     printing::PrintButtonLists().PrintButtonNames = "Kort\tNytt namn\tExtra\t";
-    window->RebuildPrintButtons();
-    ASSERT_EQ(window->printToolButtons().size(), 2);
-    EXPECT_EQ(window->printToolButtons()[0]->text(), "Nytt namn");
+    window->printCommands().RebuildPrintButtons();
+    ASSERT_EQ(window->printCommands().printToolButtons().size(), 2);
+    EXPECT_EQ(window->printCommands().printToolButtons()[0]->text(), "Nytt namn");
 
     printing::ShowPrintButtonsAsList = true;
-    window->RebuildPrintButtons();
-    EXPECT_TRUE(window->printToolButtons().isEmpty());
+    window->printCommands().RebuildPrintButtons();
+    EXPECT_TRUE(window->printCommands().printToolButtons().isEmpty());
     QStringList captions;
-    for (QAction *item : window->printButtonsMenu()->actions())
+    for (QAction *item : window->printCommands().printButtonsMenu()->actions())
         captions << item->text();
     EXPECT_EQ(captions, QStringList({"Kort", "Nytt namn", "Extra", "Granska"}));
-    EXPECT_EQ(window->ui.btPrint->menu(), window->printButtonsMenu());
+    EXPECT_EQ(window->ui.btPrint->menu(), window->printCommands().printButtonsMenu());
 }
 
 TEST_F(WindowPrinting, TheDropDownOffersTheCopyChoicesOnlyWithACopyPrinter)
@@ -376,17 +378,17 @@ TEST_F(WindowPrinting, TheDropDownOffersTheCopyChoicesOnlyWithACopyPrinter)
     const auto shown = [menu](const char *name) {
         return menu->findChild<QAction *>(QLatin1String(name))->isVisible();
     };
-    window->setPrintButtonUnderMouse(0);
-    window->pmPrintCopyPopup();
-    EXPECT_EQ(window->printButtonForMenu(), 0);
+    window->printCommands().setPrintButtonUnderMouse(0);
+    window->printCommands().pmPrintCopyPopup();
+    EXPECT_EQ(window->printCommands().printButtonForMenu(), 0);
     EXPECT_TRUE(shown("miPrintCard"));
     EXPECT_FALSE(shown("miPrintCardCopy"));
     EXPECT_TRUE(shown("miPrintAllReadyForPrint"));
     EXPECT_TRUE(shown("miPrintMifareItem"));
     EXPECT_EQ(menu->defaultAction()->objectName(), "miPrintCard");
 
-    window->setPrintButtonUnderMouse(1);
-    window->pmPrintCopyPopup();
+    window->printCommands().setPrintButtonUnderMouse(1);
+    window->printCommands().pmPrintCopyPopup();
     EXPECT_FALSE(shown("miPrintCard"));
     EXPECT_TRUE(shown("miPrintCardCopy"));
     EXPECT_TRUE(shown("miPrintCopyOnly"));
@@ -401,8 +403,8 @@ TEST_F(WindowPrinting, APrintedCardIsRecordedAndItsPrintEventExported)
     printOnCurrentPrinter();
     const qint64 id = currentCardId();
     setStatus(id, 2);
-    window->setPrintButtonUnderMouse(0);
-    window->pmPrintCopyPopup();
+    window->printCommands().setPrintButtonUnderMouse(0);
+    window->printCommands().pmPrintCopyPopup();
     window->ui.pmPrintCopy->findChild<QAction *>("miPrintCard")->trigger();
     EXPECT_EQ(station.calls, QStringList({"read", "finish"})) << messages.lastText().toStdString();
     EXPECT_GT(station.darkPixels(), 30) << "the card drawn on the printer's page";
@@ -420,7 +422,7 @@ TEST_F(WindowPrinting, ARefusedChipRejectsTheCardWithoutAnEvent)
     station.refuse = true;
     const qint64 id = currentCardId();
     setStatus(id, 2);
-    EXPECT_FALSE(window->PrintCurrentCard(printing::PrintModePrint, 0, printing::CopyModeCardThenCopy));
+    EXPECT_FALSE(window->printCommands().PrintCurrentCard(printing::PrintModePrint, 0, printing::CopyModeCardThenCopy));
     EXPECT_EQ(station.calls, QStringList({"read", "abort"}));
     EXPECT_EQ(column(id, "Status").toInt(), 2);
     EXPECT_TRUE(column(id, "Printed").isNull());
@@ -437,10 +439,10 @@ TEST_F(WindowPrinting, APreviewRaisesNoEventAndASecondPrintWhileOneRunsDoesNothi
     printing::SetPreviewShower([&](QImage &, bool, bool) {
         ++previews;
         EXPECT_FALSE(window->ui.btPrint->isEnabled());
-        nested = window->PrintCurrentCard(printing::PrintModePreview, 0, printing::CopyModeCardOnly);
+        nested = window->printCommands().PrintCurrentCard(printing::PrintModePreview, 0, printing::CopyModeCardOnly);
         return false;
     });
-    EXPECT_TRUE(window->PrintCurrentCard(printing::PrintModePreview, 0, printing::CopyModeCardOnly));
+    EXPECT_TRUE(window->printCommands().PrintCurrentCard(printing::PrintModePreview, 0, printing::CopyModeCardOnly));
     EXPECT_EQ(previews, 1);
     EXPECT_FALSE(nested);
     EXPECT_TRUE(station.calls.isEmpty());
@@ -475,13 +477,13 @@ TEST_F(WindowPrinting, AllInTheListPrintsFromTheCurrentRowAndComesBackToIt)
     const qint64 seventh = list.record(6).value("CardID").toLongLong();
     for (qint64 id : {fifth, sixth, seventh})
         setStatus(id, 2);
-    window->setPrintButtonUnderMouse(0);
-    window->pmPrintCopyPopup();
+    window->printCommands().setPrintButtonUnderMouse(0);
+    window->printCommands().pmPrintCopyPopup();
     test::OnNextModal([](QDialog *dialog) {
         static_cast<exchange::PrintAllMaxDialog *>(dialog)->seMax->setValue(2);
         dialog->accept();
     });
-    window->miPrintAllClick();
+    window->printCommands().miPrintAllClick();
     EXPECT_EQ(station.calls, QStringList({"read", "finish", "read", "finish"}));
     EXPECT_EQ(column(fifth, "Status").toInt(), 1);
     EXPECT_EQ(column(sixth, "Status").toInt(), 1);
@@ -500,29 +502,29 @@ TEST_F(WindowPrinting, TheReaderFindsTheCardAndWritesTodayOrSaysWhatItMissed)
     reader.searchField = "CardNumber";
     reader.writeField = "Field4";
     reader.writeData = "{Datum}";
-    window->ReaderDataReceived(number);
+    window->chipCommands().ReaderDataReceived(number);
     const qint64 id = window->mainListRecord().value("CardID").toLongLong();
     EXPECT_EQ(window->mainListRecord().value("CardNumber").toString(), number);
     EXPECT_EQ(column(id, "Field4").toString(), QDate::currentDate().toString("yyyy-MM-dd"));
 
-    window->ReaderDataReceived("NO-SUCH-CARD");
+    window->chipCommands().ReaderDataReceived("NO-SUCH-CARD");
     EXPECT_EQ(messages.lastText(), "Kunde inte hitta CardNumber \"NO-SUCH-CARD\"");
     const std::size_t shown = messages.shown().size();
-    window->ReaderDataReceived("  ");
+    window->chipCommands().ReaderDataReceived("  ");
     EXPECT_EQ(messages.shown().size(), shown) << "an empty reading does nothing";
 
     // Without a search field the reading is written into the selected card.
     reader.searchField.clear();
     reader.writeField = "NoSuchColumn";
     reader.writeData.clear();
-    window->ReaderDataReceived("abc");
+    window->chipCommands().ReaderDataReceived("abc");
     EXPECT_EQ(messages.lastText(),
               QString::fromUtf8("Kunde inte hitta fältet NoSuchColumn för att skriva värdet abc"));
     reader.writeField = "Field4";
-    window->ReaderDataReceived("abc");
+    window->chipCommands().ReaderDataReceived("abc");
     EXPECT_EQ(column(currentCardId(), "Field4").toString(), "abc");
     window->ui.btEdit->setEnabled(false);
-    window->ReaderDataReceived("def");
+    window->chipCommands().ReaderDataReceived("def");
     EXPECT_EQ(messages.lastText(),
               QString::fromUtf8("Databasen är inte i läge för att skriva värdet def i fältet Field4."));
 
@@ -530,13 +532,13 @@ TEST_F(WindowPrinting, TheReaderFindsTheCardAndWritesTodayOrSaysWhatItMissed)
     window->ui.btEdit->setEnabled(true);
     test::Exec(*window->cards().connection(),
                "CREATE TRIGGER refuse_update BEFORE UPDATE ON \"Data\" BEGIN SELECT RAISE(ABORT, 'refused'); END");
-    window->ReaderDataReceived("ghi");
+    window->chipCommands().ReaderDataReceived("ghi");
     EXPECT_TRUE(messages.lastText().contains("refused")) << messages.lastText().toStdString();
     EXPECT_EQ(column(currentCardId(), "Field4").toString(), "abc");
     reader.searchField = "CardNumber";
     reader.writeData = "{Datum}";
     const std::size_t before = messages.shown().size();
-    window->ReaderDataReceived(number);
+    window->chipCommands().ReaderDataReceived(number);
     ASSERT_GT(messages.shown().size(), before);
     EXPECT_TRUE(messages.lastText().contains("refused")) << messages.lastText().toStdString();
 }
@@ -588,7 +590,7 @@ TEST_F(WindowPrinting, WithTheCardEditorOpenTheReadingGoesToItsInputNotTheDataba
     std::size_t shown = 0;
     test::OnNextModal([&](QDialog *dialog) {
         dialog->show();
-        window->ReaderDataReceived("R-123");
+        window->chipCommands().ReaderDataReceived("R-123");
         typed = static_cast<TdlgEditCard *>(dialog)->GetFieldInputText("Field4");
         shown = messages.shown().size();
         dialog->reject();

@@ -1,5 +1,6 @@
 #include "app/users/login_state.h"
 #include "app/main_window/main_window.h"
+#include "app/commands/print_command_group.h"
 #include "app/card_list/card_list_panel.h"
 #include "app/start/plugin_discovery.h"
 #include "app/rights/rights.h"
@@ -165,7 +166,7 @@ protected:
                                           "MifareID=Field5%1\t")
                                       .arg(kRoadFF, rig.readerName());
         lists.PrintButtonMagEncode = QString("Type=Custom%1Start2=;S%1Stop=?E%1\t").arg(kRoadFF);
-        window->RebuildPrintButtons();
+        window->printCommands().RebuildPrintButtons();
         window->settings().project.common.CheckIfReady = false;
 
         cardId = window->GetSelectedCardDataSet().value("CardID").toLongLong();

@@ -8,6 +8,7 @@
 #include "app/commands/option_command_group.h"
 #include "app/users/login_state.h"
 #include "app/main_window/main_window.h"
+#include "app/commands/device_command_group.h"
 #include "app/card_list/card_list_panel.h"
 #include "app/commands/replace_value_dialog.h"
 #include "app/commands/replace_value_logic.h"
@@ -562,12 +563,12 @@ TEST_F(StripeCommandsTest, EncodingWritesTheShownCardsTracksAndTheReadShowsThem)
     chooseEncoder();
     const QByteArray written("\x02WB1234567890Z\x03");
     device.reply(written, {"\x02OK\x03"});
-    window->miMagEncodeClick();
+    window->deviceCommands().miMagEncodeClick();
     EXPECT_EQ(device.received(), written);
     EXPECT_TRUE(devices::EncoderTerminalOpen); // the port stays open
 
     device.reply("\x02R\x03", {"\x02OK\x03%A", "B?;123?\r"});
-    window->miMagReadClick();
+    window->deviceCommands().miMagReadClick();
     EXPECT_EQ(messages.lastText(), "Spår 1: AB\r\nSpår 2: 123\r\nSpår 3: 123");
 }
 
@@ -576,7 +577,7 @@ TEST_F(StripeCommandsTest, AReadThatGetsNoAnswerInTimeIsAFailure)
     ASSERT_TRUE(startWindow());
     chooseEncoder();
     const devices::ScopedWaitClock fast(devices::testing::SteppingClock{5000});
-    window->miMagReadClick();
+    window->deviceCommands().miMagReadClick();
     EXPECT_EQ(messages.lastText(), "Misslyckades att läsa kort.");
 }
 
@@ -584,13 +585,13 @@ TEST_F(StripeCommandsTest, ACardWithoutStripeTextsOpensNoPortAndAMissingEncoderI
 {
     ASSERT_TRUE(startWindow());
     chooseEncoder();
-    window->miMagEncodeClick();
+    window->deviceCommands().miMagEncodeClick();
     EXPECT_EQ(messages.lastText(), "Det markerade kortet innehåller ingen magnetinformation");
     EXPECT_FALSE(devices::EncoderTerminalOpen);
     EXPECT_TRUE(device.received().isEmpty());
 
     window->settings().workstation.coder = {"Saknas", 3};
-    window->miMagResetClick();
+    window->deviceCommands().miMagResetClick();
     EXPECT_EQ(messages.lastText(), "Kunde inte öppna comport");
     EXPECT_FALSE(devices::EncoderTerminalOpen); // tried again next time
 }

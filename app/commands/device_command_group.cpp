@@ -1,6 +1,10 @@
-#include "app/main_window/main_window.h"
+#include "app/commands/device_command_group.h"
 
 #include "app/commands/window_command_texts.h"
+#include "app/commands/window_context.h"
+#include "app/main_window/main_window_ui.h"
+#include "app/settings/main_settings.h"
+#include "database/card_database.h"
 #include "database/fields/card_fields.h"
 #include "database/projects/settings_store.h"
 #include "devices/card_reader/card_reader.h"
@@ -22,8 +26,9 @@
 #include <QPlainTextEdit>
 #include <QToolButton>
 
-// The card reader and stripe encoder setup, the stripe commands, and the
-// hidden edit menu of the filter fields.
+#include <optional>
+#include <utility>
+
 namespace vantix::app {
 
 namespace {
@@ -46,91 +51,93 @@ QLineEdit *FocusedComboEdit()
 
 } // namespace
 
-void MainWindow::connectDeviceCommands()
+DeviceCommandGroup::DeviceCommandGroup(WindowContext &window, const MainWindowUi &ui, MagTrackTexts magTrackTexts,
+                                       QObject *parent)
+    : QObject(parent), m_window(window), m_ui(ui), m_magTrackTexts(std::move(magTrackTexts))
 {
-    connect(ui.miReader, &QAction::triggered, this, &MainWindow::miReaderClick);
-    connect(ui.miCoder, &QAction::triggered, this, &MainWindow::miCoderClick);
-    QAction *encode = DeviceMenuItem(ui.pmMag, "miMagEncode", QStringLiteral("Koda kort"));
-    QAction *read = DeviceMenuItem(ui.pmMag, "miMagRead", QStringLiteral("Läs kort"));
-    QAction *reset = DeviceMenuItem(ui.pmMag, "miMagReset", QStringLiteral("Återställ kodare"));
-    ui.pmMag->setDefaultAction(encode);
-    connect(encode, &QAction::triggered, this, &MainWindow::miMagEncodeClick);
-    connect(ui.btMag, &QToolButton::clicked, this, &MainWindow::miMagEncodeClick);
-    connect(read, &QAction::triggered, this, &MainWindow::miMagReadClick);
-    connect(reset, &QAction::triggered, this, &MainWindow::miMagResetClick);
+    connect(m_ui.miReader, &QAction::triggered, this, &DeviceCommandGroup::miReaderClick);
+    connect(m_ui.miCoder, &QAction::triggered, this, &DeviceCommandGroup::miCoderClick);
+    QAction *encode = DeviceMenuItem(m_ui.pmMag, "miMagEncode", QStringLiteral("Koda kort"));
+    QAction *read = DeviceMenuItem(m_ui.pmMag, "miMagRead", QStringLiteral("Läs kort"));
+    QAction *reset = DeviceMenuItem(m_ui.pmMag, "miMagReset", QStringLiteral("Återställ kodare"));
+    m_ui.pmMag->setDefaultAction(encode);
+    connect(encode, &QAction::triggered, this, &DeviceCommandGroup::miMagEncodeClick);
+    connect(m_ui.btMag, &QToolButton::clicked, this, &DeviceCommandGroup::miMagEncodeClick);
+    connect(read, &QAction::triggered, this, &DeviceCommandGroup::miMagReadClick);
+    connect(reset, &QAction::triggered, this, &DeviceCommandGroup::miMagResetClick);
 
-    ui.miUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    ui.miCut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
-    ui.miCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
-    ui.miPaste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    ui.miDelete->setShortcut(QKeySequence(Qt::Key_Delete));
-    connect(ui.miEdit, &QMenu::aboutToShow, this, &MainWindow::miEditClick);
-    connect(ui.miUndo, &QAction::triggered, this, [] {
+    m_ui.miUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    m_ui.miCut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_X));
+    m_ui.miCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    m_ui.miPaste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+    m_ui.miDelete->setShortcut(QKeySequence(Qt::Key_Delete));
+    connect(m_ui.miEdit, &QMenu::aboutToShow, this, &DeviceCommandGroup::miEditClick);
+    connect(m_ui.miUndo, &QAction::triggered, this, [] {
         if (QLineEdit *edit = FocusedComboEdit())
             edit->undo();
     });
-    connect(ui.miCut, &QAction::triggered, this, [] {
+    connect(m_ui.miCut, &QAction::triggered, this, [] {
         if (QLineEdit *edit = FocusedComboEdit())
             edit->cut();
     });
-    connect(ui.miCopy, &QAction::triggered, this, [] {
+    connect(m_ui.miCopy, &QAction::triggered, this, [] {
         if (QLineEdit *edit = FocusedComboEdit())
             edit->copy();
     });
-    connect(ui.miPaste, &QAction::triggered, this, [] {
+    connect(m_ui.miPaste, &QAction::triggered, this, [] {
         if (QLineEdit *edit = FocusedComboEdit())
             edit->paste();
     });
-    connect(ui.miDelete, &QAction::triggered, this, [] {
+    connect(m_ui.miDelete, &QAction::triggered, this, [] {
         if (QLineEdit *edit = FocusedComboEdit())
             edit->del();
     });
 }
 
-void MainWindow::miReaderClick()
+void DeviceCommandGroup::miReaderClick()
 {
-    if (!m_cards.isOpen())
+    if (!m_window.cards().isOpen())
         return;
     QStringList fieldInfo;
-    for (const QString &column : m_cards.VisibleCardColumns())
+    for (const QString &column : m_window.cards().VisibleCardColumns())
         fieldInfo << ReaderFieldInfoLine(
-            column, m_cards.fields().GetCardFieldTypeText(*m_cards.connection(), column));
-    ReaderSettings chosen = m_settings.workstation.reader;
+            column, m_window.cards().fields().GetCardFieldTypeText(*m_window.cards().connection(), column));
+    ReaderSettings chosen = m_window.settings().workstation.reader;
     if (!devices::ReaderSettings(chosen.interfaceName, chosen.comPort, chosen.searchField,
                                  chosen.searchFormat, chosen.writeField, chosen.writeData, fieldInfo))
         return;
-    m_settings.workstation.reader = chosen;
-    database::SettingsStore store(*m_cards.connection());
+    m_window.settings().workstation.reader = chosen;
+    database::SettingsStore store(*m_window.cards().connection());
     WriteReaderSettings(store, chosen);
     devices::CloseReader();
     if (!chosen.interfaceName.isEmpty())
-        OpenReader();
+        emit readerToOpen();
 }
 
-void MainWindow::miCoderClick()
+void DeviceCommandGroup::miCoderClick()
 {
-    CoderSettings &coder = m_settings.workstation.coder;
+    CoderSettings &coder = m_window.settings().workstation.coder;
     QString choice;
     if (!devices::SelectMagEncoder(coder.magEncoderName, coder.magEncoderPort, false, choice))
         return;
     coder.magEncoderName = GetItem(0, choice);
     coder.magEncoderPort = GetItem(1, choice).toInt();
-    ui.btMag->setVisible(!coder.magEncoderName.isEmpty());
-    ui.btMagSep->setVisible(!ui.btMag->isHidden() || !ui.btMifare->isHidden());
-    ui.ToolBar1->update();
+    m_ui.btMag->setVisible(!coder.magEncoderName.isEmpty());
+    m_ui.btMagSep->setVisible(!m_ui.btMag->isHidden() || !m_ui.btMifare->isHidden());
+    m_ui.ToolBar1->update();
     devices::EncoderTerminalOpen = false;
-    if (m_cards.isOpen()) {
-        database::SettingsStore store(*m_cards.connection());
+    if (m_window.cards().isOpen()) {
+        database::SettingsStore store(*m_window.cards().connection());
         WriteCoderSettings(store, coder);
     }
 }
 
 // A port that failed to open is tried again by the next command.
-bool MainWindow::openMagEncoder()
+bool DeviceCommandGroup::openMagEncoder()
 {
     if (devices::EncoderTerminalOpen)
         return true;
-    const CoderSettings &coder = m_settings.workstation.coder;
+    const CoderSettings &coder = m_window.settings().workstation.coder;
     if (devices::OpenMagEncoder(coder.magEncoderName, coder.magEncoderPort, {}) == 0)
         return true;
     devices::EncoderTerminalOpen = false;
@@ -139,19 +146,19 @@ bool MainWindow::openMagEncoder()
     return false;
 }
 
-void MainWindow::miMagEncodeClick()
+void DeviceCommandGroup::miMagEncodeClick()
 {
-    if (m_settings.workstation.coder.magEncoderName.isEmpty()) {
+    if (m_window.settings().workstation.coder.magEncoderName.isEmpty()) {
         miCoderClick();
         return;
     }
-    auto &list = m_cards.cardList();
-    if (!m_cards.isOpen() || list.rowCount() == 0) {
+    auto &list = m_window.cards().cardList();
+    if (!m_window.cards().isOpen() || list.rowCount() == 0) {
         ShowInfo(
             TranslateText(QStringLiteral("No card is selected"), QStringLiteral("Inget kort är markerat")));
         return;
     }
-    const std::array<QString, 3> &tracks = magTrackTexts();
+    const std::array<QString, 3> tracks = m_magTrackTexts();
     if (tracks[0].isEmpty() && tracks[1].isEmpty() && tracks[2].isEmpty()) {
         ShowInfo(TranslateText(QStringLiteral("The selected card does not contain any encoding information."),
                                QStringLiteral("Det markerade kortet innehåller ingen magnetinformation")));
@@ -168,7 +175,7 @@ void MainWindow::miMagEncodeClick()
 
 // A read that was aborted or got no answer in time is a failure, not a
 // track to show.
-void MainWindow::miMagReadClick()
+void DeviceCommandGroup::miMagReadClick()
 {
     if (!openMagEncoder())
         return;
@@ -180,7 +187,7 @@ void MainWindow::miMagReadClick()
                                QStringLiteral("Misslyckades att läsa kort.")));
 }
 
-void MainWindow::miMagResetClick()
+void DeviceCommandGroup::miMagResetClick()
 {
     if (!openMagEncoder())
         return;
@@ -189,15 +196,15 @@ void MainWindow::miMagResetClick()
                                QStringLiteral("Misslyckades att återställa kodaren.")));
 }
 
-void MainWindow::miEditClick()
+void DeviceCommandGroup::miEditClick()
 {
     QLineEdit *edit = FocusedComboEdit();
     const bool selection = edit && edit->hasSelectedText();
-    ui.miUndo->setEnabled(edit && edit->isUndoAvailable());
-    ui.miCut->setEnabled(selection);
-    ui.miCopy->setEnabled(selection);
-    ui.miDelete->setEnabled(selection);
-    ui.miPaste->setEnabled(edit && !QApplication::clipboard()->text().isEmpty());
+    m_ui.miUndo->setEnabled(edit && edit->isUndoAvailable());
+    m_ui.miCut->setEnabled(selection);
+    m_ui.miCopy->setEnabled(selection);
+    m_ui.miDelete->setEnabled(selection);
+    m_ui.miPaste->setEnabled(edit && !QApplication::clipboard()->text().isEmpty());
 }
 
 } // namespace vantix::app

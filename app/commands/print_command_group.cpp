@@ -1,11 +1,15 @@
-#include "app/main_window/main_window.h"
+#include "app/commands/print_command_group.h"
 
-#include "app/card_list/card_list_ui.h"
-#include "app/card_view/card_view_ui.h"
+#include "app/card_list/card_list_panel.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/commands/card_events.h"
-#include "app/services/exchange_services.h"
-#include "app/image_lists.h"
 #include "app/commands/print_commands.h"
+#include "app/commands/window_context.h"
+#include "app/image_lists.h"
+#include "app/main_window/main_window_ui.h"
+#include "app/services/exchange_services.h"
+#include "app/settings/main_settings.h"
+#include "database/card_database.h"
 #include "database/images/person_images.h"
 #include "database/cards/person_matching.h"
 #include "database/cards/record_operations.h"
@@ -33,18 +37,16 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
+#include <functional>
 #include <utility>
 
-// Printing and previewing the selected record through the print buttons:
-// one tool button per print button (or one list), their drop-down, the
-// print of the whole list and the button settings.
 namespace vantix::app {
 
 namespace {
 
 const char kPrintButtonIndex[] = "printButtonIndex";
 const char kMadePrintButton[] = "madePrintButton";
-
 
 QAction *PrintMenuItem(QMenu *menu, const char *name, const QString &caption, int tag = 0)
 {
@@ -54,7 +56,7 @@ QAction *PrintMenuItem(QMenu *menu, const char *name, const QString &caption, in
     return item;
 }
 
-QAction *FindItem(const QMenu *menu, const char *name)
+QAction *FindPrintCopyItem(const QMenu *menu, const char *name)
 {
     return menu->findChild<QAction *>(QLatin1String(name));
 }
@@ -98,18 +100,11 @@ printing::PrintButtonEditFlags WindowEditFlags(const QString &mifarePrinters)
 
 } // namespace
 
-// An item made at run time: its Tag says which button and copy mode.
-QAction *MainWindow::addPrintItem(QMenu *menu, const QString &caption, const QIcon &image, int tag, bool preview)
+PrintCommandGroup::PrintCommandGroup(WindowContext &window, const MainWindowUi &ui, CardListPanel &list,
+                                     CardViewPanel &view, QObject *parent)
+    : QObject(parent), m_window(window), m_ui(ui), m_list(list), m_view(view)
 {
-    QAction *item = menu->addAction(image, caption);
-    item->setData(tag);
-    connect(item, &QAction::triggered, this, [this, item, preview] { printFromTag(item, preview); });
-    return item;
-}
-
-void MainWindow::connectPrintCommands()
-{
-    QMenu *m = ui.pmPrintCopy;
+    QMenu *m = m_ui.pmPrintCopy;
     PrintMenuItem(m, "miPrintCardCopy", QStringLiteral("Markerad && kopia"), 0);
     PrintMenuItem(m, "miPrintCardOnly", QStringLiteral("Markerad utan kopia"), 1);
     PrintMenuItem(m, "miPrintCopyOnly", QStringLiteral("Endast kopia"), 2);
@@ -126,9 +121,9 @@ void MainWindow::connectPrintCommands()
     m->addSeparator()->setObjectName(QStringLiteral("miPrintMifareSep"));
     QAction *settings = PrintMenuItem(m, "miPrintSettings", QStringLiteral("Inställningar..."));
 
-    connect(m, &QMenu::aboutToShow, this, &MainWindow::pmPrintCopyPopup);
+    connect(m, &QMenu::aboutToShow, this, &PrintCommandGroup::pmPrintCopyPopup);
     for (const char *name : {"miPrintCardCopy", "miPrintCardOnly", "miPrintCopyOnly", "miPrintCard"}) {
-        QAction *item = FindItem(m, name);
+        QAction *item = FindPrintCopyItem(m, name);
         connect(item, &QAction::triggered, this, [this, item] {
             if (m_printButtonForMenu >= 0)
                 PrintCurrentCard(printing::PrintModePrint, m_printButtonForMenu, item->data().toInt());
@@ -138,25 +133,25 @@ void MainWindow::connectPrintCommands()
         if (m_printButtonForMenu >= 0)
             PrintCurrentCard(printing::PrintModePreview, m_printButtonForMenu, printing::CopyModeCardThenCopy);
     });
-    connect(all, &QAction::triggered, this, &MainWindow::miPrintAllClick);
-    connect(ready, &QAction::triggered, this, &MainWindow::miPrintAllReadyForPrintClick);
+    connect(all, &QAction::triggered, this, &PrintCommandGroup::miPrintAllClick);
+    connect(ready, &QAction::triggered, this, &PrintCommandGroup::miPrintAllReadyForPrintClick);
     connect(settings, &QAction::triggered, this, [this] {
         if (m_printButtonForMenu >= 0)
             editPrintButton(m_printButtonForMenu);
     });
-    connect(ui.miPrinterSettings, &QAction::triggered, this, &MainWindow::miPrinterSettingsClick);
+    connect(m_ui.miPrinterSettings, &QAction::triggered, this, &PrintCommandGroup::miPrinterSettingsClick);
 
     // btPrint is print button 0; the buttons made later copy its wiring.
-    ui.btPrint->setProperty(kPrintButtonIndex, 0);
-    ui.btPrint->setContextMenuPolicy(Qt::CustomContextMenu);
-    new HoverWatch(ui.btPrint, [this] { m_printButtonUnderMouse = 0; });
-    connect(ui.btPrint, &QToolButton::clicked, this, [this] {
-        if (ui.btPrint->isEnabled() && ui.btPrint->menu() == ui.pmPrintCopy)
+    m_ui.btPrint->setProperty(kPrintButtonIndex, 0);
+    m_ui.btPrint->setContextMenuPolicy(Qt::CustomContextMenu);
+    new HoverWatch(m_ui.btPrint, [this] { m_printButtonUnderMouse = 0; });
+    connect(m_ui.btPrint, &QToolButton::clicked, this, [this] {
+        if (m_ui.btPrint->isEnabled() && m_ui.btPrint->menu() == m_ui.pmPrintCopy)
             PrintCurrentCard(printing::PrintModePrint, 0, printing::CopyModeCardThenCopy);
     });
-    connect(ui.btPrint, &QWidget::customContextMenuRequested, this, [this] { editPrintButton(0); });
+    connect(m_ui.btPrint, &QWidget::customContextMenuRequested, this, [this] { editPrintButton(0); });
 
-    m_pmPrintButtons = new QMenu(this);
+    m_pmPrintButtons = new QMenu(m_window.dialogParent());
     m_pmPrintButtons->setObjectName(QStringLiteral("pmPrintButtons"));
     m_miPreview = m_pmPrintButtons->addMenu(new QMenu(QStringLiteral("Granska"), m_pmPrintButtons));
     m_miPreview->setObjectName(QStringLiteral("miPreview"));
@@ -165,31 +160,41 @@ void MainWindow::connectPrintCommands()
         if (!m_miPrint->menu())
             printFromTag(m_miPrint, false);
     });
-    m_pmPrintButtonsPreview = new QMenu(this);
+    m_pmPrintButtonsPreview = new QMenu(m_window.dialogParent());
     m_pmPrintButtonsPreview->setObjectName(QStringLiteral("pmPrintButtonsPreview"));
     m_miPrintPreview = PrintMenuItem(m_pmPrintButtonsPreview, "miPrintPreview", QStringLiteral("&Skriv ut"), 0);
     connect(m_miPrintPreview, &QAction::triggered, this, [this] { printFromTag(m_miPrintPreview, true); });
-    connect(ui.btPreview, &QToolButton::clicked, this,
+    connect(m_ui.btPreview, &QToolButton::clicked, this,
             [this] { PrintCurrentCard(previewMode(), 0, printing::CopyModeCardOnly); });
 }
 
-// 11 while the card view shows the back, else 1.
-int MainWindow::previewMode() const
+// An item made at run time: its Tag says which button and copy mode.
+QAction *PrintCommandGroup::addPrintItem(QMenu *menu, const QString &caption, const QIcon &image, int tag,
+                                         bool preview)
 {
-    return viewUi().nbLayout && viewUi().nbLayout->currentIndex() == 1 ? printing::PrintModePreviewBack
-                                                            : printing::PrintModePreview;
+    QAction *item = menu->addAction(image, caption);
+    item->setData(tag);
+    connect(item, &QAction::triggered, this, [this, item, preview] { printFromTag(item, preview); });
+    return item;
 }
 
-void MainWindow::printFromTag(QAction *item, bool preview)
+// 11 while the card view shows the back, else 1.
+int PrintCommandGroup::previewMode() const
+{
+    const auto *sides = m_view.ui().nbLayout;
+    return sides && sides->currentIndex() == 1 ? printing::PrintModePreviewBack : printing::PrintModePreview;
+}
+
+void PrintCommandGroup::printFromTag(QAction *item, bool preview)
 {
     const PrintTagChoice choice = DecodePrintTag(item->data().toInt());
     PrintCurrentCard(preview ? previewMode() : int(printing::PrintModePrint), choice.button, choice.copyMode);
 }
 
-QList<QToolButton *> MainWindow::printToolButtons() const
+QList<QToolButton *> PrintCommandGroup::printToolButtons() const
 {
     QList<QToolButton *> buttons;
-    for (QToolButton *button : ui.ToolBar1->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+    for (QToolButton *button : m_ui.ToolBar1->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
         if (button->property(kMadePrintButton).toBool())
             buttons << button;
     std::sort(buttons.begin(), buttons.end(), [](QToolButton *a, QToolButton *b) {
@@ -198,55 +203,55 @@ QList<QToolButton *> MainWindow::printToolButtons() const
     return buttons;
 }
 
-void MainWindow::setPrintButtonsEnabled(bool enabled)
+void PrintCommandGroup::setPrintButtonsEnabled(bool enabled)
 {
-    ui.btPrint->setEnabled(enabled);
-    ui.btPreview->setEnabled(enabled);
+    m_ui.btPrint->setEnabled(enabled);
+    m_ui.btPreview->setEnabled(enabled);
     for (QToolButton *button : printToolButtons())
         button->setEnabled(enabled);
 }
 
 // The list the card was not printed from shows what the print wrote.
-void MainWindow::requeryOtherList(bool fromPersonCards)
+void PrintCommandGroup::requeryOtherList(bool fromPersonCards)
 {
-    if (!m_cards.isOpen())
+    if (!m_window.cards().isOpen())
         return;
     if (!fromPersonCards) {
-        const int row = personCardRow();
-        m_cards.ShowCurrentPersonCards();
-        if (row >= 0 && row < m_cards.personCards().rowCount())
-            listUi().DBGrid2->setCurrentIndex(m_cards.personCards().index(row, 0));
+        const int row = m_window.personCardRow();
+        m_window.cards().ShowCurrentPersonCards();
+        if (row >= 0 && row < m_window.cards().personCards().rowCount())
+            m_list.ui().DBGrid2->setCurrentIndex(m_window.cards().personCards().index(row, 0));
         return;
     }
-    auto &list = m_cards.cardList();
-    const int row = qMax(0, listUi().DBGrid1->currentIndex().row());
-    m_cards.RefreshCardList();
+    auto &list = m_window.cards().cardList();
+    const int row = qMax(0, m_list.ui().DBGrid1->currentIndex().row());
+    m_window.cards().RefreshCardList();
     if (list.rowCount() > 0)
-        listUi().DBGrid1->setCurrentIndex(list.index(qMin(row, list.rowCount() - 1), 0));
+        m_list.ui().DBGrid1->setCurrentIndex(list.index(qMin(row, list.rowCount() - 1), 0));
 }
 
-bool MainWindow::PrintCurrentCard(int printMode, int buttonIndex, int copyMode)
+bool PrintCommandGroup::PrintCurrentCard(int printMode, int buttonIndex, int copyMode)
 {
     if (m_printing)
         return false;
     m_printing = true;
-    const bool wasEnabled = ui.btPrint->isEnabled();
+    const bool wasEnabled = m_ui.btPrint->isEnabled();
     if (wasEnabled)
         setPrintButtonsEnabled(false);
-    printing::CardPrintSettings().checkIfReady = m_settings.project.common.CheckIfReady;
-    const QSqlRecord selected = GetSelectedCardDataSet();
+    printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
+    const QSqlRecord selected = m_window.GetSelectedCardDataSet();
     const bool fromPersonCards = !selected.isEmpty() && selected.value(QStringLiteral("CardID")) !=
-                                                            mainListRecord().value(QStringLiteral("CardID"));
+                                                            m_window.mainListRecord().value(QStringLiteral("CardID"));
     bool printed = false;
-    if (!selected.isEmpty() && m_cards.connection()) {
-        database::DbConnection &c = *m_cards.connection();
+    if (!selected.isEmpty() && m_window.cards().connection()) {
+        database::DbConnection &c = *m_window.cards().connection();
         database::RowBuffer card(c);
         if (database::OpenCardQuery(c, selected.value(QStringLiteral("CardID")).toLongLong(), card) &&
             !card.isEmpty()) {
-            listUi().DBGrid1->setEnabled(false);
-            listUi().DBGrid2->setEnabled(false);
-            const QImage signature = viewUi().imSign->picture().image();
-            const QImage photo = viewUi().imFoto->picture().image();
+            m_list.ui().DBGrid1->setEnabled(false);
+            m_list.ui().DBGrid2->setEnabled(false);
+            const QImage signature = m_view.ui().imSign->picture().image();
+            const QImage photo = m_view.ui().imFoto->picture().image();
             printing::Engine().previewPrintChosen = false;
             int mode = printMode;
             printing::CardPrintResult result =
@@ -260,25 +265,25 @@ bool MainWindow::PrintCurrentCard(int printMode, int buttonIndex, int copyMode)
             printed = result.printed;
             if (printed && mode == printing::PrintModePrint) {
                 const QSqlRecord record = RecordOfBuffer(card);
-                RaiseCardEvent(CardEventPrint, &record);
+                m_window.RaiseCardEvent(CardEventPrint, &record);
             }
             if (printed && !result.pdfFile.isEmpty())
                 ShowMessageBoxFlags(TranslateText(QStringLiteral("The card was written to %1"),
                                                   QStringLiteral("Kortet skrevs till %1"))
                                         .arg(QDir::toNativeSeparators(result.pdfFile)),
                                     MbIconInformation);
-            listUi().DBGrid1->setEnabled(true);
-            listUi().DBGrid2->setEnabled(true);
+            m_list.ui().DBGrid1->setEnabled(true);
+            m_list.ui().DBGrid2->setEnabled(true);
         }
     }
     requeryOtherList(fromPersonCards);
-    if (ui.btPrint->isEnabled() != wasEnabled)
+    if (m_ui.btPrint->isEnabled() != wasEnabled)
         setPrintButtonsEnabled(wasEnabled);
     m_printing = false;
     return printed;
 }
 
-void MainWindow::pmPrintCopyPopup()
+void PrintCommandGroup::pmPrintCopyPopup()
 {
     m_printButtonForMenu = m_printButtonUnderMouse;
     const printing::PrintButtonListSet &lists = printing::PrintButtonLists();
@@ -286,35 +291,35 @@ void MainWindow::pmPrintCopyPopup()
         printing::UnpackSettings(GetItem(m_printButtonForMenu, lists.PrintButtonMifare), printing::kItemTabMarker);
     const PrintCopyMenuState state =
         PrintCopyMenuFor(lists, m_printButtonForMenu, devices::GetMifareEncoderKind(chipSettings));
-    QMenu *m = ui.pmPrintCopy;
-    FindItem(m, "miPrintCard")->setVisible(state.cardOnly);
+    QMenu *m = m_ui.pmPrintCopy;
+    FindPrintCopyItem(m, "miPrintCard")->setVisible(state.cardOnly);
     for (const char *name : {"miPrintCardCopy", "miPrintCardOnly", "miPrintCopyOnly"})
-        FindItem(m, name)->setVisible(state.copyChoices);
-    m->setDefaultAction(FindItem(m, state.copyChoices ? "miPrintCardCopy" : "miPrintCard"));
+        FindPrintCopyItem(m, name)->setVisible(state.copyChoices);
+    m->setDefaultAction(FindPrintCopyItem(m, state.copyChoices ? "miPrintCardCopy" : "miPrintCard"));
     const QIcon image = ListImage(ImageList::Menu, PrintButtonMenuImage(lists, m_printButtonForMenu));
     for (const char *name :
          {"miPrintCardCopy", "miPrintCardOnly", "miPrintCopyOnly", "miPrintCard", "miPrintAll", "miPrintAllReadyForPrint"})
-        FindItem(m, name)->setIcon(image);
-    FindItem(m, "miPrintMifareItem")->setVisible(state.mifare);
-    FindItem(m, "miPrintMifareSep")->setVisible(state.mifare);
-    FindItem(m, "miPrintAllReadyForPrint")->setVisible(state.readyForProduction);
+        FindPrintCopyItem(m, name)->setIcon(image);
+    FindPrintCopyItem(m, "miPrintMifareItem")->setVisible(state.mifare);
+    FindPrintCopyItem(m, "miPrintMifareSep")->setVisible(state.mifare);
+    FindPrintCopyItem(m, "miPrintAllReadyForPrint")->setVisible(state.readyForProduction);
 }
 
-void MainWindow::miPrintAllClick()
+void PrintCommandGroup::miPrintAllClick()
 {
-    if (m_printButtonForMenu < 0 || !m_cards.connection() || m_printing)
+    if (m_printButtonForMenu < 0 || !m_window.cards().connection() || m_printing)
         return;
-    auto &list = m_cards.cardList();
+    auto &list = m_window.cards().cardList();
     int count = list.rowCount();
     if (!Exchange().AskPrintAllMax(count, QString(), QString()))
         return;
     m_printing = true;
     setPrintButtonsEnabled(false);
-    printing::CardPrintSettings().checkIfReady = m_settings.project.common.CheckIfReady;
-    database::DbConnection &c = *m_cards.connection();
-    const int start = qMax(0, listUi().DBGrid1->currentIndex().row());
+    printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
+    database::DbConnection &c = *m_window.cards().connection();
+    const int start = qMax(0, m_list.ui().DBGrid1->currentIndex().row());
     for (int row = start; row < list.rowCount() && row < start + count; ++row) {
-        listUi().DBGrid1->setCurrentIndex(list.index(row, 0));
+        m_list.ui().DBGrid1->setCurrentIndex(list.index(row, 0));
         database::RowBuffer card(c);
         if (!database::OpenCardQuery(c, list.record(row).value(QStringLiteral("CardID")).toLongLong(), card) ||
             card.isEmpty())
@@ -328,38 +333,38 @@ void MainWindow::miPrintAllClick()
         const QSqlRecord record = RecordOfBuffer(card);
         const layout::Graphic shownSignature = layout::Graphic::FromBitmap(signature);
         const layout::Graphic shownPhoto = layout::Graphic::FromBitmap(photo);
-        RaiseCardEvent(CardEventPrint, &record, false, &shownSignature, &shownPhoto);
+        m_window.RaiseCardEvent(CardEventPrint, &record, false, &shownSignature, &shownPhoto);
     }
     if (start < list.rowCount())
-        listUi().DBGrid1->setCurrentIndex(list.index(start, 0));
+        m_list.ui().DBGrid1->setCurrentIndex(list.index(start, 0));
     requeryOtherList(false);
     setPrintButtonsEnabled(true);
     m_printing = false;
-    ApplyUserRights();
+    emit rightsToApply();
 }
 
-void MainWindow::miPrintAllReadyForPrintClick()
+void PrintCommandGroup::miPrintAllReadyForPrintClick()
 {
     if (m_printButtonForMenu < 0)
         return;
-    printing::CardPrintSettings().checkIfReady = m_settings.project.common.CheckIfReady;
+    printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
     QString error;
     if (!Exchange().PrintAllReadyForProduction(m_printButtonForMenu, error) && !error.isEmpty())
         ShowMessageBoxFlags(error, MbIconError);
     requeryOtherList(false);
 }
 
-void MainWindow::editPrintButton(int index)
+void PrintCommandGroup::editPrintButton(int index)
 {
     if (index < 0 || index >= printing::CountPrintButtons(printing::PrintButtonLists()))
         return;
     if (printing::EditPrinterButton(index, WindowEditFlags(m_mifarePrinters)) < 0)
         return;
     RebuildPrintButtons();
-    SaveSettingsGroup(PrintButtonsGroup);
+    m_window.SaveSettingsGroup(PrintButtonsGroup);
 }
 
-void MainWindow::miPrinterSettingsClick()
+void PrintCommandGroup::miPrinterSettingsClick()
 {
     const bool offered = printing::PrintButtonsListChoiceOffered;
     printing::PrintButtonsListChoiceOffered = false;
@@ -368,14 +373,14 @@ void MainWindow::miPrinterSettingsClick()
     if (!changed)
         return;
     RebuildPrintButtons();
-    SaveSettingsGroup(PrintButtonsGroup);
+    m_window.SaveSettingsGroup(PrintButtonsGroup);
 }
 
-void MainWindow::RebuildPrintButtons()
+void PrintCommandGroup::RebuildPrintButtons()
 {
     const printing::PrintButtonListSet &lists = printing::PrintButtonLists();
     const int n = printing::CountPrintButtons(lists);
-    printing::CardPrintSettings().checkIfReady = m_settings.project.common.CheckIfReady;
+    printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
     printing::CardPrintSettings().programFolder = GetAppFolder();
     for (QToolButton *button : printToolButtons())
         delete button;
@@ -413,8 +418,8 @@ void MainWindow::RebuildPrintButtons()
         }
     }
 
-    auto *bar = qobject_cast<QBoxLayout *>(ui.ToolBar1->layout());
-    ui.btPreview->hide();
+    auto *bar = qobject_cast<QBoxLayout *>(m_ui.ToolBar1->layout());
+    m_ui.btPreview->hide();
     if (printing::ShowPrintButtonsAsList) {
         m_pmPrintButtons->removeAction(m_miPreview);
         for (int i = 0; i < n; ++i) {
@@ -425,12 +430,12 @@ void MainWindow::RebuildPrintButtons()
             if (i == 0) {
                 m_miPrint->setText(name);
                 m_miPrint->setIcon(image);
-                ui.btPrint->setText(printing::PrintButtonCaption(name));
-                ui.btPrint->setIcon(image);
+                m_ui.btPrint->setText(printing::PrintButtonCaption(name));
+                m_ui.btPrint->setIcon(image);
             } else if (copies) {
                 item = m_pmPrintButtons->addAction(image, name);
             } else {
-                item = addPrintItem(m_pmPrintButtons, name, ui.btPrint->icon(), i, false);
+                item = addPrintItem(m_pmPrintButtons, name, m_ui.btPrint->icon(), i, false);
             }
             if (copies) {
                 auto *sub = new QMenu(name, m_pmPrintButtons);
@@ -442,20 +447,20 @@ void MainWindow::RebuildPrintButtons()
             addPrintItem(m_miPreview->menu(), name, ListImage(ImageList::Menu, ImagePreview), 1000 + i, true);
         }
         m_pmPrintButtons->addAction(m_miPreview);
-        ui.btPrint->setMenu(m_pmPrintButtons);
-        ui.btPrint->setPopupMode(QToolButton::InstantPopup);
+        m_ui.btPrint->setMenu(m_pmPrintButtons);
+        m_ui.btPrint->setPopupMode(QToolButton::InstantPopup);
     } else {
-        int position = bar ? bar->indexOf(ui.btPrint) + 1 : -1;
+        int position = bar ? bar->indexOf(m_ui.btPrint) + 1 : -1;
         for (int i = 1; i < n; ++i) {
-            auto *button = new QToolButton(ui.ToolBar1);
+            auto *button = new QToolButton(m_ui.ToolBar1);
             button->setObjectName(QStringLiteral("btPrint%1").arg(i));
             button->setText(printing::PrintButtonCaption(GetItem(i, lists.PrintButtonNames)));
             button->setToolTip(PrintButtonHint(lists, i, false));
-            button->setIcon(ui.btPrint->icon());
-            button->setIconSize(ui.btPrint->iconSize());
-            button->setToolButtonStyle(ui.btPrint->toolButtonStyle());
+            button->setIcon(m_ui.btPrint->icon());
+            button->setIconSize(m_ui.btPrint->iconSize());
+            button->setToolButtonStyle(m_ui.btPrint->toolButtonStyle());
             button->setAutoRaise(true);
-            button->setMenu(ui.pmPrintCopy);
+            button->setMenu(m_ui.pmPrintCopy);
             button->setPopupMode(QToolButton::MenuButtonPopup);
             button->setProperty(kPrintButtonIndex, i);
             button->setProperty(kMadePrintButton, true);
@@ -468,16 +473,16 @@ void MainWindow::RebuildPrintButtons()
             connect(button, &QWidget::customContextMenuRequested, this, [this, i] { editPrintButton(i); });
             if (bar)
                 bar->insertWidget(position++, button);
-            RegisterCommandItem(button, QStringLiteral("btPrint"));
+            m_window.RegisterCommandItem(button, QStringLiteral("btPrint"));
         }
-        ui.btPrint->setText(printing::PrintButtonCaption(GetItem(0, lists.PrintButtonNames)));
-        ui.btPrint->setToolTip(PrintButtonHint(lists, 0, true));
-        ui.btPrint->setMenu(ui.pmPrintCopy);
-        ui.btPrint->setPopupMode(QToolButton::MenuButtonPopup);
+        m_ui.btPrint->setText(printing::PrintButtonCaption(GetItem(0, lists.PrintButtonNames)));
+        m_ui.btPrint->setToolTip(PrintButtonHint(lists, 0, true));
+        m_ui.btPrint->setMenu(m_ui.pmPrintCopy);
+        m_ui.btPrint->setPopupMode(QToolButton::MenuButtonPopup);
     }
-    ui.btPreview->setMenu(n >= 2 ? m_pmPrintButtonsPreview : nullptr);
-    ui.btPreview->setPopupMode(n >= 2 ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
-    ApplyUserRights();
+    m_ui.btPreview->setMenu(n >= 2 ? m_pmPrintButtonsPreview : nullptr);
+    m_ui.btPreview->setPopupMode(n >= 2 ? QToolButton::MenuButtonPopup : QToolButton::DelayedPopup);
+    emit rightsToApply();
 }
 
 } // namespace vantix::app

@@ -1,9 +1,14 @@
-#include "app/main_window/main_window.h"
+#include "app/commands/chip_command_group.h"
 
 #include "app/card_list/card_list_panel.h"
 #include "app/card_editor/card_editor_dialog.h"
 #include "app/commands/card_events.h"
+#include "app/commands/print_command_group.h"
 #include "app/commands/print_commands.h"
+#include "app/commands/window_context.h"
+#include "app/main_window/main_window_ui.h"
+#include "app/settings/main_settings.h"
+#include "database/card_database.h"
 #include "database/fields/card_fields.h"
 #include "database/connection/db_connection.h"
 #include "database/field_tokens/field_tokens.h"
@@ -30,14 +35,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QMenu>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QTableView>
 #include <QToolButton>
 
-// The external chip unit, the print buttons' chip station commands and the
-// serial card reader's readings.
 namespace vantix::app {
 
 namespace {
@@ -90,30 +94,32 @@ void ReleaseStationCard(const ButtonChip &b, const QString &printer)
 
 } // namespace
 
-void MainWindow::connectChipCommands()
+ChipCommandGroup::ChipCommandGroup(WindowContext &window, const MainWindowUi &ui, PrintCommandGroup &print,
+                                   QObject *parent)
+    : QObject(parent), m_window(window), m_ui(ui), m_print(print)
 {
-    QMenu *ext = ui.pmMifareExternal;
+    QMenu *ext = m_ui.pmMifareExternal;
     QAction *action = ChipItem(ext, "miMifareExternalAction", QString());
     ext->addSeparator()->setObjectName(QStringLiteral("miMifareExternalActionSep"));
     QAction *read = ChipItem(ext, "miMifareExternalReadChip", QStringLiteral("Läs kort"));
     QAction *clear = ChipItem(ext, "miMifareExternalClearChip", QStringLiteral("Töm kort"));
     QAction *show = ChipItem(ext, "miMifareExternalShowChiplayout", QStringLiteral("Visa chiplayout"));
     QAction *settings = ChipItem(ext, "miMifareExternalSettings", QStringLiteral("Inställningar..."));
-    connect(ext, &QMenu::aboutToShow, this, &MainWindow::pmMifareExternalPopup);
-    connect(action, &QAction::triggered, this, &MainWindow::btMifareClick);
-    connect(read, &QAction::triggered, this, &MainWindow::miMifareExternalReadChipClick);
-    connect(clear, &QAction::triggered, this, &MainWindow::miMifareExternalClearChipClick);
-    connect(show, &QAction::triggered, this, &MainWindow::miMifareExternalShowChiplayoutClick);
-    connect(settings, &QAction::triggered, this, &MainWindow::miMifareExternalClick);
-    connect(ui.miMifareExternal, &QAction::triggered, this, &MainWindow::miMifareExternalClick);
-    connect(ui.btMifare, &QToolButton::clicked, this, &MainWindow::btMifareClick);
-    ui.btMifare->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(ui.btMifare, &QWidget::customContextMenuRequested, this, &MainWindow::miMifareExternalClick);
+    connect(ext, &QMenu::aboutToShow, this, &ChipCommandGroup::pmMifareExternalPopup);
+    connect(action, &QAction::triggered, this, &ChipCommandGroup::btMifareClick);
+    connect(read, &QAction::triggered, this, &ChipCommandGroup::miMifareExternalReadChipClick);
+    connect(clear, &QAction::triggered, this, &ChipCommandGroup::miMifareExternalClearChipClick);
+    connect(show, &QAction::triggered, this, &ChipCommandGroup::miMifareExternalShowChiplayoutClick);
+    connect(settings, &QAction::triggered, this, &ChipCommandGroup::miMifareExternalClick);
+    connect(m_ui.miMifareExternal, &QAction::triggered, this, &ChipCommandGroup::miMifareExternalClick);
+    connect(m_ui.btMifare, &QToolButton::clicked, this, &ChipCommandGroup::btMifareClick);
+    m_ui.btMifare->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_ui.btMifare, &QWidget::customContextMenuRequested, this, &ChipCommandGroup::miMifareExternalClick);
 
-    // The print button editor offers the chip settings through this window.
+    // The print button editor offers the chip settings through these commands.
     printing::EditMifareSettingsCallback = [this](QString &settings) { return EditButtonChipSettings(settings); };
 
-    QMenu *chip = ui.pmPrintCopy->findChild<QMenu *>(QStringLiteral("miPrintMifare"));
+    QMenu *chip = m_ui.pmPrintCopy->findChild<QMenu *>(QStringLiteral("miPrintMifare"));
     if (!chip)
         return;
     QAction *items[] = {ChipItem(chip, "miPrintMifareReadIDEncode", QStringLiteral("Läs mifareID och koda"), 0),
@@ -122,56 +128,62 @@ void MainWindow::connectChipCommands()
     for (QAction *item : items)
         connect(item, &QAction::triggered, this, [this, item] { miPrintMifareReadIDEncodeClick(item->data().toInt()); });
     connect(ChipItem(chip, "miPrintMifareReadChip", QStringLiteral("Läs kort")), &QAction::triggered, this,
-            &MainWindow::miPrintMifareReadChipClick);
+            &ChipCommandGroup::miPrintMifareReadChipClick);
     connect(ChipItem(chip, "miPrintMifareClearChip", QStringLiteral("Töm kort")), &QAction::triggered, this,
-            &MainWindow::miPrintMifareClearChipClick);
+            &ChipCommandGroup::miPrintMifareClearChipClick);
     connect(ChipItem(chip, "miPrintMifareShowChipLayout", QStringLiteral("Visa chiplayout")), &QAction::triggered,
-            this, &MainWindow::miPrintMifareShowChipLayoutClick);
-    connect(chip, &QMenu::aboutToShow, this, &MainWindow::miPrintMifareClick);
+            this, &ChipCommandGroup::miPrintMifareShowChipLayoutClick);
+    connect(chip, &QMenu::aboutToShow, this, &ChipCommandGroup::miPrintMifareClick);
 }
 
-QString MainWindow::cardColumnList()
+void ChipCommandGroup::setMifareChoices(const QString &externalTypes, const QString &printers)
 {
-    if (!m_cards.isOpen())
+    m_mifareExternalTypes = externalTypes;
+    m_mifarePrinters = printers;
+}
+
+QString ChipCommandGroup::cardColumnList()
+{
+    if (!m_window.cards().isOpen())
         return {};
-    database::DbConnection &c = *m_cards.connection();
-    return m_cards.fields().GetFieldLabelList(
+    database::DbConnection &c = *m_window.cards().connection();
+    return m_window.cards().fields().GetFieldLabelList(
         database::CardColumnsOf(c.database().record(QStringLiteral("Data")), c.catalogue()));
 }
 
-void MainWindow::miMifareExternalClick()
+void ChipCommandGroup::miMifareExternalClick()
 {
-    QString &settings = m_settings.workstation.mifareExternalSettings;
+    QString &settings = m_window.settings().workstation.mifareExternalSettings;
     if (!devices::EditMifareSettings(settings, m_mifareExternalTypes, cardColumnList()))
         return;
-    ui.btMifare->setVisible(IsPropTrue(QStringLiteral("Active"), settings));
-    ui.btMagSep->setVisible(!ui.btMag->isHidden() || !ui.btMifare->isHidden());
-    if (!m_cards.isOpen())
+    m_ui.btMifare->setVisible(IsPropTrue(QStringLiteral("Active"), settings));
+    m_ui.btMagSep->setVisible(!m_ui.btMag->isHidden() || !m_ui.btMifare->isHidden());
+    if (!m_window.cards().isOpen())
         return;
     // Written at once, in a batch of its own: no settings group holds it.
-    database::SettingsStore store(*m_cards.connection());
+    database::SettingsStore store(*m_window.cards().connection());
     store.BeginSettingsBatch();
     store.SetSetting(QStringLiteral("Mifare external"), QStringLiteral("Settings"), settings);
     store.EndSettingsBatch();
 }
 
-bool MainWindow::EditButtonChipSettings(QString &settings)
+bool ChipCommandGroup::EditButtonChipSettings(QString &settings)
 {
     return devices::EditMifareSettings(settings, m_mifarePrinters, cardColumnList());
 }
 
-void MainWindow::pmMifareExternalPopup()
+void ChipCommandGroup::pmMifareExternalPopup()
 {
-    const QString caption = MifareActionCaption(m_settings.workstation.mifareExternalSettings);
-    QAction *action = ui.pmMifareExternal->findChild<QAction *>(QStringLiteral("miMifareExternalAction"));
-    QAction *sep = ui.pmMifareExternal->findChild<QAction *>(QStringLiteral("miMifareExternalActionSep"));
+    const QString caption = MifareActionCaption(m_window.settings().workstation.mifareExternalSettings);
+    QAction *action = m_ui.pmMifareExternal->findChild<QAction *>(QStringLiteral("miMifareExternalAction"));
+    QAction *sep = m_ui.pmMifareExternal->findChild<QAction *>(QStringLiteral("miMifareExternalActionSep"));
     action->setText(caption);
     action->setVisible(!caption.isEmpty());
     sep->setVisible(!caption.isEmpty());
 }
 
 // The chip layout named by the layout on show; "" after telling the user.
-QString MainWindow::chipLayoutOfCurrentCard()
+QString ChipCommandGroup::chipLayoutOfCurrentCard()
 {
     const QString found = printing::FindChipLayoutFile(printing::DisplayedLayout());
     if (found.startsWith(QLatin1String("Error: "))) {
@@ -182,13 +194,13 @@ QString MainWindow::chipLayoutOfCurrentCard()
 }
 
 // The field table from the selected record; false when there is none.
-bool MainWindow::fillFieldTableFromSelected()
+bool ChipCommandGroup::fillFieldTableFromSelected()
 {
-    const QSqlRecord selected = GetSelectedCardDataSet();
-    if (selected.isEmpty() || !m_cards.connection())
+    const QSqlRecord selected = m_window.GetSelectedCardDataSet();
+    if (selected.isEmpty() || !m_window.cards().connection())
         return false;
-    database::RowBuffer card(*m_cards.connection());
-    if (!database::OpenCardQuery(*m_cards.connection(), selected.value(QStringLiteral("CardID")).toLongLong(),
+    database::RowBuffer card(*m_window.cards().connection());
+    if (!database::OpenCardQuery(*m_window.cards().connection(), selected.value(QStringLiteral("CardID")).toLongLong(),
                                  card))
         return false;
     printing::FillFieldTable(card);
@@ -197,13 +209,13 @@ bool MainWindow::fillFieldTableFromSelected()
 
 // Writes a chip identifier into the card's column when it differs; false
 // when the write failed.
-bool MainWindow::storeChipId(const QString &field, const QString &uid, bool logged)
+bool ChipCommandGroup::storeChipId(const QString &field, const QString &uid, bool logged)
 {
-    const QSqlRecord selected = logged ? mainListRecord() : GetSelectedCardDataSet();
-    if (selected.isEmpty() || !m_cards.connection())
+    const QSqlRecord selected = logged ? m_window.mainListRecord() : m_window.GetSelectedCardDataSet();
+    if (selected.isEmpty() || !m_window.cards().connection())
         return false;
-    database::RowBuffer card(*m_cards.connection());
-    if (!database::OpenCardQuery(*m_cards.connection(), selected.value(QStringLiteral("CardID")).toLongLong(),
+    database::RowBuffer card(*m_window.cards().connection());
+    if (!database::OpenCardQuery(*m_window.cards().connection(), selected.value(QStringLiteral("CardID")).toLongLong(),
                                  card) ||
         card.isEmpty() || !card.hasField(field))
         return false;
@@ -215,9 +227,9 @@ bool MainWindow::storeChipId(const QString &field, const QString &uid, bool logg
     return ok;
 }
 
-void MainWindow::btMifareClick()
+void ChipCommandGroup::btMifareClick()
 {
-    const QString &settings = m_settings.workstation.mifareExternalSettings;
+    const QString &settings = m_window.settings().workstation.mifareExternalSettings;
     const QString field = GetPropValue(QStringLiteral("MifareID"), settings);
     bool encode = ChipSettingsEncode(settings);
     if (field.isEmpty() && !encode) {
@@ -247,9 +259,9 @@ void MainWindow::btMifareClick()
         ShowInfo(QStringLiteral("Misslyckades att spara MifareID."));
 }
 
-void MainWindow::miMifareExternalReadChipClick()
+void ChipCommandGroup::miMifareExternalReadChipClick()
 {
-    const QString &settings = m_settings.workstation.mifareExternalSettings;
+    const QString &settings = m_window.settings().workstation.mifareExternalSettings;
     const QString chipLayout = chipLayoutOfCurrentCard();
     if (chipLayout.isEmpty())
         return;
@@ -266,9 +278,9 @@ void MainWindow::miMifareExternalReadChipClick()
     devices::DisconnectExternalMifareUnit();
 }
 
-void MainWindow::miMifareExternalClearChipClick()
+void ChipCommandGroup::miMifareExternalClearChipClick()
 {
-    const QString &settings = m_settings.workstation.mifareExternalSettings;
+    const QString &settings = m_window.settings().workstation.mifareExternalSettings;
     const QString chipLayout = chipLayoutOfCurrentCard();
     if (chipLayout.isEmpty())
         return;
@@ -284,7 +296,7 @@ void MainWindow::miMifareExternalClearChipClick()
     devices::DisconnectExternalMifareUnit();
 }
 
-void MainWindow::miMifareExternalShowChiplayoutClick()
+void ChipCommandGroup::miMifareExternalShowChiplayoutClick()
 {
     const QString chipLayout = chipLayoutOfCurrentCard();
     if (chipLayout.isEmpty())
@@ -293,11 +305,11 @@ void MainWindow::miMifareExternalShowChiplayoutClick()
     devices::ShowChipLayout(QString(), chipLayout, false);
 }
 
-void MainWindow::miPrintMifareClick()
+void ChipCommandGroup::miPrintMifareClick()
 {
-    const ButtonChip b = ButtonChipOf(qMax(0, m_printButtonForMenu));
+    const ButtonChip b = ButtonChipOf(qMax(0, m_print.printButtonForMenu()));
     const ChipMenuState state = PrintChipMenuFor(b.settings, devices::GetMifareEncoderKind(b.settings));
-    QMenu *chip = ui.pmPrintCopy->findChild<QMenu *>(QStringLiteral("miPrintMifare"));
+    QMenu *chip = m_ui.pmPrintCopy->findChild<QMenu *>(QStringLiteral("miPrintMifare"));
     const auto enable = [chip](const char *name, bool on) {
         chip->findChild<QAction *>(QLatin1String(name))->setEnabled(on);
     };
@@ -309,9 +321,9 @@ void MainWindow::miPrintMifareClick()
     enable("miPrintMifareShowChipLayout", state.stationCommands);
 }
 
-void MainWindow::miPrintMifareReadIDEncodeClick(int tag)
+void ChipCommandGroup::miPrintMifareReadIDEncodeClick(int tag)
 {
-    const ButtonChip b = ButtonChipOf(qMax(0, m_printButtonForMenu));
+    const ButtonChip b = ButtonChipOf(qMax(0, m_print.printButtonForMenu()));
     if (!b.fargo && !b.datacard)
         return;
     const QString field = GetPropValue(QStringLiteral("MifareID"), b.settings);
@@ -346,12 +358,12 @@ void MainWindow::miPrintMifareReadIDEncodeClick(int tag)
     ReleaseStationCard(b, QString());
 }
 
-void MainWindow::miPrintMifareReadChipClick()
+void ChipCommandGroup::miPrintMifareReadChipClick()
 {
     printButtonChipStation(false);
 }
 
-void MainWindow::miPrintMifareClearChipClick()
+void ChipCommandGroup::miPrintMifareClearChipClick()
 {
     printButtonChipStation(true);
 }
@@ -359,9 +371,9 @@ void MainWindow::miPrintMifareClearChipClick()
 // "Läs kort" and "Töm kort" on a print button's chip station. The card
 // leaves the station in every case, also when the reader could not be
 // reached, so that no card is left inside the printer.
-void MainWindow::printButtonChipStation(bool clear)
+void ChipCommandGroup::printButtonChipStation(bool clear)
 {
-    const ButtonChip b = ButtonChipOf(qMax(0, m_printButtonForMenu));
+    const ButtonChip b = ButtonChipOf(qMax(0, m_print.printButtonForMenu()));
     if (!b.fargo && !b.datacard)
         return;
     const QString chipLayout = chipLayoutOfCurrentCard();
@@ -384,37 +396,37 @@ void MainWindow::printButtonChipStation(bool clear)
     ReleaseStationCard(b, clear ? QString() : b.printer);
 }
 
-void MainWindow::miPrintMifareShowChipLayoutClick()
+void ChipCommandGroup::miPrintMifareShowChipLayoutClick()
 {
     miMifareExternalShowChiplayoutClick();
 }
 
-void MainWindow::OpenReader()
+void ChipCommandGroup::OpenReader()
 {
-    const ReaderSettings &r = m_settings.workstation.reader;
+    const ReaderSettings &r = m_window.settings().workstation.reader;
     if (r.interfaceName.isEmpty())
         return;
     devices::OpenReader(r.interfaceName, r.comPort, [this](const QString &text) { ReaderDataReceived(text); });
 }
 
-void MainWindow::ReaderDataReceived(const QString &reading)
+void ChipCommandGroup::ReaderDataReceived(const QString &reading)
 {
-    const ReaderSettings &r = m_settings.workstation.reader;
+    const ReaderSettings &r = m_window.settings().workstation.reader;
     QString text = database::ApplyFieldFormat(r.searchFormat, reading);
     if (ReaderReadingIsEmpty(text))
         return;
     if (!r.searchField.isEmpty()) {
-        if (!m_cards.LocateCard(r.searchField, text)) {
+        if (!m_window.cards().LocateCard(r.searchField, text)) {
             ShowInfo(QStringLiteral("Kunde inte hitta ") + r.searchField + QStringLiteral(" \"") + text +
                      QLatin1Char('"'));
             return;
         }
-        m_cardList->showCurrentListRow();
-        if (r.writeField.isEmpty() || !m_cards.connection())
+        emit currentListRowToShow();
+        if (r.writeField.isEmpty() || !m_window.cards().connection())
             return;
-        database::RowBuffer card(*m_cards.connection());
-        if (!database::OpenCardQuery(*m_cards.connection(),
-                                     mainListRecord().value(QStringLiteral("CardID")).toLongLong(), card) ||
+        database::RowBuffer card(*m_window.cards().connection());
+        if (!database::OpenCardQuery(*m_window.cards().connection(),
+                                     m_window.mainListRecord().value(QStringLiteral("CardID")).toLongLong(), card) ||
             card.isEmpty() || !card.edit() ||
             !card.setValue(r.writeField, ReaderWriteValue(r.writeData, QDateTime::currentDateTime())))
             return;
@@ -422,7 +434,7 @@ void MainWindow::ReaderDataReceived(const QString &reading)
             ShowMessageBoxFlags(database::LastDbError(), MbIconError);
             return;
         }
-        m_cardList->invalidateGroupList();
+        emit groupListOutdated();
         return;
     }
     if (r.writeField.isEmpty()) {
@@ -436,17 +448,17 @@ void MainWindow::ReaderDataReceived(const QString &reading)
             ShowInfo(notFound.arg(r.writeField, text));
         return;
     }
-    if (!ui.btEdit->isEnabled()) {
+    if (!m_ui.btEdit->isEnabled()) {
         ShowInfo(QStringLiteral("Databasen är inte i läge för att skriva värdet %1 i fältet %2.").arg(text, r.writeField));
         return;
     }
-    const QSqlRecord selected = GetSelectedCardDataSet();
-    if (selected.isEmpty() || !m_cards.connection())
+    const QSqlRecord selected = m_window.GetSelectedCardDataSet();
+    if (selected.isEmpty() || !m_window.cards().connection())
         return;
     const bool fromPersonCards =
-        selected.value(QStringLiteral("CardID")) != mainListRecord().value(QStringLiteral("CardID"));
-    database::RowBuffer card(*m_cards.connection());
-    if (!database::OpenCardQuery(*m_cards.connection(), selected.value(QStringLiteral("CardID")).toLongLong(),
+        selected.value(QStringLiteral("CardID")) != m_window.mainListRecord().value(QStringLiteral("CardID"));
+    database::RowBuffer card(*m_window.cards().connection());
+    if (!database::OpenCardQuery(*m_window.cards().connection(), selected.value(QStringLiteral("CardID")).toLongLong(),
                                  card) ||
         card.isEmpty())
         return;
@@ -460,11 +472,11 @@ void MainWindow::ReaderDataReceived(const QString &reading)
         ShowMessageBoxFlags(database::LastDbError(), MbIconError);
         return;
     }
-    m_cardList->invalidateGroupList();
-    requeryOtherList(fromPersonCards);
+    emit groupListOutdated();
+    m_print.requeryOtherList(fromPersonCards);
     const QSqlRecord record = RecordOfBuffer(card);
-    RaiseCardEvent(CardEventEdit, &record);
-    ShowCurrentCard();
+    m_window.RaiseCardEvent(CardEventEdit, &record);
+    m_window.ShowCurrentCard();
 }
 
 } // namespace vantix::app
