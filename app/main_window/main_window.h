@@ -26,9 +26,6 @@ class QToolButton;
 namespace vantix::database {
 struct ConversionReport;
 }
-namespace vantix::printing {
-struct LayoutViewHost;
-}
 namespace vantix::layout {
 class Graphic;
 }
@@ -43,16 +40,15 @@ class Graphic;
 //   main_window_menus.cpp     main menu, tool bar and drop-down menus
 //   main_window_project.cpp   project choice, database, opening and switching
 //   main_window_settings.cpp  settings between the window and the stores
-//   main_window_view.cpp      grid colours, zoom, list widths, card panel
+//   main_window_view.cpp      grid colours, list widths, connecting the parts
 //   main_window_seams.cpp     the rights-based commands and the user restriction
 //   main_window_events.cpp    record events, the selected record, the export button
-//   main_window_card_panel.cpp the card information panel
+//   main_window_card_panel.cpp the card information panel's list positions
 //   main_window_card_list.cpp the search panel, filters, groups, the card list
 //   main_window_card_commands.cpp new, edit, copy, delete, status, group, notes
 //   main_window_data_fields.cpp the client and permit field setup
 //   main_window_printing.cpp  print buttons and their menus
 //   main_window_chip.cpp      chip units, print-button chip commands, card reader
-//   main_window_pictures.cpp  photo and signature commands, card view pages
 //   main_window_options.cpp   settings, users, rights, password, help, log-out
 //   main_window_connection.cpp the database connection change
 //   main_window_maintenance.cpp maintenance, delivery, invoicing, application import
@@ -127,12 +123,9 @@ public:
     void collectWindowSettings();
     void applyProjectSwitches();
 
-    // -- The card view (main_window_view.cpp).
-    void setLayoutZoom(int percent);
+    // -- The information lists and the grids' focus (main_window_view.cpp).
     void layoutListResized();
     void personGridFocusChanged(bool focused);
-    void showSignaturePanel(bool shown);
-    std::optional<printing::LayoutViewHost> layoutViewHost();
 
     // -- Steps several commands share: the search, filter and group panels
     // (main_window_card_list.cpp), print buttons and reader (main_window_printing.cpp,
@@ -149,14 +142,11 @@ public:
     void ApplyUserDbRules(bool refresh = false);
     void BuildRightsCatalogue();
     void ApplyUserRights();
-    // The card information panel (main_window_card_panel.cpp).
+    // The card information panel (main_window_card_panel.cpp): the card
+    // view shows the person's-cards row, then the list positions and the
+    // layout line follow.
     void ShowCardInfo();
-    void ShowLayoutLine();
-    void UpdateMagTrackInfo();
-    void ClearMagTrackInfo();
     int personCardRow() const override;
-    // The stripe texts of the layout last shown.
-    const std::array<QString, 3> &magTrackTexts() const { return m_magTrackTexts; }
     // Registers a command created after the window was built (by its object
     // name, or under the rule named ruleName: print buttons pass "btPrint");
     // it takes its enabled state at once after the first login.
@@ -284,18 +274,6 @@ public:
     // One reading of the card reader.
     void ReaderDataReceived(const QString &reading);
 
-    // -- Photo, signature and card view pages (main_window_pictures.cpp).
-    // kind 1 photo, 2 signature; true when a changed picture was stored.
-    bool adjustPicture(int kind);
-    // part 2 the photo, 3 the signature.
-    void deletePicture(int part);
-    void exportPicture(int kind);
-    void miExportImagesSettingsClick();
-    // The number of records exported (0 when cancelled).
-    int miExportImagesAllClick();
-    void miImageSettingsClick();
-    void showCardSide(bool back);
-
     // -- State other parts read.
     MainWindowUi ui;
     // The parts the window is made of: its two halves and its command groups.
@@ -388,10 +366,6 @@ private:
     bool storeChipId(const QString &field, const QString &uid, bool logged);
     void printButtonChipStation(bool clear);
 
-    // -- Photo, signature and card view pages (main_window_pictures.cpp).
-    void connectPictureCommands();
-    QSqlRecord pictureOwnerRecord();
-
     database::CardDatabase m_cards;
     MainSettings m_settings;
     ProgramIniSettings m_ini;
@@ -424,7 +398,6 @@ private:
     ImportCommandGroup *m_importCommands = nullptr;
     MaintenanceCommandGroup *m_maintenanceCommands = nullptr;
     OptionCommandGroup *m_optionCommands = nullptr;
-    std::array<QString, 3> m_magTrackTexts;
     CommandRightsTable m_commandRights;
 
     // -- The card list: search panel, groups, grids (main_window_card_list.cpp).

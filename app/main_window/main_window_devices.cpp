@@ -1,5 +1,6 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_view/card_view_panel.h"
 #include "app/commands/window_command_texts.h"
 #include "database/fields/card_fields.h"
 #include "database/projects/settings_store.h"
@@ -151,7 +152,7 @@ void MainWindow::miMagEncodeClick()
             TranslateText(QStringLiteral("No card is selected"), QStringLiteral("Inget kort är markerat")));
         return;
     }
-    const std::array<QString, 3> &tracks = magTrackTexts();
+    const std::array<QString, 3> &tracks = m_cardView->magTrackTexts();
     if (tracks[0].isEmpty() && tracks[1].isEmpty() && tracks[2].isEmpty()) {
         ShowInfo(TranslateText(QStringLiteral("The selected card does not contain any encoding information."),
                                QStringLiteral("Det markerade kortet innehåller ingen magnetinformation")));

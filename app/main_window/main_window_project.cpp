@@ -1,6 +1,7 @@
 #include "app/main_window/main_window.h"
 
 #include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/services/exchange_services.h"
 #include "capture/image_files/image_file_folder.h"
@@ -166,7 +167,7 @@ void MainWindow::OpenProject(const QString &name)
     btGetClick();
     RebuildPrintButtons();
     BuildFilterMenu();
-    if (const auto host = layoutViewHost())
+    if (const auto host = m_cardView->layoutViewHost())
         printing::ArrangeLayoutView(*host);
     ShowCurrentCard();
     database::CloseStatusWindow();

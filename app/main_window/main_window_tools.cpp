@@ -1,5 +1,6 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_view/card_view_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/card_view_widgets.h"
 #include "app/services/exchange_services.h"
@@ -112,9 +113,9 @@ void MainWindow::miLayoutEditorClick()
     const QString fieldList = printing::ListLayoutFieldNames(m_cards.fields(), *m_cards.connection());
     if (!editor::ManageLayouts(selected, fieldList, m_settings.project.common.LayoutDirectory, this))
         return;
-    if (const auto host = layoutViewHost())
+    if (const auto host = m_cardView->layoutViewHost())
         printing::ShowLayoutOnForm(recordLayout, *host, true);
-    UpdateMagTrackInfo();
+    m_cardView->UpdateMagTrackInfo();
     ShowCurrentCard();
 }
 
@@ -136,10 +137,10 @@ void MainWindow::miEditLayoutClick()
     auto &cards = m_cards.personCards();
     const int row = personCardRow();
     if (row >= 0 && row < cards.rowCount())
-        if (const auto host = layoutViewHost())
+        if (const auto host = m_cardView->layoutViewHost())
             printing::ShowLayoutOnForm(cards.record(row).value(QStringLiteral("Layout")).toString(), *host,
                                        true);
-    UpdateMagTrackInfo();
+    m_cardView->UpdateMagTrackInfo();
     ShowCurrentCard();
 }
 

@@ -1,9 +1,11 @@
 #include "app/main_window/main_window.h"
 
 #include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/card_view_widgets.h"
 #include "app/card_editor/field_layout_dialog.h"
+#include "app/commands/picture_command_group.h"
 #include "layout/elements/element_controls.h"
 #include "printing/card_view/layout_controls.h"
 #include "printing/card_view/layout_view.h"
@@ -12,6 +14,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -20,8 +23,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-// The window's views: the two grids and their colours, the card view's
-// zoom and sides, the photo tab, and the widths of the information lists.
+// The window's views: the two grids and their colours, the widths of the
+// information lists, and the wiring of the window's parts.
 namespace vantix::app {
 
 void MainWindow::connectFrame()
@@ -33,33 +36,33 @@ void MainWindow::connectFrame()
     listUi().DBGrid2->installEventFilter(this);
     for (QTreeWidget *list : {listUi().lvDS1, listUi().lvDS2, viewUi().lvRight})
         list->installEventFilter(this);
+    // What the card view shows of a card on the frame.
+    connect(m_cardView, &CardViewPanel::magTrackHintChanged, ui.btMag, &QToolButton::setToolTip);
+    connect(m_cardView, &CardViewPanel::layoutShown, ui.statusPanels[1], &QLabel::setText);
 
     connect(ui.miSelectProject, &QAction::triggered, this, &MainWindow::miSelectProjectClick);
     connect(ui.miClose, &QAction::triggered, this, &QWidget::close);
-    connect(ui.pmLaySize, &QMenu::triggered, this, [this](QAction *item) { setLayoutZoom(item->data().toInt()); });
+    connect(ui.pmLaySize, &QMenu::triggered, this,
+            [this](QAction *item) { m_cardView->setLayoutZoom(item->data().toInt()); });
     connect(ui.pmEx, &QMenu::aboutToShow, this, &MainWindow::pmExPopup);
     connect(ui.pmEx, &QMenu::triggered, this, &MainWindow::miExEditClick);
     connect(ui.btEx, &QToolButton::clicked, this, &MainWindow::btExClick);
     connect(ui.miEventExportSettings, &QAction::triggered, this, &MainWindow::miEventExportSettingsClick);
     connect(ui.miTidyUpArchive, &QAction::triggered, this, &MainWindow::miTidyUpArchiveClick);
-    connect(viewUi().btFront, &QToolButton::clicked, this, [this] { showCardSide(false); });
-    connect(viewUi().btBack, &QToolButton::clicked, this, [this] { showCardSide(true); });
     connectPrintCommands();
     connectChipCommands();
-    connectPictureCommands();
+    m_pictureCommands = new PictureCommandGroup(
+        *this, ui, *m_cardView,
+        {.cardColumnList = [this] { return cardColumnList(); }, .mainGrid = [this] { return listUi().DBGrid1; }},
+        this);
     connect(ui.timStart, &QTimer::timeout, this, [this] {
-        if (const auto host = layoutViewHost())
+        if (const auto host = m_cardView->layoutViewHost())
             printing::RefreshLayoutViewImages(*host, true, true);
     });
     connectOptionCommands();
     connectMaintenanceCommands();
     connectToolCommands();
     connectDeviceCommands();
-}
-
-std::optional<printing::LayoutViewHost> MainWindow::layoutViewHost()
-{
-    return printing::FindLayoutViewHost(this, nullptr);
 }
 
 void MainWindow::ShowCurrentCard()
@@ -75,7 +78,7 @@ void MainWindow::ShowCurrentCard()
 void MainWindow::ShowCurrentClient()
 {
     if (m_cards.isOpen())
-        ClearMagTrackInfo();
+        m_cardView->ClearMagTrackInfo();
     ApplyUserRights();
 }
 
@@ -83,22 +86,6 @@ void MainWindow::ShowCurrentClient()
 bool MainWindow::ChooseFieldLayout(int &layoutMode, QString &fieldOrder)
 {
     return app::ChooseFieldLayout(layoutMode, fieldOrder);
-}
-
-void MainWindow::setLayoutZoom(int percent)
-{
-    printing::SetControlTag(viewUi().btLaySize, percent);
-    viewUi().btLaySize->setText(LayoutZoomCaption(percent));
-    if (const auto host = layoutViewHost())
-        printing::ArrangeLayoutView(*host);
-}
-
-void MainWindow::showSignaturePanel(bool shown)
-{
-    viewUi().paSign->setVisible(shown);
-    viewUi().imSign->setVisible(shown);
-    if (const auto host = layoutViewHost())
-        printing::SizePhotoPanels(*host);
 }
 
 void MainWindow::layoutListResized()
