@@ -3,14 +3,25 @@
 #include "app/card_view_widgets.h"
 #include "app/frame_widgets.h"
 #include "app/image_lists.h"
+#include "database/card_database.h"
+#include "database/cards/notes.h"
+#include "database/cards/record_operations.h"
+#include "database/fields/card_fields.h"
+#include "database/images/person_images.h"
 #include "layout/elements/element_controls.h"
+#include "layout/images/graphic.h"
+#include "layout/records/layout_record.h"
+#include "printing/card_printing/card_record_source.h"
 #include "printing/card_view/layout_controls.h"
+#include "printing/card_view/layout_view.h"
+#include "printing/layouts/layout_queries.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QSqlRecord>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -21,6 +32,9 @@
 namespace vantix::app {
 
 namespace {
+
+constexpr int kViewNotesWrittenImage = 2;
+constexpr int kViewNoNotesImage = 3;
 
 // A picture box of the photo tab: a caption above the picture control,
 // with the fitted drawing of the picture laid over the control.
@@ -64,8 +78,9 @@ QScrollArea *CardSide(QWidget *parent, const char *area, const char *panel, cons
 
 } // namespace
 
-CardViewPanel::CardViewPanel(QWidget *parent)
+CardViewPanel::CardViewPanel(database::CardDatabase &cards, QWidget *parent)
     : QWidget(parent)
+    , m_cards(cards)
 {
     setObjectName(QStringLiteral("paRight"));
     auto *right = new QVBoxLayout(this);
@@ -144,6 +159,123 @@ CardViewPanel::CardViewPanel(QWidget *parent)
               m_ui.laAntKort, m_ui.mAntKort);
     m_ui.pcInfo->addTab(m_ui.tsAnt, ListImage(ImageList::Info, 3), QStringLiteral("Anteckningar"));
 
+    for (QToolButton *side : {m_ui.btFront, m_ui.btBack}) {
+        side->setCheckable(true);
+        side->setAutoExclusive(true);
+    }
+    m_ui.btFront->setChecked(true);
+    connect(m_ui.btFront, &QToolButton::clicked, this, [this] { showCardSide(false); });
+    connect(m_ui.btBack, &QToolButton::clicked, this, [this] { showCardSide(true); });
+}
+
+bool CardViewPanel::ShowCardInfo(int personCardRow)
+{
+    if (!m_cards.isOpen())
+        return false;
+    QSqlQueryModel &cards = m_cards.personCards();
+    const int row = personCardRow;
+    if (cards.rowCount() == 0 || row < 0 || row >= cards.rowCount()) {
+        ClearMagTrackInfo();
+        return false;
+    }
+    ClearMagTrackInfo();
+    const QSqlRecord listed = cards.record(row);
+    database::RowBuffer buffer(*m_cards.connection());
+    if (!buffer.open(listed.value(QStringLiteral("CardID")).toLongLong()) || buffer.isEmpty())
+        return false;
+    const qint64 personId = buffer.value(QStringLiteral("PersonID")).toLongLong();
+    const qint64 cardId = buffer.value(QStringLiteral("CardID")).toLongLong();
+    QImage photo;
+    QImage signature;
+    database::LoadPersonImages(*m_cards.connection(), personId, &photo, &signature);
+    m_ui.imFoto->setPicture(photo.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(photo));
+    m_ui.imSign->setPicture(signature.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(signature));
+    m_ui.pbFoto->update();
+    m_ui.pbSign->update();
+
+    const QString layoutName = buffer.value(QStringLiteral("Layout")).toString();
+    if (const auto host = layoutViewHost()) {
+        printing::ShowLayoutOnForm(layoutName, *host, false);
+        emit layoutShown(layoutName);
+        const QString header = printing::GetLayoutHeaderLine(QString());
+        bool hasStripe = false;
+        for (const char *track : {"mt1", "mt2", "mt3"})
+            hasStripe = hasStripe || !layout::GetLayoutValue(QLatin1String(track), header).isEmpty();
+        m_ui.btLayoutHasMag->setVisible(hasStripe);
+        const printing::CardRecordSource source(buffer);
+        printing::ShowRecordInLayoutView(source, m_cards.connection(), *host);
+        UpdateMagTrackInfo();
+        printing::ArrangeLayoutView(*host);
+    }
+
+    const QString personNote = database::GetPersonNote(*m_cards.connection(), personId);
+    const QString cardNote = database::GetCardNote(*m_cards.connection(), cardId);
+    m_ui.mAntPers->setPlainText(personNote);
+    m_ui.mAntKort->setPlainText(cardNote);
+    m_ui.pcInfo->setTabIcon(m_ui.pcInfo->indexOf(m_ui.tsAnt),
+                            ListImage(ImageList::Info, personNote.isEmpty() && cardNote.isEmpty()
+                                                           ? kViewNoNotesImage
+                                                           : kViewNotesWrittenImage));
+    return true;
+}
+
+void CardViewPanel::ShowLayoutLine(int personCardRow)
+{
+    QSqlQueryModel &cards = m_cards.personCards();
+    const int row = personCardRow;
+    const QString layoutName = row >= 0 && row < cards.rowCount()
+                                   ? cards.record(row).value(QStringLiteral("Layout")).toString()
+                                   : QString();
+    m_ui.lvRight->clear();
+    auto *line = new QTreeWidgetItem(m_ui.lvRight);
+    const QString label = m_cards.fields().GetFieldLabel(QStringLiteral("Layout"));
+    line->setText(0, QStringLiteral("%1: %2").arg(label, layoutName));
+    m_ui.lvRight->setColumnWidth(0, m_ui.lvRight->viewport()->width());
+}
+
+// The stripe texts of the layout just shown become the hint of btMag.
+void CardViewPanel::UpdateMagTrackInfo()
+{
+    const QStringList tracks = printing::GetLayoutMagTracks().split(QLatin1Char('\t'));
+    for (int n = 0; n < 3; ++n)
+        m_magTrackTexts[std::size_t(n)] = tracks.value(n);
+    emit magTrackHintChanged(MagTrackHint(tracks));
+}
+
+void CardViewPanel::ClearMagTrackInfo()
+{
+    m_magTrackTexts = {};
+    emit magTrackHintChanged(QString());
+}
+
+void CardViewPanel::setLayoutZoom(int percent)
+{
+    printing::SetControlTag(m_ui.btLaySize, percent);
+    m_ui.btLaySize->setText(LayoutZoomCaption(percent));
+    if (const auto host = layoutViewHost())
+        printing::ArrangeLayoutView(*host);
+}
+
+void CardViewPanel::showSignaturePanel(bool shown)
+{
+    m_ui.paSign->setVisible(shown);
+    m_ui.imSign->setVisible(shown);
+    if (const auto host = layoutViewHost())
+        printing::SizePhotoPanels(*host);
+}
+
+void CardViewPanel::showCardSide(bool back)
+{
+    m_ui.btFront->setChecked(!back);
+    m_ui.btBack->setChecked(back);
+    m_ui.nbLayout->setCurrentIndex(back && m_ui.btBack->isEnabled() ? 1 : 0);
+    if (const auto host = layoutViewHost())
+        printing::ArrangeLayoutView(*host);
+}
+
+std::optional<printing::LayoutViewHost> CardViewPanel::layoutViewHost()
+{
+    return printing::FindLayoutViewHost(this, nullptr);
 }
 
 } // namespace vantix::app

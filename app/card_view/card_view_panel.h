@@ -2,22 +2,62 @@
 
 #include "app/card_view/card_view_ui.h"
 
+#include <QString>
 #include <QWidget>
 
+#include <array>
+#include <optional>
+
+namespace vantix::database {
+class CardDatabase;
+}
+namespace vantix::printing {
+struct LayoutViewHost;
+}
+
 // The card view half of the main window (paRight): the photo and
-// signature, the card's two sides and the notes.
+// signature, the card's two sides and the notes. It shows the card of the
+// person's-cards row it is given; the frame shows what the view reports
+// (the stripe hint, the layout name) where it wants.
 namespace vantix::app {
 
 class CardViewPanel : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CardViewPanel(QWidget *parent = nullptr);
+    explicit CardViewPanel(database::CardDatabase &cards, QWidget *parent = nullptr);
 
     const CardViewUi &ui() const { return m_ui; }
 
+    // The photo, signature, layout with the record and notes of the
+    // person's-cards list's row; false when there was no card to show in
+    // full (the stripe texts are cleared then).
+    bool ShowCardInfo(int personCardRow);
+    // The layout line (lvRight) of the person's-cards list's row.
+    void ShowLayoutLine(int personCardRow);
+    void UpdateMagTrackInfo();
+    void ClearMagTrackInfo();
+    // The stripe texts of the layout last shown.
+    const std::array<QString, 3> &magTrackTexts() const { return m_magTrackTexts; }
+
+    void setLayoutZoom(int percent);
+    void showSignaturePanel(bool shown);
+    // The card view shows the back while btBack is pressed and enabled.
+    void showCardSide(bool back);
+    // The card view's components as the layout view finds them.
+    std::optional<printing::LayoutViewHost> layoutViewHost();
+
+signals:
+    // The hint of the frame's stripe button: the shown card's tracks, or
+    // empty when cleared.
+    void magTrackHintChanged(const QString &hint);
+    // The layout a card was just shown with (the status bar's second panel).
+    void layoutShown(const QString &layoutName);
+
 private:
+    database::CardDatabase &m_cards;
     CardViewUi m_ui;
+    std::array<QString, 3> m_magTrackTexts;
 };
 
 } // namespace vantix::app

@@ -1,5 +1,6 @@
 #include "app/commands/device_command_group.h"
 
+#include "app/card_view/card_view_panel.h"
 #include "app/commands/window_command_texts.h"
 #include "app/commands/window_context.h"
 #include "app/main_window/main_window_ui.h"

@@ -80,12 +80,11 @@ QString VisibleFieldList(database::CardDatabase &cards)
 } // namespace
 
 ToolCommandGroup::ToolCommandGroup(WindowContext &window, const MainWindowUi &ui, CardViewPanel &view,
-                                   LayoutViewHostHook layoutViewHost, QObject *parent)
+                                   QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_ui(ui)
     , m_view(view)
-    , m_layoutViewHost(std::move(layoutViewHost))
 {
     connect(m_ui.miLayoutEditor, &QAction::triggered, this, &ToolCommandGroup::miLayoutEditorClick);
     m_editLayout = m_ui.pmLayout->addAction(QStringLiteral("Ändra layout"));
@@ -123,9 +122,9 @@ void ToolCommandGroup::miLayoutEditorClick()
     if (!editor::ManageLayouts(selected, fieldList, m_window.settings().project.common.LayoutDirectory,
                                m_window.dialogParent()))
         return;
-    if (const auto host = m_layoutViewHost())
+    if (const auto host = m_view.layoutViewHost())
         printing::ShowLayoutOnForm(recordLayout, *host, true);
-    emit magTrackInfoOutdated();
+    m_view.UpdateMagTrackInfo();
     m_window.ShowCurrentCard();
 }
 
@@ -148,10 +147,10 @@ void ToolCommandGroup::miEditLayoutClick()
     auto &cards = cardDb.personCards();
     const int row = m_window.personCardRow();
     if (row >= 0 && row < cards.rowCount())
-        if (const auto host = m_layoutViewHost())
+        if (const auto host = m_view.layoutViewHost())
             printing::ShowLayoutOnForm(cards.record(row).value(QStringLiteral("Layout")).toString(), *host,
                                        true);
-    emit magTrackInfoOutdated();
+    m_view.UpdateMagTrackInfo();
     m_window.ShowCurrentCard();
 }
 

@@ -1,6 +1,7 @@
 #include "app/main_window/main_window.h"
 
 #include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/commands/card_events.h"
 #include "app/commands/chip_command_group.h"
@@ -262,7 +263,7 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     applySplitterSizes();
-    if (const auto host = layoutViewHost())
+    if (const auto host = m_cardView->layoutViewHost())
         printing::ArrangeLayoutView(*host);
     ui.timStart->start();
 }

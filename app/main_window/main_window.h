@@ -20,9 +20,6 @@
 namespace vantix::database {
 struct ConversionReport;
 }
-namespace vantix::printing {
-struct LayoutViewHost;
-}
 namespace vantix::layout {
 class Graphic;
 }
@@ -37,11 +34,10 @@ class Graphic;
 //   main_window_menus.cpp     main menu, tool bar and drop-down menus
 //   main_window_project.cpp   project choice, database, opening and switching
 //   main_window_settings.cpp  settings between the window and the stores
-//   main_window_view.cpp      grid colours, zoom, list widths, card panel
+//   main_window_view.cpp      grid colours, list widths, connecting the parts
 //   main_window_seams.cpp     the rights-based commands and the user restriction
 //   main_window_events.cpp    record events
-//   main_window_card_panel.cpp the card information panel
-//   main_window_pictures.cpp  photo and signature commands, card view pages
+//   main_window_card_panel.cpp the card shown in both halves
 //   main_window_connection.cpp the database connection change
 //   main_window_devices.cpp   reader and encoder setup, stripe commands
 namespace vantix::app {
@@ -112,12 +108,9 @@ public:
     void collectWindowSettings();
     void applyProjectSwitches();
 
-    // -- The card view (main_window_view.cpp).
-    void setLayoutZoom(int percent);
+    // -- The information lists and the grids' focus (main_window_view.cpp).
     void layoutListResized();
     void personGridFocusChanged(bool focused);
-    void showSignaturePanel(bool shown);
-    std::optional<printing::LayoutViewHost> layoutViewHost();
 
     // -- Steps several commands share: rights and the user restriction
     // (main_window_seams.cpp).
@@ -127,15 +120,12 @@ public:
     void ApplyUserDbRules(bool refresh = false);
     void BuildRightsCatalogue();
     void ApplyUserRights();
-    // The card information panel (main_window_card_panel.cpp).
+    // The card information panel (main_window_card_panel.cpp): the card
+    // view shows the person's-cards row, then the list positions and the
+    // layout line follow.
     void ShowCardInfo();
-    void ShowLayoutLine();
-    void UpdateMagTrackInfo();
-    void ClearMagTrackInfo();
     // The card list's person's-cards row.
     int personCardRow() const override;
-    // The stripe texts of the layout last shown.
-    const std::array<QString, 3> &magTrackTexts() const { return m_magTrackTexts; }
     // Registers a command created after the window was built (by its object
     // name, or under the rule named ruleName: print buttons pass "btPrint");
     // it takes its enabled state at once after the first login.
@@ -164,18 +154,6 @@ public:
     // -- The database connection (main_window_connection.cpp).
     void miDataBaseClick();
 
-
-    // -- Photo, signature and card view pages (main_window_pictures.cpp).
-    // kind 1 photo, 2 signature; true when a changed picture was stored.
-    bool adjustPicture(int kind);
-    // part 2 the photo, 3 the signature.
-    void deletePicture(int part);
-    void exportPicture(int kind);
-    void miExportImagesSettingsClick();
-    // The number of records exported (0 when cancelled).
-    int miExportImagesAllClick();
-    void miImageSettingsClick();
-    void showCardSide(bool back);
 
     // -- State other parts read.
     MainWindowUi ui;
@@ -242,10 +220,6 @@ private:
     // main_window_settings.cpp: the saved splitter sizes wait for the window's first showing.
     bool m_splitterSizesPending = false;
 
-    // -- Photo, signature and card view pages (main_window_pictures.cpp).
-    void connectPictureCommands();
-    QSqlRecord pictureOwnerRecord();
-
     database::CardDatabase m_cards;
     MainSettings m_settings;
     ProgramIniSettings m_ini;
@@ -276,7 +250,6 @@ private:
     ImportCommandGroup *m_importCommands = nullptr;
     MaintenanceCommandGroup *m_maintenanceCommands = nullptr;
     OptionCommandGroup *m_optionCommands = nullptr;
-    std::array<QString, 3> m_magTrackTexts;
     CommandRightsTable m_commandRights;
 
 };

@@ -34,7 +34,7 @@ void MainWindow::buildFrame()
     outer->addWidget(ui.Splitter1, 1);
 
     m_cardList = new CardListPanel(m_cards, m_settings, ui.Splitter1);
-    m_cardView = new CardViewPanel(ui.Splitter1);
+    m_cardView = new CardViewPanel(m_cards, ui.Splitter1);
 
     ui.Splitter1->setStretchFactor(0, 1);
     ui.Splitter1->setStretchFactor(1, 0);

@@ -1,6 +1,8 @@
 #include "app/main_window/main_window.h"
 
 #include "app/card_list/card_list_panel.h"
+#include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/commands/export_command_group.h"
 #include "app/commands/tool_command_group.h"
@@ -169,7 +171,7 @@ void MainWindow::OpenProject(const QString &name)
     btGetClick();
     m_printCommands->RebuildPrintButtons();
     m_cardList->BuildFilterMenu();
-    if (const auto host = layoutViewHost())
+    if (const auto host = m_cardView->layoutViewHost())
         printing::ArrangeLayoutView(*host);
     ShowCurrentCard();
     database::CloseStatusWindow();

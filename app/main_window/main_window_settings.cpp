@@ -1,5 +1,7 @@
 #include "app/main_window/main_window.h"
 #include "app/card_list/card_list_panel.h"
+#include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/commands/card_command_group.h"
 #include "app/commands/chip_command_group.h"
@@ -52,7 +54,7 @@ void MainWindow::applyWindowSettings()
         setWindowState(Qt::WindowMinimized);
     m_splitterSizesPending = true;
     applySplitterSizes();
-    setLayoutZoom(w.layoutSize);
+    m_cardView->setLayoutZoom(w.layoutSize);
 
     ui.pmNew->setDefaultAction(w.newButton.item == NewDefaultItem::ForNewPerson ? ui.miNewNew
                                                                                  : ui.miNewSelected);
@@ -110,7 +112,7 @@ void MainWindow::applyProjectSwitches()
     ui.btDeliverySep->setVisible(p.common.DeliveryEnabled || p.common.InvoiceEnabled);
     ui.btInvoice->setVisible(p.common.InvoiceEnabled);
     const bool signature = capture::CurrentCaptureSettings().SignatureCaptureMethod != 4;
-    showSignaturePanel(signature);
+    m_cardView->showSignaturePanel(signature);
     database::ImageExport.signatureShown = signature;
 }
 

@@ -14,6 +14,7 @@
 #include "app/commands/import_command_group.h"
 #include "app/commands/tool_command_group.h"
 #include "app/card_editor/field_layout_dialog.h"
+#include "app/commands/picture_command_group.h"
 #include "layout/elements/element_controls.h"
 #include "printing/card_view/layout_controls.h"
 #include "printing/card_view/layout_view.h"
@@ -22,6 +23,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -30,8 +32,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-// The window's views: the two grids and their colours, the card view's
-// zoom and sides, the photo tab, and the widths of the information lists.
+// The window's views: the two grids and their colours, the widths of the
+// information lists, and the wiring of the window's parts.
 namespace vantix::app {
 
 void MainWindow::connectFrame()
@@ -52,22 +54,27 @@ void MainWindow::connectFrame()
     listUi().DBGrid2->installEventFilter(this);
     for (QTreeWidget *list : {listUi().lvDS1, listUi().lvDS2, viewUi().lvRight})
         list->installEventFilter(this);
+    // What the card view shows of a card on the frame.
+    connect(m_cardView, &CardViewPanel::magTrackHintChanged, ui.btMag, &QToolButton::setToolTip);
+    connect(m_cardView, &CardViewPanel::layoutShown, ui.statusPanels[1], &QLabel::setText);
 
     connect(ui.miSelectProject, &QAction::triggered, this, &MainWindow::miSelectProjectClick);
     connect(ui.miClose, &QAction::triggered, this, &QWidget::close);
-    connect(ui.pmLaySize, &QMenu::triggered, this, [this](QAction *item) { setLayoutZoom(item->data().toInt()); });
+    connect(ui.pmLaySize, &QMenu::triggered, this, [this](QAction *item) { m_cardView->setLayoutZoom(item->data().toInt()); });
     m_exportCommands = new ExportCommandGroup(*this, ui, this);
-    connect(viewUi().btFront, &QToolButton::clicked, this, [this] { showCardSide(false); });
-    connect(viewUi().btBack, &QToolButton::clicked, this, [this] { showCardSide(true); });
     m_printCommands = new PrintCommandGroup(*this, ui, *m_cardList, *m_cardView, this);
     connect(m_printCommands, &PrintCommandGroup::rightsToApply, this, &MainWindow::ApplyUserRights);
     // The chip commands fill the print buttons' "Mifare" sub-menu.
     m_chipCommands = new ChipCommandGroup(*this, ui, *m_printCommands, this);
     connect(m_chipCommands, &ChipCommandGroup::currentListRowToShow, m_cardList, &CardListPanel::showCurrentListRow);
     connect(m_chipCommands, &ChipCommandGroup::groupListOutdated, m_cardList, &CardListPanel::invalidateGroupList);
-    connectPictureCommands();
+    m_pictureCommands = new PictureCommandGroup(
+        *this, ui, *m_cardView,
+        {.cardColumnList = [this] { return m_chipCommands->cardColumnList(); },
+         .mainGrid = [this] { return listUi().DBGrid1; }},
+        this);
     connect(ui.timStart, &QTimer::timeout, this, [this] {
-        if (const auto host = layoutViewHost())
+        if (const auto host = m_cardView->layoutViewHost())
             printing::RefreshLayoutViewImages(*host, true, true);
     });
     m_optionCommands = new OptionCommandGroup(
@@ -97,17 +104,10 @@ void MainWindow::connectFrame()
     m_maintenanceCommands = new MaintenanceCommandGroup(*this, ui, this);
     connect(m_maintenanceCommands, &MaintenanceCommandGroup::batchWorkNeedsProject, this,
             &MainWindow::handProjectToBatchWork);
-    m_toolCommands = new ToolCommandGroup(
-        *this, ui, *m_cardView, [this] { return layoutViewHost(); }, this);
-    connect(m_toolCommands, &ToolCommandGroup::magTrackInfoOutdated, this, [this] { UpdateMagTrackInfo(); });
+    m_toolCommands = new ToolCommandGroup(*this, ui, *m_cardView, this);
     m_importCommands = new ImportCommandGroup(*this, ui, *m_cardView, this);
-    m_deviceCommands = new DeviceCommandGroup(*this, ui, [this] { return magTrackTexts(); }, this);
+    m_deviceCommands = new DeviceCommandGroup(*this, ui, [this] { return m_cardView->magTrackTexts(); }, this);
     connect(m_deviceCommands, &DeviceCommandGroup::readerToOpen, m_chipCommands, &ChipCommandGroup::OpenReader);
-}
-
-std::optional<printing::LayoutViewHost> MainWindow::layoutViewHost()
-{
-    return printing::FindLayoutViewHost(this, nullptr);
 }
 
 void MainWindow::ShowCurrentCard()
@@ -123,7 +123,7 @@ void MainWindow::ShowCurrentCard()
 void MainWindow::ShowCurrentClient()
 {
     if (m_cards.isOpen())
-        ClearMagTrackInfo();
+        m_cardView->ClearMagTrackInfo();
     ApplyUserRights();
 }
 
@@ -131,22 +131,6 @@ void MainWindow::ShowCurrentClient()
 bool MainWindow::ChooseFieldLayout(int &layoutMode, QString &fieldOrder)
 {
     return app::ChooseFieldLayout(layoutMode, fieldOrder);
-}
-
-void MainWindow::setLayoutZoom(int percent)
-{
-    printing::SetControlTag(viewUi().btLaySize, percent);
-    viewUi().btLaySize->setText(LayoutZoomCaption(percent));
-    if (const auto host = layoutViewHost())
-        printing::ArrangeLayoutView(*host);
-}
-
-void MainWindow::showSignaturePanel(bool shown)
-{
-    viewUi().paSign->setVisible(shown);
-    viewUi().imSign->setVisible(shown);
-    if (const auto host = layoutViewHost())
-        printing::SizePhotoPanels(*host);
 }
 
 void MainWindow::layoutListResized()

@@ -9,6 +9,7 @@
 #include "app/commands/print_command_group.h"
 #include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_panel.h"
+#include "app/commands/picture_command_group.h"
 #include "app/start/plugin_discovery.h"
 #include "app/rights/rights.h"
 #include "capture/device_plugins/capture_plugins.h"
@@ -550,7 +551,7 @@ TEST_F(WindowPrinting, ExportingAllPicturesCountsThePersonsWithAPicture)
     database::ImageExport.photoExportNameFormat = "{CardID} {Field1}";
     // The current person loses the photo; having no signature, the row goes.
     const qint64 person = window->GetSelectedCardDataSet().value("PersonID").toLongLong();
-    window->deletePicture(2);
+    window->pictureCommands().deletePicture(2);
     EXPECT_EQ(test::CountRows(*window->cards().connection(), "SELECT 1 FROM \"Images\" WHERE \"PersonID\" = ?",
                               {person}),
               0);
@@ -566,7 +567,7 @@ TEST_F(WindowPrinting, ExportingAllPicturesCountsThePersonsWithAPicture)
     EXPECT_GT(expected, 0);
     EXPECT_LT(expected, list.rowCount());
     messages.answer(IdYes);
-    EXPECT_EQ(window->miExportImagesAllClick(), expected);
+    EXPECT_EQ(window->pictureCommands().miExportImagesAllClick(), expected);
     EXPECT_TRUE(messages.lastText().startsWith(QString::number(expected) + " poster har exporterats till"))
         << messages.lastText().toStdString();
     EXPECT_EQ(QDir(dir.filePath("export")).entryList({"*.jpg"}).size(), expected);
@@ -629,7 +630,7 @@ TEST_F(WindowPrinting, AnAdjustedPhotoIsStoredAndAFailedWriteIsShown)
     database::MakeImageAdjuster = [&handed] { return std::make_unique<RedAdjuster>(&handed); };
     const qint64 person = window->GetSelectedCardDataSet().value("PersonID").toLongLong();
     ASSERT_FALSE(window->cardView().ui().imFoto->picture().isEmpty());
-    EXPECT_TRUE(window->adjustPicture(database::PhotoImage));
+    EXPECT_TRUE(window->pictureCommands().adjustPicture(database::PhotoImage));
     EXPECT_EQ(handed, "Proportion=35;45;mm\t");
     QImage stored;
     database::LoadPersonImages(*window->cards().connection(), person, &stored, nullptr);
@@ -640,7 +641,7 @@ TEST_F(WindowPrinting, AnAdjustedPhotoIsStoredAndAFailedWriteIsShown)
     test::Exec(*window->cards().connection(),
                "CREATE TRIGGER no_pictures BEFORE UPDATE ON \"Images\" BEGIN SELECT RAISE(ABORT, 'locked'); END");
     const std::size_t shown = messages.shown().size();
-    EXPECT_FALSE(window->adjustPicture(database::PhotoImage));
+    EXPECT_FALSE(window->pictureCommands().adjustPicture(database::PhotoImage));
     ASSERT_EQ(messages.shown().size(), shown + 1);
     EXPECT_TRUE(messages.lastText().startsWith("Bilden kunde inte sparas.")) << messages.lastText().toStdString();
     database::MakeImageAdjuster = previous;

@@ -10,6 +10,7 @@
 #include "app/main_window/main_window.h"
 #include "app/commands/device_command_group.h"
 #include "app/card_list/card_list_panel.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/commands/replace_value_dialog.h"
 #include "app/commands/replace_value_logic.h"
 #include "app/rights/rights.h"
@@ -559,7 +560,7 @@ TEST_F(StripeCommandsTest, EncodingWritesTheShownCardsTracksAndTheReadShowsThem)
 {
     giveTheLayoutAStripe();
     ASSERT_TRUE(startWindow());
-    ASSERT_EQ(window->magTrackTexts()[1], "1234567890");
+    ASSERT_EQ(window->cardView().magTrackTexts()[1], "1234567890");
     chooseEncoder();
     const QByteArray written("\x02WB1234567890Z\x03");
     device.reply(written, {"\x02OK\x03"});

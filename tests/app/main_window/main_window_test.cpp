@@ -270,7 +270,7 @@ TEST_F(MainWindowTest, AWindowClosedMaximisedOpensMaximisedWithItsNormalBounds)
 {
     ASSERT_TRUE(startWindow());
     window->setGeometry(30, 40, 900, 640);
-    window->setLayoutZoom(150);
+    window->cardView().setLayoutZoom(150);
     window->setWindowState(Qt::WindowMaximized);
     window->cardList().SetFilterColumn(1, "Email");
     window->close();
@@ -445,7 +445,7 @@ TEST_F(MainWindowTest, ASwitchSavesTheOldProjectsWindowAndOpensTheNewOne)
 {
     ASSERT_TRUE(QDir().mkpath(dir.filePath("Project/Lund")));
     ASSERT_TRUE(startWindow("Project=Demo"));
-    window->setLayoutZoom(75);
+    window->cardView().setLayoutZoom(75);
     EXPECT_TRUE(window->SwitchProject("demo")); // the open project itself: nothing happens
     EXPECT_EQ(window->currentProject(), "Demo");
     ASSERT_TRUE(window->SwitchProject("Lund"));

@@ -1,18 +1,20 @@
-#include "app/main_window/main_window.h"
+#include "app/commands/picture_command_group.h"
 
-#include "app/card_list/card_list_ui.h"
+#include "app/card_view/card_view_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/commands/chip_command_group.h"
 #include "app/card_view_widgets.h"
+#include "app/commands/window_context.h"
+#include "app/main_window/main_window_ui.h"
+#include "app/settings/main_settings.h"
 #include "capture/settings/capture_settings.h"
 #include "capture/settings/capture_settings_dialog.h"
 #include "capture/settings/proportion.h"
-#include "database/fields/card_fields.h"
+#include "database/card_database.h"
 #include "database/connection/db_connection.h"
 #include "database/images/image_export.h"
 #include "database/images/image_export_settings_dialog.h"
 #include "database/images/person_images.h"
-#include "database/cards/record_operations.h"
 #include "foundation/files/file_operations.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
@@ -23,19 +25,14 @@
 #include "printing/card_view/layout_view.h"
 
 #include <QAction>
-#include <QDir>
 #include <QEvent>
 #include <QMenu>
-#include <QSqlDatabase>
+#include <QSqlQueryModel>
 #include <QSqlRecord>
-#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 
-// The photo and signature of the current person on the main window:
-// adjusting, deleting and exporting them, the export and capture settings,
-// and the pages of the card view.
 namespace vantix::app {
 
 namespace {
@@ -52,7 +49,8 @@ class DoubleClickWatch final : public QObject
 {
 public:
     DoubleClickWatch(QWidget *widget, std::function<void()> handler)
-        : QObject(widget), m_handler(std::move(handler))
+        : QObject(widget)
+        , m_handler(std::move(handler))
     {
         widget->installEventFilter(this);
     }
@@ -69,115 +67,118 @@ private:
 
 } // namespace
 
-void MainWindow::connectPictureCommands()
+PictureCommandGroup::PictureCommandGroup(WindowContext &window, const MainWindowUi &ui, CardViewPanel &view,
+                                         Hooks hooks, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_ui(ui)
+    , m_view(view)
+    , m_hooks(std::move(hooks))
 {
-    for (QToolButton *side : {viewUi().btFront, viewUi().btBack}) {
-        side->setCheckable(true);
-        side->setAutoExclusive(true);
-    }
-    viewUi().btFront->setChecked(true);
-    QMenu *adjust = ui.pmAdjustImage;
+    connectPictureCommands();
+}
+
+void PictureCommandGroup::connectPictureCommands()
+{
+    const CardViewUi &view = m_view.ui();
+    QMenu *adjust = m_ui.pmAdjustImage;
     QAction *adjustPhoto = PictureItem(adjust, "miAdjustPhoto", QStringLiteral("Justera &foto..."));
-    QAction *adjustSignature = PictureItem(adjust, "miAdjustSignature", QStringLiteral("Justera &signatur..."));
+    QAction *adjustSignature =
+        PictureItem(adjust, "miAdjustSignature", QStringLiteral("Justera &signatur..."));
     adjust->addSeparator();
     QAction *deletePhoto = PictureItem(adjust, "miDeletePhoto", QStringLiteral("Ta bort foto"));
     QAction *deleteSignature = PictureItem(adjust, "miDeleteSignature", QStringLiteral("Ta bort signatur"));
     adjust->setDefaultAction(adjustPhoto);
     connect(adjust, &QMenu::aboutToShow, this, [this, adjustSignature, deleteSignature] {
-        adjustSignature->setVisible(viewUi().imSign->isVisibleTo(viewUi().paSign) && !viewUi().paSign->isHidden());
+        const CardViewUi &shown = m_view.ui();
+        adjustSignature->setVisible(shown.imSign->isVisibleTo(shown.paSign) && !shown.paSign->isHidden());
         deleteSignature->setVisible(adjustSignature->isVisible());
     });
     connect(adjustPhoto, &QAction::triggered, this, [this] { adjustPicture(database::PhotoImage); });
-    connect(viewUi().btAdjustImage, &QToolButton::clicked, this, [this] { adjustPicture(database::PhotoImage); });
+    connect(view.btAdjustImage, &QToolButton::clicked, this, [this] { adjustPicture(database::PhotoImage); });
     connect(adjustSignature, &QAction::triggered, this, [this] { adjustPicture(database::SignatureImage); });
-    new DoubleClickWatch(viewUi().imFoto, [this] { adjustPicture(database::PhotoImage); });
-    new DoubleClickWatch(viewUi().pbFoto, [this] { adjustPicture(database::PhotoImage); });
-    new DoubleClickWatch(viewUi().imSign, [this] { adjustPicture(database::SignatureImage); });
-    new DoubleClickWatch(viewUi().pbSign, [this] { adjustPicture(database::SignatureImage); });
+    new DoubleClickWatch(view.imFoto, [this] { adjustPicture(database::PhotoImage); });
+    new DoubleClickWatch(view.pbFoto, [this] { adjustPicture(database::PhotoImage); });
+    new DoubleClickWatch(view.imSign, [this] { adjustPicture(database::SignatureImage); });
+    new DoubleClickWatch(view.pbSign, [this] { adjustPicture(database::SignatureImage); });
     connect(deletePhoto, &QAction::triggered, this, [this] { deletePicture(2); });
     connect(deleteSignature, &QAction::triggered, this, [this] { deletePicture(3); });
 
-    QMenu *save = ui.pmSaveImage;
+    QMenu *save = m_ui.pmSaveImage;
     QAction *exportPhoto = PictureItem(save, "miExportPhoto", QStringLiteral("Exportera &foto som..."));
-    QAction *exportSignature = PictureItem(save, "miExportSignature", QStringLiteral("Exportera &signatur som..."));
+    QAction *exportSignature =
+        PictureItem(save, "miExportSignature", QStringLiteral("Exportera &signatur som..."));
     save->addSeparator();
     QAction *saveSettings = PictureItem(save, "miSaveImageSettings", QStringLiteral("Inställningar..."));
     auto *format = new QMenu(QStringLiteral("Formatera filnamn"), save);
     format->setObjectName(QStringLiteral("miExportFilenameFormat"));
     QAction *formatPhoto = PictureItem(format, "miExportFilenameFormatPhoto", QStringLiteral("Foto..."));
-    QAction *formatSignature = PictureItem(format, "miExportFilenameFormatSignature", QStringLiteral("Signatur..."));
+    QAction *formatSignature =
+        PictureItem(format, "miExportFilenameFormatSignature", QStringLiteral("Signatur..."));
     save->addMenu(format)->setVisible(false);
     save->setDefaultAction(exportPhoto);
     connect(save, &QMenu::aboutToShow, this, [this, exportSignature, formatSignature] {
-        const bool shown = !viewUi().paSign->isHidden();
+        const bool shown = !m_view.ui().paSign->isHidden();
         exportSignature->setVisible(shown);
         formatSignature->setVisible(shown);
     });
     connect(exportPhoto, &QAction::triggered, this, [this] { exportPicture(database::PhotoImage); });
-    connect(viewUi().btSaveImage, &QToolButton::clicked, this, [this] { exportPicture(database::PhotoImage); });
+    connect(view.btSaveImage, &QToolButton::clicked, this, [this] { exportPicture(database::PhotoImage); });
     connect(exportSignature, &QAction::triggered, this, [this] { exportPicture(database::SignatureImage); });
-    connect(formatPhoto, &QAction::triggered, this, [] { database::EditExportFileNameFormat(database::PhotoImage); });
+    connect(formatPhoto, &QAction::triggered, this,
+            [] { database::EditExportFileNameFormat(database::PhotoImage); });
     connect(formatSignature, &QAction::triggered, this,
             [] { database::EditExportFileNameFormat(database::SignatureImage); });
-    connect(saveSettings, &QAction::triggered, this, &MainWindow::miExportImagesSettingsClick);
+    connect(saveSettings, &QAction::triggered, this, &PictureCommandGroup::miExportImagesSettingsClick);
 
-    QMenu *tools = ui.miExportImages;
+    QMenu *tools = m_ui.miExportImages;
     connect(PictureItem(tools, "miExportImagesAll", QStringLiteral("Exportera alla i listan...")),
-            &QAction::triggered, this, &MainWindow::miExportImagesAllClick);
+            &QAction::triggered, this, &PictureCommandGroup::miExportImagesAllClick);
     connect(PictureItem(tools, "miExportImagesSelected", QStringLiteral("Exportera markerad post...")),
             &QAction::triggered, this, [this] {
                 exportPicture(database::PhotoImage);
-                if (!viewUi().paSign->isHidden())
+                if (!m_view.ui().paSign->isHidden())
                     exportPicture(database::SignatureImage);
             });
     tools->addSeparator();
-    connect(PictureItem(tools, "miExportImagesSettings", QStringLiteral("Inställningar...")), &QAction::triggered,
-            this, &MainWindow::miExportImagesSettingsClick);
-    connect(ui.miImageSettings, &QAction::triggered, this, &MainWindow::miImageSettingsClick);
+    connect(PictureItem(tools, "miExportImagesSettings", QStringLiteral("Inställningar...")),
+            &QAction::triggered, this, &PictureCommandGroup::miExportImagesSettingsClick);
+    connect(m_ui.miImageSettings, &QAction::triggered, this, &PictureCommandGroup::miImageSettingsClick);
 
-    connect(viewUi().pcInfo, &QTabWidget::currentChanged, this, [this] {
-        if (const auto host = layoutViewHost())
+    connect(view.pcInfo, &QTabWidget::currentChanged, this, [this] {
+        if (const auto host = m_view.layoutViewHost())
             printing::ArrangeLayoutView(*host);
-        ShowLayoutLine();
+        m_view.ShowLayoutLine(m_window.personCardRow());
     });
 }
 
-// The card view shows the back while btBack is pressed and enabled.
-void MainWindow::showCardSide(bool back)
-{
-    viewUi().btFront->setChecked(!back);
-    viewUi().btBack->setChecked(back);
-    viewUi().nbLayout->setCurrentIndex(back && viewUi().btBack->isEnabled() ? 1 : 0);
-    if (const auto host = layoutViewHost())
-        printing::ArrangeLayoutView(*host);
-}
-
 // The person's-cards list's current record, the owner of the pictures.
-QSqlRecord MainWindow::pictureOwnerRecord()
+QSqlRecord PictureCommandGroup::pictureOwnerRecord()
 {
-    QSqlQueryModel &cards = m_cards.personCards();
-    const int row = personCardRow();
-    if (!m_cards.isOpen() || row < 0 || row >= cards.rowCount())
+    QSqlQueryModel &cards = m_window.cards().personCards();
+    const int row = m_window.personCardRow();
+    if (!m_window.cards().isOpen() || row < 0 || row >= cards.rowCount())
         return {};
     return cards.record(row);
 }
 
-bool MainWindow::adjustPicture(int kind)
+bool PictureCommandGroup::adjustPicture(int kind)
 {
-    if (!viewUi().btAdjustImage->isEnabled())
+    const CardViewUi &view = m_view.ui();
+    if (!view.btAdjustImage->isEnabled())
         return false;
-    layout::ImageControl *shown = kind == database::PhotoImage ? viewUi().imFoto : viewUi().imSign;
+    layout::ImageControl *shown = kind == database::PhotoImage ? view.imFoto : view.imSign;
     QImage image = shown->picture().image();
     if (image.isNull() || image.width() == 0)
         return false;
     const capture::CaptureSettings &capture = capture::CurrentCaptureSettings();
     QString proportion = kind == database::PhotoImage ? capture.PhotoProportion : capture.SignatureProportion;
-    const QString settings =
-        SetPropValue(QStringLiteral("Proportion"), proportion.replace(QLatin1Char('\t'), QLatin1Char(';')), {});
+    const QString settings = SetPropValue(QStringLiteral("Proportion"),
+                                          proportion.replace(QLatin1Char('\t'), QLatin1Char(';')), {});
     if (!database::AdjustPersonImage(image, kind, settings, database::kExportedImageWidthMm))
         return false;
     shown->setPicture(layout::Graphic::FromBitmap(image));
-    if (const auto host = layoutViewHost())
+    if (const auto host = m_view.layoutViewHost())
         printing::PlacePhotoAndSignature(*host);
     const QSqlRecord owner = pictureOwnerRecord();
     if (owner.isEmpty())
@@ -185,82 +186,87 @@ bool MainWindow::adjustPicture(int kind)
     const qint64 personId = owner.value(QStringLiteral("PersonID")).toLongLong();
     const QImage *photo = kind == database::PhotoImage ? &image : nullptr;
     const QImage *signature = kind == database::SignatureImage ? &image : nullptr;
-    if (!database::SavePersonImages(*m_cards.connection(), personId, photo, signature)) {
+    if (!database::SavePersonImages(*m_window.cards().connection(), personId, photo, signature)) {
         // Not saved means lost at the next card shown: say so.
-        ShowMessageBoxFlags(QStringLiteral("Bilden kunde inte sparas.\r\n\r\n") + GetItem(1, database::LastDbError()),
+        ShowMessageBoxFlags(QStringLiteral("Bilden kunde inte sparas.\r\n\r\n") +
+                                GetItem(1, database::LastDbError()),
                             MbIconError);
         return false;
     }
-    database::AutoExportPersonImages(photo, signature, owner, m_cards.connection(), personId);
+    database::AutoExportPersonImages(photo, signature, owner, m_window.cards().connection(), personId);
     return true;
 }
 
-void MainWindow::deletePicture(int part)
+void PictureCommandGroup::deletePicture(int part)
 {
     const QSqlRecord owner = pictureOwnerRecord();
     if (owner.isEmpty())
         return;
-    database::DeletePersonImages(*m_cards.connection(), owner.value(QStringLiteral("PersonID")).toLongLong(), part);
+    database::DeletePersonImages(*m_window.cards().connection(),
+                                 owner.value(QStringLiteral("PersonID")).toLongLong(), part);
 }
 
-void MainWindow::exportPicture(int kind)
+void PictureCommandGroup::exportPicture(int kind)
 {
-    QImage image = (kind == database::PhotoImage ? viewUi().imFoto : viewUi().imSign)->picture().image();
+    const CardViewUi &view = m_view.ui();
+    QImage image = (kind == database::PhotoImage ? view.imFoto : view.imSign)->picture().image();
     database::ExportImageToFile(image, kind, pictureOwnerRecord());
 }
 
-void MainWindow::miExportImagesSettingsClick()
+void PictureCommandGroup::miExportImagesSettingsClick()
 {
-    if (!m_cards.isOpen())
+    if (!m_window.cards().isOpen())
         return;
-    if (database::ShowExportImagesSettings(m_chipCommands->cardColumnList()))
-        SaveSettingsGroup(CaptureAndExportGroup);
+    if (database::ShowExportImagesSettings(m_hooks.cardColumnList()))
+        m_window.SaveSettingsGroup(CaptureAndExportGroup);
 }
 
-int MainWindow::miExportImagesAllClick()
+int PictureCommandGroup::miExportImagesAllClick()
 {
-    if (!m_cards.isOpen())
+    if (!m_window.cards().isOpen())
         return 0;
-    auto &list = m_cards.cardList();
+    auto &list = m_window.cards().cardList();
     const int total = list.rowCount();
     const QString folder = database::ImageExport.exportImageDirectory;
-    const QString question = TranslateText(QStringLiteral("Export images from %d records to directory \"%s\"?"),
-                                           QStringLiteral("Exportera bilder från %d poster till mappen \"%s\"?"));
+    const QString question =
+        TranslateText(QStringLiteral("Export images from %d records to directory \"%s\"?"),
+                      QStringLiteral("Exportera bilder från %d poster till mappen \"%s\"?"));
     if (ShowMessageBoxFmt(question, {total, folder}, MbIconQuestion, MbYesNo) != IdYes)
         return 0;
     if (!CreateFolder(folder))
         return 0;
     StartProgress(TranslateText(QStringLiteral("Export images"), QStringLiteral("Exportera bilder")), total);
-    const int start = listUi().DBGrid1->currentIndex().row();
-    listUi().DBGrid1->setEnabled(false);
+    QTableView *grid = m_hooks.mainGrid();
+    const int start = grid->currentIndex().row();
+    grid->setEnabled(false);
     const int dpi = capture::GetProportionDpi(database::PhotoImage, int(database::kExportedImageWidthMm));
     int exported = 0;
     for (int row = 0; row < total; ++row) {
         AdvanceProgress();
         const QSqlRecord record = list.record(row);
         if (database::ExportPersonImages(record.value(QStringLiteral("PersonID")).toLongLong(), record, dpi,
-                                         *m_cards.connection()))
+                                         *m_window.cards().connection()))
             ++exported;
     }
     CloseProgress();
     if (start >= 0 && start < list.rowCount())
-        listUi().DBGrid1->setCurrentIndex(list.index(start, 0));
-    listUi().DBGrid1->setEnabled(true);
+        grid->setCurrentIndex(list.index(start, 0));
+    grid->setEnabled(true);
     ShowMessageBoxFmt(TranslateText(QStringLiteral("%d records has been exported to %s."),
                                     QStringLiteral("%d poster har exporterats till %s.")),
                       {exported, folder}, MbIconInformation, MbOk);
     return exported;
 }
 
-void MainWindow::miImageSettingsClick()
+void PictureCommandGroup::miImageSettingsClick()
 {
     if (!capture::EditImportImageSettings(true))
         return;
-    SaveSettingsGroup(CaptureAndExportGroup);
+    m_window.SaveSettingsGroup(CaptureAndExportGroup);
     const bool signature = capture::CurrentCaptureSettings().SignatureCaptureMethod != 4;
-    showSignaturePanel(signature);
+    m_view.showSignaturePanel(signature);
     database::ImageExport.signatureShown = signature;
-    if (const auto host = layoutViewHost())
+    if (const auto host = m_view.layoutViewHost())
         printing::ArrangeLayoutView(*host);
 }
 
