@@ -6,6 +6,7 @@
 #include "app/card_list/card_list_logic.h"
 #include "app/card_list/drop_down_combo.h"
 #include "app/card_list/period_dialog.h"
+#include "app/card_view_widgets.h"
 #include "app/frame_widgets.h"
 #include "app/image_lists.h"
 #include "app/settings/main_settings.h"
@@ -328,7 +329,48 @@ void CardListPanel::showListPositions()
                                        : value.toString();
         card->setText(column++, LabelledListValue(fields.GetFieldLabel(field), text));
     }
-    emit listPositionsShown();
+    fitInfoLists();
+}
+
+void CardListPanel::fitInfoLists()
+{
+    const int ds1 = m_ui.lvDS1->viewport()->width();
+    QList<int> widths;
+    for (int c = 0; c < m_ui.lvDS1->columnCount(); ++c)
+        widths << m_ui.lvDS1->columnWidth(c);
+    if (!widths.isEmpty())
+        widths.front() = 100;
+    widths = FillLastColumn(widths, ds1);
+    for (int c = 0; c < widths.size(); ++c)
+        m_ui.lvDS1->setColumnWidth(c, widths[c]);
+    const std::array<int, 6> ds2 = PersonCardsColumnWidths(m_ui.lvDS2->viewport()->width());
+    for (int c = 0; c < int(ds2.size()) && c < m_ui.lvDS2->columnCount(); ++c) {
+        m_ui.lvDS2->setColumnWidth(c, ds2[std::size_t(c)]);
+        m_ui.lvDS2->setColumnHidden(c, ds2[std::size_t(c)] == 0);
+    }
+}
+
+void CardListPanel::personGridFocusChanged(bool focused)
+{
+    QPalette person = m_ui.DBGrid2->palette();
+    QPalette cards = m_ui.DBGrid1->palette();
+    const QColor window = palette().color(QPalette::Base);
+    const QColor face = palette().color(QPalette::Button);
+    person.setColor(QPalette::Base, focused ? window : face);
+    cards.setColor(QPalette::Base, focused ? face : window);
+    m_ui.DBGrid2->setPalette(person);
+    m_ui.DBGrid1->setPalette(cards);
+    if (!focused && m_cards.isOpen())
+        showCurrentListRow();
+}
+
+bool CardListPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui.DBGrid2 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        personGridFocusChanged(event->type() == QEvent::FocusIn);
+    else if (event->type() == QEvent::Resize && (watched == m_ui.lvDS1 || watched == m_ui.lvDS2))
+        fitInfoLists();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CardListPanel::connectCardList(QMenu *filterMenu)
@@ -417,6 +459,9 @@ void CardListPanel::connectCardList(QMenu *filterMenu)
             &CardListPanel::DBGrid1TitleClick);
     connect(m_ui.DBGrid1->horizontalHeader(), &QHeaderView::sectionMoved, this,
             &CardListPanel::DBGrid1ColumnMoved);
+    m_ui.DBGrid2->installEventFilter(this);
+    m_ui.lvDS1->installEventFilter(this);
+    m_ui.lvDS2->installEventFilter(this);
 }
 
 void CardListPanel::setSearchDelay(std::unique_ptr<SearchDelay> delay)

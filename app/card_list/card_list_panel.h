@@ -82,10 +82,17 @@ public:
 signals:
     // The list moved to another card: the window shows it.
     void currentCardChanged();
-    // The information lists got new lines: the window fits their columns.
-    void listPositionsShown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // While the person's cards have the focus they take the window colour
+    // and the card list the button face; leaving swaps back and reloads
+    // the person's cards.
+    void personGridFocusChanged(bool focused);
+    // The columns of the two information lists fill their width.
+    void fitInfoLists();
     // Reloads with nothing firing, the grids set up around it.
     void reloadCardList(const std::function<void()> &reload);
     void cbGroupDropDown();

@@ -16,6 +16,7 @@
 #include "printing/card_view/layout_view.h"
 #include "printing/layouts/layout_queries.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -166,6 +167,15 @@ CardViewPanel::CardViewPanel(database::CardDatabase &cards, QWidget *parent)
     m_ui.btFront->setChecked(true);
     connect(m_ui.btFront, &QToolButton::clicked, this, [this] { showCardSide(false); });
     connect(m_ui.btBack, &QToolButton::clicked, this, [this] { showCardSide(true); });
+    m_ui.lvRight->installEventFilter(this);
+}
+
+// The layout line fills its list's width.
+bool CardViewPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ui.lvRight && event->type() == QEvent::Resize)
+        m_ui.lvRight->setColumnWidth(0, m_ui.lvRight->viewport()->width());
+    return QWidget::eventFilter(watched, event);
 }
 
 bool CardViewPanel::ShowCardInfo(int personCardRow)

@@ -54,6 +54,9 @@ signals:
     // The layout a card was just shown with (the status bar's second panel).
     void layoutShown(const QString &layoutName);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     database::CardDatabase &m_cards;
     CardViewUi m_ui;

@@ -12,10 +12,7 @@
 #include <QSqlRecord>
 #include <QString>
 
-#include <array>
 #include <functional>
-#include <memory>
-#include <optional>
 
 namespace vantix::database {
 struct ConversionReport;
@@ -25,21 +22,28 @@ class Graphic;
 }
 
 // The program's one main window (Form1): it starts the program (project
-// choice, login, the project's database, its settings), holds the card
-// lists and the card view, and saves its settings when it closes.
+// choice, login, the project's database, its settings), builds the frame
+// (tool bar, menus, status bar), creates its parts and wires them together,
+// and saves its settings when it closes.
 //
-// The class is split by concern:
-//   main_window.cpp           life: start-up sequence, translation, close
-//   main_window_layout.cpp    the frame: panels, lists, card view (main_window_ui.h)
-//   main_window_menus.cpp     main menu, tool bar and drop-down menus
-//   main_window_project.cpp   project choice, database, opening and switching
-//   main_window_settings.cpp  settings between the window and the stores
-//   main_window_view.cpp      grid colours, list widths, connecting the parts
-//   main_window_seams.cpp     the rights-based commands and the user restriction
-//   main_window_events.cpp    record events
-//   main_window_card_panel.cpp the card shown in both halves
+// The parts own their widgets and their state:
+//   CardListPanel (app/card_list/)   search panel, filters, views, groups, both grids
+//   CardViewPanel (app/card_view/)   photo and signature, the card's sides, notes
+//   command groups (app/commands/*_command_group.*): card, print, chip, device,
+//     picture, tool, export, import, maintenance and option commands.
+// The groups see the window only as a WindowContext (app/commands/window_context.h).
+//
+// The window's own files:
+//   main_window.cpp            life: start-up sequence, translation, close
+//   main_window_layout.cpp     the frame and where the two halves sit
+//   main_window_menus.cpp      main menu, tool bar and drop-down menus
+//   main_window_parts.cpp      creating the parts and wiring them together
+//   main_window_project.cpp    project choice, database, opening and switching
+//   main_window_settings.cpp   settings between the window and the stores
+//   main_window_seams.cpp      the rights-based commands and the user restriction
+//   main_window_events.cpp     record events, the selected record
+//   main_window_card_panel.cpp the current card shown in both halves
 //   main_window_connection.cpp the database connection change
-//   main_window_devices.cpp   reader and encoder setup, stripe commands
 namespace vantix::app {
 
 class CardCommandGroup;
@@ -82,7 +86,7 @@ public:
     // The caption from the project, the customer and the login line.
     void UpdateCaption();
 
-    // -- What the card database calls (main_window_view.cpp).
+    // -- What the card database calls (main_window_parts.cpp).
     void ShowCurrentCard() override;
     void ShowCurrentClient() override;
     bool ChooseFieldLayout(int &layoutMode, QString &fieldOrder) override;
@@ -107,10 +111,6 @@ public:
     void applySplitterSizes();
     void collectWindowSettings();
     void applyProjectSwitches();
-
-    // -- The information lists and the grids' focus (main_window_view.cpp).
-    void layoutListResized();
-    void personGridFocusChanged(bool focused);
 
     // -- Steps several commands share: rights and the user restriction
     // (main_window_seams.cpp).
@@ -154,7 +154,6 @@ public:
     // -- The database connection (main_window_connection.cpp).
     void miDataBaseClick();
 
-
     // -- State other parts read.
     MainWindowUi ui;
     // The parts the window is made of: its two halves and its command groups.
@@ -173,16 +172,9 @@ public:
     QWidget *dialogParent() override { return this; }
     database::CardDatabase &cards() override { return m_cards; }
     MainSettings &settings() override { return m_settings; }
-    const ProgramIniSettings &programIni() const { return m_ini; }
     const QString &currentProject() const { return m_currentProject; }
     const QString &projectPath() const override { return m_projectPath; }
     const QString &loginLine() const { return m_loginLine; }
-    const QString &customerLine() const { return m_customerLine; }
-    const QString &aboutWeb() const { return m_aboutWeb; }
-    const QString &aboutMail() const { return m_aboutMail; }
-    const QString &aboutSupport() const { return m_aboutSupport; }
-    const QString &manualFile() const { return m_manualFile; }
-    const StartArguments &startArguments() const { return m_args; }
     // The start ended and the window may show (set by start()).
     bool started() const { return m_started; }
 
@@ -193,7 +185,6 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // main_window.cpp
@@ -251,7 +242,6 @@ private:
     MaintenanceCommandGroup *m_maintenanceCommands = nullptr;
     OptionCommandGroup *m_optionCommands = nullptr;
     CommandRightsTable m_commandRights;
-
 };
 
 } // namespace vantix::app

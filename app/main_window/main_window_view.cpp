@@ -41,7 +41,6 @@ void MainWindow::connectFrame()
     listUi().DBGrid1->setModel(&m_cards.cardList());
     listUi().DBGrid2->setModel(&m_cards.personCards());
     connect(m_cardList, &CardListPanel::currentCardChanged, this, &MainWindow::ShowCurrentCard);
-    connect(m_cardList, &CardListPanel::listPositionsShown, this, &MainWindow::layoutListResized);
     m_cardList->connectCardList(ui.pmFilter);
     m_cardCommands = new CardCommandGroup(*this, ui, cardList(), cardView(), this);
     connect(m_cardCommands, &CardCommandGroup::groupListOutdated, m_cardList, &CardListPanel::invalidateGroupList);
@@ -51,9 +50,6 @@ void MainWindow::connectFrame()
     });
     connect(m_cardCommands, &CardCommandGroup::requeryKeepingPosition, m_cardList,
             &CardListPanel::RequeryKeepingPosition);
-    listUi().DBGrid2->installEventFilter(this);
-    for (QTreeWidget *list : {listUi().lvDS1, listUi().lvDS2, viewUi().lvRight})
-        list->installEventFilter(this);
     // What the card view shows of a card on the frame.
     connect(m_cardView, &CardViewPanel::magTrackHintChanged, ui.btMag, &QToolButton::setToolTip);
     connect(m_cardView, &CardViewPanel::layoutShown, ui.statusPanels[1], &QLabel::setText);
@@ -131,52 +127,6 @@ void MainWindow::ShowCurrentClient()
 bool MainWindow::ChooseFieldLayout(int &layoutMode, QString &fieldOrder)
 {
     return app::ChooseFieldLayout(layoutMode, fieldOrder);
-}
-
-void MainWindow::layoutListResized()
-{
-    const int ds1 = listUi().lvDS1->viewport()->width();
-    QList<int> widths;
-    for (int c = 0; c < listUi().lvDS1->columnCount(); ++c)
-        widths << listUi().lvDS1->columnWidth(c);
-    if (!widths.isEmpty())
-        widths.front() = 100;
-    widths = FillLastColumn(widths, ds1);
-    for (int c = 0; c < widths.size(); ++c)
-        listUi().lvDS1->setColumnWidth(c, widths[c]);
-    const std::array<int, 6> ds2 = PersonCardsColumnWidths(listUi().lvDS2->viewport()->width());
-    for (int c = 0; c < int(ds2.size()) && c < listUi().lvDS2->columnCount(); ++c) {
-        listUi().lvDS2->setColumnWidth(c, ds2[std::size_t(c)]);
-        listUi().lvDS2->setColumnHidden(c, ds2[std::size_t(c)] == 0);
-    }
-    viewUi().lvRight->setColumnWidth(0, viewUi().lvRight->viewport()->width());
-}
-
-// While the person's cards have the focus they take the window colour and
-// the card list the button face; leaving swaps back and reloads the
-// person's cards.
-void MainWindow::personGridFocusChanged(bool focused)
-{
-    QPalette person = listUi().DBGrid2->palette();
-    QPalette cards = listUi().DBGrid1->palette();
-    const QColor window = palette().color(QPalette::Base);
-    const QColor face = palette().color(QPalette::Button);
-    person.setColor(QPalette::Base, focused ? window : face);
-    cards.setColor(QPalette::Base, focused ? face : window);
-    listUi().DBGrid2->setPalette(person);
-    listUi().DBGrid1->setPalette(cards);
-    if (!focused && m_cards.isOpen())
-        m_cardList->showCurrentListRow();
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == listUi().DBGrid2 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        personGridFocusChanged(event->type() == QEvent::FocusIn);
-    else if (event->type() == QEvent::Resize &&
-             (watched == listUi().lvDS1 || watched == listUi().lvDS2 || watched == viewUi().lvRight))
-        layoutListResized();
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace vantix::app
