@@ -231,7 +231,6 @@ CardListPanel::CardListPanel(database::CardDatabase &cards, MainSettings &settin
     m_ui.imProgLogo->setPixmap(QPixmap::fromImage(ProgramLogo(48)));
     searchRow->addWidget(m_ui.imProgLogo, 0, Qt::AlignTop);
 
-
     m_ui.TabControl1 = LayoutNamed(new QTabBar(this), "TabControl1");
     for (const char *tab : {"Allt", "Kunder", "Ansökan", "Ej klara", "Klara för tillv.", "Giltiga", "Avslag",
                             "Spärrade", "Makulerade"})
@@ -259,7 +258,6 @@ CardListPanel::CardListPanel(database::CardDatabase &cards, MainSettings &settin
     personColumn->addWidget(m_ui.DBGrid2, 1);
     m_ui.listSplitter->setStretchFactor(0, 1);
     m_ui.listSplitter->setStretchFactor(1, 0);
-
 
     m_ui.tiWaitFilter = LayoutNamed(new QTimer(this), "tiWaitFilter");
     m_ui.tiWaitFilter->setInterval(400);
@@ -324,9 +322,9 @@ void CardListPanel::showListPositions()
         const QVariant value = record.value(field);
         const QString text = value.typeId() == QMetaType::QDate
                                  ? value.toDate().toString(QStringLiteral("yyyy-MM-dd"))
-                                 : value.typeId() == QMetaType::QDateTime
-                                       ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                                       : value.toString();
+                             : value.typeId() == QMetaType::QDateTime
+                                 ? value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                 : value.toString();
         card->setText(column++, LabelledListValue(fields.GetFieldLabel(field), text));
     }
     fitInfoLists();

@@ -92,8 +92,10 @@ CardViewPanel::CardViewPanel(database::CardDatabase &cards, QWidget *parent)
     m_ui.tsPhoto = LayoutPanel(m_ui.pcInfo, "tsPhoto");
     auto *photo = new QVBoxLayout(m_ui.tsPhoto);
     auto *photoTools = new QHBoxLayout;
-    m_ui.btAdjustImage = LayoutToolButton(m_ui.tsPhoto, "btAdjustImage", QStringLiteral("Justera"), ImageAdjustImage);
-    m_ui.btSaveImage = LayoutToolButton(m_ui.tsPhoto, "btSaveImage", QStringLiteral("Exportera"), ImageSaveImage);
+    m_ui.btAdjustImage =
+        LayoutToolButton(m_ui.tsPhoto, "btAdjustImage", QStringLiteral("Justera"), ImageAdjustImage);
+    m_ui.btSaveImage =
+        LayoutToolButton(m_ui.tsPhoto, "btSaveImage", QStringLiteral("Exportera"), ImageSaveImage);
     photoTools->addWidget(m_ui.btAdjustImage);
     photoTools->addWidget(m_ui.btSaveImage);
     photoTools->addStretch(1);
@@ -104,9 +106,10 @@ CardViewPanel::CardViewPanel(database::CardDatabase &cards, QWidget *parent)
     m_ui.scIm->setWidget(new QWidget);
     photo->addWidget(m_ui.scIm, 1);
     m_ui.pFotoSign = LayoutPanel(m_ui.scIm->widget(), "pFotoSign");
-    m_ui.paFoto = PicturePanel(m_ui.pFotoSign, "paFoto", "imFoto", QStringLiteral("Foto"), m_ui.imFoto, m_ui.pbFoto, "pbFoto");
-    m_ui.paSign = PicturePanel(m_ui.pFotoSign, "paSign", "imSign", QStringLiteral("Signatur"), m_ui.imSign, m_ui.pbSign,
-                             "pbSign");
+    m_ui.paFoto = PicturePanel(m_ui.pFotoSign, "paFoto", "imFoto", QStringLiteral("Foto"), m_ui.imFoto,
+                               m_ui.pbFoto, "pbFoto");
+    m_ui.paSign = PicturePanel(m_ui.pFotoSign, "paSign", "imSign", QStringLiteral("Signatur"), m_ui.imSign,
+                               m_ui.pbSign, "pbSign");
     m_ui.pcInfo->addTab(m_ui.tsPhoto, ListImage(ImageList::Info, 0), QStringLiteral("Bild"));
 
     m_ui.tsLayout = LayoutPanel(m_ui.pcInfo, "tsLayout");
@@ -114,7 +117,8 @@ CardViewPanel::CardViewPanel(database::CardDatabase &cards, QWidget *parent)
     auto *layoutTools = new QHBoxLayout;
     m_ui.btFront = LayoutToolButton(m_ui.tsLayout, "btFront", QStringLiteral("Framsida"), ImageFront);
     m_ui.btBack = LayoutToolButton(m_ui.tsLayout, "btBack", QStringLiteral("Baksida"), ImageBack);
-    m_ui.btEditLayout = LayoutToolButton(m_ui.tsLayout, "btEditLayout", QStringLiteral("Ändra"), ImageEditLayout);
+    m_ui.btEditLayout =
+        LayoutToolButton(m_ui.tsLayout, "btEditLayout", QStringLiteral("Ändra"), ImageEditLayout);
     m_ui.btLaySize = LayoutToolButton(m_ui.tsLayout, "btLaySize", LayoutZoomCaption(100), ImageZoom);
     m_ui.btLayoutHasMag = LayoutToolButton(m_ui.tsLayout, "btLayoutHasMag", QString(), ImageStripe);
     m_ui.btLayoutHasChip = LayoutToolButton(m_ui.tsLayout, "btLayoutHasChip", QString(), ImageChip);
@@ -129,10 +133,10 @@ CardViewPanel::CardViewPanel(database::CardDatabase &cards, QWidget *parent)
     layoutPage->addWidget(m_ui.lvRight);
     m_ui.nbLayout = LayoutNamed(new QStackedWidget(m_ui.tsLayout), "nbLayout");
     layoutPage->addWidget(m_ui.nbLayout, 1);
-    m_ui.scFram = CardSide(m_ui.nbLayout, "scFram", "pFram", "imBgFram", "ImClickFront", m_ui.pFram, m_ui.imBgFram,
-                         m_ui.ImClickFront);
+    m_ui.scFram = CardSide(m_ui.nbLayout, "scFram", "pFram", "imBgFram", "ImClickFront", m_ui.pFram,
+                           m_ui.imBgFram, m_ui.ImClickFront);
     m_ui.scBak = CardSide(m_ui.nbLayout, "scBak", "pBak", "imBgBak", "ImClickBack", m_ui.pBak, m_ui.imBgBak,
-                        m_ui.ImClickBack);
+                          m_ui.ImClickBack);
     m_ui.nbLayout->addWidget(m_ui.scFram);
     m_ui.nbLayout->addWidget(m_ui.scBak);
     m_ui.pcInfo->addTab(m_ui.tsLayout, ListImage(ImageList::Info, 1), QStringLiteral("Layout"));
@@ -154,10 +158,10 @@ CardViewPanel::CardViewPanel(database::CardDatabase &cards, QWidget *parent)
         memo->setReadOnly(true);
         notes->addWidget(memo, 1);
     };
-    noteBlock("btNotePerson", "laAntPers", "mAntPers", QStringLiteral("Kund"), ImageNotePerson, m_ui.btNotePerson,
-              m_ui.laAntPers, m_ui.mAntPers);
-    noteBlock("btNoteCard", "laAntKort", "mAntKort", QStringLiteral("Tillstånd"), ImageNoteCard, m_ui.btNoteCard,
-              m_ui.laAntKort, m_ui.mAntKort);
+    noteBlock("btNotePerson", "laAntPers", "mAntPers", QStringLiteral("Kund"), ImageNotePerson,
+              m_ui.btNotePerson, m_ui.laAntPers, m_ui.mAntPers);
+    noteBlock("btNoteCard", "laAntKort", "mAntKort", QStringLiteral("Tillstånd"), ImageNoteCard,
+              m_ui.btNoteCard, m_ui.laAntKort, m_ui.mAntKort);
     m_ui.pcInfo->addTab(m_ui.tsAnt, ListImage(ImageList::Info, 3), QStringLiteral("Anteckningar"));
 
     for (QToolButton *side : {m_ui.btFront, m_ui.btBack}) {

@@ -1,7 +1,7 @@
 #include "app/commands/chip_command_group.h"
 
-#include "app/card_list/card_list_panel.h"
 #include "app/card_editor/card_editor_dialog.h"
+#include "app/card_list/card_list_panel.h"
 #include "app/commands/card_events.h"
 #include "app/commands/print_command_group.h"
 #include "app/commands/print_commands.h"
@@ -9,24 +9,24 @@
 #include "app/main_window/main_window_ui.h"
 #include "app/settings/main_settings.h"
 #include "database/card_database.h"
-#include "database/fields/card_fields.h"
+#include "database/cards/record_operations.h"
 #include "database/connection/db_connection.h"
 #include "database/field_tokens/field_tokens.h"
-#include "database/cards/record_operations.h"
+#include "database/fields/card_fields.h"
 #include "database/projects/settings_store.h"
 #include "devices/card_reader/card_reader.h"
-#include "devices/chip_operations/chip_operations.h"
 #include "devices/chip_layout/chip_values.h"
-#include "devices/printer_chip/datacard_station.h"
-#include "devices/pcsc/external_mifare_unit.h"
-#include "devices/printer_chip/fargo_station.h"
+#include "devices/chip_operations/chip_operations.h"
 #include "devices/chip_settings/mifare_settings.h"
 #include "devices/chip_settings/mifare_settings_dialog.h"
+#include "devices/pcsc/external_mifare_unit.h"
+#include "devices/printer_chip/datacard_station.h"
+#include "devices/printer_chip/fargo_station.h"
 #include "devices/printer_chip/printer_chip_reader.h"
 #include "foundation/messages/message_boxes.h"
+#include "foundation/system/trace_log.h"
 #include "foundation/text/property_string.h"
 #include "foundation/text/text_case.h"
-#include "foundation/system/trace_log.h"
 #include "layout/fields/field_table.h"
 #include "printing/card_printing/card_record_fields.h"
 #include "printing/layouts/layout_queries.h"
@@ -96,7 +96,10 @@ void ReleaseStationCard(const ButtonChip &b, const QString &printer)
 
 ChipCommandGroup::ChipCommandGroup(WindowContext &window, const MainWindowUi &ui, PrintCommandGroup &print,
                                    QObject *parent)
-    : QObject(parent), m_window(window), m_ui(ui), m_print(print)
+    : QObject(parent)
+    , m_window(window)
+    , m_ui(ui)
+    , m_print(print)
 {
     QMenu *ext = m_ui.pmMifareExternal;
     QAction *action = ChipItem(ext, "miMifareExternalAction", QString());
@@ -114,25 +117,30 @@ ChipCommandGroup::ChipCommandGroup(WindowContext &window, const MainWindowUi &ui
     connect(m_ui.miMifareExternal, &QAction::triggered, this, &ChipCommandGroup::miMifareExternalClick);
     connect(m_ui.btMifare, &QToolButton::clicked, this, &ChipCommandGroup::btMifareClick);
     m_ui.btMifare->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(m_ui.btMifare, &QWidget::customContextMenuRequested, this, &ChipCommandGroup::miMifareExternalClick);
+    connect(m_ui.btMifare, &QWidget::customContextMenuRequested, this,
+            &ChipCommandGroup::miMifareExternalClick);
 
     // The print button editor offers the chip settings through these commands.
-    printing::EditMifareSettingsCallback = [this](QString &settings) { return EditButtonChipSettings(settings); };
+    printing::EditMifareSettingsCallback = [this](QString &settings) {
+        return EditButtonChipSettings(settings);
+    };
 
     QMenu *chip = m_ui.pmPrintCopy->findChild<QMenu *>(QStringLiteral("miPrintMifare"));
     if (!chip)
         return;
-    QAction *items[] = {ChipItem(chip, "miPrintMifareReadIDEncode", QStringLiteral("Läs mifareID och koda"), 0),
-                        ChipItem(chip, "miPrintMifareReadID", QStringLiteral("Läs mifareID"), 1),
-                        ChipItem(chip, "miPrintMifareEncode", QStringLiteral("Koda mifare"), 2)};
+    QAction *items[] = {
+        ChipItem(chip, "miPrintMifareReadIDEncode", QStringLiteral("Läs mifareID och koda"), 0),
+        ChipItem(chip, "miPrintMifareReadID", QStringLiteral("Läs mifareID"), 1),
+        ChipItem(chip, "miPrintMifareEncode", QStringLiteral("Koda mifare"), 2)};
     for (QAction *item : items)
-        connect(item, &QAction::triggered, this, [this, item] { miPrintMifareReadIDEncodeClick(item->data().toInt()); });
+        connect(item, &QAction::triggered, this,
+                [this, item] { miPrintMifareReadIDEncodeClick(item->data().toInt()); });
     connect(ChipItem(chip, "miPrintMifareReadChip", QStringLiteral("Läs kort")), &QAction::triggered, this,
             &ChipCommandGroup::miPrintMifareReadChipClick);
     connect(ChipItem(chip, "miPrintMifareClearChip", QStringLiteral("Töm kort")), &QAction::triggered, this,
             &ChipCommandGroup::miPrintMifareClearChipClick);
-    connect(ChipItem(chip, "miPrintMifareShowChipLayout", QStringLiteral("Visa chiplayout")), &QAction::triggered,
-            this, &ChipCommandGroup::miPrintMifareShowChipLayoutClick);
+    connect(ChipItem(chip, "miPrintMifareShowChipLayout", QStringLiteral("Visa chiplayout")),
+            &QAction::triggered, this, &ChipCommandGroup::miPrintMifareShowChipLayoutClick);
     connect(chip, &QMenu::aboutToShow, this, &ChipCommandGroup::miPrintMifareClick);
 }
 
@@ -200,8 +208,8 @@ bool ChipCommandGroup::fillFieldTableFromSelected()
     if (selected.isEmpty() || !m_window.cards().connection())
         return false;
     database::RowBuffer card(*m_window.cards().connection());
-    if (!database::OpenCardQuery(*m_window.cards().connection(), selected.value(QStringLiteral("CardID")).toLongLong(),
-                                 card))
+    if (!database::OpenCardQuery(*m_window.cards().connection(),
+                                 selected.value(QStringLiteral("CardID")).toLongLong(), card))
         return false;
     printing::FillFieldTable(card);
     return true;
@@ -215,15 +223,16 @@ bool ChipCommandGroup::storeChipId(const QString &field, const QString &uid, boo
     if (selected.isEmpty() || !m_window.cards().connection())
         return false;
     database::RowBuffer card(*m_window.cards().connection());
-    if (!database::OpenCardQuery(*m_window.cards().connection(), selected.value(QStringLiteral("CardID")).toLongLong(),
-                                 card) ||
+    if (!database::OpenCardQuery(*m_window.cards().connection(),
+                                 selected.value(QStringLiteral("CardID")).toLongLong(), card) ||
         card.isEmpty() || !card.hasField(field))
         return false;
     if (logged && database::GetFieldText(field, card) == uid)
         return true;
     const bool ok = card.edit() && card.setValue(field, uid) && card.post();
     if (logged)
-        WriteLogIfEnabled(ok ? QStringLiteral("Skriv MifareID OK") : QStringLiteral("Skriv MifareID Fel"), true);
+        WriteLogIfEnabled(ok ? QStringLiteral("Skriv MifareID OK") : QStringLiteral("Skriv MifareID Fel"),
+                          true);
     return ok;
 }
 
@@ -249,10 +258,10 @@ void ChipCommandGroup::btMifareClick()
     if (encode && fillFieldTableFromSelected()) {
         QString values = devices::GetPrintDataValues();
         values = SetPropValue(QStringLiteral("MifareID"), uid, values);
-        devices::Chip_Write(values, chipLayout,
-                            !SameTextCI(GetPropValue(QStringLiteral("EncodeMethod"), settings),
-                                        QStringLiteral("NoPreview")),
-                            false);
+        devices::Chip_Write(
+            values, chipLayout,
+            !SameTextCI(GetPropValue(QStringLiteral("EncodeMethod"), settings), QStringLiteral("NoPreview")),
+            false);
     }
     devices::DisconnectExternalMifareUnit();
     if (!field.isEmpty() && !uid.isEmpty() && !storeChipId(field, uid, false))
@@ -349,8 +358,9 @@ void ChipCommandGroup::miPrintMifareReadIDEncodeClick(int tag)
     if ((tag == 0 || tag == 2) && field.isEmpty() && !encode)
         return;
     fillFieldTableFromSelected();
-    const bool ok = b.fargo ? devices::GetFargoMifareID(text, b.printer, b.settings, chipLayout)
-                            : devices::ReadAndEncodeDatacardChip(text, b.printer, b.settings, chipLayout, false, true);
+    const bool ok =
+        b.fargo ? devices::GetFargoMifareID(text, b.printer, b.settings, chipLayout)
+                : devices::ReadAndEncodeDatacardChip(text, b.printer, b.settings, chipLayout, false, true);
     if (!ok && !text.isEmpty())
         ShowInfo(QString(text).replace(QLatin1Char('\t'), QStringLiteral("\r\n")));
     if (ok && (tag == 0 || tag == 1) && !field.isEmpty())
@@ -406,7 +416,8 @@ void ChipCommandGroup::OpenReader()
     const ReaderSettings &r = m_window.settings().workstation.reader;
     if (r.interfaceName.isEmpty())
         return;
-    devices::OpenReader(r.interfaceName, r.comPort, [this](const QString &text) { ReaderDataReceived(text); });
+    devices::OpenReader(r.interfaceName, r.comPort,
+                        [this](const QString &text) { ReaderDataReceived(text); });
 }
 
 void ChipCommandGroup::ReaderDataReceived(const QString &reading)
@@ -426,7 +437,8 @@ void ChipCommandGroup::ReaderDataReceived(const QString &reading)
             return;
         database::RowBuffer card(*m_window.cards().connection());
         if (!database::OpenCardQuery(*m_window.cards().connection(),
-                                     m_window.mainListRecord().value(QStringLiteral("CardID")).toLongLong(), card) ||
+                                     m_window.mainListRecord().value(QStringLiteral("CardID")).toLongLong(),
+                                     card) ||
             card.isEmpty() || !card.edit() ||
             !card.setValue(r.writeField, ReaderWriteValue(r.writeData, QDateTime::currentDateTime())))
             return;
@@ -449,7 +461,8 @@ void ChipCommandGroup::ReaderDataReceived(const QString &reading)
         return;
     }
     if (!m_ui.btEdit->isEnabled()) {
-        ShowInfo(QStringLiteral("Databasen är inte i läge för att skriva värdet %1 i fältet %2.").arg(text, r.writeField));
+        ShowInfo(QStringLiteral("Databasen är inte i läge för att skriva värdet %1 i fältet %2.")
+                     .arg(text, r.writeField));
         return;
     }
     const QSqlRecord selected = m_window.GetSelectedCardDataSet();
@@ -458,8 +471,8 @@ void ChipCommandGroup::ReaderDataReceived(const QString &reading)
     const bool fromPersonCards =
         selected.value(QStringLiteral("CardID")) != m_window.mainListRecord().value(QStringLiteral("CardID"));
     database::RowBuffer card(*m_window.cards().connection());
-    if (!database::OpenCardQuery(*m_window.cards().connection(), selected.value(QStringLiteral("CardID")).toLongLong(),
-                                 card) ||
+    if (!database::OpenCardQuery(*m_window.cards().connection(),
+                                 selected.value(QStringLiteral("CardID")).toLongLong(), card) ||
         card.isEmpty())
         return;
     if (!card.hasField(r.writeField)) {

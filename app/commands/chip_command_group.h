@@ -17,7 +17,8 @@ class ChipCommandGroup : public QObject
 public:
     // Connects the chip commands of the frame and fills the print buttons'
     // "Mifare" sub-menu, so the print commands come first.
-    ChipCommandGroup(WindowContext &window, const MainWindowUi &ui, PrintCommandGroup &print, QObject *parent);
+    ChipCommandGroup(WindowContext &window, const MainWindowUi &ui, PrintCommandGroup &print,
+                     QObject *parent);
 
     // The customer's external chip unit kinds and chip printer kinds, read
     // at start-up (the settings dialogs offer only these).

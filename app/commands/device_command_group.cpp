@@ -9,13 +9,13 @@
 #include "database/fields/card_fields.h"
 #include "database/projects/settings_store.h"
 #include "devices/card_reader/card_reader.h"
+#include "devices/card_reader/reader_settings_dialog.h"
 #include "devices/mag_encoder/mag_encoder.h"
 #include "devices/mag_encoder/mag_encoder_dialog.h"
-#include "devices/card_reader/reader_settings_dialog.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
-#include "foundation/text/property_string.h"
 #include "foundation/progress/status_dialog.h"
+#include "foundation/text/property_string.h"
 
 #include <QAction>
 #include <QApplication>
@@ -52,9 +52,12 @@ QLineEdit *FocusedComboEdit()
 
 } // namespace
 
-DeviceCommandGroup::DeviceCommandGroup(WindowContext &window, const MainWindowUi &ui, MagTrackTexts magTrackTexts,
-                                       QObject *parent)
-    : QObject(parent), m_window(window), m_ui(ui), m_magTrackTexts(std::move(magTrackTexts))
+DeviceCommandGroup::DeviceCommandGroup(WindowContext &window, const MainWindowUi &ui,
+                                       MagTrackTexts magTrackTexts, QObject *parent)
+    : QObject(parent)
+    , m_window(window)
+    , m_ui(ui)
+    , m_magTrackTexts(std::move(magTrackTexts))
 {
     connect(m_ui.miReader, &QAction::triggered, this, &DeviceCommandGroup::miReaderClick);
     connect(m_ui.miCoder, &QAction::triggered, this, &DeviceCommandGroup::miCoderClick);

@@ -21,7 +21,8 @@ public:
     using MagTrackTexts = std::function<std::array<QString, 3>()>;
 
     // Connects the device and edit commands of the frame at once.
-    DeviceCommandGroup(WindowContext &window, const MainWindowUi &ui, MagTrackTexts magTrackTexts, QObject *parent);
+    DeviceCommandGroup(WindowContext &window, const MainWindowUi &ui, MagTrackTexts magTrackTexts,
+                       QObject *parent);
 
     void miReaderClick();
     void miCoderClick();

@@ -2,8 +2,8 @@
 
 #include "app/card_view/card_view_panel.h"
 #include "app/card_view/card_view_ui.h"
-#include "app/commands/chip_command_group.h"
 #include "app/card_view_widgets.h"
+#include "app/commands/chip_command_group.h"
 #include "app/commands/window_context.h"
 #include "app/main_window/main_window_ui.h"
 #include "app/settings/main_settings.h"

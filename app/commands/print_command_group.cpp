@@ -10,22 +10,22 @@
 #include "app/services/exchange_services.h"
 #include "app/settings/main_settings.h"
 #include "database/card_database.h"
-#include "database/images/person_images.h"
 #include "database/cards/person_matching.h"
 #include "database/cards/record_operations.h"
+#include "database/images/person_images.h"
 #include "devices/chip_settings/mifare_settings.h"
-#include "foundation/system/app_folders.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
+#include "foundation/system/app_folders.h"
 #include "foundation/text/property_string.h"
 #include "layout/elements/element_controls.h"
 #include "layout/images/graphic.h"
 #include "printing/card_printing/card_print_definition.h"
 #include "printing/card_printing/card_record_job.h"
+#include "printing/engine/print_engine.h"
 #include "printing/print_buttons/print_button_dialog.h"
 #include "printing/print_buttons/print_button_editor.h"
 #include "printing/print_buttons/print_buttons.h"
-#include "printing/engine/print_engine.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -67,7 +67,8 @@ class HoverWatch final : public QObject
 {
 public:
     HoverWatch(QWidget *button, std::function<void()> onHover)
-        : QObject(button), m_onHover(std::move(onHover))
+        : QObject(button)
+        , m_onHover(std::move(onHover))
     {
         button->installEventFilter(this);
     }
@@ -102,7 +103,11 @@ printing::PrintButtonEditFlags WindowEditFlags(const QString &mifarePrinters)
 
 PrintCommandGroup::PrintCommandGroup(WindowContext &window, const MainWindowUi &ui, CardListPanel &list,
                                      CardViewPanel &view, QObject *parent)
-    : QObject(parent), m_window(window), m_ui(ui), m_list(list), m_view(view)
+    : QObject(parent)
+    , m_window(window)
+    , m_ui(ui)
+    , m_list(list)
+    , m_view(view)
 {
     QMenu *m = m_ui.pmPrintCopy;
     PrintMenuItem(m, "miPrintCardCopy", QStringLiteral("Markerad && kopia"), 0);
@@ -131,7 +136,8 @@ PrintCommandGroup::PrintCommandGroup(WindowContext &window, const MainWindowUi &
     }
     connect(preview, &QAction::triggered, this, [this] {
         if (m_printButtonForMenu >= 0)
-            PrintCurrentCard(printing::PrintModePreview, m_printButtonForMenu, printing::CopyModeCardThenCopy);
+            PrintCurrentCard(printing::PrintModePreview, m_printButtonForMenu,
+                             printing::CopyModeCardThenCopy);
     });
     connect(all, &QAction::triggered, this, &PrintCommandGroup::miPrintAllClick);
     connect(ready, &QAction::triggered, this, &PrintCommandGroup::miPrintAllReadyForPrintClick);
@@ -162,7 +168,8 @@ PrintCommandGroup::PrintCommandGroup(WindowContext &window, const MainWindowUi &
     });
     m_pmPrintButtonsPreview = new QMenu(m_window.dialogParent());
     m_pmPrintButtonsPreview->setObjectName(QStringLiteral("pmPrintButtonsPreview"));
-    m_miPrintPreview = PrintMenuItem(m_pmPrintButtonsPreview, "miPrintPreview", QStringLiteral("&Skriv ut"), 0);
+    m_miPrintPreview =
+        PrintMenuItem(m_pmPrintButtonsPreview, "miPrintPreview", QStringLiteral("&Skriv ut"), 0);
     connect(m_miPrintPreview, &QAction::triggered, this, [this] { printFromTag(m_miPrintPreview, true); });
     connect(m_ui.btPreview, &QToolButton::clicked, this,
             [this] { PrintCurrentCard(previewMode(), 0, printing::CopyModeCardOnly); });
@@ -240,8 +247,9 @@ bool PrintCommandGroup::PrintCurrentCard(int printMode, int buttonIndex, int cop
         setPrintButtonsEnabled(false);
     printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
     const QSqlRecord selected = m_window.GetSelectedCardDataSet();
-    const bool fromPersonCards = !selected.isEmpty() && selected.value(QStringLiteral("CardID")) !=
-                                                            m_window.mainListRecord().value(QStringLiteral("CardID"));
+    const bool fromPersonCards =
+        !selected.isEmpty() &&
+        selected.value(QStringLiteral("CardID")) != m_window.mainListRecord().value(QStringLiteral("CardID"));
     bool printed = false;
     if (!selected.isEmpty() && m_window.cards().connection()) {
         database::DbConnection &c = *m_window.cards().connection();
@@ -287,8 +295,8 @@ void PrintCommandGroup::pmPrintCopyPopup()
 {
     m_printButtonForMenu = m_printButtonUnderMouse;
     const printing::PrintButtonListSet &lists = printing::PrintButtonLists();
-    const QString chipSettings =
-        printing::UnpackSettings(GetItem(m_printButtonForMenu, lists.PrintButtonMifare), printing::kItemTabMarker);
+    const QString chipSettings = printing::UnpackSettings(
+        GetItem(m_printButtonForMenu, lists.PrintButtonMifare), printing::kItemTabMarker);
     const PrintCopyMenuState state =
         PrintCopyMenuFor(lists, m_printButtonForMenu, devices::GetMifareEncoderKind(chipSettings));
     QMenu *m = m_ui.pmPrintCopy;
@@ -297,8 +305,8 @@ void PrintCommandGroup::pmPrintCopyPopup()
         FindPrintCopyItem(m, name)->setVisible(state.copyChoices);
     m->setDefaultAction(FindPrintCopyItem(m, state.copyChoices ? "miPrintCardCopy" : "miPrintCard"));
     const QIcon image = ListImage(ImageList::Menu, PrintButtonMenuImage(lists, m_printButtonForMenu));
-    for (const char *name :
-         {"miPrintCardCopy", "miPrintCardOnly", "miPrintCopyOnly", "miPrintCard", "miPrintAll", "miPrintAllReadyForPrint"})
+    for (const char *name : {"miPrintCardCopy", "miPrintCardOnly", "miPrintCopyOnly", "miPrintCard",
+                             "miPrintAll", "miPrintAllReadyForPrint"})
         FindPrintCopyItem(m, name)->setIcon(image);
     FindPrintCopyItem(m, "miPrintMifareItem")->setVisible(state.mifare);
     FindPrintCopyItem(m, "miPrintMifareSep")->setVisible(state.mifare);
@@ -321,7 +329,8 @@ void PrintCommandGroup::miPrintAllClick()
     for (int row = start; row < list.rowCount() && row < start + count; ++row) {
         m_list.ui().DBGrid1->setCurrentIndex(list.index(row, 0));
         database::RowBuffer card(c);
-        if (!database::OpenCardQuery(c, list.record(row).value(QStringLiteral("CardID")).toLongLong(), card) ||
+        if (!database::OpenCardQuery(c, list.record(row).value(QStringLiteral("CardID")).toLongLong(),
+                                     card) ||
             card.isEmpty())
             continue;
         QImage photo;

@@ -2,8 +2,8 @@
 
 #include "app/commands/command_rights.h"
 #include "app/commands/window_context.h"
-#include "app/settings/main_settings.h"
 #include "app/main_window/main_window_ui.h"
+#include "app/settings/main_settings.h"
 #include "app/start/program_start.h"
 #include "database/card_database.h"
 #include "database/main_window_services.h"

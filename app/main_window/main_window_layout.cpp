@@ -1,9 +1,9 @@
 #include "app/main_window/main_window.h"
 
-#include "app/card_list/card_list_ui.h"
-#include "app/card_view/card_view_ui.h"
 #include "app/card_list/card_list_panel.h"
+#include "app/card_list/card_list_ui.h"
 #include "app/card_view/card_view_panel.h"
+#include "app/card_view/card_view_ui.h"
 #include "app/frame_widgets.h"
 
 #include <QComboBox>

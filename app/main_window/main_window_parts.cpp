@@ -1,78 +1,80 @@
 #include "app/main_window/main_window.h"
 
+#include "app/card_editor/field_layout_dialog.h"
 #include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_panel.h"
-#include "app/card_view/card_view_ui.h"
 #include "app/commands/card_command_group.h"
 #include "app/commands/chip_command_group.h"
 #include "app/commands/device_command_group.h"
-#include "app/commands/maintenance_command_group.h"
-#include "app/commands/option_command_group.h"
-#include "app/commands/print_command_group.h"
-#include "app/card_view_widgets.h"
 #include "app/commands/export_command_group.h"
 #include "app/commands/import_command_group.h"
-#include "app/commands/tool_command_group.h"
-#include "app/card_editor/field_layout_dialog.h"
+#include "app/commands/maintenance_command_group.h"
+#include "app/commands/option_command_group.h"
 #include "app/commands/picture_command_group.h"
-#include "layout/elements/element_controls.h"
-#include "printing/card_view/layout_controls.h"
+#include "app/commands/print_command_group.h"
+#include "app/commands/tool_command_group.h"
 #include "printing/card_view/layout_view.h"
 
 #include <QAction>
-#include <QEvent>
-#include <QHeaderView>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
-#include <QTreeWidget>
 
-// The window's views: the two grids and their colours, the widths of the
-// information lists, and the wiring of the window's parts.
+// The window's parts: creating them, wiring their signals to each other,
+// and what the card database asks of the window.
 namespace vantix::app {
 
+// The groups are created in this order on purpose: the chip commands fill
+// the print buttons' "Mifare" sub-menu, and each group's menu items take
+// their place in the order they are added.
 void MainWindow::connectFrame()
 {
+    // The card list and what it asks of the window and the card commands.
     listUi().DBGrid1->setModel(&m_cards.cardList());
     listUi().DBGrid2->setModel(&m_cards.personCards());
     connect(m_cardList, &CardListPanel::currentCardChanged, this, &MainWindow::ShowCurrentCard);
     m_cardList->connectCardList(ui.pmFilter);
     m_cardCommands = new CardCommandGroup(*this, ui, cardList(), cardView(), this);
-    connect(m_cardCommands, &CardCommandGroup::groupListOutdated, m_cardList, &CardListPanel::invalidateGroupList);
+    connect(m_cardCommands, &CardCommandGroup::groupListOutdated, m_cardList,
+            &CardListPanel::invalidateGroupList);
     connect(m_cardCommands, &CardCommandGroup::groupListNeeded, this, [this] {
         if (!m_cardList->groupListFilled())
             m_cardList->FillGroupList();
     });
     connect(m_cardCommands, &CardCommandGroup::requeryKeepingPosition, m_cardList,
             &CardListPanel::RequeryKeepingPosition);
+
     // What the card view shows of a card on the frame.
     connect(m_cardView, &CardViewPanel::magTrackHintChanged, ui.btMag, &QToolButton::setToolTip);
     connect(m_cardView, &CardViewPanel::layoutShown, ui.statusPanels[1], &QLabel::setText);
 
     connect(ui.miSelectProject, &QAction::triggered, this, &MainWindow::miSelectProjectClick);
     connect(ui.miClose, &QAction::triggered, this, &QWidget::close);
-    connect(ui.pmLaySize, &QMenu::triggered, this, [this](QAction *item) { m_cardView->setLayoutZoom(item->data().toInt()); });
+    connect(ui.pmLaySize, &QMenu::triggered, this,
+            [this](QAction *item) { m_cardView->setLayoutZoom(item->data().toInt()); });
     m_exportCommands = new ExportCommandGroup(*this, ui, this);
+
     m_printCommands = new PrintCommandGroup(*this, ui, *m_cardList, *m_cardView, this);
     connect(m_printCommands, &PrintCommandGroup::rightsToApply, this, &MainWindow::ApplyUserRights);
-    // The chip commands fill the print buttons' "Mifare" sub-menu.
     m_chipCommands = new ChipCommandGroup(*this, ui, *m_printCommands, this);
-    connect(m_chipCommands, &ChipCommandGroup::currentListRowToShow, m_cardList, &CardListPanel::showCurrentListRow);
-    connect(m_chipCommands, &ChipCommandGroup::groupListOutdated, m_cardList, &CardListPanel::invalidateGroupList);
-    m_pictureCommands = new PictureCommandGroup(
-        *this, ui, *m_cardView,
-        {.cardColumnList = [this] { return m_chipCommands->cardColumnList(); },
-         .mainGrid = [this] { return listUi().DBGrid1; }},
-        this);
+    connect(m_chipCommands, &ChipCommandGroup::currentListRowToShow, m_cardList,
+            &CardListPanel::showCurrentListRow);
+    connect(m_chipCommands, &ChipCommandGroup::groupListOutdated, m_cardList,
+            &CardListPanel::invalidateGroupList);
+
+    m_pictureCommands =
+        new PictureCommandGroup(*this, ui, *m_cardView,
+                                {.cardColumnList = [this] { return m_chipCommands->cardColumnList(); },
+                                 .mainGrid = [this] { return listUi().DBGrid1; }},
+                                this);
+    // The pictures of the card view are drawn once the window shows.
     connect(ui.timStart, &QTimer::timeout, this, [this] {
         if (const auto host = m_cardView->layoutViewHost())
             printing::RefreshLayoutViewImages(*host, true, true);
     });
+
     m_optionCommands = new OptionCommandGroup(
         *this, ui,
         OptionWindowTexts{[this] { return m_aboutWeb; }, [this] { return m_aboutMail; },
@@ -84,8 +86,10 @@ void MainWindow::connectFrame()
             &MainWindow::handProjectToBatchWork);
     connect(m_optionCommands, &OptionCommandGroup::reportMenuOutdated, this,
             [this] { m_toolCommands->BuildReportMenu(); });
-    connect(m_optionCommands, &OptionCommandGroup::groupListOutdated, m_cardList, &CardListPanel::invalidateGroupList);
-    connect(m_optionCommands, &OptionCommandGroup::groupPanelOutdated, m_cardList, &CardListPanel::UpdateGroupPanel);
+    connect(m_optionCommands, &OptionCommandGroup::groupListOutdated, m_cardList,
+            &CardListPanel::invalidateGroupList);
+    connect(m_optionCommands, &OptionCommandGroup::groupPanelOutdated, m_cardList,
+            &CardListPanel::UpdateGroupPanel);
     connect(m_optionCommands, &OptionCommandGroup::rightsCatalogueOutdated, this,
             &MainWindow::BuildRightsCatalogue);
     connect(m_optionCommands, &OptionCommandGroup::userDbRulesOutdated, this, &MainWindow::ApplyUserDbRules);
@@ -97,13 +101,16 @@ void MainWindow::connectFrame()
     connect(m_optionCommands, &OptionCommandGroup::manualFileChanged, this,
             [this](const QString &file) { m_manualFile = file; });
     connect(ui.miDataBase, &QAction::triggered, this, &MainWindow::miDataBaseClick);
+
     m_maintenanceCommands = new MaintenanceCommandGroup(*this, ui, this);
     connect(m_maintenanceCommands, &MaintenanceCommandGroup::batchWorkNeedsProject, this,
             &MainWindow::handProjectToBatchWork);
     m_toolCommands = new ToolCommandGroup(*this, ui, *m_cardView, this);
     m_importCommands = new ImportCommandGroup(*this, ui, *m_cardView, this);
-    m_deviceCommands = new DeviceCommandGroup(*this, ui, [this] { return m_cardView->magTrackTexts(); }, this);
-    connect(m_deviceCommands, &DeviceCommandGroup::readerToOpen, m_chipCommands, &ChipCommandGroup::OpenReader);
+    m_deviceCommands = new DeviceCommandGroup(
+        *this, ui, [this] { return m_cardView->magTrackTexts(); }, this);
+    connect(m_deviceCommands, &DeviceCommandGroup::readerToOpen, m_chipCommands,
+            &ChipCommandGroup::OpenReader);
 }
 
 void MainWindow::ShowCurrentCard()
