@@ -28,9 +28,8 @@
 #include <QToolButton>
 
 // The rights-based commands and the user type's restriction. The record
-// events and the export button are in main_window_events.cpp, the card
-// panel in main_window_card_panel.cpp, the card list in
-// main_window_card_list.cpp.
+// events are in main_window_events.cpp, the export button in the export
+// command group, the card list in its own panel (app/card_list/).
 namespace vantix::app {
 
 // The logged-in user type's restriction and layout filter. A rule that
