@@ -373,6 +373,8 @@ bool CardListPanel::eventFilter(QObject *watched, QEvent *event)
 
 void CardListPanel::connectCardList(QMenu *filterMenu)
 {
+    m_ui.DBGrid1->setModel(&m_cards.cardList());
+    m_ui.DBGrid2->setModel(&m_cards.personCards());
     m_pmFilter = filterMenu;
     auto listRecord = [this](int row) -> QSqlRecord {
         auto &cards = m_cards.cardList();

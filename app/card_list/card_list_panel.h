@@ -33,8 +33,8 @@ public:
 
     const CardListUi &ui() const { return m_ui; }
 
-    // Connects the lists, the search panel and the frame's column menu
-    // (pmFilter) once the grids have their models.
+    // Gives the grids the card database's models and connects the lists,
+    // the search panel and the frame's column menu (pmFilter).
     void connectCardList(QMenu *filterMenu);
 
     // The search: the list reopened from the search panel.

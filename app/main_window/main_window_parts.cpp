@@ -32,8 +32,6 @@ namespace vantix::app {
 void MainWindow::connectFrame()
 {
     // The card list and what it asks of the window and the card commands.
-    listUi().DBGrid1->setModel(&m_cards.cardList());
-    listUi().DBGrid2->setModel(&m_cards.personCards());
     connect(m_cardList, &CardListPanel::currentCardChanged, this, &MainWindow::ShowCurrentCard);
     m_cardList->connectCardList(ui.pmFilter);
     m_cardCommands = new CardCommandGroup(*this, ui, cardList(), cardView(), this);
