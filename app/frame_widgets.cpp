@@ -2,6 +2,7 @@
 
 #include "app/image_lists.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QTableView>
 #include <QToolButton>
@@ -50,6 +51,20 @@ QTableView *Grid(QWidget *parent, const char *name)
     grid->verticalHeader()->hide();
     grid->setAlternatingRowColors(false);
     return grid;
+}
+
+DoubleClickFilter::DoubleClickFilter(QObject *parent, std::function<void()> clicked)
+    : QObject(parent)
+    , m_clicked(std::move(clicked))
+{}
+
+bool DoubleClickFilter::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        m_clicked();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace vantix::app

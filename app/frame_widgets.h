@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+
+#include <functional>
 
 class QTableView;
 class QToolButton;
@@ -24,5 +27,19 @@ QToolButton *LayoutToolButton(QWidget *parent, const char *name, const QString &
 QTreeWidget *InfoList(QWidget *parent, const char *name, int columns);
 // A read-only grid that selects whole rows.
 QTableView *Grid(QWidget *parent, const char *name);
+
+// Runs a function on a double click of the widget it watches, and takes
+// the click.
+class DoubleClickFilter : public QObject
+{
+public:
+    DoubleClickFilter(QObject *parent, std::function<void()> clicked);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    std::function<void()> m_clicked;
+};
 
 } // namespace vantix::app

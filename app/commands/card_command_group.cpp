@@ -7,6 +7,7 @@
 #include "app/card_view/card_view_panel.h"
 #include "app/commands/card_events.h"
 #include "app/commands/window_context.h"
+#include "app/frame_widgets.h"
 #include "app/image_lists.h"
 #include "app/main_window/main_window_ui.h"
 #include "database/card_database.h"
@@ -35,29 +36,6 @@ namespace vantix::app {
 namespace {
 
 const QString kCardId = QStringLiteral("CardID");
-
-// Runs a function on a double click of a widget.
-class DoubleClickFilter : public QObject
-{
-public:
-    DoubleClickFilter(QObject *parent, std::function<void()> clicked)
-        : QObject(parent)
-        , m_clicked(std::move(clicked))
-    {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            m_clicked();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_clicked;
-};
 
 QAction *MenuItem(QMenu *menu, const char *name, const QString &caption, int image = -1)
 {

@@ -6,6 +6,7 @@
 #include "app/commands/replace_value_logic.h"
 #include "app/commands/window_command_texts.h"
 #include "app/commands/window_context.h"
+#include "app/frame_widgets.h"
 #include "app/image_lists.h"
 #include "app/main_window/main_window_ui.h"
 #include "app/rights/rights.h"
@@ -46,29 +47,6 @@ const char kReportItem[] = "reportName";
 constexpr int kReportToPrinterImage = 24;
 constexpr int kReportToFileImage = 25;
 
-// Runs an action on a double click of the watched widget.
-class DoubleClickRelay : public QObject
-{
-public:
-    DoubleClickRelay(QObject *parent, std::function<void()> action)
-        : QObject(parent)
-        , m_action(std::move(action))
-    {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick) {
-            m_action();
-            return true;
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_action;
-};
-
 QString VisibleFieldList(database::CardDatabase &cards)
 {
     database::DbConnection &connection = *cards.connection();
@@ -94,7 +72,7 @@ ToolCommandGroup::ToolCommandGroup(WindowContext &window, const MainWindowUi &ui
     connect(m_ui.pmLayout, &QMenu::aboutToShow, this, &ToolCommandGroup::pmLayoutPopup);
     for (QWidget *side : std::initializer_list<QWidget *>{m_view.ui().ImClickFront, m_view.ui().ImClickBack})
         if (side)
-            side->installEventFilter(new DoubleClickRelay(side, [this] { miEditLayoutClick(); }));
+            side->installEventFilter(new DoubleClickFilter(side, [this] { miEditLayoutClick(); }));
     connect(m_ui.miReplace, &QAction::triggered, this, &ToolCommandGroup::miReplaceClick);
     connect(m_ui.miReports, &QAction::triggered, this, &ToolCommandGroup::miReportsClick);
     m_reportSeparator = m_ui.pmReport->addSeparator();
