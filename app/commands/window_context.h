@@ -37,7 +37,7 @@ public:
     // the person's-cards row when that grid has the focus and shows another
     // card. Empty when there is none.
     virtual QSqlRecord GetSelectedCardDataSet() = 0;
-    // The person's-cards grid's current row, -1 when none.
+    // The person's-cards grid's current row (0 when it has none).
     virtual int personCardRow() const = 0;
 
     // The list searched again with the search panel as it stands.
