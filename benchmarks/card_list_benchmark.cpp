@@ -9,6 +9,7 @@
 // Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_card_list [runs | explain]
 
 #include "benchmarks/card_generator.h"
+#include "benchmarks/read_every_row.h"
 #include "database/card_database.h"
 #include "database/card_list/card_filters.h"
 #include "database/sql/sql_dialect.h"
@@ -101,24 +102,6 @@ std::vector<Times> runSteps(const char *engine, CardDatabase &card, const std::v
         std::fflush(stdout);
     }
     return result;
-}
-
-// Runs a statement and steps through every row, as the bare cost of a list.
-int readAll(DbConnection &c, const SqlFragment &sql)
-{
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    q.prepare(sql.text);
-    for (const QVariant &v : sql.values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        std::fprintf(stderr, "query: %s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    int rows = 0;
-    while (q.next())
-        ++rows;
-    return rows;
 }
 
 // The engine's plan, run, of a statement; PostgreSQL's with times.
@@ -266,7 +249,7 @@ void measure(Engine engine, int repeats, bool explain)
                                                       card.listControls.groupText, card.archiveGroup);
         const SqlFragment where = BuildCardFilter(names, card.VisibleCardColumns(), card.listControls.filters,
                                                   group, card.listControls.view);
-        return QStringLiteral("%1 rows").arg(readAll(*card.connection(), card.CardQuerySql(where)));
+        return QStringLiteral("%1 rows").arg(vantix::bench::ReadEveryRow(*card.connection(), card.CardQuerySql(where)));
     };
 
     qint64 deepCard = 0;

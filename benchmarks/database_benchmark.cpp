@@ -6,6 +6,7 @@
 // Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_database
 
 #include "benchmarks/card_generator.h"
+#include "benchmarks/read_every_row.h"
 #include "database/card_database.h"
 #include "database/card_list/card_filters.h"
 #include "database/images/person_images.h"
@@ -80,24 +81,6 @@ std::vector<Statement> statements(CardDatabase &card)
     result.push_back({"view 5 (active and valid)", list({}, ViewActiveValid)});
     result.push_back({"distinct Group", distinct});
     return result;
-}
-
-// Runs a statement and reads every row; returns the rows.
-int runAll(DbConnection &c, const SqlFragment &sql)
-{
-    QSqlQuery q(c.database());
-    q.setForwardOnly(true);
-    q.prepare(sql.text);
-    for (const QVariant &v : sql.values)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        std::fprintf(stderr, "query: %s\n", qPrintable(q.lastError().text()));
-        return -1;
-    }
-    int rows = 0;
-    while (q.next())
-        ++rows;
-    return rows;
 }
 
 // The statement with its values written in, as typed into a shell.
@@ -341,7 +324,7 @@ int main(int argc, char **argv)
                                          [c, sql](benchmark::State &state) {
                                              int rows = 0;
                                              for (auto _ : state)
-                                                 rows = runAll(*c, sql);
+                                                 rows = vantix::bench::ReadEveryRow(*c, sql);
                                              state.counters["rows"] = rows;
                                          })
                 ->Unit(benchmark::kMillisecond);
@@ -359,7 +342,7 @@ int main(int argc, char **argv)
             for (int i = 0; i < 5; ++i) {
                 QElapsedTimer t;
                 t.start();
-                rows = runAll(*s->card->connection(), st.sql);
+                rows = vantix::bench::ReadEveryRow(*s->card->connection(), st.sql);
                 ours = std::min(ours, t.nsecsElapsed() / 1e9);
             }
             if (!st.inShell) {

@@ -1,9 +1,9 @@
 #include "app/commands/picture_command_group.h"
 
+#include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_panel.h"
 #include "app/card_view/card_view_ui.h"
 #include "app/card_view_widgets.h"
-#include "app/commands/chip_command_group.h"
 #include "app/commands/window_context.h"
 #include "app/main_window/main_window_ui.h"
 #include "app/settings/main_settings.h"
@@ -67,13 +67,15 @@ private:
 
 } // namespace
 
-PictureCommandGroup::PictureCommandGroup(WindowContext &window, const MainWindowUi &ui, CardViewPanel &view,
-                                         Hooks hooks, QObject *parent)
+PictureCommandGroup::PictureCommandGroup(WindowContext &window, const MainWindowUi &ui,
+                                         const CardListPanel &list, CardViewPanel &view,
+                                         std::function<QString()> cardColumnList, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_ui(ui)
+    , m_list(list)
     , m_view(view)
-    , m_hooks(std::move(hooks))
+    , m_cardColumnList(std::move(cardColumnList))
 {
     connectPictureCommands();
 }
@@ -217,7 +219,7 @@ void PictureCommandGroup::miExportImagesSettingsClick()
 {
     if (!m_window.cards().isOpen())
         return;
-    if (database::ShowExportImagesSettings(m_hooks.cardColumnList()))
+    if (database::ShowExportImagesSettings(m_cardColumnList()))
         m_window.SaveSettingsGroup(CaptureAndExportGroup);
 }
 
@@ -236,7 +238,7 @@ int PictureCommandGroup::miExportImagesAllClick()
     if (!CreateFolder(folder))
         return 0;
     StartProgress(TranslateText(QStringLiteral("Export images"), QStringLiteral("Exportera bilder")), total);
-    QTableView *grid = m_hooks.mainGrid();
+    QTableView *grid = m_list.ui().DBGrid1;
     const int start = grid->currentIndex().row();
     grid->setEnabled(false);
     const int dpi = capture::GetProportionDpi(database::PhotoImage, int(database::kExportedImageWidthMm));

@@ -13,6 +13,7 @@ class QTableView;
 // settings.
 namespace vantix::app {
 
+class CardListPanel;
 class CardViewPanel;
 class WindowContext;
 struct MainWindowUi;
@@ -21,18 +22,10 @@ class PictureCommandGroup : public QObject
 {
     Q_OBJECT
 public:
-    // What the group needs of the window's other parts.
-    struct Hooks
-    {
-        // The card columns the export settings offer (the chip commands' list).
-        std::function<QString()> cardColumnList;
-        // The main list's grid, held still while every picture is exported.
-        std::function<QTableView *()> mainGrid;
-    };
-
-    // Connects its commands of the frame and of the card view at once.
-    PictureCommandGroup(WindowContext &window, const MainWindowUi &ui, CardViewPanel &view, Hooks hooks,
-                        QObject *parent);
+    // The card columns the export settings offer come from cardColumnList
+    // (the chip commands' list).
+    PictureCommandGroup(WindowContext &window, const MainWindowUi &ui, const CardListPanel &list,
+                        CardViewPanel &view, std::function<QString()> cardColumnList, QObject *parent);
 
     // kind 1 photo, 2 signature; true when a changed picture was stored.
     bool adjustPicture(int kind);
@@ -50,8 +43,9 @@ private:
 
     WindowContext &m_window;
     const MainWindowUi &m_ui;
+    const CardListPanel &m_list;
     CardViewPanel &m_view;
-    Hooks m_hooks;
+    const std::function<QString()> m_cardColumnList;
 };
 
 } // namespace vantix::app

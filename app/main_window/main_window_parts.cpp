@@ -62,11 +62,8 @@ void MainWindow::connectFrame()
     connect(m_chipCommands, &ChipCommandGroup::groupListOutdated, m_cardList,
             &CardListPanel::invalidateGroupList);
 
-    m_pictureCommands =
-        new PictureCommandGroup(*this, ui, *m_cardView,
-                                {.cardColumnList = [this] { return m_chipCommands->cardColumnList(); },
-                                 .mainGrid = [this] { return listUi().DBGrid1; }},
-                                this);
+    m_pictureCommands = new PictureCommandGroup(
+        *this, ui, *m_cardList, *m_cardView, [this] { return m_chipCommands->cardColumnList(); }, this);
     // The pictures of the card view are drawn once the window shows.
     connect(ui.timStart, &QTimer::timeout, this, [this] {
         if (const auto host = m_cardView->layoutViewHost())
