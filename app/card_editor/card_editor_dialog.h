@@ -172,6 +172,9 @@ private:
     int CheckCardReady() const;
     QStringList ListEditorPermitFields() const;
     void rebuildInputs(QWidget *container, const QStringList &columns, bool permit);
+    // Every input takes no more characters than its column holds; a longer
+    // value already stored stays whole (the save then names the column).
+    void limitInputsToColumns();
     QLineEdit *createInput(QWidget *container, int index, const QString &column, bool permit);
     void placeInputs(QWidget *container, const QStringList &columns, int columns_, int cellWidth, int left);
     void InputChanged(QLineEdit *edit);

@@ -10,6 +10,7 @@
 #include "database/fields/field_rules.h"
 #include "database/images/image_export.h"
 #include "database/main_window_services.h"
+#include "database/sql/text_value_rules.h"
 #include "foundation/text/property_string.h"
 #include "layout/elements/element_controls.h"
 #include "layout/elements/opacity.h"
@@ -92,6 +93,30 @@ void TdlgEditCard::rebuildInputs(QWidget *container, const QStringList &columns,
         edit->setEnabled(k->enabled);
         edit->setModified(k->modified);
     }
+    // The first build comes before the record is loaded: OpenRecord limits.
+    if (!kept.isEmpty())
+        limitInputsToColumns();
+}
+
+void TdlgEditCard::limitInputsToColumns()
+{
+    database::DbConnection *c = m_context.cards ? m_context.cards->connection() : nullptr;
+    if (!c)
+        return;
+    auto limit = [c](QLineEdit *edit, const QString &column) {
+        const int size = database::TextColumnSize(*c, QStringLiteral("Data"), column);
+        const int limit = std::max(size, int(edit->text().size()));
+        if (size <= 0 || edit->maxLength() == limit)
+            return;
+        // Setting the limit clears the modified mark the field rules read.
+        const bool modified = edit->isModified();
+        edit->setMaxLength(limit);
+        edit->setModified(modified);
+    };
+    for (const auto *edits : {&m_permitEdits, &m_clientEdits, &m_addressEdits})
+        for (auto it = edits->cbegin(); it != edits->cend(); ++it)
+            limit(it.value(), it.key());
+    limit(edCardNumber, QStringLiteral("CardNumber"));
 }
 
 void TdlgEditCard::placeInputs(QWidget *container, const QStringList &columns, int columnCount, int cellWidth,

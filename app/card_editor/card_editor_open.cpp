@@ -169,6 +169,7 @@ void TdlgEditCard::OpenRecord(const QString &prefill)
     const bool newCard = m_mode != CardEditMode::Edit;
     database::SyncFieldInputs(m_permitContent, newCard);
     database::SyncFieldInputs(paClientExtra, newCard);
+    limitInputsToColumns();
     m_openingStatus = m_dataset.isEmpty() ? -1 : int(database::GetFieldInteger(QStringLiteral("Status"), m_dataset));
     EditorReloadedList() = false;
     CardToSelect() = -1;

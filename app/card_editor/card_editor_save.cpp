@@ -153,7 +153,14 @@ void TdlgEditCard::handleConflict(CardForm &current, const CardSaveOptions &opti
         CardForm fresh = form();
         LoadCardForm(m_dataset, c, fresh);
         m_loaded = fresh;
+        // The stored values come in whole, then the limits follow them.
+        for (QLineEdit *edit : findChildren<QLineEdit *>()) {
+            const bool modified = edit->isModified();
+            edit->setMaxLength(32767);
+            edit->setModified(modified);
+        }
         fillFormInputs(fresh);
+        limitInputsToColumns();
         // The pictures as they are stored now, too.
         QImage photo;
         QImage signature;

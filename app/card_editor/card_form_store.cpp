@@ -5,6 +5,7 @@
 #include "database/sql/column_catalogue.h"
 #include "database/connection/db_connection.h"
 #include "database/sql/field_types.h"
+#include "database/sql/text_value_rules.h"
 #include "database/images/image_export.h"
 #include "database/cards/notes.h"
 #include "database/images/person_images.h"
@@ -42,9 +43,7 @@ QString ShortDate(const QDate &date)
 
 QString CannotStore(const QString &column, const QString &text)
 {
-    return TranslateText(QStringLiteral("Value can not be stored"),
-                         QStringLiteral("Värdet \"%1\" kan inte sparas i fältet \"%2\"."))
-        .arg(text, column);
+    return database::CannotStoreValue(column, text);
 }
 
 void SetStatusFromForm(const CardForm &form, database::RowBuffer &row, const CardSaveOptions &options,
@@ -269,8 +268,9 @@ ColumnValue TypedColumnValue(database::DbConnection &connection, const QString &
         return {{}, CannotStore(column, text)};
     const int type = info->fieldType;
     if (database::IsTextFieldType(type)) {
-        if (info->size > 0 && text.size() > info->size)
-            return {{}, CannotStore(column, text)};
+        const QString problem = database::ColumnTextProblem(*info, text, connection.dialect());
+        if (!problem.isEmpty())
+            return {{}, problem};
         return {text, {}};
     }
     if (text.trimmed().isEmpty())

@@ -61,6 +61,29 @@ qint64 CardIdOf(const QSqlRecord &record)
                : -1;
 }
 
+// Opens the note's editor on the memo's text and stores a changed text.
+// A text that could not be stored is not lost: the reason is shown and
+// the editor opens again on what was typed, so that OK tries again and
+// Cancel gives it up. True when a text was stored.
+bool EditAndStoreNote(QPlainTextEdit *memo, const QString &caption, const std::function<bool(const QString &)> &store)
+{
+    QString text = memo->toPlainText();
+    while (database::EditTextWithOptions(caption, text, QString())) {
+        if (text == memo->toPlainText())
+            return false;
+        if (store(text)) {
+            memo->setPlainText(text);
+            return true;
+        }
+        ShowMessageBoxFlags(TranslateText(QStringLiteral("The note could not be stored."),
+                                          QStringLiteral("Anteckningen kunde inte sparas.")) +
+                                QStringLiteral("\r\n") +
+                                database::LastDbError().section(QLatin1Char('\t'), 1, 1),
+                            MbIconError);
+    }
+    return false;
+}
+
 } // namespace
 
 CardCommandGroup::CardCommandGroup(WindowContext &window, const MainWindowUi &ui, const CardListPanel &list,
@@ -363,19 +386,12 @@ void CardCommandGroup::mAntPersDblClick()
     const QVariant person = cards.record(row).value(QStringLiteral("PersonID"));
     if (person.isNull())
         return;
-    QString result;
-    database::EditText(
-        m_view.ui().mAntPers->toPlainText(),
-        TranslateText(QStringLiteral("Edit person notes"), QStringLiteral("Ändra personens anteckningar")),
-        result);
-    if (result == m_view.ui().mAntPers->toPlainText())
-        return;
-    if (!database::SetPersonNote(*m_window.cards().connection(), person.toLongLong(), result)) {
-        ShowMessageBoxFlags(database::LastDbError(), MbIconError);
-        return;
-    }
-    m_view.ui().mAntPers->setPlainText(result);
-    updateNotesTabImage();
+    database::DbConnection &connection = *m_window.cards().connection();
+    if (EditAndStoreNote(
+            m_view.ui().mAntPers,
+            TranslateText(QStringLiteral("Edit person notes"), QStringLiteral("Ändra personens anteckningar")),
+            [&](const QString &text) { return database::SetPersonNote(connection, person.toLongLong(), text); }))
+        updateNotesTabImage();
 }
 
 void CardCommandGroup::mAntKortDblClick()
@@ -389,19 +405,12 @@ void CardCommandGroup::mAntKortDblClick()
     const qint64 cardId = CardIdOf(cards.record(row));
     if (cardId < 0)
         return;
-    QString result;
-    database::EditText(
-        m_view.ui().mAntKort->toPlainText(),
-        TranslateText(QStringLiteral("Edit card notes"), QStringLiteral("Ändra kortets anteckningar")),
-        result);
-    if (result == m_view.ui().mAntKort->toPlainText())
-        return;
-    if (!database::SetCardNote(*m_window.cards().connection(), cardId, result)) {
-        ShowMessageBoxFlags(database::LastDbError(), MbIconError);
-        return;
-    }
-    m_view.ui().mAntKort->setPlainText(result);
-    updateNotesTabImage();
+    database::DbConnection &connection = *m_window.cards().connection();
+    if (EditAndStoreNote(
+            m_view.ui().mAntKort,
+            TranslateText(QStringLiteral("Edit card notes"), QStringLiteral("Ändra kortets anteckningar")),
+            [&](const QString &text) { return database::SetCardNote(connection, cardId, text); }))
+        updateNotesTabImage();
 }
 
 } // namespace vantix::app

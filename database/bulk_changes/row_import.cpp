@@ -9,7 +9,9 @@
 #include "database/cards/notes.h"
 #include "database/images/person_images.h"
 #include "database/cards/person_matching.h"
+#include "database/cards/record_operations.h"
 #include "database/sql/query_runner.h"
+#include "database/sql/text_value_rules.h"
 #include "database/tables/table_copy.h"
 #include "database/bulk_changes/value_replace.h"
 #include "foundation/numbers/conversion.h"
@@ -93,6 +95,9 @@ struct MappedRow
     bool hasCardNote = false;
     QString cardNumber;
     bool cardNumberMapped = false;
+    // Values the row's columns or notes cannot take as they are: the row is
+    // refused rather than stored cut or altered.
+    QStringList problems;
 };
 
 MappedRow mapRow(const QString &mapping, const QSqlRecord &record, const QString &restrict,
@@ -128,14 +133,16 @@ MappedRow mapRow(const QString &mapping, const QSqlRecord &record, const QString
             (photo ? row.photo : row.signature) = bytes;
             continue;
         }
-        if (targetName.compare(QLatin1String("NotesPerson"), Qt::CaseInsensitive) == 0) {
-            row.personNote = ExpandRowTokens(formula, record);
-            row.hasPersonNote = true;
-            continue;
-        }
-        if (targetName.compare(QLatin1String("NotesCard"), Qt::CaseInsensitive) == 0) {
-            row.cardNote = ExpandRowTokens(formula, record);
-            row.hasCardNote = true;
+        const bool personNote = targetName.compare(QLatin1String("NotesPerson"), Qt::CaseInsensitive) == 0;
+        if (personNote || targetName.compare(QLatin1String("NotesCard"), Qt::CaseInsensitive) == 0) {
+            const QString note = ExpandRowTokens(formula, record);
+            QString problem = UndecodedTextProblem(targetName, note);
+            if (const QString fault = TextFault(note, target.dialect()); problem.isEmpty() && !fault.isEmpty())
+                problem = CannotStoreValue(targetName, note, fault);
+            if (!problem.isEmpty())
+                row.problems << problem;
+            (personNote ? row.personNote : row.cardNote) = note;
+            (personNote ? row.hasPersonNote : row.hasCardNote) = true;
             continue;
         }
         // Only columns of "Data"; the counter and the person are the import's own.
@@ -144,6 +151,13 @@ MappedRow mapRow(const QString &mapping, const QSqlRecord &record, const QString
             column->name.compare(QLatin1String("PersonID"), Qt::CaseInsensitive) == 0)
             continue;
         const QString value = ExpandRowTokens(formula, record);
+        QString problem = UndecodedTextProblem(column->name, value);
+        if (problem.isEmpty())
+            problem = ColumnTextProblem(*column, value, target.dialect());
+        if (!problem.isEmpty()) {
+            row.problems << problem;
+            continue;
+        }
         if (column->name.compare(QLatin1String("CardNumber"), Qt::CaseInsensitive) == 0) {
             row.cardNumber = value;
             row.cardNumberMapped = true;
@@ -311,7 +325,10 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
         MappedRow row;
         if (ok) {
             row = mapRow(mapping, record, existing ? updateColumns : QString(), target);
-            if (existing) {
+            if (!row.problems.isEmpty()) {
+                ok = false;
+                error = row.problems.join(QStringLiteral(" "));
+            } else if (existing) {
                 if (!row.columns.isEmpty()) {
                     QStringList sets;
                     for (const QString &c : row.columns)
@@ -369,6 +386,8 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
             ok = services.setPersonNote(rowPersonId, row.personNote);
         if (ok && row.hasCardNote && services.setCardNote)
             ok = services.setCardNote(rowCardId, row.cardNote);
+        if (!ok && error.isEmpty())
+            error = LastDbError();
         change.endRow(ok);
         if (ok) {
             ++result.imported;

@@ -4,6 +4,7 @@
 #include "database/connection/db_connection.h"
 #include "database/sql/field_types.h"
 #include "database/sql/query_runner.h"
+#include "database/sql/text_value_rules.h"
 #include "database/bulk_changes/row_import.h"
 #include "database/tables/table_copy.h"
 #include "foundation/numbers/conversion.h"
@@ -38,6 +39,50 @@ bool isNumericType(int type)
     default:
         return false;
     }
+}
+
+// Why the formula's value cannot be stored in the column for some of the
+// rows: its fixed texts break the engine's text rule, or it grows past the
+// column's size (which SQLite would store anyway).
+QString FormulaTextProblem(const QString &columnName, const SqlFragment &formula, const SqlFragment &condition,
+                           DbConnection &connection)
+{
+    const ColumnInfo *info = connection.catalogue().column(kReplaceData, columnName);
+    if (!info || !IsTextFieldType(info->fieldType))
+        return {};
+    for (const QVariant &piece : formula.values)
+        if (const QString fault = TextFault(piece.toString(), connection.dialect()); !fault.isEmpty())
+            return CannotStoreValue(info->name, piece.toString(), fault);
+    const DialectKind kind = connection.dialect().kind();
+    if (info->size <= 0 || (kind != DialectKind::Sqlite && kind != DialectKind::PostgreSql))
+        return {};
+    const auto table = connection.quotedTable(kReplaceData);
+    const auto cardId = connection.quotedColumn(kReplaceData, QStringLiteral("CardID"));
+    if (!table || !cardId)
+        return {};
+    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE LENGTH(%3) > %4").arg(*cardId, *table, formula.text).arg(info->size);
+    QVariantList values = formula.values;
+    if (!condition.isEmpty()) {
+        sql += QStringLiteral(" AND (") + condition.text + QLatin1Char(')');
+        values += condition.values;
+    }
+    QSqlQuery q(connection.database());
+    bool ok = q.prepare(sql + QStringLiteral(" ORDER BY ") + *cardId);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!ok || !q.exec())
+        return GetQueryErrorText(q, true);
+    QStringList cards;
+    while (q.next())
+        cards << q.value(0).toString();
+    if (cards.isEmpty())
+        return {};
+    return QStringLiteral("Ersättningen ger ett värde längre än fältets %1 tecken i fältet \"%2\" för %3 kort "
+                          "(CardID %4); inget ändrades.")
+        .arg(info->size)
+        .arg(info->name)
+        .arg(cards.size())
+        .arg(cards.mid(0, 20).join(QStringLiteral(", ")) + (cards.size() > 20 ? QStringLiteral(", ...") : QString()));
 }
 
 } // namespace
@@ -113,13 +158,22 @@ QVariant QuoteForCardField(const QString &value, const QString &column, DbConnec
     const ColumnInfo *info = connection.catalogue().column(kReplaceData, column);
     if (!info)
         return value;
+    if (IsTextFieldType(info->fieldType)) {
+        const QString problem = ColumnTextProblem(*info, value, connection.dialect());
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            return {};
+        }
+        return value;
+    }
     if (info->fieldType == FtDate || info->fieldType == FtDateTime) {
         if (value.isEmpty())
             return ConvertForColumn(QVariant(), info->fieldType, connection);
         const DateTimeValue date = ParseIsoDateTime(value);
         if (date == kNoDate) {
             if (error)
-                *error = QStringLiteral("\"%1\" är inget datum.").arg(value);
+                *error = QStringLiteral("\"%1\" är inget datum.").arg(ValueForMessage(value));
             return {};
         }
         return ConvertForColumn(FromDateTimeValue(date), info->fieldType, connection);
@@ -130,7 +184,7 @@ QVariant QuoteForCardField(const QString &value, const QString &column, DbConnec
         const auto number = ToDouble(value);
         if (!number.ok) {
             if (error)
-                *error = QStringLiteral("\"%1\" är inget tal.").arg(value);
+                *error = QStringLiteral("\"%1\" är inget tal.").arg(ValueForMessage(value));
             return {};
         }
         return info->fieldType == FtFloat || info->fieldType == FtCurrency || info->fieldType == FtBCD
@@ -192,6 +246,7 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
         update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(*table, *column, *cardId));
         StartProgress(QStringLiteral("Ersätter..."), int(records.size()));
         int failed = 0;
+        QStringList reasons;
         for (const QSqlRecord &record : records) {
             AdvanceProgress();
             QString value = formula ? ExpandRowTokens(replacement, record) : replacement;
@@ -205,15 +260,19 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
                 update.addBindValue(bound);
                 update.addBindValue(record.value(QStringLiteral("CardID")));
                 ok = update.exec();
+                if (!ok)
+                    error = update.lastError().text();
             }
             change.endRow(ok);
-            failed += ok ? 0 : 1;
+            if (!ok && ++failed <= 20)
+                reasons << QStringLiteral("CardID %1: %2").arg(record.value(QStringLiteral("CardID")).toString(), error);
         }
         CloseProgress();
         if (!change.commit())
             return 0;
         if (failed > 0)
-            ShowInfo(QStringLiteral("%1 rader kunde inte ändras.").arg(failed));
+            ShowInfo(QStringLiteral("%1 rader kunde inte ändras.").arg(failed) + QStringLiteral("\r\n\r\n") +
+                     reasons.join(QStringLiteral("\r\n")));
         return int(records.size());
     }
 
@@ -222,6 +281,11 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
         value = TokensToSqlFormula(replacement, connection);
         if (!value.ok()) {
             ShowInfo(value.error);
+            return 0;
+        }
+        const QString problem = FormulaTextProblem(request.column, value, condition, connection);
+        if (!problem.isEmpty()) {
+            ShowInfo(problem);
             return 0;
         }
     } else {

@@ -5,6 +5,8 @@
 #include "database/sql/query_runner.h"
 #include "database/cards/record_operations.h"
 #include "database/connection/transaction_scope.h"
+#include "database/sql/text_value_rules.h"
+#include "foundation/language/language.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -123,6 +125,45 @@ bool insertNote(DbConnection &c, const NoteNames &n, int type, qint64 id, const 
     return true;
 }
 
+// The reason a note write that could not begin or commit gives: a lock
+// held by another workstation is said in the program's words.
+bool transactionFailed(const TransactionScope &tx)
+{
+    QString text;
+    if (tx.busy())
+        text = TranslateText(QStringLiteral("The database is locked by another workstation, so the note was not "
+                                            "stored. Try again in a moment."),
+                             QStringLiteral("Databasen är låst av en annan arbetsstation, så anteckningen sparades "
+                                            "inte. Försök igen om en stund."));
+    if (!tx.error().isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" (")) + tx.error() +
+                (text.isEmpty() ? QString() : QStringLiteral(")"));
+    if (text.isEmpty())
+        text = LastDbError().section(QLatin1Char('\t'), 1, 1);
+    if (text.isEmpty())
+        text = TranslateText(QStringLiteral("The note could not be written."),
+                             QStringLiteral("Anteckningen kunde inte sparas."));
+    SetLastDbError(-1, text);
+    return false;
+}
+
+// Refused before any statement: the engine would cut or alter the text.
+bool refusedText(DbConnection &connection, const QString &text)
+{
+    const QString fault = TextFault(text, connection.dialect());
+    if (fault.isEmpty())
+        return false;
+    SetLastDbError(-1, TranslateText(QStringLiteral("The note cannot be stored: %1"),
+                                     QStringLiteral("Anteckningen kan inte sparas: %1"))
+                           .arg(fault));
+    return true;
+}
+
+bool committed(TransactionScope &tx)
+{
+    return tx.commit() || transactionFailed(tx);
+}
+
 // A long setting value: addressed by its NoteID.
 bool writeLongSetting(DbConnection &connection, const NoteNames &n, qint64 id, const QString &text,
                       qint64 *noteId)
@@ -130,18 +171,18 @@ bool writeLongSetting(DbConnection &connection, const NoteNames &n, qint64 id, c
     const SqlFragment where = addressOf(n, LongSettingValue, id);
     TransactionScope tx(connection);
     if (!tx.ok())
-        return false;
+        return transactionFailed(tx);
     int affected = 0;
     if (text.trimmed().isEmpty())
         return runNote(connection, QStringLiteral("DELETE FROM %1 WHERE ").arg(n.table) + where.text, where.values) &&
-               tx.commit();
+               committed(tx);
     if (!runNote(connection, QStringLiteral("UPDATE %1 SET %2 = ? WHERE ").arg(n.table, n.data) + where.text,
                  QVariantList{text} + where.values, &affected))
         return false;
     if (affected > 0) {
         if (noteId)
             *noteId = id;
-        return tx.commit();
+        return committed(tx);
     }
     QSqlQuery insert(connection.database());
     const QString sql = QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
@@ -168,7 +209,7 @@ bool writeLongSetting(DbConnection &connection, const NoteNames &n, qint64 id, c
     insert.finish();
     if (noteId)
         *noteId = newId;
-    return tx.commit();
+    return committed(tx);
 }
 
 } // namespace
@@ -176,18 +217,23 @@ bool writeLongSetting(DbConnection &connection, const NoteNames &n, qint64 id, c
 bool WriteNote(DbConnection &connection, int type, qint64 id, const QString &text, qint64 *noteId)
 {
     const auto n = names(connection);
-    if (!n)
+    if (!n) {
+        SetLastDbError(-1, TranslateText(QStringLiteral("The table Notes is missing."),
+                                         QStringLiteral("Tabellen Notes saknas.")));
+        return false;
+    }
+    if (refusedText(connection, text))
         return false;
     if (type == LongSettingValue)
         return writeLongSetting(connection, *n, id, text, noteId);
     const SqlFragment where = addressOf(*n, type, id);
     TransactionScope tx(connection);
     if (!tx.ok())
-        return false;
+        return transactionFailed(tx);
     if (text.trimmed().isEmpty())
         return runNote(connection, QStringLiteral("DELETE FROM %1 WHERE ").arg(n->table) + where.text,
                        where.values) &&
-               tx.commit();
+               committed(tx);
     // Insert or update on the note's unique key: two workstations writing
     // the first note of one card at once still make one row.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -197,7 +243,7 @@ bool WriteNote(DbConnection &connection, int type, qint64 id, const QString &tex
         if (newId >= 0) {
             if (noteId)
                 *noteId = newId;
-            return tx.commit();
+            return committed(tx);
         }
         int affected = 0;
         if (!runNote(connection,
@@ -208,7 +254,7 @@ bool WriteNote(DbConnection &connection, int type, qint64 id, const QString &tex
         if (newId >= 0 || affected > 0) {
             if (noteId)
                 *noteId = newId;
-            return tx.commit();
+            return committed(tx);
         }
         // Deleted between the two statements: insert again.
     }
@@ -222,16 +268,20 @@ NoteWrite WriteNoteIfUnchanged(DbConnection &connection, int type, qint64 id, co
     const auto n = names(connection);
     if (!n || type == LongSettingValue)
         return NoteWrite::Failed;
+    if (refusedText(connection, text))
+        return NoteWrite::Failed;
     const SqlFragment where = addressOf(*n, type, id);
     const QString same = connection.dialect().equalsMatchingCase(n->data);
     TransactionScope tx(connection);
-    if (!tx.ok())
+    if (!tx.ok()) {
+        transactionFailed(tx);
         return NoteWrite::Failed;
+    }
     int affected = 0;
     if (expected.trimmed().isEmpty()) {
         // Nothing was there: it must still be so.
         if (text.trimmed().isEmpty())
-            return tx.commit() ? NoteWrite::Written : NoteWrite::Failed;
+            return committed(tx) ? NoteWrite::Written : NoteWrite::Failed;
         if (!runNote(connection,
                      QStringLiteral("UPDATE %1 SET %2 = ? WHERE ").arg(n->table, n->data) + where.text +
                          QStringLiteral(" AND (%1 IS NULL OR %1 = '')").arg(n->data),
@@ -257,7 +307,7 @@ NoteWrite WriteNoteIfUnchanged(DbConnection &connection, int type, qint64 id, co
         if (affected == 0)
             return NoteWrite::ChangedMeanwhile;
     }
-    return tx.commit() ? NoteWrite::Written : NoteWrite::Failed;
+    return committed(tx) ? NoteWrite::Written : NoteWrite::Failed;
 }
 
 bool EnsureUniqueNoteKeys(DbConnection &connection, int *merged, QString *error)

@@ -14,8 +14,10 @@ namespace vantix::database {
 
 namespace {
 
-QString lastDbError;
-int lastDbErrorNumber = 0;
+// Per thread, as the transactions are: one connection's failure must not
+// be read, or cleared, as another's.
+thread_local QString lastDbError;
+thread_local int lastDbErrorNumber = 0;
 qint64 editedCardId = -1;
 qint64 dataRowCountCache = -1;
 

@@ -91,6 +91,7 @@ bool TransactionScope::commit()
     if (db.commit())
         return true;
     m_error = db.lastError().text();
+    m_busy = m_connection.dialect().isBusyError(db.lastError().nativeErrorCode());
     db.rollback();
     return false;
 }

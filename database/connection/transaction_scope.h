@@ -24,8 +24,8 @@ public:
     bool ok() const { return m_ok; }
     bool joined() const { return m_joined; }
     const QString &error() const { return m_error; }
-    // True when it could not begin because another connection held the
-    // database's lock past the wait.
+    // True when it could not begin (or commit) because another connection
+    // held the database's lock past the wait.
     bool busy() const { return m_busy; }
     // Commits (outermost scope) or marks this part done; false when the
     // commit failed or a joined part had failed.

@@ -8,6 +8,7 @@
 #include "database/cards/person_match_dialog.h"
 #include "database/cards/record_operations.h"
 #include "database/bulk_changes/value_replace.h"
+#include "database/sql/text_value_rules.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/text/property_string.h"
 
@@ -93,8 +94,8 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
         if (!row.hasField(name))
             continue;
         const QString value = xmlValues ? DecodeMultiline(ImportItemValue(item)) : ImportItemValue(item);
-        QString error;
-        const QVariant bound = database::QuoteForCardField(value, name, connection, &error);
+        QString error = database::UndecodedTextProblem(name, value);
+        const QVariant bound = error.isEmpty() ? database::QuoteForCardField(value, name, connection, &error) : QVariant();
         if (!error.isEmpty())
             return failed(row, name + QStringLiteral(": ") + error);
         if (!row.setValue(name, bound))

@@ -222,6 +222,55 @@ TEST_P(CardEditorTest, ReorderingTheInputsKeepsTextEnabledStateAndModifiedMark)
     EXPECT_LT(field2->y() * 10000 + field2->x(), field1->y() * 10000 + field1->x()) << "Field2 now comes first";
 }
 
+TEST_P(CardEditorTest, InputsTakeNoMoreThanTheirColumnHolds)
+{
+    database::RowBuffer row(*c);
+    ASSERT_TRUE(row.openEmpty());
+    TdlgEditCard dialog(CardEditMode::New, row, context());
+    dialog.OpenRecord({});
+    dialog.show();
+    auto *field1 = qobject_cast<QLineEdit *>(dialog.FindFieldInput("Field1"));
+    auto *street = dialog.findChild<QLineEdit *>("edStreetAddress");
+    ASSERT_TRUE(field1 && street);
+    EXPECT_EQ(field1->maxLength(), 100);
+    EXPECT_EQ(street->maxLength(), 100);
+    EXPECT_EQ(dialog.edCardNumber->maxLength(), 50);
+    field1->setText(QString(100000, 'x'));
+    EXPECT_EQ(field1->text().size(), 100);
+    // Rebuilt inputs keep the limit.
+    dialog.ArrangePermitInputs(true);
+    EXPECT_EQ(qobject_cast<QLineEdit *>(dialog.FindFieldInput("Field1"))->maxLength(), 100);
+}
+
+// A value longer than its column, stored before imports checked sizes
+// (SQLite keeps it), opens whole; the save names the column with the
+// value cut, and stores once the user shortens it.
+TEST_P(CardEditorTest, AnOverlongStoredValueOpensWholeAndTheSaveSaysWhy)
+{
+    if (GetParam() != test::Engine::Sqlite)
+        GTEST_SKIP() << "PostgreSQL never stores a value longer than its column";
+    const QString stored = QString(150, 'L');
+    const qint64 id = addCard({{"PersonID", 3}, {"Status", 1}, {"Field1", stored}});
+    database::RowBuffer row(*c);
+    ASSERT_TRUE(row.open(id));
+    QString opened, refusal;
+    test::OnNextModal([&](QDialog *d) {
+        auto *field1 = qobject_cast<QLineEdit *>(editor(d)->FindFieldInput("Field1"));
+        opened = field1->text();
+        editor(d)->btOK->click();
+        refusal = messages.lastText();
+        field1->setText(stored.left(100));
+        editor(d)->btOK->click();
+    });
+    EXPECT_TRUE(EditCardRecord(CardEditMode::Edit, &row, false, context()));
+    EXPECT_EQ(opened, stored);
+    EXPECT_TRUE(refusal.contains("Värdet \"" + QString(40, 'L') + "...\" kan inte sparas i fältet \"Field1\": det "
+                                 "har 150 tecken och fältet rymmer 100."))
+        << refusal.toStdString();
+    EXPECT_LT(refusal.size(), 300);
+    EXPECT_EQ(dataText(id, "Field1"), stored.left(100));
+}
+
 TEST_P(CardEditorTest, CancelStoresNothing)
 {
     const qint64 id = addCard({{"PersonID", 3}, {"Status", 1}, {"Field1", "Anna"}});

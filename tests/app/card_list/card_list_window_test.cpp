@@ -23,6 +23,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -403,6 +405,58 @@ TEST_F(CardListWindowTest, NotesAreStoredUnderTheShownCardAndItsPersonOnlyWhenCh
     window->cardCommands().btEditClick();
     QCoreApplication::processEvents();
     EXPECT_EQ(*opened, 0);
+}
+
+// Another workstation holds the project file's write lock while a note is
+// typed: the reason is shown, the editor opens again on the typed text,
+// and OK there stores it once the lock is gone.
+TEST_F(CardListWindowTest, ANoteTypedWhileTheFileIsLockedIsKeptAndStoredByASecondOk)
+{
+    start();
+    const QSqlRecord shown = window->cards().personCards().record(window->cardList().ui().DBGrid2->currentIndex().row());
+    const qint64 person = shown.value("PersonID").toLongLong();
+    const QString before = database::GetPersonNote(db(), person);
+    const QString typed = "Skrivet medan filen var låst";
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "other-workstation");
+        holder.setDatabaseName(db().database().databaseName());
+        ASSERT_TRUE(holder.open());
+        QSqlQuery lock(holder);
+        ASSERT_TRUE(lock.exec("BEGIN IMMEDIATE")) << lock.lastError().text().toStdString();
+        QString offeredAgain;
+        bool offeredWhileLocked = false;
+        test::OnNextModal([&](QDialog *d) {
+            static_cast<database::TextEditDialog *>(d)->memo()->setPlainText(typed);
+            d->accept();
+            // The second opening, after the failed store.
+            test::OnNextModal([&](QDialog *again) {
+                offeredAgain = static_cast<database::TextEditDialog *>(again)->memo()->toPlainText();
+                offeredWhileLocked = database::GetPersonNote(db(), person) == before;
+                QSqlQuery release(holder);
+                release.exec("ROLLBACK");
+                again->accept();
+            });
+        });
+        window->cardCommands().mAntPersDblClick();
+        EXPECT_EQ(offeredAgain, typed);
+        EXPECT_TRUE(offeredWhileLocked);
+        ASSERT_FALSE(messages.shown().empty());
+        EXPECT_TRUE(messages.lastText().startsWith("Anteckningen kunde inte sparas.\r\n")) << messages.lastText().toStdString();
+        EXPECT_TRUE(messages.lastText().contains("Databasen är låst av en annan arbetsstation"))
+            << messages.lastText().toStdString();
+        lock.finish();
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase("other-workstation");
+    EXPECT_EQ(database::GetPersonNote(db(), person), typed);
+    EXPECT_EQ(window->cardView().ui().mAntPers->toPlainText(), typed);
+
+    // Cancel stores nothing and shows nothing.
+    const size_t shownBefore = messages.shown().size();
+    test::OnNextModal([](QDialog *d) { d->reject(); });
+    window->cardCommands().mAntPersDblClick();
+    EXPECT_EQ(messages.shown().size(), shownBefore);
+    EXPECT_EQ(database::GetPersonNote(db(), person), typed);
 }
 
 TEST_F(CardListWindowTest, TheNewButtonStandsForTheItemTheStandardChoiceNames)

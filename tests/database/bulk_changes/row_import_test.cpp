@@ -119,15 +119,18 @@ TEST_P(ImportRuns, AppendGivesEachRowANewPersonAndCountsFailures)
     ScriptedMessages messages;
     const ImportResult r = ImportRowsIntoData(mapping, *q, {}, {}, *c, DirectImportServices(*c));
     EXPECT_EQ(r.processed, 4);
-    // A name too long for its column fails on PostgreSQL (SQLite keeps it);
+    // A name too long for its column is refused with its row on every
+    // engine (SQLite would keep it, and the editor then refuse the card);
     // the status "x" does not fit the numeric column and is left out.
-    const bool strict = GetParam() == Engine::PostgreSql;
-    EXPECT_EQ(r.failed, strict ? 1 : 0);
-    EXPECT_EQ(r.imported, strict ? 3 : 4);
-    EXPECT_EQ(messages.shown().size(), strict ? 1u : 0u);
-    QStringList expected = {"41|old|NULL|NULL", "42|Anna Berg|C1|1", "43|Bo Ek|C2|2", "44|Cia Ås|C3|NULL"};
-    if (!strict)
-        expected << "45|" + QString(150, 'L') + " |C4|NULL";
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(r.imported, 3);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    const QString report = messages.lastText();
+    EXPECT_TRUE(report.contains("Rad 4: Värdet \"" + QString(40, 'L') + "...\" kan inte sparas i fältet "
+                                "\"Field1\": det har 151 tecken och fältet rymmer 100."))
+        << report.toStdString();
+    EXPECT_FALSE(report.contains(QString(41, 'L'))) << "the value is cut in the message";
+    const QStringList expected = {"41|old|NULL|NULL", "42|Anna Berg|C1|1", "43|Bo Ek|C2|2", "44|Cia Ås|C3|NULL"};
     EXPECT_EQ(values("SELECT \"PersonID\", \"Field1\", \"ClientNumber\", \"Status\" FROM \"Data\" ORDER BY "
                      "\"PersonID\""),
               expected);
@@ -153,7 +156,7 @@ TEST_P(ImportRuns, UpdateTouchesOnlyTheListedColumnsAndRefusesHostileKeys)
     const ImportResult r = ImportRowsIntoData("ClientNumber={nr}\tField1={first}\tField2={last}", *q,
                                               "clientnumber", "Field2", *c, DirectImportServices(*c));
     EXPECT_EQ(r.processed, 4);
-    EXPECT_EQ(r.failed, GetParam() == Engine::PostgreSql ? 1 : 0);
+    EXPECT_EQ(r.failed, 1) << "the overlong name, on every engine";
     EXPECT_EQ(values("SELECT \"PersonID\", \"ClientNumber\", \"Field1\", \"Field2\" FROM \"Data\" WHERE "
                      "\"PersonID\" < 9 ORDER BY \"PersonID\""),
               QStringList({"5|C2|a|Ek", "6|Z|z|NULL", "7|C1|Anna|Berg", "8|C3|Cia|Ås"}));
@@ -175,6 +178,61 @@ TEST_P(ImportRuns, UpdateTouchesOnlyTheListedColumnsAndRefusesHostileKeys)
     auto again = select();
     EXPECT_EQ(
         ImportRowsIntoData("Field1={first}", *again, "Nope", {}, *c, DirectImportServices(*c)).processed, 0);
+}
+
+// Texts the target cannot hold as they are: the row is refused and named,
+// nothing of it is stored cut or altered.
+TEST_P(ImportRuns, SourceTextsTheTargetCannotHoldRefuseTheirRow)
+{
+    SKIP_WITHOUT_DATABASE(*db);
+    const bool postgres = GetParam() == Engine::PostgreSql;
+    Exec(*source, "CREATE TABLE texts (nr INTEGER, name TEXT, note TEXT)");
+    const QString nul = QStringLiteral("A") + QChar(0) + QStringLiteral("B");
+    Exec(*source, "INSERT INTO texts VALUES (1, 'Hel', 'ok')");
+    Exec(*source, "INSERT INTO texts VALUES (2, ?, 'ok')", {nul});
+    // The source file holds bytes that are not UTF-8 (a Latin-1 "Å" and 0xFF).
+    Exec(*source, "INSERT INTO texts VALUES (3, CAST(X'C56E67FF' AS TEXT), 'ok')");
+    Exec(*source, "INSERT INTO texts VALUES (4, 'Fyra', ?)", {nul});
+    Exec(*source, "INSERT INTO texts VALUES (5, 'Fem', CAST(X'6E6FFF7465' AS TEXT))");
+    struct Case
+    {
+        int row;
+        bool refused;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {1, false, ""},
+        {2, postgres, "Rad 2: Värdet \"A\\0B\" kan inte sparas i fältet \"Field1\": det innehåller ett NUL-tecken"},
+        {3, true, "Rad 3: Värdet \"\xEF\xBF\xBDng\xEF\xBF\xBD\" kan inte sparas i fältet \"Field1\": källan innehåller byte"},
+        {4, postgres, "Rad 4: Värdet \"A\\0B\" kan inte sparas i fältet \"NotesPerson\": det innehåller ett NUL-tecken"},
+        {5, true, "Rad 5: Värdet \"no\xEF\xBF\xBDte\" kan inte sparas i fältet \"NotesPerson\": källan"},
+    };
+    auto q = select("SELECT * FROM texts ORDER BY nr");
+    ScriptedMessages messages;
+    const ImportResult r =
+        ImportRowsIntoData("ClientNumber={nr}\tField1={name}\tNotesPerson={note}", *q, {}, {}, *c,
+                           DirectImportServices(*c));
+    EXPECT_EQ(r.processed, 5);
+    int refused = 0;
+    for (const Case &k : cases) {
+        const QStringList stored =
+            values(QString("SELECT \"Field1\" FROM \"Data\" WHERE \"ClientNumber\" = '%1'").arg(k.row));
+        EXPECT_EQ(stored.size(), k.refused ? 0 : 1) << "row " << k.row;
+        if (k.refused) {
+            ++refused;
+            EXPECT_TRUE(messages.lastText().contains(QString::fromUtf8(k.reason)))
+                << k.row << ": " << messages.lastText().toStdString();
+        }
+    }
+    EXPECT_EQ(r.failed, refused);
+    EXPECT_EQ(r.imported, 5 - refused);
+    if (!postgres) {
+        // SQLite holds a NUL inside a text: stored and read back whole.
+        EXPECT_EQ(values("SELECT \"Field1\" FROM \"Data\" WHERE \"ClientNumber\" = '2'"), QStringList({nul}));
+        EXPECT_EQ(values("SELECT \"Data\" FROM \"Notes\" WHERE \"NoteType\" = 1 AND \"ID\" = (SELECT "
+                         "\"PersonID\" FROM \"Data\" WHERE \"ClientNumber\" = '4')"),
+                  QStringList({nul}));
+    }
 }
 
 TEST_P(ImportRuns, CancelKeepsTheRowsDoneAndSaysSo)
@@ -318,6 +376,41 @@ TEST_P(ReplaceRuns, WholeValueAndRowMode)
     r.replacement = "e";
     EXPECT_EQ(ReplaceFieldValues(r, *c), 1);
     EXPECT_EQ(field1(), QStringList({"q", "ABC", "a_c y3%", "e"}));
+}
+
+TEST_P(ReplaceRuns, ValuesLongerThanTheColumnAreRefusedInEveryMode)
+{
+    SKIP_WITHOUT_DATABASE(*db);
+    fill();
+    ScriptedMessages messages;
+    const QStringList before = field1();
+    // One statement, a fixed text: refused before the statement.
+    ReplaceRequest r;
+    r.column = "Field1";
+    r.search = "%";
+    r.replacement = QString(101, 'y');
+    EXPECT_EQ(ReplaceFieldValues(r, *c), 0);
+    EXPECT_TRUE(messages.lastText().contains("det har 101 tecken och fältet rymmer 100"))
+        << messages.lastText().toStdString();
+    EXPECT_LT(messages.lastText().size(), 200);
+    EXPECT_EQ(field1(), before);
+
+    // One statement, a formula: the rows it would make too long are named
+    // and nothing changes (Field2 is NULL, so empty, for the second card).
+    r.replacement = QString(100, 'y') + "{Field2}";
+    EXPECT_EQ(ReplaceFieldValues(r, *c), 0);
+    const QStringList cards =
+        values("SELECT \"CardID\" FROM \"Data\" WHERE \"Field2\" IS NOT NULL ORDER BY \"CardID\"");
+    EXPECT_TRUE(messages.lastText().contains(QString("för 3 kort (CardID %1); inget ändrades").arg(cards.join(", "))))
+        << messages.lastText().toStdString();
+    EXPECT_EQ(field1(), before);
+
+    // Row by row: the rows that fit change, the others are named.
+    r.rowByRow = true;
+    EXPECT_EQ(ReplaceFieldValues(r, *c), 4);
+    EXPECT_TRUE(messages.lastText().startsWith("3 rader kunde inte ändras.")) << messages.lastText().toStdString();
+    EXPECT_TRUE(messages.lastText().contains(QString("CardID %1: Värdet").arg(cards.front())));
+    EXPECT_EQ(field1(), QStringList({"abc", QString(100, 'y'), "a_c 50%", "NULL"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ImportRuns, testing::Values(Engine::Sqlite, Engine::PostgreSql),

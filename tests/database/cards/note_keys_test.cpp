@@ -1,6 +1,7 @@
 #include "database/card_database.h"
 #include "database/tables/card_schema.h"
 #include "database/cards/notes.h"
+#include "database/cards/record_operations.h"
 #include "foundation/messages/message_sink.h"
 #include "tests/database/test_databases.h"
 
@@ -10,6 +11,7 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <functional>
 #include <thread>
 
 // One card note per card and one person note per person, on every engine,
@@ -118,6 +120,38 @@ TEST_P(NoteKeys, ANoteIsWrittenOnlyWhileItHoldsWhatWasRead)
     }
 }
 
+// A text the engine would cut or alter is refused before any statement,
+// with a reason, and the stored note stays as it was.
+TEST_P(NoteKeys, TextsTheEngineCannotHoldAreRefusedWithAReason)
+{
+    const bool postgres = GetParam() == Engine::PostgreSql;
+    const QString nul = QStringLiteral("rad ett") + QChar(0) + QStringLiteral("rad två");
+    const QString lone = QStringLiteral("halv ") + QChar(0xDBFF);
+    struct Case
+    {
+        QString text;
+        bool stored;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {nul, !postgres, "NUL-tecken"},
+        {lone, false, "ensamt surrogattecken"},
+        {QStringLiteral("hel ") + QChar(0xD83D) + QChar(0xDE00), true, ""},
+    };
+    for (const Case &k : cases) {
+        ASSERT_TRUE(SetCardNote(*c, 8, "förut"));
+        ClearLastDbError();
+        EXPECT_EQ(SetCardNote(*c, 8, k.text), k.stored) << k.reason;
+        EXPECT_EQ(GetCardNote(*c, 8), k.stored ? k.text : QStringLiteral("förut")) << k.reason;
+        if (!k.stored)
+            EXPECT_TRUE(LastDbError().contains(QStringLiteral("Anteckningen kan inte sparas: det innehåller"))
+                        && LastDbError().contains(QString::fromUtf8(k.reason)))
+                << LastDbError().toStdString();
+        EXPECT_EQ(WriteNoteIfUnchanged(*c, CardNote, 8, GetCardNote(*c, 8), k.text),
+                  k.stored ? NoteWrite::Written : NoteWrite::Failed);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, NoteKeys, testing::Values(Engine::Sqlite, Engine::PostgreSql),
                          vantix::test::EngineName);
 
@@ -170,6 +204,82 @@ TEST(NoteRace, TwoFirstNotesOfOnePersonAtOnceMakeOneRow)
         ASSERT_TRUE(SetPersonNote(*holder, person, {}));
         EXPECT_EQ(GetPersonNote(*holder, person), "");
     }
+}
+
+// Another workstation holds the SQLite file's write lock (a second
+// connection in BEGIN IMMEDIATE, as the sqlite3 shell would): the note is
+// not stored, the reason says so, and once the lock is gone it stores.
+TEST(NoteLock, ANoteWrittenWhileTheFileIsLockedSaysWhy)
+{
+    TestDatabase db(Engine::Sqlite);
+    auto c = db.open();
+    QString error;
+    ASSERT_TRUE(EnsureCardSchema(*c, &error)) << error.toStdString();
+    ASSERT_TRUE(SetPersonNote(*c, 7, "gammal"));
+    auto holder = db.open();
+    Exec(*holder, "BEGIN IMMEDIATE");
+    for (const auto &write : {std::function<bool()>([&] { return SetPersonNote(*c, 7, "ny"); }),
+                              std::function<bool()>([&] { return SetPersonNote(*c, 7, ""); }),
+                              std::function<bool()>([&] { return WriteNote(*c, LongSettingValue, -1, "lång"); })}) {
+        SetLastDbError(1, "ett äldre fel");
+        QElapsedTimer waited;
+        waited.start();
+        EXPECT_FALSE(write());
+        EXPECT_GE(waited.elapsed(), 4000) << "the busy wait ran";
+        EXPECT_TRUE(LastDbError().contains("Databasen är låst av en annan arbetsstation, så anteckningen "
+                                           "sparades inte.")) << LastDbError().toStdString();
+        EXPECT_FALSE(LastDbError().contains("äldre"));
+    }
+    Exec(*holder, "ROLLBACK");
+    EXPECT_EQ(GetPersonNote(*c, 7), "gammal");
+    ASSERT_TRUE(SetPersonNote(*c, 7, "ny"));
+    EXPECT_EQ(GetPersonNote(*c, 7), "ny");
+}
+
+// Several workstations writing notes at once: every write either stores
+// or says why; what was reported stored is what the table holds.
+TEST(NoteLock, ConcurrentNoteWritersGiveEveryFailureItsReason)
+{
+    TestDatabase db(Engine::Sqlite);
+    {
+        auto c = db.open();
+        QString error;
+        ASSERT_TRUE(EnsureCardSchema(*c, &error)) << error.toStdString();
+    }
+    constexpr int kWriters = 4;
+    constexpr int kWrites = 60;
+    struct Outcome
+    {
+        QString lastStored;
+        int failed = 0;
+        QStringList emptyReasons;
+    };
+    std::vector<Outcome> outcomes(kWriters);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w)
+        writers.emplace_back([&db, &outcomes, w] {
+            auto c = db.open();
+            for (int i = 0; i < kWrites; ++i) {
+                const QString text = QStringLiteral("skribent %1 skrivning %2").arg(w).arg(i);
+                ClearLastDbError();
+                // Each writer its own person, all of them the same card.
+                if (SetPersonNote(*c, 100 + w, text) && SetCardNote(*c, 1, text))
+                    outcomes[w].lastStored = text;
+                else if (LastDbError().section('\t', 1).trimmed().isEmpty())
+                    outcomes[w].emptyReasons << QString::number(i);
+                else
+                    ++outcomes[w].failed;
+            }
+        });
+    for (std::thread &t : writers)
+        t.join();
+    auto c = db.open();
+    for (int w = 0; w < kWriters; ++w) {
+        EXPECT_EQ(outcomes[w].emptyReasons, QStringList()) << "writer " << w;
+        if (!outcomes[w].lastStored.isEmpty())
+            EXPECT_EQ(GetPersonNote(*c, 100 + w), outcomes[w].lastStored) << "writer " << w;
+    }
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Notes\" WHERE \"NoteType\" = 0 AND \"ID\" = 1"), 1);
 }
 
 } // namespace

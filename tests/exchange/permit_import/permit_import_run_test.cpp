@@ -195,6 +195,38 @@ TEST_P(PermitImportRunTest, KeysAndUnknownItemsAreNotTakenAndOnlyXmlValuesAreDec
     EXPECT_EQ(rows[2].section(QLatin1Char('|'), 4), QStringLiteral("rad 1\r\nrad 2\tflik"));
 }
 
+// A value the column cannot hold as it is refuses the record on every
+// engine, with the column and the value cut in the reason.
+TEST_P(PermitImportRunTest, ValuesTheColumnCannotHoldRefuseTheRecord)
+{
+    const bool postgres = GetParam() == vantix::test::Engine::PostgreSql;
+    struct Case
+    {
+        QString value;
+        bool refused;
+        const char *reason;
+    } cases[] = {
+        {QString(150, 'L'), true, "det har 150 tecken och fältet rymmer 100"},
+        {QString(100, 'L'), false, ""},
+        {QStringLiteral("A") + QChar(0) + QStringLiteral("B"), postgres, "NUL-tecken"},
+        {QStringLiteral("A") + QChar(0xDC01), true, "ensamt surrogattecken"},
+        {QStringLiteral("Kal") + QChar(QChar::ReplacementCharacter), true, "teckenkodning"},
+    };
+    for (const Case &one : cases) {
+        const int before = int(cards().size());
+        const RecordImport result =
+            ImportPermitRecord(QStringLiteral("ClientName=Namn\tField1=") + one.value, false, *c, rules);
+        EXPECT_EQ(result.outcome, one.refused ? RecordOutcome::Failed : RecordOutcome::Imported)
+            << one.reason << result.error.toStdString();
+        EXPECT_EQ(int(cards().size()), before + (one.refused ? 0 : 1)) << one.reason;
+        if (one.refused) {
+            EXPECT_TRUE(result.error.contains(QStringLiteral("fältet \"Field1\""))) << result.error.toStdString();
+            EXPECT_TRUE(result.error.contains(QString::fromUtf8(one.reason))) << result.error.toStdString();
+            EXPECT_LT(result.error.size(), 250);
+        }
+    }
+}
+
 TEST_P(PermitImportRunTest, StatusComesFromTheRecordOrFromTheRequiredColumnsAfterDefaults)
 {
     struct Case
