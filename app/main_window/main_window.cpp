@@ -20,6 +20,7 @@
 #include "database/projects/settings_store.h"
 #include "database/projects/settings_table_dialog.h"
 #include "database/windows/status_window.h"
+#include "devices/printer_chip/datacard_station.h"
 #include "exchange/batch/card_batch.h"
 #include "exchange/event_log/card_event_hook.h"
 #include "exchange/reports/default_report_layout.h"
@@ -64,6 +65,7 @@ MainWindow::~MainWindow()
     exchange::PermitImport() = exchange::PermitImportContext();
     RemoveProgramServices();
     database::CloseStatusWindow();
+    devices::UnbindIceApi();
 }
 
 void MainWindow::setDisplayOptions()
@@ -181,6 +183,8 @@ bool MainWindow::start(const QString &commandLineList)
     OpenProject(m_currentProject);
     TraceStartStep(QStringLiteral("project opened, list filled"));
     DiscoverPlugins(m_projectPath);
+    // Bound for the program's run; without it the DataCard flows say why.
+    devices::BindIceApi();
     TraceStartStep(QStringLiteral("plug-ins looked for"));
     m_started = true;
     return true;
@@ -282,6 +286,7 @@ void MainWindow::FormClose()
     if (LanguageLearnMode)
         SaveLanguageFile();
     UnloadDiscoveredPlugins();
+    devices::UnbindIceApi();
     SaveSettingsGroup(WindowAndListGroup);
 }
 

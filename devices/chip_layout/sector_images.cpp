@@ -55,6 +55,14 @@ std::pair<int, QString> splitCount(const QString &argument, int fallback)
     return {integerOf(argument.left(comma)).value_or(fallback), argument.mid(comma + 1)};
 }
 
+// Where the sector's last Object started and where its bytes ended (past
+// byte 47 when it overflowed).
+struct Placement
+{
+    qint64 position = 0;
+    qint64 end = 0;
+};
+
 class SectorBuilder
 {
 public:
@@ -93,9 +101,9 @@ public:
             else if (SameTextCI(name, QStringLiteral("KeyB")))
                 PlaceBytes(image, kDataSize + kKeySize + kAccessSize, HexToBytes(resolved), kKeySize);
         }
-        qint64 position = 0;
+        Placement placement;
         for (const XmlNode *object : sector.childElements(QStringLiteral("Object")))
-            if (!placeObject(*object, num, aid, position, image))
+            if (!placeObject(*object, num, aid, placement, image))
                 return std::nullopt;
         if (!asRecord)
             return BytesToChars(image);
@@ -164,7 +172,7 @@ private:
         return out;
     }
 
-    bool placeObject(const XmlNode &object, const QString &num, const QString &aid, qint64 &position,
+    bool placeObject(const XmlNode &object, const QString &num, const QString &aid, Placement &placement,
                      QByteArray &image) const
     {
         auto text = resolveObject(object.textContent().trimmed());
@@ -172,6 +180,8 @@ private:
             text = applyValueFunctions(*text);
         if (!text)
             return false;
+        qint64 &position = placement.position;
+        bool placed = false;
         for (const auto &[name, value] : object.attributes) {
             const bool block = SameTextCI(name, QStringLiteral("Block"));
             if (!block && !SameTextCI(name, QStringLiteral("Byte")))
@@ -180,6 +190,15 @@ private:
             if (!number)
                 return false;
             position = block ? qint64(*number) * kBlockSize : position + *number;
+            placed = true;
+        }
+        // An Object without a place follows the previous one's bytes: taking
+        // its start would write over them. After an overflow it would take
+        // the continuation's place, so the plan is refused.
+        if (!placed) {
+            if (placement.end > kDataSize)
+                return false;
+            position = placement.end;
         }
         // An odd digit cannot be placed: the conversion would drop it.
         if (position < 0 || text->size() % 2 != 0)
@@ -195,6 +214,7 @@ private:
                 state.continuations = SetPropValue(aid, state.dataRest, state.continuations);
         }
         PlaceBytes(image, qsizetype(position), bytes, fit);
+        placement.end = position + bytes.size();
         return true;
     }
 

@@ -2,11 +2,12 @@
 
 #include "platform/plugin_library.h"
 
+#include "foundation/language/language.h"
 #include "foundation/system/app_folders.h"
 #include "foundation/system/trace_log.h"
 
 
-// The DataCard vendor's library on this system: "ICE_API.so" in the program
+// The DataCard vendor's library on this system: kIceApiFile in the program
 // folder, with the exports of its Windows library under their plain names
 // (the "_Name@n" decoration belongs to the Windows calling convention).
 // Each takes the printer's name (UTF-8) where the Windows library takes a
@@ -111,6 +112,20 @@ DataCardIce *&installedIce()
     return ice;
 }
 
+// Why the library cannot serve, for the messages of the DataCard flows.
+QString &bindProblem()
+{
+    static QString problem;
+    return problem;
+}
+
+QString missingLibraryText(const QString &reason)
+{
+    return TranslateText(QStringLiteral("The DataCard printer library %1 could not be loaded: %2"),
+                         QStringLiteral("DataCard-skrivarens bibliotek %1 kunde inte läsas in: %2"))
+        .arg(QLatin1String(kIceApiFile), reason);
+}
+
 } // namespace
 
 bool BindIceApi()
@@ -118,15 +133,37 @@ bool BindIceApi()
     UnbindIceApi();
     QString error;
     boundLibrary().library =
-        platform::PluginLibrary::Load(GetAppFolder() + QStringLiteral("ICE_API.so"), iceExports(), error);
-    if (!boundLibrary().library)
+        platform::PluginLibrary::Load(GetAppFolder() + QLatin1String(kIceApiFile), iceExports(), error);
+    if (!boundLibrary().library) {
         WriteLogIfEnabled(QStringLiteral("BindIceApi: ") + error, true);
-    return bool(boundLibrary().library);
+        bindProblem() = missingLibraryText(error);
+        return false;
+    }
+    QStringList missing;
+    for (const QString &name : iceExports())
+        if (!boundLibrary().library->entry(name))
+            missing << name;
+    if (!missing.isEmpty())
+        bindProblem() = TranslateText(QStringLiteral("The DataCard printer library %1 lacks %2."),
+                                      QStringLiteral("DataCard-skrivarens bibliotek %1 saknar %2."))
+                            .arg(QLatin1String(kIceApiFile), missing.join(QStringLiteral(", ")));
+    return true;
 }
 
 void UnbindIceApi()
 {
     boundLibrary().library.reset();
+    bindProblem().clear();
+}
+
+QString IceApiProblem()
+{
+    if (installedIce())
+        return {};
+    if (!boundLibrary().library && bindProblem().isEmpty())
+        return missingLibraryText(TranslateText(QStringLiteral("it was not loaded at the start"),
+                                                QStringLiteral("det lästes inte in vid starten")));
+    return bindProblem();
 }
 
 DataCardIce &CurrentDataCardIce()

@@ -57,7 +57,12 @@ std::unique_ptr<QPrinter> openPrinter(const QString &printerName)
     const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
     if (info.isNull())
         return nullptr;
-    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    // The queue's own medium (a card): the locale's paper would turn the
+    // card and cut it.
+    if (info.defaultPageSize().isValid())
+        printer->setPageSize(info.defaultPageSize());
+    return printer;
 }
 
 void traceDatacard(const QString &text)
@@ -350,7 +355,12 @@ bool GetDatacardMifareID(const QString &printerName, const QString &settings, bo
     if (DataCard_DoFeed(printerName, magData, printData))
         return true;
     CloseStatus();
-    ShowMessageBox(QStringLiteral("Error DataCard_DoFeed: %1").arg(DataCardLastStep()), MbIconError, MbOk);
+    QString message = QStringLiteral("Error DataCard_DoFeed: %1").arg(DataCardLastStep());
+    // A step fails the same way whether the printer or the missing library
+    // refused it: say which.
+    if (const QString problem = IceApiProblem(); !problem.isEmpty())
+        message += QLatin1Char('\n') + problem;
+    ShowMessageBox(message, MbIconError, MbOk);
     return false;
 }
 

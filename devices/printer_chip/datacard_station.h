@@ -47,10 +47,16 @@ public:
     virtual bool SendPrinterCommand(const QString &printerName, quint16 first, quint16 second) = 0;
 };
 
-// Binds the vendor's library "ICE_API.so" in the program folder (program
+inline constexpr char kIceApiFile[] = "ICE_API.so";
+
+// Binds the vendor's library kIceApiFile in the program folder (program
 // start); false when it is missing, and then every command fails.
 bool BindIceApi();
 void UnbindIceApi();
+// Why the bound library cannot serve the DataCard commands (not loaded, or
+// lacking exports), in the user's words; empty when it can or a test
+// installed its own.
+QString IceApiProblem();
 // The library bound, or the one a test installed.
 DataCardIce &CurrentDataCardIce();
 

@@ -9,6 +9,7 @@
 #include "database/images/image_export.h"
 #include "database/cards/record_operations.h"
 #include "devices/device_wait.h"
+#include "devices/printer_chip/datacard_station.h"
 #include "devices/printer_chip/fargo_station.h"
 #include "devices/printer_chip/printer_chip_station.h"
 #include "exchange/event_export/event_export_layouts.h"
@@ -37,7 +38,9 @@
 #include "tests/printing/private_cups.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QToolButton>
@@ -140,6 +143,7 @@ protected:
 
         QString error;
         ASSERT_TRUE(demo::CreateDemoProgramFolder(dir.path(), &error)) << error.toStdString();
+        prepareFolder();
         dir.write("sys/Events.eex",
                   "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\r\nE={Event}\r\nC={CardID}\r\n");
         window = std::make_unique<MainWindow>();
@@ -177,6 +181,8 @@ protected:
                    {cardId});
     }
     void TearDown() override { printing::SelectPrinterByName(""); }
+    // The program folder before the window starts on it.
+    virtual void prepareFolder() {}
 
     QString output() const { return cups()->outputPath(queue + ".pdf"); }
     // Every job the queue was ever given, one line each.
@@ -245,6 +251,72 @@ TEST_F(PrintRoad, ACardThatRefusesTheChipKeyIsRejectedUnprintedAndRaisesNoEvent)
     EXPECT_TRUE(column("Field5").isNull());
     EXPECT_EQ(events(), "");
     EXPECT_TRUE(window->ui.btPrint->isEnabled());
+}
+
+// A DataCard printer: the window binds the vendor's library (the stand-in
+// built with the tests) at its start, and the print road feeds the card to
+// the printer's reader through it.
+class DataCardPrintRoad : public PrintRoad
+{
+protected:
+    void prepareFolder() override
+    {
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VANTIX_ICE_API_STAND_IN),
+                                QDir(dir.path()).filePath(QLatin1String(devices::kIceApiFile))));
+    }
+    void SetUp() override
+    {
+        PrintRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        standIn.setFileName(QDir(dir.path()).filePath(QLatin1String(devices::kIceApiFile)));
+        const auto setHooks = reinterpret_cast<void (*)(void (*)(int))>(standIn.resolve("StandIn_SetCardHooks"));
+        ASSERT_NE(setHooks, nullptr) << "the window bound the stand-in: " << standIn.errorString().toStdString();
+        feedRig() = &rig;
+        setHooks([](int fed) { fed ? feedRig()->insert(false) : feedRig()->remove(false); });
+        printing::PrintButtonLists().PrintButtonMifare =
+            QString("Active=1%1Type=Datacard%1Driver=%2%1EncodeMethod=NoPreview%1MifareID=Field5%1\t")
+                .arg(kRoadFF, rig.readerName());
+        window->printCommands().RebuildPrintButtons();
+    }
+    ~DataCardPrintRoad() override
+    {
+        if (const auto setHooks = reinterpret_cast<void (*)(void (*)(int))>(standIn.resolve("StandIn_SetCardHooks")))
+            setHooks(nullptr);
+        feedRig() = nullptr;
+    }
+    QString standInCalls()
+    {
+        const auto calls = reinterpret_cast<const char *(*)()>(standIn.resolve("StandIn_Calls"));
+        return calls ? QString::fromUtf8(calls()) : QString();
+    }
+    static devices::testing::PcscRig *&feedRig()
+    {
+        static devices::testing::PcscRig *rig = nullptr;
+        return rig;
+    }
+
+    QLibrary standIn;
+};
+
+TEST_F(DataCardPrintRoad, TheCardIsFedThroughTheBoundLibraryEncodedAndPrintedOnTheQueuesCard)
+{
+    window->ui.btPrint->click();
+
+    const QString calls = standInCalls();
+    EXPECT_TRUE(calls.contains(QStringLiteral("FeedCard(%1,21)").arg(queue))) << calls.toStdString();
+    EXPECT_TRUE(calls.contains(QStringLiteral("SmartCardContinue(%1,0)").arg(queue))) << calls.toStdString();
+    EXPECT_TRUE(calls.endsWith(QStringLiteral("SetInteractiveMode(%1,0)").arg(queue))) << calls.toStdString();
+    EXPECT_EQ(rig.card().block(4), QByteArray("RD4711") + QByteArray(10, '\0')) << messages.lastText().toStdString();
+    ASSERT_TRUE(printing::testing::PrivateCups::waitForPdf(output())) << cups()->readLog().toStdString();
+    const QString text = printing::testing::RunTool("pdftotext", {output(), "-"});
+    EXPECT_TRUE(text.contains("Road Runner")) << text.toStdString();
+    // The queue's card, upright: not the locale's paper.
+    const QString info = printing::testing::RunTool("pdfinfo", {output()});
+    EXPECT_TRUE(info.contains("243 x 153 pts")) << info.toStdString();
+    EXPECT_EQ(column("Status").toInt(), 1);
+    EXPECT_EQ(column("Field5").toString(), "C3B2A104") << "the chip's number read in the printer";
+    EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
 }
 
 } // namespace

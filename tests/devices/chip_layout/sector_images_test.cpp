@@ -102,6 +102,46 @@ TEST_F(SectorImages, ByteAddsToThePositionTheObjectBeforeLeft)
     EXPECT_EQ(item("Block2", list[0]), padded("CC"));
 }
 
+TEST_F(SectorImages, AnObjectWithoutAPlaceFollowsThePreviousObjectsBytes)
+{
+    struct Case
+    {
+        QString objects;
+        QString block0;
+        QString block1;
+    };
+    const Case cases[] = {
+        {"<Object>{A}</Object><Object>{B}</Object>", "11223344", ""},
+        {"<Object Block=\"0\" Byte=\"2\">{A}</Object><Object>{B}</Object>", "000011223344", ""},
+        // The second one runs from block 0 into block 1.
+        {"<Object Byte=\"14\">{A}</Object><Object>{B}</Object>", "0000000000000000000000000000" "1122",
+         "3344"},
+        // Nothing written by the first: the second starts where it started.
+        {"<Object Block=\"1\"></Object><Object>{B}</Object>", "", "3344"},
+    };
+    for (const Case &c : cases) {
+        openLayout(TransportSector("1", c.objects));
+        const QStringList list = records("A=hex:1122\tB=hex:3344");
+        ASSERT_EQ(list.size(), 1) << c.objects.toStdString();
+        EXPECT_EQ(item("Block0", list[0]), padded(c.block0)) << c.objects.toStdString();
+        EXPECT_EQ(item("Block1", list[0]), padded(c.block1)) << c.objects.toStdString();
+    }
+}
+
+TEST_F(SectorImages, AnObjectWithoutAPlaceAfterAnOverflowIsRefused)
+{
+    // Its bytes would take the place of the continuation of the one before.
+    openLayout(TransportSector("1", "<Object Block=\"2\" Byte=\"14\">{A}{B}</Object><Object>{A}</Object>"));
+    QStringList list;
+    EXPECT_FALSE(BuildSectorImages(NormalizeChipValues("A=hex:1122\tB=hex:3344"), list, true));
+
+    // Filling the sector to its last byte is no overflow.
+    openLayout(TransportSector("1", "<Object Block=\"2\" Byte=\"14\">{A}</Object><Object>{B}</Object>"));
+    ASSERT_TRUE(BuildSectorImages(NormalizeChipValues("A=hex:1122\tB=hex:3344"), list, true));
+    EXPECT_EQ(item("Block2", list[0]), "00000000000000000000000000001122");
+    EXPECT_EQ(ChipDataRest(), "3344");
+}
+
 TEST_F(SectorImages, RecordsCarryTheTrailerAndRawImagesTheBytes)
 {
     openLayout(QStringLiteral("<Sector Num=\"5\" KeyA=\"%1\" AC=\"7F078869\" KeyB=\"%2FF\">"

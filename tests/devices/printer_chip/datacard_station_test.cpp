@@ -14,6 +14,8 @@
 #include "printing/card_printing/card_job.h"
 #include "printing/engine/print_engine.h"
 
+#include <QFile>
+#include <QLibrary>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -59,6 +61,13 @@ TEST(DataCardFeed, TheCodeSaysWhetherTheCardIsAlsoStripedAndPrinted)
 class DataCardJobTest : public ::testing::Test
 {
 protected:
+    DataCardJobTest() = default;
+    // Without the scripted library: the one the program binds serves.
+    explicit DataCardJobTest(bool scripted)
+    {
+        if (!scripted)
+            installed.reset();
+    }
     void SetUp() override
     {
         ResetLogLines();
@@ -86,7 +95,7 @@ protected:
     ::vantix::test::ProgramFolderGuard programFolder{folder.path()};
     const QString pdf = folder.filePath("job.pdf");
     FakeDataCardIce ice;
-    const ScopedDataCardIce installed{ice};
+    std::unique_ptr<ScopedDataCardIce> installed = std::make_unique<ScopedDataCardIce>(ice);
     bool printerAvailable = true;
     QStringList opened;
 };
@@ -249,6 +258,68 @@ TEST_F(DataCardJobTest, ATwoSidedCardIsDrawnOnTwoPagesOfTheJob)
     EXPECT_TRUE(pages[1].contains("BACK SIDE"));
 }
 
+// The program's own binding of the vendor's library: the stand-in built
+// with the tests, under its file name in the program folder.
+class BoundIceApiTest : public DataCardJobTest
+{
+protected:
+    BoundIceApiTest() : DataCardJobTest(false) {}
+    void TearDown() override
+    {
+        DataCardJobTest::TearDown();
+        UnbindIceApi();
+    }
+    QString standInCalls()
+    {
+        QLibrary library(folder.filePath(QLatin1String(kIceApiFile)));
+        const auto calls = reinterpret_cast<const char *(*)()>(library.resolve("StandIn_Calls"));
+        return calls ? QString::fromUtf8(calls()) : QStringLiteral("<no stand-in>");
+    }
+};
+
+TEST_F(BoundIceApiTest, TheJobsCommandsReachTheBoundLibrary)
+{
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VANTIX_ICE_API_STAND_IN), folder.filePath(QLatin1String(kIceApiFile))));
+    ASSERT_TRUE(BindIceApi());
+    EXPECT_EQ(IceApiProblem(), "");
+    ASSERT_TRUE(DataCard_DoFeed("Card printer", false, true));
+    ASSERT_TRUE(ContinueDatacardJob(true));
+    EXPECT_EQ(standInCalls(), "SetInteractiveMode(Card printer,1);GetCardId(Card printer);"
+                              "GetCardPrinterStatusA(Card printer,1,0);GetCardPrinterStatusA(Card printer,1,32);"
+                              "FeedCard(Card printer,17);SmartCardContinue(Card printer,0);"
+                              "SetInteractiveMode(Card printer,0)");
+    EXPECT_TRUE(LogLines().contains("CardID: JobId=41\tCardNum=1\thPrinter=9"));
+    EXPECT_TRUE(LogLines().contains("PrinterStatus: winJobID=5\tprnJobId=6\tcardNum=1\tcopyNum=1"));
+    EXPECT_EQ(DataCardJobState(), DataCardClosed);
+}
+
+TEST_F(BoundIceApiTest, WithoutTheLibraryTheFeedFailsWithAMessageNamingIt)
+{
+    const struct
+    {
+        const char *file; // what lies in the program folder
+        const char *told;
+    } cases[] = {
+        {nullptr, "DataCard-skrivarens bibliotek ICE_API.so kunde inte läsas in: "},
+        {"not a library", "DataCard-skrivarens bibliotek ICE_API.so kunde inte läsas in: "},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(folder.filePath(QLatin1String(kIceApiFile)));
+        if (c.file)
+            folder.write(kIceApiFile, c.file);
+        EXPECT_FALSE(BindIceApi());
+        ScriptedMessages messages;
+        EXPECT_FALSE(GetDatacardMifareID("P", "Type=Datacard", false, true));
+        const QString text = messages.lastText();
+        EXPECT_TRUE(text.startsWith("Error DataCard_DoFeed: DataCard_InteractiveMode\n" + QString::fromUtf8(c.told)))
+            << text.toStdString();
+        EXPECT_EQ(DataCardLastStep(), "DataCard_InteractiveMode");
+    }
+    // Never bound at all.
+    UnbindIceApi();
+    EXPECT_TRUE(IceApiProblem().contains("ICE_API.so")) << IceApiProblem().toStdString();
+}
+
 // The printer's reader is the rig's: feeding puts the virtual card on it,
 // letting the card go on takes it away.
 class DataCardChipTest : public RigTest
@@ -284,7 +355,7 @@ protected:
 
     const ScopedWaitClock clock{PrinterReaderClock{SteppingClock{250}}};
     FakeDataCardIce ice;
-    const ScopedDataCardIce installed{ice};
+    std::unique_ptr<ScopedDataCardIce> installed = std::make_unique<ScopedDataCardIce>(ice);
     QString chipLayout;
 };
 
