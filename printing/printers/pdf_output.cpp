@@ -23,6 +23,7 @@
 #include <memory>
 #include <utility>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantix::printing {
@@ -117,8 +118,12 @@ void SetLayoutPageSize(QPdfWriter &writer, const QString &layoutFile)
 bool WriteDocument(PdfDocument &document)
 {
     QTemporaryFile &file = *document.file;
+    // The file others read gets a new file's permissions, not the
+    // temporary file's private ones.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
     bool ok = document.painter->end() && file.error() == QFileDevice::NoError && file.flush() &&
-              ::fsync(file.handle()) == 0;
+              ::fchmod(file.handle(), 0666 & ~mask) == 0 && ::fsync(file.handle()) == 0;
     file.close();
     QString written = document.fileName;
     if (ok && document.mayReplace) {

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace vantix::printing {
 namespace {
 
@@ -274,6 +276,18 @@ TEST_F(PdfOutput, ALaterJobWritesANewFileBesideTheEarlierOnes)
     for (const QString &file : {pdf, dir.filePath("20240305 140709.pdf")})
         EXPECT_EQ(PdfPageCount(file), 1) << file.toStdString();
     EXPECT_EQ(GetPropValue("Filename", PdfSettings()), dir.filePath("20240305 140709 (3).pdf"));
+}
+
+TEST_F(PdfOutput, TheFileGetsTheUsualPermissionsOfANewFile)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    FillCardRecord(StandardRecord(card));
+    const mode_t previous = ::umask(022);
+    const bool printed = Print(card.front);
+    ::umask(previous);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(QFileInfo(pdf).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 TEST_F(PdfOutput, AFileThatAppearsDuringTheJobIsKeptAndOnlyTheDialogsChoiceIsReplaced)
