@@ -77,7 +77,7 @@ QStringList CardLayoutLines(const QString &file)
         Text(Box("4", "3", "60", "7"), QStringLiteral("VANTIX DEMO"), "5", 1, 16777215),
         photo,
         Text(Box("32", "16", "52", "6"), QStringLiteral("{ClientName[DB]}"), "3,5", 1),
-        Text(Box("32", "23", "52", "5"), QStringLiteral("{Group[DB]}"), "3"),
+        Text(Box("32", "23", "52", "5"), QStringLiteral("{Field2[DB]}"), "3"),
         Text(Box("32", "30", "22", "4"), QStringLiteral("Giltigt t.o.m."), "2,6"),
         Text(Box("55", "30", "29", "4"), QStringLiteral("{ValidTo[DB]}"), "2,6"),
         number,
@@ -118,7 +118,9 @@ bool WritePrintButton(database::DbConnection &connection)
 bool WriteCardUser(database::DbConnection &connection)
 {
     QSqlQuery update(connection.database());
-    update.prepare(QStringLiteral("UPDATE \"Data\" SET \"User\" = ?"));
+    // The department in a field the clerk edits ("Avdelning"): the card
+    // prints nothing the clerk cannot change.
+    update.prepare(QStringLiteral("UPDATE \"Data\" SET \"User\" = ?, \"Field2\" = \"Group\""));
     update.addBindValue(GetUserNameText());
     return update.exec() && update.numRowsAffected() == kDemoCards;
 }
@@ -153,12 +155,12 @@ bool WriteFieldCaptions(database::DbConnection &connection)
 bool WriteReport(const QString &folder)
 {
     exchange::ReportDefinition report;
-    report.fields = QStringList{QStringLiteral("ClientName"), QStringLiteral("CardNumber"), QStringLiteral("Group"),
+    report.fields = QStringList{QStringLiteral("ClientName"), QStringLiteral("CardNumber"), QStringLiteral("Field2"),
                                 QStringLiteral("ValidTo")};
     report.sorting = QStringList{QStringLiteral("[CardNumber]")};
     // Screen pixels, as the report editor stores them: room for each value.
     report.columnWidths = QStringList{QStringLiteral("ClientName=200"), QStringLiteral("CardNumber=100"),
-                                      QStringLiteral("Group=120"), QStringLiteral("ValidTo=100")};
+                                      QStringLiteral("Field2=120"), QStringLiteral("ValidTo=100")};
     report.printOut = QStringList{QStringLiteral("Method=File")};
     report.hasPrintOut = true;
     report.layout = QStringLiteral("Standard");

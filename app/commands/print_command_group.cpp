@@ -23,6 +23,7 @@
 #include "printing/card_printing/card_print_definition.h"
 #include "printing/card_printing/card_record_job.h"
 #include "printing/engine/print_engine.h"
+#include "printing/printers/pdf_output.h"
 #include "printing/print_buttons/print_button_dialog.h"
 #include "printing/print_buttons/print_button_editor.h"
 #include "printing/print_buttons/print_buttons.h"
@@ -85,6 +86,17 @@ private:
 };
 
 // The flags the main window hands the print button editors.
+// Says where the job's output went when it wrote PDF files.
+void TellWrittenPdf(const QString &english, const QString &swedish)
+{
+    QStringList files = printing::TakeWrittenPdfFiles();
+    if (files.isEmpty())
+        return;
+    for (QString &file : files)
+        file = QDir::toNativeSeparators(file);
+    ShowMessageBoxFlags(TranslateText(english, swedish).arg(files.join(QStringLiteral("\n"))), MbIconInformation);
+}
+
 printing::PrintButtonEditFlags WindowEditFlags(const QString &mifarePrinters)
 {
     printing::PrintButtonEditFlags flags;
@@ -261,6 +273,7 @@ bool PrintCommandGroup::PrintCurrentCard(int printMode, int buttonIndex, int cop
             const QImage signature = m_view.ui().imSign->picture().image();
             const QImage photo = m_view.ui().imFoto->picture().image();
             printing::Engine().previewPrintChosen = false;
+            printing::TakeWrittenPdfFiles();
             int mode = printMode;
             printing::CardPrintResult result =
                 printing::RunCardPrintJob(mode, buttonIndex, card, copyMode, signature, photo);
@@ -275,11 +288,7 @@ bool PrintCommandGroup::PrintCurrentCard(int printMode, int buttonIndex, int cop
                 const QSqlRecord record = RecordOfBuffer(card);
                 m_window.RaiseCardEvent(CardEventPrint, &record);
             }
-            if (printed && !result.pdfFile.isEmpty())
-                ShowMessageBoxFlags(TranslateText(QStringLiteral("The card was written to %1"),
-                                                  QStringLiteral("Kortet skrevs till %1"))
-                                        .arg(QDir::toNativeSeparators(result.pdfFile)),
-                                    MbIconInformation);
+            TellWrittenPdf(QStringLiteral("The card was written to %1"), QStringLiteral("Kortet skrevs till %1"));
             m_list.ui().DBGrid1->setEnabled(true);
             m_list.ui().DBGrid2->setEnabled(true);
         }
@@ -326,6 +335,9 @@ void PrintCommandGroup::miPrintAllClick()
     printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
     database::DbConnection &c = *m_window.cards().connection();
     const int start = qMax(0, m_list.ui().DBGrid1->currentIndex().row());
+    // The cards of the run go into one PDF on the PDF printer.
+    printing::TakeWrittenPdfFiles();
+    printing::PdfRun run;
     for (int row = start; row < list.rowCount() && row < start + count; ++row) {
         m_list.ui().DBGrid1->setCurrentIndex(list.index(row, 0));
         database::RowBuffer card(c);
@@ -344,6 +356,8 @@ void PrintCommandGroup::miPrintAllClick()
         const layout::Graphic shownPhoto = layout::Graphic::FromBitmap(photo);
         m_window.RaiseCardEvent(CardEventPrint, &record, false, &shownSignature, &shownPhoto);
     }
+    run.end();
+    TellWrittenPdf(QStringLiteral("The cards were written to %1"), QStringLiteral("Korten skrevs till %1"));
     if (start < list.rowCount())
         m_list.ui().DBGrid1->setCurrentIndex(list.index(start, 0));
     requeryOtherList(false);

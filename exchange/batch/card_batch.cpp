@@ -14,6 +14,7 @@
 #include "foundation/format_settings.h"
 #include "foundation/language/language.h"
 #include "foundation/progress/progress_dialog.h"
+#include "printing/printers/pdf_output.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
@@ -225,6 +226,8 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
     if (cardIds.isEmpty())
         return result;
     StartProgress(QStringLiteral("Skriver ut..."), int(cardIds.size()));
+    printing::TakeWrittenPdfFiles();
+    printing::PdfRun run;
     for (qint64 id : cardIds) {
         AdvanceProgress();
         database::RowBuffer card(connection);
@@ -243,6 +246,8 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         if (database::OpenCardQuery(connection, id, printed) && !printed.isEmpty())
             RaiseCardEvent(CardEventPrinted, printed, false, &signature, &photo);
     }
+    run.end();
+    result.pdfFiles = printing::TakeWrittenPdfFiles();
     CloseProgress();
     return result;
 }

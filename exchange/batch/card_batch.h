@@ -75,6 +75,7 @@ struct PrintAllResult
     bool available = true;  // false: no print job is installed, nothing printed
     QList<qint64> printed;  // in print order
     QList<qint64> notFound; // cards that could no longer be read
+    QStringList pdfFiles;   // on the PDF printer: the one file of the run
 };
 PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64> &cardIds, int buttonIndex);
 // The message shown when no print job is installed.

@@ -6,9 +6,11 @@
 
 #include "database/card_database.h"
 #include "foundation/format_settings.h"
+#include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/progress/progress_dialog.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -78,6 +80,9 @@ void PrintAllDialog::printMarked()
     const PrintAllResult printed = PrintCards(*m_cards.connection(), marked, m_buttonIndex);
     if (!printed.available)
         ShowInfo(PrintingNotAvailableText());
+    if (!printed.pdfFiles.isEmpty())
+        ShowInfo(TranslateText(QStringLiteral("The cards were written to %1"), QStringLiteral("Korten skrevs till %1"))
+                     .arg(QDir::toNativeSeparators(printed.pdfFiles.join(QLatin1Char('\n')))));
     if (!printed.printed.isEmpty() &&
         ShowMessage({ApplicationTitle(),
                      QStringLiteral("Vill du ändra status på de %1 utskrivna tillstånden till tillverkade?")

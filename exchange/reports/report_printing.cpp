@@ -13,6 +13,7 @@
 #include "printing/lists_and_labels/label_job.h"
 #include "printing/lists_and_labels/list_job.h"
 #include "printing/engine/print_engine.h"
+#include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
 
 #include <QDir>
@@ -48,6 +49,16 @@ QString cutAtDbMarker(const QString &text)
 {
     const qsizetype marker = text.indexOf(QLatin1String("[DB]"));
     return marker < 0 ? text : text.left(marker);
+}
+
+// Says where a print on the PDF printer went: once, after the job.
+void tellWrittenPdf(const QString &english, const QString &swedish)
+{
+    const QStringList files = printing::TakeWrittenPdfFiles();
+    if (!files.isEmpty())
+        ShowMessage({ApplicationTitle(),
+                     TranslateText(english, swedish).arg(QDir::toNativeSeparators(files.join(QLatin1Char('\n')))),
+                     MbIconInformation});
 }
 
 // Reads and clears the preview's Print choice.
@@ -87,6 +98,7 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
 {
     ShowStatus(TranslateText(QStringLiteral("Loading layout"), QStringLiteral("Laddar layout")));
     selectPrinter(outputKind, printer);
+    printing::TakeWrittenPdfFiles();
     printing::ListPrintJob job;
     printing::ListPrintSettings settings;
     settings.outputKind = outputKind;
@@ -158,6 +170,7 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
         printFailed(layoutFile);
         return false;
     }
+    tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
     if (outputKind == printing::OutputPreview && takePreviewChoice())
         return PrintListReport(printing::OutputPrinter, printer, layoutFile, reportName, data, columnWidths);
     return true;
@@ -214,12 +227,14 @@ bool PrintCardReport(int outputKind, const QString &printer, const QString &layo
     AddReportValues(reportName, data.rowCount());
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
+    printing::TakeWrittenPdfFiles();
     const bool ok = printing::PrintCardLayout(layoutFile, outputKind, 0, true, 100, 0, 0);
     if (!ok) {
         if (outputKind != printing::OutputPreview)
             printFailed(layoutFile);
         return false;
     }
+    tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
     if (outputKind == printing::OutputPreview && takePreviewChoice())
         return PrintCardReport(printing::OutputPrinter, printer, layoutFile, reportName, data);
     return true;
@@ -235,6 +250,7 @@ bool PrintTableThroughList(int outputKind, const QString &printer, const QString
     selectPrinter(outputKind, printer);
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
+    printing::TakeWrittenPdfFiles();
     printing::ListPrintJob job;
     printing::ListPrintSettings settings;
     settings.outputKind = outputKind;
@@ -267,6 +283,8 @@ bool PrintTableThroughList(int outputKind, const QString &printer, const QString
         printFailed(layoutFile);
         return false;
     }
+    tellWrittenPdf(QStringLiteral("The invoicing basis was written to %1"),
+                   QStringLiteral("Fakturaunderlaget skrevs till %1"));
     return true;
 }
 

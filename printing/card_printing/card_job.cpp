@@ -324,6 +324,21 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     context.photo = &engine.photo;
     context.signature = &engine.signature;
 
+    const auto preflight = [&](int dpi) {
+        DrawContext check = context;
+        SetContextResolution(check, dpi, dpi);
+        QList<const QStringList *> sides{&engine.frontLines};
+        if (backExists && (mouldExists || backsideNewPage))
+            sides.append(&engine.backLines);
+        if (mouldExists)
+            sides.append(&engine.pageLines);
+        QString failure;
+        if (PreflightBarcodes(check, sides, failure))
+            return true;
+        ShowMessageBox(failure, MbIconError, MbOk);
+        return false;
+    };
+
     std::unique_ptr<QPrinter> printer;
     QImage preview;
     QPainter ownPainter;
@@ -357,20 +372,8 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         else if (ori == QLatin1String("2"))
             printer->setPageOrientation(QPageLayout::Landscape);
         printer->setDocName(ApplicationTitle());
-        {
-            DrawContext check = context;
-            SetContextResolution(check, printer->resolution(), printer->resolution());
-            QList<const QStringList *> sides{&engine.frontLines};
-            if (backExists && (mouldExists || backsideNewPage))
-                sides.append(&engine.backLines);
-            if (mouldExists)
-                sides.append(&engine.pageLines);
-            QString failure;
-            if (!PreflightBarcodes(check, sides, failure)) {
-                ShowMessageBox(failure, MbIconError, MbOk);
-                return false;
-            }
-        }
+        if (!preflight(printer->resolution()))
+            return false;
         if (!ownPainter.begin(printer.get())) {
             ShowMessageBox(TranslateText("The printer %1 could not start the document.",
                                          "Skrivaren %1 kunde inte starta dokumentet.")
@@ -383,7 +386,8 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         break;
     }
     case OutputPdfFile:
-        if (!StartPdfDocument(layoutFile))
+        // A page of a run's PDF document cannot be taken back either.
+        if (!preflight(PdfResolution()) || !StartPdfDocument(layoutFile))
             return false;
         painter = PdfPainter();
         dpiX = dpiY = PdfResolution();

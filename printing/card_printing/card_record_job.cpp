@@ -15,7 +15,6 @@
 #include "printing/card_printing/card_record_fields.h"
 #include "printing/card_printing/chip_station.h"
 #include "printing/layouts/layout_queries.h"
-#include "printing/printers/pdf_output.h"
 #include "printing/engine/print_engine.h"
 #include "printing/printers/printer_info.h"
 #include "printing/printers/printer_selection.h"
@@ -292,8 +291,6 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
         return result;
     }
     result.printed = true;
-    if (printing && CurrentPrinterIsPdf())
-        result.pdfFile = GetPropValue(QStringLiteral("Filename"), PdfSettings());
 
     if (printing) {
         const QString chipField = chip.uid.isEmpty() ? QString()

@@ -29,8 +29,6 @@ struct CardPrintResult
     bool notRecorded = false;
     // The button has a copy printer and its card was not printed (told).
     bool copyFailed = false;
-    // The PDF file the card was written to, on the program's PDF printer.
-    QString pdfFile;
 };
 
 // printMode 1 preview, 11 preview of the back, 2 print; copyMode 0 the

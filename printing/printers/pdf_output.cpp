@@ -1,6 +1,7 @@
 #include "printing/printers/pdf_output.h"
 
 #include "foundation/system/app_folders.h"
+#include "foundation/dates/date_time_format.h"
 #include "foundation/format_settings.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
@@ -9,26 +10,37 @@
 #include "layout/records/layout_record.h"
 #include "printing/layouts/layout_queries.h"
 
-#include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantix::printing {
 namespace {
 
 struct PdfDocument
 {
-    QByteArray bytes;
-    std::unique_ptr<QBuffer> buffer;
+    QString fileName;
+    // The user chose the name in the save dialog, which asked before a file
+    // it would replace.
+    bool mayReplace = false;
+    // Written under a temporary name in the file's folder, renamed at the end.
+    std::unique_ptr<QTemporaryFile> file;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
+    // Jobs of a run that have drawn their pages on it.
+    int jobsDone = 0;
 };
 
 std::unique_ptr<PdfDocument> &Document()
@@ -38,6 +50,13 @@ std::unique_ptr<PdfDocument> &Document()
 }
 
 int g_resolution = 300;
+int g_runDepth = 0;
+
+QStringList &WrittenFiles()
+{
+    static QStringList files;
+    return files;
+}
 
 PdfFileChooser &Chooser()
 {
@@ -51,6 +70,89 @@ PdfFileChooser &Chooser()
 QString Setting(const char *name, const QString &defaultValue)
 {
     return GetPropValueDef(QString::fromLatin1(name), PdfSettings(), defaultValue);
+}
+
+// The name itself when free, else the name with " (2)", " (3)" ... before
+// its extension.
+QString FreeFileName(const QString &wanted)
+{
+    if (!QFileInfo::exists(wanted))
+        return wanted;
+    const QFileInfo info(wanted);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    for (int n = 2;; ++n) {
+        const QString candidate =
+            info.dir().filePath(QStringLiteral("%1 (%2)%3").arg(info.completeBaseName()).arg(n).arg(suffix));
+        if (!QFileInfo::exists(candidate))
+            return candidate;
+    }
+}
+
+void ReportNotSaved(const QString &fileName)
+{
+    ShowMessageBox(TranslateText("The PDF file %1 could not be saved.", "PDF-filen %1 kunde inte sparas.")
+                       .arg(QDir::toNativeSeparators(fileName)),
+                   MbIconError, MbOk);
+}
+
+// The page that follows takes the layout's size.
+void SetLayoutPageSize(QPdfWriter &writer, const QString &layoutFile)
+{
+    double widthMm = 0;
+    double heightMm = 0;
+    GetLayoutPageSize(layoutFile, widthMm, heightMm);
+    // A PDF page is at most 14,400 points a side; a layout stating more (a
+    // damaged size, 1e28 mm) keeps the writer's own page.
+    const auto pagePoints = [](double mm) {
+        const double points = mm * 72 / 25.4;
+        return std::isfinite(points) && points > 0 && points <= 14400 ? int(RoundHalfEven(points)) : 0;
+    };
+    const QSize points(pagePoints(widthMm), pagePoints(heightMm));
+    if (points.width() > 0 && points.height() > 0)
+        writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+}
+
+// Ends the painter, syncs the temporary file and gives it its name: the
+// chosen one when the user chose it, else the next free name, so that no
+// file appearing meanwhile is replaced.
+bool WriteDocument(PdfDocument &document)
+{
+    QTemporaryFile &file = *document.file;
+    // The file others read gets a new file's permissions, not the
+    // temporary file's private ones.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    bool ok = document.painter->end() && file.error() == QFileDevice::NoError && file.flush() &&
+              ::fchmod(file.handle(), 0666 & ~mask) == 0 && ::fsync(file.handle()) == 0;
+    file.close();
+    QString written = document.fileName;
+    if (ok && document.mayReplace) {
+        ok = std::rename(QFile::encodeName(file.fileName()).constData(),
+                         QFile::encodeName(written).constData()) == 0;
+    } else if (ok) {
+        ok = false;
+        for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
+            written = FreeFileName(document.fileName);
+            ok = QFile::rename(file.fileName(), written);
+            if (!ok && !QFileInfo::exists(written))
+                break;
+        }
+    }
+    if (!ok) {
+        ReportNotSaved(document.fileName);
+        return false;
+    }
+    file.setAutoRemove(false);
+    PdfSettings() = SetPropValue(QStringLiteral("Filename"), written, PdfSettings());
+    WrittenFiles() << written;
+    return true;
+}
+
+// A job of a run begins a new page of the run's document.
+bool ContinueRunDocument(PdfDocument &document, const QString &layoutFile)
+{
+    SetLayoutPageSize(*document.writer, layoutFile);
+    return document.writer->newPage();
 }
 
 } // namespace
@@ -90,24 +192,40 @@ bool GetLayoutPageSize(const QString &layoutFile, double &widthMm, double &heigh
 
 bool StartPdfDocument(const QString &layoutFile)
 {
+    if (g_runDepth > 0 && Document())
+        return ContinueRunDocument(*Document(), layoutFile);
     const QDateTime now = Now();
+    const QString stamped =
+        FormatDateTime(Setting("NameFormat", QStringLiteral("yyyymmdd hhmmss")), now) + QStringLiteral(".pdf");
     QString fileName = Setting("Filename", QString());
+    bool mayReplace = false;
     if (fileName.isEmpty() || QFileInfo(fileName).isDir()) {
         const QString folder = fileName.isEmpty() ? GetAppFolder() : fileName;
-        // "yyyymmdd hhmmss" in the program's pattern language.
-        const QString proposed = now.toString(QStringLiteral("yyyyMMdd HHmmss")) + QStringLiteral(".pdf");
-        fileName = Chooser()(proposed, folder);
+        fileName = Chooser()(stamped, folder);
         if (fileName.isEmpty())
             return false;
-        if (QFileInfo(fileName).suffix().isEmpty())
+        // The dialog asked before replacing the name it was given whole.
+        mayReplace = !QFileInfo(fileName).suffix().isEmpty();
+        if (!mayReplace)
             fileName += QStringLiteral(".pdf");
+    } else if (QFileInfo::exists(fileName)) {
+        // An earlier job's file stays: this one gets a new file beside it.
+        fileName = QFileInfo(fileName).dir().filePath(stamped);
     }
+    if (!mayReplace)
+        fileName = FreeFileName(fileName);
     PdfSettings() = SetPropValue(QStringLiteral("Filename"), fileName, PdfSettings());
 
     auto document = std::make_unique<PdfDocument>();
-    document->buffer = std::make_unique<QBuffer>(&document->bytes);
-    document->buffer->open(QIODevice::WriteOnly);
-    document->writer = std::make_unique<QPdfWriter>(document->buffer.get());
+    document->fileName = fileName;
+    document->mayReplace = mayReplace;
+    document->file = std::make_unique<QTemporaryFile>(
+        QFileInfo(fileName).dir().filePath(QStringLiteral(".%1-XXXXXX").arg(QFileInfo(fileName).fileName())));
+    if (!document->file->open()) {
+        ReportNotSaved(fileName);
+        return false;
+    }
+    document->writer = std::make_unique<QPdfWriter>(document->file.get());
     QPdfWriter &writer = *document->writer;
     writer.setCreator(Setting("Creator", QString()));
     writer.setTitle(Setting("Title", QFileInfo(fileName).completeBaseName()));
@@ -115,18 +233,7 @@ bool StartPdfDocument(const QString &layoutFile)
     if (g_resolution <= 0)
         g_resolution = 300;
     writer.setResolution(g_resolution);
-    double widthMm = 0;
-    double heightMm = 0;
-    GetLayoutPageSize(layoutFile, widthMm, heightMm);
-    // A PDF page is at most 14,400 points a side; a layout stating more (a
-    // damaged size, 1e28 mm) keeps the writer's own page.
-    const auto pagePoints = [](double mm) {
-        const double points = mm * 72 / 25.4;
-        return std::isfinite(points) && points > 0 && points <= 14400 ? int(RoundHalfEven(points)) : 0;
-    };
-    const QSize points(pagePoints(widthMm), pagePoints(heightMm));
-    if (points.width() > 0 && points.height() > 0)
-        writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    SetLayoutPageSize(writer, layoutFile);
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     document->painter = std::make_unique<QPainter>();
     if (!document->painter->begin(&writer)) {
@@ -151,21 +258,65 @@ QPdfWriter *PdfWriter()
 
 bool FinishPdfDocument(bool save)
 {
+    if (g_runDepth > 0 && Document()) {
+        PdfDocument &document = *Document();
+        if (save) {
+            ++document.jobsDone;
+            return true;
+        }
+        if (document.jobsDone == 0) {
+            Document().reset();
+            return true;
+        }
+        // A page of the run cannot be taken back: the failed card's page is
+        // left blank rather than half drawn.
+        QPainter &painter = *document.painter;
+        painter.save();
+        painter.resetTransform();
+        painter.setClipping(false);
+        painter.fillRect(QRect(QPoint(0, 0), QSize(document.writer->width(), document.writer->height())), Qt::white);
+        painter.restore();
+        return true;
+    }
     std::unique_ptr<PdfDocument> document = std::move(Document());
     if (!document)
         return !save;
-    document->painter->end();
-    if (!save)
+    if (!save) {
+        document->painter->end();
         return true;
-    const QString fileName = Setting("Filename", QString());
-    QSaveFile file(fileName);
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.write(document->bytes) == document->bytes.size() && file.commit();
-    if (!written)
-        ShowMessageBox(TranslateText("The PDF file %1 could not be saved.", "PDF-filen %1 kunde inte sparas.")
-                           .arg(fileName),
-                       MbIconError, MbOk);
-    return written;
+    }
+    return WriteDocument(*document);
+}
+
+QStringList TakeWrittenPdfFiles()
+{
+    return std::exchange(WrittenFiles(), QStringList());
+}
+
+PdfRun::PdfRun()
+{
+    ++g_runDepth;
+}
+
+PdfRun::~PdfRun()
+{
+    end();
+}
+
+bool PdfRun::end()
+{
+    if (!std::exchange(m_open, false))
+        return true;
+    if (--g_runDepth > 0)
+        return true;
+    std::unique_ptr<PdfDocument> document = std::move(Document());
+    if (!document)
+        return true;
+    if (document->jobsDone == 0) {
+        document->painter->end();
+        return true;
+    }
+    return WriteDocument(*document);
 }
 
 } // namespace vantix::printing

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -8,7 +9,10 @@ class QPainter;
 class QPdfWriter;
 
 // PDF output of the card job: a document sized to the layout (or its print
-// mould), written to the file named in the PDF settings.
+// mould), written to the file named in the PDF settings. A file that exists
+// is never written over without the user having chosen it in the save
+// dialog: a later job writes a new file of the same folder, named by
+// "NameFormat" (with a number when that name is taken).
 namespace vantix::printing {
 
 // "Filename", "NameFormat", "Author", "Creator", "Title", "Resolution".
@@ -24,13 +28,37 @@ void SetPdfFileChooser(PdfFileChooser chooser);
 bool GetLayoutPageSize(const QString &layoutFile, double &widthMm, double &heightMm);
 
 // Starts the document; false when the user cancelled the file dialog or
-// the document could not start.
+// the document could not start. Within a run it adds a page to the run's.
 bool StartPdfDocument(const QString &layoutFile);
 // The painter and writer of the open document (none when closed).
 QPainter *PdfPainter();
 QPdfWriter *PdfWriter();
-// With save the document is written to "Filename"; a failure is reported
-// to the user and gives false. Without save it is dropped (true).
+// With save the document is written to "Filename" (or the next free name
+// when that was taken meanwhile); a failure is reported to the user and
+// gives false. Without save it is dropped (true). Within a run the page
+// stays in the run's document, which is written when the run ends.
 bool FinishPdfDocument(bool save);
+
+// The files written since the last call, in order; the caller tells the
+// user where its output went.
+QStringList TakeWrittenPdfFiles();
+
+// A run of jobs that makes one document (every card of "Alla i listan..."):
+// the jobs started while it is open add their pages to one document, which
+// is written once, when the run ends. An inner run joins the outer one.
+class PdfRun
+{
+public:
+    PdfRun();
+    ~PdfRun();
+    PdfRun(const PdfRun &) = delete;
+    PdfRun &operator=(const PdfRun &) = delete;
+    // Writes the document when a job drew on it; false when it could not
+    // be written (the user has been told).
+    bool end();
+
+private:
+    bool m_open = true;
+};
 
 } // namespace vantix::printing

@@ -5,10 +5,12 @@
 #include "app/card_list/card_list_panel.h"
 #include "app/card_editor/card_editor_dialog.h"
 #include "app/commands/card_command_group.h"
+#include "app/commands/print_command_group.h"
 #include "editor/window/editor_window.h"
 #include "editor/window/layout_entries.h"
 #include "exchange/reports/report_definition.h"
 #include "exchange/reports/report_runner.h"
+#include "foundation/format_settings.h"
 #include "foundation/text/property_string.h"
 #include "foundation/system/app_folders.h"
 #include "layout/elements/element_controls.h"
@@ -151,12 +153,13 @@ TEST_F(DemoRoadTest, TheListShowsEveryCardAndKeepsItsPanelsOpenAfterACleanClose)
         }
         // No raw column name in the list's titles.
         for (int c = 0; c < window->cardList().ui().DBGrid1->model()->columnCount(); ++c)
-            if (!window->cardList().ui().DBGrid1->isColumnHidden(c))
+            if (!window->cardList().ui().DBGrid1->isColumnHidden(c)) {
                 EXPECT_FALSE(window->cardList().ui().DBGrid1->model()
                                  ->headerData(c, Qt::Horizontal)
                                  .toString()
                                  .contains(QRegularExpression(QStringLiteral("^(Field\\d|[A-Z][a-z]+[A-Z]\\w*)$"))))
                     << window->cardList().ui().DBGrid1->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+            }
         window->close();
         window.reset();
         test::ResetDemoProgramState();
@@ -404,6 +407,154 @@ TEST_F(DemoRoadTest, ADeletedCardLeavesNoTraceInTheView)
     // The card view draws the card now current.
     EXPECT_EQ(printing::LookupLayoutViewValue(QStringLiteral("ClientName")), cardValue(current, "ClientName"));
     EXPECT_TRUE(shown.contains(QStringLiteral(" / %1 - %1").arg(demo::kDemoCards - 1))) << shown.toStdString();
+}
+
+// A clerk's day on the PDF printer and the demo's own layout and report.
+
+QString PdfText(const QString &pdf, int page = 0)
+{
+    QStringList args;
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    return RunTool(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-")).simplified();
+}
+
+// The messages that say where output went.
+QStringList WrittenMessages(const ScriptedMessages &messages)
+{
+    QStringList texts;
+    for (const MessageRequest &m : messages.shown())
+        if (m.text.contains(QStringLiteral(" skrevs till ")))
+            texts << m.text;
+    return texts;
+}
+
+TEST_F(DemoRoadTest, AllInTheListOnThePdfPrinterPutsEveryCardIntoOnePdf)
+{
+    selectRow(0);
+    window->printCommands().setPrintButtonUnderMouse(0);
+    window->printCommands().pmPrintCopyPopup();
+    test::OnNextModal([](QDialog *count) { count->accept(); });
+    window->printCommands().miPrintAllClick();
+
+    ASSERT_TRUE(QFile::exists(pdf)) << messages.lastText().toStdString();
+    ASSERT_EQ(printing::testing::PdfPageCount(pdf), demo::kDemoCards);
+    for (int row = 0; row < demo::kDemoCards; ++row) {
+        const QString name = cardValue(listedCard(row), "ClientName");
+        EXPECT_TRUE(PdfText(pdf, row + 1).contains(name)) << row << ": " << name.toStdString();
+        EXPECT_NE(cardValue(listedCard(row), "Printed"), "") << row;
+    }
+    // Said once, for the whole run, naming its file.
+    const QStringList said = WrittenMessages(messages);
+    ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+    EXPECT_EQ(said[0], QStringLiteral("Korten skrevs till %1").arg(QDir::toNativeSeparators(pdf)));
+}
+
+TEST_F(DemoRoadTest, ASecondCardGoesToANewFileAndBothStayReadable)
+{
+    FormatSettings format = CurrentFormat();
+    ScopedFormat clock(format, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+    const QString second = dir.filePath(QStringLiteral("20260102 030405.pdf"));
+    const QString third = dir.filePath(QStringLiteral("20260102 030405 (2).pdf"));
+    QStringList names;
+    for (int row = 0; row < 3; ++row) {
+        selectRow(row);
+        names << cardValue(listedCard(row), "ClientName");
+        window->ui.btPrint->click();
+    }
+    int row = 0;
+    for (const QString &file : {pdf, second, third}) {
+        SCOPED_TRACE(file.toStdString());
+        ASSERT_TRUE(QFile::exists(file)) << messages.lastText().toStdString();
+        EXPECT_EQ(printing::testing::PdfPageCount(file), 1);
+        EXPECT_TRUE(PdfText(file).contains(names[row])) << names[row].toStdString();
+        ++row;
+    }
+    EXPECT_EQ(WrittenMessages(messages),
+              (QStringList{QStringLiteral("Kortet skrevs till %1").arg(QDir::toNativeSeparators(pdf)),
+                           QStringLiteral("Kortet skrevs till %1").arg(QDir::toNativeSeparators(second)),
+                           QStringLiteral("Kortet skrevs till %1").arg(QDir::toNativeSeparators(third))}));
+}
+
+TEST_F(DemoRoadTest, TheStandardReportPrintsItsFifteenRowsOnOnePage)
+{
+    QAction *report = nullptr;
+    for (QAction *item : window->ui.pmReport->actions())
+        if (item->text() == QLatin1String(demo::kDemoReport))
+            report = item;
+    ASSERT_TRUE(report);
+    const QString definitionFile = dir.filePath("Project/Demo/Report/Kortlista.rep");
+    auto definition = exchange::ReadReportDefinition(definitionFile);
+    ASSERT_TRUE(definition);
+    definition->printOut = QStringList{QStringLiteral("Method=Printer"), QStringLiteral("Printer=PDF")};
+    ASSERT_TRUE(exchange::WriteReportDefinition(definitionFile, *definition));
+    const QString paper = dir.filePath("Kortlista.pdf");
+    printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"), paper, QString());
+    bool nextPageOffered = true;
+    test::OnNextModal([&nextPageOffered](QDialog *preview) {
+        auto *next = preview->findChild<QPushButton *>(QStringLiteral("btNext"));
+        nextPageOffered = next && next->isVisible() && next->isEnabled();
+        auto *print = preview->findChild<QPushButton *>(QStringLiteral("btPrint"));
+        if (print && print->isVisible())
+            print->click();
+        else
+            preview->reject();
+    });
+    report->trigger();
+    ASSERT_TRUE(QFile::exists(paper)) << messages.lastText().toStdString();
+    EXPECT_FALSE(nextPageOffered);
+    EXPECT_EQ(printing::testing::PdfPageCount(paper), 1);
+    const QString printed = PdfText(paper, 1);
+    for (int card = 1; card <= demo::kDemoCards; ++card)
+        EXPECT_TRUE(printed.contains(QStringLiteral("%1").arg(card, 7, 10, QLatin1Char('0')))) << card;
+    // Every caption and value whole in its column.
+    for (const char *caption : {"Kundnamn", "Kortnr", "Avdelning", "Giltigt tom"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(caption))) << caption << ": " << printed.toStdString();
+    for (int row = 0; row < demo::kDemoCards; ++row) {
+        const qint64 card = listedCard(row);
+        for (const char *column : {"ClientName", "Field2"})
+            EXPECT_TRUE(printed.contains(cardValue(card, column))) << column << " of " << card;
+        EXPECT_TRUE(printed.contains(cardValue(card, "ValidTo").left(10))) << card;
+    }
+    for (const MessageRequest &m : messages.shown())
+        EXPECT_FALSE(m.text.contains(QStringLiteral("saknas"))) << m.text.toStdString();
+    EXPECT_EQ(WrittenMessages(messages),
+              QStringList{QStringLiteral("Rapporten skrevs till %1").arg(QDir::toNativeSeparators(paper))});
+}
+
+TEST_F(DemoRoadTest, TheDemoCardPrintsOnlyValuesTheClerkCanChange)
+{
+    QStringList lines;
+    ASSERT_TRUE(layout::LoadLayoutText(dir.filePath("Project/Demo/Layout/Kort.kvb"), lines));
+    // A data text names its field as "datName[DB]", a value text as kd"Name".
+    QStringList fields;
+    static const QRegularExpression field(QStringLiteral("(?:\\tdat|\\{)(\\w+)\\[DB\\]|kd\"(\\w+)\""));
+    for (const QString &line : lines)
+        for (auto it = field.globalMatch(line); it.hasNext();) {
+            const auto m = it.next();
+            fields << (m.hasCaptured(1) ? m.captured(1) : m.captured(2));
+        }
+    fields.removeDuplicates();
+    ASSERT_GE(fields.size(), 4) << fields.join(", ").toStdString();
+
+    // Each is an input the editor shows and enables (the card number is
+    // read-only there, renewed from the counter by a double click).
+    selectRow(2);
+    QStringList notEditable;
+    test::OnNextModal([&](QDialog *d) {
+        auto *editor = static_cast<TdlgEditCard *>(d);
+        for (const QString &name : fields) {
+            QWidget *input = editor->FindFieldInput(name);
+            const auto *edit = qobject_cast<QLineEdit *>(input);
+            const bool typed = !edit || !edit->isReadOnly() || name == QLatin1String("CardNumber");
+            if (!input || !input->isVisibleTo(editor) || !input->isEnabled() || !typed)
+                notEditable << name;
+        }
+        editor->reject();
+    });
+    window->cardCommands().btEditClick();
+    EXPECT_TRUE(notEditable.isEmpty()) << notEditable.join(", ").toStdString();
+    EXPECT_FALSE(fields.contains(QStringLiteral("Group")));
 }
 
 } // namespace

@@ -1,4 +1,6 @@
+#include "exchange/reports/report_printing.h"
 #include "exchange/reports/report_runner.h"
+#include "exchange/reports/table_export.h"
 #include "layout/fields/field_table.h"
 #include "layout/files/plain_layout_file.h"
 #include "printing/printers/pdf_output.h"
@@ -71,7 +73,8 @@ TEST_P(ReportPrintTest, AListReportPrintsItsRowsUnderTheLayoutsColumnTitles)
     folder.write("Lista.rep", "Fields=ClientName;Group\r\nRules=Status:=:1\r\nSorting=[ClientName]\r\n"
                               "PrintOut=Method=Printer;Printer=pdf\r\nLayout=Lista.kvl\r\n");
     RunReport(QStringLiteral("Lista"), vantix::printing::OutputPrinter, true);
-    EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+    ASSERT_EQ(messages.shown().size(), 1u) << messages.lastText().toStdString();
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Rapporten skrevs till %1").arg(pdf)); // said once, naming the file
     ASSERT_TRUE(QFile::exists(pdf));
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Rapport Lista"))) << text.toStdString();
@@ -93,6 +96,31 @@ TEST_P(ReportPrintTest, AListLayoutWithoutColumnsPrintsTheReportsFieldsUnderThei
     EXPECT_TRUE(text.contains(QStringLiteral("Grupp"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Carl_Ek"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Luleå"))) << text.toStdString();
+}
+
+// The invoicing basis on the PDF printer says which file it wrote; a
+// second print writes a new file beside the first.
+TEST_P(ReportPrintTest, TheInvoicingBasisOnThePdfPrinterSaysWhichFileItWrote)
+{
+    writeListLayout(QStringLiteral("Faktura.kvl"), {});
+    ExportTable table;
+    table.labels = QStringList{QStringLiteral("Namn"), QStringLiteral("Kortnr")};
+    table.widths = QList<int>{200, 100};
+    table.rows = QList<QStringList>{{QStringLiteral("Anna Berg"), QStringLiteral("17")},
+                                    {QStringLiteral("Örjan Ek"), QStringLiteral("18")}};
+    const QString layoutFile = folder.filePath(QStringLiteral("Faktura.kvl"));
+    QStringList files;
+    for (int print = 0; print < 2; ++print) {
+        ASSERT_TRUE(PrintTableThroughList(vantix::printing::OutputPrinter, QStringLiteral("pdf"), layoutFile,
+                                          QStringLiteral("Fakturaunderlag"), table));
+        files << vantix::GetPropValue(QStringLiteral("Filename"), vantix::printing::PdfSettings());
+        ASSERT_EQ(messages.shown().size(), std::size_t(print + 1));
+        EXPECT_EQ(messages.lastText(), QStringLiteral("Fakturaunderlaget skrevs till %1").arg(files.last()));
+        EXPECT_TRUE(PdfText(files.last()).contains(QStringLiteral("Örjan Ek"))) << print;
+    }
+    EXPECT_EQ(files[0], pdf);
+    EXPECT_NE(files[1], pdf);
+    EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Anna Berg")));
 }
 
 INSTANTIATE_ON_ENGINES(ReportPrintTest);

@@ -11,6 +11,7 @@
 #include "tests/printing/preview_driver.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -164,6 +165,7 @@ TEST_F(ListJob, RowsPerPageFromTheListObjectOrTheCaller)
         {"rco0\t", -1, 2, 2},   {"rco20\t", 10, 21, 3}, {"", -1, 50, 1},
     };
     for (const auto &c : cases) {
+        QFile::remove(pdf); // each case writes the file anew
         const QString file = WriteListLayout(dir, "rows.kvl", c.lob);
         FreeLayoutCache();
         ListPrintJob job;
@@ -325,6 +327,7 @@ TEST_F(ListJob, AnotherLayoutIsTakenAtTheNextPage)
 TEST_F(ListJob, RowStylesChangeTheirCellsOnly)
 {
     for (const bool styled : {false, true}) {
+        QFile::remove(pdf); // each case writes the file anew
         ListPrintJob job;
         ASSERT_TRUE(job.start(layout, Pdf(2)));
         SetNameAmountColumns(job);

@@ -15,6 +15,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace vantix::printing {
 namespace {
 
@@ -66,6 +68,8 @@ protected:
     {
         return PrintCardJob(layoutFile, OutputPdfFile, 0, false, SidesFrontThenBack, false, 100, 0, 0);
     }
+    // The file the last job wrote.
+    QString Written() { return TakeWrittenPdfFiles().value(0); }
 
     test::TempDir dir;
     QString pdf;
@@ -89,8 +93,9 @@ TEST_F(PdfOutput, BacksideNewPageGivesASecondPageOnlyWithABackFile)
 
     // The same layout without its back file: one page.
     QFile::remove(withBack.back);
+    TakeWrittenPdfFiles();
     ASSERT_TRUE(Print(withBack.front));
-    EXPECT_EQ(PdfPageCount(pdf), 1);
+    EXPECT_EQ(PdfPageCount(Written()), 1);
 }
 
 TEST_F(PdfOutput, BackWithoutBacksideNewPageIsNotPrinted)
@@ -118,8 +123,9 @@ TEST_F(PdfOutput, PageHasTheLayoutSizeOrTheMouldSize)
     ASSERT_TRUE(GetLayoutPageSize(moulded, width, height));
     EXPECT_EQ(width, 210);
     EXPECT_EQ(height, 297);
+    TakeWrittenPdfFiles();
     ASSERT_TRUE(Print(moulded));
-    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains("595 x 842 pts"));
+    EXPECT_TRUE(RunTool("pdfinfo", {Written()}).contains("595 x 842 pts"));
 }
 
 // A page size no PDF can have (1e28 mm was converted without a defined
@@ -141,8 +147,9 @@ TEST_F(PdfOutput, APageSizeBeyondWhatAPdfHoldsKeepsTheWritersPage)
         const QString layout = WriteLayout(dir, "size.kvb",
                                            {QString("typcsz\twid%1\thei%2\t").arg(c.width, c.height),
                                             "typshp\ttop1\tlft1\twid10\thei10\tknd0\tbcl0\tpcl0\t"});
+        TakeWrittenPdfFiles();
         ASSERT_TRUE(Print(layout)) << c.width;
-        const QString info = RunTool("pdfinfo", {pdf});
+        const QString info = RunTool("pdfinfo", {Written()});
         if (c.points)
             EXPECT_TRUE(info.contains(c.points)) << c.width << ": " << info.toStdString();
         else
@@ -187,11 +194,10 @@ TEST_F(PdfOutput, FirstPdfAsksForANameProposedFromTheClock)
     EXPECT_FALSE(Print(card.front));
     ASSERT_EQ(proposals.size(), 1);
     EXPECT_EQ(proposals[0], "20240305 140709.pdf");
-    // A name without extension gets ".pdf"; the next job writes it without asking.
+    // A name without extension gets ".pdf".
     chosen = dir.filePath("cards");
     EXPECT_TRUE(Print(card.front));
     EXPECT_TRUE(QFileInfo::exists(dir.filePath("cards.pdf")));
-    EXPECT_TRUE(Print(card.front));
     EXPECT_EQ(proposals.size(), 2);
     // A folder as the name asks again, starting in that folder.
     PdfSettings() = SetPropValue("Filename", dir.path(), QString());
@@ -249,6 +255,90 @@ TEST_F(PdfOutput, ARunOfCardsOnOneCanvasShowsTheCallersProgressOnly)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(dlgProgress(), nullptr);
     EXPECT_FALSE(run->isVisible());
+}
+
+// Later jobs never write over an earlier file: each writes a new file of
+// the same folder named by the clock, numbered when that name is taken.
+TEST_F(PdfOutput, ALaterJobWritesANewFileBesideTheEarlierOnes)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    FillCardRecord(StandardRecord(card));
+    FormatSettings settings = CurrentFormat();
+    ScopedFormat clock(settings, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    dir.write("20240305 140709 (2).pdf", "someone else's");
+    TakeWrittenPdfFiles();
+    for (int job = 0; job < 3; ++job)
+        ASSERT_TRUE(Print(card.front)) << job;
+    EXPECT_EQ(TakeWrittenPdfFiles(), (QStringList{pdf, dir.filePath("20240305 140709.pdf"),
+                                                  dir.filePath("20240305 140709 (3).pdf")}));
+    EXPECT_TRUE(proposals.isEmpty()) << "no question";
+    EXPECT_EQ(dir.read("20240305 140709 (2).pdf"), "someone else's");
+    for (const QString &file : {pdf, dir.filePath("20240305 140709.pdf")})
+        EXPECT_EQ(PdfPageCount(file), 1) << file.toStdString();
+    EXPECT_EQ(GetPropValue("Filename", PdfSettings()), dir.filePath("20240305 140709 (3).pdf"));
+}
+
+TEST_F(PdfOutput, TheFileGetsTheUsualPermissionsOfANewFile)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    FillCardRecord(StandardRecord(card));
+    const mode_t previous = ::umask(022);
+    const bool printed = Print(card.front);
+    ::umask(previous);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(QFileInfo(pdf).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+TEST_F(PdfOutput, AFileThatAppearsDuringTheJobIsKeptAndOnlyTheDialogsChoiceIsReplaced)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    FillCardRecord(StandardRecord(card));
+    ASSERT_TRUE(StartPdfDocument(card.front));
+    dir.write("out.pdf", "meanwhile");
+    TakeWrittenPdfFiles();
+    ASSERT_TRUE(FinishPdfDocument(true));
+    EXPECT_EQ(dir.read("out.pdf"), "meanwhile");
+    EXPECT_EQ(TakeWrittenPdfFiles(), QStringList{dir.filePath("out (2).pdf")});
+    EXPECT_EQ(PdfPageCount(dir.filePath("out (2).pdf")), 1);
+
+    // A name chosen in the save dialog, which asked before replacing it.
+    PdfSettings().clear();
+    chosen = pdf;
+    ASSERT_TRUE(Print(card.front));
+    EXPECT_EQ(PdfPageCount(pdf), 1);
+    EXPECT_EQ(TakeWrittenPdfFiles(), QStringList{pdf});
+    // No temporary file stays behind.
+    const QStringList temporary = QDir(dir.path()).entryList({".*"}, QDir::Files | QDir::Hidden);
+    EXPECT_TRUE(temporary.isEmpty()) << temporary.join(", ").toStdString();
+}
+
+TEST_F(PdfOutput, TheJobsOfARunMakeOneDocumentWrittenWhenTheRunEnds)
+{
+    const TestCard card = WriteStandardCard(dir, true, "bakBack\tmalBacksideNewPage\t");
+    FillCardRecord(StandardRecord(card));
+    TakeWrittenPdfFiles();
+    {
+        PdfRun run;
+        for (int job = 0; job < 3; ++job)
+            ASSERT_TRUE(Print(card.front)) << job;
+        EXPECT_FALSE(QFileInfo::exists(pdf));
+        EXPECT_TRUE(TakeWrittenPdfFiles().isEmpty());
+        ASSERT_TRUE(run.end());
+    }
+    EXPECT_EQ(TakeWrittenPdfFiles(), QStringList{pdf});
+    EXPECT_EQ(PdfPageCount(pdf), 6);
+    const QStringList pages = RunTool("pdftotext", {pdf, "-"}).split('\f');
+    ASSERT_GE(pages.size(), 6);
+    for (int page = 0; page < 6; ++page)
+        EXPECT_EQ(pages[page].contains("BACK SIDE"), page % 2 == 1) << page;
+
+    // A run whose jobs all failed or printed nothing writes no file.
+    {
+        PdfRun run;
+        EXPECT_TRUE(run.end());
+    }
+    EXPECT_TRUE(TakeWrittenPdfFiles().isEmpty());
 }
 
 } // namespace
