@@ -1,4 +1,5 @@
 #include "tests/editor/editor_fixture.h"
+#include "tests/database/modal_runner.h"
 
 #include "editor/property_panel/property_panel.h"
 #include "editor/property_panel/property_panel_values.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -240,6 +242,37 @@ TEST_F(PanelTest, TwoTextsShowThePrimaryValuesAndMixedBoldAndPressingBoldUnbolds
     EXPECT_FALSE(text("B")->label().font().bold());
     w.Redo1Click();
     EXPECT_FALSE(text("A")->label().font().bold());
+}
+
+// The text field of the page shows what the text dialog left, whether the
+// dialog came from the page's text button or from a quick click on the text.
+TEST_F(PanelTest, TheTextFieldShowsTheTextTheDialogLeft)
+{
+    const struct
+    {
+        const char *how;
+        const char *typed;
+    } cases[] = {{"text button", "Ny text"}, {"quick click", "Annan text"}};
+    TextControl *edited = text("A");
+    ASSERT_NE(edited, nullptr);
+    select(edited); // the text dialog this opens is cancelled
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        bool opened = false;
+        vantix::test::OnNextModal([&](QDialog *d) {
+            opened = true;
+            d->findChild<QTextEdit *>("re")->setPlainText(QString::fromUtf8(c.typed));
+            d->accept();
+        });
+        if (QString::fromUtf8(c.how) == "text button") {
+            control<QToolButton>("btWordWrap")->click();
+        } else {
+            select(edited);
+        }
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(edited->label().caption(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(control<QLineEdit>("edCombo")->text(), QString::fromUtf8(c.typed));
+    }
 }
 
 TEST_F(PanelTest, AFontSizeAppliesOnlyNumbersAndTheOldValueComesBackWhenLeft)
