@@ -6,6 +6,7 @@
 #include "app/start/start_trace.h"
 #include "foundation/messages/qt_message_box.h"
 #include "foundation/language/standard_button_texts.h"
+#include "foundation/controls/window_fit.h"
 #include "platform/memory_status.h"
 #include "resources/icons/program_icons.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(vantix::ProgramIcon(QStringLiteral("main/logo")));
     vantix::InstallQtMessageBoxHandler();
     vantix::InstallStandardButtonTexts();
+    vantix::InstallDialogTitleFit();
 
     vantix::app::SingleInstance instance;
     if (!instance.claim())

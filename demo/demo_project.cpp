@@ -71,6 +71,7 @@ QStringList CardLayoutLines(const QString &file)
     number.box = Box("32", "38", "50", "10");
     number.btp = QStringLiteral("Code128");
     number.dat = layout::ToCompositeText(QStringLiteral("{CardNumber[DB]}"), layout::FieldNameMap());
+    number.tdt = QStringLiteral("100001"); // what the layout editor draws
 
     const layout::ObjectRecord records[] = {
         band,

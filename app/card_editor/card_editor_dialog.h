@@ -165,6 +165,9 @@ private:
     void LoadCardRecord();
     void ArrangeAddressPanels();
     void AlignAddressColumns();
+    int addressLabelWidth() const;
+    // Widens the address block, the left half and the window to show values whole.
+    void fitWidthsToValues();
     void applyHiddenFixedInputs();
     void fillFormInputs(const CardForm &form);
     void takeCounterNumber();

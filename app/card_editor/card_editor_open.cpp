@@ -1,6 +1,7 @@
 #include "app/card_editor/card_editor_dialog.h"
 
 #include "app/card_view_widgets.h"
+#include "app/card_editor/card_input_rules.h"
 #include "app/card_editor/input_grid.h"
 #include "app/users/login.h"
 #include "app/users/login_state.h"
@@ -35,7 +36,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -288,8 +291,9 @@ void TdlgEditCard::ApplyNewCardDefaults()
         SetDateLabel(label, QString());
     laUserValue->setText(LoggedInUser());
     laUserValue->setToolTip(LoggedInUserName());
-    database::DbConnection *c = m_context.cards ? m_context.cards->connection() : nullptr;
-    laCardIDValue->setText(c ? QString::number(database::NextCardID(*c)) : QString());
+    // The number is the database's to give at the save: with several
+    // workstations any number shown before it could be taken by another.
+    laCardIDValue->clear();
 }
 
 void TdlgEditCard::takeCounterNumber()
@@ -429,15 +433,38 @@ void TdlgEditCard::ArrangeAddressPanels()
     }
 }
 
-void TdlgEditCard::AlignAddressColumns()
+int TdlgEditCard::addressLabelWidth() const
 {
     if (paAddressOuter->isHidden())
-        return;
+        return 0;
     int labelWidth = 0;
     for (const QString &column : AddressColumns())
         if (QWidget *row = m_addressRows.value(column.toLower()); !row->isHidden())
             if (auto *label = row->findChild<QLabel *>())
                 labelWidth = std::max(labelWidth, label->fontMetrics().horizontalAdvance(label->text()));
+    return labelWidth;
+}
+
+void TdlgEditCard::fitWidthsToValues()
+{
+    auto *splitter = findChild<QSplitter *>(QStringLiteral("Splitter1"));
+    const CardEditorWidths fitted = FittingCardEditorWidths({paAddressOuter->width(), paLeft->width(), width()},
+                                                            addressLabelWidth(),
+                                                            fontMetrics().horizontalAdvance(QLatin1String(kSampleValue)) + 12);
+    if (!paAddressOuter->isHidden())
+        paAddressOuter->setFixedWidth(fitted.address);
+    // Wider, but not past the screen; never narrower than stored.
+    const int screenWidth = screen() ? screen()->availableGeometry().width() : fitted.window;
+    resize(std::max(width(), std::min(fitted.window, screenWidth)), height());
+    if (splitter)
+        splitter->setSizes({fitted.input, std::max(1, width() - fitted.input)});
+}
+
+void TdlgEditCard::AlignAddressColumns()
+{
+    if (paAddressOuter->isHidden())
+        return;
+    int labelWidth = addressLabelWidth();
     int editWidth = paAddressOuter->width() - labelWidth - 32;
     if (editWidth < 40) {
         labelWidth = paAddressOuter->width() - 72;
@@ -457,6 +484,7 @@ void TdlgEditCard::showEvent(QShowEvent *event)
     if (m_shown)
         return;
     m_shown = true;
+    fitWidthsToValues();
     if (const auto h = host())
         printing::ArrangeLayoutView(*h);
     ArrangePermitInputs(true);

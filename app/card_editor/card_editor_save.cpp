@@ -183,6 +183,7 @@ void TdlgEditCard::finishSave(const CardSaveResult &result)
         return;
     }
     m_saved = true;
+    laCardIDValue->setText(QString::number(result.cardId));
     // The list's next refresh stands on the saved card.
     CardToSelect() = result.cardId;
     for (const QString &message : result.afterSaveMessages)

@@ -39,4 +39,18 @@ int ClientCellWidth(int panelWidth, int columns)
     return width - (columns == 4 ? 4 : (columns == 2 || columns == 3) ? 2 : 0);
 }
 
+CardEditorWidths FittingCardEditorWidths(const CardEditorWidths &stored, int addressLabelWidth, int valueWidth)
+{
+    const int value = valueWidth;
+    CardEditorWidths fitted;
+    // The address rows: label, gaps and frame (AlignAddressColumns), then the value.
+    fitted.address = addressLabelWidth > 0 ? std::max(stored.address, addressLabelWidth + 32 + value) : stored.address;
+    // One client column (ClientCellWidth of one column, its left offset) and
+    // the margins of the half and of the splitter.
+    const int clientColumn = value + 40;
+    fitted.input = std::max(stored.input, (addressLabelWidth > 0 ? fitted.address : 0) + clientColumn);
+    fitted.window = std::max(stored.window, fitted.input + kCardSideWidth);
+    return fitted;
+}
+
 } // namespace vantix::app

@@ -25,4 +25,20 @@ QStringList EditorPermitFields(const QStringList &permitFields, bool fieldsOnly,
 int PermitCellWidth(int boxWidth, int columns);
 int ClientCellWidth(int panelWidth, int columns);
 
+// The card editor's widths: the address block, the left half (address block
+// and client column) and the window. The stored widths were made for a
+// smaller font; each grows so that an address or contact value of
+// valueWidth pixels (kSampleValue in the field's font, with the field's
+// frame) shows whole, and the window keeps room for the card beside the
+// left half.
+struct CardEditorWidths
+{
+    int address = 0;
+    int input = 0;
+    int window = 0;
+};
+inline constexpr char kSampleValue[] = "lena.bengtsson@example.se";
+inline constexpr int kCardSideWidth = 420; // the card at 100 % with its tool bar
+CardEditorWidths FittingCardEditorWidths(const CardEditorWidths &stored, int addressLabelWidth, int valueWidth);
+
 } // namespace vantix::app

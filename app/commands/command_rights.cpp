@@ -24,7 +24,8 @@ const std::vector<CommandRule> &MainWindowCommandRules()
     static const std::vector<CommandRule> rules{
         // Menu items by right alone.
         Rule("miCommonSettings", "Inställningar"),
-        Rule("miPrinterSettings", "Inställningar"),
+        // The print buttons' settings have a right of their own, as replacing has.
+        Rule("miPrinterSettings", "Utskriftsinställningar"),
         Rule("miImageSettings", "Foto & signatur"),
         Rule("miUsers", "Användare"),
         Rule("miRights", "Användare"),
@@ -90,7 +91,7 @@ const std::vector<CommandRule> &MainWindowCommandRules()
         Rule("miPrintPreview", "Skriva ut kort", kCards),
         Rule("miPrintAll", "Skriva ut kort", kCards, false, E::PrintAll),
         Rule("miPrintAllReadyForPrint", "Skriva ut kort", false, false, E::PrintAll),
-        Rule("miPrintSettings", "Inställningar"),
+        Rule("miPrintSettings", "Utskriftsinställningar"),
         Rule("miPrintMifare", "Mifare", kCards),
         Rule("btMifare", "Mifare", kCards),
         Rule("miMifareExternalReadChip", "Mifare"),

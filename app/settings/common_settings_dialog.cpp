@@ -6,6 +6,7 @@
 #include "foundation/controls/form_controls.h"
 #include "foundation/text/property_string.h"
 #include "foundation/controls/radio_group.h"
+#include "foundation/controls/window_fit.h"
 #include "foundation/language/translate_form.h"
 
 #include <QCheckBox>
@@ -21,6 +22,13 @@
 #include <QVBoxLayout>
 
 namespace vantix::app {
+
+namespace {
+
+// A folder path shows whole up to this width; longer ones scroll.
+constexpr int kWidestFolderField = 900;
+
+} // namespace
 
 QString &PersonWord()
 {
@@ -172,6 +180,8 @@ void CommonSettingsDialog::fill(const CommonSettings &s)
 {
     m_layoutFolder->setText(s.LayoutDirectory);
     m_reportFolder->setText(s.ReportDirectory);
+    for (QLineEdit *folder : {m_layoutFolder, m_reportFolder})
+        FitLineEditToText(folder, kWidestFolderField);
     m_showAll->setChecked(s.ShowAllRecords);
     m_check = {s.PersonCheckFields, s.PersonCheckType};
     showPersonCheck();
@@ -209,6 +219,7 @@ void CommonSettingsDialog::showPersonCheck()
 void CommonSettingsDialog::browseFolder(QLineEdit *edit)
 {
     edit->setText(BrowseForFolder(edit->text(), false));
+    FitLineEditToText(edit, kWidestFolderField);
 }
 
 void CommonSettingsDialog::changePersonCheck()

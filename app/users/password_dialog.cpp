@@ -62,13 +62,15 @@ bool PasswordDialog::confirm()
     return false;
 }
 
-bool AskNewPassword(QString &password, bool plainWithCreate)
+bool AskNewPassword(QString &password, bool plainWithCreate, const QString &typed)
 {
     // Callers either keep the text (a chip layout's digest) or store it
     // hashed themselves (the user editor); no caller defines another use of
     // plainWithCreate, so both values behave alike.
     Q_UNUSED(plainWithCreate);
     PasswordDialog dialog(false);
+    dialog.newPasswordEdit()->setText(typed);
+    dialog.newPasswordEdit()->setFocus();
     if (dialog.exec() != QDialog::Accepted)
         return false;
     password = dialog.newPasswordEdit()->text();

@@ -32,8 +32,9 @@ private:
 
 // The new password (which may be empty) in password; true on OK. The text
 // comes back plain: the user editor stores its digest, a chip layout its
-// own. plainWithCreate changes nothing (see the .cpp).
-bool AskNewPassword(QString &password, bool plainWithCreate = false);
+// own. plainWithCreate changes nothing (see the .cpp). typed starts the new
+// password: what the user typed into a read-only password field.
+bool AskNewPassword(QString &password, bool plainWithCreate = false, const QString &typed = {});
 // The new password, or "" on Cancel or when the old password typed is not
 // currentPassword.
 QString ChangeOwnPassword(const QString &currentPassword);

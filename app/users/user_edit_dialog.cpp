@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -47,7 +48,9 @@ UserEditDialog::UserEditDialog(bool newUser, bool firstUser, UserRecords *users,
     m_password->setObjectName(QStringLiteral("ePass"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setReadOnly(true);
-    m_password->setFocusPolicy(Qt::NoFocus);
+    // It takes focus, so that what is typed after a click on it goes to the
+    // password dialog and not into the field that had focus before.
+    m_password->installEventFilter(this);
     m_passwordButton = new QToolButton(this);
     m_passwordButton->setObjectName(QStringLiteral("btPassword"));
     m_passwordButton->setText(QStringLiteral("..."));
@@ -148,11 +151,23 @@ bool UserEditDialog::confirm()
     return false;
 }
 
-void UserEditDialog::changePassword()
+void UserEditDialog::changePassword(const QString &typed)
 {
     QString password;
-    if (AskNewPassword(password, false))
+    if (AskNewPassword(password, false, typed))
         setNewPassword(password);
+}
+
+bool UserEditDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_password && event->type() == QEvent::KeyPress && m_passwordButton->isEnabled()) {
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        if (!text.isEmpty() && text.at(0).isPrint()) {
+            changePassword(text);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void UserEditDialog::setNewPassword(const QString &password)

@@ -30,8 +30,9 @@ public:
     // OK checks: a new user needs a name not yet in the list.
     bool confirm();
 
-    // The new-password dialog; its digest replaces the password.
-    void changePassword();
+    // The new-password dialog, started with what was typed into the password
+    // field; its digest replaces the password.
+    void changePassword(const QString &typed = {});
     void setNewPassword(const QString &password);
     void editRights();
 
@@ -42,6 +43,9 @@ public:
     QComboBox *typeCombo() const { return m_type; }
     QToolButton *rightsButton() const { return m_rightsButton; }
     QCheckBox *systemAccountBox() const { return m_systemAccount; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fillTypes(int type);

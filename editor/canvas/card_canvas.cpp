@@ -94,6 +94,9 @@ CardCanvas::CardCanvas(QWidget *parent)
     m_card = new QWidget(this);
     m_card->setObjectName(QStringLiteral("pCard"));
     m_card->setAutoFillBackground(true);
+    // Its own role: it would take the dark one of the area around it, and
+    // the card would show no edge.
+    m_card->setBackgroundRole(QPalette::Window);
     QPalette palette = m_card->palette();
     palette.setColor(QPalette::Window, Qt::white);
     m_card->setPalette(palette);

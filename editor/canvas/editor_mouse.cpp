@@ -300,7 +300,9 @@ void TMain::dropPlacedObject(QWidget *object)
     doc.CurrentObject = text;
     m_model->FitCurrentTextSize();
     const QFontMetrics metrics(text->label().font());
-    text->resize(metrics.horizontalAdvance(text->label().caption()), text->height());
+    // A character of room after the text: the last glyph's overhang and the
+    // selection handles would otherwise hide its last letter.
+    text->resize(metrics.horizontalAdvance(text->label().caption()) + metrics.averageCharWidth(), text->height());
     FitMarkersToObjects();
     text->update();
 }

@@ -46,10 +46,21 @@ template <class T> T *panelNamed(QWidget *parent, const char *name)
 QComboBox *fontNameCombo(QWidget *parent, const char *name)
 {
     auto *combo = panelNamed<QComboBox>(parent, name);
+    // The longest family name does not set the panel's width.
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    combo->setMinimumContentsLength(12);
     QStringList families = QFontDatabase::families();
     families.sort(Qt::CaseInsensitive);
     combo->addItems(families);
     return combo;
+}
+
+// A family this machine lacks ("Arial" of a layout made elsewhere) shows by
+// its name rather than as whichever family the list holds first.
+void ShowFontFamily(QComboBox *combo, const QString &family)
+{
+    combo->setPlaceholderText(family);
+    combo->setCurrentIndex(combo->findText(family, Qt::MatchFixedString));
 }
 
 QToolButton *toggleButton(QWidget *parent, const char *name, const char *caption)
@@ -508,8 +519,8 @@ void PropertyPanel::refreshText(const QList<QWidget *> &selected)
         return;
     const bool single = selected.size() == 1;
     const QFont font = primary->label().font();
-    page->findChild<QComboBox *>(QStringLiteral("cbFontName"))->setCurrentText(font.family());
-    QString size = primary->text().fsp;
+    ShowFontFamily(page->findChild<QComboBox *>(QStringLiteral("cbFontName")), font.family());
+    QString size = ShownFontSize(primary->text().fsp);
     if (size.isEmpty())
         size = QString::number(font.pointSize() > 0 ? font.pointSize() : FontHeightToPoints(-font.pixelSize()));
     page->findChild<QComboBox *>(QStringLiteral("cbFontSize"))->setCurrentText(size);
@@ -675,8 +686,8 @@ void PropertyPanel::refreshInterfaceField(const QList<QWidget *> &selected)
     }
     showToggle(page->findChild<QToolButton *>(QStringLiteral("btIFBold")), MixedToggle(bold));
     showToggle(page->findChild<QToolButton *>(QStringLiteral("btIFItalic")), MixedToggle(italic));
-    page->findChild<QComboBox *>(QStringLiteral("cbIFFontName"))->setCurrentText(font.family());
-    const QString fsp = GetTaggedValueCS(QStringLiteral("fsp"), ElementHint(primary));
+    ShowFontFamily(page->findChild<QComboBox *>(QStringLiteral("cbIFFontName")), font.family());
+    const QString fsp = ShownFontSize(GetTaggedValueCS(QStringLiteral("fsp"), ElementHint(primary)));
     page->findChild<QComboBox *>(QStringLiteral("cbIFFontSize"))
         ->setCurrentText(!fsp.isEmpty() ? fsp
                                         : QString::number(font.pointSize() > 0 ? font.pointSize()

@@ -41,6 +41,18 @@ std::optional<double> PanelNumber(const QString &text)
     return number.value;
 }
 
+QString ShownFontSize(const QString &fsp)
+{
+    const std::optional<double> points = PanelNumber(fsp);
+    if (!points)
+        return fsp;
+    const double halves = std::round(*points * 2.0) / 2.0;
+    // Two decimals of millimetres are at most 0.02 points away.
+    if (halves > 0 && halves != *points && std::abs(halves - *points) < 0.05)
+        return FloatToStr(halves);
+    return fsp;
+}
+
 QStringList FontSizeItems()
 {
     return {QStringLiteral("8"),  QStringLiteral("9"),  QStringLiteral("10"), QStringLiteral("11"),

@@ -25,6 +25,10 @@ std::optional<double> PanelNumber(const QString &text);
 
 // The font sizes the size combo offers.
 QStringList FontSizeItems();
+// The size a text's fsp shows as: a size derived from a height in
+// millimetres ("14,01" from 4,67 mm) shows as the half point it stands
+// for; any other text as it is.
+QString ShownFontSize(const QString &fsp);
 
 // The line width after one step of the up-down (direction 1 or -1): 0.05 mm
 // up, or down while the result stays at or above 0; written "0.00" with the

@@ -181,6 +181,8 @@ void TdlgEditText::setState(const TextEditState &state, const QString &fieldList
         m_re->selectAll();
     else
         m_re->moveCursor(QTextCursor::End);
+    // Typing goes to the text at once, not to the first mode button.
+    m_re->setFocus();
     for (const QString &name : fieldNames(fieldList)) {
         QAction *item = m_pmFields->addAction(name);
         item->setToolTip(name);

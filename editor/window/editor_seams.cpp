@@ -7,7 +7,11 @@ namespace vantix::editor {
 
 bool TMain::EditTextObject(QWidget *text, bool selectAll)
 {
-    return EditTextObjectChecked(*this, text, selectAll);
+    if (!EditTextObjectChecked(*this, text, selectAll))
+        return false;
+    // The panel shows the text as the dialog left it.
+    ShowPropertyPage();
+    return true;
 }
 
 void TMain::SetAsLabelText1Click()

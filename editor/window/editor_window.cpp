@@ -221,8 +221,12 @@ void TMain::buildWindow()
     m_nbObjVal = new QStackedWidget(this);
     m_nbObjVal->setObjectName(QStringLiteral("nbObjVal"));
     m_nbObjVal->addWidget(new QWidget(m_nbObjVal)); // page 0: nothing to show
-    m_nbObjVal->setFixedWidth(220);
     m_panel = new PropertyPanel(*this, m_nbObjVal);
+    // As wide as the widest page needs for its captions, at least 220.
+    int panelWidth = 220;
+    for (int i = 0; i < m_nbObjVal->count(); ++i)
+        panelWidth = std::max(panelWidth, m_nbObjVal->widget(i)->minimumSizeHint().width());
+    m_nbObjVal->setFixedWidth(panelWidth);
     middle->addWidget(m_nbObjVal);
     outer->addLayout(middle, 1);
 

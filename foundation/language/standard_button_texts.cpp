@@ -1,6 +1,7 @@
 #include "foundation/language/standard_button_texts.h"
 
 #include "foundation/language/language.h"
+#include "foundation/language/qt_texts.h"
 
 #include <QCoreApplication>
 #include <QTranslator>
@@ -37,17 +38,23 @@ constexpr ButtonText kButtons[] = {
     {"Restore Defaults", "Restore Defaults", "Återställ standardvärden"},
 };
 
-// Qt asks for the standard buttons' texts in the context "QPlatformTheme".
+// Qt asks for the standard buttons' texts in the context "QPlatformTheme";
+// its other texts come from its catalogue of the program's language.
 class StandardButtonTranslator : public QTranslator
 {
 public:
     using QTranslator::QTranslator;
     bool isEmpty() const override { return false; }
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
+    QString translate(const char *context, const char *sourceText, const char *disambiguation,
+                      int n) const override
     {
-        if (!context || !sourceText || qstrcmp(context, "QPlatformTheme") != 0)
+        if (!context || !sourceText)
             return {};
-        return StandardButtonText(QString::fromUtf8(sourceText));
+        if (qstrcmp(context, "QPlatformTheme") == 0) {
+            if (const QString text = StandardButtonText(QString::fromUtf8(sourceText)); !text.isEmpty())
+                return text;
+        }
+        return QtText(context, sourceText, disambiguation, n);
     }
 };
 

@@ -4,7 +4,8 @@
 
 // Qt's standard buttons (OK, Cancel, Yes, No ... of every message box and
 // button box) in the program's language: Swedish without a language file,
-// else the file's text for the English caption, else Qt's English.
+// else the file's text for the English caption, else Qt's English. The
+// installed translator gives Qt's other texts too (qt_texts.h).
 namespace vantix {
 
 // The caption of a standard button's English text as Qt gives it ("&Yes");

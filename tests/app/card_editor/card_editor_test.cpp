@@ -15,10 +15,12 @@
 #include <QAction>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTest>
 #include <QToolButton>
 
 using namespace vantix;
@@ -58,6 +60,29 @@ TEST(CardEditorInputs, PermitFieldsFollowTheShownLayoutOnlyWhenAsked)
     EXPECT_EQ(PermitCellWidth(424, 4), 97);
     EXPECT_EQ(PermitCellWidth(424, 1), 400);
     EXPECT_EQ(ClientCellWidth(408, 2), 198);
+}
+
+TEST(CardEditorInputs, StoredWidthsGrowToShowAValueWholeAndWiderOnesStay)
+{
+    const struct
+    {
+        const char *why;
+        CardEditorWidths stored;
+        int labelWidth;
+        CardEditorWidths fitted;
+    } cases[] = {
+        {"the defaults", {206, 324, 852}, 90, {304, 526, 946}},
+        {"wide enough already", {400, 700, 1300}, 90, {400, 700, 1300}},
+        {"no address block", {206, 324, 852}, 0, {206, 324, 852}},
+        {"no address block, narrow", {206, 100, 300}, 0, {206, 222, 642}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.why);
+        const CardEditorWidths fitted = FittingCardEditorWidths(c.stored, c.labelWidth, 182);
+        EXPECT_EQ(fitted.address, c.fitted.address);
+        EXPECT_EQ(fitted.input, c.fitted.input);
+        EXPECT_EQ(fitted.window, c.fitted.window);
+    }
 }
 
 class CardEditorTest : public test::CardDbTest
@@ -103,6 +128,30 @@ TEST_P(CardEditorTest, ANewCardTypedAndConfirmedIsSavedWithTheCounterNumber)
     EXPECT_EQ(dataText(id, "Status"), "0");
     EXPECT_NE(database::NextCardNumber(*c, false), number);
     EXPECT_GE(settings.workstation.editCard.width, 100) << "the geometry is kept";
+}
+
+// Another workstation may take any number shown before the save, and a
+// deleted highest card leaves MAX + 1 free while the database gives the next.
+TEST_P(CardEditorTest, ANewCardShowsItsCardIdOnlyOnceSaved)
+{
+    addCard({{"PersonID", 3}, {"Status", 1}, {"Field1", "Anna"}});
+    const qint64 deleted = addCard({{"PersonID", 4}, {"Status", 1}, {"Field1", "Bo"}});
+    QSqlQuery remove(c->database());
+    ASSERT_TRUE(remove.exec(QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" = %1").arg(deleted)));
+    QString beforeSave = QStringLiteral("<not opened>");
+    QString afterSave;
+    test::OnNextModal([&](QDialog *d) {
+        TdlgEditCard *e = editor(d);
+        beforeSave = e->laCardIDValue->text();
+        e->SetFieldInputText("Field1", "Cecilia");
+        e->btOK->click();
+        afterSave = e->laCardIDValue->text();
+    });
+    ASSERT_TRUE(EditCardRecord(CardEditMode::New, nullptr, false, context()));
+    EXPECT_EQ(beforeSave, "");
+    const qint64 saved = maxCardId();
+    EXPECT_EQ(dataText(saved, "Field1"), "Cecilia");
+    EXPECT_EQ(afterSave, QString::number(saved));
 }
 
 TEST_P(CardEditorTest, ARefusedSaveKeepsTheDialogOpenWithEverythingTyped)
@@ -195,6 +244,28 @@ TEST_P(CardEditorTest, APhotoChangedMeanwhileIsAConflictAndReloadingShowsTheStor
     QImage stored;
     ASSERT_TRUE(database::LoadPersonImages(*c, 4, &stored, nullptr));
     EXPECT_GT(qBlue(stored.pixel(30, 40)), 150) << "the other workstation's photo stays";
+}
+
+// The stored widths of the halves are the defaults, made for a smaller font
+// than this one; the window is as wide as a user's screen allows (the test
+// screen is narrower than the fitted window).
+TEST_P(CardEditorTest, AddressAndContactValuesShowWhole)
+{
+    settings.workstation.editCard.width = 1100;
+    database::RowBuffer row(*c);
+    ASSERT_TRUE(row.openEmpty());
+    TdlgEditCard dialog(CardEditMode::New, row, context());
+    dialog.OpenRecord({});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QString value = QLatin1String(kSampleValue);
+    for (const char *column : {"StreetAddress", "ClientName"}) {
+        SCOPED_TRACE(column);
+        auto *edit = qobject_cast<QLineEdit *>(dialog.FindFieldInput(QLatin1String(column)));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->isVisible());
+        EXPECT_GE(edit->width(), edit->fontMetrics().horizontalAdvance(value) + 4);
+    }
 }
 
 TEST_P(CardEditorTest, ReorderingTheInputsKeepsTextEnabledStateAndModifiedMark)

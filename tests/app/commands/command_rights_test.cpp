@@ -166,20 +166,34 @@ TEST_F(CommandRightsTest, EveryRightTheCommandsAskForIsRegisteredOrLeftToTheAdmi
     const std::set<std::string> governedElsewhere{
         "Canon EOS - Inställningar", // the Canon EOS plug-in's settings (BuildRightsCatalogue)
         "Tillval",                   // governs nothing: the add-on items have rights of their own
-        "Utskriftsinställningar",    // governs nothing: the print settings item follows "Inställningar"
     };
     EXPECT_EQ(unasked, governedElsewhere);
 }
 
-TEST_F(CommandRightsTest, TheReplaceCommandIsGovernedByTheRegisteredRightReplace)
+// Rights the registration offers for commands of their own, apart from
+// "Inställningar": type 1 holds the right, type 2 holds "Inställningar" only.
+TEST_F(CommandRightsTest, ReplaceAndPrintSettingsAreGovernedByTheirOwnRegisteredRights)
 {
-    const CommandRule *rule = FindCommandRule(QStringLiteral("miReplace"));
-    ASSERT_NE(rule, nullptr);
-    SetRightsTable(QStringLiteral("Ersättare\tAndra"), {QStringLiteral("Ersätt\t1\t0")});
-    loginAs(1);
-    EXPECT_TRUE(CommandEnabled(*rule, state(false), true));
-    loginAs(2);
-    EXPECT_FALSE(CommandEnabled(*rule, state(false), true));
+    const struct
+    {
+        const char *item;
+        const char *right;
+    } cases[] = {
+        {"miReplace", "Ersätt"},
+        {"miPrinterSettings", "Utskriftsinställningar"},
+        {"miPrintSettings", "Utskriftsinställningar"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.item);
+        const CommandRule *rule = FindCommandRule(QLatin1String(c.item));
+        ASSERT_NE(rule, nullptr);
+        SetRightsTable(QStringLiteral("Ettan\tTvåan"),
+                       {QString::fromUtf8(c.right) + QStringLiteral("\t1\t0"), QStringLiteral("Inställningar\t0\t1")});
+        loginAs(1);
+        EXPECT_TRUE(CommandEnabled(*rule, state(false), true));
+        loginAs(2);
+        EXPECT_FALSE(CommandEnabled(*rule, state(false), true));
+    }
 }
 
 TEST_F(CommandRightsTest, TheWindowAppliesTheTableAndTheCanonEosSettingsAtEachLogin)

@@ -147,7 +147,7 @@ protected:
     {
         SetRightsTable(QString::fromUtf8("Normal\tLåg"),
                        {QString::fromUtf8("Skriva ut kort\t1\t0"), QString::fromUtf8("Nytt, ändra kort\t1\t0"),
-                        QString::fromUtf8("Exportera bild\t0\t1"), QString::fromUtf8("Inställningar\t1\t0"),
+                        QString::fromUtf8("Exportera bild\t0\t1"), QString::fromUtf8("Utskriftsinställningar\t1\t0"),
                         QString::fromUtf8("Mifare\t0\t0")});
         InstallExchangeAdapter();
     }

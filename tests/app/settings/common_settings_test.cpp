@@ -119,6 +119,28 @@ TEST_F(CommonSettingsTest, OkWritesTheControlsBackAndCancelNothing)
     EXPECT_EQ(copy.PersonCheckFields, "Name");
 }
 
+// The demo's folders are long paths under the home folder: shown whole.
+TEST_F(CommonSettingsTest, TheFolderPathsShowWhole)
+{
+    CommonSettings s;
+    s.LayoutDirectory = "/home/anna.andersson/.local/share/vantix-demo/Project/Demo/Layout/";
+    s.ReportDirectory = "/home/anna.andersson/.local/share/vantix-demo/Project/Demo/Report/";
+    bool checked = false;
+    test::OnNextModal([&](QDialog *d) {
+        auto *dialog = static_cast<CommonSettingsDialog *>(d);
+        for (QLineEdit *edit : {dialog->layoutFolderEdit(), dialog->reportFolderEdit()}) {
+            SCOPED_TRACE(edit->text().toStdString());
+            const int text = edit->fontMetrics().horizontalAdvance(edit->text());
+            const QMargins margins = edit->textMargins() + edit->contentsMargins();
+            EXPECT_GE(edit->width() - margins.left() - margins.right() - 4, text);
+            checked = true;
+        }
+        d->reject();
+    });
+    EditCommonSettings(s, card);
+    EXPECT_TRUE(checked);
+}
+
 TEST_F(CommonSettingsTest, IdentityFieldsAreTickedInListOrder)
 {
     const QString fields = "Name=Namn\tBorn=\tCity=Ort";

@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -121,6 +122,31 @@ TEST_F(UserListEditorTest, NewUsersNeedANameNotYetInTheList)
     UserEditDialog first(true, true, &list.records());
     EXPECT_EQ(first.typeCombo()->currentIndex(), 0);
     EXPECT_FALSE(first.typeCombo()->isEnabled());
+}
+
+// The password cannot be typed into its field; what is typed after a click
+// on it starts the password dialog and never lands in the name above.
+TEST_F(UserListEditorTest, TypingAtThePasswordFieldGoesToThePasswordDialog)
+{
+    UserEditDialog dialog(true, false, &list.records());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.nameEdit()->setFocus();
+    QTest::keyClicks(dialog.nameEdit(), "Per");
+    QTest::mouseClick(dialog.passwordEdit(), Qt::LeftButton);
+    EXPECT_EQ(dialog.focusWidget(), dialog.passwordEdit());
+    QString started;
+    test::OnNextModal([&started](QDialog *d) {
+        auto *password = static_cast<PasswordDialog *>(d);
+        started = password->newPasswordEdit()->text();
+        password->newPasswordEdit()->setText("hemligt");
+        password->confirmEdit()->setText("hemligt");
+        password->accept();
+    });
+    QTest::keyClicks(dialog.focusWidget(), "h");
+    EXPECT_EQ(started, "h");
+    EXPECT_EQ(dialog.nameEdit()->text(), "Per");
+    EXPECT_TRUE(PasswordMatches(dialog.record().password, "hemligt"));
 }
 
 TEST_F(UserListEditorTest, AnEditedUserKeepsItsPasswordUnlessANewOneIsSet)

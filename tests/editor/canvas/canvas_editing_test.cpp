@@ -1,4 +1,5 @@
 #include "tests/editor/editor_fixture.h"
+#include "tests/database/modal_runner.h"
 
 #include "editor/canvas/card_canvas.h"
 #include "layout/layout_units.h"
@@ -302,6 +303,27 @@ TEST_F(CanvasTest, ChoosingAnotherToolRemovesAnObjectNotYetPlaced)
     EXPECT_EQ(objects(w).size(), 8u);
     EXPECT_TRUE(w.selection().isEmpty());
     EXPECT_EQ(w.document().CurrentTool, KindSelect);
+}
+
+// A new text's box holds its whole caption: no glyph reaches its right edge.
+TEST_F(CanvasTest, ANewTextsBoxHoldsItsWholeText)
+{
+    w.ToolButton1Click(KindText);
+    auto *placing = dynamic_cast<TextControl *>(w.document().CurrentObject.data());
+    ASSERT_NE(placing, nullptr);
+    moveTo(w, QPoint(150, 150), Qt::NoButton);
+    vantix::test::OnNextModal([](QDialog *d) { d->accept(); });
+    click(w, QPoint(150, 150));
+    ASSERT_EQ(placing->label().caption(), "Text");
+    const QFontMetrics metrics(placing->label().font());
+    EXPECT_GT(placing->width(), metrics.horizontalAdvance("Text"));
+    QImage drawn(placing->size(), QImage::Format_RGB32);
+    drawn.fill(Qt::white);
+    placing->render(&drawn);
+    for (int x : {drawn.width() - 2, drawn.width() - 1}) {
+        for (int y = 0; y < drawn.height(); ++y)
+            EXPECT_GT(qGray(drawn.pixel(x, y)), 160) << "a glyph at the edge, x " << x << " y " << y;
+    }
 }
 
 TEST_F(CanvasTest, DraggingSeveralObjectsMovesThemTogetherOnTheGrid)

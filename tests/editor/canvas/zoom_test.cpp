@@ -70,6 +70,24 @@ TEST(ZoomScale, RecordLengthsAreRoundedAtFullSizeBeforeTheZoom)
     EXPECT_EQ(PlaceMouseMarkers(QPoint(10, 20), QPoint(24, -5)), QPoint(32, 14));
 }
 
+// The card is white on the dark area around it, so its edge shows.
+TEST_F(ZoomTest, TheCardIsWhiteOnTheDarkAreaAroundIt)
+{
+    TMain w;
+    open(w);
+    w.resize(900, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QImage shot = w.grab().toImage();
+    const QWidget *card = w.cardPanel();
+    // An empty spot of the card (below the first text), and one beside it.
+    const QPoint inside = card->mapTo(&w, QPoint(card->width() - 4, card->height() - 4));
+    const QPoint beside = card->mapTo(&w, QPoint(card->width() + 6, card->height() / 2));
+    EXPECT_EQ(shot.pixelColor(inside), QColor(Qt::white));
+    const QColor around = shot.pixelColor(beside);
+    EXPECT_LT(around.lightness(), 200) << around.name().toStdString();
+}
+
 TEST_F(ZoomTest, ANewLayoutZoomsFromItsSizeInMillimetres)
 {
     TMain w;

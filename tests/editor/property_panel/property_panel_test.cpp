@@ -1,4 +1,5 @@
 #include "tests/editor/editor_fixture.h"
+#include "tests/database/modal_runner.h"
 
 #include "editor/property_panel/property_panel.h"
 #include "editor/property_panel/property_panel_values.h"
@@ -9,8 +10,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QStackedWidget>
+#include <QTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -40,6 +43,21 @@ TEST(PanelValues, NumberFieldsReadEitherSeparatorAndRefuseTextsThatAreNotNumbers
                  {"-", std::nullopt}, {"1x", std::nullopt}, {"abc", std::nullopt}, {",", std::nullopt}};
     for (const auto &c : cases)
         EXPECT_EQ(PanelNumber(QString::fromUtf8(c.text)), c.value) << c.text;
+}
+
+TEST(PanelValues, ASizeFromAHeightInMillimetresShowsAsItsHalfPoint)
+{
+    const ScopedFormat swedish(FormatSettings::Swedish());
+    const struct
+    {
+        const char *fsp;
+        const char *shown;
+    } cases[] = {
+        {"14,01", "14"}, {"10,49", "10,5"}, {"10,5", "10,5"}, {"9", "9"},
+        {"14,3", "14,3"}, {"", ""},         {"abc", "abc"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShownFontSize(QString::fromUtf8(c.fsp)), QString::fromUtf8(c.shown)) << c.fsp;
 }
 
 TEST(PanelValues, TheLineWidthStepsByFiveHundredthsAndNeverBelowZero)
@@ -240,6 +258,61 @@ TEST_F(PanelTest, TwoTextsShowThePrimaryValuesAndMixedBoldAndPressingBoldUnbolds
     EXPECT_FALSE(text("B")->label().font().bold());
     w.Redo1Click();
     EXPECT_FALSE(text("A")->label().font().bold());
+}
+
+// A font this machine lacks shows by its name, an installed one as itself,
+// with the size as stored; and the page's captions show whole.
+TEST_F(PanelTest, TheTextPageShowsTheTextsFontAndWholeCaptions)
+{
+    w.resize(1200, 800);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto *names = control<QComboBox>("cbFontName");
+    select(text("A")); // stored in Arial, which this machine lacks
+    EXPECT_EQ(names->currentIndex(), -1);
+    EXPECT_EQ(names->placeholderText(), "Arial");
+    text("B")->label().setFont(QFont("DejaVu Sans", 14));
+    text("B")->text().fsp = "14,01";
+    select(text("B"));
+    EXPECT_EQ(names->currentText(), "DejaVu Sans");
+    EXPECT_EQ(control<QComboBox>("cbFontSize")->currentText(), "14");
+    for (const char *name : {"toJustifyLeft", "toJustifyCenter", "toJustifyRight", "btWordWrap"}) {
+        auto *button = control<QToolButton>(name);
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+    }
+    auto *label = control<QLabel>("laExtraSpace");
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << "Tillriktning:";
+}
+
+// The text field of the page shows what the text dialog left, whether the
+// dialog came from the page's text button or from a quick click on the text.
+TEST_F(PanelTest, TheTextFieldShowsTheTextTheDialogLeft)
+{
+    const struct
+    {
+        const char *how;
+        const char *typed;
+    } cases[] = {{"text button", "Ny text"}, {"quick click", "Annan text"}};
+    TextControl *edited = text("A");
+    ASSERT_NE(edited, nullptr);
+    select(edited); // the text dialog this opens is cancelled
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        bool opened = false;
+        vantix::test::OnNextModal([&](QDialog *d) {
+            opened = true;
+            d->findChild<QTextEdit *>("re")->setPlainText(QString::fromUtf8(c.typed));
+            d->accept();
+        });
+        if (QString::fromUtf8(c.how) == "text button") {
+            control<QToolButton>("btWordWrap")->click();
+        } else {
+            select(edited);
+        }
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(edited->label().caption(), QString::fromUtf8(c.typed));
+        EXPECT_EQ(control<QLineEdit>("edCombo")->text(), QString::fromUtf8(c.typed));
+    }
 }
 
 TEST_F(PanelTest, AFontSizeAppliesOnlyNumbersAndTheOldValueComesBackWhenLeft)

@@ -3,6 +3,7 @@
 #include "tests/database/modal_runner.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -97,6 +98,35 @@ TEST(TextDialogs, DataTextEditsTheTextWithoutItsToolBar)
     ASSERT_TRUE(EditDataText(data, "Nr[DB]", true, true));
     EXPECT_TRUE(toolBarHidden);
     EXPECT_EQ(data, "{Nr[DB]}");
+}
+
+// Keys typed as the dialog opens go into the text, in both of its uses:
+// a new text (all selected, replaced) and an edit (added at the end).
+TEST(TextDialogs, TypingGoesIntoTheTextAsTheDialogOpens)
+{
+    const struct
+    {
+        bool selectAll;
+        const char *result;
+    } cases[] = {{true, "Hej"}, {false, "TextHej"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.selectAll);
+        TextControl text;
+        text.label().setCaption("Text");
+        vantix::test::OnNextModal([](QDialog *d) {
+            QTest::keyClicks(d->focusWidget(), "Hej");
+            d->accept();
+        });
+        ASSERT_TRUE(EditTextObjectDialog(&text, "", c.selectAll));
+        EXPECT_EQ(text.label().caption(), QString::fromUtf8(c.result));
+    }
+    QString data = "12";
+    vantix::test::OnNextModal([](QDialog *d) {
+        QTest::keyClicks(d->focusWidget(), "3");
+        d->accept();
+    });
+    ASSERT_TRUE(EditDataText(data, "", false, false));
+    EXPECT_EQ(data, "123");
 }
 
 TEST(TextDialogs, TheLabelFieldChoiceGivesMinusOneEmptyOrAName)

@@ -1,0 +1,80 @@
+#include "foundation/controls/window_fit.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QScreen>
+
+#include <algorithm>
+
+namespace vantix {
+
+namespace {
+
+class DialogTitleFit : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Show comes before the window is mapped, so the frame opens wide enough.
+        if (event->type() == QEvent::Show)
+            if (auto *dialog = qobject_cast<QDialog *>(watched); dialog && dialog->isWindow())
+                FitWindowToTitle(dialog);
+        return false;
+    }
+};
+
+} // namespace
+
+int TitleFitWidth(const QString &title, const QFont &font)
+{
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    // Icon and the minimise, maximise and close buttons: about four squares
+    // of the title bar's height, plus the frame's margins.
+    const int bar = metrics.height() + 8;
+    return metrics.horizontalAdvance(title) + 4 * bar + 2 * metrics.averageCharWidth() + 16;
+}
+
+void FitWindowToTitle(QWidget *window)
+{
+    if (!window || window->windowTitle().isEmpty())
+        return;
+    int wanted = TitleFitWidth(window->windowTitle(), window->font());
+    if (const QScreen *screen = window->screen())
+        wanted = std::min(wanted, screen->availableGeometry().width());
+    if (window->maximumWidth() < wanted || window->width() >= wanted)
+        return;
+    window->resize(wanted, window->height());
+}
+
+void InstallDialogTitleFit()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    // Found by name: without a meta-object of its own a cast would take any child.
+    const QString name = QStringLiteral("vantixDialogTitleFit");
+    if (!app || app->findChild<QObject *>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto *filter = new DialogTitleFit(app);
+    filter->setObjectName(name);
+    app->installEventFilter(filter);
+}
+
+void FitLineEditToText(QLineEdit *edit, int maxWidth)
+{
+    if (!edit)
+        return;
+    edit->setToolTip(edit->text());
+    const QFontMetrics metrics(edit->font());
+    // The text, the field's frame and margins, and room for the caret.
+    const int wanted = metrics.horizontalAdvance(edit->text()) + 2 * metrics.averageCharWidth() + 12;
+    edit->setMinimumWidth(std::min(wanted, maxWidth));
+}
+
+} // namespace vantix

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QFont;
+class QLineEdit;
+class QWidget;
+
+// Sizes that let a window show its own texts whole: the title in the frame
+// and a path in its field.
+namespace vantix {
+
+// The width a window needs for its title in the frame: the text in the
+// bold interface font, the frame's icon and its three buttons.
+int TitleFitWidth(const QString &title, const QFont &font);
+// Widens the window to TitleFitWidth when it is narrower (never beyond its
+// screen, never narrower).
+void FitWindowToTitle(QWidget *window);
+// From now on every dialog is widened to its title as it is shown.
+void InstallDialogTitleFit();
+
+// Makes the field wide enough for its text (at most maxWidth) so that a
+// folder path shows whole; the text also becomes its tooltip.
+void FitLineEditToText(QLineEdit *edit, int maxWidth);
+
+} // namespace vantix
