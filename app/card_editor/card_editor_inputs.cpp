@@ -337,7 +337,7 @@ void TdlgEditCard::miAdjustPhotoClick()
     if (!btAdjustImage->isEnabled())
         return;
     QImage picture = imFoto->picture().image();
-    if (!database::AdjustPersonImage(picture, database::PhotoImage, QString(), database::kExportedImageWidthMm))
+    if (!database::AdjustPersonImage(picture, database::PhotoImage, QString()))
         return;
     imFoto->setPicture(layout::Graphic::FromBitmap(picture));
     PhotoChanged() = true;
@@ -347,7 +347,7 @@ void TdlgEditCard::miAdjustPhotoClick()
 void TdlgEditCard::miAdjustSignatureClick()
 {
     QImage picture = imSign->picture().image();
-    if (!database::AdjustPersonImage(picture, database::SignatureImage, QString(), database::kExportedImageWidthMm))
+    if (!database::AdjustPersonImage(picture, database::SignatureImage, QString()))
         return;
     imSign->setPicture(layout::Graphic::FromBitmap(picture));
     SignatureChanged() = true;
