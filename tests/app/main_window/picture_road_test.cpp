@@ -163,5 +163,45 @@ TEST_F(PictureRoadTest, AnExportedPhotoIsThirtyMillimetresAndItsNewFolderHoldsAf
     EXPECT_EQ(QDir::cleanPath(QFileInfo(suggested).absolutePath()), QDir::cleanPath(chosen));
 }
 
+// The icon at the grid's size.
+QImage IconPixels(const QIcon &icon)
+{
+    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The not-done frame's orange.
+bool FrameOrange(const QColor &c)
+{
+    return c.alpha() > 100 && c.red() > 180 && c.green() > 80 && c.green() < 160 && c.blue() < 90;
+}
+
+TEST_F(PictureRoadTest, TheViewNotReadyWearsTheNotDoneFrameAndReadyDoesNot)
+{
+    const QComboBox *views = window->cardList().ui().cbShow;
+    ASSERT_EQ(views->itemText(3), QStringLiteral("Ej klara för tillv."));
+    ASSERT_EQ(views->itemText(4), QStringLiteral("Klara för tillv."));
+    const QImage notReady = IconPixels(views->itemIcon(3));
+    const QImage ready = IconPixels(views->itemIcon(4));
+    ASSERT_EQ(notReady.size(), ready.size());
+    int frame = 0;
+    int readyOrange = 0;
+    int otherChanges = 0;
+    for (int y = 0; y < ready.height(); ++y)
+        for (int x = 0; x < ready.width(); ++x) {
+            readyOrange += FrameOrange(ready.pixelColor(x, y));
+            if (notReady.pixel(x, y) == ready.pixel(x, y))
+                continue;
+            if (FrameOrange(notReady.pixelColor(x, y)))
+                ++frame;
+            else
+                ++otherChanges;
+        }
+    EXPECT_EQ(readyOrange, 0);
+    EXPECT_GT(frame, 6) << "the frame's ring";
+    // Inside the ring it is the mark of "Klara för tillv.".
+    EXPECT_EQ(notReady.pixelColor(8, 8), ready.pixelColor(8, 8));
+    EXPECT_LT(otherChanges, frame) << "only the ring's edges blend";
+}
+
 } // namespace
 } // namespace vantix::app
