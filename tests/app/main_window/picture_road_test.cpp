@@ -203,5 +203,29 @@ TEST_F(PictureRoadTest, TheViewNotReadyWearsTheNotDoneFrameAndReadyDoesNot)
     EXPECT_LT(otherChanges, frame) << "only the ring's edges blend";
 }
 
+TEST_F(PictureRoadTest, ZoomAutoFitsTheCardAgainWhenTheInformationPanelIsResized)
+{
+    const CardViewUi &view = window->cardView().ui();
+    view.pcInfo->setCurrentWidget(view.tsLayout);
+    QAction *autoZoom = window->ui.pmLaySize->findChild<QAction *>("miLaySizeAuto");
+    ASSERT_NE(autoZoom, nullptr);
+    autoZoom->trigger();
+    QApplication::processEvents();
+    QSplitter *panels = window->ui.Splitter1;
+    const int total = panels->sizes().value(0) + panels->sizes().value(1);
+    for (const int panel : {420, 700, 360}) {
+        SCOPED_TRACE(panel);
+        panels->setSizes({total - panel, panel});
+        QApplication::processEvents();
+        const QSize area = view.scFram->viewport()->size();
+        const QSize card = shownCard();
+        // Fitted: inside the page and filling its width or its height.
+        EXPECT_LE(card.width(), area.width());
+        EXPECT_LE(card.height(), area.height());
+        EXPECT_TRUE(card.width() >= area.width() - 24 || card.height() >= area.height() - 24)
+            << card.width() << " x " << card.height() << " in " << area.width() << " x " << area.height();
+    }
+}
+
 } // namespace
 } // namespace vantix::app
