@@ -227,5 +227,31 @@ TEST_F(PictureRoadTest, ZoomAutoFitsTheCardAgainWhenTheInformationPanelIsResized
     }
 }
 
+TEST_F(PictureRoadTest, ADoubleClickOnTheEditorsPhotoOpensTheAdjustmentAtTheLayoutsWidth)
+{
+    selectRow(0);
+    QString status;
+    bool opened = false;
+    OnNextModalOf<TdlgEditCard>([&](TdlgEditCard *editor) {
+        QTabWidget *pages = editor->findChild<QTabWidget *>("pcInfo");
+        QWidget *photo = editor->findChild<QWidget *>("pbFoto");
+        ASSERT_TRUE(pages && photo);
+        pages->setCurrentIndex(0);
+        QApplication::processEvents();
+        OnNextModalOf<capture::TdlgCapture>([&](capture::TdlgCapture *c) {
+            opened = true;
+            status = c->statusText(1);
+            c->reject();
+        });
+        QTest::mouseDClick(photo, Qt::LeftButton, {}, photo->rect().center());
+        editor->reject();
+    });
+    window->cardCommands().btEditClick();
+    ASSERT_TRUE(opened);
+    const ShownCut cut = ReadCut(status);
+    ASSERT_GT(cut.width, 0) << status.toStdString();
+    EXPECT_EQ(cut.dpi, DpiAt(cut.width, 24.0)) << status.toStdString();
+}
+
 } // namespace
 } // namespace vantix::app
