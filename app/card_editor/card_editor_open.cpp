@@ -520,8 +520,11 @@ bool TdlgEditCard::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     } else if (event->type() == QEvent::Resize && watched == pcInfo) {
-        if (const auto h = host())
-            printing::ArrangeLayoutView(*h);
+        // Once the pages have their new sizes: here they still have the old.
+        QTimer::singleShot(0, this, [this] {
+            if (const auto h = host())
+                printing::ArrangeLayoutView(*h);
+        });
     } else if (event->type() == QEvent::Resize && ScrollBox1 && watched == ScrollBox1->viewport()) {
         m_permitHeight = ScrollBox1->viewport()->height();
         ArrangePermitInputs(false);

@@ -253,5 +253,30 @@ TEST_F(PictureRoadTest, ADoubleClickOnTheEditorsPhotoOpensTheAdjustmentAtTheLayo
     EXPECT_EQ(cut.dpi, DpiAt(cut.width, 24.0)) << status.toStdString();
 }
 
+TEST_F(PictureRoadTest, TheCardEditorFitsTheCardAgainWhenItIsResized)
+{
+    selectRow(0);
+    std::vector<std::string> misfits;
+    OnNextModalOf<TdlgEditCard>([&misfits](TdlgEditCard *editor) {
+        QToolButton *zoom = editor->findChild<QToolButton *>("btLaySize");
+        zoom->menu()->findChild<QAction *>("miLaySizeAuto")->trigger();
+        const QWidget *card = editor->findChild<QWidget *>("pFram");
+        const QWidget *area = editor->findChild<QScrollArea *>("scFram")->viewport();
+        for (const int width : {900, 1400, 1000}) {
+            editor->resize(width, 700);
+            QApplication::processEvents();
+            const bool fits = card->width() <= area->width() && card->height() <= area->height() &&
+                              (card->width() >= area->width() - 24 || card->height() >= area->height() - 24);
+            if (!fits)
+                misfits.push_back(std::to_string(width) + ": " + std::to_string(card->width()) + " x " +
+                                  std::to_string(card->height()) + " in " + std::to_string(area->width()) +
+                                  " x " + std::to_string(area->height()));
+        }
+        editor->reject();
+    });
+    window->cardCommands().btEditClick();
+    EXPECT_TRUE(misfits.empty()) << misfits.front();
+}
+
 } // namespace
 } // namespace vantix::app
