@@ -3,6 +3,7 @@
 #include "resources/icons/program_icons.h"
 
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 
 #include <map>
@@ -81,6 +82,23 @@ QIcon ListImage(ImageList list, int index)
 {
     const QString path = ListImagePath(list, index);
     return path.isEmpty() ? QIcon() : QIcon(path);
+}
+
+QIcon ListImageWithOverlay(ImageList list, int index, ImageList overlayList, int overlayIndex)
+{
+    const QIcon base = ListImage(list, index);
+    const QIcon overlay = ListImage(overlayList, overlayIndex);
+    QIcon both;
+    for (const int size : {16, 24, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        base.paint(&painter, pixmap.rect());
+        overlay.paint(&painter, pixmap.rect());
+        painter.end();
+        both.addPixmap(pixmap);
+    }
+    return both;
 }
 
 int ListImageCount(ImageList list)

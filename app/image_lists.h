@@ -58,6 +58,9 @@ enum MenuImage : int {
 
 // The picture of an index; an empty icon for an index the list lacks.
 QIcon ListImage(ImageList list, int index);
+// The picture of an index with an overlay of another list drawn on it, as
+// the grid draws a status with its frame.
+QIcon ListImageWithOverlay(ImageList list, int index, ImageList overlayList, int overlayIndex);
 // One more than the highest index of the list.
 int ListImageCount(ImageList list);
 // The resource path of an index; "" when the list lacks it.

@@ -19,6 +19,8 @@ public:
     virtual double GetLayoutSignatureWidth(const QString &layoutFile) const = 0;
     // The layout shown by the card display; empty when none.
     virtual QString DisplayedLayout() const = 0;
+    // Its file (the folder, the name and ".kvb"); empty when none.
+    virtual QString DisplayedLayoutFile() const = 0;
     // The folder of the card layouts.
     virtual QString LayoutDirectory() const = 0;
 };

@@ -28,15 +28,6 @@
 // the photo and signature.
 namespace vantix::app {
 
-namespace {
-
-bool IsPermitColumn(const QString &column)
-{
-    return column.startsWith(QLatin1String("Field"), Qt::CaseInsensitive);
-}
-
-} // namespace
-
 QStringList TdlgEditCard::ListEditorPermitFields() const
 {
     if (!m_context.cards || !m_context.cards->connection())
@@ -362,7 +353,7 @@ void TdlgEditCard::miAdjustPhotoClick()
     if (!btAdjustImage->isEnabled())
         return;
     QImage picture = imFoto->picture().image();
-    if (!database::AdjustPersonImage(picture, database::PhotoImage, QString(), database::kExportedImageWidthMm))
+    if (!database::AdjustPersonImage(picture, database::PhotoImage, QString()))
         return;
     imFoto->setPicture(layout::Graphic::FromBitmap(picture));
     PhotoChanged() = true;
@@ -372,7 +363,7 @@ void TdlgEditCard::miAdjustPhotoClick()
 void TdlgEditCard::miAdjustSignatureClick()
 {
     QImage picture = imSign->picture().image();
-    if (!database::AdjustPersonImage(picture, database::SignatureImage, QString(), database::kExportedImageWidthMm))
+    if (!database::AdjustPersonImage(picture, database::SignatureImage, QString()))
         return;
     imSign->setPicture(layout::Graphic::FromBitmap(picture));
     SignatureChanged() = true;

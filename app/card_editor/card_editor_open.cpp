@@ -525,6 +525,14 @@ bool TdlgEditCard::eventFilter(QObject *watched, QEvent *event)
         if (auto *edit = qobject_cast<QLineEdit *>(watched))
             InputExit(edit);
     } else if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched->objectName() == QLatin1String("pbFoto")) {
+            miAdjustPhotoClick();
+            return true;
+        }
+        if (watched->objectName() == QLatin1String("pbSign")) {
+            miAdjustSignatureClick();
+            return true;
+        }
         if (watched == edCardNumber && !(m_context.settings && m_context.settings->project.cardNumbers.counterDisabled)) {
             takeCounterNumber();
             return true;
@@ -540,15 +548,12 @@ bool TdlgEditCard::eventFilter(QObject *watched, QEvent *event)
                 SetDateLabel(label, text);
             return true;
         }
-    } else if (event->type() == QEvent::MouseButtonDblClick && watched->objectName() == QLatin1String("pbFoto")) {
-        miAdjustPhotoClick();
-        return true;
-    } else if (event->type() == QEvent::MouseButtonDblClick && watched->objectName() == QLatin1String("pbSign")) {
-        miAdjustSignatureClick();
-        return true;
     } else if (event->type() == QEvent::Resize && watched == pcInfo) {
-        if (const auto h = host())
-            printing::ArrangeLayoutView(*h);
+        // Once the pages have their new sizes: here they still have the old.
+        QTimer::singleShot(0, this, [this] {
+            if (const auto h = host())
+                printing::ArrangeLayoutView(*h);
+        });
     } else if (event->type() == QEvent::Resize && ScrollBox1 && watched == ScrollBox1->viewport()) {
         m_permitHeight = ScrollBox1->viewport()->height();
         ArrangePermitInputs(false);

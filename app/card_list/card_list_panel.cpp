@@ -211,8 +211,13 @@ CardListPanel::CardListPanel(database::CardDatabase &cards, MainSettings &settin
                              QStringLiteral("Spärrade"),
                              QStringLiteral("Makulerade")};
     const int viewImages[] = {0, 0, 5, 2, 2, 1, 6, 3, 4};
+    // "Ej klara" wears the not-done frame, as a card of status 0 in the grid.
+    constexpr int kNotReadyView = 3;
     for (int i = 0; i < 9; ++i)
-        m_ui.cbShow->addItem(ListImage(ImageList::Status, viewImages[i]), views[i]);
+        m_ui.cbShow->addItem(i == kNotReadyView
+                                 ? ListImageWithOverlay(ImageList::Status, viewImages[i], ImageList::StatusFrame, 1)
+                                 : ListImage(ImageList::Status, viewImages[i]),
+                             views[i]);
     status->addWidget(m_ui.laShow);
     status->addWidget(m_ui.cbShow);
     controls->addWidget(m_ui.paStatus);

@@ -26,6 +26,7 @@
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -172,13 +173,23 @@ CardViewPanel::CardViewPanel(database::CardDatabase &cards, QWidget *parent)
     connect(m_ui.btFront, &QToolButton::clicked, this, [this] { showCardSide(false); });
     connect(m_ui.btBack, &QToolButton::clicked, this, [this] { showCardSide(true); });
     m_ui.lvRight->installEventFilter(this);
+    m_ui.pcInfo->installEventFilter(this);
 }
 
-// The layout line fills its list's width.
+// The layout line fills its list's width. A resized information panel fits
+// the card again, once its pages have their new sizes.
 bool CardViewPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_ui.lvRight && event->type() == QEvent::Resize)
         m_ui.lvRight->setColumnWidth(0, m_ui.lvRight->viewport()->width());
+    if (watched == m_ui.pcInfo && event->type() == QEvent::Resize && !m_arrangePending) {
+        m_arrangePending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_arrangePending = false;
+            if (const auto host = layoutViewHost())
+                printing::ArrangeLayoutView(*host);
+        });
+    }
     return QWidget::eventFilter(watched, event);
 }
 

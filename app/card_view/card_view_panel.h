@@ -61,6 +61,7 @@ private:
     database::CardDatabase &m_cards;
     CardViewUi m_ui;
     std::array<QString, 3> m_magTrackTexts;
+    bool m_arrangePending = false;
 };
 
 } // namespace vantix::app

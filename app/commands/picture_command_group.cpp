@@ -15,7 +15,9 @@
 #include "database/images/image_export.h"
 #include "database/images/image_export_settings_dialog.h"
 #include "database/images/person_images.h"
+#include "database/projects/settings_store.h"
 #include "foundation/files/file_operations.h"
+#include "foundation/system/app_folders.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/progress/progress_dialog.h"
@@ -177,7 +179,7 @@ bool PictureCommandGroup::adjustPicture(int kind)
     QString proportion = kind == database::PhotoImage ? capture.PhotoProportion : capture.SignatureProportion;
     const QString settings = SetPropValue(QStringLiteral("Proportion"),
                                           proportion.replace(QLatin1Char('\t'), QLatin1Char(';')), {});
-    if (!database::AdjustPersonImage(image, kind, settings, database::kExportedImageWidthMm))
+    if (!database::AdjustPersonImage(image, kind, settings))
         return false;
     shown->setPicture(layout::Graphic::FromBitmap(image));
     if (const auto host = m_view.layoutViewHost())
@@ -212,7 +214,14 @@ void PictureCommandGroup::exportPicture(int kind)
 {
     const CardViewUi &view = m_view.ui();
     QImage image = (kind == database::PhotoImage ? view.imFoto : view.imSign)->picture().image();
-    database::ExportImageToFile(image, kind, pictureOwnerRecord());
+    // A folder chosen here is where the next export starts, also after a restart.
+    database::ExportImageToFile(image, kind, pictureOwnerRecord(), database::ChooseJpegFileWithDialog,
+                                [this](const QString &folder) {
+                                    if (!m_window.cards().isOpen())
+                                        return;
+                                    database::SettingsStore store(*m_window.cards().connection());
+                                    WriteExportImageDirectory(store, folder, GetAppFolder());
+                                });
 }
 
 void PictureCommandGroup::miExportImagesSettingsClick()

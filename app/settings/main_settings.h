@@ -184,6 +184,9 @@ bool WritePermitImportSettings(database::SettingsStore &store, const PermitImpor
 // This workstation's "Reader" and "Coder" sections, each in one batch.
 bool WriteReaderSettings(database::SettingsStore &store, const ReaderSettings &reader);
 bool WriteCoderSettings(database::SettingsStore &store, const CoderSettings &coder);
+// The export folder alone, as the export of one picture changes it.
+bool WriteExportImageDirectory(database::SettingsStore &store, const QString &folder,
+                               const QString &programFolder);
 
 // The groups SaveProjectSettings writes.
 enum SettingsGroup : int {

@@ -186,6 +186,12 @@ bool WriteCoderSettings(SettingsStore &store, const CoderSettings &coder)
     return w.ok();
 }
 
+bool WriteExportImageDirectory(SettingsStore &store, const QString &folder, const QString &programFolder)
+{
+    return store.SetSetting(QStringLiteral("Image"), QStringLiteral("Export image directory"),
+                            MakeStoredPath(folder, programFolder));
+}
+
 bool SaveProjectSettings(SettingsStore &store, int group, const MainSettings &settings,
                          const QString &programFolder, SettingsTargets targets,
                          const std::function<void()> &gridAndFields)

@@ -2,6 +2,7 @@
 
 #include "database/connection/db_connection.h"
 #include "database/images/person_images.h"
+#include "database/print_engine_services.h"
 #include "database/sql/query_runner.h"
 #include "foundation/files/contained_path.h"
 #include "foundation/numbers/conversion.h"
@@ -282,13 +283,30 @@ const QImage *SelectImage(const QImage *image, bool flag)
     return flag ? image : nullptr;
 }
 
-bool AdjustPersonImage(QImage &image, int kind, const QString &settings, double printedWidthMm)
+namespace {
+
+// As the layout queries answer for a layout without the picture's box.
+constexpr double kNoBoxWidthMm = 30.0;
+
+// The width of the picture's box in the layout the card display shows.
+double ShownLayoutImageWidth(int kind)
+{
+    const PrintEngineServices *engine = GetPrintEngineServices();
+    if (!engine)
+        return kNoBoxWidthMm;
+    const QString file = engine->DisplayedLayoutFile();
+    return kind == SignatureImage ? engine->GetLayoutSignatureWidth(file) : engine->GetLayoutPhotoWidth(file);
+}
+
+} // namespace
+
+bool AdjustPersonImage(QImage &image, int kind, const QString &settings)
 {
     if (image.isNull() || !MakeImageAdjuster)
         return false;
     const std::unique_ptr<ImageAdjuster> adjuster = MakeImageAdjuster();
-    return adjuster &&
-           adjuster->AdjustImage(kind, image, settings, QStringLiteral("Justera"), printedWidthMm);
+    return adjuster && adjuster->AdjustImage(kind, image, settings, QStringLiteral("Justera"),
+                                             ShownLayoutImageWidth(kind));
 }
 
 void EditExportFileNameFormat(int) {}

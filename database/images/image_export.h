@@ -26,7 +26,8 @@ struct ImageExportSettings
 };
 extern ImageExportSettings ImageExport;
 
-// Printed width of an exported picture.
+// Printed width of an exported picture (the shown layout's box does not
+// change it).
 inline constexpr double kExportedImageWidthMm = 30.0;
 inline constexpr int kExportJpegQuality = 70;
 enum ImageKind : int { PhotoImage = 1, SignatureImage = 2 };
@@ -87,7 +88,10 @@ public:
 // Installed by the capture subsystem; creates one adjuster per call.
 extern std::function<std::unique_ptr<ImageAdjuster>()> MakeImageAdjuster;
 
-bool AdjustPersonImage(QImage &image, int kind, const QString &settings, double printedWidthMm);
+// Opens the adjustment on a non-empty picture, at the printed width of its
+// box (kind 2 the signature's, else the photo's) in the layout the card
+// display shows; 30 mm without one.
+bool AdjustPersonImage(QImage &image, int kind, const QString &settings);
 
 // The menu commands for the name formats; no effect.
 void EditExportFileNameFormat(int kind);

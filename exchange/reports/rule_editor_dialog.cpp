@@ -1,6 +1,7 @@
 #include "exchange/reports/rule_editor_dialog.h"
 
 #include "database/dates/date_dialog.h"
+#include "database/dates/date_edit_keys.h"
 #include "exchange/reports/report_definition.h"
 #include "exchange/reports/report_editing.h"
 #include "exchange/reports/report_query.h"
@@ -60,6 +61,7 @@ RuleEditorDialog::RuleEditorDialog(QWidget *parent)
     dateRow->setContentsMargins(0, 0, 0, 0);
     edDate = new QLineEdit(datePage);
     edDate->setObjectName(QStringLiteral("edDate"));
+    database::AttachDateEditKeys(edDate);
     auto *dateButton = new QToolButton(datePage);
     dateButton->setObjectName(QStringLiteral("btDate"));
     dateButton->setText(QStringLiteral("..."));

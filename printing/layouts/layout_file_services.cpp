@@ -1,5 +1,6 @@
 #include "printing/layouts/layout_file_services.h"
 
+#include "printing/card_view/layout_view.h"
 #include "printing/layouts/layout_queries.h"
 
 namespace vantix::printing {
@@ -22,6 +23,11 @@ double LayoutFileAnswers::GetLayoutSignatureWidth(const QString &layoutFile) con
 QString LayoutFileAnswers::DisplayedLayout() const
 {
     return printing::DisplayedLayout();
+}
+
+QString LayoutFileAnswers::DisplayedLayoutFile() const
+{
+    return DisplayedLayoutState().DisplayedLayoutFile;
 }
 
 QString LayoutFileAnswers::LayoutDirectory() const

@@ -14,6 +14,7 @@ public:
     double GetLayoutPhotoWidth(const QString &layoutFile) const override;
     double GetLayoutSignatureWidth(const QString &layoutFile) const override;
     QString DisplayedLayout() const override;
+    QString DisplayedLayoutFile() const override;
     QString LayoutDirectory() const override;
 };
 

@@ -337,18 +337,17 @@ TEST_F(CaptureDialogTest, AStoredPictureIsAdjustedThroughTheInstalledAdjuster)
         c->btOk->click();
     }});
     ASSERT_TRUE(database::AdjustPersonImage(stored, database::PhotoImage,
-                                            QStringLiteral("Contrast=0\tBrightness=10\tRed=0\tGreen=0\tBlue=0\tProportion="),
-                                            30.0));
+                                            QStringLiteral("Contrast=0\tBrightness=10\tRed=0\tGreen=0\tBlue=0\tProportion=")));
     EXPECT_EQ(stored.size(), QSize(300, 400));
     EXPECT_EQ(Rgb(stored, 150, 200), qRgb(113, 113, 113) & 0xFFFFFF);
 
     // Cancel leaves the picture; an empty picture opens no window.
     const QImage before = stored;
     RunModals({[](QDialog *d) { d->reject(); }});
-    EXPECT_FALSE(database::AdjustPersonImage(stored, database::PhotoImage, QString(), 30.0));
+    EXPECT_FALSE(database::AdjustPersonImage(stored, database::PhotoImage, QString()));
     EXPECT_EQ(stored, before);
     QImage empty;
-    EXPECT_FALSE(database::AdjustPersonImage(empty, database::PhotoImage, QString(), 30.0));
+    EXPECT_FALSE(database::AdjustPersonImage(empty, database::PhotoImage, QString()));
 }
 
 TEST_F(CaptureDialogTest, AdjustingWithAProportionUsesItsFrameAndTarget)
@@ -361,7 +360,7 @@ TEST_F(CaptureDialogTest, AdjustingWithAProportionUsesItsFrameAndTarget)
         c->btOk->click();
     }});
     ASSERT_TRUE(database::AdjustPersonImage(stored, database::SignatureImage,
-                                            QStringLiteral("Proportion=400:100;px"), 50.0));
+                                            QStringLiteral("Proportion=400:100;px")));
     EXPECT_EQ(stored.size(), QSize(400, 100));
 }
 
@@ -384,7 +383,7 @@ TEST_F(CaptureDialogTest, JusteraRunsTheDevicesDialogOrOffersItsQuickSteps)
         EXPECT_EQ(Rgb(c->pictures().shown, 5, 5), qRgb(142, 142, 142) & 0xFFFFFF);
         c->btOk->click();
     }});
-    ASSERT_TRUE(database::AdjustPersonImage(stored, database::PhotoImage, QString(), 30.0));
+    ASSERT_TRUE(database::AdjustPersonImage(stored, database::PhotoImage, QString()));
     EXPECT_EQ(Rgb(stored, 5, 5), qRgb(142, 142, 142) & 0xFFFFFF);
 }
 

@@ -314,6 +314,7 @@ TEST(LayoutNames, ClientPrefixAndFilter)
         double GetLayoutPhotoWidth(const QString &) const override { return 30; }
         double GetLayoutSignatureWidth(const QString &) const override { return 30; }
         QString DisplayedLayout() const override { return {}; }
+        QString DisplayedLayoutFile() const override { return {}; }
         QString LayoutDirectory() const override { return {}; }
     } engine;
     SetPrintEngineServices(&engine);

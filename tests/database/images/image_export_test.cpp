@@ -1,5 +1,6 @@
 #include "database/tables/card_schema.h"
 #include "database/images/image_export.h"
+#include "database/print_engine_services.h"
 #include "tests/database/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,9 @@
 #include <QFileInfo>
 #include <QSqlField>
 #include <QSqlRecord>
+
+#include <utility>
+#include <vector>
 
 using namespace vantix;
 using namespace vantix::database;
@@ -188,29 +192,81 @@ TEST_F(ExportFiles, StoredPicturesAreWrittenOnlyForAPersonWithAPhoto)
     EXPECT_EQ(QImage(dir.path() + "/out/P One s.jpg").width(), 177);
 }
 
+// Blackens the picture and records what the capture dialog was given.
 class FakeAdjuster : public ImageAdjuster
 {
 public:
+    explicit FakeAdjuster(std::vector<std::pair<int, double>> *calls)
+        : m_calls(calls)
+    {}
     bool AdjustImage(int kind, QImage &image, const QString &, const QString &caption, double width) override
     {
-        EXPECT_EQ(kind, SignatureImage);
         EXPECT_EQ(caption, "Justera");
-        EXPECT_DOUBLE_EQ(width, 45.0);
+        m_calls->emplace_back(kind, width);
         image.fill(Qt::black);
         return true;
     }
+
+private:
+    std::vector<std::pair<int, double>> *m_calls;
 };
 
-TEST(ImageExport, AdjustmentGoesThroughTheCaptureDialog)
+// The print engine's answers for one shown layout: its photo box is 24 mm
+// wide and its signature box 41.5 mm; any other file has neither.
+struct ShownLayoutEngine : PrintEngineServices
 {
-    QImage image(10, 10, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    MakeImageAdjuster = [] { return std::make_unique<FakeAdjuster>(); };
-    EXPECT_TRUE(AdjustPersonImage(image, SignatureImage, {}, 45.0));
-    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black));
+    QString shown;
+    bool LayoutHasPhoto(const QString &) const override { return true; }
+    double GetLayoutPhotoWidth(const QString &file) const override { return file == "/l/Kort.kvb" ? 24 : 30; }
+    double GetLayoutSignatureWidth(const QString &file) const override
+    {
+        return file == "/l/Kort.kvb" ? 41.5 : 30;
+    }
+    QString DisplayedLayout() const override { return QFileInfo(shown).completeBaseName(); }
+    QString DisplayedLayoutFile() const override { return shown; }
+    QString LayoutDirectory() const override { return "/l/"; }
+};
+
+TEST(ImageExport, TheAdjustmentTakesThePrintedWidthFromTheShownLayoutsBox)
+{
+    struct Case
+    {
+        bool engineInstalled;
+        const char *shownFile;
+        int kind;
+        double width;
+    };
+    const Case cases[] = {
+        {true, "/l/Kort.kvb", PhotoImage, 24.0},
+        {true, "/l/Kort.kvb", SignatureImage, 41.5},
+        {true, "", PhotoImage, 30.0},
+        {true, "", SignatureImage, 30.0},
+        {false, "/l/Kort.kvb", PhotoImage, 30.0},
+    };
+    std::vector<std::pair<int, double>> calls;
+    MakeImageAdjuster = [&calls] { return std::make_unique<FakeAdjuster>(&calls); };
+    ShownLayoutEngine engine;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.shownFile) + " kind " + std::to_string(c.kind));
+        engine.shown = c.shownFile;
+        SetPrintEngineServices(c.engineInstalled ? &engine : nullptr);
+        calls.clear();
+        QImage image(10, 10, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        EXPECT_TRUE(AdjustPersonImage(image, c.kind, {}));
+        EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::black));
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].first, c.kind);
+        EXPECT_DOUBLE_EQ(calls[0].second, c.width);
+    }
+    // An empty picture opens nothing.
+    calls.clear();
     QImage none;
-    EXPECT_FALSE(AdjustPersonImage(none, SignatureImage, {}, 45.0));
+    EXPECT_FALSE(AdjustPersonImage(none, SignatureImage, {}));
+    EXPECT_TRUE(calls.empty());
+    SetPrintEngineServices(nullptr);
     MakeImageAdjuster = nullptr;
+    QImage image(10, 10, QImage::Format_RGB32);
     EXPECT_EQ(SelectImage(&image, false), nullptr);
     EXPECT_EQ(SelectImage(&image, true), &image);
 }

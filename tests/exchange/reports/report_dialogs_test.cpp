@@ -6,6 +6,7 @@
 #include "exchange/reports/report_runner.h"
 #include "exchange/reports/report_small_dialogs.h"
 #include "exchange/reports/rule_editor_dialog.h"
+#include "foundation/format_settings.h"
 #include "printing/engine/print_engine.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/modal_runner.h"
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -122,6 +124,36 @@ TEST_P(ReportDialogsTest, TheRuleEditorGivesTheStatusCodeOfTheChosenName)
     EXPECT_EQ(EditFilterRule("Giltig till", ">=", "{Dagens datum}+1"), QStringLiteral("Giltig till\t=\t{Dagens datum}+1"));
     OnNextModal([](QDialog *d) { d->reject(); });
     EXPECT_EQ(EditFilterRule("Grupp", "=", "x"), QString());
+}
+
+TEST_P(ReportDialogsTest, TheRuleEditorsDateFieldTakesTheDateKeys)
+{
+    addSample();
+    QString typed;
+    OnNextModal([&typed](QDialog *d) {
+        auto *editor = static_cast<ReportEditorDialog *>(d);
+        OnNextModal([&typed](QDialog *rule) {
+            auto *field = rule->findChild<QComboBox *>("cbField");
+            field->setCurrentIndex(field->findText("Giltig till"));
+            auto *date = rule->findChild<QLineEdit *>("edDate");
+            ASSERT_TRUE(date->isVisibleTo(rule));
+            date->clear();
+            // The blank gives today (the fixture's clock) with the day
+            // selected, Up steps that day.
+            QTest::keyClick(date, Qt::Key_Space);
+            EXPECT_EQ(date->text(), vantix::Today().toString("yyyy-MM-dd"));
+            EXPECT_EQ(date->selectedText(), vantix::Today().toString("dd"));
+            QTest::keyClick(date, Qt::Key_Up);
+            typed = date->text();
+            rule->accept();
+        });
+        editor->btNew->click();
+        d->accept();
+    });
+    EXPECT_EQ(EditReportDefinition("Datum"), 0);
+    EXPECT_EQ(typed, vantix::Today().addDays(1).toString("yyyy-MM-dd"));
+    EXPECT_TRUE(folder.read("Datum.rep").contains("Rules=ValidTo:=:" + typed.toUtf8() + "\r\n"))
+        << folder.read("Datum.rep").toStdString();
 }
 
 TEST_P(ReportDialogsTest, ANewReportSavesFieldsPrintOutAndLayoutInThatOrder)
