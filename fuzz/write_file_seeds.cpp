@@ -88,6 +88,46 @@ void deviceSeeds(const SeedWriter &seed)
                  QByteArray::fromHex("3B8A800180318065B00701020304058300900005"), QByteArray::fromHex("6A82")}));
 }
 
+// A dBASE III table of a text, a number, a date and a logical field, with
+// one deleted record; the program writes none, so its bytes are laid out here.
+QByteArray dbaseTable()
+{
+    const QList<QPair<QByteArray, QPair<char, int>>> fields = {
+        {"NAMN", {'C', 20}}, {"NR", {'N', 6}}, {"FODD", {'D', 8}}, {"AKTIV", {'L', 1}}};
+    const auto record = [](char flag, const QByteArray &name, const QByteArray &nr, const QByteArray &born,
+                           char active) {
+        return flag + name.leftJustified(20, ' ') + nr.rightJustified(6, ' ') + born.leftJustified(8, ' ') + active;
+    };
+    const QList<QByteArray> records = {record(' ', "\xC5sa Ek", "12", "19900517", 'T'),
+                                       record('*', "Borta", "13", "", 'F'), record(' ', "Bo Berg", "", "", '?')};
+    const auto little = [](QByteArray &out, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xFF);
+    };
+    QByteArray out;
+    out += char(0x03);
+    out += QByteArray("\x7C\x06\x0A", 3); // 2024-06-10
+    little(out, quint32(records.size()), 4);
+    little(out, quint32(32 + 32 * fields.size() + 1), 2);
+    little(out, quint32(records.first().size()), 2);
+    out += QByteArray(17, '\0');
+    out += char(0x57); // Windows ANSI
+    out += QByteArray(2, '\0');
+    for (const auto &[name, type] : fields) {
+        QByteArray descriptor = name.leftJustified(11, '\0');
+        descriptor += type.first;
+        descriptor += QByteArray(4, '\0');
+        descriptor += char(type.second);
+        descriptor += QByteArray(15, '\0');
+        out += descriptor;
+    }
+    out += char(0x0D);
+    for (const QByteArray &record : records)
+        out += record;
+    out += char(0x1A);
+    return out;
+}
+
 void exchangeSeeds(const SeedWriter &seed, const QDir &work)
 {
     seed("update_listing", "customer-listing",
@@ -106,6 +146,7 @@ void exchangeSeeds(const SeedWriter &seed, const QDir &work)
     const QString book = work.filePath(QStringLiteral("table.xlsx"));
     if (exchange::WriteXlsxTable(book, table))
         seed("import_workbook", "written-table.xlsx", readAll(book));
+    seed("import_dbase", "personer.dbf", dbaseTable());
 
     exchange::ReportDefinition report;
     report.fields = {QStringLiteral("Field1"), QStringLiteral("Status"), QStringLiteral("ValidTo")};

@@ -9,6 +9,7 @@
 
 #include <shapefil.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace vantix::exchange {
@@ -76,7 +77,24 @@ bool ReadDBaseTable(const QString &filePath, SourceTable &table, QString *error)
         types += DBFGetNativeFieldType(dbf.get(), f);
     }
     table.columns = UniqueColumnNames(names);
+    // The header's count is read against the bytes behind the header: a
+    // record the file does not hold would come back as a row of NULLs.
     const int records = DBFGetRecordCount(dbf.get());
+    const qint64 recordLength = dbf->nRecordLength;
+    const qint64 held =
+        recordLength > 0 ? std::max<qint64>(0, QFileInfo(filePath).size() - dbf->nHeaderLength) / recordLength : 0;
+    if (records < 0 || records > held) {
+        if (error)
+            *error = TranslateText(QStringLiteral("The dBASE table %1 is damaged: its header states %2 records, "
+                                                  "the file holds %3."),
+                                   QStringLiteral("dBASE-tabellen %1 är skadad: dess huvud anger %2 poster, "
+                                                  "filen innehåller %3."))
+                         .arg(filePath)
+                         .arg(records)
+                         .arg(held);
+        table = SourceTable();
+        return false;
+    }
     for (int r = 0; r < records; ++r) {
         if (DBFIsRecordDeleted(dbf.get(), r))
             continue;

@@ -19,6 +19,7 @@
 #include <QDir>
 
 #include <cmath>
+#include <limits>
 
 namespace vantix::exchange {
 
@@ -87,7 +88,11 @@ QList<ReportListColumn> ListObjectColumns(const QString &listObjectLine)
         column.title = cutAtDbMarker(eq < 0 ? entry : entry.mid(eq + 1));
         QString mm = widths.value(i);
         mm.replace(QLatin1Char(','), QLatin1Char('.'));
-        column.width = int(std::lround(mm.toDouble() * 4));
+        // A width past an int (or no finite number) stays past the list's
+        // bound, so the job refuses it as damaged instead of wrapping it.
+        const double quarters = std::round(mm.toDouble() * 4);
+        column.width = std::abs(quarters) <= std::numeric_limits<int>::max() ? int(quarters)
+                                                                            : std::numeric_limits<int>::max();
         columns << column;
     }
     return columns;

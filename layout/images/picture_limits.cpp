@@ -25,8 +25,9 @@ bool PictureSizeAllowed(const QSize &size)
 
 QImage ReadPicture(QImageReader &reader)
 {
-    // Qt's own bound, for readers that state no size before decoding.
-    QImageReader::setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)));
+    // Qt's own bound, for readers that state no size before decoding: whole
+    // megabytes, rounded up so that a picture at the bound still decodes.
+    QImageReader::setAllocationLimit(int((kMaxPicturePixels * 4 + (1 << 20) - 1) >> 20));
     const QSize stated = reader.size();
     if (stated.isValid() && !PictureSizeAllowed(stated))
         return {};

@@ -9,6 +9,7 @@
 #include <QSvgRenderer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -65,6 +66,14 @@ bool IsStandardWmf(const QByteArray &b)
 int HundredthMmToPixels(qint64 hundredths)
 {
     return int(std::lround(double(hundredths) * kMetafileDpi / 2540.0));
+}
+
+// The size a WMF is checked at: its own shape within 32 pixels a side.
+QSize WmfCheckSize(const QSize &size)
+{
+    const double scale = std::min(1.0, 32.0 / std::max(size.width(), size.height()));
+    return QSize(int(std::lround(size.width() * scale)), int(std::lround(size.height() * scale)))
+        .expandedTo(QSize(1, 1));
 }
 
 } // namespace
@@ -185,8 +194,9 @@ std::optional<QImage> RenderWmf(const QByteArray &wmf, QSize size)
     s.clock.start();
     if (wmf_play(s.api, 0, &s.bbox) != wmf_E_None)
         return std::nullopt;
-    QImage image;
-    if (!image.loadFromData(png, "PNG"))
+    // Read back under the picture bound that capped the size asked for.
+    QImage image = DecodePicture(png, "PNG");
+    if (image.isNull())
         return std::nullopt;
     return image;
 }
@@ -219,8 +229,11 @@ std::optional<Metafile> Metafile::FromBytes(const QByteArray &bytes)
             return std::nullopt;
         if (m.m_size.isEmpty())
             m.m_size = WmfDisplaySize(bytes).value_or(QSize());
-        // Played once here so that a file the library rejects is refused now.
-        if (m.m_size.isEmpty() || !PictureSizeAllowed(m.m_size) || !RenderWmf(bytes, m.m_size))
+        if (m.m_size.isEmpty() || !PictureSizeAllowed(m.m_size))
+            return std::nullopt;
+        // Played once here, at a thumbnail's size, so that a file the
+        // library rejects is refused now; it is drawn at the size shown.
+        if (!RenderWmf(bytes, WmfCheckSize(m.m_size)))
             return std::nullopt;
         return m;
     } else {

@@ -468,6 +468,11 @@ bool LayoutModel::applyHeader(const QString &record)
         if (!IsInteger(ci("etk", record)) || !IsInteger(ci("etr", record)) ||
             !MmToPixels(ci("eml", record)).ok || !MmToPixels(ci("emt", record)).ok)
             return false;
+        // Every size and margin within the bound the print job holds them to.
+        const LabelSheetSpec sheet{wid,          hei,          ci("etk", record), ci("etr", record),
+                                   ci("eml", record), ci("emt", record), ci("emr", record), ci("emb", record)};
+        if (CheckLabelSheetLengths(sheet) != LabelSheetError::None)
+            return false;
     }
     doc.cardPixels = QSize(w.value, h.value);
     doc.CardWidthMm = MmOnPixelGrid(wid);

@@ -5,6 +5,8 @@
 #include "layout/model/editor_services.h"
 #include "layout/records/layout_record.h"
 
+#include <cmath>
+
 namespace vantix::layout {
 namespace {
 
@@ -52,13 +54,59 @@ LabelSheetSpec LabelSheetSpecFromHeader(const QString &header)
     return sheet;
 }
 
-LabelGeometry ComputeLabelGeometry(const LabelSheetSpec &sheet, double pixelsPerMm)
+namespace {
+
+// The six lengths of a sheet in millimetres, read and checked.
+struct SheetLengths
 {
-    LabelGeometry g;
+    LabelSheetError error = LabelSheetError::None;
+    double width = 0, height = 0, left = 0, top = 0, right = 0, bottom = 0;
+};
+
+SheetLengths ReadSheetLengths(const LabelSheetSpec &sheet)
+{
+    SheetLengths l;
     const Converted<double> width = ParseLayoutNumber(sheet.width);
     const Converted<double> height = ParseLayoutNumber(sheet.height);
     if (!width.ok || !height.ok) {
-        g.error = LabelSheetError::SheetSizeUnreadable;
+        l.error = LabelSheetError::SheetSizeUnreadable;
+        return l;
+    }
+    const Converted<double> left = ParseLayoutNumber(sheet.marginLeft);
+    const Converted<double> top = ParseLayoutNumber(sheet.marginTop);
+    const Converted<double> right = ParseLayoutNumber(sheet.marginRight);
+    const Converted<double> bottom = ParseLayoutNumber(sheet.marginBottom);
+    if (!left.ok || !top.ok || !right.ok || !bottom.ok) {
+        l.error = LabelSheetError::MarginUnreadable;
+        return l;
+    }
+    for (const double mm : {width.value, height.value, left.value, top.value, right.value, bottom.value})
+        if (!(std::abs(mm) <= kMaxLabelSheetLengthMm)) {
+            l.error = LabelSheetError::LengthOutOfRange;
+            return l;
+        }
+    l.width = width.value;
+    l.height = height.value;
+    l.left = left.value;
+    l.top = top.value;
+    l.right = right.value;
+    l.bottom = bottom.value;
+    return l;
+}
+
+} // namespace
+
+LabelSheetError CheckLabelSheetLengths(const LabelSheetSpec &sheet)
+{
+    return ReadSheetLengths(sheet).error;
+}
+
+LabelGeometry ComputeLabelGeometry(const LabelSheetSpec &sheet, double pixelsPerMm)
+{
+    LabelGeometry g;
+    const SheetLengths mm = ReadSheetLengths(sheet);
+    if (mm.error != LabelSheetError::None) {
+        g.error = mm.error;
         return g;
     }
     g.columns = LabelCount(sheet.columns);
@@ -73,36 +121,28 @@ LabelGeometry ComputeLabelGeometry(const LabelSheetSpec &sheet, double pixelsPer
         g.columns = g.rows = 1;
         return g;
     }
-    const Converted<double> left = ParseLayoutNumber(sheet.marginLeft);
-    const Converted<double> top = ParseLayoutNumber(sheet.marginTop);
-    const Converted<double> right = ParseLayoutNumber(sheet.marginRight);
-    const Converted<double> bottom = ParseLayoutNumber(sheet.marginBottom);
-    if (!left.ok || !top.ok || !right.ok || !bottom.ok) {
-        g.error = LabelSheetError::MarginUnreadable;
-        return g;
-    }
-    const double usableWidth = width.value - left.value - right.value;
-    const double usableHeight = height.value - top.value - bottom.value;
+    const double usableWidth = mm.width - mm.left - mm.right;
+    const double usableHeight = mm.height - mm.top - mm.bottom;
     if (usableWidth <= 0 || usableHeight <= 0) {
         g.error = LabelSheetError::MarginsExceedSheet;
         return g;
     }
-    g.sheetWidthMm = width.value;
-    g.sheetHeightMm = height.value;
-    g.marginLeftMm = left.value;
-    g.marginTopMm = top.value;
-    g.marginRightMm = right.value;
-    g.marginBottomMm = bottom.value;
+    g.sheetWidthMm = mm.width;
+    g.sheetHeightMm = mm.height;
+    g.marginLeftMm = mm.left;
+    g.marginTopMm = mm.top;
+    g.marginRightMm = mm.right;
+    g.marginBottomMm = mm.bottom;
     g.labelWidthMm = usableWidth / g.columns;
     g.labelHeightMm = usableHeight / g.rows;
 
     // In pixels the left and top margins are whole pixels and the labels
     // share what remains, as the editor's grid draws them.
     const double s = pixelsPerMm;
-    g.left = Round(left.value * s);
-    g.top = Round(top.value * s);
-    g.pitchX = (width.value * s - (right.value * s + g.left)) / g.columns;
-    g.pitchY = (height.value * s - (bottom.value * s + g.top)) / g.rows;
+    g.left = Round(mm.left * s);
+    g.top = Round(mm.top * s);
+    g.pitchX = (mm.width * s - (mm.right * s + g.left)) / g.columns;
+    g.pitchY = (mm.height * s - (mm.bottom * s + g.top)) / g.rows;
     const int cellRight = Round(g.left + g.pitchX);
     const int cellBottom = Round(g.top + g.pitchY);
     g.firstCell = QRect(g.left, g.top, cellRight - g.left, cellBottom - g.top);
@@ -128,6 +168,10 @@ QString LabelSheetErrorText(LabelSheetError error)
         return TranslateText("The label layout has more labels across or down than a sheet holds (at most %1).",
                              "Etikettlayouten har fler etiketter i bredd eller höjd än ett ark rymmer (högst %1).")
             .arg(kMaxLabelsAcrossOrDown);
+    case LabelSheetError::LengthOutOfRange:
+        return TranslateText("The label layout is damaged: a sheet size or margin lies beyond %1 mm.",
+                             "Etikettlayouten är skadad: en arkstorlek eller marginal ligger utanför %1 mm.")
+            .arg(kMaxLabelSheetLengthMm);
     case LabelSheetError::MarginsExceedSheet:
         return TranslateText("The margins of the label layout leave no room for a label.",
                              "Etikettlayoutens marginaler lämnar ingen plats för en etikett.");
@@ -154,8 +198,13 @@ LabelGeometry ApplyLabelGeometry(LabelSheetSettings &settings, double zoom)
     const double s = kPixelsPerMm * zoom;
     LabelGeometry g = ComputeLabelGeometry(LabelSheetSpecOf(settings), s);
     if (!g.ok()) {
-        const double width = ParseLayoutNumber(settings.LabelPageWidth).valueOr(0);
-        const double height = ParseLayoutNumber(settings.LabelPageHeight).valueOr(0);
+        // A size beyond the bound is no size: it would not fit the pixels.
+        const auto side = [](const QString &text) {
+            const double mm = ParseLayoutNumber(text).valueOr(0);
+            return std::abs(mm) <= kMaxLabelSheetLengthMm ? mm : 0.0;
+        };
+        const double width = side(settings.LabelPageWidth);
+        const double height = side(settings.LabelPageHeight);
         g.columns = g.rows = 1;
         g.left = g.top = 0;
         g.pitchX = std::max(0.0, width * s);

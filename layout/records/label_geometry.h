@@ -32,6 +32,9 @@ LabelSheetSpec LabelSheetSpecFromHeader(const QString &header);
 // The most labels across or down a sheet holds: a 1,000 mm sheet of 1 mm
 // labels. The counts and their product stay far inside an int.
 inline constexpr int kMaxLabelsAcrossOrDown = 1000;
+// The longest sheet side or margin (10 m, either sign): pixels computed
+// from a longer one would not fit an int at any printer's resolution.
+inline constexpr double kMaxLabelSheetLengthMm = 10000;
 
 enum class LabelSheetError {
     None,
@@ -41,6 +44,7 @@ enum class LabelSheetError {
     MarginUnreadable,    // a margin is no number
     MarginsExceedSheet,  // no room is left for a label across or down
     TooManyLabels,       // etk or etr beyond kMaxLabelsAcrossOrDown
+    LengthOutOfRange,    // a size or margin beyond kMaxLabelSheetLengthMm
 };
 
 struct LabelGeometry
@@ -72,6 +76,10 @@ struct LabelGeometry
     QPointF labelShiftMm(int column, int row) const;
 };
 
+// The sheet's sizes and margins alone: SheetSizeUnreadable,
+// MarginUnreadable, LengthOutOfRange or None. The editor refuses a header
+// for these and opens any other refused sheet as one label.
+LabelSheetError CheckLabelSheetLengths(const LabelSheetSpec &sheet);
 // Every value checked before any division; on an error only error is set.
 LabelGeometry ComputeLabelGeometry(const LabelSheetSpec &sheet, double pixelsPerMm = kPixelsPerMm);
 // The message for an error, "" for none.

@@ -39,8 +39,15 @@ bool ListLengthInRange(const QString &length, double unitsPerMm)
     if (length.isEmpty())
         return true;
     const Converted<double> value = layout::ParseLayoutNumber(length);
-    // An unreadable text takes its default, as before.
-    return !value.ok || (std::isfinite(value.value) && std::abs(value.value) <= kMaxListLengthMm * unitsPerMm);
+    // An unreadable text takes its default, as before. A negative width
+    // would let the columns add up past any table.
+    return !value.ok || (std::isfinite(value.value) && value.value >= 0 && value.value <= kMaxListLengthMm * unitsPerMm);
+}
+
+bool ListPlaceInRange(const QString &place)
+{
+    const Converted<double> value = layout::ParseLayoutNumber(place);
+    return !value.ok || (std::isfinite(value.value) && std::abs(value.value) <= kMaxListLengthMm);
 }
 
 QString DamagedListTableText()

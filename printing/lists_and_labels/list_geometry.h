@@ -88,12 +88,14 @@ struct ListTableGeometry
 };
 
 // Refuses (damaged) a row height, line width or column width that is no
-// finite number or lies beyond kMaxListLengthMm, and more rows than
-// kMaxListTableRows.
+// finite number, is negative or lies beyond kMaxListLengthMm, and more rows
+// than kMaxListTableRows.
 ListTableGeometry ComputeListTable(const ListTableSpec &tableSpec);
-// True when the text is empty or unreadable (a default) or a length within
-// the bound, in units of 1 / unitsPerMm millimetres (4: quarter mm).
+// True when the text is empty or unreadable (a default) or a length from 0
+// to the bound, in units of 1 / unitsPerMm millimetres (4: quarter mm).
 bool ListLengthInRange(const QString &length, double unitsPerMm = 1);
+// The same for a place (top, lft), which may lie either side of 0.
+bool ListPlaceInRange(const QString &place);
 // The message for a list object whose sizes are refused.
 QString DamagedListTableText();
 

@@ -133,18 +133,17 @@ void DrawFrame(QPainter &painter, const ListTableGeometry &table, const QString 
 ListTableGeometry ListTableOnContext(const DrawContext &context, const QString &objectLine,
                                      const ListColumns &columns, double offsetXMm, double offsetYMm)
 {
-    for (const char *key : {"top", "lft", "wid", "hei"})
-        if (!ListLengthInRange(ListTableValue(key, objectLine))) {
-            ListTableGeometry damaged;
-            damaged.damaged = true;
+    ListTableGeometry damaged;
+    damaged.damaged = true;
+    for (const char *key : {"top", "lft"})
+        if (!ListPlaceInRange(ListTableValue(key, objectLine)))
             return damaged;
-        }
+    for (const char *key : {"wid", "hei"})
+        if (!ListLengthInRange(ListTableValue(key, objectLine)))
+            return damaged;
     if (!std::isfinite(offsetXMm) || !std::isfinite(offsetYMm) || std::abs(offsetXMm) > kMaxListLengthMm ||
-        std::abs(offsetYMm) > kMaxListLengthMm) {
-        ListTableGeometry damaged;
-        damaged.damaged = true;
+        std::abs(offsetYMm) > kMaxListLengthMm)
         return damaged;
-    }
     ListTableSpec tableSpec;
     const int top =
         RoundListTable(ListTableMm("top", objectLine) * context.pixelsPerMmY) + RoundListTable(offsetYMm * context.pixelsPerMmY);

@@ -1,8 +1,9 @@
 // The readers of the files and replies the devices, exchange and app
 // folders take from outside: chip layouts, serial interface definitions,
 // PC/SC replies, the update server's listing and info files, import
-// sources, report definitions, event-export layouts, the users and rights
-// files, list and label layouts and print button definitions.
+// sources (text, workbook, dBASE), report definitions, event-export
+// layouts, the users and rights files, list and label layouts and print
+// button definitions.
 #include "tests/outside/outside_feeders.h"
 
 #include "app/rights/advanced_rights.h"
@@ -15,6 +16,7 @@
 #include "database/connection/data_source.h"
 #include "database/connection/db_connection.h"
 #include "devices/chip_layout/chip_values.h"
+#include "editor/page_setup/label_sheet.h"
 #include "devices/serial/ifc_definition.h"
 #include "devices/card_reader/message_assembler.h"
 #include "devices/chip_layout/mifare_layout.h"
@@ -23,7 +25,9 @@
 #include "devices/chip_layout/sector_images.h"
 #include "exchange/event_export/event_export_layouts.h"
 #include "exchange/event_export/event_export_run.h"
+#include "exchange/import_sources/dbase_source.h"
 #include "exchange/reports/report_definition.h"
+#include "exchange/reports/report_printing.h"
 #include "exchange/reports/rule_filter.h"
 #include "exchange/import_sources/spreadsheet_source.h"
 #include "exchange/import_sources/text_source.h"
@@ -37,9 +41,11 @@
 #include "layout/records/label_geometry.h"
 #include "layout/records/layout_record.h"
 #include "layout/files/plain_layout_file.h"
+#include "layout/model/layout_model.h"
 #include "printing/lists_and_labels/label_job.h"
 #include "printing/lists_and_labels/list_geometry.h"
 #include "printing/lists_and_labels/list_job.h"
+#include "printing/lists_and_labels/list_table.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/print_buttons/print_button_form.h"
 #include "printing/print_buttons/print_button_storage.h"
@@ -47,6 +53,7 @@
 #include "tests/common/program_folder_guard.h"
 #include "tests/devices/fake_pcsc_api.h"
 #include "tests/exchange/local_http_server.h"
+#include "tests/layout/recording_editor.h"
 #include "tests/printing/preview_driver.h"
 
 #include <QDateTime>
@@ -230,6 +237,17 @@ void feedImportText(const QByteArray &bytes, const QString &scratch)
         exchange::ReadTextSource(path, *layout, table, nullptr);
 }
 
+// A dBASE table, and its rows stored as the import stores them.
+void feedImportDbase(const QByteArray &bytes, const QString &scratch)
+{
+    exchange::SourceTable table;
+    QString error;
+    if (!exchange::ReadDBaseTable(writeFile(scratch, QStringLiteral("Personer.dbf"), bytes), table, &error))
+        return;
+    if (const auto memory = exchange::OpenMemoryDatabase(&error))
+        exchange::StoreSourceTable(*memory, table, &error);
+}
+
 // A workbook, as .xlsx and as .xls.
 void feedImportWorkbook(const QByteArray &bytes, const QString &scratch)
 {
@@ -381,8 +399,26 @@ void feedRightsFile(const QByteArray &bytes, const QString &scratch)
 
 // ---- printing ----
 
+// The list columns the report job takes from the list object's cnm and
+// cwd, else three of its own.
+void setListColumns(printing::ListColumns &columns, const QString &listObjectLine)
+{
+    const QList<exchange::ReportListColumn> fromFile = exchange::ListObjectColumns(listObjectLine);
+    for (const exchange::ReportListColumn &column : fromFile) {
+        columns.PrintListColumnFields << column.title;
+        columns.PrintListColumnWidths << QString::number(column.width);
+        columns.PrintListColumnAligns << QStringLiteral("-1");
+    }
+    if (fromFile.isEmpty()) {
+        columns.PrintListColumnFields = {QStringLiteral("Namn"), QStringLiteral("Nr"), QStringLiteral("Ort")};
+        columns.PrintListColumnWidths = {QStringLiteral("160"), QStringLiteral("80"), QStringLiteral("120")};
+        columns.PrintListColumnAligns = {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")};
+    }
+}
+
 // A list layout (".kvl") printed to a PDF file in the scratch folder, a
-// few rows of three columns.
+// few rows of its own columns, and its table measured at 1200 dpi, where
+// the fewest columns reach the far end of the pixel range.
 void feedListLayout(const QByteArray &bytes, const QString &scratch)
 {
     const QString file = writeFile(scratch, QStringLiteral("lista.kvl"), bytes);
@@ -400,9 +436,10 @@ void feedListLayout(const QByteArray &bytes, const QString &scratch)
         settings.outputKind = printing::OutputPdfFile;
         settings.rowCount = 5;
         if (job.start(file, settings)) {
-            job.PrintListColumnFields = {QStringLiteral("Namn"), QStringLiteral("Nr"), QStringLiteral("Ort")};
-            job.PrintListColumnWidths = {QStringLiteral("160"), QStringLiteral("80"), QStringLiteral("120")};
-            job.PrintListColumnAligns = {QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("0")};
+            setListColumns(job, job.printListObjectLine());
+            printing::DrawContext fine;
+            printing::SetContextResolution(fine, 1200, 1200);
+            printing::ListTableOnContext(fine, job.printListObjectLine(), job, 0, 0);
             bool ok = true;
             for (int row = 0; row < 5 && ok; ++row) {
                 layout::SetFieldValue(QStringLiteral("Namn"), QStringLiteral("Åsa Berg %1").arg(row));
@@ -418,8 +455,9 @@ void feedListLayout(const QByteArray &bytes, const QString &scratch)
     layout::ClearFieldTable();
 }
 
-// A label layout (".kve"): its sheet, and its first sheet in the preview
-// with a few records.
+// A label layout (".kve"): its sheet, its header as the layout editor
+// reads it (and draws its grid), and its first sheet in the preview with a
+// few records.
 void feedLabelLayout(const QByteArray &bytes, const QString &scratch)
 {
     const QString file = writeFile(scratch, QStringLiteral("etiketter.kve"), bytes);
@@ -429,6 +467,17 @@ void feedLabelLayout(const QByteArray &bytes, const QString &scratch)
     QStringList label, sheet;
     if (geometry.ok())
         layout::SplitLabelSheet(lines, geometry, label, sheet);
+    {
+        layout::test::RecordingEditor editor;
+        QWidget panel;
+        layout::LayoutModel model(editor, &panel);
+        editor.editorState.EditingLabelLayout = true;
+        editor.editorState.document.OpenFileName = file;
+        editor.editorState.document.CurrentRecord = lines.value(0);
+        if (model.BuildObjects(layout::KindFromCurrentRecord).ok)
+            for (const double zoom : {1.0, 4.0})
+                editor::DrawLabelSheetGrid(editor.editorState.label, QSize(210, 297), zoom);
+    }
     printing::testing::PreviewDriver driver({'c'});
     int records = 0;
     printing::PrintLabelSheet(file, printing::OutputPreview, 0, [&](bool) {
@@ -497,6 +546,7 @@ OutsideInputFeeders FileReaderFeeders()
         {QStringLiteral("update_listing"), feedUpdateListing},
         {QStringLiteral("import_text"), feedImportText},
         {QStringLiteral("import_workbook"), feedImportWorkbook},
+        {QStringLiteral("import_dbase"), feedImportDbase},
         {QStringLiteral("report_definition"), feedReportDefinition},
         {QStringLiteral("event_export_layout"), feedEventExportLayout},
         {QStringLiteral("users_file"), feedUsersFile},

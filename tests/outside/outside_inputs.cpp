@@ -329,20 +329,31 @@ void feedMetafileLibraries(const QByteArray &bytes)
     }
 }
 
+// A metafile is drawn at a size it is shown at, and at its own size (as a
+// bitmap of it is made) while that is at most 2000 x 2000: a frame at the
+// picture bound costs seconds to play whole, as showing it whole does.
+constexpr qint64 kMetafileDrawnWhole = 4LL * 1000 * 1000;
+
 void feedPicture(const QByteArray &bytes, const QString &scratch)
 {
     feedMetafileLibraries(bytes);
     layout::GetBytesImageType(bytes);
-    if (const auto metafile = layout::Metafile::FromBytes(bytes)) {
-        layout::Graphic::FromMetafile(*metafile).toBitmap();
+    const auto metafile = layout::Metafile::FromBytes(bytes);
+    const bool drawnWhole = !metafile || qint64(metafile->width()) * metafile->height() <= kMetafileDrawnWhole;
+    if (metafile) {
+        if (drawnWhole)
+            layout::Graphic::FromMetafile(*metafile).toBitmap();
         QImage small(64, 40, QImage::Format_RGB32);
         QPainter painter(&small);
         metafile->render(painter, QRectF(0, 0, 64, 40));
     }
     layout::DecodePicture(bytes);
     QImage bitmap;
-    for (const char *name : {"picture.bmp", "picture.jpg", "picture.png", "picture.emf", "picture.wmf"})
-        layout::LoadPictureFileToBitmap(writeFile(scratch, QString::fromLatin1(name), bytes), bitmap);
+    for (const char *name : {"picture.bmp", "picture.jpg", "picture.png", "picture.emf", "picture.wmf"}) {
+        const bool metafileName = std::strstr(name, "mf") != nullptr;
+        if (drawnWhole || !metafileName)
+            layout::LoadPictureFileToBitmap(writeFile(scratch, QString::fromLatin1(name), bytes), bitmap);
+    }
 }
 
 void feedFieldTokens(const QByteArray &bytes, const QString &)

@@ -5,6 +5,7 @@
 #include "exchange/import_sources/spreadsheet_source.h"
 #include "exchange/import_sources/text_source.h"
 #include "foundation/system/ini_file.h"
+#include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/import_sources/xls_builder.h"
 
@@ -15,6 +16,7 @@
 
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QtEndian>
 
 #include <shapefil.h>
 #include <xlsxwriter.h>
@@ -290,6 +292,81 @@ TEST(DBaseSource, RecordsAreReadWithTypesAndWithoutDeletedOnes)
     ASSERT_EQ(table.rows.size(), 2u);
     EXPECT_EQ(table.rows[0], QVariantList({"Åsa", "12", "1990-05-17", 1}));
     EXPECT_EQ(table.rows[1], QVariantList({"Bo", QVariant(), QVariant(), 0}));
+}
+
+namespace {
+
+// A dBASE III table of one text field of one character, stating `stated`
+// records, holding the given ones (each a flag and the character).
+QByteArray dbaseBytes(quint32 stated, const QList<QByteArray> &records)
+{
+    QByteArray out(32, '\0');
+    out[0] = 0x03;
+    qToLittleEndian<quint32>(stated, out.data() + 4);
+    qToLittleEndian<quint16>(32 + 32 + 1, out.data() + 8);
+    qToLittleEndian<quint16>(2, out.data() + 10);
+    QByteArray field("A\0\0\0\0\0\0\0\0\0\0C", 12);
+    field += QByteArray(4, '\0');
+    field += char(1);
+    field += QByteArray(15, '\0');
+    out += field;
+    out += char(0x0D);
+    for (const QByteArray &record : records)
+        out += record;
+    return out + char(0x1A);
+}
+
+} // namespace
+
+// The header's record count was trusted: each record the file does not
+// hold came back as a row of NULLs (10 million stated in 68 bytes took
+// minutes and a gigabyte). Only what the file holds is read, and a file
+// shorter than its header says is refused as damaged, with the counts.
+TEST(DBaseSource, ATableShorterThanItsHeaderSaysIsRefusedAsDamaged)
+{
+    const struct
+    {
+        QByteArray bytes;
+        int rows; // -1: refused
+        const char *name;
+    } cases[] = {
+        {dbaseBytes(10000000, {" x"}), -1, "10 million stated, one held (68 bytes)"},
+        {dbaseBytes(2, {" x"}), -1, "two stated, one held"},
+        {dbaseBytes(1, {}), -1, "one stated, none held"},
+        {dbaseBytes(1, {" x"}).chopped(2), -1, "cut inside its only record"},
+        {dbaseBytes(0xFFFFFFFF, {" x"}), -1, "a count past an int"},
+        {dbaseBytes(1, {" x"}), 1, "as many stated as held"},
+        {dbaseBytes(1, {" x", " y"}), 1, "bytes past the stated records are not read"},
+        {dbaseBytes(2, {" x", "*y"}), 1, "a deleted record is left out"},
+        {dbaseBytes(0, {}), 0, "an empty table"},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        const QString path = dir.write("kort.dbf", c.bytes);
+        SourceTable table;
+        QString error;
+        const vantix::test::ResourceUse use;
+        const bool read = ReadDBaseTable(path, table, &error);
+        EXPECT_LT(use.elapsedMs(), 1000) << c.name;
+        EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
+        EXPECT_EQ(read, c.rows >= 0) << c.name << ": " << error.toStdString();
+        if (c.rows < 0) {
+            EXPECT_TRUE(error.contains(path) && error.contains("skadad")) << c.name << ": " << error.toStdString();
+            EXPECT_TRUE(table.rows.empty()) << c.name;
+            continue;
+        }
+        EXPECT_EQ(table.columns, QStringList({"A"})) << c.name;
+        ASSERT_EQ(int(table.rows.size()), c.rows) << c.name;
+        if (c.rows > 0) {
+            EXPECT_EQ(table.rows[0], QVariantList({"x"})) << c.name;
+        }
+    }
+
+    // The wizard's source says the same, and holds no rows.
+    const QString path = dir.write("kort.dbf", dbaseBytes(10000000, {" x"}));
+    SourceError error;
+    EXPECT_FALSE(ImportSource::Connect(path, {}, {}, {}, &error));
+    EXPECT_TRUE(error.text.contains("10000000")) << error.text.toStdString();
 }
 
 // Sources through ImportSource, as the wizard opens them.

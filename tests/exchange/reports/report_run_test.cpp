@@ -1,5 +1,6 @@
 #include "exchange/reports/report_printing.h"
 #include "exchange/reports/report_runner.h"
+#include "printing/lists_and_labels/list_geometry.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/report_fixture.h"
 #include "tests/exchange/reports/xlsx_reader.h"
@@ -199,6 +200,20 @@ TEST(ReportListColumns, EntriesGiveSourceTitleAndQuarterMillimetres)
     EXPECT_EQ(columns[1].width, 50);
     EXPECT_EQ(columns[2].title, "ClientName");
     EXPECT_EQ(columns[2].width, 81);
+}
+
+// A width no int holds was wrapped or rounded into some width; it now
+// stays past the list's bound, so the list job refuses it as damaged.
+TEST(ReportListColumns, WidthsNoIntHoldsStayPastTheListsBound)
+{
+    const QList<ReportListColumn> columns =
+        ListObjectColumns(QStringLiteral("typlob\tcnmA;B;C;D;E;F\tcwd1e300;inf;nan;-1e10;-2;10000\t"));
+    ASSERT_EQ(columns.size(), 6);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(vantix::printing::ListLengthInRange(QString::number(columns[i].width), 4))
+            << i << ": " << columns[i].width;
+    EXPECT_EQ(columns[5].width, 40000);
+    EXPECT_TRUE(vantix::printing::ListLengthInRange(QString::number(columns[5].width), 4));
 }
 
 class ReportPrintRunTest : public ReportDbTest

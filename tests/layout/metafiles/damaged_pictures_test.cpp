@@ -3,6 +3,7 @@
 #include "layout/metafiles/metafile.h"
 #include "layout/metafiles/metafile_check.h"
 #include "layout/images/picture_limits.h"
+#include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
 #include "tests/layout/metafile_bytes.h"
 
@@ -10,6 +11,7 @@
 #include <QDataStream>
 #include <QElapsedTimer>
 #include <QImageReader>
+#include <QPainter>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -237,6 +239,88 @@ TEST(PictureBound, OversizedFramesFailWithAMessage)
     EXPECT_FALSE(Metafile::FromBytes(wide));
     EXPECT_EQ(messages.shown().size(), 2u);
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+namespace {
+
+// A placeable WMF of the frame (96 units an inch) with nothing in it: the
+// two headers and the end record, 46 bytes.
+QByteArray emptyWmf(quint16 width, quint16 height)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint16 words[10] = {0xCDD7, 0x9AC6, 0, 0, 0, width, height, 96, 0, 0};
+    quint16 checksum = 0;
+    for (const quint16 word : words) {
+        out << word;
+        checksum ^= word;
+    }
+    out << checksum;
+    out << quint16(1) << quint16(9) << quint16(0x0300) << quint32(12) << quint16(0) << quint32(3) << quint16(0);
+    out << quint32(3) << quint16(0);
+    return bytes;
+}
+
+} // namespace
+
+// A 46-byte WMF with an 8000 x 8000 frame and nothing in it was played at
+// that frame on every load (seconds and half a gigabyte) and then refused
+// by Qt's lower bound on the played picture. A load now checks it at a
+// thumbnail's size; it is drawn at the size it is shown; past the picture
+// bound it is refused at once, with the message.
+TEST(PictureBound, LoadingAWmfCostsWhatShowingItCosts)
+{
+    const struct
+    {
+        QByteArray bytes;
+        bool loads;
+        QRgb centre; // drawn into 200 x 100
+        const char *name;
+    } cases[] = {
+        {emptyWmf(8000, 8000), true, qRgb(255, 255, 255), "8000 x 8000 with nothing in it"},
+        {emptyWmf(8001, 8000), false, 0, "one column past the bound"},
+        {emptyWmf(32767, 32767), false, 0, "the largest frame a placeable header states"},
+        {MakePlaceableWmf(40, 20, qRgb(0, 160, 0)), true, qRgb(0, 160, 0), "a sound picture"},
+    };
+    ASSERT_EQ(cases[0].bytes.size(), 46);
+    for (const auto &c : cases) {
+        vantix::ScriptedMessages messages;
+        const vantix::test::ResourceUse use;
+        const std::optional<Metafile> metafile = Metafile::FromBytes(c.bytes);
+        EXPECT_LT(use.elapsedMs(), 500) << c.name;
+        EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
+        ASSERT_EQ(metafile.has_value(), c.loads) << c.name;
+        if (!c.loads) {
+            ASSERT_EQ(messages.shown().size(), 1u) << c.name;
+            EXPECT_TRUE(messages.lastText().contains("8001") || messages.lastText().contains("32767"))
+                << messages.lastText().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(messages.shown().empty()) << c.name;
+        QImage shown(200, 100, QImage::Format_RGB32);
+        shown.fill(Qt::black);
+        QPainter painter(&shown);
+        EXPECT_TRUE(metafile->render(painter, QRectF(0, 0, 200, 100))) << c.name;
+        painter.end();
+        EXPECT_EQ(shown.pixel(100, 50), c.centre) << c.name;
+        EXPECT_LT(use.elapsedMs(), 500) << c.name;
+        EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
+    }
+}
+
+// Played at its own size, a WMF at the picture bound comes back whole: the
+// bound on the played picture is the bound its size was checked against.
+TEST(PictureBound, AWmfAtTheBoundDrawsAtItsOwnSize)
+{
+    const std::optional<Metafile> metafile = Metafile::FromBytes(emptyWmf(8000, 8000));
+    ASSERT_TRUE(metafile);
+    ASSERT_EQ(qint64(metafile->width()) * metafile->height(), kMaxPicturePixels);
+    DecodePicture(QByteArray("not a picture")); // Qt's bound as the raster decode sets it
+    const std::optional<QImage> image = RenderWmf(metafile->bytes(), metafile->size());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(8000, 8000));
+    EXPECT_EQ(image->pixel(7999, 7999), qRgb(255, 255, 255));
 }
 
 TEST(PictureBound, RasterStatingAHugeSizeIsNotDecoded)

@@ -131,6 +131,42 @@ TEST_F(ModelTest, PageRecordsSetTheDocument)
     EXPECT_TRUE(controls().isEmpty());
 }
 
+// The editor read a label sheet's right and bottom margins unchecked, and
+// any length that still made whole pixels. Each size and margin past 10 m
+// refuses the header, which the opened file names as a line not read.
+TEST_F(ModelTest, LabelSheetLengthsPastTenMetresRefuseTheHeader)
+{
+    const struct
+    {
+        const char *header;
+        bool read;
+    } cases[] = {
+        {"typcsz|wid210|hei297|etk3|etr8|eml0|emt0|emr2e100|emb0|", false},
+        {"typcsz|wid210|hei297|etk3|etr8|eml0|emt0|emr0|emb2e100|", false},
+        {"typcsz|wid210|hei297|etk3|etr8|eml0|emt0|emrfem|emb0|", false},
+        {"typcsz|wid210|hei1e8|etk3|etr8|eml0|emt0|emr0|emb0|", false},
+        {"typcsz|wid1e8|hei297|etk3|etr8|eml0|emt0|emr0|emb0|", false},
+        {"typcsz|wid210|hei297|etk3|etr8|eml-10001|emt0|emr0|emb0|", false},
+        {"typcsz|wid210|hei297|etk3|etr8|eml0|emt10001|emr0|emb0|", false},
+        // At the bound, and without the right and bottom margins (0).
+        {"typcsz|wid10000|hei297|etk3|etr8|eml0|emt0|emr9800|emb0|", true},
+        {"typcsz|wid210|hei297|etk3|etr8|eml0|emt0|", true},
+    };
+    EditorState &st = editor.state();
+    for (const auto &c : cases) {
+        st.EditingLabelLayout = true;
+        st.document.OpenFileName = dir.filePath("sheet.kve");
+        EXPECT_EQ(build(tabs(c.header)).ok, c.read) << c.header;
+    }
+
+    const QString path = dir.filePath("damaged.kve");
+    ASSERT_TRUE(WritePlainLayoutFile(path, {tabs("typcsz|wid210|hei297|etk3|etr8|emb2e100|")}));
+    const std::size_t before = messages.shown().size();
+    ASSERT_TRUE(model->OpenLayout(path));
+    ASSERT_EQ(messages.shown().size(), before + 1);
+    EXPECT_TRUE(messages.lastText().contains("1: typcsz")) << messages.lastText().toStdString();
+}
+
 // The header's size is held on the pixel grid of the 100 % scale, whatever
 // the zoom, and a save writes that size back.
 TEST_F(ModelTest, HeaderCardSizeIsKeptInQuarterMillimetres)

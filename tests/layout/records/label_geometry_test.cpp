@@ -1,3 +1,4 @@
+#include "layout/model/editor_services.h"
 #include "layout/records/label_geometry.h"
 #include "layout/records/layout_record.h"
 
@@ -139,4 +140,63 @@ TEST(LabelGeometry, ObjectsStrictlyInsideTheFirstLabelFormTheLabel)
     EXPECT_EQ(sheet[0], lines[0]);
     EXPECT_EQ(sheet[1], lines[2]);
     EXPECT_EQ(sheet[5], lines[7]);
+}
+
+// A sheet size or margin of 2e100 mm made pixels past an int (undefined
+// behaviour and wrong label cells, without a message). Every length is
+// held to 10 m either way, as the label counts are held to 1,000.
+TEST(LabelGeometry, LengthsPastTenMetresAreRefusedAsDamaged)
+{
+    const struct
+    {
+        LabelSheetSpec sheet;
+        bool refused;
+    } cases[] = {
+        {Sheet("210", "2e100", "1", "1"), true},
+        {Sheet("2e100", "297", "1", "1"), true},
+        {Sheet("210", "297", "1", "1", "-2e100"), true},
+        {Sheet("210", "297", "1", "1", "0", "-2e100"), true},
+        {Sheet("210", "297", "1", "1", "0", "0", "-2e100"), true},
+        {Sheet("210", "297", "1", "1", "0", "0", "0", "-2e100"), true},
+        {Sheet("10000,01", "297", "1", "1", "0", "0", "9800"), true},
+        {Sheet("210", "297", "1", "1", "-10000,01"), true},
+        // At the bound the sheet is still a sheet.
+        {Sheet("10000", "297", "1", "1", "0", "0", "9800"), false},
+        {Sheet("210", "10000", "1", "1", "-10000", "-10000", "10000", "-10000"), false},
+    };
+    for (const auto &c : cases) {
+        const std::string name = (c.sheet.width + " " + c.sheet.height + " " + c.sheet.marginLeft + " " +
+                                  c.sheet.marginTop + " " + c.sheet.marginRight + " " + c.sheet.marginBottom)
+                                     .toStdString();
+        const LabelGeometry g = ComputeLabelGeometry(c.sheet, 47.25); // 1200 dpi
+        EXPECT_EQ(CheckLabelSheetLengths(c.sheet) == LabelSheetError::LengthOutOfRange, c.refused) << name;
+        if (c.refused) {
+            EXPECT_EQ(g.error, LabelSheetError::LengthOutOfRange) << name;
+            EXPECT_TRUE(LabelSheetErrorText(g.error).contains("10000")) << name;
+        } else {
+            ASSERT_TRUE(g.ok()) << name;
+            EXPECT_GT(g.firstCell.width(), 0) << name;
+            EXPECT_GT(g.firstCell.height(), 0) << name;
+        }
+    }
+}
+
+// The editor holds a refused sheet as one label covering it; a side past
+// the bound is no side there either, so the cell stays a size of pixels.
+TEST(LabelGeometry, TheEditorsOneLabelOfARefusedSheetStaysInPixels)
+{
+    LabelSheetSettings settings;
+    settings.LabelPageWidth = "210";
+    settings.LabelPageHeight = "2e100";
+    settings.LabelColumns = 1;
+    settings.LabelRows = 1;
+    const LabelGeometry g = ApplyLabelGeometry(settings, 2);
+    EXPECT_EQ(g.error, LabelSheetError::LengthOutOfRange);
+    EXPECT_EQ(settings.LabelFirstCell, QRect(0, 0, 1680, 0));
+    EXPECT_DOUBLE_EQ(settings.LabelPitchY, 0);
+
+    settings.LabelPageHeight = "297";
+    settings.LabelMarginLeft = "300"; // no room: one label over the sheet
+    ApplyLabelGeometry(settings, 2);
+    EXPECT_EQ(settings.LabelFirstCell, QRect(0, 0, 1680, 2376));
 }

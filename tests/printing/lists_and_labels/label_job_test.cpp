@@ -1,6 +1,7 @@
 #include "foundation/messages/message_sink.h"
 #include "foundation/text/property_string.h"
 #include "layout/fields/field_table.h"
+#include "layout/records/label_geometry.h"
 #include "printing/lists_and_labels/label_job.h"
 #include "printing/lists_and_labels/list_job.h"
 #include "printing/printers/pdf_output.h"
@@ -9,6 +10,7 @@
 #include "tests/printing/label_fixture.h"
 #include "tests/printing/list_fixture.h"
 #include "tests/printing/preview_driver.h"
+#include "tests/common/resource_use.h"
 
 #include <QFileInfo>
 
@@ -174,6 +176,55 @@ TEST_F(LabelSheet, InvalidSheetsPrintNothingAndSaySo)
     EXPECT_FALSE(PrintLabelSheet(dir.filePath("none.kve"), OutputPreview, 0, feed.callback()));
     EXPECT_EQ(feed.calls, 0);
     EXPECT_TRUE(messages.shown().empty());
+}
+
+// A sheet size or margin of 2e100 mm ("hei2e100", 9 bytes) made pixels past
+// an int: undefined behaviour and wrong label cells, without a message.
+// Every length past 10 m now refuses the sheet as damaged, on the printer
+// and in the preview alike, before anything is drawn.
+TEST_F(LabelSheet, LengthsPastTenMetresAreRefusedAsDamagedWithAMessage)
+{
+    const struct
+    {
+        const char *header;
+        bool refused;
+    } cases[] = {
+        {"typcsz\twid210\thei2e100\tetk1\tetr1\t", true},
+        {"typcsz\twid2e100\thei297\tetk1\tetr1\t", true},
+        {"typcsz\twid210\thei297\tetk1\tetr1\teml-2e100\t", true},
+        {"typcsz\twid210\thei297\tetk1\tetr1\temt-2e100\t", true},
+        {"typcsz\twid210\thei297\tetk1\tetr1\temr-2e100\t", true},
+        {"typcsz\twid210\thei297\tetk1\tetr1\temb-2e100\t", true},
+        {"typcsz\twid10000,5\thei297\tetk1\tetr1\temr9800\t", true},
+        {"typcsz\twid10000\thei297\tetk1\tetr1\temr9800\t", false}, // at the bound
+    };
+    PreviewDriver driver({'c'});
+    for (const auto &c : cases)
+        for (const int output : {OutputPreview, OutputPrinter}) {
+            if (!c.refused && output == OutputPrinter)
+                continue; // no printer here to take the sheet
+            const QString file =
+                WriteLayout(dir, "lengths.kve", {c.header, "typshp\ttop2\tlft2\twid1\thei1\tknd0\tbcl0\t"});
+            ScriptedMessages messages;
+            LabelFeed feed(1);
+            const test::ResourceUse use;
+            const bool printed = PrintLabelSheet(file, output, 0, feed.callback());
+            const std::string name = std::string(c.header) + (output == OutputPreview ? " preview" : " printer");
+            EXPECT_LT(use.elapsedMs(), 2000) << name;
+            EXPECT_LT(use.peakGrowthMb(), 100) << name;
+            EXPECT_FALSE(Engine().busy) << name;
+            if (!c.refused) {
+                EXPECT_TRUE(printed) << name;
+                continue;
+            }
+            EXPECT_FALSE(printed) << name;
+            EXPECT_EQ(feed.calls, 0) << name;
+            ASSERT_EQ(messages.shown().size(), 1u) << name;
+            EXPECT_EQ(messages.lastText(),
+                      file + "\n" + layout::LabelSheetErrorText(layout::LabelSheetError::LengthOutOfRange))
+                << name;
+        }
+    EXPECT_EQ(driver.shown.size(), 1u); // the sheet at the bound
 }
 
 // A sheet or list layout cut inside its last record: nothing is printed and

@@ -144,12 +144,17 @@ TEST(ListGeometry, SizesBeyondAnyPageRefuseTheTableAsDamaged)
         {"", "1e300", "", "160", true},
         {"", "", "", "1e300", true},
         {"", "", "", "-1e20", true},
+        {"", "", "", "-1", true}, // negative widths add up past any table
+        {"", "", "", "-40000", true},
+        {"-5", "", "", "160", true},
+        {"", "-0,25", "", "160", true},
         {"", "", "", "40001", true},
         {"", "", "1001", "160", true},
         {"", "", "2147483647", "160", true},
         // Neighbours that still make a table.
         {"10000", "", "", "160", false},
         {"", "", "", "40000", false},
+        {"", "", "", "0", false},
         {"", "", "1000", "160", false},
         {"5", "0,25", "", "160", false},
         {"fem", "x", "y", "z", false}, // unreadable: the defaults, as before
@@ -169,6 +174,25 @@ TEST(ListGeometry, SizesBeyondAnyPageRefuseTheTableAsDamaged)
         }
     }
     EXPECT_FALSE(DamagedListTableText().isEmpty());
+}
+
+// Columns of -10,000 mm passed the bound, and past 18,200 of them at 300
+// dpi their sum left the int range. Widths are never negative now, so the
+// first column that does not fit ends the list however many follow.
+TEST(ListGeometry, ManyWideColumnsEndAtTheFirstThatDoesNotFit)
+{
+    ListTableSpec tableSpec = TenPixelTable();
+    tableSpec.pixelsPerMmX = tableSpec.pixelsPerMmY = 300 / 25.4;
+    tableSpec.columnWidths = QStringList(18200, "-40000");
+    EXPECT_TRUE(ComputeListTable(tableSpec).damaged);
+
+    tableSpec.columnWidths = QStringList(18200, "40000");
+    tableSpec.columnWidths.prepend("160");
+    const ListTableGeometry g = ComputeListTable(tableSpec);
+    ASSERT_FALSE(g.damaged);
+    ASSERT_EQ(g.columns.size(), 1);
+    EXPECT_EQ(g.columns[0].width, 472);
+    EXPECT_LE(g.drawnWidth, tableSpec.box.width());
 }
 
 TEST(ListGeometry, CellTextsAreCutFromTheEndAndAligned)

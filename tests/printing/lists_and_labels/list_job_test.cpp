@@ -9,6 +9,7 @@
 #include "tests/printing/card_fixture.h"
 #include "tests/printing/list_fixture.h"
 #include "tests/printing/preview_driver.h"
+#include "tests/common/resource_use.h"
 
 #include <QDir>
 #include <QFile>
@@ -230,6 +231,50 @@ TEST_F(ListJob, AbortedJobWritesNothing)
     } // never ended: dropped
     EXPECT_FALSE(QFileInfo::exists(pdf));
     EXPECT_FALSE(Engine().busy);
+}
+
+// A column width of -10,000 mm passed the range check, and 18,200 such
+// columns at 300 dpi added up past the int range. A negative width refuses
+// the list as damaged at its first row, with the message; a sound list
+// prints as before.
+TEST_F(ListJob, NegativeColumnWidthsRefuseTheListAsDamaged)
+{
+    const struct
+    {
+        QStringList widths;
+        bool refused;
+        const char *name;
+    } cases[] = {
+        {{"-1"}, true, "one negative quarter millimetre"},
+        {{"240", "-40000"}, true, "a negative second column"},
+        {QStringList(18200, "-40000"), true, "18,200 columns of -10 m"},
+        {{"240", "0"}, false, "an empty column"},
+        {QStringList(18200, "40000"), false, "18,200 columns of 10 m: none fits"},
+        {{"240", "120"}, false, "the sound list"},
+    };
+    for (const auto &c : cases) {
+        ScriptedMessages messages;
+        const test::ResourceUse use;
+        {
+            ListPrintJob job;
+            ASSERT_TRUE(job.start(layout, Pdf(2))) << c.name;
+            job.PrintListColumnFields = QStringList(c.widths.size(), "Name");
+            job.PrintListColumnWidths = c.widths;
+            EXPECT_EQ(PrintRows(job, 2), !c.refused) << c.name;
+            EXPECT_EQ(job.end(), !c.refused) << c.name;
+        }
+        EXPECT_LT(use.elapsedMs(), 5000) << c.name;
+        EXPECT_LT(use.peakGrowthMb(), 100) << c.name;
+        EXPECT_EQ(QFileInfo::exists(pdf), !c.refused) << c.name;
+        if (c.refused) {
+            ASSERT_EQ(messages.shown().size(), 1u) << c.name;
+            EXPECT_EQ(messages.lastText(), DamagedListTableText()) << c.name;
+        } else {
+            EXPECT_TRUE(messages.shown().empty()) << c.name << ": " << messages.lastText().toStdString();
+        }
+        QFile::remove(pdf);
+        EXPECT_FALSE(Engine().busy) << c.name;
+    }
 }
 
 // A list object whose sizes no page can have is a damaged layout: the
