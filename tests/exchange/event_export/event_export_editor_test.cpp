@@ -50,8 +50,6 @@ protected:
     test::ProgramFolderGuard program;
 };
 
-} // namespace
-
 TEST_F(EventExportEditorTest, ANewLayoutSavedWithoutChangesHoldsTheDefaultHeader)
 {
     OnNextModal([](QDialog *dialog) { Click(dialog, "btOK"); });
@@ -284,3 +282,5 @@ TEST_F(EventExportEditorTest, TheLayoutListCreatesAndDeletesLayoutsAndRefusesPat
     EXPECT_FALSE(QFileInfo::exists(layoutPath("Dörr")));
     EXPECT_FALSE(HasEventExportButton());
 }
+
+} // namespace
