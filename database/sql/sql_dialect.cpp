@@ -304,8 +304,8 @@ public:
     // ICU's Swedish one ignores case and orders å ä ö after z; it is
     // deterministic (LIKE still works on it), so texts differing only in
     // case do not tie: lower case comes first. Folding them with lower()
-    // first would tie them as NORDIC does, at half as much again of the
-    // sort's time.
+    // first would tie them as NORDIC does, at a fifth more of the sort's
+    // time.
     QString textSortExpr(const QString &e) const override
     {
         return QStringLiteral("%1 COLLATE \"sv-x-icu\"").arg(e);
