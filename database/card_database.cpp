@@ -343,6 +343,7 @@ CardListQuery CardDatabase::CardListStatement(const SqlFragment &where)
         if (column && stored) {
             query.sortColumn = *column;
             query.sortField = *stored;
+            query.sortIsText = dataNames().isTextColumn(*stored);
             query.descending =
                 m_fields.sortText.trimmed().endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive);
         }
@@ -451,8 +452,15 @@ QString CardDatabase::GetDistinctValues(const QString &column, const SqlFragment
     query.columns = *quoted;
     query.from = *data;
     query.where = condition;
-    if (ordered)
-        query.orderBy = *quoted;
+    if (ordered) {
+        query.orderBy = dataNames().sortColumn(column).value_or(*quoted);
+        // DISTINCT may be ordered only by what it selects; grouping gives
+        // the same rows and may be ordered by an expression of them.
+        if (query.orderBy != *quoted) {
+            query.distinct = false;
+            query.groupBy = *quoted;
+        }
+    }
     std::unique_ptr<QSqlQuery> q;
     if (!OpenQuery(*m_connection, query.render(m_connection->dialect()), q, true))
         return {};

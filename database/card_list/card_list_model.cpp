@@ -50,8 +50,11 @@ bool run(QSqlQuery &q, const SqlFragment &sql)
 QString CardListQuery::orderBy(const SqlDialect &dialect) const
 {
     QString order;
-    if (!sortColumn.isEmpty())
-        order = dialect.orderTerm(table + QLatin1Char('.') + sortColumn, descending) + QStringLiteral(", ");
+    if (!sortColumn.isEmpty()) {
+        const QString column = table + QLatin1Char('.') + sortColumn;
+        order = dialect.orderTerm(sortIsText ? dialect.textSortExpr(column) : column, descending) +
+                QStringLiteral(", ");
+    }
     return order + table + QLatin1Char('.') + key +
            (descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
 }

@@ -34,6 +34,7 @@ struct CardListQuery
     QString keyField;   // its name as the result names it
     QString sortColumn; // quoted column of table; empty: key order only
     QString sortField;  // its name as the result names it
+    bool sortIsText = false; // the sort column holds text: ordered as the dialect orders text
     bool descending = false;
 
     QString orderBy(const SqlDialect &dialect) const;

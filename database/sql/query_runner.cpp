@@ -162,12 +162,15 @@ QString SelectDistinctValues(DbConnection &connection, const QString &fieldNames
     const auto table = connection.tableName(tableName);
     if (!table || !where.ok())
         return {};
+    const SqlNames names(connection.dialect(), connection.catalogue(), *table);
     QStringList fields;
+    QStringList order;
     for (const QString &name : fieldNames.split(QLatin1Char('\t'), Qt::SkipEmptyParts)) {
         const auto quoted = connection.quotedColumn(*table, name.trimmed());
         if (!quoted)
             return {};
         fields << *quoted;
+        order << names.sortColumn(name.trimmed()).value_or(*quoted);
     }
     if (fields.isEmpty())
         return {};
@@ -178,8 +181,15 @@ QString SelectDistinctValues(DbConnection &connection, const QString &fieldNames
     select.limit = topCount > 0 ? topCount : 0;
     if (!where.isEmpty())
         select.where = {QLatin1Char('(') + where.text + QLatin1Char(')'), where.values, {}};
-    if (ordered)
-        select.orderBy = select.columns;
+    if (ordered) {
+        select.orderBy = order.join(QStringLiteral(", "));
+        // DISTINCT may be ordered only by what it selects; grouping gives
+        // the same rows and may be ordered by an expression of them.
+        if (order != fields) {
+            select.distinct = false;
+            select.groupBy = select.columns;
+        }
+    }
     std::unique_ptr<QSqlQuery> q;
     if (!OpenQuery(connection, select.render(connection.dialect()), q, true))
         return {};

@@ -294,10 +294,21 @@ public:
     {
         return QStringLiteral("lower(CAST(%1 AS text)) = lower(?)").arg(e);
     }
-    // Text ordered with case folded, as equality compares it.
+    // Text ordered with case folded, as equality compares it, in the order
+    // of the lists.
     QString compareIgnoringCase(const QString &e, const QString &op) const override
     {
-        return QStringLiteral("lower(CAST(%1 AS text)) %2 lower(?)").arg(e, op);
+        return QStringLiteral("lower(CAST(%1 AS text) COLLATE \"sv-x-icu\") %2 lower(?)").arg(e, op);
+    }
+    // The server's own collation (often C.UTF-8) orders by character code.
+    // ICU's Swedish one ignores case and orders å ä ö after z; it is
+    // deterministic (LIKE still works on it), so texts differing only in
+    // case do not tie: lower case comes first. Folding them with lower()
+    // first would tie them as NORDIC does, at a fifth more of the sort's
+    // time.
+    QString textSortExpr(const QString &e) const override
+    {
+        return QStringLiteral("%1 COLLATE \"sv-x-icu\"").arg(e);
     }
     QString likeExpr(const QString &e) const override { return QStringLiteral("CAST(%1 AS text) ILIKE ?").arg(e); }
     QString noEscapeClause() const override { return QStringLiteral(" ESCAPE ''"); }

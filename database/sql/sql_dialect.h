@@ -48,8 +48,13 @@ public:
     // "expression equals one bound value", ignoring case.
     virtual QString equalsIgnoringCase(const QString &expression) const;
     // "expression op one bound text" for op "<" or ">", case folded as
-    // equalsIgnoringCase folds it; for text columns.
+    // equalsIgnoringCase folds it and ordered as textSortExpr orders; for
+    // text columns.
     virtual QString compareIgnoringCase(const QString &expression, const QString &op) const;
+    // A text column as the lists a user sees sort it: case ignored, a-z then
+    // å ä ö (SQLite's NORDIC order; texts differing only in case may come in
+    // another order). Text columns only: other types refuse a collation.
+    virtual QString textSortExpr(const QString &expression) const { return expression; }
     // "expression LIKE one bound pattern", ignoring case; any column type.
     // "%" and "_" are wildcards; every other character, "\" included,
     // stands for itself on every engine.

@@ -99,6 +99,14 @@ bool SqlNames::isTextColumn(const QString &name) const
     return c && IsTextFieldType(c->fieldType);
 }
 
+std::optional<QString> SqlNames::sortColumn(const QString &name) const
+{
+    const std::optional<QString> quoted = column(name);
+    if (quoted && isTextColumn(name))
+        return m_dialect.textSortExpr(*quoted);
+    return quoted;
+}
+
 std::optional<QString> SqlNames::column(const QString &name) const
 {
     if (const ColumnInfo *c = m_catalogue.column(m_defaultTable, name))

@@ -60,6 +60,9 @@ public:
     std::optional<QString> storedColumn(const QString &name) const;
     // Whether the column that column() resolves holds text.
     bool isTextColumn(const QString &name) const;
+    // column() as an ORDER BY term orders it for the user: text by the
+    // dialect's textSortExpr, other types as they are.
+    std::optional<QString> sortColumn(const QString &name) const;
     const SqlDialect &dialect() const { return m_dialect; }
     const ColumnCatalogue &catalogue() const { return m_catalogue; }
     const QString &defaultTable() const { return m_defaultTable; }

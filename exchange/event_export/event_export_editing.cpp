@@ -242,14 +242,14 @@ QStringList WriteEexLines(const EexEditorState &state, const QString &fieldList)
     return lines;
 }
 
-bool LoadEditorClientInfo(const QString &layoutPath, const QString &client)
+bool LoadEditorClientInfo(const QString &layoutPath, const QString &client, TClientInfo &details)
 {
     const QString folder = AddTrailingBackslash(ParentFolderOf(ParentFolderOf(layoutPath))) + QStringLiteral("client/");
     const int found = client.isEmpty() ? ListFiles(folder, QStringLiteral("*.clt;client*.enc"))
                                        : ListFiles(folder, client + QStringLiteral(" *.clt"));
     if (found == 0 || (client.isEmpty() && found != 1))
         return false;
-    return LoadClientInfo(folder + FoundFiles().first());
+    return ReadClientInfo(folder + FoundFiles().first(), details);
 }
 
 QString RuleValueRefusal(const QString &values)

@@ -2,6 +2,7 @@
 
 #include "database/card_list/filter_rule.h"
 #include "exchange/event_export/event_export_rules.h"
+#include "foundation/system/client_info.h"
 
 #include <QString>
 #include <QStringList>
@@ -80,7 +81,8 @@ QString EventsValueOf(const EexEditorState &state);
 // Reads the customer details of a layout: from the folder "client" beside
 // the layout's folder, the file "<client> *.clt", or without a customer
 // number the one file matching "*.clt;client*.enc". False when none is read.
-bool LoadEditorClientInfo(const QString &layoutPath, const QString &client);
+// The details go into the editor's own record, never into the program's.
+bool LoadEditorClientInfo(const QString &layoutPath, const QString &client, TClientInfo &details);
 
 // Refusals: empty when the text can be stored, else the message to show.
 QString RuleValueRefusal(const QString &values);

@@ -589,7 +589,8 @@ bool EditEventExportLayout(const QString &fileName, int applicationIndex, const 
             return false;
         }
         const EexEditorState state = ReadEexLines(*lines, editor.fieldList());
-        LoadEditorClientInfo(fileName, state.client);
+        TClientInfo layoutCustomer; // the layout's customer, not the installation's
+        LoadEditorClientInfo(fileName, state.client, layoutCustomer);
         editor.load(state);
     }
     if (applicationIndex >= 0 && applicationIndex < EventExportApplications().size()) {

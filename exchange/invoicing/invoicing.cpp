@@ -165,7 +165,7 @@ SqlFragment InvoiceQuerySql(database::CardDatabase &cards, const InvoiceColumns 
         const auto [name, descending] = ReadSortItem(item.trimmed());
         if (name.isEmpty())
             continue;
-        const auto column = names.column(name);
+        const auto column = names.sortColumn(name);
         if (!column)
             continue; // a sort name that is no longer a card column is left out
         order << *column + (descending ? QStringLiteral(" DESC") : QString());

@@ -255,7 +255,7 @@ SqlFragment ReportQuerySql(const ReportQueryRequest &request)
     for (const QString &item : request.sorting) {
         if (item.trimmed().isEmpty())
             continue;
-        const auto quoted = names.column(queryStripBrackets(item));
+        const auto quoted = names.sortColumn(queryStripBrackets(item));
         if (!quoted)
             return SqlFragment::Failed(unknownName(item));
         order << *quoted;

@@ -15,7 +15,9 @@ QString TextBefore(const QString &separator, const QString &text)
 {
     if (separator.isEmpty())
         return {};
-    const qsizetype pos = LowerLocale(text).indexOf(LowerLocale(separator));
+    // Searched in the text itself: a lower-cased copy can be longer ("İ")
+    // and its positions would not fit the original.
+    const qsizetype pos = text.indexOf(separator, 0, Qt::CaseInsensitive);
     return pos < 0 ? QString() : text.left(pos);
 }
 
@@ -23,7 +25,7 @@ QString TextAfter(const QString &separator, const QString &text)
 {
     if (separator.isEmpty())
         return {};
-    const qsizetype pos = LowerLocale(text).indexOf(LowerLocale(separator));
+    const qsizetype pos = text.indexOf(separator, 0, Qt::CaseInsensitive);
     return pos < 0 ? QString() : text.mid(pos + separator.size());
 }
 

@@ -198,8 +198,13 @@ void LayoutModel::loadCustomerFields(const QString &fileName)
     QString found = findClientFile(folder, prefix);
     if (found.isEmpty())
         found = findClientFile(QDir(folder).absoluteFilePath(QStringLiteral("../client")), prefix);
-    if (!found.isEmpty() && LoadClientInfo(found))
-        map.customerFields = GetClientFieldList(QString());
+    // The layout's customer is read for its field names only; the program's own
+    // customer details stay as they are.
+    TClientInfo layoutCustomer;
+    if (found.isEmpty() || !ReadClientInfo(found, layoutCustomer))
+        return;
+    for (const QString &name : layoutCustomer.FieldList)
+        map.customerFields += name + QLatin1Char('\t');
 }
 
 bool LayoutModel::OpenLayout(const QString &fileName)

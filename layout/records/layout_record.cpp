@@ -151,7 +151,8 @@ QString FindTabValueNoCase(const QString &name, const QString &text)
         padded += kTab;
     if (!padded.startsWith(kTab))
         padded.prepend(kTab);
-    const qsizetype at = padded.toLower().indexOf(QString(kTab) + name.toLower());
+    // Searched in the text itself, never in a lower-cased copy whose length may differ.
+    const qsizetype at = padded.indexOf(QString(kTab) + name, 0, Qt::CaseInsensitive);
     if (at < 0)
         return {};
     return valueAt(padded, at + 1 + name.size());

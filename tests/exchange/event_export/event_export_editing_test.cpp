@@ -141,13 +141,25 @@ TEST(EventExportEditing, CustomerDetailsComeFromTheClientFolderBesideTheLayouts)
     record.Company = QStringLiteral("Firma AB");
     ASSERT_TRUE(vantix::SaveClientInfo(dir.filePath("client/1234 Firma.clt"), record));
     const QString layout = dir.filePath("sys/Dörr.eex");
+    vantix::ClientInfo = {};
+    vantix::ClientInfo.Number = QStringLiteral("0001");
+    vantix::ClientInfo.Company = QStringLiteral("Egen AB");
 
-    EXPECT_TRUE(LoadEditorClientInfo(layout, QStringLiteral("1234")));
-    EXPECT_EQ(vantix::ClientInfo.Company, QStringLiteral("Firma AB"));
-    EXPECT_FALSE(LoadEditorClientInfo(layout, QStringLiteral("9999")));
-    EXPECT_TRUE(LoadEditorClientInfo(layout, QString())); // the only file
+    vantix::TClientInfo details;
+    EXPECT_TRUE(LoadEditorClientInfo(layout, QStringLiteral("1234"), details));
+    EXPECT_EQ(details.Company, QStringLiteral("Firma AB"));
+    vantix::TClientInfo none;
+    EXPECT_FALSE(LoadEditorClientInfo(layout, QStringLiteral("9999"), none));
+    EXPECT_TRUE(none.Company.isEmpty());
+    vantix::TClientInfo only;
+    EXPECT_TRUE(LoadEditorClientInfo(layout, QString(), only)); // the only file
+    EXPECT_EQ(only.Number, QStringLiteral("1234"));
     record.Number = QStringLiteral("5678");
     ASSERT_TRUE(vantix::SaveClientInfo(dir.filePath("client/5678 Annan.clt"), record));
-    EXPECT_FALSE(LoadEditorClientInfo(layout, QString())); // not one file: none read
+    vantix::TClientInfo ambiguous;
+    EXPECT_FALSE(LoadEditorClientInfo(layout, QString(), ambiguous)); // not one file: none read
+    // The program's own customer is never replaced by a layout's.
+    EXPECT_EQ(vantix::ClientInfo.Number, QStringLiteral("0001"));
+    EXPECT_EQ(vantix::ClientInfo.Company, QStringLiteral("Egen AB"));
     vantix::ClientInfo = {};
 }

@@ -5,12 +5,14 @@
 #include "exchange/event_export/replace_value_hook.h"
 #include "foundation/text/ansi_codec.h"
 #include "foundation/messages/message_sink.h"
+#include "foundation/system/client_info.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/modal_runner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -48,8 +50,6 @@ protected:
     test::ProgramFolderGuard program;
 };
 
-} // namespace
-
 TEST_F(EventExportEditorTest, ANewLayoutSavedWithoutChangesHoldsTheDefaultHeader)
 {
     OnNextModal([](QDialog *dialog) { Click(dialog, "btOK"); });
@@ -83,6 +83,32 @@ TEST_F(EventExportEditorTest, TokensAreShownWithLabelsAndStoredWithNames)
     const QByteArray written = layoutBytes("Tok");
     EXPECT_TRUE(written.contains("\tFormatSign={Namn}\t")) << written.toStdString();
     EXPECT_TRUE(written.endsWith("\r\nA={Name}/{Namn} // c\r\n")) << written.toStdString();
+}
+
+TEST_F(EventExportEditorTest, OpeningAnotherCustomersLayoutLeavesTheProgramsCustomerAsItWas)
+{
+    QDir().mkpath(dir.filePath("client"));
+    TClientInfo other;
+    other.Number = QStringLiteral("5678");
+    other.Company = QStringLiteral("Annan AB");
+    other.FieldList = QStringList{QStringLiteral("Avdelning")};
+    ASSERT_TRUE(SaveClientInfo(dir.filePath("client/5678 Annan.clt"), other));
+    dir.write("sys/Kund.eex", ToAnsi(QStringLiteral("Version=1.0\tClient=5678\r\nA={Name}\r\n")));
+    ClientInfo = {};
+    ClientInfo.Number = QStringLiteral("1234");
+    ClientInfo.Company = QStringLiteral("Egen AB");
+    ClientInfo.FieldList = QStringList{QStringLiteral("Namn")};
+    ClientInfo.Loaded = true;
+
+    for (const char *button : {"btCancel", "btOK"}) {
+        OnNextModal([button](QDialog *dialog) { Click(dialog, button); });
+        EditEventExportLayout(layoutPath("Kund"), -1, kEditorHostFields);
+        EXPECT_EQ(ClientInfo.Number, QStringLiteral("1234")) << button;
+        EXPECT_EQ(ClientInfo.Company, QStringLiteral("Egen AB")) << button;
+        EXPECT_EQ(ClientInfo.FieldList, QStringList{QStringLiteral("Namn")}) << button;
+    }
+    EXPECT_TRUE(layoutBytes("Kund").contains("Client=5678"));
+    ClientInfo = {};
 }
 
 TEST_F(EventExportEditorTest, DeletingAFieldKeepsTheOtherNumbersUntilTheFileIsReadAgain)
@@ -256,3 +282,5 @@ TEST_F(EventExportEditorTest, TheLayoutListCreatesAndDeletesLayoutsAndRefusesPat
     EXPECT_FALSE(QFileInfo::exists(layoutPath("Dörr")));
     EXPECT_FALSE(HasEventExportButton());
 }
+
+} // namespace

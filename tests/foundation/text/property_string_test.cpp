@@ -224,6 +224,37 @@ TEST(PropertyString, MultilineValues)
     EXPECT_EQ(DecodeMultiline(EncodeMultiline("x;y")), "x\ty");
 }
 
+// "İ" (U+0130) lower-cases to two characters: a search in a lower-cased
+// copy would give positions that do not fit the original text.
+TEST(TextPrimitives, CaseIgnoringSearchesKeepThePositionsOfTheTextItself)
+{
+    struct Case
+    {
+        const char *what;
+        QString result;
+        const char *expected;
+    };
+    auto u = [](const char *text) { return QString::fromUtf8(text); };
+    const Case cases[] = {
+        {"before after İ", TextBefore(u("x"), u("İİaXb")), "İİa"},
+        {"after after İ", TextAfter(u("x"), u("İİaXb")), "b"},
+        {"before İ itself", TextBefore(u("İ"), u("aİb")), "a"},
+        {"after İ itself", TextAfter(u("İ"), u("aİb")), "b"},
+        {"Turkish text around", TextBetween(u("["), u("]"), u("İı[İstanbul]İ")), "İstanbul"},
+        {"separator in another case", TextAfter(u("USER ID="), u("Server=İzmir;user id=sa")), "sa"},
+        {"item after İ removed", SetItemIncludedDelim(u("b"), u("İ;b;c"), u(";"), false), "İ;c"},
+        {"item İ removed", SetItemIncludedDelim(u("İzmir"), u("a;İzmir;c"), u(";"), false), "a;c"},
+        {"login removed from a connection string",
+         SetDelimitedPropValue(u("User ID"), {}, u("Server=İzmir;User ID=sa;Password=x"), u(";")),
+         "Server=İzmir;Password=x"},
+        {"login replaced in a connection string",
+         SetDelimitedPropValue(u("User ID"), u("ola"), u("Server=İİzmir;User ID=sa;Password=x"), u(";")),
+         "Server=İİzmir;User ID=ola;Password=x"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.result, QString::fromUtf8(c.expected)) << c.what;
+}
+
 TEST(TextPrimitives, SearchAndReplace)
 {
     EXPECT_EQ(TextBefore("X", "aXb"), "a");

@@ -378,9 +378,18 @@ TEST_F(ModelTest, CustomerPrefixFillsTheFieldList)
     const QStringList header{tabs("typcsz|ver4.20|wid85,50|hei54,00|")};
     ASSERT_TRUE(WritePlainLayoutFile(dir.filePath("ACME-front.kva"), header));
     ASSERT_TRUE(WritePlainLayoutFile(dir.filePath("front.kva"), header));
+    ClientInfo = {};
+    ClientInfo.Number = "0001";
+    ClientInfo.Company = "Egen AB";
+    ClientInfo.FieldList = QStringList{"Efternamn"};
 
     ASSERT_TRUE(model->OpenLayout(dir.filePath("ACME-front.kva")));
     EXPECT_EQ(editor.state().document.FieldList.customerFields, QStringLiteral("Namn\tOrt\t"));
+    // The layout's customer fills the field list only; the program's customer stays.
+    EXPECT_EQ(ClientInfo.Number, QStringLiteral("0001"));
+    EXPECT_EQ(ClientInfo.Company, QStringLiteral("Egen AB"));
+    EXPECT_EQ(ClientInfo.FieldList, QStringList{"Efternamn"});
+    ClientInfo = {};
     ASSERT_TRUE(model->OpenLayout(dir.filePath("front.kva")));
     EXPECT_TRUE(editor.state().document.FieldList.customerFields.isEmpty());
 }

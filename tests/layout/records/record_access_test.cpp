@@ -39,6 +39,27 @@ TEST(RecordAccess, ScaledAndUnscaledReads)
     EXPECT_EQ(GetNameValue("", "a=1"), "");
 }
 
+TEST(RecordAccess, CaseIgnoringLookupKeepsPositionsAfterDottedCapitalI)
+{
+    struct Case
+    {
+        const char *name;
+        const char *text;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"NAME=", "İİ=1\tname=x\t", "x"},
+        {"name=", "stad=İzmir\tNAME=Ola\t", "Ola"},
+        {"stad=", "stad=İzmir\tname=Ola\t", "İzmir"},
+        {"İl=", "a=İİİ\tİl=34\t", "34"},
+        {"lft", "typİİİ\tLFT12\t", "12"},
+        {"top", "typİİİ\tLFT12\t", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(FindTabValueNoCase(QString::fromUtf8(c.name), QString::fromUtf8(c.text)), QString::fromUtf8(c.expected))
+            << c.name << " in " << c.text;
+}
+
 TEST(RecordAccess, RawLookupIsAnchoredAtItemStart)
 {
     // "Scheiber" holds "hei": an unanchored lookup would read "ber".
