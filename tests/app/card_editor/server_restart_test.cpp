@@ -4,10 +4,14 @@
 #include "database/cards/record_operations.h"
 #include "foundation/format_settings.h"
 #include "foundation/messages/message_sink.h"
+#include "tests/common/temp_dir.h"
 #include "tests/database/test_databases.h"
 
+#include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QTcpServer>
 #include <QThread>
 
 #include <functional>
@@ -21,30 +25,92 @@ using namespace vantix::app;
 
 namespace {
 
-// Runs a command of the cluster pg_virtualenv made; the reason when it
-// cannot.
-QString RunCluster(const QStringList &arguments)
+QString Run(const QString &program, const QStringList &arguments)
 {
-    const QString version = qEnvironmentVariable("PGVERSION");
-    if (version.isEmpty())
-        return QStringLiteral("PGVERSION is not set (pg_virtualenv sets it)");
     QProcess p;
     p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(QStringLiteral("pg_ctlcluster"), QStringList{version, QStringLiteral("regress")} + arguments);
+    p.start(program, arguments);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("pg_ctlcluster %1: %2").arg(arguments.join(QLatin1Char(' ')),
-                                                          QString::fromLocal8Bit(p.readAll()));
+        return QStringLiteral("%1 %2: %3").arg(program, arguments.join(QLatin1Char(' ')),
+                                                QString::fromLocal8Bit(p.readAll()));
     return {};
 }
+
+// A PostgreSQL cluster of the test's own (pg_createcluster beside the one
+// pg_virtualenv made): restarting it leaves alone the connections of the
+// other tests, which share that one.
+class OwnCluster
+{
+public:
+    OwnCluster()
+    {
+        m_version = qEnvironmentVariable("PGVERSION");
+        if (m_version.isEmpty() || qEnvironmentVariableIsEmpty("PGHOST")) {
+            m_skip = QStringLiteral("PostgreSQL is not available here (pg_virtualenv sets PGVERSION and PGHOST)");
+            return;
+        }
+        // The server's own user reaches its folders through this one.
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                QFileDevice::ReadOther | QFileDevice::ExeOther |
+                                                QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        m_port = QString::number(probe.serverPort());
+        probe.close();
+        m_name = QStringLiteral("vxrestart%1").arg(QRandomGenerator::global()->bounded(1000000));
+        m_skip = Run(QStringLiteral("pg_createcluster"),
+                     {m_version, m_name, QStringLiteral("-p"), m_port, QStringLiteral("-d"), m_dir.filePath("data"),
+                      QStringLiteral("-l"), m_dir.filePath("log"), QStringLiteral("--start"), QStringLiteral("--"),
+                      QStringLiteral("--auth-host=trust"), QStringLiteral("--auth-local=trust")});
+        m_created = m_skip.isEmpty();
+    }
+    ~OwnCluster()
+    {
+        if (m_created)
+            Run(QStringLiteral("pg_dropcluster"), {QStringLiteral("--stop"), m_version, m_name});
+    }
+    const QString &skipReason() const { return m_skip; }
+    const QString &port() const { return m_port; }
+    QString control(const QStringList &arguments)
+    {
+        return Run(QStringLiteral("pg_ctlcluster"), QStringList{m_version, m_name} + arguments);
+    }
+
+private:
+    test::TempDir m_dir;
+    QString m_version;
+    QString m_name;
+    QString m_port;
+    QString m_skip;
+    bool m_created = false;
+};
+
+// While it lives, new test databases are made in the test's own cluster.
+class ClusterPort
+{
+public:
+    explicit ClusterPort(const QString &port)
+        : m_old(qgetenv("PGPORT"))
+    {
+        if (!port.isEmpty())
+            qputenv("PGPORT", port.toLatin1());
+    }
+    ~ClusterPort() { qputenv("PGPORT", m_old); }
+
+private:
+    QByteArray m_old;
+};
 
 struct Fault
 {
     const char *name;
+    bool ownCluster; // restarts a cluster: one of the test's own
     // Breaks the workstation's connection; the reason when it cannot.
-    std::function<QString(database::DbConnection &workstation, database::DbConnection &other)> cause;
+    std::function<QString(database::DbConnection &workstation, database::DbConnection &other, OwnCluster *cluster)>
+        cause;
 };
 
-QString TerminateSession(database::DbConnection &workstation, database::DbConnection &other)
+QString TerminateSession(database::DbConnection &workstation, database::DbConnection &other, OwnCluster *)
 {
     QSqlQuery pid(workstation.database());
     if (!pid.exec(QStringLiteral("SELECT pg_backend_pid()")) || !pid.next())
@@ -56,26 +122,17 @@ QString TerminateSession(database::DbConnection &workstation, database::DbConnec
     return {};
 }
 
-// The cluster restarts are run only on request: they would break the
-// connections of every other test sharing the cluster.
-QString RestartWhenAsked(const QStringList &first, const QStringList &then = {})
-{
-    if (qEnvironmentVariableIsEmpty("VANTIX_RESTART_SHARED_CLUSTER"))
-        return QStringLiteral("set VANTIX_RESTART_SHARED_CLUSTER=1 to restart the cluster the other tests share");
-    const QString stop = RunCluster(first);
-    return stop.isEmpty() && !then.isEmpty() ? RunCluster(then) : stop;
-}
-
 const Fault kFaults[] = {
-    {"the session's server process ended", TerminateSession},
-    {"fast restart",
-     [](auto &, auto &) {
-         return RestartWhenAsked({QStringLiteral("restart"), QStringLiteral("-m"), QStringLiteral("fast")});
+    {"the session's server process ended", false, TerminateSession},
+    {"fast restart", true,
+     [](auto &, auto &, OwnCluster *cluster) {
+         return cluster->control({QStringLiteral("restart"), QStringLiteral("-m"), QStringLiteral("fast")});
      }},
-    {"immediate stop (as a crash) and start",
-     [](auto &, auto &) {
-         return RestartWhenAsked({QStringLiteral("stop"), QStringLiteral("-m"), QStringLiteral("immediate")},
-                                 {QStringLiteral("start")});
+    {"immediate stop (as a crash) and start", true,
+     [](auto &, auto &, OwnCluster *cluster) {
+         const QString stop =
+             cluster->control({QStringLiteral("stop"), QStringLiteral("-m"), QStringLiteral("immediate")});
+         return stop.isEmpty() ? cluster->control({QStringLiteral("start")}) : stop;
      }},
 };
 
@@ -97,6 +154,13 @@ class ServerRestart : public testing::TestWithParam<int>
 TEST_P(ServerRestart, SaveAndListRefreshSayTheConnectionWasLostAndTheListKeepsItsCards)
 {
     const Fault &fault = kFaults[GetParam()];
+    std::unique_ptr<OwnCluster> cluster;
+    if (fault.ownCluster) {
+        cluster = std::make_unique<OwnCluster>();
+        if (!cluster->skipReason().isEmpty())
+            GTEST_SKIP() << cluster->skipReason().toStdString();
+    }
+    const ClusterPort port(cluster ? cluster->port() : QString());
     test::TestDatabase db(test::Engine::PostgreSql);
     SKIP_WITHOUT_DATABASE(db);
     ScriptedMessages messages;
@@ -119,7 +183,7 @@ TEST_P(ServerRestart, SaveAndListRefreshSayTheConnectionWasLostAndTheListKeepsIt
     ASSERT_FALSE(firstName.isEmpty());
 
     const auto other = db.open();
-    const QString why = fault.cause(*card.connection(), *other);
+    const QString why = fault.cause(*card.connection(), *other, cluster.get());
     if (!why.isEmpty())
         GTEST_SKIP() << fault.name << ": " << why.toStdString();
 
