@@ -53,7 +53,12 @@ KeyedRead readKeyed(DbConnection &c, const QString &table, const QString &keyCol
         sql += c.dialect().lockRowsSuffix();
     QSqlQuery q(c.database());
     q.setForwardOnly(true);
-    if (!q.prepare(sql) || (q.addBindValue(key), !q.exec())) {
+    bool ok = q.prepare(sql);
+    if (ok) {
+        q.addBindValue(key);
+        ok = q.exec();
+    }
+    if (!ok) {
         SetLastDbError(q.lastError(), sql);
         read.busy = c.dialect().isBusyError(q.lastError().nativeErrorCode());
         return read;
@@ -82,6 +87,7 @@ KeyedRead readSystemForUpdate(DbConnection &c, const QString &name)
     QSqlQuery q(c.database());
     if (!q.prepare(sql)) {
         SetLastDbError(q.lastError(), sql);
+        read.failed = true;
         return read;
     }
     q.addBindValue(name);
