@@ -208,9 +208,10 @@ CardSaveResult InOneTransaction(CardForm &form, database::RowBuffer &dataset, co
     {
         database::TransactionScope tx(c);
         if (!tx.ok()) {
-            result.message = QStringLiteral("Misslyckades att spara.\r\n") +
-                             (c.lost() ? database::ConnectionLostText()
-                                       : tx.busy() ? database::LockWaitText() : tx.error());
+            result.message =
+                QStringLiteral("Misslyckades att spara.\r\n") + (c.lost()    ? database::ConnectionLostText()
+                                                                 : tx.busy() ? database::LockWaitText()
+                                                                             : tx.error());
             return result;
         }
         result = save();

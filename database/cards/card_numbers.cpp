@@ -34,8 +34,8 @@ struct KeyedRead
 // Reads one text column of the row keyed case-insensitively by name. With
 // lock, inside a transaction, the row stays locked until the transaction
 // ends, so another writer waits to read it until this one has written.
-KeyedRead readKeyed(DbConnection &c, const QString &table, const QString &keyColumn, const QString &valueColumn,
-                    const QString &key, bool lock = false)
+KeyedRead readKeyed(DbConnection &c, const QString &table, const QString &keyColumn,
+                    const QString &valueColumn, const QString &key, bool lock = false)
 {
     KeyedRead read;
     read.failed = true;
@@ -48,7 +48,8 @@ KeyedRead readKeyed(DbConnection &c, const QString &table, const QString &keyCol
                                : c.catalogueError());
         return read;
     }
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(*v, *t, c.dialect().equalsIgnoringCase(*k));
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(*v, *t, c.dialect().equalsIgnoringCase(*k));
     if (lock && InTransaction(c))
         sql += c.dialect().lockRowsSuffix();
     QSqlQuery q(c.database());
@@ -74,7 +75,8 @@ KeyedRead readKeyed(DbConnection &c, const QString &table, const QString &keyCol
 // two first writers would both find nothing to lock and both insert.
 KeyedRead readSystemForUpdate(DbConnection &c, const QString &name)
 {
-    KeyedRead read = readKeyed(c, QStringLiteral("System"), QStringLiteral("Name"), QStringLiteral("Value"), name, true);
+    KeyedRead read =
+        readKeyed(c, QStringLiteral("System"), QStringLiteral("Name"), QStringLiteral("Value"), name, true);
     const SqlDialect &d = c.dialect();
     if (read.failed || read.value || d.lockRowsSuffix().isEmpty() || !InTransaction(c))
         return read;
@@ -97,28 +99,28 @@ KeyedRead readSystemForUpdate(DbConnection &c, const QString &name)
         read.busy = d.isBusyError(q.lastError().nativeErrorCode());
         return read;
     }
-    return readKeyed(c, QStringLiteral("System"), QStringLiteral("Name"), QStringLiteral("Value"), name, true);
+    return readKeyed(c, QStringLiteral("System"), QStringLiteral("Name"), QStringLiteral("Value"), name,
+                     true);
 }
 
 // Compare-and-set of one keyed text column; a null expected value matches
 // NULL, nullopt matches a missing row (which is then inserted). Lost when
 // the row held something else.
 AllocationStep compareAndSet(DbConnection &c, const QString &table, const QString &keyColumn,
-                             const QString &valueColumn, const QString &key, const std::optional<QString> &expected,
-                             const QString &value, bool insertMissing)
+                             const QString &valueColumn, const QString &key,
+                             const std::optional<QString> &expected, const QString &value, bool insertMissing)
 {
     const auto t = c.quotedTable(table);
     const auto k = c.quotedColumn(table, keyColumn);
     const auto v = c.quotedColumn(table, valueColumn);
     if (!t || !k || !v)
         return AllocationStep::Failed;
-    auto failed = [&c] {
-        return LastDbErrorBusy(c) ? AllocationStep::Busy : AllocationStep::Failed;
-    };
+    auto failed = [&c] { return LastDbErrorBusy(c) ? AllocationStep::Busy : AllocationStep::Failed; };
     if (!expected) {
         if (!insertMissing)
             return AllocationStep::Lost;
-        return ExecRecorded(c, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(*t, *k, *v), {key, value})
+        return ExecRecorded(c, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(*t, *k, *v),
+                            {key, value})
                    ? AllocationStep::Taken
                    : failed();
     }
@@ -174,7 +176,8 @@ KeyedRead cardNumberForUpdate(DbConnection &c)
 
 KeyedRead fieldCounterForUpdate(DbConnection &c, const QString &fieldName)
 {
-    return readKeyed(c, QStringLiteral("Fields"), QStringLiteral("Name"), QStringLiteral("propData"), fieldName, true);
+    return readKeyed(c, QStringLiteral("Fields"), QStringLiteral("Name"), QStringLiteral("propData"),
+                     fieldName, true);
 }
 
 QString shortDate(const QDate &date)
@@ -228,8 +231,9 @@ AllocationStep RunAllocation(DbConnection &connection, const std::function<Alloc
 
 QString CounterChangedText()
 {
-    return TranslateText(QStringLiteral("The counter changed meanwhile"),
-                         QStringLiteral("Räknaren ändrades samtidigt av en annan arbetsstation. Försök igen."));
+    return TranslateText(
+        QStringLiteral("The counter changed meanwhile"),
+        QStringLiteral("Räknaren ändrades samtidigt av en annan arbetsstation. Försök igen."));
 }
 
 QString NextNumberText(const QString &current)
@@ -242,8 +246,8 @@ QString NextNumberText(const QString &current)
 bool CompareAndSetSystemValue(DbConnection &connection, const QString &name,
                               const std::optional<QString> &expected, const QString &value)
 {
-    return compareAndSet(connection, QStringLiteral("System"), QStringLiteral("Name"), QStringLiteral("Value"),
-                         name, expected, value, true) == AllocationStep::Taken;
+    return compareAndSet(connection, QStringLiteral("System"), QStringLiteral("Name"),
+                         QStringLiteral("Value"), name, expected, value, true) == AllocationStep::Taken;
 }
 
 std::optional<QString> ReadSystemValueForUpdate(DbConnection &connection, const QString &name, bool *failed,
@@ -313,7 +317,8 @@ QString TakeFieldCounter(DbConnection &connection, const QString &fieldName)
                 return AllocationStep::Lost; // a counter needs its field row
             taken = isWholeNumber(*current) ? *current : NextNumberText(*current);
             return compareAndSet(connection, QStringLiteral("Fields"), QStringLiteral("Name"),
-                                 QStringLiteral("propData"), fieldName, current, NextNumberText(taken), false);
+                                 QStringLiteral("propData"), fieldName, current, NextNumberText(taken),
+                                 false);
         });
     return ok ? taken : QString();
 }
@@ -525,10 +530,9 @@ QString ApplyNewRecordDefaults(RowBuffer &dataset, const QStringList &fieldPrope
                 else if (column.compare(QLatin1String("ValidTo"), Qt::CaseInsensitive) == 0)
                     value = rules.validToLast;
                 else if (connection) {
-                    const QString data =
-                        readKeyed(*connection, QStringLiteral("Fields"), QStringLiteral("Name"),
-                                  QStringLiteral("propData"), column)
-                            .value.value_or(QString());
+                    const QString data = readKeyed(*connection, QStringLiteral("Fields"),
+                                                   QStringLiteral("Name"), QStringLiteral("propData"), column)
+                                             .value.value_or(QString());
                     if (!data.trimmed().isEmpty())
                         value = ParseTypedDate(data);
                 }

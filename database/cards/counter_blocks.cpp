@@ -10,7 +10,8 @@ namespace vantix::database {
 struct CounterBlocks::Impl
 {
     Impl(DbConnection &connection, int size)
-        : main(connection), blockSize(std::max(1, size))
+        : main(connection)
+        , blockSize(std::max(1, size))
     {}
     DbConnection &main;
     int blockSize;
@@ -25,8 +26,7 @@ struct CounterBlocks::Impl
 
 CounterBlocks::CounterBlocks(DbConnection &connection, int blockSize)
     : m(std::make_unique<Impl>(connection, blockSize))
-{
-}
+{}
 
 CounterBlocks::~CounterBlocks()
 {
@@ -83,9 +83,10 @@ void CounterBlocks::returnUnused()
                                  QString::number(m->lastPerson), QString::number(m->nextPerson - 1));
     if (m->cardAt < m->cardNumbers.size()) {
         const QString first = m->cardNumbers.front();
-        const QString back = m->cardAt > 0 ? m->cardNumbers.at(m->cardAt - 1)
-                                           : QString::number(first.toLongLong() - 1)
-                                                 .rightJustified(first.size(), QLatin1Char('0'));
+        const QString back =
+            m->cardAt > 0
+                ? m->cardNumbers.at(m->cardAt - 1)
+                : QString::number(first.toLongLong() - 1).rightJustified(first.size(), QLatin1Char('0'));
         CompareAndSetSystemValue(*m->connection, QStringLiteral("CardNumber"), m->cardNumbers.back(), back);
     }
 }

@@ -160,10 +160,11 @@ bool DbConnection::lost()
 
 QString ConnectionLostText()
 {
-    return TranslateText(QStringLiteral("The connection to the database server was lost."),
-                         QStringLiteral("Anslutningen till databasservern bröts (servern kan ha startats om). "
-                                        "Inget som redan sparats har gått förlorat. Anslut igen med "
-                                        "Arkiv > Arbeta med... eller starta om programmet."));
+    return TranslateText(
+        QStringLiteral("The connection to the database server was lost."),
+        QStringLiteral("Anslutningen till databasservern bröts (servern kan ha startats om). "
+                       "Inget som redan sparats har gått förlorat. Anslut igen med "
+                       "Arkiv > Arbeta med... eller starta om programmet."));
 }
 
 QString LockWaitText()

@@ -145,8 +145,8 @@ TEST(ImportChild, ImportsNewPersonsTellingItsProgress)
         }
         return person();
     };
-    const database::ImportResult r =
-        database::ImportRowsIntoData(QStringLiteral("Field1={first}"), rows, {}, {}, *card.connection(), services);
+    const database::ImportResult r = database::ImportRowsIntoData(QStringLiteral("Field1={first}"), rows, {},
+                                                                  {}, *card.connection(), services);
     std::printf("imported %d failed %d\n", r.imported, r.failed);
     for (const QString &line : r.errors)
         std::printf("error: %s\n", qPrintable(line));
@@ -156,7 +156,8 @@ TEST(ImportChild, ImportsNewPersonsTellingItsProgress)
 // ---- Two workstations saving new persons at once ----
 
 class TwoWorkstations : public test::CardDbTest
-{};
+{
+};
 
 TEST_P(TwoWorkstations, EachSavesAHundredNewPersonsAtOnceAndEveryNumberIsGivenOnceWithoutHoles)
 {
@@ -182,7 +183,8 @@ TEST_P(TwoWorkstations, EachSavesAHundredNewPersonsAtOnceAndEveryNumberIsGivenOn
     QStringList numbers;
     QSet<qint64> persons;
     QSqlQuery q(c->database());
-    ASSERT_TRUE(q.exec(QStringLiteral("SELECT \"CardNumber\", \"PersonID\" FROM \"Data\" ORDER BY \"CardNumber\"")));
+    ASSERT_TRUE(
+        q.exec(QStringLiteral("SELECT \"CardNumber\", \"PersonID\" FROM \"Data\" ORDER BY \"CardNumber\"")));
     while (q.next()) {
         numbers << q.value(0).toString();
         persons.insert(q.value(1).toLongLong());
@@ -279,7 +281,8 @@ TEST_P(SaveBesideImport, ACardSavedDuringAnImportDoesNotWaitForIt)
     EXPECT_FALSE(out.contains("imported")) << "the import ended before the saves: too few rows to tell";
     ASSERT_TRUE(child->waitForFinished(180000));
     out += child->readAllStandardOutput();
-    EXPECT_TRUE(out.contains(QStringLiteral("imported %1 failed 0\n").arg(rows).toUtf8())) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("imported %1 failed 0\n").arg(rows).toUtf8()))
+        << out.toStdString();
 
     EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), rows + 5);
     EXPECT_EQ(test::CountRows(*c, "SELECT DISTINCT \"PersonID\" FROM \"Data\""), rows + 5);
@@ -301,8 +304,9 @@ TEST_P(SaveBesideImport, AnImportWaitsOutASaveHoldingTheCountersPastTheLockWait)
     const QByteArray out = child->readAllStandardOutput();
     EXPECT_TRUE(out.contains("imported 20 failed 0\n")) << out.toStdString();
     EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"PersonID\" > 1"), 20);
-    EXPECT_EQ(test::CountRows(*c, "SELECT DISTINCT \"CardNumber\" FROM \"Data\" WHERE \"CardNumber\" > '0001'"),
-              20);
+    EXPECT_EQ(
+        test::CountRows(*c, "SELECT DISTINCT \"CardNumber\" FROM \"Data\" WHERE \"CardNumber\" > '0001'"),
+        20);
 }
 
 INSTANTIATE_TEST_SUITE_P(PostgreSql, SaveBesideImport, testing::Values(test::Engine::PostgreSql),

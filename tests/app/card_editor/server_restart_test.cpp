@@ -31,8 +31,8 @@ QString Run(const QString &program, const QStringList &arguments)
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(program, arguments);
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("%1 %2: %3").arg(program, arguments.join(QLatin1Char(' ')),
-                                                QString::fromLocal8Bit(p.readAll()));
+        return QStringLiteral("%1 %2: %3")
+            .arg(program, arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(p.readAll()));
     return {};
 }
 
@@ -46,22 +46,25 @@ public:
     {
         m_version = qEnvironmentVariable("PGVERSION");
         if (m_version.isEmpty() || qEnvironmentVariableIsEmpty("PGHOST")) {
-            m_skip = QStringLiteral("PostgreSQL is not available here (pg_virtualenv sets PGVERSION and PGHOST)");
+            m_skip =
+                QStringLiteral("PostgreSQL is not available here (pg_virtualenv sets PGVERSION and PGHOST)");
             return;
         }
         // The server's own user reaches its folders through this one.
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                                QFileDevice::ReadOther | QFileDevice::ExeOther |
-                                                QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                QFileDevice::ExeOther | QFileDevice::ReadGroup |
+                                                QFileDevice::ExeGroup);
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         m_port = QString::number(probe.serverPort());
         probe.close();
         m_name = QStringLiteral("vxrestart%1").arg(QRandomGenerator::global()->bounded(1000000));
         m_skip = Run(QStringLiteral("pg_createcluster"),
-                     {m_version, m_name, QStringLiteral("-p"), m_port, QStringLiteral("-d"), m_dir.filePath("data"),
-                      QStringLiteral("-l"), m_dir.filePath("log"), QStringLiteral("--start"), QStringLiteral("--"),
-                      QStringLiteral("--auth-host=trust"), QStringLiteral("--auth-local=trust")});
+                     {m_version, m_name, QStringLiteral("-p"), m_port, QStringLiteral("-d"),
+                      m_dir.filePath("data"), QStringLiteral("-l"), m_dir.filePath("log"),
+                      QStringLiteral("--start"), QStringLiteral("--"), QStringLiteral("--auth-host=trust"),
+                      QStringLiteral("--auth-local=trust")});
         m_created = m_skip.isEmpty();
     }
     ~OwnCluster()
@@ -106,7 +109,8 @@ struct Fault
     const char *name;
     bool ownCluster; // restarts a cluster: one of the test's own
     // Breaks the workstation's connection; the reason when it cannot.
-    std::function<QString(database::DbConnection &workstation, database::DbConnection &other, OwnCluster *cluster)>
+    std::function<QString(database::DbConnection &workstation, database::DbConnection &other,
+                          OwnCluster *cluster)>
         cause;
 };
 
@@ -149,7 +153,8 @@ CardForm RestartCard(const QString &name)
 }
 
 class ServerRestart : public testing::TestWithParam<int>
-{};
+{
+};
 
 TEST_P(ServerRestart, SaveAndListRefreshSayTheConnectionWasLostAndTheListKeepsItsCards)
 {
@@ -191,7 +196,8 @@ TEST_P(ServerRestart, SaveAndListRefreshSayTheConnectionWasLostAndTheListKeepsIt
     EXPECT_FALSE(card.RefreshCardList());
     ASSERT_EQ(messages.shown().size(), before + 1);
     const QString listMessage = messages.lastText();
-    EXPECT_TRUE(listMessage.contains(QStringLiteral("Anslutningen till databasservern bröts"))) << listMessage.toStdString();
+    EXPECT_TRUE(listMessage.contains(QStringLiteral("Anslutningen till databasservern bröts")))
+        << listMessage.toStdString();
     EXPECT_TRUE(listMessage.contains(QStringLiteral("Arkiv > Arbeta med..."))) << listMessage.toStdString();
     EXPECT_FALSE(listMessage.contains(QStringLiteral("00000000"))) << listMessage.toStdString();
     EXPECT_EQ(card.cardList().rowCount(), 3) << "the list keeps its cards";
@@ -200,9 +206,11 @@ TEST_P(ServerRestart, SaveAndListRefreshSayTheConnectionWasLostAndTheListKeepsIt
     CardForm typed = RestartCard(QStringLiteral("Dan"));
     const CardSaveResult failed = SaveCardForm(typed, row, {});
     EXPECT_NE(failed.outcome, CardSaveResult::Saved);
-    EXPECT_TRUE(failed.message.startsWith(QStringLiteral("Misslyckades att spara.\r\nAnslutningen till databasservern bröts")))
+    EXPECT_TRUE(failed.message.startsWith(
+        QStringLiteral("Misslyckades att spara.\r\nAnslutningen till databasservern bröts")))
         << failed.message.toStdString();
-    EXPECT_TRUE(failed.message.contains(QStringLiteral("Arkiv > Arbeta med..."))) << failed.message.toStdString();
+    EXPECT_TRUE(failed.message.contains(QStringLiteral("Arkiv > Arbeta med...")))
+        << failed.message.toStdString();
     EXPECT_EQ(typed.fieldInputText(QStringLiteral("Field1")), QStringLiteral("Dan")) << "the input is kept";
 
     // Opened again (what "Arbeta med..." does): nothing lost, the save goes through.

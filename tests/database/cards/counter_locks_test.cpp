@@ -38,7 +38,8 @@ const CounterCase kCounters[] = {
          return id < 0 ? QString() : QString::number(id);
      },
      [](const QString &n) { return QString::number(n.toLongLong() + 1); }},
-    {"field counter", [](DbConnection &c) { return TakeFieldCounter(c, QStringLiteral("Field1")); }, NextNumberText},
+    {"field counter", [](DbConnection &c) { return TakeFieldCounter(c, QStringLiteral("Field1")); },
+     NextNumberText},
 };
 
 TEST_P(CounterLocksTest, EachCounterReadInASaveWaitsForTheSaveBeforeItAndTakesTheNextNumber)
@@ -97,7 +98,8 @@ INSTANTIATE_ON_ENGINES(CounterLocksTest);
 
 // PostgreSQL: a counter held by another connection past the lock wait.
 class CounterLockWaitTest : public CardDbTest
-{};
+{
+};
 
 TEST_P(CounterLockWaitTest, ACounterHeldPastTheLockWaitIsToldAsBusyWithinIt)
 {
