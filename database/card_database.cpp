@@ -77,6 +77,9 @@ void CardDatabase::ReportListReadError(const QSqlError &error)
     QString lines = ErrorLines(error, QStringLiteral("Vantix"));
     if (lines.isEmpty())
         lines = error.text();
+    // A broken connection is told as that, with the way back.
+    if (error.type() == QSqlError::ConnectionError || m_connection->lost())
+        lines = ConnectionLostText();
     info(TranslateText(QStringLiteral("The card list could not be read from the database %1."),
                        QStringLiteral("Kortlistan kunde inte läsas från databasen %1."))
              .arg(file) +
@@ -370,10 +373,13 @@ bool CardDatabase::RunCardQuery(const SqlFragment &where)
     if (query.from.isEmpty())
         return false;
     m_modelsFilled = true;
+    const int shownRow = m_currentRow;
     m_currentRow = 0;
     // Rows are read page by page as the grid shows them.
     m_listReadErrorShown = false;
     const bool ok = m_cardList.setQuery(*m_connection, query);
+    if (!ok && m_cardList.queryError().type() == QSqlError::ConnectionError)
+        m_currentRow = shownRow; // the list was kept as it was
     if (!ok)
         ReportListReadError(m_cardList.queryError());
     ShowCurrentPersonCards();

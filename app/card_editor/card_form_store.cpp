@@ -69,17 +69,17 @@ bool SetColumn(database::RowBuffer &row, const QString &column, const QString &t
 }
 
 // The counter's number stays the card's only while no other workstation
-// took it meanwhile; then the card gets the next free one.
+// took it meanwhile; then the card gets the next free one. Taken in the
+// save's transaction with the counter locked: a second save waits for it.
 bool SettleCounterNumber(CardForm &form, database::DbConnection &c, const CardSaveOptions &options,
                          CardSaveResult &result)
 {
     if (!form.counterNumberTaken || options.cardNumberCounterDisabled || form.cardNumber.isEmpty() ||
         form.cardNumber != form.counterNumber)
         return true;
-    if (form.cardNumber == database::NextCardNumber(c, false) &&
-        database::SaveCardNumberCounter(c, form.cardNumber))
-        return true;
     const QString fresh = database::NextCardNumber(c, true);
+    if (fresh == form.cardNumber)
+        return true;
     if (fresh.isEmpty()) {
         result.outcome = CardSaveResult::Refused;
         result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::LastDbError();
@@ -203,10 +203,14 @@ CardSaveResult InOneTransaction(CardForm &form, database::RowBuffer &dataset, co
     database::DbConnection &c = *dataset.connection();
     const database::RowBuffer before = dataset;
     const CardForm typed = form;
+    database::ClearLastDbError();
     {
         database::TransactionScope tx(c);
         if (!tx.ok()) {
-            result.message = QStringLiteral("Misslyckades att spara.\r\n") + tx.error();
+            result.message =
+                QStringLiteral("Misslyckades att spara.\r\n") + (c.lost()    ? database::ConnectionLostText()
+                                                                 : tx.busy() ? database::LockWaitText()
+                                                                             : tx.error());
             return result;
         }
         result = save();
@@ -217,6 +221,12 @@ CardSaveResult InOneTransaction(CardForm &form, database::RowBuffer &dataset, co
         }
     }
     if (result.outcome != CardSaveResult::Saved) {
+        // A broken connection or another workstation's lock is told as
+        // such, in the program's words, rather than as the driver's text.
+        if (c.lost())
+            result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::ConnectionLostText();
+        else if (result.outcome != CardSaveResult::Conflict && database::LastDbErrorBusy(c))
+            result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::LockWaitText();
         dataset = before;
         form = typed;
         result.cardId = -1;

@@ -2,6 +2,7 @@
 
 #include "database/bulk_changes/bulk_changes.h"
 #include "database/cards/card_numbers.h"
+#include "database/cards/counter_blocks.h"
 #include "database/tables/card_schema.h"
 #include "database/connection/db_connection.h"
 #include "database/sql/field_types.h"
@@ -235,9 +236,18 @@ ImportServices DirectImportServices(DbConnection &connection, bool cardNumberCou
 {
     ImportServices s;
     DbConnection *c = &connection;
-    s.allocatePersonId = [c] { return NextPersonID(*c); };
-    if (cardNumberCounter)
-        s.nextCardNumber = [c] { return NextCardNumber(*c, true); };
+    if (!connection.dialect().lockRowsSuffix().isEmpty()) {
+        // Where rows are locked, the import's transaction holds no counter:
+        // numbers come in blocks reserved on a connection of their own.
+        auto blocks = std::make_shared<CounterBlocks>(connection);
+        s.allocatePersonId = [blocks] { return blocks->nextPersonId(); };
+        if (cardNumberCounter)
+            s.nextCardNumber = [blocks] { return blocks->nextCardNumber(); };
+    } else {
+        s.allocatePersonId = [c] { return NextPersonID(*c); };
+        if (cardNumberCounter)
+            s.nextCardNumber = [c] { return NextCardNumber(*c, true); };
+    }
     s.storeImages = [c](qint64 personId, const QByteArray &photo, const QByteArray &signature) {
         return CopyPersonImageBlobs(*c, personId, photo.isEmpty() ? QByteArray() : photo,
                                     signature.isEmpty() ? QByteArray() : signature);

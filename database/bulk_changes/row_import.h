@@ -40,7 +40,9 @@ struct ImportServices
     std::function<bool(qint64 cardId, const QString &note)> setCardNote;
 };
 // The card database's own: the PersonID allocator, the card-number counter
-// (when it is in use), the person's pictures and notes.
+// (when it is in use), the person's pictures and notes. Where the engine
+// locks rows, the numbers come in blocks reserved outside the import's
+// transaction (CounterBlocks), so a card saved meanwhile does not wait.
 ImportServices DirectImportServices(DbConnection &connection, bool cardNumberCounter = false);
 
 struct ImportResult

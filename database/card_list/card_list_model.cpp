@@ -83,6 +83,15 @@ bool CardListModel::setQuery(DbConnection &connection, const CardListQuery &quer
 {
     beginResetModel();
     const QSqlRecord previous = m_record;
+    // What is listed now stays listed when the connection to the server
+    // broke: the user still sees the cards, and nothing changed in them.
+    DbConnection *shownConnection = m_connection;
+    CardListQuery shownQuery = m_query;
+    std::vector<qint64> shownKeys;
+    shownKeys.swap(m_keys);
+    QHash<int, Page> shownPages;
+    shownPages.swap(m_pages);
+    const int shownRows = m_rowCount;
     resetState();
     m_connection = &connection;
     m_query = query;
@@ -95,8 +104,19 @@ bool CardListModel::setQuery(DbConnection &connection, const CardListQuery &quer
         m_rowCount = int(std::min<size_t>(m_keys.size(), INT_MAX));
         ok = readByKeys(0, std::min(m_pageSize, m_rowCount), first, &names);
     }
+    if (!ok && connection.lost()) {
+        resetState();
+        m_connection = shownConnection;
+        m_query = std::move(shownQuery);
+        m_keys.swap(shownKeys);
+        m_pages.swap(shownPages);
+        m_rowCount = shownRows;
+        m_error = QSqlError(QString(), ConnectionLostText(), QSqlError::ConnectionError);
+        endResetModel();
+        return false;
+    }
     if (!ok) {
-        const QSqlError error = m_error;
+        const QSqlError error = m_error.isValid() ? m_error : connection.database().lastError();
         resetState();
         // Always a reason to show, also when the driver gave none.
         m_error = error.isValid() ? error

@@ -23,48 +23,106 @@ namespace {
 
 const QString kCardNumber = QStringLiteral("CardNumber");
 
-// Reads one text column of the row keyed case-insensitively by name.
-std::optional<QString> readKeyed(DbConnection &c, const QString &table, const QString &keyColumn,
-                                 const QString &valueColumn, const QString &key, bool *failed)
+// One counter value as read: nullopt when the row is missing.
+struct KeyedRead
 {
-    *failed = true;
+    std::optional<QString> value;
+    bool failed = false;
+    bool busy = false; // another connection held the row past the lock wait
+};
+
+// Reads one text column of the row keyed case-insensitively by name. With
+// lock, inside a transaction, the row stays locked until the transaction
+// ends, so another writer waits to read it until this one has written.
+KeyedRead readKeyed(DbConnection &c, const QString &table, const QString &keyColumn,
+                    const QString &valueColumn, const QString &key, bool lock = false)
+{
+    KeyedRead read;
+    read.failed = true;
     const auto t = c.quotedTable(table);
     const auto k = c.quotedColumn(table, keyColumn);
     const auto v = c.quotedColumn(table, valueColumn);
     if (!t || !k || !v) {
-        if (!c.catalogueError().isEmpty())
-            SetLastDbError(-1, c.catalogueError());
-        return std::nullopt;
+        SetLastDbError(-1, c.catalogueError().isEmpty()
+                               ? QStringLiteral("The card database lacks the table %1.").arg(table)
+                               : c.catalogueError());
+        return read;
     }
-    std::unique_ptr<QSqlQuery> q;
-    if (!OpenQuery(
-            c,
-            {QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(*v, *t, c.dialect().equalsIgnoringCase(*k)),
-             {key},
-             {}},
-            q, true))
-        return std::nullopt;
-    *failed = false;
-    if (!q->next())
-        return std::nullopt;
-    return q->value(0).isNull() ? QString() : q->value(0).toString();
+    QString sql =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(*v, *t, c.dialect().equalsIgnoringCase(*k));
+    if (lock && InTransaction(c))
+        sql += c.dialect().lockRowsSuffix();
+    QSqlQuery q(c.database());
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        q.addBindValue(key);
+        ok = q.exec();
+    }
+    if (!ok) {
+        SetLastDbError(q.lastError(), sql);
+        read.busy = c.dialect().isBusyError(q.lastError().nativeErrorCode());
+        return read;
+    }
+    read.failed = false;
+    if (q.next())
+        read.value = q.value(0).isNull() ? QString() : q.value(0).toString();
+    return read;
+}
+
+// A System value read for writing, its row locked as readKeyed locks it.
+// Where rows are locked, a missing row is first made (empty): otherwise
+// two first writers would both find nothing to lock and both insert.
+KeyedRead readSystemForUpdate(DbConnection &c, const QString &name)
+{
+    KeyedRead read =
+        readKeyed(c, QStringLiteral("System"), QStringLiteral("Name"), QStringLiteral("Value"), name, true);
+    const SqlDialect &d = c.dialect();
+    if (read.failed || read.value || d.lockRowsSuffix().isEmpty() || !InTransaction(c))
+        return read;
+    const auto t = c.quotedTable(QStringLiteral("System"));
+    const auto k = c.quotedColumn(QStringLiteral("System"), QStringLiteral("Name"));
+    const auto v = c.quotedColumn(QStringLiteral("System"), QStringLiteral("Value"));
+    // The unique key of System is its name ignoring case.
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, NULL)").arg(*t, *k, *v) +
+                        d.insertOrIgnoreSuffix(QLatin1Char('(') + d.lowerExpr(*k) + QLatin1Char(')'));
+    QSqlQuery q(c.database());
+    if (!q.prepare(sql)) {
+        SetLastDbError(q.lastError(), sql);
+        read.failed = true;
+        return read;
+    }
+    q.addBindValue(name);
+    if (!q.exec()) {
+        SetLastDbError(q.lastError(), sql);
+        read.failed = true;
+        read.busy = d.isBusyError(q.lastError().nativeErrorCode());
+        return read;
+    }
+    return readKeyed(c, QStringLiteral("System"), QStringLiteral("Name"), QStringLiteral("Value"), name,
+                     true);
 }
 
 // Compare-and-set of one keyed text column; a null expected value matches
-// NULL, nullopt matches a missing row (which is then inserted).
-bool compareAndSet(DbConnection &c, const QString &table, const QString &keyColumn,
-                   const QString &valueColumn, const QString &key, const std::optional<QString> &expected,
-                   const QString &value, bool insertMissing)
+// NULL, nullopt matches a missing row (which is then inserted). Lost when
+// the row held something else.
+AllocationStep compareAndSet(DbConnection &c, const QString &table, const QString &keyColumn,
+                             const QString &valueColumn, const QString &key,
+                             const std::optional<QString> &expected, const QString &value, bool insertMissing)
 {
     const auto t = c.quotedTable(table);
     const auto k = c.quotedColumn(table, keyColumn);
     const auto v = c.quotedColumn(table, valueColumn);
     if (!t || !k || !v)
-        return false;
+        return AllocationStep::Failed;
+    auto failed = [&c] { return LastDbErrorBusy(c) ? AllocationStep::Busy : AllocationStep::Failed; };
     if (!expected) {
         if (!insertMissing)
-            return false;
-        return ExecRecorded(c, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(*t, *k, *v), {key, value});
+            return AllocationStep::Lost;
+        return ExecRecorded(c, QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)").arg(*t, *k, *v),
+                            {key, value})
+                   ? AllocationStep::Taken
+                   : failed();
     }
     int affected = 0;
     const QString sql =
@@ -73,7 +131,9 @@ bool compareAndSet(DbConnection &c, const QString &table, const QString &keyColu
     QVariantList values{value, key};
     if (!expected->isNull())
         values << *expected;
-    return ExecRecorded(c, sql, values, &affected) && affected == 1;
+    if (!ExecRecorded(c, sql, values, &affected))
+        return failed();
+    return affected == 1 ? AllocationStep::Taken : AllocationStep::Lost;
 }
 
 bool isWholeNumber(const QString &text)
@@ -91,22 +151,33 @@ QString padded(qint64 number, int width)
     return QString::number(number).rightJustified(width, QLatin1Char('0'));
 }
 
-// Tries of one allocation that lose to another writer, and begins that
-// meet another connection's lock past the busy wait.
+// Tries of one allocation that lose to another writer, and of those that
+// meet another connection's lock past the wait.
 constexpr int kAllocationTries = 20;
-constexpr int kBusyBeginRetries = 3;
+constexpr int kBusyRetries = 3;
 
-// Runs take(current) -> next inside a write transaction with a
-// compare-and-set, retrying when another writer got in between.
+// Runs read -> write(current) inside a write transaction, the read
+// locking the counter where the engine locks rows; a compare-and-set
+// where it does not.
 template <typename Read, typename Write> bool allocate(DbConnection &c, Read read, Write write)
 {
     return RunAllocation(c, [&] {
-               bool failed = false;
-               const std::optional<QString> current = read(&failed);
-               if (failed)
-                   return AllocationStep::Failed;
-               return write(current) ? AllocationStep::Taken : AllocationStep::Lost;
+               const KeyedRead current = read();
+               if (current.failed)
+                   return current.busy ? AllocationStep::Busy : AllocationStep::Failed;
+               return write(current.value);
            }) == AllocationStep::Taken;
+}
+
+KeyedRead cardNumberForUpdate(DbConnection &c)
+{
+    return readSystemForUpdate(c, kCardNumber);
+}
+
+KeyedRead fieldCounterForUpdate(DbConnection &c, const QString &fieldName)
+{
+    return readKeyed(c, QStringLiteral("Fields"), QStringLiteral("Name"), QStringLiteral("propData"),
+                     fieldName, true);
 }
 
 QString shortDate(const QDate &date)
@@ -119,25 +190,50 @@ QString shortDate(const QDate &date)
 
 AllocationStep RunAllocation(DbConnection &connection, const std::function<AllocationStep()> &step)
 {
-    int busyBegins = 0;
+    int busyTries = 0;
     for (int attempt = 0; attempt < kAllocationTries;) {
         TransactionScope tx(connection);
         if (!tx.ok()) {
-            if (tx.busy() && ++busyBegins <= kBusyBeginRetries)
+            if (tx.busy() && ++busyTries <= kBusyRetries)
                 continue;
             SetLastDbError(-1, tx.error());
             return AllocationStep::Failed;
         }
         ++attempt;
         const AllocationStep result = step();
-        if (result == AllocationStep::Failed)
+        switch (result) {
+        case AllocationStep::Taken:
+            if (tx.commit())
+                return result;
+            if (tx.joined())
+                return AllocationStep::Failed; // the caller's transaction had failed
+            continue;
+        case AllocationStep::Failed:
             return result;
-        if (result == AllocationStep::Taken && tx.commit())
+        case AllocationStep::Busy:
+            // A transaction of its own waits its turn again; inside a
+            // caller's the wait was the caller's, who tells it.
+            if (!tx.joined() && ++busyTries <= kBusyRetries)
+                continue;
             return result;
-        if (tx.joined())
-            return AllocationStep::Lost; // the outer transaction decides
+        case AllocationStep::Lost:
+            if (tx.joined()) {
+                tx.commit(); // nothing written: the caller's transaction goes on
+                SetLastDbError(-1, CounterChangedText());
+                return result;
+            }
+            continue;
+        }
     }
+    SetLastDbError(-1, CounterChangedText());
     return AllocationStep::Lost;
+}
+
+QString CounterChangedText()
+{
+    return TranslateText(
+        QStringLiteral("The counter changed meanwhile"),
+        QStringLiteral("Räknaren ändrades samtidigt av en annan arbetsstation. Försök igen."));
 }
 
 QString NextNumberText(const QString &current)
@@ -151,52 +247,63 @@ bool CompareAndSetSystemValue(DbConnection &connection, const QString &name,
                               const std::optional<QString> &expected, const QString &value)
 {
     return compareAndSet(connection, QStringLiteral("System"), QStringLiteral("Name"),
-                         QStringLiteral("Value"), name, expected, value, true);
+                         QStringLiteral("Value"), name, expected, value, true) == AllocationStep::Taken;
+}
+
+std::optional<QString> ReadSystemValueForUpdate(DbConnection &connection, const QString &name, bool *failed,
+                                                bool *busy)
+{
+    const KeyedRead read = readSystemForUpdate(connection, name);
+    *failed = read.failed;
+    if (busy)
+        *busy = read.busy;
+    return read.value;
 }
 
 QString NextCardNumber(DbConnection &connection, bool store)
 {
-    auto read = [&](bool *failed) {
-        return readKeyed(connection, QStringLiteral("System"), QStringLiteral("Name"),
-                         QStringLiteral("Value"), kCardNumber, failed);
-    };
-    if (!store) {
-        bool failed = false;
-        return NextNumberText(read(&failed).value_or(QString()));
-    }
-    QString taken;
-    const bool ok = allocate(connection, read, [&](const std::optional<QString> &current) {
-        taken = NextNumberText(current.value_or(QString()));
-        return CompareAndSetSystemValue(connection, kCardNumber, current, taken);
-    });
-    return ok ? taken : QString();
+    if (!store)
+        return NextNumberText(readKeyed(connection, QStringLiteral("System"), QStringLiteral("Name"),
+                                        QStringLiteral("Value"), kCardNumber)
+                                  .value.value_or(QString()));
+    return ReserveCardNumbers(connection, 1).value(0);
+}
+
+QStringList ReserveCardNumbers(DbConnection &connection, int count)
+{
+    QStringList taken;
+    const bool ok = allocate(
+        connection, [&] { return cardNumberForUpdate(connection); },
+        [&](const std::optional<QString> &current) {
+            taken.clear();
+            QString number = current.value_or(QString());
+            for (int i = 0; i < count; ++i)
+                taken << (number = NextNumberText(number));
+            return compareAndSet(connection, QStringLiteral("System"), QStringLiteral("Name"),
+                                 QStringLiteral("Value"), kCardNumber, current, number, true);
+        });
+    return ok ? taken : QStringList();
 }
 
 bool SaveCardNumberCounter(DbConnection &connection, const QString &number)
 {
     return allocate(
-        connection,
-        [&](bool *failed) {
-            return readKeyed(connection, QStringLiteral("System"), QStringLiteral("Name"),
-                             QStringLiteral("Value"), kCardNumber, failed);
-        },
+        connection, [&] { return cardNumberForUpdate(connection); },
         [&](const std::optional<QString> &current) {
             if (NextNumberText(current.value_or(QString())) != number)
-                return false;
-            return CompareAndSetSystemValue(connection, kCardNumber, current, number);
+                return AllocationStep::Lost;
+            return compareAndSet(connection, QStringLiteral("System"), QStringLiteral("Name"),
+                                 QStringLiteral("Value"), kCardNumber, current, number, true);
         });
 }
 
 bool SetCardNumberCounter(DbConnection &connection, const QString &number)
 {
     return allocate(
-        connection,
-        [&](bool *failed) {
-            return readKeyed(connection, QStringLiteral("System"), QStringLiteral("Name"),
-                             QStringLiteral("Value"), kCardNumber, failed);
-        },
+        connection, [&] { return cardNumberForUpdate(connection); },
         [&](const std::optional<QString> &current) {
-            return CompareAndSetSystemValue(connection, kCardNumber, current, number);
+            return compareAndSet(connection, QStringLiteral("System"), QStringLiteral("Name"),
+                                 QStringLiteral("Value"), kCardNumber, current, number, true);
         });
 }
 
@@ -204,14 +311,10 @@ QString TakeFieldCounter(DbConnection &connection, const QString &fieldName)
 {
     QString taken;
     const bool ok = allocate(
-        connection,
-        [&](bool *failed) {
-            return readKeyed(connection, QStringLiteral("Fields"), QStringLiteral("Name"),
-                             QStringLiteral("propData"), fieldName, failed);
-        },
+        connection, [&] { return fieldCounterForUpdate(connection, fieldName); },
         [&](const std::optional<QString> &current) {
             if (!current)
-                return false; // a counter needs its field row
+                return AllocationStep::Lost; // a counter needs its field row
             taken = isWholeNumber(*current) ? *current : NextNumberText(*current);
             return compareAndSet(connection, QStringLiteral("Fields"), QStringLiteral("Name"),
                                  QStringLiteral("propData"), fieldName, current, NextNumberText(taken),
@@ -225,17 +328,13 @@ bool AdvanceFieldCounter(DbConnection &connection, const QString &fieldName, con
     if (!isWholeNumber(usedValue))
         return true;
     return allocate(
-        connection,
-        [&](bool *failed) {
-            return readKeyed(connection, QStringLiteral("Fields"), QStringLiteral("Name"),
-                             QStringLiteral("propData"), fieldName, failed);
-        },
+        connection, [&] { return fieldCounterForUpdate(connection, fieldName); },
         [&](const std::optional<QString> &current) {
             if (!current)
-                return false;
+                return AllocationStep::Lost;
             const QString next = NextNumberText(usedValue);
             if (isWholeNumber(*current) && current->toLongLong() >= next.toLongLong())
-                return true; // never moves back
+                return AllocationStep::Taken; // never moves back
             return compareAndSet(connection, QStringLiteral("Fields"), QStringLiteral("Name"),
                                  QStringLiteral("propData"), fieldName, current, next, false);
         });
@@ -431,11 +530,9 @@ QString ApplyNewRecordDefaults(RowBuffer &dataset, const QStringList &fieldPrope
                 else if (column.compare(QLatin1String("ValidTo"), Qt::CaseInsensitive) == 0)
                     value = rules.validToLast;
                 else if (connection) {
-                    bool failed = false;
-                    const QString data =
-                        readKeyed(*connection, QStringLiteral("Fields"), QStringLiteral("Name"),
-                                  QStringLiteral("propData"), column, &failed)
-                            .value_or(QString());
+                    const QString data = readKeyed(*connection, QStringLiteral("Fields"),
+                                                   QStringLiteral("Name"), QStringLiteral("propData"), column)
+                                             .value.value_or(QString());
                     if (!data.trimmed().isEmpty())
                         value = ParseTypedDate(data);
                 }

@@ -10,7 +10,10 @@
 // Card numbers from the project-wide counter, the field counters of input
 // rules, default validity dates and the defaults of a new card's required
 // columns. Numbers two workstations must never share are taken in one
-// write transaction with a compare-and-set, so only one of them wins.
+// write transaction that reads the counter with its row locked (SQLite:
+// the whole file, from BEGIN IMMEDIATE on), so the second writer waits for
+// the first and takes the next number; a compare-and-set guards engines
+// that lock nothing.
 namespace vantix::database {
 
 class DbConnection;
@@ -31,18 +34,32 @@ enum class AllocationStep {
     Taken,  // wrote its number: commit
     Lost,   // another writer got in between: try again
     Failed, // an error (reported): give up
+    Busy,   // another connection held the counter past the lock wait
 };
 // Runs step in write transactions until a number is taken and committed.
 // A try that loses to another writer is repeated, and so is a transaction
-// that could not begin because another connection held the lock past the
-// wait (a bounded number of times, so only a lock held longer than that
-// whole window fails). Taken, Failed (reported), or Lost when every try
-// lost.
+// that met another connection's lock past the wait (a bounded number of
+// times, so only a lock held longer than that whole window fails). Inside
+// a caller's transaction there is one try: Lost leaves the caller's
+// transaction going (nothing was written), Busy and Failed fail it. Every
+// result but Taken leaves its reason in LastDbError.
 AllocationStep RunAllocation(DbConnection &connection, const std::function<AllocationStep()> &step);
+// Why an allocation that lost every try failed.
+QString CounterChangedText();
+
+// Inside an allocation's step: a System value with its row locked until
+// the transaction ends (a missing row is made empty first where rows are
+// locked). nullopt for a missing row; *failed (with LastDbError) on error,
+// *busy when that was the lock wait.
+std::optional<QString> ReadSystemValueForUpdate(DbConnection &connection, const QString &name, bool *failed,
+                                                bool *busy = nullptr);
 
 // The next card number. Without store a peek (shown by the card editor);
 // with store it is taken from the counter, never twice.
 QString NextCardNumber(DbConnection &connection, bool store);
+// The next count card numbers taken from the counter together, in order;
+// empty on failure (LastDbError says why).
+QStringList ReserveCardNumbers(DbConnection &connection, int count);
 // Advances the counter to the shown number only while the counter still
 // stands just before it; false when another workstation took it meanwhile.
 bool SaveCardNumberCounter(DbConnection &connection, const QString &number);

@@ -58,6 +58,11 @@ QString marks(int n)
 
 qint64 NextPersonID(DbConnection &connection)
 {
+    return ReservePersonIds(connection, 1);
+}
+
+qint64 ReservePersonIds(DbConnection &connection, int count)
+{
     const auto table = connection.quotedTable(QStringLiteral("Data"));
     const auto person = connection.quotedColumn(QStringLiteral("Data"), GetPersonKeyFieldName());
     const auto system = connection.quotedTable(QStringLiteral("System"));
@@ -73,35 +78,27 @@ qint64 NextPersonID(DbConnection &connection)
     const QString counterName = QString::fromLatin1(kPersonIdCounter);
     qint64 next = -1;
     const AllocationStep result = RunAllocation(connection, [&] {
+        // The counter's row first: a second writer waits here until the
+        // first has written, and then reads the table as the first left it.
+        bool failed = false, busy = false;
+        const std::optional<QString> current =
+            ReadSystemValueForUpdate(connection, counterName, &failed, &busy);
+        if (failed)
+            return busy ? AllocationStep::Busy : AllocationStep::Failed;
         const auto highest =
             scalar(connection, QStringLiteral("SELECT MAX(%1) FROM %2").arg(*person, *table));
         if (!highest)
-            return AllocationStep::Failed;
-        std::unique_ptr<QSqlQuery> q;
-        if (!OpenQuery(connection,
-                       {QStringLiteral("SELECT %1 FROM %2 WHERE %3")
-                            .arg(*value, *system, connection.dialect().equalsIgnoringCase(*name)),
-                        {counterName},
-                        {}},
-                       q, true)) {
-            SetLastDbError(-1, LastQueryError());
-            return AllocationStep::Failed;
-        }
-        std::optional<QString> current;
-        if (q->next())
-            current = q->value(0).isNull() ? QString() : q->value(0).toString();
-        q.reset();
+            return LastDbErrorBusy(connection) ? AllocationStep::Busy : AllocationStep::Failed;
         const qint64 counter = current ? current->toLongLong() : 0;
         next = std::max(counter, *highest) + 1;
-        return CompareAndSetSystemValue(connection, counterName, current, QString::number(next))
-                   ? AllocationStep::Taken
-                   : AllocationStep::Lost;
+        ClearLastDbError();
+        if (CompareAndSetSystemValue(connection, counterName, current, QString::number(next + count - 1)))
+            return AllocationStep::Taken;
+        if (LastDbError().isEmpty())
+            return AllocationStep::Lost;
+        return LastDbErrorBusy(connection) ? AllocationStep::Busy : AllocationStep::Failed;
     });
-    if (result == AllocationStep::Taken)
-        return next;
-    if (result == AllocationStep::Lost)
-        SetLastDbError(-1, QStringLiteral("No person number could be reserved."));
-    return -1;
+    return result == AllocationStep::Taken ? next : -1;
 }
 
 qint64 GetPersonID(const RowBuffer &dataset)

@@ -24,6 +24,8 @@ inline constexpr const char *kPersonIdCounter = "PersonIDCounter";
 // Reserves a new PersonID (above every PersonID in "Data" and every one
 // handed out before); -1 with LastDbError set when it cannot.
 qint64 NextPersonID(DbConnection &connection);
+// Reserves count PersonIDs in a row; the first of them, or -1 as above.
+qint64 ReservePersonIds(DbConnection &connection, int count);
 qint64 GetPersonID(const RowBuffer &dataset);
 // "PersonID" and the visible client and address columns of the current row
 // as Name=Value items; empty values are left out.

@@ -18,6 +18,7 @@ namespace {
 // be read, or cleared, as another's.
 thread_local QString lastDbError;
 thread_local int lastDbErrorNumber = 0;
+thread_local QString lastDbErrorCode;
 qint64 editedCardId = -1;
 qint64 dataRowCountCache = -1;
 
@@ -51,15 +52,27 @@ int LastDbErrorNumber()
     return lastDbErrorNumber;
 }
 
+QString LastDbErrorCode()
+{
+    return lastDbErrorCode;
+}
+
+bool LastDbErrorBusy(const DbConnection &connection)
+{
+    return connection.dialect().isBusyError(lastDbErrorCode);
+}
+
 void ClearLastDbError()
 {
     lastDbError.clear();
     lastDbErrorNumber = 0;
+    lastDbErrorCode.clear();
 }
 
 void SetLastDbError(int number, const QString &description, const QString &statement)
 {
     lastDbErrorNumber = number;
+    lastDbErrorCode.clear();
     lastDbError = QString::number(number) + QLatin1Char('\t') + description;
     if (!statement.isEmpty())
         lastDbError += QLatin1Char('\t') + statement;
@@ -68,6 +81,7 @@ void SetLastDbError(int number, const QString &description, const QString &state
 void SetLastDbError(const QSqlError &error, const QString &statement)
 {
     SetLastDbError(errorNumber(error), error.text(), statement);
+    lastDbErrorCode = error.nativeErrorCode();
 }
 
 qint64 EditedCardID()

@@ -24,6 +24,11 @@ QString LastDbError();
 int LastDbErrorNumber();
 void ClearLastDbError();
 void SetLastDbError(const QSqlError &error, const QString &statement = {});
+// The engine's own code of the last error set from a QSqlError (SQLSTATE on
+// PostgreSQL); empty otherwise.
+QString LastDbErrorCode();
+// True when LastDbError is the connection's lock wait running out.
+bool LastDbErrorBusy(const DbConnection &connection);
 void SetLastDbError(int number, const QString &description, const QString &statement = {});
 // Runs a statement with bound values; a failure goes to LastDbError.
 bool ExecRecorded(DbConnection &c, const QString &sql, const QVariantList &values, int *affected = nullptr);

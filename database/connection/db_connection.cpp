@@ -109,7 +109,7 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
         if (!details.password.isEmpty())
             db.setPassword(details.password);
         if (details.driver == QLatin1String("QSQLITE"))
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMilliseconds));
     }
     if (!db.open()) {
         const QString text = db.lastError().text();
@@ -117,12 +117,16 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
                                   QStringLiteral("Kunde inte öppna databasen %1.\r\n%2"))
                         .arg(details.databaseName, text));
     }
-    // Dates read as text the same on every connection: the search's check
-    // casts them as the card search's index did when it was written.
     if (c->m_dialect->kind() == DialectKind::PostgreSql) {
-        QSqlQuery dateStyle(db);
-        if (!dateStyle.exec(QStringLiteral("SET DateStyle = ISO")))
-            return fail(dateStyle.lastError().text());
+        QSqlQuery session(db);
+        // Dates read as text the same on every connection: the search's check
+        // casts them as the card search's index did when it was written.
+        if (!session.exec(QStringLiteral("SET DateStyle = ISO")))
+            return fail(session.lastError().text());
+        // A statement that meets another workstation's lock (an import, a
+        // save) is told so after the same wait as on SQLite, not left frozen.
+        if (!session.exec(QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMilliseconds)))
+            return fail(session.lastError().text());
     }
     if (c->m_dialect->kind() == DialectKind::Sqlite && !RegisterNordicFunctions(db))
         return fail(TranslateText(QStringLiteral("Could not register the collation for SQLite."),
@@ -139,6 +143,36 @@ DbConnection::~DbConnection()
             db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
+}
+
+bool DbConnection::lost()
+{
+    if (m_lost || m_dialect->kind() != DialectKind::PostgreSql)
+        return m_lost;
+    QSqlQuery probe(database());
+    if (probe.exec(QStringLiteral("SELECT 1")))
+        return false;
+    // A transaction that failed refuses statements until it ends, but its
+    // connection is alive.
+    m_lost = probe.lastError().nativeErrorCode() != QLatin1String("25P02");
+    return m_lost;
+}
+
+QString ConnectionLostText()
+{
+    return TranslateText(
+        QStringLiteral("The connection to the database server was lost."),
+        QStringLiteral("Anslutningen till databasservern bröts (servern kan ha startats om). "
+                       "Inget som redan sparats har gått förlorat. Anslut igen med "
+                       "Arkiv > Arbeta med... eller starta om programmet."));
+}
+
+QString LockWaitText()
+{
+    return TranslateText(QStringLiteral("Another workstation holds the data locked."),
+                         QStringLiteral("En annan arbetsstation höll uppgifterna låsta i mer än %1 sekunder "
+                                        "(till exempel under en import). Försök igen om en stund."))
+        .arg(kLockWaitMilliseconds / 1000);
 }
 
 const ColumnCatalogue &DbConnection::catalogue()

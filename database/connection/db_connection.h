@@ -13,6 +13,10 @@
 // One open connection with its dialect and column catalogue.
 namespace vantix::database {
 
+// How long a statement waits for another connection's lock before it
+// fails as busy: SQLite's busy timeout, PostgreSQL's lock_timeout.
+inline constexpr int kLockWaitMilliseconds = 5000;
+
 class DbConnection
 {
 public:
@@ -26,6 +30,11 @@ public:
     const SqlDialect &dialect() const { return *m_dialect; }
     const ConnectionSpec &details() const { return m_spec; }
     bool isOpen() const { return database().isOpen(); }
+    // True once the connection to the database server broke (the server
+    // restarted, the session was ended): asked after a failure, it tries
+    // the connection once. Nothing reconnects; reopening the project makes
+    // a new connection. Always false for a database file.
+    bool lost();
 
     // Read on first use; refreshed after every schema change. A read that
     // fails is not kept: the catalogue is then empty (so every name is
@@ -50,6 +59,13 @@ private:
     std::unique_ptr<SqlDialect> m_dialect;
     std::optional<ColumnCatalogue> m_catalogue;
     QString m_catalogueError;
+    bool m_lost = false;
 };
+
+// In the program's words: the connection to the server broke, and how to
+// get it back; another workstation held what a statement needed past the
+// lock wait.
+QString ConnectionLostText();
+QString LockWaitText();
 
 } // namespace vantix::database

@@ -342,6 +342,9 @@ public:
     {
         return QStringLiteral(" ON CONFLICT %1 DO NOTHING").arg(target);
     }
+    // lock_not_available: the connection's lock_timeout ran out.
+    bool isBusyError(const QString &code) const override { return code == QLatin1String("55P03"); }
+    QString lockRowsSuffix() const override { return QStringLiteral(" FOR UPDATE"); }
     QString indexExistsSql() const override
     {
         return QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND indexname = ?");

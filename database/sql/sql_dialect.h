@@ -149,12 +149,17 @@ public:
     virtual bool readOnly() const { return false; }
 
     // True when a statement failed because another connection held the
-    // database's lock past the wait (SQLite's busy timeout).
+    // database's lock past the wait (SQLite's busy timeout, PostgreSQL's
+    // lock_timeout).
     virtual bool isBusyError(const QString &nativeErrorCode) const
     {
         Q_UNUSED(nativeErrorCode);
         return false;
     }
+    // Appended to a SELECT inside a write transaction to lock the rows it
+    // reads until the transaction ends; empty where the write transaction
+    // has locked the whole database already (SQLite's BEGIN IMMEDIATE).
+    virtual QString lockRowsSuffix() const { return {}; }
 
 protected:
     // "expression LIKE ?" with the engine's case folding, no escape clause.

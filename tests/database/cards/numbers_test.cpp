@@ -177,7 +177,7 @@ TEST_P(SqliteLockTest, AllocationWaitsOutALockShorterThanItsRetries)
     EXPECT_EQ(NextPersonID(*other), 2);
 }
 
-// PostgreSQL has no busy timeout: a writer waits for the lock.
+// SQLite's file lock; PostgreSQL's lock wait: counter_locks_test.cpp.
 INSTANTIATE_TEST_SUITE_P(Sqlite, SqliteLockTest, testing::Values(vantix::test::Engine::Sqlite),
                          vantix::test::EngineName);
 
