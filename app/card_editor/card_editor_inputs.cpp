@@ -27,15 +27,6 @@
 // the photo and signature.
 namespace vantix::app {
 
-namespace {
-
-bool IsPermitColumn(const QString &column)
-{
-    return column.startsWith(QLatin1String("Field"), Qt::CaseInsensitive);
-}
-
-} // namespace
-
 QStringList TdlgEditCard::ListEditorPermitFields() const
 {
     if (!m_context.cards || !m_context.cards->connection())
