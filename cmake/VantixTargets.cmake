@@ -33,18 +33,30 @@ option(VANTIX_UNITY_BUILD "Compile each target's files in batches" ON)
 set(VANTIX_UNITY_BATCH_SIZE 16 CACHE STRING "Files per unity batch (0: a whole target in one)")
 
 # vantix_unity(<target> <headers to precompile without unity builds...>)
+# GCC takes a file a batch includes for a header and warns of each class
+# there with a base in an anonymous namespace (-Wsubobject-linkage); each
+# file is still in one batch only, so the warning is off for batches.
 function(vantix_unity target)
   if(VANTIX_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON
       UNITY_BUILD_BATCH_SIZE ${VANTIX_UNITY_BATCH_SIZE})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   else()
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
 endfunction()
 
+# scripts/test.sh turns warnings into errors for its GCC build, so that the
+# build stays free of them; other builds (clang's fuzz build) only warn.
+option(VANTIX_WARNINGS_AS_ERRORS "Fail the GCC build on a compiler warning" OFF)
 function(vantix_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VANTIX_WARNINGS_AS_ERRORS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # vantix_add_library(<target> <dependencies...>)

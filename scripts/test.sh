@@ -9,9 +9,10 @@ bash "$top/scripts/setup.sh"
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_BASEDIR=$top
 # The tests need no debug information: without it the build takes a third
-# less time (VANTIX_DEBUG_INFO=full keeps it).
+# less time (VANTIX_DEBUG_INFO=full keeps it). A compiler warning fails the
+# build, so that none creeps in.
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DVANTIX_DEBUG_INFO="${VANTIX_DEBUG_INFO:-none}"
+  -DVANTIX_DEBUG_INFO="${VANTIX_DEBUG_INFO:-none}" -DVANTIX_WARNINGS_AS_ERRORS=ON
 # CMAKE_BUILD_PARALLEL_LEVEL limits the build jobs on a machine short of memory.
 cmake --build "$build" --parallel "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 

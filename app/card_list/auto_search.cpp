@@ -8,10 +8,19 @@ TimerSearchDelay::TimerSearchDelay(QTimer *timer)
     : m_timer(timer)
 {
     m_timer->setSingleShot(true);
-    QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
+    m_timeout = QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
         if (elapsed)
             elapsed();
     });
+}
+
+// The timer outlives this delay when another takes its place: its pending
+// run and its connection go with this one.
+TimerSearchDelay::~TimerSearchDelay()
+{
+    QObject::disconnect(m_timeout);
+    if (m_timer)
+        m_timer->stop();
 }
 
 void TimerSearchDelay::restart(int milliseconds)

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <functional>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
 
-class QTimer;
+#include <functional>
 
 // The automatic search of the filter fields: each keystroke restarts a
 // 400 ms delay, and the search runs once when it runs out. The delay is an
@@ -25,11 +27,15 @@ class TimerSearchDelay : public SearchDelay
 {
 public:
     explicit TimerSearchDelay(QTimer *timer);
+    ~TimerSearchDelay() override;
+    TimerSearchDelay(const TimerSearchDelay &) = delete;
+    TimerSearchDelay &operator=(const TimerSearchDelay &) = delete;
     void restart(int milliseconds) override;
     void stop() override;
 
 private:
-    QTimer *m_timer;
+    QPointer<QTimer> m_timer;
+    QMetaObject::Connection m_timeout;
 };
 
 class AutoSearch

@@ -411,11 +411,20 @@ void ChipCommandGroup::miPrintMifareShowChipLayoutClick()
     miMifareExternalShowChiplayoutClick();
 }
 
+// The reader's callback reaches this group and the window: the reader is
+// closed with them.
+ChipCommandGroup::~ChipCommandGroup()
+{
+    if (m_readerOpened)
+        devices::CloseReader();
+}
+
 void ChipCommandGroup::OpenReader()
 {
     const ReaderSettings &r = m_window.settings().workstation.reader;
     if (r.interfaceName.isEmpty())
         return;
+    m_readerOpened = true;
     devices::OpenReader(r.interfaceName, r.comPort,
                         [this](const QString &text) { ReaderDataReceived(text); });
 }

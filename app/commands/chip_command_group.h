@@ -19,6 +19,7 @@ public:
     // "Mifare" sub-menu, so the print commands come first.
     ChipCommandGroup(WindowContext &window, const MainWindowUi &ui, PrintCommandGroup &print,
                      QObject *parent);
+    ~ChipCommandGroup() override;
 
     // The customer's external chip unit kinds and chip printer kinds, read
     // at start-up (the settings dialogs offer only these).
@@ -66,6 +67,7 @@ private:
     PrintCommandGroup &m_print;
     QString m_mifareExternalTypes;
     QString m_mifarePrinters;
+    bool m_readerOpened = false;
 };
 
 } // namespace vantix::app

@@ -123,15 +123,12 @@ void MaintenanceCommandGroup::miSynchronizePersonsClick()
             QStringLiteral("Minst ett kontrollfält måste väljas. Ingen synkronisering gjord.")));
         return;
     }
-    QStringList failures;
+    // The synchronisation reports its merges and failures itself.
     const int merged = database::SyncUniquePersons(
         connection, fields, resultType,
         [this, &connection](const QString &personIds, qint64 &choice) {
             return database::ConfirmSamePerson(connection, m_window.cards().fields(), personIds, choice);
-        },
-        &failures);
-    if (!failures.isEmpty())
-        ShowMessageBoxFlags(failures.join(QStringLiteral("\r\n")), MbIconError);
+        });
     if (merged > 0)
         m_window.btGetClick();
 }

@@ -96,11 +96,7 @@ void OptionCommandGroup::miCommonSettingsClick()
         m_ui.btInvoice->setVisible(edited.InvoiceEnabled);
         m_ui.btDeliverySep->setVisible(edited.DeliveryEnabled || edited.InvoiceEnabled);
     }
-    database::CardFields &fields = m_window.cards().fields();
-    fields.systemHiddenFields =
-        SetItemIncluded(QStringLiteral("Delivered"), fields.systemHiddenFields, !edited.DeliveryEnabled);
-    fields.systemHiddenFields =
-        SetItemIncluded(QStringLiteral("Invoiced"), fields.systemHiddenFields, !edited.InvoiceEnabled);
+    HideSwitchedOffColumns(m_window.cards().fields(), edited);
     emit batchWorkNeedsProject();
     emit reportMenuOutdated();
     // The archive group may have changed.

@@ -20,7 +20,6 @@
 #include "database/projects/settings_store.h"
 #include "database/windows/status_window.h"
 #include "foundation/system/app_folders.h"
-#include "foundation/system/ini_file.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/progress/operation_guard.h"
@@ -119,13 +118,24 @@ bool MainWindow::writeDatabaseSettings()
                                                m_cards.databaseName, m_cards.databaseUserId,
                                                m_cards.databasePassword))
         return true;
-    ShowMessageBoxFlags(TranslateFmt(QStringLiteral("The database connection could not be saved in %s. "
-                                                    "The password may hold characters that cannot be stored."),
-                                     QStringLiteral("Databasanslutningen kunde inte sparas i %s. Lösenordet "
-                                                    "kan innehålla tecken som inte går att spara."),
-                                     {QDir::toNativeSeparators(QDir(m_projectPath).filePath(
-                                         QLatin1String(database::kProjectSettingsFile)))}),
-                        MbIconError);
+    const QString file =
+        QDir::toNativeSeparators(QDir(m_projectPath).filePath(QLatin1String(database::kProjectSettingsFile)));
+    // The password is never stored in clear: one the cipher cannot take is
+    // the reason; otherwise the file itself could not be written.
+    if (!m_cards.databasePassword.isEmpty() && !database::EncodeSettingsPassword(m_cards.databasePassword))
+        ShowMessageBoxFlags(TranslateFmt(QStringLiteral("The database connection could not be saved in %s. "
+                                                        "The password holds characters that cannot be stored."),
+                                         QStringLiteral("Databasanslutningen kunde inte sparas i %s. Lösenordet "
+                                                        "innehåller tecken som inte går att spara."),
+                                         {file}),
+                            MbIconError);
+    else
+        ShowMessageBoxFlags(TranslateFmt(QStringLiteral("The database connection could not be saved in %s. "
+                                                        "The file cannot be written."),
+                                         QStringLiteral("Databasanslutningen kunde inte sparas i %s. Filen går "
+                                                        "inte att skriva."),
+                                         {file}),
+                            MbIconError);
     return false;
 }
 
@@ -195,9 +205,7 @@ bool MainWindow::SwitchProject(const QString &name)
     viewUi().pBak->hide();
     if (!OpenProjectDatabase())
         return false;
-    OpenIniFile(GetDefaultIniFileName());
-    WriteIniString(QLatin1String(kProgramIniSection), QStringLiteral("CurrentProject"), name, QString());
-    CloseIniFile();
+    WriteCurrentProject(name);
     OpenProject(name);
     return true;
 }
@@ -211,14 +219,29 @@ void MainWindow::miSelectProjectClick()
     const QString remembered = m_currentProject;
     const bool rememberedOpenLast = openLast;
     const QString options = SetPropValue(QStringLiteral("OpenProject"), m_currentProject, QString());
+    // The old project's window and list settings go into its database,
+    // which is closed for the chooser.
+    SaveSettingsGroup(WindowAndListGroup);
     m_cards.CloseCardDatabase();
     listUi().DBGrid1->hide();
     listUi().DBGrid2->hide();
+    // A project that cannot be opened again ends the program, as a failed
+    // switch does: the window has nothing left to work on.
     const auto reopen = [this] {
-        m_cards.OpenCardDatabase(false);
+        if (!m_cards.OpenCardDatabase(false)) {
+            m_cards.CloseCardDatabase();
+            ShowMessageBoxFlags(TranslateText(QStringLiteral("The project's database could not be opened again. "
+                                                             "The program ends."),
+                                              QStringLiteral("Projektets databas kunde inte öppnas igen. "
+                                                             "Programmet avslutas.")),
+                                MbIconError);
+            quitWithoutSaving();
+            return false;
+        }
         btGetClick();
         listUi().DBGrid1->show();
         listUi().DBGrid2->show();
+        return true;
     };
     if (!database::SelectProject(m_ini.projectDirectory, GetAppFolder(), name, openLast, options)) {
         if (QFileInfo(m_projectPath).isDir())
@@ -227,8 +250,10 @@ void MainWindow::miSelectProjectClick()
             quitWithoutSaving();
         return;
     }
-    if (SameTextCI(name, m_currentProject)) {
-        reopen();
+    const bool switched = !SameTextCI(name, m_currentProject);
+    if (!switched) {
+        if (!reopen())
+            return;
     } else if (!SwitchProject(name)) {
         quitWithoutSaving();
         return;
@@ -237,11 +262,12 @@ void MainWindow::miSelectProjectClick()
     UpdateCaption();
     listUi().DBGrid1->show();
     listUi().DBGrid2->show();
-    if (name != remembered || openLast != rememberedOpenLast) {
+    // A switch wrote the name already; what is left is written here.
+    const bool nameLeft = name != remembered && !switched;
+    if (nameLeft || openLast != rememberedOpenLast)
         WriteProjectChoice(name, openLast);
-        m_ini.currentProject = name;
-        m_ini.openLastProject = openLast;
-    }
+    m_ini.currentProject = name;
+    m_ini.openLastProject = openLast;
 }
 
 // Delivery, print-all, the archive statistics and the application import

@@ -1,7 +1,9 @@
 #include "app/settings/common_settings.h"
 
+#include "database/fields/card_fields.h"
 #include "database/projects/settings_store.h"
 #include "foundation/files/file_names.h"
+#include "foundation/text/property_string.h"
 #include "foundation/text/text_utils.h"
 
 namespace vantix::app {
@@ -77,6 +79,14 @@ bool WriteCommonSettings(database::SettingsStore &store, const QString &projectF
     for (const auto &[name, value] : values)
         written = store.SetSystemValue(QString::fromLatin1(name), value) && written;
     return store.SetSettingBool(kSearchSection, kAutomatic, s.AutomaticSearch) && written;
+}
+
+void HideSwitchedOffColumns(database::CardFields &fields, const CommonSettings &settings)
+{
+    fields.systemHiddenFields =
+        SetItemIncluded(QStringLiteral("Delivered"), fields.systemHiddenFields, !settings.DeliveryEnabled);
+    fields.systemHiddenFields =
+        SetItemIncluded(QStringLiteral("Invoiced"), fields.systemHiddenFields, !settings.InvoiceEnabled);
 }
 
 } // namespace vantix::app

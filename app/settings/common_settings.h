@@ -5,6 +5,7 @@
 #include <QString>
 
 namespace vantix::database {
+class CardFields;
 class SettingsStore;
 }
 
@@ -44,5 +45,9 @@ CommonSettings ReadCommonSettings(const database::SettingsStore &store, const QS
 // False when a value could not be written.
 bool WriteCommonSettings(database::SettingsStore &store, const QString &projectFolder,
                          const CommonSettings &settings);
+
+// "Delivered" and "Invoiced" are columns of the system while delivery and
+// invoicing are off: hidden from grids, editor, reports and lists.
+void HideSwitchedOffColumns(database::CardFields &fields, const CommonSettings &settings);
 
 } // namespace vantix::app

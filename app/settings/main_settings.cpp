@@ -231,6 +231,7 @@ ProjectSettings ReadProjectSystemSettings(const SettingsStore &store, const QStr
     targets.fields.clientInputFieldOrder = store.GetSystemValue(QStringLiteral("ClientInputFieldOrder"));
     p.clientInputLayout = SystemInt(store, "ClientInputLayout", 1);
     p.common = ReadCommonSettings(store, projectFolder, logTableExists);
+    HideSwitchedOffColumns(targets.fields, p.common);
     p.permitImport = ReadPermitImport(store, projectFolder);
     p.archiveGroup = store.GetSystemValue(QStringLiteral("Archive group"));
 

@@ -8,6 +8,7 @@
 #include "foundation/format_settings.h"
 #include "foundation/system/ini_file.h"
 #include "foundation/language/language.h"
+#include "foundation/messages/message_boxes.h"
 #include "foundation/text/property_string.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_utils.h"
@@ -52,13 +53,42 @@ ProgramIniSettings ReadProgramIniSettings()
     return ini;
 }
 
+namespace {
+
+// A choice the program INI file did not take is lost at the next start:
+// the user is told which file refused it.
+bool TellUnwritten(bool written, const QString &english, const QString &swedish)
+{
+    if (!written)
+        ShowMessageBoxFlags(TranslateFmt(english, swedish, {QDir::toNativeSeparators(GetDefaultIniFileName())}),
+                            MbIconWarning);
+    return written;
+}
+
+bool TellProjectChoiceUnwritten(bool written)
+{
+    return TellUnwritten(written,
+                         QStringLiteral("The project choice could not be saved in %s. The file cannot be written."),
+                         QStringLiteral("Valet av projekt kunde inte sparas i %s. Filen går inte att skriva."));
+}
+
+} // namespace
+
 bool WriteProjectChoice(const QString &project, bool openLast)
 {
     OpenIniFile(GetDefaultIniFileName());
     bool ok = WriteIniString(kSettings, QStringLiteral("CurrentProject"), project, QString());
     ok = WriteIniBool(kSettings, QStringLiteral("CurrentProjectOpen"), openLast, false) && ok;
     CloseIniFile();
-    return ok;
+    return TellProjectChoiceUnwritten(ok);
+}
+
+bool WriteCurrentProject(const QString &project)
+{
+    OpenIniFile(GetDefaultIniFileName());
+    const bool ok = WriteIniString(kSettings, QStringLiteral("CurrentProject"), project, QString());
+    CloseIniFile();
+    return TellProjectChoiceUnwritten(ok);
 }
 
 bool WriteProgramLanguage(const QString &language)
@@ -66,7 +96,9 @@ bool WriteProgramLanguage(const QString &language)
     OpenIniFile(GetDefaultIniFileName());
     const bool ok = WriteIniString(kSettings, QStringLiteral("Language"), language, QString());
     CloseIniFile();
-    return ok;
+    return TellUnwritten(ok,
+                         QStringLiteral("The language choice could not be saved in %s. The file cannot be written."),
+                         QStringLiteral("Valet av språk kunde inte sparas i %s. Filen går inte att skriva."));
 }
 
 StartArguments ParseStartArguments(const QString &commandLineList)

@@ -24,9 +24,12 @@ struct ProgramIniSettings
     bool openLastProject = false;
 };
 ProgramIniSettings ReadProgramIniSettings();
-// [Settings] CurrentProject and CurrentProjectOpen; false when not written.
+// [Settings] CurrentProject and CurrentProjectOpen; false, and the user
+// told, when not written.
 bool WriteProjectChoice(const QString &project, bool openLast);
-// [Settings] Language; false when not written.
+// [Settings] CurrentProject alone; the same.
+bool WriteCurrentProject(const QString &project);
+// [Settings] Language; the same.
 bool WriteProgramLanguage(const QString &language);
 
 // The command line as a property string (program-folder option removed).

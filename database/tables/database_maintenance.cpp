@@ -10,12 +10,36 @@
 #include "foundation/messages/message_boxes.h"
 #include "foundation/text/property_string.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <system_error>
+
+#include <sys/stat.h>
 
 namespace vantix::database {
+
+namespace {
+
+// One file however it is reached (another spelling, a symbolic or a hard
+// link): the same device and inode.
+bool IsSameFile(const QString &a, const QString &b)
+{
+    struct stat first{};
+    struct stat second{};
+    if (a.isEmpty() || b.isEmpty() || ::stat(QFile::encodeName(a).constData(), &first) != 0 ||
+        ::stat(QFile::encodeName(b).constData(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+} // namespace
 
 bool CreateEmptyDatabase(const QString &fileName, DbConnection &source)
 {
@@ -26,25 +50,45 @@ bool CreateEmptyDatabase(const QString &fileName, DbConnection &source)
                  QStringLiteral("\r\n") + why);
         return false;
     };
-    if (QFile::exists(fileName) && !QFile::remove(fileName))
-        return fail(QStringLiteral("The file cannot be replaced."));
-    {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly))
-            return fail(file.errorString());
-    }
-    const ConnectionSpec details = BuildConnectionSpec(fileName, {}, {});
+    ConnectionSpec details = BuildConnectionSpec(fileName, {}, {});
     if (details.dialect != DialectKind::Sqlite)
         return fail(QStringLiteral("Not an SQLite database name."));
+    // Nothing locks the open database file here: replacing it would empty
+    // the cards of everyone working in it.
+    if (source.details().type == SourceType::Sqlite && IsSameFile(fileName, source.details().databaseName))
+        return fail(TranslateText(QStringLiteral("The file is the open card database and cannot be replaced."),
+                                  QStringLiteral("Filen är den öppna kortdatabasen och kan inte ersättas.")));
+    // Built under a name of its own beside the target, which it replaces
+    // only once whole: a failure leaves an existing file as it was.
+    const QFileInfo target(fileName);
+    QTemporaryFile building(target.dir().filePath(QStringLiteral(".%1-XXXXXX.sqlite").arg(target.completeBaseName())));
+    if (!building.open())
+        return fail(building.errorString());
+    building.close();
+    details.databaseName = building.fileName();
+    details.dataSource = building.fileName();
     QString error;
-    const auto target = DbConnection::Open(details, &error);
-    if (!target || !EnsureCardSchema(*target, &error))
-        return fail(error);
-    for (const QString &table : SplitItems(CopyableTableNames())) {
-        if (!table.isEmpty() && source.tableExists(table) &&
-            !AddProjectColumns(table, *target, source, &error))
+    {
+        const auto created = DbConnection::Open(details, &error);
+        if (!created || !EnsureCardSchema(*created, &error))
             return fail(error);
+        for (const QString &table : SplitItems(CopyableTableNames())) {
+            if (!table.isEmpty() && source.tableExists(table) &&
+                !AddProjectColumns(table, *created, source, &error))
+                return fail(error);
+        }
     }
+    const QFileDevice::Permissions permissions =
+        target.exists() ? target.permissions()
+                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                              QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    building.setPermissions(permissions);
+    std::error_code renamed;
+    std::filesystem::rename(QFile::encodeName(building.fileName()).toStdString(),
+                            QFile::encodeName(target.absoluteFilePath()).toStdString(), renamed);
+    if (renamed)
+        return fail(QString::fromStdString(renamed.message()));
+    building.setAutoRemove(false);
     return true;
 }
 

@@ -9,9 +9,10 @@ namespace vantix::database {
 class CardDatabase;
 class DbConnection;
 
-// A new SQLite database file (an existing file is replaced) with the card
-// tables of the schema script and the source's own columns. False with
-// the reason shown.
+// A new SQLite database file with the card tables of the schema script and
+// the source's own columns. It is built under a temporary name in the
+// target's folder and replaces an existing file only when whole; the
+// source's own file is refused. False with the reason shown.
 bool CreateEmptyDatabase(const QString &fileName, DbConnection &source);
 
 // Compacts the database through its own connection (SQLite VACUUM, which

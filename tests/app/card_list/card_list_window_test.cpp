@@ -166,6 +166,22 @@ TEST_F(CardListWindowTest, TypingSearchesBy400MsAfterTheLastKeyOnlyWithAutomatic
     EXPECT_LT(clock->deadline, 0);
 }
 
+TEST_F(CardListWindowTest, AReplacedDelayLeavesTheWindowsTimerStoppedAndUnconnected)
+{
+    start();
+    window->cardList().autoSearch().enabled = true;
+    window->cardList().SetFilterColumn(0, "CardNumber");
+    QTest::keyClicks(window->cardList().ui().cbFilter[0]->lineEdit(), "\"0000003\"");
+    QTimer *timer = window->cardList().ui().tiWaitFilter;
+    ASSERT_TRUE(timer->isActive());
+    window->cardList().setSearchDelay(std::make_unique<test::FakeDelay>());
+    ASSERT_FALSE(timer->isActive());
+    // Nothing of the old delay is left on the timer for a later run to reach.
+    ASSERT_FALSE(QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr));
+    QTest::qWait(500);
+    EXPECT_EQ(listed(), demo::kDemoCards);
+}
+
 TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
 {
     start();

@@ -152,7 +152,7 @@ TEST_F(DemoRoadTest, TheListShowsEveryCardAndKeepsItsPanelsOpenAfterACleanClose)
             EXPECT_GE(item.height(), line->fontMetrics().height()) << line->objectName().toStdString();
         }
         // No raw column name in the list's titles.
-        for (int c = 0; c < window->cardList().ui().DBGrid1->model()->columnCount(); ++c)
+        for (int c = 0; c < window->cardList().ui().DBGrid1->model()->columnCount(); ++c) {
             if (!window->cardList().ui().DBGrid1->isColumnHidden(c)) {
                 EXPECT_FALSE(window->cardList().ui().DBGrid1->model()
                                  ->headerData(c, Qt::Horizontal)
@@ -160,6 +160,7 @@ TEST_F(DemoRoadTest, TheListShowsEveryCardAndKeepsItsPanelsOpenAfterACleanClose)
                                  .contains(QRegularExpression(QStringLiteral("^(Field\\d|[A-Z][a-z]+[A-Z]\\w*)$"))))
                     << window->cardList().ui().DBGrid1->model()->headerData(c, Qt::Horizontal).toString().toStdString();
             }
+        }
         window->close();
         window.reset();
         test::ResetDemoProgramState();

@@ -377,8 +377,9 @@ TEST_P(CardPrintJob, EarlyEndsPrintNothingAndLeaveTheRecordAlone)
             ASSERT_GT(messages.shown().size(), before) << k.what;
             EXPECT_TRUE(messages.lastText().contains(k.message)) << messages.lastText().toStdString();
         }
-        if (!k.mifare.isEmpty())
+        if (!k.mifare.isEmpty()) {
             EXPECT_EQ(station.calls.size(), 3) << "three tries, then the job gives up";
+        }
     }
 }
 
