@@ -143,10 +143,11 @@ TEST_P(NoteKeys, TextsTheEngineCannotHoldAreRefusedWithAReason)
         ClearLastDbError();
         EXPECT_EQ(SetCardNote(*c, 8, k.text), k.stored) << k.reason;
         EXPECT_EQ(GetCardNote(*c, 8), k.stored ? k.text : QStringLiteral("förut")) << k.reason;
-        if (!k.stored)
+        if (!k.stored) {
             EXPECT_TRUE(LastDbError().contains(QStringLiteral("Anteckningen kan inte sparas: det innehåller"))
                         && LastDbError().contains(QString::fromUtf8(k.reason)))
                 << LastDbError().toStdString();
+        }
         EXPECT_EQ(WriteNoteIfUnchanged(*c, CardNote, 8, GetCardNote(*c, 8), k.text),
                   k.stored ? NoteWrite::Written : NoteWrite::Failed);
     }
@@ -276,8 +277,9 @@ TEST(NoteLock, ConcurrentNoteWritersGiveEveryFailureItsReason)
     auto c = db.open();
     for (int w = 0; w < kWriters; ++w) {
         EXPECT_EQ(outcomes[w].emptyReasons, QStringList()) << "writer " << w;
-        if (!outcomes[w].lastStored.isEmpty())
+        if (!outcomes[w].lastStored.isEmpty()) {
             EXPECT_EQ(GetPersonNote(*c, 100 + w), outcomes[w].lastStored) << "writer " << w;
+        }
     }
     EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Notes\" WHERE \"NoteType\" = 0 AND \"ID\" = 1"), 1);
 }
