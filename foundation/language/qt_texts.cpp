@@ -38,6 +38,9 @@ constexpr OwnText kOwnTexts[] = {
     {"QFileDialog", "File not found.\nPlease verify the correct file name was given.",
      "Filen hittades inte.\nKontrollera att filens namn är rätt."},
     {"QFileSystemModel", "Computer", "Dator"},
+    // The file dialog's Type column.
+    {"QAbstractFileIconProvider", "Folder", "Mapp"},
+    {"QAbstractFileIconProvider", "Drive", "Enhet"},
 };
 
 std::optional<QLocale::Language> languageOfName(const QString &name)

@@ -4,8 +4,10 @@
 #include "foundation/text/ansi_codec.h"
 #include "tests/common/temp_dir.h"
 
+#include <QAbstractFileIconProvider>
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -110,6 +112,8 @@ TEST_F(QtTexts, SaveDialogSpeaksSwedishWithoutALanguageFile)
     EXPECT_EQ(label("lookInLabel"), QString::fromUtf8("Leta i:"));
     EXPECT_EQ(label("fileNameLabel"), QString::fromUtf8("Fil&namn:"));
     EXPECT_EQ(label("fileTypeLabel"), QString::fromUtf8("Filer av typen:"));
+    // What the list's Type column says of a folder.
+    EXPECT_EQ(QAbstractFileIconProvider().type(QFileInfo(dir.path())), QString::fromUtf8("Mapp"));
     QStringList buttons;
     for (const QAbstractButton *button : dialog.findChildren<QAbstractButton *>())
         if (button->isVisible() || !button->text().isEmpty())
