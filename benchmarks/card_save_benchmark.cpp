@@ -3,6 +3,7 @@
 // a cluster, on PostgreSQL: the median and the mean of many saves.
 // Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_card_save [saves]
 
+#include "benchmarks/bench_photo.h"
 #include "app/card_editor/card_form_store.h"
 #include "database/card_database.h"
 #include "database/cards/record_operations.h"
@@ -25,17 +26,6 @@ using vantix::test::TestDatabase;
 
 namespace {
 
-QImage photo()
-{
-    QImage image(300, 400, QImage::Format_RGB32);
-    QPainter painter(&image);
-    for (int y = 0; y < 400; y += 20)
-        for (int x = 0; x < 300; x += 20)
-            painter.fillRect(x, y, 20, 20, QColor::fromHsv((x + y) % 360, 120 + (x % 100), 200));
-    painter.drawEllipse(60, 80, 180, 240);
-    return image;
-}
-
 void run(Engine engine, int saves)
 {
     const char *name = engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
@@ -52,7 +42,7 @@ void run(Engine engine, int saves)
         std::printf("%s: the database could not be opened\n", name);
         return;
     }
-    const QImage picture = photo();
+    const QImage picture = bench::BenchmarkPhoto();
     app::CardSaveOptions options;
     options.photo = &picture;
     database::RowBuffer row(*card.connection());

@@ -7,6 +7,7 @@
 // Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_concurrent_saves [saves] [workstations]
 // (without the PG* variables it runs on a SQLite file).
 
+#include "benchmarks/bench_photo.h"
 #include "app/card_editor/card_form_store.h"
 #include "database/card_database.h"
 #include "database/cards/card_numbers.h"
@@ -37,17 +38,6 @@ using vantix::test::TestDatabase;
 
 namespace {
 
-QImage photo()
-{
-    QImage image(300, 400, QImage::Format_RGB32);
-    QPainter painter(&image);
-    for (int y = 0; y < 400; y += 20)
-        for (int x = 0; x < 300; x += 20)
-            painter.fillRect(x, y, 20, 20, QColor::fromHsv((x + y) % 360, 120 + (x % 100), 200));
-    painter.drawEllipse(60, 80, 180, 240);
-    return image;
-}
-
 // One workstation: waits for the start file, then saves. Prints one line
 // per failed save and a last line "done <saved> <failed> <ms>".
 int runWorkstation(const QString &setting, const QString &user, const QString &password, const QString &startFile,
@@ -63,7 +53,7 @@ int runWorkstation(const QString &setting, const QString &user, const QString &p
         return 1;
     }
     database::DbConnection &c = *card.connection();
-    const QImage picture = photo();
+    const QImage picture = bench::BenchmarkPhoto();
     app::CardSaveOptions options;
     options.photo = &picture;
     database::RowBuffer row(c);
