@@ -458,15 +458,8 @@ QString CardDatabase::GetDistinctValues(const QString &column, const SqlFragment
     query.columns = *quoted;
     query.from = *data;
     query.where = condition;
-    if (ordered) {
-        query.orderBy = dataNames().sortColumn(column).value_or(*quoted);
-        // DISTINCT may be ordered only by what it selects; grouping gives
-        // the same rows and may be ordered by an expression of them.
-        if (query.orderBy != *quoted) {
-            query.distinct = false;
-            query.groupBy = *quoted;
-        }
-    }
+    if (ordered)
+        query.orderDistinctBy(dataNames().sortColumn(column).value_or(*quoted));
     std::unique_ptr<QSqlQuery> q;
     if (!OpenQuery(*m_connection, query.render(m_connection->dialect()), q, true))
         return {};

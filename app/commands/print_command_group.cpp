@@ -30,7 +30,6 @@
 
 #include <QAction>
 #include <QBoxLayout>
-#include <QDir>
 #include <QEvent>
 #include <QMenu>
 #include <QSqlRecord>
@@ -86,17 +85,6 @@ private:
 };
 
 // The flags the main window hands the print button editors.
-// Says where the job's output went when it wrote PDF files.
-void TellWrittenPdf(const QString &english, const QString &swedish)
-{
-    QStringList files = printing::TakeWrittenPdfFiles();
-    if (files.isEmpty())
-        return;
-    for (QString &file : files)
-        file = QDir::toNativeSeparators(file);
-    ShowMessageBoxFlags(TranslateText(english, swedish).arg(files.join(QStringLiteral("\n"))), MbIconInformation);
-}
-
 printing::PrintButtonEditFlags WindowEditFlags(const QString &mifarePrinters)
 {
     printing::PrintButtonEditFlags flags;
@@ -288,7 +276,8 @@ bool PrintCommandGroup::PrintCurrentCard(int printMode, int buttonIndex, int cop
                 const QSqlRecord record = RecordOfBuffer(card);
                 m_window.RaiseCardEvent(CardEventPrint, &record);
             }
-            TellWrittenPdf(QStringLiteral("The card was written to %1"), QStringLiteral("Kortet skrevs till %1"));
+            printing::TellWrittenPdfFiles(printing::TakeWrittenPdfFiles(), QStringLiteral("The card was written to %1"),
+                                          QStringLiteral("Kortet skrevs till %1"));
             m_list.ui().DBGrid1->setEnabled(true);
             m_list.ui().DBGrid2->setEnabled(true);
         }
@@ -357,7 +346,8 @@ void PrintCommandGroup::miPrintAllClick()
         m_window.RaiseCardEvent(CardEventPrint, &record, false, &shownSignature, &shownPhoto);
     }
     run.end();
-    TellWrittenPdf(QStringLiteral("The cards were written to %1"), QStringLiteral("Korten skrevs till %1"));
+    printing::TellWrittenPdfFiles(printing::TakeWrittenPdfFiles(), QStringLiteral("The cards were written to %1"),
+                                  QStringLiteral("Korten skrevs till %1"));
     if (start < list.rowCount())
         m_list.ui().DBGrid1->setCurrentIndex(list.index(start, 0));
     requeryOtherList(false);

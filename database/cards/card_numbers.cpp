@@ -23,12 +23,12 @@ namespace {
 
 const QString kCardNumber = QStringLiteral("CardNumber");
 
-// One counter value as read: nullopt when the row is missing.
+// One counter value as read: nullopt when the row is missing; failed
+// with the reason in LastDbError (LastDbErrorBusy when it was the lock wait).
 struct KeyedRead
 {
     std::optional<QString> value;
     bool failed = false;
-    bool busy = false; // another connection held the row past the lock wait
 };
 
 // Reads one text column of the row keyed case-insensitively by name. With
@@ -61,7 +61,6 @@ KeyedRead readKeyed(DbConnection &c, const QString &table, const QString &keyCol
     }
     if (!ok) {
         SetLastDbError(q.lastError(), sql);
-        read.busy = c.dialect().isBusyError(q.lastError().nativeErrorCode());
         return read;
     }
     read.failed = false;
@@ -86,17 +85,8 @@ KeyedRead readSystemForUpdate(DbConnection &c, const QString &name)
     // The unique key of System is its name ignoring case.
     const QString sql = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, NULL)").arg(*t, *k, *v) +
                         d.insertOrIgnoreSuffix(QLatin1Char('(') + d.lowerExpr(*k) + QLatin1Char(')'));
-    QSqlQuery q(c.database());
-    if (!q.prepare(sql)) {
-        SetLastDbError(q.lastError(), sql);
+    if (!ExecRecorded(c, sql, {name})) {
         read.failed = true;
-        return read;
-    }
-    q.addBindValue(name);
-    if (!q.exec()) {
-        SetLastDbError(q.lastError(), sql);
-        read.failed = true;
-        read.busy = d.isBusyError(q.lastError().nativeErrorCode());
         return read;
     }
     return readKeyed(c, QStringLiteral("System"), QStringLiteral("Name"), QStringLiteral("Value"), name,
@@ -164,7 +154,7 @@ template <typename Read, typename Write> bool allocate(DbConnection &c, Read rea
     return RunAllocation(c, [&] {
                const KeyedRead current = read();
                if (current.failed)
-                   return current.busy ? AllocationStep::Busy : AllocationStep::Failed;
+                   return LastDbErrorBusy(c) ? AllocationStep::Busy : AllocationStep::Failed;
                return write(current.value);
            }) == AllocationStep::Taken;
 }
@@ -250,13 +240,10 @@ bool CompareAndSetSystemValue(DbConnection &connection, const QString &name,
                          QStringLiteral("Value"), name, expected, value, true) == AllocationStep::Taken;
 }
 
-std::optional<QString> ReadSystemValueForUpdate(DbConnection &connection, const QString &name, bool *failed,
-                                                bool *busy)
+std::optional<QString> ReadSystemValueForUpdate(DbConnection &connection, const QString &name, bool *failed)
 {
     const KeyedRead read = readSystemForUpdate(connection, name);
     *failed = read.failed;
-    if (busy)
-        *busy = read.busy;
     return read.value;
 }
 

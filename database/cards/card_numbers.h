@@ -49,10 +49,9 @@ QString CounterChangedText();
 
 // Inside an allocation's step: a System value with its row locked until
 // the transaction ends (a missing row is made empty first where rows are
-// locked). nullopt for a missing row; *failed (with LastDbError) on error,
-// *busy when that was the lock wait.
-std::optional<QString> ReadSystemValueForUpdate(DbConnection &connection, const QString &name, bool *failed,
-                                                bool *busy = nullptr);
+// locked). nullopt for a missing row; *failed (with LastDbError, which
+// LastDbErrorBusy tells from other errors) on error.
+std::optional<QString> ReadSystemValueForUpdate(DbConnection &connection, const QString &name, bool *failed);
 
 // The next card number. Without store a peek (shown by the card editor);
 // with store it is taken from the counter, never twice.

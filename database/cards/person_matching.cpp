@@ -80,11 +80,10 @@ qint64 ReservePersonIds(DbConnection &connection, int count)
     const AllocationStep result = RunAllocation(connection, [&] {
         // The counter's row first: a second writer waits here until the
         // first has written, and then reads the table as the first left it.
-        bool failed = false, busy = false;
-        const std::optional<QString> current =
-            ReadSystemValueForUpdate(connection, counterName, &failed, &busy);
+        bool failed = false;
+        const std::optional<QString> current = ReadSystemValueForUpdate(connection, counterName, &failed);
         if (failed)
-            return busy ? AllocationStep::Busy : AllocationStep::Failed;
+            return LastDbErrorBusy(connection) ? AllocationStep::Busy : AllocationStep::Failed;
         const auto highest =
             scalar(connection, QStringLiteral("SELECT MAX(%1) FROM %2").arg(*person, *table));
         if (!highest)

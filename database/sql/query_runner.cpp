@@ -181,15 +181,8 @@ QString SelectDistinctValues(DbConnection &connection, const QString &fieldNames
     select.limit = topCount > 0 ? topCount : 0;
     if (!where.isEmpty())
         select.where = {QLatin1Char('(') + where.text + QLatin1Char(')'), where.values, {}};
-    if (ordered) {
-        select.orderBy = order.join(QStringLiteral(", "));
-        // DISTINCT may be ordered only by what it selects; grouping gives
-        // the same rows and may be ordered by an expression of them.
-        if (order != fields) {
-            select.distinct = false;
-            select.groupBy = select.columns;
-        }
-    }
+    if (ordered)
+        select.orderDistinctBy(order.join(QStringLiteral(", ")));
     std::unique_ptr<QSqlQuery> q;
     if (!OpenQuery(connection, select.render(connection.dialect()), q, true))
         return {};

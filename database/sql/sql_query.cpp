@@ -44,6 +44,15 @@ SqlFragment SelectQuery::render(const SqlDialect &dialect) const
     return sql;
 }
 
+void SelectQuery::orderDistinctBy(const QString &order)
+{
+    orderBy = order;
+    if (order != columns) {
+        distinct = false;
+        groupBy = columns;
+    }
+}
+
 void AddSqlCondition(const SqlFragment &condition, SelectQuery &query, const QString &connective,
                      bool appendOnly)
 {

@@ -39,6 +39,10 @@ struct SelectQuery
     int limit = 0;   // rows; 0 for all
 
     SqlFragment render(const SqlDialect &dialect) const;
+    // The order of a DISTINCT query. DISTINCT may be ordered only by what
+    // it selects: an order by an expression of the columns (a collation)
+    // groups by them instead, which gives the same rows.
+    void orderDistinctBy(const QString &order);
 };
 
 // Adds a condition to the query's WHERE. Unless appendOnly, the new

@@ -9,8 +9,8 @@
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/progress/progress_dialog.h"
+#include "printing/printers/pdf_output.h"
 
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -80,9 +80,8 @@ void PrintAllDialog::printMarked()
     const PrintAllResult printed = PrintCards(*m_cards.connection(), marked, m_buttonIndex);
     if (!printed.available)
         ShowInfo(PrintingNotAvailableText());
-    if (!printed.pdfFiles.isEmpty())
-        ShowInfo(TranslateText(QStringLiteral("The cards were written to %1"), QStringLiteral("Korten skrevs till %1"))
-                     .arg(QDir::toNativeSeparators(printed.pdfFiles.join(QLatin1Char('\n')))));
+    printing::TellWrittenPdfFiles(printed.pdfFiles, QStringLiteral("The cards were written to %1"),
+                                  QStringLiteral("Korten skrevs till %1"));
     if (!printed.printed.isEmpty() &&
         ShowMessage({ApplicationTitle(),
                      QStringLiteral("Vill du ändra status på de %1 utskrivna tillstånden till tillverkade?")

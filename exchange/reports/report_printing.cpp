@@ -55,11 +55,7 @@ QString cutAtDbMarker(const QString &text)
 // Says where a print on the PDF printer went: once, after the job.
 void tellWrittenPdf(const QString &english, const QString &swedish)
 {
-    const QStringList files = printing::TakeWrittenPdfFiles();
-    if (!files.isEmpty())
-        ShowMessage({ApplicationTitle(),
-                     TranslateText(english, swedish).arg(QDir::toNativeSeparators(files.join(QLatin1Char('\n')))),
-                     MbIconInformation});
+    printing::TellWrittenPdfFiles(printing::TakeWrittenPdfFiles(), english, swedish);
 }
 
 // Reads and clears the preview's Print choice.

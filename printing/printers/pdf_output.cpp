@@ -293,6 +293,16 @@ QStringList TakeWrittenPdfFiles()
     return std::exchange(WrittenFiles(), QStringList());
 }
 
+void TellWrittenPdfFiles(const QStringList &files, const QString &english, const QString &swedish)
+{
+    if (files.isEmpty())
+        return;
+    QStringList shown;
+    for (const QString &file : files)
+        shown << QDir::toNativeSeparators(file);
+    ShowInfo(TranslateText(english, swedish).arg(shown.join(QLatin1Char('\n'))));
+}
+
 PdfRun::PdfRun()
 {
     ++g_runDepth;

@@ -42,6 +42,9 @@ bool FinishPdfDocument(bool save);
 // The files written since the last call, in order; the caller tells the
 // user where its output went.
 QStringList TakeWrittenPdfFiles();
+// Tells the user where a job's output went: english and swedish hold %1
+// for the files, one a line. Nothing when files is empty.
+void TellWrittenPdfFiles(const QStringList &files, const QString &english, const QString &swedish);
 
 // A run of jobs that makes one document (every card of "Alla i listan..."):
 // the jobs started while it is open add their pages to one document, which
