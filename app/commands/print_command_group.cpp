@@ -324,15 +324,15 @@ void PrintCommandGroup::miPrintAllClick()
     printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
     database::DbConnection &c = *m_window.cards().connection();
     const int start = qMax(0, m_list.ui().DBGrid1->currentIndex().row());
-    // The cards of the run go into one PDF on the PDF printer.
+    // The cards of the run go into one PDF on the PDF printer; a card in it
+    // is printed, and its event raised, once that file is written.
     printing::TakeWrittenPdfFiles();
     printing::PdfRun run;
-    for (int row = start; row < list.rowCount() && row < start + count; ++row) {
+    for (int row = start; row < list.rowCount() && row < start + count && !printing::PdfRunCancelled(); ++row) {
         m_list.ui().DBGrid1->setCurrentIndex(list.index(row, 0));
         database::RowBuffer card(c);
-        if (!database::OpenCardQuery(c, list.record(row).value(QStringLiteral("CardID")).toLongLong(),
-                                     card) ||
-            card.isEmpty())
+        const qint64 cardId = list.record(row).value(QStringLiteral("CardID")).toLongLong();
+        if (!database::OpenCardQuery(c, cardId, card) || card.isEmpty())
             continue;
         QImage photo;
         QImage signature;
@@ -340,14 +340,26 @@ void PrintCommandGroup::miPrintAllClick()
         if (!printing::PrintCardRecord(printing::PrintModePrint, m_printButtonForMenu, card,
                                        printing::CopyModeCardThenCopy, signature, photo))
             continue;
-        const QSqlRecord record = RecordOfBuffer(card);
-        const layout::Graphic shownSignature = layout::Graphic::FromBitmap(signature);
-        const layout::Graphic shownPhoto = layout::Graphic::FromBitmap(photo);
-        m_window.RaiseCardEvent(CardEventPrint, &record, false, &shownSignature, &shownPhoto);
+        const auto raisePrinted = [this, signature, photo](const database::RowBuffer &printed) {
+            const QSqlRecord record = RecordOfBuffer(printed);
+            const layout::Graphic shownSignature = layout::Graphic::FromBitmap(signature);
+            const layout::Graphic shownPhoto = layout::Graphic::FromBitmap(photo);
+            m_window.RaiseCardEvent(CardEventPrint, &record, false, &shownSignature, &shownPhoto);
+        };
+        if (!printing::PdfRunHolds(cardId)) {
+            raisePrinted(card);
+            continue;
+        }
+        // The event carries the row as the held write-back left it.
+        printing::HoldUntilPdfRunWritten(cardId, [&c, cardId, raisePrinted] {
+            database::RowBuffer printed(c);
+            if (database::OpenCardQuery(c, cardId, printed) && !printed.isEmpty())
+                raisePrinted(printed);
+        });
     }
-    run.end();
-    printing::TellWrittenPdfFiles(printing::TakeWrittenPdfFiles(), QStringLiteral("The cards were written to %1"),
-                                  QStringLiteral("Korten skrevs till %1"));
+    if (run.end())
+        printing::TellWrittenPdfFiles(printing::TakeWrittenPdfFiles(), QStringLiteral("The cards were written to %1"),
+                                      QStringLiteral("Korten skrevs till %1"));
     if (start < list.rowCount())
         m_list.ui().DBGrid1->setCurrentIndex(list.index(start, 0));
     requeryOtherList(false);

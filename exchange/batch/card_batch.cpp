@@ -227,8 +227,12 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         return result;
     StartProgress(QStringLiteral("Skriver ut..."), int(cardIds.size()));
     printing::TakeWrittenPdfFiles();
+    // On the PDF printer the cards go into one file; a card in it is
+    // printed, and its event raised, once that file is written.
     printing::PdfRun run;
     for (qint64 id : cardIds) {
+        if (printing::PdfRunCancelled())
+            break;
         AdvanceProgress();
         database::RowBuffer card(connection);
         if (!database::OpenCardQuery(connection, id, card) || card.isEmpty()) {
@@ -240,14 +244,20 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         database::LoadPersonImages(connection, database::GetPersonID(card), &photo, &signature);
         if (!PrintCardRecord(kPrintModePrint, buttonIndex, card, kCopyModeCardThenCopy, signature, photo))
             continue;
-        result.printed << id;
-        // The event carries the row as the print job left it.
-        database::RowBuffer printed(connection);
-        if (database::OpenCardQuery(connection, id, printed) && !printed.isEmpty())
-            RaiseCardEvent(CardEventPrinted, printed, false, &signature, &photo);
+        const auto printedCard = [&connection, &result, id, signature, photo] {
+            result.printed << id;
+            // The event carries the row as the print job left it.
+            database::RowBuffer printed(connection);
+            if (database::OpenCardQuery(connection, id, printed) && !printed.isEmpty())
+                RaiseCardEvent(CardEventPrinted, printed, false, &signature, &photo);
+        };
+        if (printing::PdfRunHolds(id))
+            printing::HoldUntilPdfRunWritten(id, printedCard);
+        else
+            printedCard();
     }
-    run.end();
-    result.pdfFiles = printing::TakeWrittenPdfFiles();
+    if (run.end())
+        result.pdfFiles = printing::TakeWrittenPdfFiles();
     CloseProgress();
     return result;
 }

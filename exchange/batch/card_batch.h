@@ -69,13 +69,15 @@ QString CardWriteFailureText(const CardWriteResult &result);
 // Prints the cards in the given order through the print button, each with
 // the person's photo and signature, in one progress window ("Skriver ut...")
 // stepped once per card; raises the print event for each printed card
-// (an export error is ignored).
+// (an export error is ignored). On the PDF printer the cards make one file,
+// and a card counts as printed only once that file is written; a cancelled
+// file dialog ends the run.
 struct PrintAllResult
 {
     bool available = true;  // false: no print job is installed, nothing printed
     QList<qint64> printed;  // in print order
     QList<qint64> notFound; // cards that could no longer be read
-    QStringList pdfFiles;   // on the PDF printer: the one file of the run
+    QStringList pdfFiles;   // on the PDF printer: the one file of the run, when written
 };
 PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64> &cardIds, int buttonIndex);
 // The message shown when no print job is installed.

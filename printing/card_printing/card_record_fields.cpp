@@ -89,30 +89,41 @@ bool SetCardStatusProduced(database::DbConnection &connection, qint64 cardId)
     return row.edit() && row.setValue(QStringLiteral("Status"), 1) && row.post();
 }
 
-PrintWriteBack WriteBackPrint(database::RowBuffer &record, const QString &chipField, const QString &chipId,
-                              bool changeStatus)
+namespace {
+
+void RememberFailure(PrintWriteBack &result)
+{
+    if (result.error.isEmpty())
+        result.error = database::LastDbError();
+}
+
+} // namespace
+
+PrintWriteBack WriteBackChipId(database::RowBuffer &record, const QString &chipField, const QString &chipId)
 {
     PrintWriteBack result;
-    const auto remember = [&result] {
-        if (result.error.isEmpty())
-            result.error = database::LastDbError();
-    };
     if (!chipId.isEmpty() && !chipField.isEmpty() && record.hasField(chipField) &&
         database::GetFieldText(chipField, record) != chipId) {
         const bool ok = record.edit() && record.setValue(chipField, chipId) && record.post();
         WriteLogIfEnabled(ok ? QStringLiteral("Skriv MifareID OK") : QStringLiteral("Skriv MifareID Fel"), true);
         if (!ok) {
-            remember();
+            RememberFailure(result);
             record.cancel();
             result.chipIdFailed = true;
         }
     }
+    return result;
+}
+
+PrintWriteBack WriteBackPrinted(database::RowBuffer &record, bool changeStatus)
+{
+    PrintWriteBack result;
     if (record.hasField(QStringLiteral("Printed"))) {
         const QDateTime now = QDateTime::currentDateTime();
         const QVariant value =
             record.connection() ? record.connection()->dialect().dateTimeValue(now) : QVariant(now);
         if (!(record.edit() && record.setValue(QStringLiteral("Printed"), value) && record.post())) {
-            remember();
+            RememberFailure(result);
             record.cancel();
             result.printedDateFailed = true;
         }
@@ -122,13 +133,25 @@ PrintWriteBack WriteBackPrint(database::RowBuffer &record, const QString &chipFi
             record.cancel();
             database::DbConnection *c = record.connection();
             if (!c || !SetCardStatusProduced(*c, record.key())) {
-                remember();
+                RememberFailure(result);
                 result.statusFailed = true;
             } else {
                 record.open(record.key());
             }
         }
     }
+    return result;
+}
+
+PrintWriteBack WriteBackPrint(database::RowBuffer &record, const QString &chipField, const QString &chipId,
+                              bool changeStatus)
+{
+    PrintWriteBack result = WriteBackChipId(record, chipField, chipId);
+    const PrintWriteBack printed = WriteBackPrinted(record, changeStatus);
+    result.printedDateFailed = printed.printedDateFailed;
+    result.statusFailed = printed.statusFailed;
+    if (result.error.isEmpty())
+        result.error = printed.error;
     return result;
 }
 

@@ -38,5 +38,8 @@ struct PrintWriteBack
 // the chip write as the print log expects; shows nothing.
 PrintWriteBack WriteBackPrint(database::RowBuffer &record, const QString &chipField, const QString &chipId,
                               bool changeStatus);
+// Its two halves: what the chip holds, and that the card is printed.
+PrintWriteBack WriteBackChipId(database::RowBuffer &record, const QString &chipField, const QString &chipId);
+PrintWriteBack WriteBackPrinted(database::RowBuffer &record, bool changeStatus);
 
 } // namespace vantix::printing

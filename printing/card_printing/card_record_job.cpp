@@ -16,6 +16,7 @@
 #include "printing/card_printing/chip_station.h"
 #include "printing/layouts/layout_queries.h"
 #include "printing/engine/print_engine.h"
+#include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_info.h"
 #include "printing/printers/printer_selection.h"
 #include "printing/stripe_settings/stripe_settings.h"
@@ -209,8 +210,30 @@ void ReportNotRecorded(const PrintWriteBack &w)
         ShowInfo(QStringLiteral("Fel: kunde inte ändra kortstatus."));
 }
 
-// One pass: the button's card (copy false) or its copy printer's.
-CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &record, bool copy,
+// A card drawn on a PDF run's document is printed only once the document
+// is written: until then the record keeps what it had (the chip's number,
+// which the device holds, excepted).
+void HoldPrintedUntilRunWritten(database::RowBuffer &record, bool changeStatus)
+{
+    database::DbConnection *c = record.connection();
+    const qint64 cardId = record.key();
+    HoldUntilPdfRunWritten(cardId, [c, cardId, changeStatus] {
+        database::RowBuffer row(*c);
+        PrintWriteBack written;
+        if (database::OpenCardQuery(*c, cardId, row) && !row.isEmpty()) {
+            written = WriteBackPrinted(row, changeStatus);
+        } else {
+            written.printedDateFailed = true;
+            written.error = database::LastDbError();
+        }
+        ReportNotRecorded(written);
+    });
+}
+
+// One pass: the button's card (copy false) or its copy printer's. The
+// first pass of a job is the one that says whether the card waits for a
+// PDF run's document; a copy after it follows the card.
+CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &record, bool copy, bool firstPass,
                         const QImage &signature, const QImage &photo)
 {
     CardPrintResult result;
@@ -283,6 +306,7 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
                                                  QStringLiteral("Skriver kort, vänta...")),
                                    {}, {});
     }
+    const int runJobsBefore = PdfRunJobs();
     const bool drawn = DrawCard(station, chip, d, layoutFile, outputKind, sides);
     if (chip.fargo)
         database::CloseStatusWindow();
@@ -295,7 +319,13 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
     if (printing) {
         const QString chipField = chip.uid.isEmpty() ? QString()
                                                      : GetPropValue(QStringLiteral("MifareID"), d.chipSettings);
-        const PrintWriteBack written = WriteBackPrint(record, chipField, chip.uid, d.changeStatus && !copy);
+        const bool changeStatus = d.changeStatus && !copy;
+        const bool held = record.connection() &&
+                          (firstPass ? PdfRunJobs() > runJobsBefore : PdfRunHolds(record.key()));
+        const PrintWriteBack written = held ? WriteBackChipId(record, chipField, chip.uid)
+                                            : WriteBackPrint(record, chipField, chip.uid, changeStatus);
+        if (held)
+            HoldPrintedUntilRunWritten(record, changeStatus);
         result.notRecorded = written.failed();
         ReportNotRecorded(written);
     }
@@ -326,14 +356,14 @@ CardPrintResult RunCardPrintJob(int printMode, int buttonIndex, database::RowBuf
                                 const QImage &signature, const QImage &photo)
 {
     if (copyMode == CopyModeCopyOnly)
-        return RunPass(printMode, buttonIndex, record, true, signature, photo);
-    CardPrintResult result = RunPass(printMode, buttonIndex, record, false, signature, photo);
+        return RunPass(printMode, buttonIndex, record, true, true, signature, photo);
+    CardPrintResult result = RunPass(printMode, buttonIndex, record, false, true, signature, photo);
     if (!result.printed || copyMode != CopyModeCardThenCopy ||
         GetItem(buttonIndex, PrintButtonLists().PrintButtonCopyPrinters).isEmpty())
         return result;
     // The copy's outcome is its own: the card above is printed and recorded
     // whatever happens to it.
-    const CardPrintResult copyResult = RunPass(printMode, buttonIndex, record, true, signature, photo);
+    const CardPrintResult copyResult = RunPass(printMode, buttonIndex, record, true, false, signature, photo);
     result.notRecorded = result.notRecorded || copyResult.notRecorded;
     if (!copyResult.printed) {
         result.copyFailed = true;

@@ -10,6 +10,7 @@
 #include "layout/records/layout_record.h"
 #include "printing/layouts/layout_queries.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -18,10 +19,12 @@
 #include <QPdfWriter>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,8 +38,11 @@ struct PdfDocument
     // The user chose the name in the save dialog, which asked before a file
     // it would replace.
     bool mayReplace = false;
-    // Written under a temporary name in the file's folder, renamed at the end.
-    std::unique_ptr<QTemporaryFile> file;
+    // Built in memory and written once, under a temporary name in the
+    // file's folder, then renamed: a thousand cards go as fast as QPainter
+    // alone, and a full disk costs nothing until the end.
+    QByteArray bytes;
+    std::unique_ptr<QBuffer> buffer;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
     // Jobs of a run that have drawn their pages on it.
@@ -51,6 +57,20 @@ std::unique_ptr<PdfDocument> &Document()
 
 int g_resolution = 300;
 int g_runDepth = 0;
+// The user cancelled the run's file dialog: its later jobs ask nothing.
+bool g_runCancelled = false;
+
+// Work that records a job of the run as done, waiting for its document.
+struct HeldWork
+{
+    qint64 key = 0;
+    std::function<void()> work;
+};
+std::vector<HeldWork> &Held()
+{
+    static std::vector<HeldWork> held;
+    return held;
+}
 
 QStringList &WrittenFiles()
 {
@@ -88,11 +108,17 @@ QString FreeFileName(const QString &wanted)
     }
 }
 
-void ReportNotSaved(const QString &fileName)
+// With cardsKept the message says that the cards of the run stay as they
+// were.
+void ReportNotSaved(const QString &fileName, bool cardsKept = false)
 {
-    ShowMessageBox(TranslateText("The PDF file %1 could not be saved.", "PDF-filen %1 kunde inte sparas.")
-                       .arg(QDir::toNativeSeparators(fileName)),
-                   MbIconError, MbOk);
+    QString text = TranslateText("The PDF file %1 could not be saved.", "PDF-filen %1 kunde inte sparas.")
+                       .arg(QDir::toNativeSeparators(fileName));
+    if (cardsKept)
+        text += QStringLiteral("\r\n\r\n") +
+                TranslateText("None of the cards is marked printed: they stay as they were.",
+                              "Inget av korten är markerat som utskrivet: de är som de var.");
+    ShowMessageBox(text, MbIconError, MbOk);
 }
 
 // The page that follows takes the layout's size.
@@ -112,19 +138,24 @@ void SetLayoutPageSize(QPdfWriter &writer, const QString &layoutFile)
         writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
 }
 
-// Ends the painter, syncs the temporary file and gives it its name: the
-// chosen one when the user chose it, else the next free name, so that no
-// file appearing meanwhile is replaced.
-bool WriteDocument(PdfDocument &document)
+// Ends the painter and writes the document under a temporary name in the
+// file's folder, synced, then gives it its name: the chosen one when the
+// user chose it, else the next free name, so that no file appearing
+// meanwhile is replaced. Nothing stays behind when it fails.
+bool WriteDocument(PdfDocument &document, bool cardsKept = false)
 {
-    QTemporaryFile &file = *document.file;
+    bool ok = document.painter->end();
+    document.buffer->close();
+    const QFileInfo target(document.fileName);
+    QTemporaryFile file(target.dir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
     // The file others read gets a new file's permissions, not the
     // temporary file's private ones.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    bool ok = document.painter->end() && file.error() == QFileDevice::NoError && file.flush() &&
-              ::fchmod(file.handle(), 0666 & ~mask) == 0 && ::fsync(file.handle()) == 0;
+    ok = ok && file.open() && file.write(document.bytes) == document.bytes.size() && file.flush() &&
+         ::fchmod(file.handle(), 0666 & ~mask) == 0 && ::fsync(file.handle()) == 0;
     file.close();
+    ok = ok && file.error() == QFileDevice::NoError;
     QString written = document.fileName;
     if (ok && document.mayReplace) {
         ok = std::rename(QFile::encodeName(file.fileName()).constData(),
@@ -139,7 +170,7 @@ bool WriteDocument(PdfDocument &document)
         }
     }
     if (!ok) {
-        ReportNotSaved(document.fileName);
+        ReportNotSaved(document.fileName, cardsKept);
         return false;
     }
     file.setAutoRemove(false);
@@ -194,16 +225,23 @@ bool StartPdfDocument(const QString &layoutFile)
 {
     if (g_runDepth > 0 && Document())
         return ContinueRunDocument(*Document(), layoutFile);
+    if (g_runDepth > 0 && g_runCancelled)
+        return false;
     const QDateTime now = Now();
     const QString stamped =
         FormatDateTime(Setting("NameFormat", QStringLiteral("yyyymmdd hhmmss")), now) + QStringLiteral(".pdf");
     QString fileName = Setting("Filename", QString());
+    // A file whose folder has gone can be written nowhere: asked for anew.
+    if (!fileName.isEmpty() && !QFileInfo(fileName).isDir() && !QFileInfo(fileName).dir().exists())
+        fileName.clear();
     bool mayReplace = false;
     if (fileName.isEmpty() || QFileInfo(fileName).isDir()) {
         const QString folder = fileName.isEmpty() ? GetAppFolder() : fileName;
         fileName = Chooser()(stamped, folder);
-        if (fileName.isEmpty())
+        if (fileName.isEmpty()) {
+            g_runCancelled = g_runDepth > 0;
             return false;
+        }
         // The dialog asked before replacing the name it was given whole.
         mayReplace = !QFileInfo(fileName).suffix().isEmpty();
         if (!mayReplace)
@@ -219,13 +257,9 @@ bool StartPdfDocument(const QString &layoutFile)
     auto document = std::make_unique<PdfDocument>();
     document->fileName = fileName;
     document->mayReplace = mayReplace;
-    document->file = std::make_unique<QTemporaryFile>(
-        QFileInfo(fileName).dir().filePath(QStringLiteral(".%1-XXXXXX").arg(QFileInfo(fileName).fileName())));
-    if (!document->file->open()) {
-        ReportNotSaved(fileName);
-        return false;
-    }
-    document->writer = std::make_unique<QPdfWriter>(document->file.get());
+    document->buffer = std::make_unique<QBuffer>(&document->bytes);
+    document->buffer->open(QIODevice::WriteOnly);
+    document->writer = std::make_unique<QPdfWriter>(document->buffer.get());
     QPdfWriter &writer = *document->writer;
     writer.setCreator(Setting("Creator", QString()));
     writer.setTitle(Setting("Title", QFileInfo(fileName).completeBaseName()));
@@ -303,9 +337,30 @@ void TellWrittenPdfFiles(const QStringList &files, const QString &english, const
     ShowInfo(TranslateText(english, swedish).arg(shown.join(QLatin1Char('\n'))));
 }
 
+int PdfRunJobs()
+{
+    return g_runDepth > 0 && Document() ? Document()->jobsDone : 0;
+}
+
+void HoldUntilPdfRunWritten(qint64 key, std::function<void()> work)
+{
+    Held().push_back({key, std::move(work)});
+}
+
+bool PdfRunHolds(qint64 key)
+{
+    return std::any_of(Held().cbegin(), Held().cend(), [key](const HeldWork &held) { return held.key == key; });
+}
+
+bool PdfRunCancelled()
+{
+    return g_runDepth > 0 && g_runCancelled;
+}
+
 PdfRun::PdfRun()
 {
-    ++g_runDepth;
+    if (g_runDepth++ == 0)
+        g_runCancelled = false;
 }
 
 PdfRun::~PdfRun()
@@ -319,14 +374,19 @@ bool PdfRun::end()
         return true;
     if (--g_runDepth > 0)
         return true;
+    g_runCancelled = false;
     std::unique_ptr<PdfDocument> document = std::move(Document());
-    if (!document)
-        return true;
-    if (document->jobsDone == 0) {
+    std::vector<HeldWork> held = std::exchange(Held(), {});
+    bool written = true;
+    if (document && document->jobsDone == 0)
         document->painter->end();
-        return true;
-    }
-    return WriteDocument(*document);
+    else if (document)
+        written = WriteDocument(*document, !held.empty());
+    if (!written)
+        return false;
+    for (const HeldWork &h : held)
+        h.work();
+    return true;
 }
 
 } // namespace vantix::printing

@@ -1,4 +1,5 @@
 #include "foundation/format_settings.h"
+#include "foundation/system/app_folders.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/progress/progress_dialog.h"
 #include "foundation/text/property_string.h"
@@ -177,11 +178,125 @@ TEST_F(PdfOutput, TrackTextIsTextInThePdf)
 TEST_F(PdfOutput, FailedSaveIsReported)
 {
     const TestCard card = WriteStandardCard(dir, false);
-    PdfSettings() = SetPropValue("Filename", dir.filePath("missing/folder/out.pdf"), QString());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("going/folder"));
+    PdfSettings() = SetPropValue("Filename", dir.filePath("going/folder/out.pdf"), QString());
     ScriptedMessages messages;
-    EXPECT_FALSE(Print(card.front));
+    TakeWrittenPdfFiles();
+    ASSERT_TRUE(StartPdfDocument(card.front));
+    ASSERT_TRUE(QDir(dir.filePath("going")).removeRecursively());
+    EXPECT_FALSE(FinishPdfDocument(true));
     ASSERT_EQ(messages.shown().size(), 1u);
-    EXPECT_TRUE(messages.lastText().contains("missing/folder/out.pdf"));
+    EXPECT_TRUE(messages.lastText().contains("going/folder/out.pdf"));
+    EXPECT_TRUE(TakeWrittenPdfFiles().isEmpty());
+}
+
+// The folder of the last file removed: the next job asks for its file as
+// the first job does, rather than failing every job until a restart.
+TEST_F(PdfOutput, AFileWhoseFolderHasGoneIsAskedForAnew)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    FillCardRecord(StandardRecord(card));
+    FormatSettings settings = CurrentFormat();
+    ScopedFormat clock(settings, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    const struct
+    {
+        const char *remembered;
+        bool asked;
+    } cases[] = {{"gone/a.pdf", true}, {"gone/deeper/a.pdf", true}, {"here/a.pdf", false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.remembered);
+        ASSERT_TRUE(QDir(dir.path()).mkpath("here"));
+        PdfSettings() = SetPropValue("Filename", dir.filePath(k.remembered), QString());
+        proposals.clear();
+        folders.clear();
+        chosen = dir.filePath("chosen.pdf");
+        QFile::remove(chosen);
+        ScriptedMessages messages;
+        TakeWrittenPdfFiles();
+        ASSERT_TRUE(Print(card.front)) << messages.lastText().toStdString();
+        EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+        if (k.asked) {
+            EXPECT_EQ(proposals, QStringList{"20240305 140709.pdf"});
+            EXPECT_EQ(folders, QStringList{GetAppFolder()});
+            EXPECT_EQ(TakeWrittenPdfFiles(), QStringList{chosen});
+            // Kept for the jobs after it.
+            EXPECT_EQ(GetPropValue("Filename", PdfSettings()), chosen);
+        } else {
+            EXPECT_TRUE(proposals.isEmpty());
+            EXPECT_EQ(TakeWrittenPdfFiles(), QStringList{dir.filePath(k.remembered)});
+        }
+    }
+}
+
+// "Avbryt" in the file dialog of a run ends the run: no later job asks.
+TEST_F(PdfOutput, ACancelledFileDialogEndsTheRunAndTheNextRunAsksAgain)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    FillCardRecord(StandardRecord(card));
+    PdfSettings().clear();
+    {
+        PdfRun run;
+        for (int job = 0; job < 4; ++job)
+            EXPECT_FALSE(Print(card.front)) << job;
+        EXPECT_TRUE(PdfRunCancelled());
+        EXPECT_EQ(proposals.size(), 1);
+        EXPECT_TRUE(run.end());
+    }
+    EXPECT_FALSE(PdfRunCancelled());
+    chosen = pdf;
+    {
+        PdfRun run;
+        for (int job = 0; job < 2; ++job)
+            EXPECT_TRUE(Print(card.front)) << job;
+        EXPECT_TRUE(run.end());
+    }
+    EXPECT_EQ(proposals.size(), 2);
+    EXPECT_EQ(PdfPageCount(pdf), 2);
+}
+
+// What records a job of a run as done waits for the run's file: done once
+// it is written, in order, and never when it cannot be.
+TEST_F(PdfOutput, HeldWorkIsDoneOnlyOnceTheRunsFileIsWritten)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    FillCardRecord(StandardRecord(card));
+    for (const bool folderStays : {true, false}) {
+        SCOPED_TRACE(folderStays ? "written" : "folder gone");
+        const QString folder = folderStays ? "run" : "gone";
+        ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
+        PdfSettings() = SetPropValue("Filename", dir.filePath(folder + "/cards.pdf"), QString());
+        ScriptedMessages messages;
+        QList<qint64> done;
+        bool written = false;
+        {
+            PdfRun run;
+            for (qint64 key : {7, 3}) {
+                ASSERT_TRUE(Print(card.front));
+                HoldUntilPdfRunWritten(key, [&done, key] { done << key; });
+                EXPECT_TRUE(PdfRunHolds(key));
+            }
+            EXPECT_FALSE(PdfRunHolds(5));
+            EXPECT_TRUE(done.isEmpty()) << "nothing before the file is written";
+            if (!folderStays) {
+                ASSERT_TRUE(QDir(dir.filePath(folder)).removeRecursively());
+            }
+            written = run.end();
+        }
+        EXPECT_EQ(written, folderStays);
+        EXPECT_FALSE(PdfRunHolds(7));
+        if (folderStays) {
+            EXPECT_EQ(done, (QList<qint64>{7, 3}));
+            EXPECT_EQ(PdfPageCount(dir.filePath("run/cards.pdf")), 2);
+            EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+        } else {
+            EXPECT_TRUE(done.isEmpty());
+            ASSERT_EQ(messages.shown().size(), 1u);
+            EXPECT_TRUE(messages.lastText().contains("gone/cards.pdf")) << messages.lastText().toStdString();
+            EXPECT_TRUE(messages.lastText().contains("Inget av korten är markerat som utskrivet"))
+                << messages.lastText().toStdString();
+        }
+        TakeWrittenPdfFiles();
+    }
 }
 
 TEST_F(PdfOutput, FirstPdfAsksForANameProposedFromTheClock)

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+// A folder on a full disk: a small tmpfs mounted on it and filled to its
+// last byte. The mount lives in a mount namespace of the test's own thread
+// (made once, private), so it goes with the process whatever happens and
+// nothing outside sees it. Mounting needs root; without it problem() says
+// why, for the test to skip.
+namespace vantix::test {
+
+class FullFolder
+{
+public:
+    explicit FullFolder(const QString &path)
+        : m_path(QFile::encodeName(path))
+    {
+        QDir().mkpath(path);
+        static const QString unshared = [] {
+            if (::unshare(CLONE_NEWNS) != 0)
+                return QStringLiteral("no mount namespace of its own: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+                return QStringLiteral("mounts not private: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return QString();
+        }();
+        m_problem = unshared;
+        if (!m_problem.isEmpty())
+            return;
+        if (::mount("tmpfs", m_path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") != 0) {
+            m_problem = QStringLiteral("no tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        m_mounted = true;
+        const QByteArray filler = m_path + "/.filler";
+        const int fd = ::open(filler.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const QByteArray block(4096, '\0');
+        bool full = false;
+        while (fd >= 0 && !full) {
+            const ssize_t n = ::write(fd, block.constData(), std::size_t(block.size()));
+            full = n < 0 ? errno == ENOSPC : n == 0;
+            if (n < 0 && !full)
+                break;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        if (!full)
+            m_problem = QStringLiteral("the tmpfs could not be filled");
+    }
+    ~FullFolder()
+    {
+        if (m_mounted)
+            ::umount2(m_path.constData(), MNT_DETACH);
+    }
+    FullFolder(const FullFolder &) = delete;
+    FullFolder &operator=(const FullFolder &) = delete;
+
+    const QString &problem() const { return m_problem; }
+
+private:
+    QByteArray m_path;
+    QString m_problem;
+    bool m_mounted = false;
+};
+
+} // namespace vantix::test
