@@ -2,7 +2,6 @@
 
 #include "app/card_editor/card_editor_dialog.h"
 #include "app/card_list/card_grid_delegate.h"
-#include "app/card_list/card_grid_header.h"
 #include "app/card_list/card_list_logic.h"
 #include "app/card_list/drop_down_combo.h"
 #include "app/card_list/period_dialog.h"
@@ -11,6 +10,7 @@
 #include "app/image_lists.h"
 #include "app/settings/main_settings.h"
 #include "database/card_database.h"
+#include "database/card_list/card_grid_header.h"
 #include "database/cards/record_operations.h"
 #include "database/fields/card_fields.h"
 #include "database/fields/field_rules.h"
@@ -398,7 +398,7 @@ void CardListPanel::connectCardList(QMenu *filterMenu)
     m_ui.DBGrid2->setItemDelegate(new CardGridDelegate(
         personRecord, [this](int) { return mainListRecord(); }, options, m_ui.DBGrid2));
     for (QTableView *grid : {m_ui.DBGrid1, m_ui.DBGrid2}) {
-        grid->setHorizontalHeader(new CardGridHeader(grid));
+        grid->setHorizontalHeader(new database::CardGridHeader(grid));
         grid->horizontalHeader()->setSectionsMovable(true);
     }
 

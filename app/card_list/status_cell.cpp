@@ -29,17 +29,6 @@ constexpr int kPhotoMark = 1;
 
 } // namespace
 
-StatusColumn StatusColumnOf(const QString &fieldName)
-{
-    if (fieldName.compare(QLatin1String("status"), Qt::CaseInsensitive) == 0)
-        return StatusColumn::Status;
-    if (fieldName.compare(QLatin1String("prodstatus"), Qt::CaseInsensitive) == 0)
-        return StatusColumn::ProdStatus;
-    if (fieldName.compare(QLatin1String("ExtSync"), Qt::CaseInsensitive) == 0)
-        return StatusColumn::ExtSync;
-    return StatusColumn::None;
-}
-
 int ProdStatusImage(const QVariant &prodStatus)
 {
     switch (prodStatus.toInt()) {

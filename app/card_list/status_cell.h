@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/image_lists.h"
+#include "database/card_list/card_grid_header.h"
 
 #include <QColor>
 #include <QDate>
@@ -16,10 +17,8 @@
 // that the rules can be checked without a display.
 namespace vantix::app {
 
-enum class StatusColumn { None, Status, ProdStatus, ExtSync };
-
-// "status", "prodstatus", "ExtSync" (ignoring case); None for others.
-StatusColumn StatusColumnOf(const QString &fieldName);
+using database::StatusColumn;
+using database::StatusColumnOf;
 
 // The values of one row the decoration reads.
 struct StatusCellValues
@@ -66,9 +65,8 @@ StatusCellDecoration DecorateStatusCell(StatusColumn column, const StatusCellVal
                                         const StatusCellOptions &options, const QDate &today,
                                         const std::function<int(ImageList)> &count = ListImageCount);
 
-// Band colours and the line along the band.
-inline const QColor kStatusBand(180, 220, 255);
-inline const QColor kStatusBandLine(0, 128, 255);
-inline const QColor kSyncBand(240, 255, 240);
+using database::kStatusBand;
+using database::kStatusBandLine;
+using database::kSyncBand;
 
 } // namespace vantix::app

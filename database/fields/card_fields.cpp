@@ -38,7 +38,7 @@ QString propValueIfPresent(const QString &name, const QString &props)
 }
 
 // The grid keeps each column's field name beside its display label.
-constexpr int kColumnNameRole = Qt::UserRole + 17;
+constexpr int kColumnNameRole = kGridColumnNameRole;
 
 QStringList gridColumnNames(const QTableView *grid)
 {

@@ -43,6 +43,10 @@ inline constexpr const char *kPhotoExistsColumn = "Calc_PhotoExists";
 // them times this factor (at least 1) for its own font.
 double FieldWidthScale(const QWidget *grid);
 
+// SetupGridColumns keeps each column's field name in the grid's header
+// under this role (the title shows its label).
+inline constexpr int kGridColumnNameRole = Qt::UserRole + 17;
+
 // One grid column as SetupGridColumns lays it out.
 struct GridColumnPlan
 {

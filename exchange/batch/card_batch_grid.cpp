@@ -2,6 +2,7 @@
 
 #include "exchange/batch/card_batch.h"
 
+#include "database/card_list/card_grid_header.h"
 #include "database/fields/card_fields.h"
 #include "database/fields/field_rules.h"
 #include "foundation/format_settings.h"
@@ -37,6 +38,7 @@ CardBatchGrid::CardBatchGrid(QTableView *view, database::CardFields &fields, QSt
     , m_model(new QStandardItemModel(this))
     , m_noClick(new QTimer(this))
 {
+    m_view->setHorizontalHeader(new database::CardGridHeader(m_view));
     m_view->setModel(m_model);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -66,35 +68,11 @@ void CardBatchGrid::setData(const ReportDataSet &data)
 void CardBatchGrid::fill()
 {
     m_model->clear();
-    const int width = m_view->viewport()->width();
-    const std::vector<database::GridColumnPlan> plan = m_fields.PlanGridColumns(m_data.columns, width);
-    m_order.clear();
-    QStringList titles;
-    QList<int> widths;
-    QList<bool> visible;
-    for (const database::GridColumnPlan &column : plan) {
-        const int index = m_data.columnIndex(column.name);
-        if (index < 0 || m_order.contains(index))
-            continue;
-        m_order << index;
-        titles << (column.label.isEmpty() ? column.name : column.label);
-        widths << column.width;
-        visible << column.visible;
-    }
-    // Columns the plan leaves out still exist, hidden, so that every value
-    // can be compared.
-    for (int index = 0; index < m_data.columns.size(); ++index)
-        if (!m_order.contains(index)) {
-            m_order << index;
-            titles << m_data.columns[index];
-            widths << 50;
-            visible << false;
-        }
-    m_model->setColumnCount(int(m_order.size()));
-    m_model->setHorizontalHeaderLabels(titles);
+    m_model->setColumnCount(int(m_data.columns.size()));
+    m_model->setHorizontalHeaderLabels(m_data.columns);
     for (int row = 0; row < m_data.rowCount(); ++row) {
         QList<QStandardItem *> items;
-        for (int index : m_order) {
+        for (int index = 0; index < m_data.columns.size(); ++index) {
             QString text = m_data.text(row, index);
             if (database::IsHiddenContentField(m_data.columns[index]))
                 text = QString(text.size(), QLatin1Char('*'));
@@ -104,21 +82,20 @@ void CardBatchGrid::fill()
         }
         m_model->appendRow(items);
     }
-    for (int column = 0; column < m_order.size(); ++column) {
-        m_view->setColumnHidden(column, !visible[column]);
-        m_view->horizontalHeader()->resizeSection(column, widths[column]);
-    }
+    // The columns of the main card list: order, titles, what is shown and
+    // the widths, in the list's font.
+    m_fields.SetupGridColumns(m_view);
     redraw();
 }
 
 int CardBatchGrid::dataColumnOf(int gridColumn) const
 {
-    return gridColumn >= 0 && gridColumn < m_order.size() ? m_order[gridColumn] : -1;
+    return gridColumn >= 0 && gridColumn < m_data.columns.size() ? gridColumn : -1;
 }
 
 int CardBatchGrid::gridColumnOf(int dataColumn) const
 {
-    return int(m_order.indexOf(dataColumn));
+    return dataColumn >= 0 && dataColumn < m_data.columns.size() ? dataColumn : -1;
 }
 
 void CardBatchGrid::toggleSort(int dataColumn)
@@ -132,7 +109,7 @@ void CardBatchGrid::toggleSort(int dataColumn)
     m_marks.setRows(CardIdsOf(m_data));
     fill();
     if (const int row = int(m_marks.rows().indexOf(current)); row >= 0)
-        m_view->setCurrentIndex(m_model->index(row, 0));
+        m_view->setCurrentIndex(m_model->index(row, m_view->horizontalHeader()->logicalIndex(0)));
 }
 
 void CardBatchGrid::markAll()
@@ -238,7 +215,7 @@ void CardStatusDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
 {
     const ReportDataSet &data = m_grid.data();
     const int column = m_grid.dataColumnOf(index.column());
-    if (column < 0 || data.columns[column].compare(QLatin1String("Status"), Qt::CaseInsensitive) != 0 ||
+    if (column < 0 || database::StatusColumnOf(data.columns[column]) != database::StatusColumn::Status ||
         index.row() >= data.rowCount()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -259,8 +236,8 @@ void CardStatusDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->fillRect(cell, option.palette.highlight());
     } else {
         painter->fillRect(cell, option.palette.base());
-        painter->fillRect(QRect(cell.left(), cell.top(), size + 5, cell.height()), QColor(180, 220, 255));
-        painter->setPen(QColor(0, 128, 255));
+        painter->fillRect(QRect(cell.left(), cell.top(), size + 5, cell.height()), database::kStatusBand);
+        painter->setPen(database::kStatusBandLine);
         painter->drawLine(cell.left() + size + 5, cell.top(), cell.left() + size + 5, cell.bottom());
     }
     const QRect iconRect(cell.left() + 2, cell.top() + (cell.height() - size) / 2, size, size);

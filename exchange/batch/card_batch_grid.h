@@ -15,7 +15,9 @@ class CardFields;
 }
 
 // The grid of the delivery and print-all dialogs: the cards of a query
-// with the main window's columns, marked by click, Ctrl, Shift and double
+// with the main card list's columns and titles (a grid column is the
+// query's column of the same number, shown where the list shows it),
+// marked by click, Ctrl, Shift and double
 // click (equal values), sorted by a click on a column title. The marks are
 // kept by CardID, so they stay on their cards when the rows move.
 namespace vantix::exchange {
@@ -62,7 +64,6 @@ private:
     QTimer *m_noClick;
     ReportDataSet m_data;
     RowMarks m_marks;
-    QList<int> m_order; // data column of each grid column
     int m_sortColumn = -1;
     bool m_sortDescending = false;
     bool m_doubleClicked = false;

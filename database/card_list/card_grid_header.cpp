@@ -1,16 +1,27 @@
-#include "app/card_list/card_grid_header.h"
+#include "database/card_list/card_grid_header.h"
 
-#include "app/card_list/status_cell.h"
+#include "database/fields/card_fields.h"
 
 #include <QPainter>
 
-namespace vantix::app {
+namespace vantix::database {
 
 namespace {
 
 constexpr int kImageWidth = 16;
 
 } // namespace
+
+StatusColumn StatusColumnOf(const QString &fieldName)
+{
+    if (fieldName.compare(QLatin1String("status"), Qt::CaseInsensitive) == 0)
+        return StatusColumn::Status;
+    if (fieldName.compare(QLatin1String("prodstatus"), Qt::CaseInsensitive) == 0)
+        return StatusColumn::ProdStatus;
+    if (fieldName.compare(QLatin1String("ExtSync"), Qt::CaseInsensitive) == 0)
+        return StatusColumn::ExtSync;
+    return StatusColumn::None;
+}
 
 CardGridHeader::CardGridHeader(QWidget *parent)
     : QHeaderView(Qt::Horizontal, parent)
@@ -22,7 +33,7 @@ CardGridHeader::CardGridHeader(QWidget *parent)
 void CardGridHeader::paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const
 {
     QVariant name =
-        model() ? model()->headerData(logicalIndex, Qt::Horizontal, Qt::UserRole + 17) : QVariant();
+        model() ? model()->headerData(logicalIndex, Qt::Horizontal, kGridColumnNameRole) : QVariant();
     if (!name.isValid() && model())
         name = model()->headerData(logicalIndex, Qt::Horizontal, Qt::DisplayRole);
     const StatusColumn column = StatusColumnOf(name.toString());
@@ -51,4 +62,4 @@ void CardGridHeader::paintSection(QPainter *painter, const QRect &rect, int logi
     painter->restore();
 }
 
-} // namespace vantix::app
+} // namespace vantix::database
