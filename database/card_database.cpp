@@ -264,6 +264,17 @@ void CardDatabase::CloseCardDatabase()
     m_connection.reset();
 }
 
+bool CardDatabase::ReadyForCommand()
+{
+    if (!m_connection)
+        return false;
+    if (m_connection->lost()) {
+        info(ConnectionLostText());
+        return false;
+    }
+    return m_connection->isOpen();
+}
+
 bool CardDatabase::CreateLogTable()
 {
     if (m_logTableExists)

@@ -226,7 +226,7 @@ void PictureCommandGroup::exportPicture(int kind)
 
 void PictureCommandGroup::miExportImagesSettingsClick()
 {
-    if (!m_window.cards().isOpen())
+    if (!m_window.cards().ReadyForCommand())
         return;
     if (database::ShowExportImagesSettings(m_cardColumnList()))
         m_window.SaveSettingsGroup(CaptureAndExportGroup);
@@ -234,7 +234,7 @@ void PictureCommandGroup::miExportImagesSettingsClick()
 
 int PictureCommandGroup::miExportImagesAllClick()
 {
-    if (!m_window.cards().isOpen())
+    if (!m_window.cards().ReadyForCommand())
         return 0;
     auto &list = m_window.cards().cardList();
     const int total = list.rowCount();
