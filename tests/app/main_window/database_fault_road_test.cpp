@@ -9,13 +9,17 @@
 #include "printing/print_buttons/print_button_storage.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/demo_window_fixture.h"
+#include "tests/database/modal_runner.h"
 #include "tests/database/own_cluster.h"
 #include "tests/database/test_databases.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QTimer>
 #include <QToolButton>
@@ -127,7 +131,8 @@ protected:
 // seconds (made, restarted, dropped).
 TEST_F(ServerRestartRoad, EveryCommandThatNeedsTheDatabaseTellsTheLostConnectionAndOpensNothing)
 {
-    const QString firstCard = window->cards().cardList().record(0).value(QStringLiteral("ClientName")).toString();
+    const QString firstCard =
+        window->cards().cardList().record(0).value(QStringLiteral("ClientName")).toString();
     ASSERT_FALSE(firstCard.isEmpty());
     ASSERT_EQ(cluster->control({QStringLiteral("restart"), QStringLiteral("-m"), QStringLiteral("fast")}),
               QString());
@@ -153,31 +158,66 @@ TEST_F(ServerRestartRoad, EveryCommandThatNeedsTheDatabaseTellsTheLostConnection
          }},
         {"Skriv ut", [&] { ui.btPrint->click(); }},
         {"Alla i listan...", [&] { MenuAction(ui.pmPrintCopy, "miPrintAll")->trigger(); }},
-        {"Klara för tillverkning...", [&] { MenuAction(ui.pmPrintCopy, "miPrintAllReadyForPrint")->trigger(); }},
+        {"Klara för tillverkning...",
+         [&] { MenuAction(ui.pmPrintCopy, "miPrintAllReadyForPrint")->trigger(); }},
         {"Rapporter", [&] { ui.miReports->trigger(); }},
         {"Importera data", [&] { ui.miImportData->trigger(); }},
         {"Ersätt", [&] { ui.miReplace->trigger(); }},
         {"Exportera databas", [&] { ui.miExportDB->trigger(); }},
-        {"Exportera bilder, alla i listan", [&] { MenuAction(ui.miExportImages, "miExportImagesAll")->trigger(); }},
+        {"Exportera bilder, alla i listan",
+         [&] { MenuAction(ui.miExportImages, "miExportImagesAll")->trigger(); }},
     };
-    ModalCloser closer;
-    for (const auto &command : commands) {
-        SCOPED_TRACE(command.name);
-        const std::size_t before = messages.shown().size();
-        command.run();
-        QApplication::processEvents();
-        EXPECT_EQ(closer.take(), std::vector<std::string>()) << "nothing opens";
-        QStringList told;
-        for (std::size_t i = before; i < messages.shown().size(); ++i)
-            told << messages.shown()[i].text;
-        EXPECT_EQ(told.size(), 1) << "told once: " << told.join(QStringLiteral("\n---\n")).toStdString();
-        if (told.isEmpty())
-            continue;
-        EXPECT_TRUE(told.front().contains(kLost)) << told.front().toStdString();
-        EXPECT_TRUE(told.front().contains(kWayBack)) << told.front().toStdString();
-        EXPECT_EQ(listed(), 4) << "the list keeps its cards";
-        EXPECT_EQ(window->cards().cardList().record(0).value(QStringLiteral("ClientName")).toString(), firstCard);
+    {
+        ModalCloser closer;
+        for (const auto &command : commands) {
+            SCOPED_TRACE(command.name);
+            const std::size_t before = messages.shown().size();
+            command.run();
+            QApplication::processEvents();
+            EXPECT_EQ(closer.take(), std::vector<std::string>()) << "nothing opens";
+            QStringList told;
+            for (std::size_t i = before; i < messages.shown().size(); ++i)
+                told << messages.shown()[i].text;
+            EXPECT_EQ(told.size(), 1) << "told once: " << told.join(QStringLiteral("\n---\n")).toStdString();
+            if (told.isEmpty())
+                continue;
+            EXPECT_TRUE(told.front().contains(kLost)) << told.front().toStdString();
+            EXPECT_TRUE(told.front().contains(kWayBack)) << told.front().toStdString();
+            EXPECT_EQ(listed(), 4) << "the list keeps its cards";
+            EXPECT_EQ(window->cards().cardList().record(0).value(QStringLiteral("ClientName")).toString(),
+                      firstCard);
+        }
     }
+
+    // The way back the message names: "Arbeta med..." on the same project
+    // (a second project makes the chooser ask), then Ändra shows the card.
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Project/Annat")));
+    test::OnNextModal([](QDialog *chooser) {
+        auto *list = chooser->findChild<QListWidget *>();
+        const auto found =
+            list ? list->findItems(QStringLiteral("Demo"), Qt::MatchExactly) : QList<QListWidgetItem *>();
+        if (found.isEmpty()) {
+            chooser->reject();
+            return;
+        }
+        list->setCurrentItem(found.first());
+        chooser->accept();
+    });
+    ui.miSelectProject->trigger();
+    ASSERT_TRUE(window->cards().isOpen()) << messages.lastText().toStdString();
+    ASSERT_EQ(listed(), 4);
+    QString editorShows;
+    test::OnNextModal([&](QDialog *editor) {
+        editorShows = editor->metaObject()->className();
+        for (const QLineEdit *input : editor->findChildren<QLineEdit *>())
+            if (input->text() == firstCard)
+                editorShows += QStringLiteral(" with ") + input->text();
+        editor->reject();
+    });
+    const std::size_t before = messages.shown().size();
+    ui.btEdit->click();
+    EXPECT_EQ(editorShows, QStringLiteral("vantix::app::TdlgEditCard with ") + firstCard);
+    EXPECT_EQ(messages.shown().size(), before) << messages.lastText().toStdString();
 }
 
 // The demo project's own file, damaged under the open window: the pages
@@ -232,7 +272,8 @@ TEST_F(DamagedFileRoad, TheFileKeepsItsOwnReasonAndACardThatCannotBeReadIsNotOpe
     QApplication::processEvents();
     EXPECT_EQ(closer.take(), std::vector<std::string>()) << "no editor on a card that was not read";
     ASSERT_EQ(messages.shown().size(), before + 1) << messages.lastText().toStdString();
-    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("Kortet kunde inte läsas."))) << messages.lastText().toStdString();
+    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("Kortet kunde inte läsas.")))
+        << messages.lastText().toStdString();
     EXPECT_TRUE(messages.lastText().contains(malformed)) << messages.lastText().toStdString();
     EXPECT_FALSE(messages.lastText().contains(kLost)) << messages.lastText().toStdString();
 
