@@ -164,6 +164,8 @@ TEST_F(ServerRestartRoad, EveryCommandThatNeedsTheDatabaseTellsTheLostConnection
         {"Importera data", [&] { ui.miImportData->trigger(); }},
         {"Ersätt", [&] { ui.miReplace->trigger(); }},
         {"Exportera databas", [&] { ui.miExportDB->trigger(); }},
+        {"Justera foto", [&] { MenuAction(ui.pmAdjustImage, "miAdjustPhoto")->trigger(); }},
+        {"Ta bort foto", [&] { MenuAction(ui.pmAdjustImage, "miDeletePhoto")->trigger(); }},
         {"Exportera bilder, alla i listan",
          [&] { MenuAction(ui.miExportImages, "miExportImagesAll")->trigger(); }},
     };
