@@ -6,7 +6,8 @@
 // several times, its median with the least and the most, the rows the list
 // holds and the process's peak memory since the list was opened. Last, for
 // comparison, the same list read whole by a plain QSqlQueryModel.
-// Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_card_list [runs | explain]
+// Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_card_list [runs | explain] [sqlite | postgresql]
+// (one engine alone gives its peaks in a process the other did not use first)
 
 #include "benchmarks/card_generator.h"
 #include "benchmarks/read_every_row.h"
@@ -370,10 +371,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // The runs of each step: the first argument, else 5; "explain" prints
-    // the plans of the list's statements instead.
+    // the plans of the list's statements instead. "sqlite" or "postgresql"
+    // measures that engine alone.
     const bool explain = argc > 1 && qstrcmp(argv[1], "explain") == 0;
     const int repeats = argc > 1 && !explain ? std::max(1, std::atoi(argv[1])) : 5;
+    const char *only = argc > 2 ? argv[2] : "";
     for (const Engine engine : {Engine::Sqlite, Engine::PostgreSql})
-        measure(engine, repeats, explain);
+        if (!*only || qstrcmp(only, engine == Engine::Sqlite ? "sqlite" : "postgresql") == 0)
+            measure(engine, repeats, explain);
     return 0;
 }

@@ -77,8 +77,10 @@ void CardDatabase::ReportListReadError(const QSqlError &error)
     QString lines = ErrorLines(error, QStringLiteral("Vantix"));
     if (lines.isEmpty())
         lines = error.text();
-    // A broken connection is told as that, with the way back.
-    if (error.type() == QSqlError::ConnectionError || m_connection->lost())
+    // A broken connection to the server is told as that, with the way back.
+    // Only the connection itself says so: SQLite calls a row it cannot read
+    // (a damaged file) a connection error too, and keeps its own reason.
+    if (m_connection->lost())
         lines = ConnectionLostText();
     info(TranslateText(QStringLiteral("The card list could not be read from the database %1."),
                        QStringLiteral("Kortlistan kunde inte läsas från databasen %1."))
@@ -262,6 +264,17 @@ void CardDatabase::CloseCardDatabase()
     m_connection.reset();
 }
 
+bool CardDatabase::ReadyForCommand()
+{
+    if (!m_connection)
+        return false;
+    if (m_connection->lost()) {
+        info(ConnectionLostText());
+        return false;
+    }
+    return m_connection->isOpen();
+}
+
 bool CardDatabase::CreateLogTable()
 {
     if (m_logTableExists)
@@ -378,7 +391,7 @@ bool CardDatabase::RunCardQuery(const SqlFragment &where)
     // Rows are read page by page as the grid shows them.
     m_listReadErrorShown = false;
     const bool ok = m_cardList.setQuery(*m_connection, query);
-    if (!ok && m_cardList.queryError().type() == QSqlError::ConnectionError)
+    if (!ok && m_cardList.rowCount() > 0)
         m_currentRow = shownRow; // the list was kept as it was
     if (!ok)
         ReportListReadError(m_cardList.queryError());

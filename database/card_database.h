@@ -42,6 +42,11 @@ public:
 
     DbConnection *connection() const { return m_connection.get(); }
     bool isOpen() const { return m_connection && m_connection->isOpen(); }
+    // The one check every command that works on the database passes first:
+    // true when the database is open. A connection to the server found gone
+    // (DbConnection::lost, which tries it) is told with the way back; the
+    // command then does nothing. False without a word when none is open.
+    bool ReadyForCommand();
     CardListModel &cardList() { return m_cardList; }        // TKort
     QSqlQueryModel &personCards() { return m_personCards; } // TKortPerson
     CardFields &fields() { return m_fields; }

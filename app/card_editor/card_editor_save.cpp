@@ -199,10 +199,17 @@ bool EditCardRecord(CardEditMode mode, database::RowBuffer *dataset, bool forSel
     database::DbConnection &c = *context.cards->connection();
     database::RowBuffer own(c);
     if (!dataset) {
-        if (context.currentCardId >= 0)
-            own.open(context.currentCardId);
-        else
-            own.openEmpty();
+        // A card that cannot be read is not opened for editing: its inputs
+        // would show empty, and OK would store them so.
+        if (!(context.currentCardId >= 0 ? own.open(context.currentCardId) : own.openEmpty())) {
+            ShowMessageBoxFlags(TranslateText(QStringLiteral("The card could not be read."),
+                                              QStringLiteral("Kortet kunde inte läsas.")) +
+                                    QStringLiteral("\r\n") +
+                                    (c.lost() ? database::ConnectionLostText()
+                                              : database::LastDbError().section(QLatin1Char('\t'), 1, 1)),
+                                MbIconError);
+            return false;
+        }
         dataset = &own;
     }
     TdlgEditCard dialog(mode, *dataset, context);

@@ -525,7 +525,7 @@ void CardListPanel::showCurrentListRow()
 // the current one; then the list is reopened from the controls.
 void CardListPanel::btGetClick()
 {
-    if (!CommandAllowed() || !m_cards.isOpen())
+    if (!CommandAllowed() || !m_cards.ReadyForCommand())
         return;
     m_autoSearch->searchStarted();
     auto &list = m_cards.cardList();

@@ -217,7 +217,7 @@ QSqlRecord CardCommandGroup::cardRecord(qint64 cardId)
 
 void CardCommandGroup::btNewClick(QAction *from)
 {
-    if (!m_window.cards().isOpen())
+    if (!m_window.cards().ReadyForCommand())
         return;
     bool forSelectedPerson = m_ui.pmNew->defaultAction() != m_ui.miNewNew;
     if (from) {
@@ -239,7 +239,7 @@ void CardCommandGroup::btNewClick(QAction *from)
 
 void CardCommandGroup::btEditClick()
 {
-    if (!m_ui.btEdit->isEnabled() || !m_window.cards().isOpen())
+    if (!m_ui.btEdit->isEnabled() || !m_window.cards().ReadyForCommand())
         return;
     const QSqlRecord selected = m_window.GetSelectedCardDataSet();
     const qint64 cardId = CardIdOf(selected);
@@ -263,7 +263,7 @@ void CardCommandGroup::btEditClick()
 
 void CardCommandGroup::btCopyClick()
 {
-    if (!m_window.cards().isOpen())
+    if (!m_window.cards().ReadyForCommand())
         return;
     const QSqlRecord selected = m_window.GetSelectedCardDataSet();
     const qint64 cardId = CardIdOf(selected);
@@ -286,7 +286,7 @@ void CardCommandGroup::btCopyClick()
 // person's last card, then go together or not at all.
 void CardCommandGroup::btDeleteClick()
 {
-    if (!m_window.cards().isOpen())
+    if (!m_window.cards().ReadyForCommand())
         return;
     if (ShowMessageBox(
             TranslateText(QStringLiteral("Are you sure you want to delete this record?"),
@@ -310,8 +310,10 @@ void CardCommandGroup::btDeleteClick()
 
 bool CardCommandGroup::changeCurrentCard(const QString &column, const QVariant &value)
 {
+    if (!m_window.cards().ReadyForCommand())
+        return false;
     const qint64 cardId = CardIdOf(m_window.mainListRecord());
-    if (cardId < 0 || !m_window.cards().isOpen())
+    if (cardId < 0)
         return false;
     database::RowBuffer buffer(*m_window.cards().connection());
     if (!buffer.open(cardId) || buffer.isEmpty() || !buffer.hasField(column))
@@ -377,7 +379,7 @@ void CardCommandGroup::updateNotesTabImage()
 // unchanged text stores nothing.
 void CardCommandGroup::mAntPersDblClick()
 {
-    if (!m_ui.btEdit->isEnabled() || !m_window.cards().isOpen())
+    if (!m_ui.btEdit->isEnabled() || !m_window.cards().ReadyForCommand())
         return;
     const int row = m_window.personCardRow();
     QSqlQueryModel &cards = m_window.cards().personCards();
@@ -396,7 +398,7 @@ void CardCommandGroup::mAntPersDblClick()
 
 void CardCommandGroup::mAntKortDblClick()
 {
-    if (!m_ui.btEdit->isEnabled() || !m_window.cards().isOpen())
+    if (!m_ui.btEdit->isEnabled() || !m_window.cards().ReadyForCommand())
         return;
     const int row = m_window.personCardRow();
     QSqlQueryModel &cards = m_window.cards().personCards();

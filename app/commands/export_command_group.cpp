@@ -51,6 +51,8 @@ void ExportCommandGroup::miExEditClick(QAction *item)
 
 void ExportCommandGroup::btExClick()
 {
+    if (!m_window.cards().ReadyForCommand())
+        return;
     m_window.RaiseCardEvent(m_window.settings().project.exportButtonEvent, nullptr, true);
 }
 

@@ -34,7 +34,7 @@ ImportCommandGroup::ImportCommandGroup(WindowContext &window, const MainWindowUi
 void ImportCommandGroup::miImportDataClick()
 {
     database::CardDatabase &cards = m_window.cards();
-    if (!cards.isOpen() || !HasRight(QStringLiteral("Importera data")))
+    if (!HasRight(QStringLiteral("Importera data")) || !cards.ReadyForCommand())
         return;
     database::DbConnection &connection = *cards.connection();
     const CardViewUi &view = m_view.ui();

@@ -169,7 +169,7 @@ QSqlRecord PictureCommandGroup::pictureOwnerRecord()
 bool PictureCommandGroup::adjustPicture(int kind)
 {
     const CardViewUi &view = m_view.ui();
-    if (!view.btAdjustImage->isEnabled())
+    if (!view.btAdjustImage->isEnabled() || !m_window.cards().ReadyForCommand())
         return false;
     layout::ImageControl *shown = kind == database::PhotoImage ? view.imFoto : view.imSign;
     QImage image = shown->picture().image();
@@ -203,6 +203,8 @@ bool PictureCommandGroup::adjustPicture(int kind)
 
 void PictureCommandGroup::deletePicture(int part)
 {
+    if (!m_window.cards().ReadyForCommand())
+        return;
     const QSqlRecord owner = pictureOwnerRecord();
     if (owner.isEmpty())
         return;
@@ -226,7 +228,7 @@ void PictureCommandGroup::exportPicture(int kind)
 
 void PictureCommandGroup::miExportImagesSettingsClick()
 {
-    if (!m_window.cards().isOpen())
+    if (!m_window.cards().ReadyForCommand())
         return;
     if (database::ShowExportImagesSettings(m_cardColumnList()))
         m_window.SaveSettingsGroup(CaptureAndExportGroup);
@@ -234,7 +236,7 @@ void PictureCommandGroup::miExportImagesSettingsClick()
 
 int PictureCommandGroup::miExportImagesAllClick()
 {
-    if (!m_window.cards().isOpen())
+    if (!m_window.cards().ReadyForCommand())
         return 0;
     auto &list = m_window.cards().cardList();
     const int total = list.rowCount();

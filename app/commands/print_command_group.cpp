@@ -239,7 +239,7 @@ void PrintCommandGroup::requeryOtherList(bool fromPersonCards)
 
 bool PrintCommandGroup::PrintCurrentCard(int printMode, int buttonIndex, int copyMode)
 {
-    if (m_printing)
+    if (m_printing || !m_window.cards().ReadyForCommand())
         return false;
     m_printing = true;
     const bool wasEnabled = m_ui.btPrint->isEnabled();
@@ -313,7 +313,7 @@ void PrintCommandGroup::pmPrintCopyPopup()
 
 void PrintCommandGroup::miPrintAllClick()
 {
-    if (m_printButtonForMenu < 0 || !m_window.cards().connection() || m_printing)
+    if (m_printButtonForMenu < 0 || m_printing || !m_window.cards().ReadyForCommand())
         return;
     auto &list = m_window.cards().cardList();
     int count = list.rowCount();
@@ -370,7 +370,7 @@ void PrintCommandGroup::miPrintAllClick()
 
 void PrintCommandGroup::miPrintAllReadyForPrintClick()
 {
-    if (m_printButtonForMenu < 0)
+    if (m_printButtonForMenu < 0 || !m_window.cards().ReadyForCommand())
         return;
     printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
     QString error;

@@ -81,17 +81,16 @@ void CardListModel::resetState()
 
 bool CardListModel::setQuery(DbConnection &connection, const CardListQuery &query)
 {
+    // A shown list whose server connection is gone stays as it is: the user
+    // still sees the cards, and nothing changed in them. The connection is
+    // tried before the list lets go of anything, so that the new list is
+    // never read while the old one is still held.
+    if (m_connection == &connection && m_rowCount > 0 && connection.lost()) {
+        m_error = QSqlError(QString(), ConnectionLostText(), QSqlError::ConnectionError);
+        return false;
+    }
     beginResetModel();
     const QSqlRecord previous = m_record;
-    // What is listed now stays listed when the connection to the server
-    // broke: the user still sees the cards, and nothing changed in them.
-    DbConnection *shownConnection = m_connection;
-    CardListQuery shownQuery = m_query;
-    std::vector<qint64> shownKeys;
-    shownKeys.swap(m_keys);
-    QHash<int, Page> shownPages;
-    shownPages.swap(m_pages);
-    const int shownRows = m_rowCount;
     resetState();
     m_connection = &connection;
     m_query = query;
@@ -103,17 +102,6 @@ bool CardListModel::setQuery(DbConnection &connection, const CardListQuery &quer
     if (ok) {
         m_rowCount = int(std::min<size_t>(m_keys.size(), INT_MAX));
         ok = readByKeys(0, std::min(m_pageSize, m_rowCount), first, &names);
-    }
-    if (!ok && connection.lost()) {
-        resetState();
-        m_connection = shownConnection;
-        m_query = std::move(shownQuery);
-        m_keys.swap(shownKeys);
-        m_pages.swap(shownPages);
-        m_rowCount = shownRows;
-        m_error = QSqlError(QString(), ConnectionLostText(), QSqlError::ConnectionError);
-        endResetModel();
-        return false;
     }
     if (!ok) {
         const QSqlError error = m_error.isValid() ? m_error : connection.database().lastError();

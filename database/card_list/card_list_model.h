@@ -51,7 +51,8 @@ public:
     // Opens the list on the connection (which must outlive it or a
     // clear()): the listed cards are those that meet the condition now;
     // their rows are read when shown. False when the statement fails: the
-    // list is then empty and queryError() says why.
+    // list is then empty and queryError() says why; a shown list whose
+    // connection to the server is gone (DbConnection::lost) stays as it was.
     bool setQuery(DbConnection &connection, const CardListQuery &query);
     void clear();
     const QSqlError &queryError() const { return m_error; }

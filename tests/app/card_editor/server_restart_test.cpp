@@ -5,13 +5,10 @@
 #include "foundation/format_settings.h"
 #include "foundation/messages/message_sink.h"
 #include "tests/common/temp_dir.h"
+#include "tests/database/own_cluster.h"
 #include "tests/database/test_databases.h"
 
-#include <QFile>
-#include <QProcess>
-#include <QRandomGenerator>
 #include <QSqlQuery>
-#include <QTcpServer>
 #include <QThread>
 
 #include <functional>
@@ -25,84 +22,8 @@ using namespace vantix::app;
 
 namespace {
 
-QString Run(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(program, arguments);
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-        return QStringLiteral("%1 %2: %3")
-            .arg(program, arguments.join(QLatin1Char(' ')), QString::fromLocal8Bit(p.readAll()));
-    return {};
-}
-
-// A PostgreSQL cluster of the test's own (pg_createcluster beside the one
-// pg_virtualenv made): restarting it leaves alone the connections of the
-// other tests, which share that one.
-class OwnCluster
-{
-public:
-    OwnCluster()
-    {
-        m_version = qEnvironmentVariable("PGVERSION");
-        if (m_version.isEmpty() || qEnvironmentVariableIsEmpty("PGHOST")) {
-            m_skip =
-                QStringLiteral("PostgreSQL is not available here (pg_virtualenv sets PGVERSION and PGHOST)");
-            return;
-        }
-        // The server's own user reaches its folders through this one.
-        QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                QFileDevice::ExeOther | QFileDevice::ReadGroup |
-                                                QFileDevice::ExeGroup);
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        m_port = QString::number(probe.serverPort());
-        probe.close();
-        m_name = QStringLiteral("vxrestart%1").arg(QRandomGenerator::global()->bounded(1000000));
-        m_skip = Run(QStringLiteral("pg_createcluster"),
-                     {m_version, m_name, QStringLiteral("-p"), m_port, QStringLiteral("-d"),
-                      m_dir.filePath("data"), QStringLiteral("-l"), m_dir.filePath("log"),
-                      QStringLiteral("--start"), QStringLiteral("--"), QStringLiteral("--auth-host=trust"),
-                      QStringLiteral("--auth-local=trust")});
-        m_created = m_skip.isEmpty();
-    }
-    ~OwnCluster()
-    {
-        if (m_created)
-            Run(QStringLiteral("pg_dropcluster"), {QStringLiteral("--stop"), m_version, m_name});
-    }
-    const QString &skipReason() const { return m_skip; }
-    const QString &port() const { return m_port; }
-    QString control(const QStringList &arguments)
-    {
-        return Run(QStringLiteral("pg_ctlcluster"), QStringList{m_version, m_name} + arguments);
-    }
-
-private:
-    test::TempDir m_dir;
-    QString m_version;
-    QString m_name;
-    QString m_port;
-    QString m_skip;
-    bool m_created = false;
-};
-
-// While it lives, new test databases are made in the test's own cluster.
-class ClusterPort
-{
-public:
-    explicit ClusterPort(const QString &port)
-        : m_old(qgetenv("PGPORT"))
-    {
-        if (!port.isEmpty())
-            qputenv("PGPORT", port.toLatin1());
-    }
-    ~ClusterPort() { qputenv("PGPORT", m_old); }
-
-private:
-    QByteArray m_old;
-};
+using test::ClusterPort;
+using test::OwnCluster;
 
 struct Fault
 {
