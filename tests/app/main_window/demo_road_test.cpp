@@ -209,6 +209,38 @@ TEST_F(DemoRoadTest, TheEditorShowsTheCardsUserAndSavesAChange)
     EXPECT_EQ(listedCard(window->cardList().ui().DBGrid1->currentIndex().row()), card);
 }
 
+// A card made with "Ny" continues the demo's card numbers at their width,
+// in the editor and in the saved row.
+TEST_F(DemoRoadTest, ANewCardContinuesTheDemosCardNumbers)
+{
+    QSqlQuery last(db().database());
+    ASSERT_TRUE(last.exec("SELECT MAX(\"CardNumber\") FROM \"Data\"") && last.next());
+    ASSERT_EQ(last.value(0).toString(), "0000015");
+    QString shown;
+    test::OnNextModal([&shown](QDialog *d) {
+        auto *editor = qobject_cast<TdlgEditCard *>(d);
+        if (!editor) {
+            d->reject();
+            return;
+        }
+        shown = editor->edCardNumber->text();
+        EXPECT_TRUE(editor->SetFieldInputText("ClientName", "Ny Kund"));
+        editor->btOK->click();
+        if (editor->isVisible())
+            editor->reject();
+    });
+    messages.answer(IdYes); // "Foto saknas. Vill du spara kortet ändå?"
+    window->ui.btNew->click();
+    EXPECT_EQ(shown, "0000016");
+    QSqlQuery made(db().database());
+    ASSERT_TRUE(made.exec("SELECT \"CardNumber\", \"ClientName\" FROM \"Data\" WHERE \"CardID\" = "
+                          "(SELECT MAX(\"CardID\") FROM \"Data\")") &&
+                made.next());
+    EXPECT_EQ(made.value(1).toString(), "Ny Kund");
+    EXPECT_EQ(made.value(0).toString(), "0000016");
+    EXPECT_EQ(listed(), demo::kDemoCards + 1);
+}
+
 TEST_F(DemoRoadTest, ThePrintButtonWritesAPdfWhoseTextsLieInsideTheirBoxes)
 {
     selectRow(0);
