@@ -131,8 +131,12 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
         // built without ICU) each of them would fail with an SQL error.
         const QString collation = QLatin1String(kPostgreSqlTextCollation);
         QSqlQuery found(db);
-        found.prepare(QStringLiteral("SELECT to_regcollation(?) IS NOT NULL"));
-        found.addBindValue(QLatin1Char('"') + collation + QLatin1Char('"'));
+        // Looked up as COLLATE looks it up: by name, for the database's
+        // encoding, on the search path.
+        found.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_collation WHERE collname = ? AND collencoding "
+                                     "IN (-1, pg_char_to_encoding(getdatabaseencoding())) AND "
+                                     "pg_collation_is_visible(oid))"));
+        found.addBindValue(collation);
         if (!found.exec() || !found.next())
             return fail(found.lastError().text());
         if (!found.value(0).toBool())
