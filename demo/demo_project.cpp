@@ -3,6 +3,7 @@
 #include "app/users/user_file.h"
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
+#include "database/cards/card_numbers.h"
 #include "database/projects/projects.h"
 #include "database/projects/settings_store.h"
 #include "foundation/system/client_info.h"
@@ -126,6 +127,17 @@ bool WriteCardUser(database::DbConnection &connection)
     return update.exec() && update.numRowsAffected() == kDemoCards;
 }
 
+// The card-number counter stands at the demo's last card number, so that
+// the next new card continues its numbers at their width (0000016).
+bool WriteCardNumberCounter(database::DbConnection &connection)
+{
+    QSqlQuery last(connection.database());
+    if (!last.exec(QStringLiteral("SELECT MAX(\"CardNumber\") FROM \"Data\"")) || !last.next())
+        return false;
+    const QString number = last.value(0).toString();
+    return !number.isEmpty() && database::SetCardNumberCounter(connection, number);
+}
+
 // Captions of the free fields, so that the list shows no column names.
 bool WriteFieldCaptions(database::DbConnection &connection)
 {
@@ -223,6 +235,8 @@ bool CreateDemoProgramFolder(const QString &programFolder, QString *error)
         return Fail(error, QStringLiteral("The demo cards cannot be written: %1").arg(why));
     if (!WriteCardUser(*cards.connection()))
         return Fail(error, QStringLiteral("The cards' user cannot be written."));
+    if (!WriteCardNumberCounter(*cards.connection()))
+        return Fail(error, QStringLiteral("The card-number counter cannot be written."));
     if (!WriteFieldCaptions(*cards.connection()))
         return Fail(error, QStringLiteral("The field captions cannot be written."));
     if (!WritePrintButton(*cards.connection()))

@@ -115,8 +115,9 @@ QString DescribeLayoutObject(const ObjectDescriptionInput &o)
     if (o.isLabel) {
         const bool textKind = o.kind == KindFixedText || o.kind == KindDataText || o.kind == KindText;
         const QString fsz = GetTaggedValueCS(QStringLiteral("fsz"), rec);
-        const QString size =
-            !fsz.isEmpty() ? MmToPointsText(fsz) : QString::number(FontHeightToPoints(o.fontPixelHeight));
+        const QString size = !o.fontSize.isEmpty() ? o.fontSize
+                             : !fsz.isEmpty()      ? MmToPointsText(fsz)
+                                                   : QString::number(FontHeightToPoints(o.fontPixelHeight));
         return (textKind ? kPart(o.toolHint) : QString()) + o.fontName + u' ' + size;
     }
     const QString k = kPart(o.toolHint);
@@ -158,7 +159,7 @@ QString DescribeLayoutObject(const ObjectDescriptionInput &o)
     case KindDataField:
     case KindListObject:
         return k + u'(' + GetTaggedValueCS(QStringLiteral("dat"), rec) + u')' + o.fontName + u' ' +
-               QString::number(FontHeightToPoints(o.fontPixelHeight));
+               (!o.fontSize.isEmpty() ? o.fontSize : QString::number(FontHeightToPoints(o.fontPixelHeight)));
     default:
         return {};
     }

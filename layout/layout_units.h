@@ -62,6 +62,8 @@ struct ObjectDescriptionInput
     double zoom = 1.0;
     bool transparent = false;
     bool isLabel = false; // a rotated label of any kind
+    QString fontSize;     // a label's or data field's size as the editor shows it; "" to take it from
+                          // the record or the font
 };
 
 // The default tool hints by kind ("" for kinds without a tool).

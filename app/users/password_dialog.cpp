@@ -54,6 +54,20 @@ PasswordDialog::PasswordDialog(bool withOldPassword, QWidget *parent)
     adjustSize();
 }
 
+// Showing a dialog hands its focus field a tab focus, which selects the
+// field's text: a character the user typed to open the dialog would then be
+// replaced by the next key. The caret stands after it instead.
+void PasswordDialog::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (!visible)
+        return;
+    if (auto *edit = qobject_cast<QLineEdit *>(focusWidget())) {
+        edit->deselect();
+        edit->end(false);
+    }
+}
+
 bool PasswordDialog::confirm()
 {
     if (m_new->text() == m_confirm->text())

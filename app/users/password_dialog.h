@@ -23,6 +23,8 @@ public:
     QLineEdit *newPasswordEdit() const { return m_new; }
     QLineEdit *confirmEdit() const { return m_confirm; }
 
+    void setVisible(bool visible) override;
+
 private:
     QWidget *m_oldRow;
     QLineEdit *m_old;

@@ -298,7 +298,8 @@ public:
     // of the lists.
     QString compareIgnoringCase(const QString &e, const QString &op) const override
     {
-        return QStringLiteral("lower(CAST(%1 AS text) COLLATE \"sv-x-icu\") %2 lower(?)").arg(e, op);
+        return QStringLiteral("lower(CAST(%1 AS text) COLLATE \"%2\") %3 lower(?)")
+            .arg(e, QLatin1String(kPostgreSqlTextCollation), op);
     }
     // The server's own collation (often C.UTF-8) orders by character code.
     // ICU's Swedish one ignores case and orders å ä ö after z; it is
@@ -308,7 +309,7 @@ public:
     // time.
     QString textSortExpr(const QString &e) const override
     {
-        return QStringLiteral("%1 COLLATE \"sv-x-icu\"").arg(e);
+        return QStringLiteral("%1 COLLATE \"%2\"").arg(e, QLatin1String(kPostgreSqlTextCollation));
     }
     QString likeExpr(const QString &e) const override { return QStringLiteral("CAST(%1 AS text) ILIKE ?").arg(e); }
     QString noEscapeClause() const override { return QStringLiteral(" ESCAPE ''"); }

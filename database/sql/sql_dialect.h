@@ -171,6 +171,10 @@ protected:
 
 std::unique_ptr<SqlDialect> MakeDialect(DialectKind kind);
 
+// The collation PostgreSQL orders and compares texts by: ICU's Swedish one,
+// present only on a server built with ICU.
+inline constexpr char kPostgreSqlTextCollation[] = "sv-x-icu";
+
 // A text searched for literally by LIKE: "%", "_" and the escape character
 // escaped for likeEscapedIgnoringCase().
 QString EscapeLikePattern(const QString &text);

@@ -5,6 +5,7 @@
 #include "database/connection/db_connection.h"
 #include "database/sql/query_runner.h"
 #include "database/tables/table_copy.h"
+#include "foundation/language/language.h"
 #include "foundation/text/property_string.h"
 
 #include <QFile>
@@ -20,7 +21,9 @@ ConversionReport ConvertCardDatabase(DbConnection &source, DbConnection &target)
         if (table.isEmpty() || !source.tableExists(table))
             continue;
         if (CountTableRows(target, {}, table) > 0) {
-            report.error = QStringLiteral("Tabellen %1 i måldatabasen innehåller redan rader.").arg(table);
+            report.error = TranslateText(QStringLiteral("Table %1 in the target database already holds rows."),
+                                         QStringLiteral("Tabellen %1 i måldatabasen innehåller redan rader."))
+                               .arg(table);
             return report;
         }
     }
@@ -39,7 +42,9 @@ ConversionReport ConvertCardDatabase(DbConnection &source, DbConnection &target)
         report.skipped += copy.skipped;
         report.messages << copy.skippedRows;
         if (copy.cancelled) {
-            report.messages << QStringLiteral("Avbrutet i tabellen %1.").arg(table);
+            report.messages << TranslateText(QStringLiteral("Cancelled in table %1."),
+                                             QStringLiteral("Avbrutet i tabellen %1."))
+                                   .arg(table);
             report.ok = true;
             return report;
         }
@@ -55,7 +60,9 @@ ConversionReport ConvertAccessDatabase(const QString &accessFile, const QString 
     QString error;
     const ConnectionSpec sourceSpec = BuildConnectionSpec(accessFile, {}, {});
     if (sourceSpec.type != SourceType::AccessFile) {
-        report.error = QStringLiteral("%1 är ingen Access-databas.").arg(accessFile);
+        report.error = TranslateText(QStringLiteral("%1 is not an Access database."),
+                                     QStringLiteral("%1 är ingen Access-databas."))
+                           .arg(accessFile);
         return report;
     }
     const auto source = DbConnection::Open(sourceSpec, &error);

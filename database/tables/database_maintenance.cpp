@@ -50,9 +50,15 @@ bool CreateEmptyDatabase(const QString &fileName, DbConnection &source)
                  QStringLiteral("\r\n") + why);
         return false;
     };
-    ConnectionSpec details = BuildConnectionSpec(fileName, {}, {});
-    if (details.dialect != DialectKind::Sqlite)
-        return fail(QStringLiteral("Not an SQLite database name."));
+    // Refused before the connection is described: describing a text file's
+    // name would write a Schema.ini beside it.
+    const bool sqliteName =
+        GetDatabaseKind(fileName) == KindFile &&
+        DatabaseFileExtension(fileName).compare(QLatin1String("sqlite"), Qt::CaseInsensitive) == 0;
+    ConnectionSpec details = sqliteName ? BuildConnectionSpec(fileName, {}, {}) : ConnectionSpec();
+    if (!sqliteName || details.dialect != DialectKind::Sqlite)
+        return fail(TranslateText(QStringLiteral("Not an SQLite database name."),
+                                  QStringLiteral("Namnet är inte namnet på en SQLite-databas (*.sqlite).")));
     // Nothing locks the open database file here: replacing it would empty
     // the cards of everyone working in it.
     if (source.details().type == SourceType::Sqlite && IsSameFile(fileName, source.details().databaseName))

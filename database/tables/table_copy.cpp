@@ -131,7 +131,9 @@ bool AddProjectColumns(const QString &table, DbConnection &target, DbConnection 
     const TableInfo *from = source.catalogue().table(table);
     if (!from) {
         if (error)
-            *error = QStringLiteral("Tabellen %1 finns inte i källdatabasen.").arg(table);
+            *error = TranslateText(QStringLiteral("Table %1 is not in the source database."),
+                                   QStringLiteral("Tabellen %1 finns inte i källdatabasen."))
+                         .arg(table);
         return false;
     }
     const TableInfo *to = target.catalogue().table(table);
@@ -164,13 +166,17 @@ bool CreateTableFromSource(const QString &table, DbConnection &target, DbConnect
 {
     if (!isCopyable(table) || !source.tableExists(table)) {
         if (error)
-            *error = QStringLiteral("Tabellen %1 kan inte skapas.").arg(table);
+            *error = TranslateText(QStringLiteral("Table %1 cannot be created."),
+                                   QStringLiteral("Tabellen %1 kan inte skapas."))
+                         .arg(table);
         return false;
     }
     const QStringList statements = schemaStatementsFor(table, target.dialect());
     if (statements.isEmpty()) {
         if (error)
-            *error = QStringLiteral("Databasschemat kan inte skapas på %1.").arg(target.dialect().name());
+            *error = TranslateText(QStringLiteral("The database schema cannot be created on %1."),
+                                   QStringLiteral("Databasschemat kan inte skapas på %1."))
+                         .arg(target.dialect().name());
         return false;
     }
     if (script) {
@@ -210,7 +216,8 @@ TableCopyResult CopyTableData(const QString &table, DbConnection &target, DbConn
     const TableInfo *to = targetName ? target.catalogue().table(*targetName) : nullptr;
     const TableInfo *from = source.catalogue().table(table);
     if (!sourceTable || !to || !from) {
-        result.error = QStringLiteral("Tabellen %1 saknas.").arg(table);
+        result.error =
+            TranslateText(QStringLiteral("Table %1 is missing."), QStringLiteral("Tabellen %1 saknas.")).arg(table);
         showProviderError(result.error);
         return result;
     }
@@ -226,7 +233,9 @@ TableCopyResult CopyTableData(const QString &table, DbConnection &target, DbConn
     for (const ColumnInfo &column : from->columns) {
         const ColumnInfo *t = to->column(column.name);
         if (!t) {
-            result.error = QStringLiteral("Kolumnen %1 saknas i tabellen %2.").arg(column.name, to->name);
+            result.error = TranslateText(QStringLiteral("Column %1 is missing from table %2."),
+                                         QStringLiteral("Kolumnen %1 saknas i tabellen %2."))
+                               .arg(column.name, to->name);
             showProviderError(result.error);
             return result;
         }
@@ -263,7 +272,7 @@ TableCopyResult CopyTableData(const QString &table, DbConnection &target, DbConn
                                         : ExistingRows::Cancel;
         }
         if (existing == ExistingRows::Cancel) {
-            result.error = QStringLiteral("Cancelled");
+            result.error = TranslateText(QStringLiteral("Cancelled"), QStringLiteral("Avbrutet"));
             return result;
         }
     }
@@ -328,7 +337,8 @@ TableCopyResult CopyTableData(const QString &table, DbConnection &target, DbConn
         return result;
     }
     if (result.skipped > 0) {
-        ShowMessageBox(QStringLiteral("%1 rows were not copied to table %2:\r\n%3")
+        ShowMessageBox(TranslateText(QStringLiteral("%1 rows were not copied to table %2:\r\n%3"),
+                                     QStringLiteral("%1 rader kopierades inte till tabellen %2:\r\n%3"))
                            .arg(result.skipped)
                            .arg(to->name)
                            .arg(result.skippedRows.mid(0, 20).join(QStringLiteral("\r\n"))),

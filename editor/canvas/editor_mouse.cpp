@@ -304,6 +304,7 @@ void TMain::dropPlacedObject(QWidget *object)
     // selection handles would otherwise hide its last letter.
     text->resize(metrics.horizontalAdvance(text->label().caption()) + metrics.averageCharWidth(), text->height());
     FitMarkersToObjects();
+    StoreChangedSizes();
     text->update();
 }
 

@@ -1,5 +1,6 @@
 #include "editor/object_list/object_list.h"
 
+#include "editor/property_panel/property_panel_values.h"
 #include "layout/elements/element_controls.h"
 #include "layout/layout_units.h"
 
@@ -67,7 +68,10 @@ QString ObjectListCaption(const QWidget *control, double zoom)
     const LayoutElement *element = AsElement(control);
     if (!element)
         return {};
-    const ObjectDescriptionInput in = ElementDescriptionInput(control, zoom);
+    ObjectDescriptionInput in = ElementDescriptionInput(control, zoom);
+    // The size as the property panel shows it, not as recomputed from the
+    // stored millimetres ("11", not "11,01").
+    in.fontSize = ShownObjectFontSize(control);
     QString caption = DescribeLayoutObject(in);
     if (element->kind() != KindFixedImage)
         caption += QStringLiteral(" (") + GetObjectText(in) + u')';

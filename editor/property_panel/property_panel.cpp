@@ -520,10 +520,7 @@ void PropertyPanel::refreshText(const QList<QWidget *> &selected)
     const bool single = selected.size() == 1;
     const QFont font = primary->label().font();
     ShowFontFamily(page->findChild<QComboBox *>(QStringLiteral("cbFontName")), font.family());
-    QString size = ShownFontSize(primary->text().fsp);
-    if (size.isEmpty())
-        size = QString::number(font.pointSize() > 0 ? font.pointSize() : FontHeightToPoints(-font.pixelSize()));
-    page->findChild<QComboBox *>(QStringLiteral("cbFontSize"))->setCurrentText(size);
+    page->findChild<QComboBox *>(QStringLiteral("cbFontSize"))->setCurrentText(ShownObjectFontSize(primary));
     QList<bool> bold, italic, left, center, right;
     for (QWidget *w : selected) {
         auto *t = dynamic_cast<TextControl *>(w);
@@ -687,11 +684,7 @@ void PropertyPanel::refreshInterfaceField(const QList<QWidget *> &selected)
     showToggle(page->findChild<QToolButton *>(QStringLiteral("btIFBold")), MixedToggle(bold));
     showToggle(page->findChild<QToolButton *>(QStringLiteral("btIFItalic")), MixedToggle(italic));
     ShowFontFamily(page->findChild<QComboBox *>(QStringLiteral("cbIFFontName")), font.family());
-    const QString fsp = ShownFontSize(GetTaggedValueCS(QStringLiteral("fsp"), ElementHint(primary)));
-    page->findChild<QComboBox *>(QStringLiteral("cbIFFontSize"))
-        ->setCurrentText(!fsp.isEmpty() ? fsp
-                                        : QString::number(font.pointSize() > 0 ? font.pointSize()
-                                                                               : FontHeightToPoints(-font.pixelSize())));
+    page->findChild<QComboBox *>(QStringLiteral("cbIFFontSize"))->setCurrentText(ShownObjectFontSize(primary));
     auto *data = page->findChild<QComboBox *>(QStringLiteral("cbIFData"));
     data->clear();
     FillFieldNameCombo(data, m_window.document().FieldList);

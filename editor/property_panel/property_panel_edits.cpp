@@ -102,6 +102,7 @@ void PropertyPanel::cbFontNameChange(TextSender sender)
             m_window.SnapshotBefore(UndoEdit);
             if (ApplyTextProperty(sender, text)) {
                 m_window.markChanged();
+                m_window.StoreChangedSizes();
                 m_window.PushUndo(UndoEdit);
             }
         }
@@ -121,6 +122,7 @@ void PropertyPanel::cbFontNameChange(TextSender sender)
             applied = ApplyTextProperty(sender, text) && applied;
     }
     m_window.FitMarkersToObjects();
+    m_window.StoreChangedSizes();
     m_window.PushUndo(UndoEdit);
     if (!applied)
         RefreshPropertyPanel();

@@ -2,7 +2,10 @@
 
 #include "foundation/numbers/conversion.h"
 #include "foundation/numbers/number_format.h"
+#include "foundation/text/property_string.h"
+#include "layout/elements/element_controls.h"
 #include "layout/images/image_fit.h"
+#include "layout/layout_units.h"
 
 #include <cmath>
 
@@ -51,6 +54,26 @@ QString ShownFontSize(const QString &fsp)
     if (halves > 0 && halves != *points && std::abs(halves - *points) < 0.05)
         return FloatToStr(halves);
     return fsp;
+}
+
+QString ShownObjectFontSize(const QWidget *control)
+{
+    QString fsp;
+    QFont font;
+    if (const auto *text = dynamic_cast<const layout::TextControl *>(control)) {
+        fsp = std::get<layout::TextRecord>(text->record).fsp;
+        font = text->label().font();
+    } else if (const layout::LayoutElement *element = layout::AsElement(control);
+               element && std::holds_alternative<layout::DataFieldRecord>(element->record)) {
+        fsp = GetTaggedValueCS(QStringLiteral("fsp"), layout::ElementHint(control));
+        font = control->font();
+    } else {
+        return {};
+    }
+    const QString shown = ShownFontSize(fsp);
+    if (!shown.isEmpty())
+        return shown;
+    return QString::number(font.pointSize() > 0 ? font.pointSize() : layout::FontHeightToPoints(-font.pixelSize()));
 }
 
 QStringList FontSizeItems()

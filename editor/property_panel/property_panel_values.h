@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 // What the property panel shows and writes, without widgets: mixed states of
 // a selection, the barcode and card entries, number fields and the colour
 // lists.
@@ -29,6 +31,9 @@ QStringList FontSizeItems();
 // millimetres ("14,01" from 4,67 mm) shows as the half point it stands
 // for; any other text as it is.
 QString ShownFontSize(const QString &fsp);
+// The font size the panel shows for a text or data field: its fsp as
+// ShownFontSize gives it, else the points of its font. "" for other objects.
+QString ShownObjectFontSize(const QWidget *control);
 
 // The line width after one step of the up-down (direction 1 or -1): 0.05 mm
 // up, or down while the result stays at or above 0; written "0.00" with the

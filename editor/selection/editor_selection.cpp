@@ -143,6 +143,15 @@ void TMain::StoreSelectionGeometry()
     }
 }
 
+void TMain::StoreChangedSizes()
+{
+    // Only a length that changed is rewritten: the others keep their
+    // millimetres as typed.
+    for (QWidget *w : selectedControls())
+        BoxOf(AsElement(w)->record) = m_model->WrittenBox(w);
+    ShowObjectPosition();
+}
+
 void TMain::DeleteSelectedObjects()
 {
     const QList<QWidget *> controls = selectedControls();

@@ -115,6 +115,10 @@ public:
     void ResizeSelectionBy(int dw, int dh);
     // Writes every selected object's box into its record from its pixels.
     void StoreSelectionGeometry();
+    // After a change that may have resized the selected objects (a text's
+    // text or font): their records take the size the file gets, and X, Y,
+    // B and H show it.
+    void StoreChangedSizes();
     // Frees every selected object with its marker; no notification.
     void DeleteSelectedObjects();
 

@@ -5,6 +5,7 @@
 #include "layout/layout_units.h"
 #include "layout/legacy_import/legacy_layout_import.h"
 #include "layout/files/logo_folder.h"
+#include "layout/records/object_record.h"
 
 #include <QFont>
 #include <QImage>
@@ -73,6 +74,10 @@ public:
 
     // -- Writing element controls to records. False when nothing was written.
     bool ObjectToRecord(QWidget *control, QStringList &lines, bool snapshot = false);
+    // The control's box in millimetres as its record is written: each
+    // length its record holds while the control's pixels still match it,
+    // else the pixels' own millimetres.
+    RecordBox WrittenBox(const QWidget *control);
 
     // -- Image objects.
     void LoadImageFileIntoObject(ImageControl &image, const QString &fileName);

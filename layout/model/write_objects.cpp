@@ -54,16 +54,24 @@ bool isSingleReference(const QString &text)
 
 } // namespace
 
+RecordBox LayoutModel::WrittenBox(const QWidget *control)
+{
+    const LayoutElement *element = AsElement(control);
+    if (!element)
+        return {};
+    const double zoom = document().ZoomFactor;
+    const RecordBox &held = BoxOf(element->record);
+    return {keptLength(held.lft, control->x(), zoom), keptLength(held.top, control->y(), zoom),
+            keptLength(held.wid, control->width(), zoom), keptLength(held.hei, control->height(), zoom)};
+}
+
 bool LayoutModel::ObjectToRecord(QWidget *control, QStringList &lines, bool snapshot)
 {
     LayoutElement *element = AsElement(control);
     if (!element)
         return false;
     const FieldNameMap &map = document().FieldList;
-    const double zoom = document().ZoomFactor;
-    const RecordBox &held = BoxOf(element->record);
-    const RecordBox box{keptLength(held.lft, control->x(), zoom), keptLength(held.top, control->y(), zoom),
-                        keptLength(held.wid, control->width(), zoom), keptLength(held.hei, control->height(), zoom)};
+    const RecordBox box = WrittenBox(control);
     const int kind = element->kind();
     ObjectRecord out = element->record;
     QString line;

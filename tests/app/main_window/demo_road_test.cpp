@@ -35,11 +35,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QSqlQuery>
 #include <QToolButton>
+#include <QTextEdit>
+#include <QToolBar>
 #include <QTreeWidget>
 
 namespace vantix::app {
@@ -209,6 +212,38 @@ TEST_F(DemoRoadTest, TheEditorShowsTheCardsUserAndSavesAChange)
     EXPECT_EQ(listedCard(window->cardList().ui().DBGrid1->currentIndex().row()), card);
 }
 
+// A card made with "Ny" continues the demo's card numbers at their width,
+// in the editor and in the saved row.
+TEST_F(DemoRoadTest, ANewCardContinuesTheDemosCardNumbers)
+{
+    QSqlQuery last(db().database());
+    ASSERT_TRUE(last.exec("SELECT MAX(\"CardNumber\") FROM \"Data\"") && last.next());
+    ASSERT_EQ(last.value(0).toString(), "0000015");
+    QString shown;
+    test::OnNextModal([&shown](QDialog *d) {
+        auto *editor = qobject_cast<TdlgEditCard *>(d);
+        if (!editor) {
+            d->reject();
+            return;
+        }
+        shown = editor->edCardNumber->text();
+        EXPECT_TRUE(editor->SetFieldInputText("ClientName", "Ny Kund"));
+        editor->btOK->click();
+        if (editor->isVisible())
+            editor->reject();
+    });
+    messages.answer(IdYes); // "Foto saknas. Vill du spara kortet ändå?"
+    window->ui.btNew->click();
+    EXPECT_EQ(shown, "0000016");
+    QSqlQuery made(db().database());
+    ASSERT_TRUE(made.exec("SELECT \"CardNumber\", \"ClientName\" FROM \"Data\" WHERE \"CardID\" = "
+                          "(SELECT MAX(\"CardID\") FROM \"Data\")") &&
+                made.next());
+    EXPECT_EQ(made.value(1).toString(), "Ny Kund");
+    EXPECT_EQ(made.value(0).toString(), "0000016");
+    EXPECT_EQ(listed(), demo::kDemoCards + 1);
+}
+
 TEST_F(DemoRoadTest, ThePrintButtonWritesAPdfWhoseTextsLieInsideTheirBoxes)
 {
     selectRow(0);
@@ -331,6 +366,110 @@ TEST_F(DemoRoadTest, TheLayoutEditorOpensEveryDemoLayoutWithoutRefusingARecord)
         EXPECT_EQ(messages.shown().size(), before) << messages.lastText().toStdString();
         EXPECT_EQ(objects, records);
     }
+}
+
+// The mouse taken to a point of the editor's card panel and clicked there.
+void ClickCard(editor::TMain &editor, const QPoint &pos)
+{
+    QWidget *panel = editor.cardPanel();
+    const QPointF at(pos);
+    QMouseEvent move(QEvent::MouseMove, at, panel->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(panel, &move);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, panel->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(panel, &event);
+    }
+}
+
+// "Redigera" answered with a text, as the user types it.
+void AnswerTextDialog(const QString &text)
+{
+    test::OnNextModal([text](QDialog *d) {
+        if (auto *edit = d->findChild<QTextEdit *>("re"))
+            edit->setPlainText(text);
+        d->accept();
+    });
+}
+
+// X, Y, B and H of the editor's panel.
+QStringList ShownPosition(const editor::TMain &editor)
+{
+    QStringList shown;
+    for (const char *name : {"eLeft", "eTop", "eWidth", "eHeight"})
+        shown << editor.findChild<QLineEdit *>(name)->text();
+    return shown;
+}
+
+// The box of the text holding the words as the layout file has it.
+QStringList SavedBox(const QString &file, const QString &words)
+{
+    QStringList lines;
+    if (!layout::LoadLayoutText(file, lines))
+        return {};
+    for (const QString &line : lines) {
+        const layout::RecordReadResult read = layout::ReadObjectRecord(line);
+        const auto *text = read.record ? std::get_if<layout::TextRecord>(&*read.record) : nullptr;
+        if (text && line.contains(words))
+            return {text->box.lft, text->box.top, text->box.wid, text->box.hei};
+    }
+    return {};
+}
+
+// The layout editor on the demo card: a text changed with "Redigera" and a
+// new text placed show at once the size their file gets, and the object
+// list gives each text's font size as the panel does.
+TEST_F(DemoRoadTest, TheLayoutEditorShowsATextsNewSizeAtOnceAndItsFontSizeAsThePanelDoes)
+{
+    const QString file = dir.filePath("Project/Demo/Layout/Kort.kvb");
+    QStringList before, changed, placed, panelSizes, listed;
+    test::OnNextModal([&](QDialog *d) {
+        auto *editor = qobject_cast<editor::TMain *>(d);
+        layout::TextControl *valid = nullptr;
+        for (QWidget *control : editor ? layout::ElementControls(editor->cardPanel()) : QList<QWidget *>())
+            if (auto *text = dynamic_cast<layout::TextControl *>(control);
+                text && text->label().caption() == "Giltigt t.o.m.")
+                valid = text;
+        if (!valid) {
+            ADD_FAILURE() << "no text \"Giltigt t.o.m.\" in the editor";
+            d->reject();
+            return;
+        }
+        ClickCard(*editor, valid->geometry().center());
+        before = ShownPosition(*editor);
+        AnswerTextDialog("Giltigt till och med\nsista dagen");
+        editor->findChild<QToolButton *>("btWordWrap")->click(); // the panel's "Text"
+        changed = ShownPosition(*editor);
+        panelSizes << editor->findChild<QComboBox *>("cbFontSize")->currentText();
+
+        for (QToolButton *tool : editor->findChild<QToolBar *>("ToolBar2")->findChildren<QToolButton *>())
+            if (tool->property("Tag").toInt() == layout::KindText)
+                tool->click();
+        AnswerTextDialog("Ny text");
+        ClickCard(*editor, QPoint(40, 150));
+        placed = ShownPosition(*editor);
+        panelSizes << editor->findChild<QComboBox *>("cbFontSize")->currentText();
+
+        test::OnNextModal([&listed](QDialog *list) {
+            if (auto *rows = list->findChild<QTreeWidget *>())
+                for (int i = 0; i < rows->topLevelItemCount(); ++i)
+                    listed << rows->topLevelItem(i)->text(0);
+            list->reject();
+        });
+        editor->ObjectList1Click();
+        editor->Save1Click();
+        d->reject();
+    });
+    editor::EditCardLayout(file, printing::ListLayoutFieldNames(window->cards().fields(), db()));
+
+    ASSERT_EQ(before.size(), 4);
+    EXPECT_NE(changed.at(3), before.at(3)) << "two lines need another height";
+    EXPECT_EQ(changed, SavedBox(file, "sista dagen"));
+    EXPECT_EQ(placed, SavedBox(file, "Ny text"));
+    ASSERT_EQ(panelSizes.size(), 2);
+    const QString rows = listed.join('\n');
+    EXPECT_TRUE(rows.contains(" " + panelSizes.at(0) + " (Giltigt till och med")) << rows.toStdString();
+    EXPECT_TRUE(rows.contains(" " + panelSizes.at(1) + " (Ny text)")) << rows.toStdString();
 }
 
 TEST_F(DemoRoadTest, TheDemoReportWritesEveryCardToATextFileAndPrintsThroughTheStandardLayout)

@@ -180,6 +180,24 @@ TEST_F(ProjectRoadTest, AFailedExportLeavesTheExistingFileAsItWasAndAWholeOneRep
     EXPECT_EQ(rows("SELECT 1 FROM \"Data\""), demo::kDemoCards);
 }
 
+// A name the export cannot make an SQLite database of is refused in the
+// program's language, and nothing is written.
+TEST_F(ProjectRoadTest, AnExportNameThatIsNoSqliteDatabaseIsRefusedInSwedish)
+{
+    start();
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Export")));
+    for (const char *name : {"kopia.txt", "kopia.mdb"}) {
+        SCOPED_TRACE(name);
+        const QString target = dir.filePath(QStringLiteral("Export/") + name);
+        const std::size_t shown = messages.shown().size();
+        exportDatabaseTo(target);
+        ASSERT_EQ(messages.shown().size(), shown + 1);
+        EXPECT_EQ(messages.lastText(), "Misslyckades att skapa databasen \"" + target +
+                                           "\"\r\nNamnet är inte namnet på en SQLite-databas (*.sqlite).");
+    }
+    EXPECT_EQ(QDir(dir.filePath("Export")).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
 // --- Arbeta med... ---
 
 TEST_F(ProjectRoadTest, TheOldProjectsWindowAndListSettingsAreFoundAfterAnotherProjectAndBack)

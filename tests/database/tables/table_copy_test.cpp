@@ -5,6 +5,7 @@
 #include "database/tables/database_maintenance.h"
 #include "database/sql/field_types.h"
 #include "database/tables/table_copy.h"
+#include "foundation/language/language.h"
 #include "foundation/messages/message_sink.h"
 #include "tests/database/test_databases.h"
 
@@ -170,12 +171,14 @@ TEST_P(TableCopyEngines, SameTablesNeedNoDialogAndRowsBreakingAKeyAreReported)
         EXPECT_EQ(r.skipped, 1);
         EXPECT_EQ(messages.shown().size(), 2u);
         EXPECT_TRUE(messages.shown()[0].text.contains("allready contains 2 records"));
-        EXPECT_TRUE(messages.lastText().contains("1 rows were not copied"));
+        EXPECT_TRUE(messages.lastText().startsWith("1 rader kopierades inte till tabellen Fields:"))
+            << messages.lastText().toStdString();
     }
     {
         ScriptedMessages messages({IdCancel});
         const TableCopyResult r = CopyTableData("Fields", *dst, *src, false);
         EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "Avbrutet");
         EXPECT_EQ(vantix::test::CountRows(*dst, "SELECT 1 FROM \"Fields\""), 2);
     }
     Exec(*dst, "INSERT INTO \"Data\" (\"Field1\") VALUES ('there')");
@@ -330,6 +333,53 @@ TEST(AccessConversion, OldDatabaseThroughOdbcIsCopiedIntoANewCardDatabase)
         // A second conversion into the same database is refused.
         EXPECT_FALSE(ConvertCardDatabase(*source, *target).ok);
     }
+}
+
+// The copy's and the conversion's own refusals come through the language
+// file: an English installation reads them in English.
+TEST(TableCopyTexts, TheRefusalsFollowTheLanguageFile)
+{
+    TestDatabase from(Engine::Sqlite);
+    TestDatabase to(Engine::Sqlite);
+    auto src = from.open();
+    auto dst = to.open();
+    fillSource(*src);
+    QString error;
+    ASSERT_TRUE(EnsureCardSchema(*dst, &error)) << error.toStdString();
+    Exec(*dst, "INSERT INTO \"Data\" (\"Field1\") VALUES ('there')");
+    const char *english[] = {
+        "Table %1 is not in the source database.", "Table %1 cannot be created.", "Table %1 is missing.",
+        "Column %1 is missing from table %2.",      "Table %1 in the target database already holds rows.",
+        "%1 is not an Access database.",
+    };
+    QByteArray file("[Texts]\r\n");
+    for (const char *text : english)
+        file += QByteArray(text) + '=' + text + "\r\n";
+    vantix::test::TempDir folder;
+    struct LanguageReset
+    {
+        ~LanguageReset() { ResetLanguageState(); }
+    } reset;
+    ASSERT_TRUE(LoadLanguageFile(folder.write("English.lng", file)));
+    ScriptedMessages messages;
+
+    QString notInSource, notCreated;
+    EXPECT_FALSE(AddProjectColumns("Nope", *dst, *src, &notInSource));
+    EXPECT_FALSE(CreateTableFromSource("Log", *dst, *src, &notCreated));
+    const struct
+    {
+        QString shown;
+        QString expected;
+    } cases[] = {
+        {notInSource, "Table Nope is not in the source database."},
+        {notCreated, "Table Log cannot be created."},
+        {CopyTableData("Nope", *dst, *src, false).error, "Table Nope is missing."},
+        {CopyTableData("Data", *dst, *src, false).error, "Column Weight is missing from table Data."},
+        {ConvertCardDatabase(*src, *dst).error, "Table Data in the target database already holds rows."},
+        {ConvertAccessDatabase(from.setting, to.setting).error, from.setting + " is not an Access database."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.shown, c.expected);
 }
 
 TEST(AccessConversion, ANonAccessSourceIsRefused)
