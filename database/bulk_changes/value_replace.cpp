@@ -242,6 +242,10 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
         rows.reset();
         const ColumnInfo *info = connection.catalogue().column(kReplaceData, request.column);
         BulkChange change(connection);
+        if (!change.began()) {
+            ShowInfo(change.failureText());
+            return 0;
+        }
         QSqlQuery update(connection.database());
         update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(*table, *column, *cardId));
         StartProgress(QStringLiteral("Ersätter..."), int(records.size()));
@@ -268,8 +272,10 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
                 reasons << QStringLiteral("CardID %1: %2").arg(record.value(QStringLiteral("CardID")).toString(), error);
         }
         CloseProgress();
-        if (!change.commit())
+        if (!change.commit()) {
+            ShowInfo(change.failureText());
             return 0;
+        }
         if (failed > 0)
             ShowInfo(QStringLiteral("%1 rader kunde inte ändras.").arg(failed) + QStringLiteral("\r\n\r\n") +
                      reasons.join(QStringLiteral("\r\n")));
