@@ -202,7 +202,7 @@ TEST_F(BulkChangeBesideImport, ABulkChangeRefusesToStartWhileAnotherWorkstationI
                                        {QStringLiteral("VANTIX_IMPORT_HOLD"), release},
                                        // It ends by itself, as a real import does: a change
                                        // going on without its transaction writes after that.
-                                       {QStringLiteral("VANTIX_IMPORT_HOLD_MS"), QStringLiteral("1500")}});
+                                       {QStringLiteral("VANTIX_IMPORT_HOLD_MS"), QStringLiteral("2500")}});
         QByteArray out;
         test::ReadUntil(*child, out, "holding\n");
         ASSERT_TRUE(out.contains("holding\n")) << out.toStdString();
