@@ -103,6 +103,8 @@ protected:
         window->toolCommands().miReplaceClick();
     }
 
+    // Declared before the wizard's answer, whose query reads it.
+    std::unique_ptr<database::DbConnection> source;
     ImportWizardAnswer exchange;
 };
 
@@ -128,7 +130,7 @@ TEST_F(BulkChangeBesideImport, ABulkChangeRefusesToStartWhileAnotherWorkstationI
     constexpr int kPeople = 12;
     ASSERT_TRUE(test::WriteImportSource(people, kPeople));
     QString error;
-    const auto source = database::DbConnection::Open(database::BuildConnectionSpec(people, {}, {}), &error);
+    source = database::DbConnection::Open(database::BuildConnectionSpec(people, {}, {}), &error);
     ASSERT_TRUE(source) << error.toStdString();
     const QString other = dir.filePath(QStringLiteral("other.sqlite"));
     ASSERT_TRUE(database::CreateEmptyDatabase(other, project()));
