@@ -65,6 +65,11 @@ bool SaveImportSettings(database::SettingsStore &store, const QString &settingsT
         }
         password = *stored;
     }
+    // One transaction: another workstation holding the database is waited
+    // for once, not once per name, and the names are stored all or none.
+    database::TransactionScope tx(store.connection());
+    if (!tx.ok())
+        return false;
     bool written = true;
     store.BeginSettingsBatch();
     for (const QString &name : exchange::ImportDataSettingNames()) {
@@ -73,7 +78,11 @@ bool SaveImportSettings(database::SettingsStore &store, const QString &settingsT
         written = store.SetSetting(section, name, value) && written;
     }
     store.EndSettingsBatch();
-    return written;
+    if (!written) {
+        tx.rollback();
+        return false;
+    }
+    return tx.commit();
 }
 
 ImportTargets BuildImportTargets(database::DbConnection &connection, database::CardFields &fields,

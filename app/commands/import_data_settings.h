@@ -23,7 +23,7 @@ inline constexpr const char *kImportDataSection = "Import data";
 QString LoadImportSettings(database::SettingsStore &store, const QString &section = kImportDataSection);
 // Writes all twelve names, empty ones too, with the password enciphered.
 // A password that cannot be enciphered is refused with a message and
-// nothing is written. False when something was not written.
+// nothing is written. False when something was not written; then none is.
 bool SaveImportSettings(database::SettingsStore &store, const QString &settingsText,
                         const QString &section = kImportDataSection);
 

@@ -3,6 +3,7 @@
 #include "database/connection/db_connection.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace vantix::database {
@@ -15,7 +16,8 @@ BulkChange::BulkChange(DbConnection &connection)
     : m_connection(connection)
 {
     m_scope.emplace(connection, true);
-    m_active = m_scope->ok();
+    m_began = m_scope->ok();
+    m_active = m_began;
 }
 
 BulkChange::~BulkChange()
@@ -53,7 +55,7 @@ void BulkChange::endRow(bool ok)
 bool BulkChange::commit()
 {
     if (!m_active)
-        return true; // every statement was committed on its own
+        return false;
     m_active = false;
     return m_scope->commit();
 }
@@ -64,6 +66,17 @@ void BulkChange::rollback()
         return;
     m_active = false;
     m_scope->rollback();
+}
+
+QString BulkChange::failureText() const
+{
+    if (m_connection.lost())
+        return ConnectionLostText();
+    if (m_scope && m_scope->busy())
+        return LockWaitText();
+    if (m_scope && !m_scope->error().isEmpty())
+        return m_scope->error();
+    return m_connection.database().lastError().text();
 }
 
 } // namespace vantix::database

@@ -8,7 +8,9 @@
 
 // One transaction (joining the caller's) around a bulk change, with a savepoint per row so that a
 // failing row is undone alone and the rest go on (PostgreSQL would abort
-// the whole transaction at its first error otherwise).
+// the whole transaction at its first error otherwise). A change whose
+// transaction cannot begin must not start: each statement would be
+// committed on its own, and others would see it half done.
 namespace vantix::database {
 
 class DbConnection;
@@ -22,18 +24,28 @@ public:
     BulkChange(const BulkChange &) = delete;
     BulkChange &operator=(const BulkChange &) = delete;
 
+    // False when the transaction could not begin (another workstation held
+    // the database's write lock past the wait): change nothing then.
+    bool began() const { return m_began; }
     bool active() const { return m_active; }
     // Marks the start of one row.
     void beginRow();
     // Keeps the row's changes, or undoes them when ok is false.
     void endRow(bool ok);
+    // False when the transaction never began, was rolled back or could not
+    // commit.
     bool commit();
     void rollback();
+    // Why it could not begin or commit, in the program's words: the lock
+    // wait's text when another workstation held the data, the lost
+    // connection's when the server went away, else the driver's.
+    QString failureText() const;
 
 private:
     void exec(const QString &sql);
     DbConnection &m_connection;
     std::optional<TransactionScope> m_scope;
+    bool m_began = false;
     bool m_active = false;
     bool m_inRow = false;
 };

@@ -17,6 +17,7 @@
 #include "database/bulk_changes/value_replace.h"
 #include "foundation/numbers/conversion.h"
 #include "foundation/format_settings.h"
+#include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/numbers/number_text.h"
 #include "foundation/progress/progress_dialog.h"
@@ -288,6 +289,15 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
     const QString keyFormula = key ? GetPropValue(keyColumn, mapping) : QString();
 
     BulkChange change(target);
+    if (!change.began()) {
+        result.notStarted = true;
+        result.errors << change.failureText();
+        ShowMessageBox(
+            TranslateText(QStringLiteral("Nothing was imported."), QStringLiteral("Inget importerades.")) +
+                QStringLiteral("\r\n") + result.errors.back(),
+            MbIconWarning, MbOk);
+        return result;
+    }
     StartProgressWithCancel(key ? QStringLiteral("Uppdatera data") : QStringLiteral("Importera data"),
                             std::max(source.size(), 0), ProgressCancelCaption);
     while (source.next()) {
@@ -408,7 +418,7 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
     }
     CloseProgress();
     if (!change.commit()) {
-        result.errors << target.database().lastError().text();
+        result.errors << change.failureText();
         result.failed += result.imported;
         result.imported = 0;
     }

@@ -51,14 +51,16 @@ struct ImportResult
     int imported = 0;  // rows written
     int failed = 0;    // rows refused (nothing of them kept)
     bool cancelled = false;
-    QStringList errors; // one line per failed row
+    // Its transaction could not begin: no row was read or written.
+    bool notStarted = false;
+    QStringList errors; // one line per failed row, or why it did not start
 };
 
 // Imports every row of source. keyColumn empty: each row a new person;
 // otherwise the row whose keyColumn equals the mapped key value is updated
 // (only the targets of updateColumns, a TAB list, when given) or, without
 // one, a new person is added. One transaction with a savepoint per row;
-// Cancel keeps the rows done.
+// Cancel keeps the rows done. Without its transaction nothing is imported.
 ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const QString &keyColumn,
                                 const QString &updateColumns, DbConnection &target,
                                 const ImportServices &services);

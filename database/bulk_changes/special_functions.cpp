@@ -343,9 +343,13 @@ int TrimColumnValues(const QString &table, const QString &fieldName, const SqlFr
 
     const QString side = GetPropValue(QStringLiteral("Side"), settings);
     const QString caption = GetPropValue(QStringLiteral("Progress"), settings);
+    BulkChange change(connection);
+    if (!change.began()) {
+        ShowInfo(change.failureText());
+        return 0;
+    }
     if (!caption.isEmpty())
         StartProgress(caption, int(records.size()));
-    BulkChange change(connection);
     int changed = 0;
     for (const QSqlRecord &record : records) {
         if (!caption.isEmpty())
@@ -388,7 +392,10 @@ int TrimColumnValues(const QString &table, const QString &fieldName, const SqlFr
     }
     if (!caption.isEmpty())
         CloseProgress();
-    change.commit();
+    if (!change.commit()) {
+        ShowInfo(change.failureText());
+        return 0;
+    }
     return changed;
 }
 
@@ -509,6 +516,10 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
     const int sign = method == QLatin1String("Decrease") ? -1 : 1;
 
     BulkChange change(connection);
+    if (!change.began()) {
+        ShowInfo(change.failureText());
+        return 0;
+    }
     QSqlQuery update(connection.database());
     const QString updateSql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
                                   .arg(quotedTable, quotedField, d.quoteIdentifier(key->name));
@@ -585,8 +596,10 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
         }
         CloseProgress();
     }
-    if (!change.commit())
+    if (!change.commit()) {
+        ShowInfo(change.failureText());
         return 0;
+    }
     return changed;
 }
 

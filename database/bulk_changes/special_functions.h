@@ -25,7 +25,8 @@ QString ResolveSpecialFunctionCommand(const QString &word);
 QString DescribeSpecialFunction(const QString &specialFunction);
 
 // Runs the settings on the rows of table matching where; the number of rows
-// changed or created. One transaction; a row that fails is skipped.
+// changed or created. One transaction; a row that fails is skipped. When
+// the transaction cannot begin nothing changes: the reason is shown, 0.
 int RunSpecialFunction(const QString &table, const SqlFragment &where, const QString &settings,
                        const QString &uniqueIdField, DbConnection &connection);
 

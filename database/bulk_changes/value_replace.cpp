@@ -242,16 +242,26 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
         rows.reset();
         const ColumnInfo *info = connection.catalogue().column(kReplaceData, request.column);
         BulkChange change(connection);
+        if (!change.began()) {
+            ShowInfo(change.failureText());
+            return 0;
+        }
         QSqlQuery update(connection.database());
         update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(*table, *column, *cardId));
         StartProgress(QStringLiteral("Ersätter..."), int(records.size()));
+        int changed = 0;
         int failed = 0;
         QStringList reasons;
         for (const QSqlRecord &record : records) {
             AdvanceProgress();
+            const QVariant old = record.value(info->name);
             QString value = formula ? ExpandRowTokens(replacement, record) : replacement;
             if (!request.search.isEmpty() && request.search != QLatin1String("%"))
-                value = record.value(info->name).toString().replace(request.search, value, Qt::CaseSensitive);
+                value = old.toString().replace(request.search, value, Qt::CaseSensitive);
+            // The exact-case replacement may leave a row that the search
+            // (ignoring case) selected as it was: that row is not changed.
+            if (!old.isNull() && old.toString() == value)
+                continue;
             QString error;
             const QVariant bound = QuoteForCardField(value, info->name, connection, &error);
             change.beginRow();
@@ -264,16 +274,20 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
                     error = update.lastError().text();
             }
             change.endRow(ok);
+            if (ok && update.numRowsAffected() > 0)
+                ++changed;
             if (!ok && ++failed <= 20)
                 reasons << QStringLiteral("CardID %1: %2").arg(record.value(QStringLiteral("CardID")).toString(), error);
         }
         CloseProgress();
-        if (!change.commit())
+        if (!change.commit()) {
+            ShowInfo(change.failureText());
             return 0;
+        }
         if (failed > 0)
             ShowInfo(QStringLiteral("%1 rader kunde inte ändras.").arg(failed) + QStringLiteral("\r\n\r\n") +
                      reasons.join(QStringLiteral("\r\n")));
-        return int(records.size());
+        return changed;
     }
 
     SqlFragment value;

@@ -37,8 +37,9 @@ struct ReplaceRequest
     QString fieldCaptions;   // Name=Label items
 };
 
-// The number of rows changed (row by row: the rows read). Statement
-// errors are shown and give 0.
+// The number of rows changed; a row refused or left as it was is not
+// counted. Errors are shown and give 0; without its transaction the row by
+// row replacement changes nothing.
 int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection);
 
 } // namespace vantix::database

@@ -88,10 +88,16 @@ bool TransactionScope::commit()
         db.rollback();
         return false;
     }
-    if (db.commit())
-        return true;
-    m_error = db.lastError().text();
-    m_busy = m_connection.dialect().isBusyError(db.lastError().nativeErrorCode());
+    const QString commitSql = m_connection.dialect().commitTransactionSql();
+    if (!commitSql.isEmpty()) {
+        if (runInTransaction(m_connection, commitSql, &m_error, &m_busy))
+            return true;
+    } else {
+        if (db.commit())
+            return true;
+        m_error = db.lastError().text();
+        m_busy = m_connection.dialect().isBusyError(db.lastError().nativeErrorCode());
+    }
     db.rollback();
     return false;
 }

@@ -21,6 +21,7 @@ public:
     explicit SettingsStore(DbConnection &connection, const QString &workstation = ThisWorkstation());
     static QString ThisWorkstation();
     const QString &workstation() const { return m_workstation; }
+    DbConnection &connection() const { return m_connection; }
 
     // The System value, or the default when there is no row or it is empty.
     QString GetSystemValueDef(const QString &name, const QString &defaultValue) const;

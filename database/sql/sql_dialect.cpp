@@ -249,6 +249,9 @@ public:
     {
         return forWriting ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN");
     }
+    // The driver's commit drops the error's code, and with it whether a
+    // reader on another connection held the file past the busy wait.
+    QString commitTransactionSql() const override { return QStringLiteral("COMMIT"); }
     QString isIntegerExpr(const QString &e) const override
     {
         return QStringLiteral("(CAST(%1 AS TEXT) GLOB '[0-9]*' AND NOT CAST(%1 AS TEXT) GLOB '*[^0-9]*')")

@@ -129,6 +129,8 @@ public:
 
     // The statement that opens a transaction; empty to use the driver's.
     virtual QString beginTransactionSql(bool forWriting) const;
+    // The statement that commits one; empty to use the driver's.
+    virtual QString commitTransactionSql() const { return {}; }
     // Appended to an INSERT to read back the new row's key column; empty
     // when the driver's last insert id serves.
     virtual QString returningClause(const QString &quotedColumn) const;

@@ -278,6 +278,11 @@ TableCopyResult CopyTableData(const QString &table, DbConnection &target, DbConn
     }
 
     BulkChange change(target);
+    if (!change.began()) {
+        result.error = change.failureText();
+        showProviderError(result.error);
+        return result;
+    }
     if (present > 0 && existing == ExistingRows::Clear &&
         !ExecuteSql(target, SqlFragment{QStringLiteral("DELETE FROM %1").arg(quotedTarget), {}, {}}, true)) {
         result.error = QStringLiteral("Failed to clear table %1").arg(to->name);
@@ -331,7 +336,7 @@ TableCopyResult CopyTableData(const QString &table, DbConnection &target, DbConn
             ExecuteSql(target, SqlFragment{reset, {}, {}}, true);
     }
     if (!change.commit()) {
-        result.error = target.database().lastError().text();
+        result.error = change.failureText();
         showProviderError(result.error);
         result.copied = 0;
         return result;

@@ -47,7 +47,8 @@ struct TableCopyResult
 
 // Copies every row of one table. With keepCounters the counter column keeps
 // its values (and the target's counter is moved past them); without, the
-// target numbers the rows. One transaction, one savepoint per row.
+// target numbers the rows. One transaction, one savepoint per row; when it
+// cannot begin nothing is copied and the error says why.
 TableCopyResult CopyTableData(const QString &table, DbConnection &target, DbConnection &source,
                               bool keepCounters, ExistingRows existing = ExistingRows::Ask);
 

@@ -8,6 +8,7 @@
 #include "database/connection/transaction_scope.h"
 #include "foundation/format_settings.h"
 #include "foundation/messages/message_sink.h"
+#include "tests/app/other_workstation.h"
 #include "tests/database/card_db_fixture.h"
 #include "tests/database/test_databases.h"
 
@@ -28,6 +29,9 @@
 // workstation is a process of its own, started from this test program.
 using namespace vantix;
 using namespace vantix::app;
+using vantix::test::OpenWorkstation;
+using vantix::test::ReadUntil;
+using vantix::test::StartChild;
 
 namespace {
 
@@ -50,44 +54,6 @@ void ShowCounterNumber(CardForm &form, database::DbConnection &c)
     form.cardNumber = database::NextCardNumber(c, false);
     form.counterNumber = form.cardNumber;
     form.counterNumberTaken = true;
-}
-
-bool OpenWorkstation(database::CardDatabase &card, const QString &prefix)
-{
-    card.databaseName = qEnvironmentVariable(qPrintable(prefix + QStringLiteral("_DATABASE")));
-    card.databaseUserId = qEnvironmentVariable(qPrintable(prefix + QStringLiteral("_USER")));
-    card.databasePassword = qEnvironmentVariable(qPrintable(prefix + QStringLiteral("_PASSWORD")));
-    return card.OpenCardDatabase(false);
-}
-
-std::unique_ptr<QProcess> StartChild(const QString &test, const QString &prefix, const test::TestDatabase &db,
-                                     const QMap<QString, QString> &more)
-{
-    auto child = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(prefix + QStringLiteral("_DATABASE"), db.setting);
-    env.insert(prefix + QStringLiteral("_USER"), db.user);
-    env.insert(prefix + QStringLiteral("_PASSWORD"), db.password);
-    for (auto it = more.cbegin(); it != more.cend(); ++it)
-        env.insert(it.key(), it.value());
-    child->setProcessEnvironment(env);
-    child->start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + test});
-    EXPECT_TRUE(child->waitForStarted());
-    return child;
-}
-
-// Reads the child's output until it holds the text (or the child ends).
-QByteArray ReadUntil(QProcess &child, QByteArray &out, const QByteArray &text, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!out.contains(text) && timer.elapsed() < ms) {
-        if (child.state() != QProcess::Running && !child.bytesAvailable())
-            break;
-        child.waitForReadyRead(200);
-        out += child.readAllStandardOutput();
-    }
-    return out;
 }
 
 // ---- The children ----
@@ -118,38 +84,6 @@ TEST(WorkstationChild, SavesNewPersonsAsTheEditorDoes)
         else
             std::printf("failed: %s\n", qPrintable(QString(r.message).replace(QLatin1String("\r\n"), " | ")));
     }
-    std::fflush(stdout);
-}
-
-TEST(ImportChild, ImportsNewPersonsTellingItsProgress)
-{
-    if (qEnvironmentVariableIsEmpty("VANTIX_IMPORT_DATABASE"))
-        GTEST_SKIP() << "started only by the tests of an import beside a save";
-    ScriptedMessages messages;
-    ScopedFormat format{FormatSettings::Swedish(), QDateTime(QDate(2025, 3, 7), QTime(10, 0))};
-    database::CardDatabase card;
-    ASSERT_TRUE(OpenWorkstation(card, QStringLiteral("VANTIX_IMPORT"))) << messages.lastText().toStdString();
-    QString error;
-    auto source = database::DbConnection::Open(
-        database::BuildConnectionSpec(qEnvironmentVariable("VANTIX_IMPORT_SOURCE"), {}, {}), &error);
-    ASSERT_TRUE(source) << error.toStdString();
-    QSqlQuery rows(source->database());
-    ASSERT_TRUE(rows.exec(QStringLiteral("SELECT first FROM people ORDER BY nr")));
-    database::ImportServices services = database::DirectImportServices(*card.connection(), true);
-    int taken = 0;
-    auto person = services.allocatePersonId;
-    services.allocatePersonId = [&] {
-        if (++taken % 10 == 0) {
-            std::printf("row %d\n", taken);
-            std::fflush(stdout);
-        }
-        return person();
-    };
-    const database::ImportResult r = database::ImportRowsIntoData(QStringLiteral("Field1={first}"), rows, {},
-                                                                  {}, *card.connection(), services);
-    std::printf("imported %d failed %d\n", r.imported, r.failed);
-    for (const QString &line : r.errors)
-        std::printf("error: %s\n", qPrintable(line));
     std::fflush(stdout);
 }
 

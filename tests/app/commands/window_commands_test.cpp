@@ -440,6 +440,81 @@ TEST_F(WindowCommandsTest, ReplacingReportsHowManyRowsChanged)
     EXPECT_EQ(rows("SELECT 1 FROM \"Data\" WHERE \"ClientName\" = 'EN'"), 1);
 }
 
+// Row by row (only the matching part replaced), a row the column cannot
+// hold is refused and a row the exact-case replacement leaves as it was is
+// not changed: neither is counted as changed.
+TEST_F(WindowCommandsTest, ReplacingRowByRowCountsOnlyTheRowsItChanged)
+{
+    ASSERT_TRUE(startWindow());
+    const QString fits(100, QLatin1Char('y')); // the column holds 100 characters
+    const QString tooLong(101, QLatin1Char('y'));
+    struct Case
+    {
+        const char *what;
+        QStringList names; // ClientName of the first cards
+        QString from;
+        QString to;
+        QStringList shown; // after the question
+        QStringList stored;
+    };
+    const Case cases[] = {
+        {"both rows refused",
+         {"tvåa", "tvåa"},
+         "tvåa",
+         tooLong,
+         {"2 rader kunde inte ändras.", "0 poster har ändrats."},
+         {"tvåa", "tvåa"}},
+        {"one row refused",
+         {"x", "xy"},
+         "x",
+         fits,
+         {"1 rader kunde inte ändras.", "1 post har ändrats."},
+         {fits, "xy"}},
+        {"the exact case leaves it", {"ABC"}, "abc", "q", {"0 poster har ändrats."}, {"ABC"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Exec(db(), "UPDATE \"Data\" SET \"ClientName\" = 'annan'");
+        for (int i = 0; i < c.names.size(); ++i)
+            test::Exec(db(), "UPDATE \"Data\" SET \"ClientName\" = ? WHERE \"CardID\" = ?",
+                       {c.names[i], i + 1});
+        test::OnNextModal([&c](QDialog *dialog) {
+            auto *replace = qobject_cast<TdlgChangeValue *>(dialog);
+            if (!replace) {
+                dialog->reject();
+                return;
+            }
+            replace->selectColumn("ClientName");
+            replace->fromBox()->setEditText(c.from);
+            replace->toBox()->setEditText(c.to);
+            replace->ckWhole()->setChecked(false);
+            replace->ckOnlyMatching()->setChecked(true);
+            replace->UpdateReplaceOk();
+            replace->btOK()->click();
+        });
+        messages.answer(IdOk);
+        const std::size_t shownBefore = messages.shown().size();
+        window->toolCommands().miReplaceClick();
+        ASSERT_GT(messages.shown().size(), shownBefore);
+        EXPECT_TRUE(messages.shown()[shownBefore].text.startsWith("Om fältet "))
+            << messages.shown()[shownBefore].text.toStdString();
+        QStringList shown;
+        for (std::size_t i = shownBefore + 1; i < messages.shown().size(); ++i)
+            shown << messages.shown()[i].text.section("\r\n", 0, 0);
+        EXPECT_EQ(shown, c.shown);
+        QStringList stored;
+        for (int i = 0; i < c.names.size(); ++i) {
+            QSqlQuery q(db().database());
+            q.prepare("SELECT \"ClientName\" FROM \"Data\" WHERE \"CardID\" = ?");
+            q.addBindValue(i + 1);
+            stored << (q.exec() && q.next() ? q.value(0).toString() : QString("<none>"));
+        }
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_EQ(rows("SELECT 1 FROM \"Data\" WHERE \"ClientName\" = 'annan'"),
+                  demo::kDemoCards - int(c.names.size()));
+    }
+}
+
 TEST_F(WindowCommandsTest, TheReportMenuListsTheReportFilesAboveTheManager)
 {
     dir.write("Project/Demo/Report/Lista.rep", "x");

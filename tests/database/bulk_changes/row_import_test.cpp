@@ -356,11 +356,12 @@ TEST_P(ReplaceRuns, WholeValueAndRowMode)
     r.matchCase = true;
     EXPECT_EQ(ReplaceFieldValues(r, *c), 1);
     EXPECT_EQ(field1(), QStringList({"q", "ABC", "a_c 50%", "NULL"}));
-    // Ignoring case it selects ABC; row by row the exact-case replacement leaves it.
+    // Ignoring case it selects ABC; row by row the exact-case replacement
+    // leaves it, so no row is changed.
     r.search = "abc";
     r.matchCase = false;
     r.rowByRow = true;
-    EXPECT_EQ(ReplaceFieldValues(r, *c), 1);
+    EXPECT_EQ(ReplaceFieldValues(r, *c), 0);
     EXPECT_EQ(field1(), QStringList({"q", "ABC", "a_c 50%", "NULL"}));
     // Row mode replaces only the matched part; formatted tokens force it.
     r = {};
@@ -405,9 +406,9 @@ TEST_P(ReplaceRuns, ValuesLongerThanTheColumnAreRefusedInEveryMode)
         << messages.lastText().toStdString();
     EXPECT_EQ(field1(), before);
 
-    // Row by row: the rows that fit change, the others are named.
+    // Row by row: the rows that fit change, the others are named and not counted.
     r.rowByRow = true;
-    EXPECT_EQ(ReplaceFieldValues(r, *c), 4);
+    EXPECT_EQ(ReplaceFieldValues(r, *c), 1);
     EXPECT_TRUE(messages.lastText().startsWith("3 rader kunde inte ändras.")) << messages.lastText().toStdString();
     EXPECT_TRUE(messages.lastText().contains(QString("CardID %1: Värdet").arg(cards.front())));
     EXPECT_EQ(field1(), QStringList({"abc", QString(100, 'y'), "a_c 50%", "NULL"}));
