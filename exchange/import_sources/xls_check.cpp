@@ -1,0 +1,783 @@
+#include "exchange/import_sources/xls_check.h"
+
+#include "foundation/language/language.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace vantix::exchange {
+
+namespace {
+
+// The library's limits, as it keeps them.
+constexpr qint64 kXlsRecordBuffer = 8224;  // longer records end its stream
+constexpr qint64 kXlsMiniRecordLimit = 8192; // in the mini stream: refused
+constexpr int kXlsStyleTable = 8192;        // styles past it are read from beyond the table
+constexpr quint32 kXlsStringLimit = 1024 * 1024;
+constexpr std::size_t kXlsSheetLimit = 65535; // sheets are asked for by a 16-bit index
+
+constexpr quint32 kEndOfChain = 0xFFFFFFFE;
+constexpr quint32 kFreeSector = 0xFFFFFFFF;
+
+enum XlsRecordType : quint16 {
+    kXlsEof = 0x000A,
+    kXlsDateMode = 0x0022,
+    kXlsFilePass = 0x002F,
+    kXlsContinue = 0x003C,
+    kXlsCodePage = 0x0042,
+    kXlsSheet = 0x0085,
+    kXlsSheetsOffset = 0x008E,
+    kXlsMulRk = 0x00BD,
+    kXlsXf = 0x00E0,
+    kXlsSst = 0x00FC,
+    kXlsLabelSst = 0x00FD,
+    kXlsDimension = 0x0200,
+    kXlsNumber = 0x0203,
+    kXlsLabel = 0x0204,
+    kXlsBoolErr = 0x0205,
+    kXlsRk = 0x027E,
+    kXlsFormat = 0x041E,
+    kXlsBof = 0x0809,
+    // Excel 2 to 4, whose files are a record stream without a compound file.
+    kXlsDimension2 = 0x0000,
+    kXlsInteger2 = 0x0002,
+    kXlsNumber2 = 0x0003,
+    kXlsLabel2 = 0x0004,
+    kXlsBoolErr2 = 0x0005,
+    kXlsBof2 = 0x0009,
+    kXlsFormat2 = 0x001E,
+    kXlsXf2 = 0x0043,
+    kXlsBof3 = 0x0209,
+    kXlsXf3 = 0x0243,
+    kXlsBof4 = 0x0409,
+    kXlsXf4 = 0x0443,
+};
+
+quint16 xlsU16(QByteArrayView b, qint64 at)
+{
+    return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8);
+}
+
+quint32 xlsU32(QByteArrayView b, qint64 at)
+{
+    return quint32(xlsU16(b, at)) | quint32(xlsU16(b, at + 2)) << 16;
+}
+
+struct XlsSheetSize
+{
+    quint32 offset = 0; // of its BOF in the stream
+    quint32 rows = 0;
+    quint16 columns = 0;
+    bool sized = false;
+};
+
+qint64 xlsCellsWalked(const std::vector<XlsSheetSize> &sheets)
+{
+    qint64 cells = 0;
+    for (const XlsSheetSize &s : sheets)
+        cells += qint64(s.rows) * s.columns;
+    return cells;
+}
+
+// The flags byte of a text and its optional run count and extension
+// length, as the library reads them at `at`.
+struct XlsTextStart
+{
+    qint64 header = 0; // bytes from the flags to the characters
+    int width = 1;     // bytes per character
+    quint32 skip = 0;  // bytes behind the characters: formatting runs, extension
+};
+
+bool xlsTextStart(QByteArrayView body, qint64 at, XlsTextStart *t)
+{
+    if (at >= body.size())
+        return false;
+    const uchar mask = uchar(body[at]);
+    qint64 p = at + 1;
+    quint32 runs = 0;
+    quint32 extension = 0;
+    if (mask & 0x08) {
+        if (p + 2 > body.size())
+            return false;
+        runs = xlsU16(body, p);
+        p += 2;
+    }
+    if (mask & 0x04) {
+        if (p + 4 > body.size())
+            return false;
+        extension = xlsU32(body, p);
+        p += 4;
+    }
+    t->header = p - at;
+    t->width = (mask & 0x01) ? 2 : 1;
+    t->skip = extension + runs * 4; // 32 bits, as the library adds them
+    return true;
+}
+
+// A text of `characters` whose flags stand at `at` lies wholly in body.
+bool xlsTextFits(QByteArrayView body, qint64 at, qint64 characters)
+{
+    XlsTextStart t;
+    return xlsTextStart(body, at, &t) && at + t.header + characters * t.width <= body.size();
+}
+
+// The shared string table across its CONTINUE records, followed as the
+// library follows it: where a text is split, how much of it each record
+// holds, and what it skips behind each text.
+class XlsSharedStrings
+{
+public:
+    bool read(QByteArrayView body)
+    {
+        const qint64 size = body.size();
+        qint64 p = 0;
+        if (!m_started) {
+            if (size < 8)
+                return false;
+            m_count = xlsU32(body, 4);
+            if (m_count > kXlsStringLimit)
+                return false;
+            m_started = true;
+            p = 8;
+        } else if (m_splitLength > 0) {
+            // The rest of a split text: a flags byte, then its characters.
+            if (size < 1)
+                return false;
+            const int width = (uchar(body[0]) & 0x01) ? 2 : 1;
+            p = 1 + qint64(m_splitLength - m_splitDone) * width;
+            if (p > size)
+                return false;
+            p += m_skip;
+            m_skip = quint32(p >= size ? p - size : 0);
+            m_nextSkip = 0;
+            m_splitLength = 0;
+            m_splitDone = 0;
+            ++m_index;
+        }
+        for (; m_index < m_count; ++m_index) {
+            if (p >= size)
+                return true;
+            p += m_nextSkip;
+            if (p + 2 > size)
+                return false;
+            const quint32 length = xlsU16(body, p);
+            p += 2;
+            XlsTextStart t;
+            if (!xlsTextStart(body, p, &t))
+                return false;
+            p += t.header;
+            m_skip = t.skip;
+            m_nextSkip = 0;
+            m_splitDone = 0;
+            m_splitLength = length;
+            const qint64 required = qint64(length) * t.width;
+            const qint64 available = size - p;
+            if (required > available) {
+                // Continued in the next record; a character is never cut.
+                if (available % t.width != 0)
+                    return false;
+                m_splitDone = quint32(available / t.width);
+                return true;
+            }
+            if (length == 0)
+                return false;
+            p += required + m_skip;
+            m_nextSkip = quint32(p >= size ? p - size : 0);
+            m_skip = 0;
+            m_splitLength = 0;
+        }
+        return true;
+    }
+
+private:
+    bool m_started = false;
+    quint32 m_count = 0;
+    quint32 m_index = 0;
+    quint32 m_splitLength = 0; // characters of the text split at the record's end
+    quint32 m_splitDone = 0;   // of them in the records read so far
+    quint32 m_skip = 0;
+    quint32 m_nextSkip = 0;
+};
+
+// The record stream of an Excel 5 to 2003 workbook, as the library parses
+// it in its first pass; then the room it makes for each sheet.
+class XlsWorkbookStream
+{
+public:
+    explicit XlsWorkbookStream(bool miniStream) : m_mini(miniStream) {}
+
+    XlsCheck check(QByteArrayView stream, qint64 fileSize)
+    {
+        qint64 at = 0;
+        while (at + 4 <= stream.size()) {
+            const quint16 type = xlsU16(stream, at);
+            const qint64 length = xlsU16(stream, at + 2);
+            if (!m_mini && type == 0 && length == 0)
+                break; // the library's other end of the stream
+            if (length > (m_mini ? kXlsMiniRecordLimit - 1 : kXlsRecordBuffer))
+                return {XlsVerdict::Damaged};
+            if (at + 4 + length > stream.size()) {
+                if (m_mini)
+                    return {XlsVerdict::Damaged};
+                break;
+            }
+            if (!record(type, stream.sliced(at + 4, length), quint32(at)))
+                return {m_fault};
+            at += 4 + length;
+        }
+        return finish(fileSize);
+    }
+
+private:
+    bool fail(XlsVerdict verdict)
+    {
+        m_fault = verdict;
+        return false;
+    }
+
+    bool record(quint16 type, QByteArrayView body, quint32 offset)
+    {
+        if (type == kXlsContinue)
+            return m_previous != kXlsSst || m_strings.read(body) || fail(XlsVerdict::Damaged);
+        m_previous = type;
+        if (m_bof != 1) {
+            if (type != kXlsBof || body.size() < 4)
+                return fail(m_bof < 0 ? XlsVerdict::NoWorkbook : XlsVerdict::Damaged);
+            if (m_bof < 0) {
+                const quint16 version = xlsU16(body, 0);
+                if (version != 0x0500 && version != 0x0600)
+                    return fail(XlsVerdict::NoWorkbook);
+                m_excel8 = version == 0x0600;
+            } else {
+                const auto it = std::find_if(m_sheets.begin(), m_sheets.end(),
+                                             [&](const XlsSheetSize &s) { return s.offset == offset; });
+                m_active = it == m_sheets.end() ? -1 : int(it - m_sheets.begin());
+            }
+            m_bof = 1;
+            return true;
+        }
+        switch (type) {
+        case kXlsEof:
+            m_bof = 0;
+            return true;
+        case kXlsSst:
+            return m_strings.read(body) || fail(XlsVerdict::Damaged);
+        case kXlsCodePage:
+        case kXlsDateMode:
+            return body.size() >= 2 || fail(XlsVerdict::Damaged);
+        case kXlsFilePass:
+            return fail(XlsVerdict::Protected);
+        case kXlsSheet:
+            return sheet(body) || fail(XlsVerdict::Damaged);
+        case kXlsDimension:
+            return dimension(body) || fail(XlsVerdict::Damaged);
+        case kXlsFormat:
+            return format(body) || fail(XlsVerdict::Damaged);
+        case kXlsXf:
+            return (body.size() >= 4 && ++m_styles <= kXlsStyleTable) || fail(XlsVerdict::Damaged);
+        case kXlsNumber:
+        case kXlsBoolErr:
+        case kXlsRk:
+        case kXlsMulRk:
+        case kXlsLabel:
+            return cell(type, body) || fail(XlsVerdict::Damaged);
+        case kXlsLabelSst:
+            return !m_excel8 || cell(type, body) || fail(XlsVerdict::Damaged);
+        default:
+            return true;
+        }
+    }
+
+    bool sheet(QByteArrayView body)
+    {
+        if (body.size() < 7 || m_sheets.size() >= kXlsSheetLimit)
+            return false;
+        const qint64 characters = uchar(body[6]);
+        if (characters == 0)
+            return false;
+        if (m_excel8 && body.size() < 8)
+            return false;
+        const qint64 end = m_excel8 ? 8 + characters * (body[7] == 0 ? 1 : 2) : 7 + characters;
+        if (end > body.size())
+            return false;
+        m_sheets.push_back({xlsU32(body, 0)});
+        return true;
+    }
+
+    bool dimension(QByteArrayView body)
+    {
+        if (body.size() < (m_excel8 ? 12 : 8))
+            return false;
+        const quint32 rows = m_excel8 ? xlsU32(body, 4) : xlsU16(body, 2);
+        const quint16 columns = m_excel8 ? xlsU16(body, 10) : xlsU16(body, 6);
+        if (m_active >= 0) {
+            XlsSheetSize &s = m_sheets[std::size_t(m_active)];
+            s.rows = rows;
+            s.columns = columns;
+            s.sized = true;
+            m_allocated += qint64(rows) * columns;
+        }
+        return true;
+    }
+
+    bool format(QByteArrayView body)
+    {
+        if (!m_excel8)
+            return body.size() >= 3 && 3 + uchar(body[2]) <= body.size();
+        if (body.size() < 4)
+            return false;
+        const quint16 characters = xlsU16(body, 2);
+        return characters > 0 && xlsTextFits(body, 4, characters);
+    }
+
+    bool cell(quint16 type, QByteArrayView body)
+    {
+        if (body.size() < 4)
+            return false;
+        switch (type) {
+        case kXlsNumber:
+            if (body.size() < 14)
+                return false;
+            break;
+        case kXlsBoolErr:
+            if (body.size() < 7)
+                return false;
+            break;
+        case kXlsRk:
+        case kXlsLabelSst:
+            if (body.size() < 10)
+                return false;
+            break;
+        case kXlsLabel: {
+            if (body.size() < 8)
+                return false;
+            const quint16 characters = xlsU16(body, 6);
+            if (characters == 0)
+                return false;
+            if (m_excel8 ? !xlsTextFits(body, 8, characters) : 8 + characters > body.size())
+                return false;
+            break;
+        }
+        default:
+            break;
+        }
+        // A sheet without DIMENSIONS is as large as its cells reach.
+        if (m_active >= 0 && !m_sheets[std::size_t(m_active)].sized) {
+            XlsSheetSize &s = m_sheets[std::size_t(m_active)];
+            s.rows = std::max<quint32>(s.rows, xlsU16(body, 0));
+            s.columns = std::max(s.columns, xlsU16(body, 2));
+        }
+        return true;
+    }
+
+    XlsCheck finish(qint64 fileSize)
+    {
+        // After the stream the library sizes each sheet still without
+        // DIMENSIONS and makes room again for the sheet last selected.
+        for (XlsSheetSize &s : m_sheets) {
+            if (s.sized)
+                continue;
+            s.rows += 1;
+            s.columns = quint16(s.columns + 1);
+            s.sized = true;
+            if (m_active < 0)
+                return {XlsVerdict::Damaged};
+            const XlsSheetSize &active = m_sheets[std::size_t(m_active)];
+            m_allocated += qint64(active.rows) * active.columns;
+        }
+        const qint64 cells = std::max(m_allocated, xlsCellsWalked(m_sheets));
+        if (cells > XlsCellBudget(fileSize))
+            return {XlsVerdict::TooManyCells, cells};
+        return {XlsVerdict::Sound, cells};
+    }
+
+    const bool m_mini;
+    XlsVerdict m_fault = XlsVerdict::Damaged;
+    int m_bof = -1; // -1 before the first BOF, 0 between sub-streams, 1 inside one
+    bool m_excel8 = false;
+    quint16 m_previous = 0;
+    XlsSharedStrings m_strings;
+    std::vector<XlsSheetSize> m_sheets;
+    int m_active = -1;
+    int m_styles = 0;
+    qint64 m_allocated = 0;
+};
+
+// The compound file around the workbook stream, read as the library reads
+// it: its allocation table from the sectors the header and the DIFAT list,
+// the first directory sector, and the stream's chain.
+class XlsCompoundFile
+{
+public:
+    explicit XlsCompoundFile(const QByteArray &file) : m_file(file) {}
+
+    // The workbook stream, and whether the library takes it from the mini stream.
+    XlsVerdict workbook(QByteArray *stream, bool *mini)
+    {
+        const QByteArrayView header(m_file.constData(), 512);
+        const quint16 shift = xlsU16(header, 30);
+        if (shift != 9 && shift != 12)
+            return XlsVerdict::Damaged;
+        m_sectorSize = shift == 9 ? 512 : 4096;
+        std::set<quint32> fatSectors;
+        for (int i = 0; i < 109; ++i) {
+            const quint32 s = xlsU32(header, 76 + 4 * i);
+            if (s != kFreeSector && !addFatSector(s, fatSectors))
+                return XlsVerdict::Damaged;
+        }
+        if (!readDifat(xlsU32(header, 68), xlsU32(header, 72), fatSectors) || m_fat.empty())
+            return XlsVerdict::Damaged;
+        const quint32 miniFatSectors = xlsU32(header, 64);
+        const quint32 cutoff = miniFatSectors > 0 ? xlsU32(header, 56) : 0;
+        if (miniFatSectors > 0) {
+            // The library reads the mini allocation table as one run from
+            // the sector before the one named.
+            const qint64 first = qint64(xlsU32(header, 60)) - 1;
+            if (first < 0 || (first + miniFatSectors) * m_sectorSize > m_file.size())
+                return XlsVerdict::Damaged;
+        }
+        Entry book;
+        Entry root;
+        const XlsVerdict found = findWorkbook(xlsU32(header, 48), &book, &root);
+        if (found != XlsVerdict::Sound)
+            return found;
+        *mini = book.size <= cutoff;
+        if (!*mini)
+            return chain(book.start, book.size, stream) ? XlsVerdict::Sound : XlsVerdict::Damaged;
+        // The library takes the workbook from the start of the mini stream.
+        QByteArray miniStream;
+        if (!root.seen || root.size == 0 || !chain(root.start, root.size, &miniStream) || book.size > root.size)
+            return XlsVerdict::Damaged;
+        *stream = miniStream.left(book.size);
+        return XlsVerdict::Sound;
+    }
+
+private:
+    struct Entry
+    {
+        bool seen = false;
+        quint32 start = 0;
+        quint32 size = 0;
+    };
+
+    bool present(quint32 sector) const { return (qint64(sector) + 2) * m_sectorSize <= m_file.size(); }
+
+    QByteArrayView sector(quint32 s) const
+    {
+        return QByteArrayView(m_file.constData() + (qint64(s) + 1) * m_sectorSize, m_sectorSize);
+    }
+
+    // Every sector listed as part of the table adds its entries to it: one
+    // listed twice would grow the table past the file.
+    bool addFatSector(quint32 s, std::set<quint32> &listed)
+    {
+        if (!present(s) || !listed.insert(s).second)
+            return false;
+        const QByteArrayView b = sector(s);
+        for (qint64 at = 0; at < m_sectorSize; at += 4)
+            m_fat.push_back(xlsU32(b, at));
+        return true;
+    }
+
+    bool readDifat(quint32 next, quint32 count, std::set<quint32> &fatSectors)
+    {
+        if (count == 0)
+            return true;
+        const int perSector = int(m_sectorSize / 4);
+        std::set<quint32> visited;
+        quint32 blocks = 0;
+        for (;;) {
+            if (!present(next) || !visited.insert(next).second)
+                return false;
+            const QByteArrayView b = sector(next);
+            ++blocks;
+            bool end = false;
+            for (int i = 0; i < perSector; ++i) {
+                const quint32 v = xlsU32(b, 4 * i);
+                if (v == kEndOfChain) {
+                    end = true;
+                    break;
+                }
+                if (i == perSector - 1)
+                    next = v;
+                else if (v != kFreeSector && !addFatSector(v, fatSectors))
+                    return false;
+            }
+            if (blocks == count || end)
+                break;
+        }
+        return blocks == count;
+    }
+
+    // The first directory sector's entries up to the workbook's; the
+    // library converts each name by the length the entry states.
+    XlsVerdict findWorkbook(quint32 directory, Entry *book, Entry *root) const
+    {
+        if (!present(directory))
+            return XlsVerdict::Damaged;
+        const QByteArrayView d = sector(directory);
+        for (qint64 at = 0; at < m_sectorSize; at += 128) {
+            const QByteArrayView e = d.sliced(at, 128);
+            const quint16 nameBytes = xlsU16(e, 64);
+            if (nameBytes > 64 || nameBytes % 2 != 0)
+                return XlsVerdict::Damaged;
+            QString name;
+            for (qint64 i = 0; i < nameBytes / 2; ++i) {
+                const char16_t c = xlsU16(e, 2 * i);
+                if (c == 0)
+                    break;
+                name += QChar(c);
+            }
+            const Entry entry{true, xlsU32(e, 116), xlsU32(e, 120)};
+            if (name == QLatin1String("Root Entry"))
+                *root = entry;
+            if ((name == QLatin1String("Workbook") || name == QLatin1String("Book")) && entry.start != kFreeSector) {
+                *book = entry;
+                return XlsVerdict::Sound;
+            }
+        }
+        return XlsVerdict::NoWorkbook;
+    }
+
+    // A stream's bytes along its chain, which must hold it exactly: the
+    // library reads on while the chain goes on and stops where it ends.
+    bool chain(quint32 start, quint32 size, QByteArray *out) const
+    {
+        const qint64 sectors = (qint64(size) + m_sectorSize - 1) / m_sectorSize;
+        std::vector<bool> visited(m_fat.size());
+        quint32 s = start;
+        out->clear();
+        for (qint64 k = 0; k < sectors; ++k) {
+            if (!present(s) || s >= m_fat.size() || visited[s])
+                return false;
+            visited[s] = true;
+            out->append(sector(s));
+            if (k == sectors - 1 && m_fat[s] != kEndOfChain)
+                return false;
+            s = m_fat[s];
+        }
+        out->truncate(size);
+        return true;
+    }
+
+    const QByteArray &m_file;
+    qint64 m_sectorSize = 512;
+    std::vector<quint32> m_fat;
+};
+
+// An Excel 2 to 4 file: one sheet, records straight from the file, read
+// up to its EOF record as the library reads them.
+class XlsLegacyStream
+{
+public:
+    explicit XlsLegacyStream(const QByteArray &file) : m_file(file) {}
+
+    XlsCheck check()
+    {
+        if (m_file.size() < 4)
+            return {XlsVerdict::NoWorkbook};
+        switch (xlsU16(m_file, 0)) {
+        case kXlsBof2:
+            m_version = 2;
+            break;
+        case kXlsBof3:
+            m_version = 3;
+            break;
+        case kXlsBof4:
+            m_version = 4;
+            break;
+        default:
+            return {XlsVerdict::NoWorkbook};
+        }
+        qint64 at = 4 + xlsU16(m_file, 2);
+        for (;;) {
+            if (at + 4 > m_file.size())
+                return {XlsVerdict::Damaged};
+            const quint16 type = xlsU16(m_file, at);
+            const qint64 length = xlsU16(m_file, at + 2);
+            if (type == kXlsSheetsOffset)
+                return {XlsVerdict::NoWorkbook};
+            if (type == kXlsEof)
+                break;
+            if (type == kXlsFilePass)
+                return {XlsVerdict::Protected};
+            if (readsBody(type)) {
+                if (length > kXlsRecordBuffer || at + 4 + length > m_file.size())
+                    return {XlsVerdict::Damaged};
+                if (isCell(type) && !m_sized && !sizeFromCells(at))
+                    return {XlsVerdict::Damaged};
+                if (!record(type, QByteArrayView(m_file).sliced(at + 4, length)))
+                    return {m_fault};
+            }
+            at += 4 + length;
+        }
+        const qint64 cells = std::max(m_allocated, qint64(m_rows) * m_columns);
+        if (cells > XlsCellBudget(m_file.size()))
+            return {XlsVerdict::TooManyCells, cells};
+        return {XlsVerdict::Sound, cells};
+    }
+
+private:
+    bool isCell(quint16 type) const
+    {
+        if (m_version == 2)
+            return type == kXlsInteger2 || type == kXlsNumber2 || type == kXlsBoolErr2 || type == kXlsLabel2;
+        return type == kXlsNumber || type == kXlsBoolErr || type == kXlsRk || type == kXlsLabel;
+    }
+
+    bool readsBody(quint16 type) const
+    {
+        return isCell(type) || type == kXlsCodePage || type == kXlsDateMode || type == formatType() ||
+               type == xfType() || type == dimensionType();
+    }
+
+    quint16 formatType() const { return m_version == 4 ? kXlsFormat : kXlsFormat2; }
+    quint16 xfType() const { return m_version == 2 ? kXlsXf2 : m_version == 3 ? kXlsXf3 : kXlsXf4; }
+    quint16 dimensionType() const { return m_version == 2 ? kXlsDimension2 : kXlsDimension; }
+
+    bool record(quint16 type, QByteArrayView body)
+    {
+        const qint64 size = body.size();
+        bool fits = true;
+        if (type == kXlsCodePage || type == kXlsDateMode) {
+            fits = size >= 2;
+        } else if (type == formatType()) {
+            const int at = m_version == 4 ? 2 : 0;
+            fits = size > at && at + 1 + uchar(body[at]) <= size;
+        } else if (type == xfType()) {
+            fits = size >= 3 && ++m_styles <= kXlsStyleTable;
+        } else if (type == dimensionType()) {
+            // Each one adds a sheet and makes the first one's room anew.
+            fits = size >= 8 && ++m_sheets <= kXlsSheetLimit;
+            if (fits) {
+                m_rows = xlsU16(body, 2);
+                m_columns = xlsU16(body, 6);
+                m_allocated += qint64(m_rows) * m_columns;
+                m_sized = true;
+            }
+        } else if (type == kXlsInteger2) {
+            fits = size >= 9;
+        } else if (type == kXlsNumber2) {
+            fits = size >= 15;
+        } else if (type == kXlsNumber) {
+            fits = size >= 14;
+        } else if (type == kXlsBoolErr2) {
+            fits = size >= 8;
+        } else if (type == kXlsBoolErr) {
+            fits = size >= 7;
+        } else if (type == kXlsRk) {
+            fits = size >= 10;
+        } else if (type == kXlsLabel2) {
+            fits = size >= 8 && 8 + uchar(body[7]) <= size;
+        } else if (type == kXlsLabel) {
+            fits = size >= 8 && 8 + qint64(xlsU16(body, 6)) <= size;
+        }
+        if (!fits)
+            m_fault = XlsVerdict::Damaged;
+        return fits;
+    }
+
+    // The library's own pass for a sheet without DIMENSIONS: from the first
+    // cell to the EOF record, as far as the cells reach.
+    bool sizeFromCells(qint64 at)
+    {
+        quint32 rows = 0;
+        quint16 columns = 0;
+        for (;;) {
+            if (at + 4 > m_file.size())
+                return false;
+            const quint16 type = xlsU16(m_file, at);
+            const qint64 length = xlsU16(m_file, at + 2);
+            if (type == kXlsEof)
+                break;
+            if (isCell(type)) {
+                if (length > kXlsRecordBuffer || at + 4 + length > m_file.size())
+                    return false;
+                if (length >= 4) {
+                    rows = std::max<quint32>(rows, xlsU16(m_file, at + 4));
+                    columns = std::max(columns, xlsU16(m_file, at + 6));
+                }
+            }
+            at += 4 + length;
+        }
+        m_rows = rows + 1;
+        m_columns = quint16(columns + 1);
+        m_allocated += qint64(m_rows) * m_columns;
+        m_sized = true;
+        ++m_sheets;
+        return true;
+    }
+
+    const QByteArray &m_file;
+    int m_version = 0;
+    XlsVerdict m_fault = XlsVerdict::Damaged;
+    bool m_sized = false;
+    quint32 m_rows = 0;
+    quint16 m_columns = 0;
+    std::size_t m_sheets = 0;
+    int m_styles = 0;
+    qint64 m_allocated = 0;
+};
+
+} // namespace
+
+qint64 XlsCellBudget(qint64 fileSize)
+{
+    return std::max<qint64>(qint64(1) << 22, 8 * fileSize);
+}
+
+XlsCheck CheckXlsBytes(const QByteArray &file)
+{
+    static const QByteArray signature = QByteArray::fromHex("D0CF11E0A1B11AE1");
+    // The library reads a file too short for the header, or without its
+    // signature, as an Excel 2 to 4 record stream.
+    if (file.size() < 512 || !file.startsWith(signature))
+        return XlsLegacyStream(file).check();
+    QByteArray stream;
+    bool mini = false;
+    const XlsVerdict found = XlsCompoundFile(file).workbook(&stream, &mini);
+    if (found != XlsVerdict::Sound)
+        return {found};
+    return XlsWorkbookStream(mini).check(stream, file.size());
+}
+
+bool XlsFileMayBeOpened(const QString &path, QString *why)
+{
+    QFile in(path);
+    // A file that cannot be opened the library reports as such.
+    if (!in.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray bytes = in.readAll();
+    const XlsCheck check = in.error() == QFileDevice::NoError ? CheckXlsBytes(bytes) : XlsCheck{XlsVerdict::Damaged};
+    if (check.verdict == XlsVerdict::Sound)
+        return true;
+    if (!why)
+        return false;
+    switch (check.verdict) {
+    case XlsVerdict::Sound:
+        break;
+    case XlsVerdict::NoWorkbook:
+        *why = TranslateText(QStringLiteral("it is no Excel workbook."), QStringLiteral("den är ingen Excel-arbetsbok."));
+        break;
+    case XlsVerdict::Damaged:
+        *why = TranslateText(QStringLiteral("it is damaged: what it states does not fit the data it holds."),
+                             QStringLiteral("den är skadad: det den anger stämmer inte med de data den innehåller."));
+        break;
+    case XlsVerdict::Protected:
+        *why = TranslateText(QStringLiteral("it is protected by a password."),
+                             QStringLiteral("den är skyddad med lösenord."));
+        break;
+    case XlsVerdict::TooManyCells:
+        *why = TranslateText(QStringLiteral("its sheets state %1 cells, far more than its %2 bytes can hold."),
+                             QStringLiteral("dess blad anger %1 celler, långt fler än dess %2 byte kan rymma."))
+                   .arg(check.statedCells)
+                   .arg(bytes.size());
+        break;
+    }
+    return false;
+}
+
+} // namespace vantix::exchange
