@@ -5,6 +5,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -202,6 +203,113 @@ private:
     quint32 m_nextSkip = 0;
 };
 
+// The library writes a date or time cell's text by counting its serial
+// day by day, from an int it casts the number to: a serial past the last
+// day Excel shows (31 December 9999) costs it seconds a cell, one past the
+// int's range is undefined. Styles and formats are followed as it follows
+// them; the numbers out of that range are kept and judged once every style
+// is known, since the library sizes some sheets after all styles are read.
+class XlsDateCells
+{
+public:
+    explicit XlsDateCells(bool builtInFormats) : m_builtIns(builtInFormats) {}
+
+    bool addStyle(quint16 format)
+    {
+        if (m_styles.size() >= std::size_t(kXlsStyleTable))
+            return false;
+        m_styles.push_back(format);
+        return true;
+    }
+
+    // The library keeps the first 2,048 formats that show a date or time.
+    void addFormat(quint16 index, const QString &code)
+    {
+        int y = 0, m = 0, d = 0, h = 0, s = 0;
+        for (const QChar c : code) {
+            switch (c.unicode()) {
+            case 'Y':
+            case 'y':
+                ++y;
+                break;
+            case 'M':
+            case 'm':
+                ++m;
+                break;
+            case 'D':
+            case 'd':
+                ++d;
+                break;
+            case 'H':
+            case 'h':
+                ++h;
+                break;
+            case 'S':
+            case 's':
+                ++s;
+                break;
+            default:
+                break;
+            }
+        }
+        const bool dated = (y && m && d && h) || (y && m) || (m && d) || (h && m) || (m && s);
+        if (dated && m_formats.size() < 2048)
+            m_formats.push_back(index);
+    }
+
+    void addNumber(quint16 style, double serial)
+    {
+        if (!(serial >= -2147483648.0 && serial < 2958466.0))
+            m_farOff.push_back(style);
+    }
+
+    // An RK number: a 30-bit integer or the high half of a double, either /100.
+    void addRk(quint16 style, quint32 rk)
+    {
+        double value = 0;
+        if (rk & 0x02) {
+            value = double(qint32(rk) >> 2);
+        } else {
+            const quint64 bits = quint64(rk & 0xFFFFFFFC) << 32;
+            std::memcpy(&value, &bits, sizeof value);
+        }
+        addNumber(style, (rk & 0x01) ? value / 100 : value);
+    }
+
+    bool sound() const
+    {
+        return std::none_of(m_farOff.begin(), m_farOff.end(), [this](quint16 style) { return dated(style); });
+    }
+
+private:
+    bool dated(quint16 style) const
+    {
+        if (style >= m_styles.size())
+            return false;
+        const quint16 format = m_styles[style];
+        if (m_builtIns && ((format >= 14 && format <= 22) || (format >= 45 && format <= 47)))
+            return true;
+        return std::find(m_formats.begin(), m_formats.end(), format) != m_formats.end();
+    }
+
+    const bool m_builtIns;
+    std::vector<quint16> m_styles;  // style index -> format index
+    std::vector<quint16> m_formats; // formats that show a date or time
+    std::vector<quint16> m_farOff;  // styles of the numbers out of range
+};
+
+// A text of the record at `at` as the library converts it: one byte a
+// character, or UTF-16.
+QString xlsText(QByteArrayView body, qint64 at, qint64 characters, int width)
+{
+    if (width == 1)
+        return QString::fromLatin1(body.sliced(at, characters));
+    QString text;
+    for (qint64 i = 0; i < characters; ++i)
+        text += QChar(xlsU16(body, at + 2 * i));
+    return text;
+}
+
 // The record stream of an Excel 5 to 2003 workbook, as the library parses
 // it in its first pass; then the room it makes for each sheet.
 class XlsWorkbookStream
@@ -224,6 +332,7 @@ public:
                     return {XlsVerdict::Damaged};
                 break;
             }
+            std::memcpy(m_buffer.data(), stream.data() + at + 4, std::size_t(length));
             if (!record(type, stream.sliced(at + 4, length), quint32(at)))
                 return {m_fault};
             at += 4 + length;
@@ -277,7 +386,7 @@ private:
         case kXlsFormat:
             return format(body) || fail(XlsVerdict::Damaged);
         case kXlsXf:
-            return (body.size() >= 4 && ++m_styles <= kXlsStyleTable) || fail(XlsVerdict::Damaged);
+            return (body.size() >= 4 && m_dates.addStyle(xlsU16(body, 2))) || fail(XlsVerdict::Damaged);
         case kXlsNumber:
         case kXlsBoolErr:
         case kXlsRk:
@@ -325,12 +434,23 @@ private:
 
     bool format(QByteArrayView body)
     {
-        if (!m_excel8)
-            return body.size() >= 3 && 3 + uchar(body[2]) <= body.size();
+        if (!m_excel8) {
+            if (body.size() < 3 || 3 + uchar(body[2]) > body.size())
+                return false;
+            // The library takes the length from the text's first byte and
+            // reads on in its record buffer, stale bytes and all.
+            const QByteArrayView buffer(m_buffer);
+            m_dates.addFormat(xlsU16(body, 0), xlsText(buffer, 3, uchar(buffer[3]), 1));
+            return true;
+        }
         if (body.size() < 4)
             return false;
         const quint16 characters = xlsU16(body, 2);
-        return characters > 0 && xlsTextFits(body, 4, characters);
+        XlsTextStart t;
+        if (characters == 0 || !xlsTextFits(body, 4, characters) || !xlsTextStart(body, 4, &t))
+            return false;
+        m_dates.addFormat(xlsU16(body, 0), xlsText(body, 4 + t.header, characters, t.width));
+        return true;
     }
 
     bool cell(quint16 type, QByteArrayView body)
@@ -338,15 +458,27 @@ private:
         if (body.size() < 4)
             return false;
         switch (type) {
-        case kXlsNumber:
+        case kXlsNumber: {
             if (body.size() < 14)
                 return false;
+            double value = 0;
+            std::memcpy(&value, body.data() + 6, sizeof value);
+            m_dates.addNumber(xlsU16(body, 4), value);
             break;
+        }
         case kXlsBoolErr:
             if (body.size() < 7)
                 return false;
             break;
         case kXlsRk:
+            if (body.size() < 10)
+                return false;
+            m_dates.addRk(xlsU16(body, 4), xlsU32(body, 6));
+            break;
+        case kXlsMulRk:
+            for (qint64 at = 4; at + 6 < body.size(); at += 6)
+                m_dates.addRk(xlsU16(body, at), xlsU32(body, at + 2));
+            break;
         case kXlsLabelSst:
             if (body.size() < 10)
                 return false;
@@ -375,6 +507,8 @@ private:
 
     XlsCheck finish(qint64 fileSize)
     {
+        if (!m_dates.sound())
+            return {XlsVerdict::Damaged};
         // After the stream the library sizes each sheet still without
         // DIMENSIONS and makes room again for the sheet last selected.
         for (XlsSheetSize &s : m_sheets) {
@@ -402,7 +536,8 @@ private:
     XlsSharedStrings m_strings;
     std::vector<XlsSheetSize> m_sheets;
     int m_active = -1;
-    int m_styles = 0;
+    XlsDateCells m_dates{true};
+    QByteArray m_buffer = QByteArray(kXlsRecordBuffer, '\0'); // the library's record buffer
     qint64 m_allocated = 0;
 };
 
@@ -614,6 +749,8 @@ public:
             }
             at += 4 + length;
         }
+        if (!m_dates.sound())
+            return {XlsVerdict::Damaged};
         const qint64 cells = std::max(m_allocated, qint64(m_rows) * m_columns);
         if (cells > XlsCellBudget(m_file.size()))
             return {XlsVerdict::TooManyCells, cells};
@@ -645,10 +782,14 @@ private:
         if (type == kXlsCodePage || type == kXlsDateMode) {
             fits = size >= 2;
         } else if (type == formatType()) {
+            // Formats are numbered in their order.
             const int at = m_version == 4 ? 2 : 0;
             fits = size > at && at + 1 + uchar(body[at]) <= size;
+            if (fits)
+                m_dates.addFormat(m_formats, xlsText(body, at + 1, uchar(body[at]), 1));
+            ++m_formats;
         } else if (type == xfType()) {
-            fits = size >= 3 && ++m_styles <= kXlsStyleTable;
+            fits = size >= 3 && m_dates.addStyle(m_version == 2 ? uchar(body[2]) & 0x3F : uchar(body[1]));
         } else if (type == dimensionType()) {
             // Each one adds a sheet and makes the first one's room anew.
             fits = size >= 8 && ++m_sheets <= kXlsSheetLimit;
@@ -660,16 +801,22 @@ private:
             }
         } else if (type == kXlsInteger2) {
             fits = size >= 9;
-        } else if (type == kXlsNumber2) {
-            fits = size >= 15;
-        } else if (type == kXlsNumber) {
-            fits = size >= 14;
+        } else if (type == kXlsNumber2 || type == kXlsNumber) {
+            const bool excel2 = type == kXlsNumber2;
+            fits = size >= (excel2 ? 15 : 14);
+            if (fits) {
+                double value = 0;
+                std::memcpy(&value, body.data() + (excel2 ? 7 : 6), sizeof value);
+                m_dates.addNumber(excel2 ? uchar(body[4]) & 0x3F : xlsU16(body, 4), value);
+            }
         } else if (type == kXlsBoolErr2) {
             fits = size >= 8;
         } else if (type == kXlsBoolErr) {
             fits = size >= 7;
         } else if (type == kXlsRk) {
             fits = size >= 10;
+            if (fits)
+                m_dates.addRk(xlsU16(body, 4), xlsU32(body, 6));
         } else if (type == kXlsLabel2) {
             fits = size >= 8 && 8 + uchar(body[7]) <= size;
         } else if (type == kXlsLabel) {
@@ -718,7 +865,8 @@ private:
     quint32 m_rows = 0;
     quint16 m_columns = 0;
     std::size_t m_sheets = 0;
-    int m_styles = 0;
+    quint16 m_formats = 0;
+    XlsDateCells m_dates{false};
     qint64 m_allocated = 0;
 };
 

@@ -48,6 +48,10 @@ TEST(XlsCheck, WorkbooksStatingMoreThanTheyHoldAreRefusedNamingTheFile)
         {"workbook-chain-looping-on-itself.xls", damaged},
         // An Excel 4 file: a LABEL of 65,535 characters in a 9-byte record.
         {"excel4-label-of-65535-characters.xls", damaged},
+        // Eight date cells of 2,147,483,647 days, which the library counts
+        // one by one: seconds a cell. So in an Excel 4 file, by its own format.
+        {"eight-date-cells-of-2147483647-days.xls", damaged},
+        {"excel4-eight-date-cells-of-2147483647-days.xls", damaged},
         // Eight sheets whose DIMENSIONS state 65,536 x 256 cells each.
         {"eight-sheets-stating-65536-by-256-cells.xls",
          "dess blad anger 134217728 celler, långt fler än dess 2048 byte kan rymma."},
@@ -93,6 +97,23 @@ TEST(XlsCheck, ASmallWorkbookInTheMiniStreamStillReads)
         EXPECT_EQ(tables[0].rows[0], QVariantList({qint64(7), QString("Åsa"), QString("2024-01-01")})) << mini;
         EXPECT_EQ(tables[1].name, "Blad2") << mini;
     }
+}
+
+// A date cell reads up to the last day Excel shows, 31 December 9999; a
+// serial past it is refused.
+TEST(XlsCheck, DateCellsReadUpToTheLastDayExcelShows)
+{
+    TempDir dir;
+    const QString last = dir.write("last.xls", vantix::test::BuildXlsWorkbook({{"Blad1", {XlsCell{0, 0, 2958465.0, true}}}}));
+    const QString past = dir.write("past.xls", vantix::test::BuildXlsWorkbook({{"Blad1", {XlsCell{0, 0, 2958466.0, true}}}}));
+    std::vector<SourceTable> tables;
+    QString error;
+    ASSERT_TRUE(ReadSpreadsheet(last, false, tables, &error)) << error.toStdString();
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].rows.size(), 1u);
+    EXPECT_TRUE(tables[0].rows[0][0].toString().startsWith("99")) << tables[0].rows[0][0].toString().toStdString();
+    EXPECT_FALSE(ReadSpreadsheet(past, false, tables, &error));
+    EXPECT_TRUE(error.contains("past.xls kan inte läsas: den är skadad")) << error.toStdString();
 }
 
 // The sheets may state up to 4,194,304 cells (64 MB of the library's) in any
