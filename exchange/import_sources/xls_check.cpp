@@ -67,6 +67,12 @@ quint32 xlsU32(QByteArrayView b, qint64 at)
     return quint32(xlsU16(b, at)) | quint32(xlsU16(b, at + 2)) << 16;
 }
 
+// The most an .xls sheet holds (Excel 97 to 2003); no writer states more.
+bool xlsWithinFormat(quint32 rows, quint16 columns)
+{
+    return rows <= 65536 && columns <= 256;
+}
+
 struct XlsSheetSize
 {
     quint32 offset = 0; // of its BOF in the stream
@@ -422,6 +428,8 @@ private:
             return false;
         const quint32 rows = m_excel8 ? xlsU32(body, 4) : xlsU16(body, 2);
         const quint16 columns = m_excel8 ? xlsU16(body, 10) : xlsU16(body, 6);
+        if (!xlsWithinFormat(rows, columns))
+            return false;
         if (m_active >= 0) {
             XlsSheetSize &s = m_sheets[std::size_t(m_active)];
             s.rows = rows;
@@ -517,7 +525,7 @@ private:
             s.rows += 1;
             s.columns = quint16(s.columns + 1);
             s.sized = true;
-            if (m_active < 0)
+            if (m_active < 0 || !xlsWithinFormat(s.rows, s.columns) || s.columns == 0)
                 return {XlsVerdict::Damaged};
             const XlsSheetSize &active = m_sheets[std::size_t(m_active)];
             m_allocated += qint64(active.rows) * active.columns;
@@ -792,7 +800,7 @@ private:
             fits = size >= 3 && m_dates.addStyle(m_version == 2 ? uchar(body[2]) & 0x3F : uchar(body[1]));
         } else if (type == dimensionType()) {
             // Each one adds a sheet and makes the first one's room anew.
-            fits = size >= 8 && ++m_sheets <= kXlsSheetLimit;
+            fits = size >= 8 && ++m_sheets <= kXlsSheetLimit && xlsWithinFormat(xlsU16(body, 2), xlsU16(body, 6));
             if (fits) {
                 m_rows = xlsU16(body, 2);
                 m_columns = xlsU16(body, 6);
@@ -852,6 +860,8 @@ private:
         }
         m_rows = rows + 1;
         m_columns = quint16(columns + 1);
+        if (!xlsWithinFormat(m_rows, m_columns) || m_columns == 0)
+            return false;
         m_allocated += qint64(m_rows) * m_columns;
         m_sized = true;
         ++m_sheets;

@@ -52,12 +52,17 @@ TEST(XlsCheck, WorkbooksStatingMoreThanTheyHoldAreRefusedNamingTheFile)
         // one by one: seconds a cell. So in an Excel 4 file, by its own format.
         {"eight-date-cells-of-2147483647-days.xls", damaged},
         {"excel4-eight-date-cells-of-2147483647-days.xls", damaged},
+        // Sheets wider than an .xls sheet can be (256 columns), which the
+        // library makes as wide, and then the table: by the DIMENSIONS, and
+        // in an Excel 4 file by numbers in columns 1 and 42,246.
+        {"sheet-of-65535-columns.xls", damaged},
+        {"excel4-cells-in-columns-1-and-42246.xls", damaged},
         // Eight sheets whose DIMENSIONS state 65,536 x 256 cells each.
         {"eight-sheets-stating-65536-by-256-cells.xls",
          "dess blad anger 134217728 celler, långt fler än dess 2048 byte kan rymma."},
-        // 64 sheets without a sub-stream: for each the library makes room
-        // again for the last sheet selected, of 2,048 x 1,024 cells.
-        {"sixty-four-sheets-without-dimensions-each-remaking-the-last.xls", "dess blad anger 136314880 celler"},
+        // 32 sheets without a sub-stream: for each the library makes room
+        // again for the last sheet selected, of 16,384 x 256 cells.
+        {"thirty-two-sheets-without-dimensions-each-remaking-the-last.xls", "dess blad anger 138412032 celler"},
         // An Excel 4 file of eight DIMENSIONS, each making its room anew.
         {"excel4-eight-dimensions-of-65535-by-256.xls", "dess blad anger 134215680 celler"},
     };
