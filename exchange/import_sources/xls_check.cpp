@@ -1,12 +1,13 @@
 #include "exchange/import_sources/xls_check.h"
 
+#include "exchange/import_sources/xls_compound_file.h"
+
 #include "foundation/language/language.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <vector>
 
 namespace vantix::exchange {
@@ -19,9 +20,6 @@ constexpr qint64 kXlsMiniRecordLimit = 8192; // in the mini stream: refused
 constexpr int kXlsStyleTable = 8192;        // styles past it are read from beyond the table
 constexpr quint32 kXlsStringLimit = 1024 * 1024;
 constexpr std::size_t kXlsSheetLimit = 65535; // sheets are asked for by a 16-bit index
-
-constexpr quint32 kEndOfChain = 0xFFFFFFFE;
-constexpr quint32 kFreeSector = 0xFFFFFFFF;
 
 enum XlsRecordType : quint16 {
     kXlsEof = 0x000A,
@@ -56,16 +54,6 @@ enum XlsRecordType : quint16 {
     kXlsBof4 = 0x0409,
     kXlsXf4 = 0x0443,
 };
-
-quint16 xlsU16(QByteArrayView b, qint64 at)
-{
-    return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8);
-}
-
-quint32 xlsU32(QByteArrayView b, qint64 at)
-{
-    return quint32(xlsU16(b, at)) | quint32(xlsU16(b, at + 2)) << 16;
-}
 
 // The most an .xls sheet holds (Excel 97 to 2003); no writer states more.
 bool xlsWithinFormat(quint32 rows, quint16 columns)
@@ -109,13 +97,13 @@ bool xlsTextStart(QByteArrayView body, qint64 at, XlsTextStart *t)
     if (mask & 0x08) {
         if (p + 2 > body.size())
             return false;
-        runs = xlsU16(body, p);
+        runs = XlsU16(body, p);
         p += 2;
     }
     if (mask & 0x04) {
         if (p + 4 > body.size())
             return false;
-        extension = xlsU32(body, p);
+        extension = XlsU32(body, p);
         p += 4;
     }
     t->header = p - at;
@@ -144,7 +132,7 @@ public:
         if (!m_started) {
             if (size < 8)
                 return false;
-            m_count = xlsU32(body, 4);
+            m_count = XlsU32(body, 4);
             if (m_count > kXlsStringLimit)
                 return false;
             m_started = true;
@@ -170,7 +158,7 @@ public:
             p += m_nextSkip;
             if (p + 2 > size)
                 return false;
-            const quint32 length = xlsU16(body, p);
+            const quint32 length = XlsU16(body, p);
             p += 2;
             XlsTextStart t;
             if (!xlsTextStart(body, p, &t))
@@ -312,7 +300,7 @@ QString xlsText(QByteArrayView body, qint64 at, qint64 characters, int width)
         return QString::fromLatin1(body.sliced(at, characters));
     QString text;
     for (qint64 i = 0; i < characters; ++i)
-        text += QChar(xlsU16(body, at + 2 * i));
+        text += QChar(XlsU16(body, at + 2 * i));
     return text;
 }
 
@@ -327,8 +315,8 @@ public:
     {
         qint64 at = 0;
         while (at + 4 <= stream.size()) {
-            const quint16 type = xlsU16(stream, at);
-            const qint64 length = xlsU16(stream, at + 2);
+            const quint16 type = XlsU16(stream, at);
+            const qint64 length = XlsU16(stream, at + 2);
             if (!m_mini && type == 0 && length == 0)
                 break; // the library's other end of the stream
             if (length > (m_mini ? kXlsMiniRecordLimit - 1 : kXlsRecordBuffer))
@@ -362,7 +350,7 @@ private:
             if (type != kXlsBof || body.size() < 4)
                 return fail(m_bof < 0 ? XlsVerdict::NoWorkbook : XlsVerdict::Damaged);
             if (m_bof < 0) {
-                const quint16 version = xlsU16(body, 0);
+                const quint16 version = XlsU16(body, 0);
                 if (version != 0x0500 && version != 0x0600)
                     return fail(XlsVerdict::NoWorkbook);
                 m_excel8 = version == 0x0600;
@@ -392,7 +380,7 @@ private:
         case kXlsFormat:
             return format(body) || fail(XlsVerdict::Damaged);
         case kXlsXf:
-            return (body.size() >= 4 && m_dates.addStyle(xlsU16(body, 2))) || fail(XlsVerdict::Damaged);
+            return (body.size() >= 4 && m_dates.addStyle(XlsU16(body, 2))) || fail(XlsVerdict::Damaged);
         case kXlsNumber:
         case kXlsBoolErr:
         case kXlsRk:
@@ -418,7 +406,7 @@ private:
         const qint64 end = m_excel8 ? 8 + characters * (body[7] == 0 ? 1 : 2) : 7 + characters;
         if (end > body.size())
             return false;
-        m_sheets.push_back({xlsU32(body, 0)});
+        m_sheets.push_back({XlsU32(body, 0)});
         return true;
     }
 
@@ -426,8 +414,8 @@ private:
     {
         if (body.size() < (m_excel8 ? 12 : 8))
             return false;
-        const quint32 rows = m_excel8 ? xlsU32(body, 4) : xlsU16(body, 2);
-        const quint16 columns = m_excel8 ? xlsU16(body, 10) : xlsU16(body, 6);
+        const quint32 rows = m_excel8 ? XlsU32(body, 4) : XlsU16(body, 2);
+        const quint16 columns = m_excel8 ? XlsU16(body, 10) : XlsU16(body, 6);
         if (!xlsWithinFormat(rows, columns))
             return false;
         if (m_active >= 0) {
@@ -448,16 +436,16 @@ private:
             // The library takes the length from the text's first byte and
             // reads on in its record buffer, stale bytes and all.
             const QByteArrayView buffer(m_buffer);
-            m_dates.addFormat(xlsU16(body, 0), xlsText(buffer, 3, uchar(buffer[3]), 1));
+            m_dates.addFormat(XlsU16(body, 0), xlsText(buffer, 3, uchar(buffer[3]), 1));
             return true;
         }
         if (body.size() < 4)
             return false;
-        const quint16 characters = xlsU16(body, 2);
+        const quint16 characters = XlsU16(body, 2);
         XlsTextStart t;
         if (characters == 0 || !xlsTextFits(body, 4, characters) || !xlsTextStart(body, 4, &t))
             return false;
-        m_dates.addFormat(xlsU16(body, 0), xlsText(body, 4 + t.header, characters, t.width));
+        m_dates.addFormat(XlsU16(body, 0), xlsText(body, 4 + t.header, characters, t.width));
         return true;
     }
 
@@ -471,7 +459,7 @@ private:
                 return false;
             double value = 0;
             std::memcpy(&value, body.data() + 6, sizeof value);
-            m_dates.addNumber(xlsU16(body, 4), value);
+            m_dates.addNumber(XlsU16(body, 4), value);
             break;
         }
         case kXlsBoolErr:
@@ -481,11 +469,11 @@ private:
         case kXlsRk:
             if (body.size() < 10)
                 return false;
-            m_dates.addRk(xlsU16(body, 4), xlsU32(body, 6));
+            m_dates.addRk(XlsU16(body, 4), XlsU32(body, 6));
             break;
         case kXlsMulRk:
             for (qint64 at = 4; at + 6 < body.size(); at += 6)
-                m_dates.addRk(xlsU16(body, at), xlsU32(body, at + 2));
+                m_dates.addRk(XlsU16(body, at), XlsU32(body, at + 2));
             break;
         case kXlsLabelSst:
             if (body.size() < 10)
@@ -494,7 +482,7 @@ private:
         case kXlsLabel: {
             if (body.size() < 8)
                 return false;
-            const quint16 characters = xlsU16(body, 6);
+            const quint16 characters = XlsU16(body, 6);
             if (characters == 0)
                 return false;
             if (m_excel8 ? !xlsTextFits(body, 8, characters) : 8 + characters > body.size())
@@ -507,8 +495,8 @@ private:
         // A sheet without DIMENSIONS is as large as its cells reach.
         if (m_active >= 0 && !m_sheets[std::size_t(m_active)].sized) {
             XlsSheetSize &s = m_sheets[std::size_t(m_active)];
-            s.rows = std::max<quint32>(s.rows, xlsU16(body, 0));
-            s.columns = std::max(s.columns, xlsU16(body, 2));
+            s.rows = std::max<quint32>(s.rows, XlsU16(body, 0));
+            s.columns = std::max(s.columns, XlsU16(body, 2));
         }
         return true;
     }
@@ -549,168 +537,6 @@ private:
     qint64 m_allocated = 0;
 };
 
-// The compound file around the workbook stream, read as the library reads
-// it: its allocation table from the sectors the header and the DIFAT list,
-// the first directory sector, and the stream's chain.
-class XlsCompoundFile
-{
-public:
-    explicit XlsCompoundFile(const QByteArray &file) : m_file(file) {}
-
-    // The workbook stream, and whether the library takes it from the mini stream.
-    XlsVerdict workbook(QByteArray *stream, bool *mini)
-    {
-        const QByteArrayView header(m_file.constData(), 512);
-        const quint16 shift = xlsU16(header, 30);
-        if (shift != 9 && shift != 12)
-            return XlsVerdict::Damaged;
-        m_sectorSize = shift == 9 ? 512 : 4096;
-        std::set<quint32> fatSectors;
-        for (int i = 0; i < 109; ++i) {
-            const quint32 s = xlsU32(header, 76 + 4 * i);
-            if (s != kFreeSector && !addFatSector(s, fatSectors))
-                return XlsVerdict::Damaged;
-        }
-        if (!readDifat(xlsU32(header, 68), xlsU32(header, 72), fatSectors) || m_fat.empty())
-            return XlsVerdict::Damaged;
-        const quint32 miniFatSectors = xlsU32(header, 64);
-        const quint32 cutoff = miniFatSectors > 0 ? xlsU32(header, 56) : 0;
-        if (miniFatSectors > 0) {
-            // The library reads the mini allocation table as one run from
-            // the sector before the one named.
-            const qint64 first = qint64(xlsU32(header, 60)) - 1;
-            if (first < 0 || (first + miniFatSectors) * m_sectorSize > m_file.size())
-                return XlsVerdict::Damaged;
-        }
-        Entry book;
-        Entry root;
-        const XlsVerdict found = findWorkbook(xlsU32(header, 48), &book, &root);
-        if (found != XlsVerdict::Sound)
-            return found;
-        *mini = book.size <= cutoff;
-        if (!*mini)
-            return chain(book.start, book.size, stream) ? XlsVerdict::Sound : XlsVerdict::Damaged;
-        // The library takes the workbook from the start of the mini stream.
-        QByteArray miniStream;
-        if (!root.seen || root.size == 0 || !chain(root.start, root.size, &miniStream) || book.size > root.size)
-            return XlsVerdict::Damaged;
-        *stream = miniStream.left(book.size);
-        return XlsVerdict::Sound;
-    }
-
-private:
-    struct Entry
-    {
-        bool seen = false;
-        quint32 start = 0;
-        quint32 size = 0;
-    };
-
-    bool present(quint32 sector) const { return (qint64(sector) + 2) * m_sectorSize <= m_file.size(); }
-
-    QByteArrayView sector(quint32 s) const
-    {
-        return QByteArrayView(m_file.constData() + (qint64(s) + 1) * m_sectorSize, m_sectorSize);
-    }
-
-    // Every sector listed as part of the table adds its entries to it: one
-    // listed twice would grow the table past the file.
-    bool addFatSector(quint32 s, std::set<quint32> &listed)
-    {
-        if (!present(s) || !listed.insert(s).second)
-            return false;
-        const QByteArrayView b = sector(s);
-        for (qint64 at = 0; at < m_sectorSize; at += 4)
-            m_fat.push_back(xlsU32(b, at));
-        return true;
-    }
-
-    bool readDifat(quint32 next, quint32 count, std::set<quint32> &fatSectors)
-    {
-        if (count == 0)
-            return true;
-        const int perSector = int(m_sectorSize / 4);
-        std::set<quint32> visited;
-        quint32 blocks = 0;
-        for (;;) {
-            if (!present(next) || !visited.insert(next).second)
-                return false;
-            const QByteArrayView b = sector(next);
-            ++blocks;
-            bool end = false;
-            for (int i = 0; i < perSector; ++i) {
-                const quint32 v = xlsU32(b, 4 * i);
-                if (v == kEndOfChain) {
-                    end = true;
-                    break;
-                }
-                if (i == perSector - 1)
-                    next = v;
-                else if (v != kFreeSector && !addFatSector(v, fatSectors))
-                    return false;
-            }
-            if (blocks == count || end)
-                break;
-        }
-        return blocks == count;
-    }
-
-    // The first directory sector's entries up to the workbook's; the
-    // library converts each name by the length the entry states.
-    XlsVerdict findWorkbook(quint32 directory, Entry *book, Entry *root) const
-    {
-        if (!present(directory))
-            return XlsVerdict::Damaged;
-        const QByteArrayView d = sector(directory);
-        for (qint64 at = 0; at < m_sectorSize; at += 128) {
-            const QByteArrayView e = d.sliced(at, 128);
-            const quint16 nameBytes = xlsU16(e, 64);
-            if (nameBytes > 64 || nameBytes % 2 != 0)
-                return XlsVerdict::Damaged;
-            QString name;
-            for (qint64 i = 0; i < nameBytes / 2; ++i) {
-                const char16_t c = xlsU16(e, 2 * i);
-                if (c == 0)
-                    break;
-                name += QChar(c);
-            }
-            const Entry entry{true, xlsU32(e, 116), xlsU32(e, 120)};
-            if (name == QLatin1String("Root Entry"))
-                *root = entry;
-            if ((name == QLatin1String("Workbook") || name == QLatin1String("Book")) && entry.start != kFreeSector) {
-                *book = entry;
-                return XlsVerdict::Sound;
-            }
-        }
-        return XlsVerdict::NoWorkbook;
-    }
-
-    // A stream's bytes along its chain, which must hold it exactly: the
-    // library reads on while the chain goes on and stops where it ends.
-    bool chain(quint32 start, quint32 size, QByteArray *out) const
-    {
-        const qint64 sectors = (qint64(size) + m_sectorSize - 1) / m_sectorSize;
-        std::vector<bool> visited(m_fat.size());
-        quint32 s = start;
-        out->clear();
-        for (qint64 k = 0; k < sectors; ++k) {
-            if (!present(s) || s >= m_fat.size() || visited[s])
-                return false;
-            visited[s] = true;
-            out->append(sector(s));
-            if (k == sectors - 1 && m_fat[s] != kEndOfChain)
-                return false;
-            s = m_fat[s];
-        }
-        out->truncate(size);
-        return true;
-    }
-
-    const QByteArray &m_file;
-    qint64 m_sectorSize = 512;
-    std::vector<quint32> m_fat;
-};
-
 // An Excel 2 to 4 file: one sheet, records straight from the file, read
 // up to its EOF record as the library reads them.
 class XlsLegacyStream
@@ -722,7 +548,7 @@ public:
     {
         if (m_file.size() < 4)
             return {XlsVerdict::NoWorkbook};
-        switch (xlsU16(m_file, 0)) {
+        switch (XlsU16(m_file, 0)) {
         case kXlsBof2:
             m_version = 2;
             break;
@@ -735,12 +561,12 @@ public:
         default:
             return {XlsVerdict::NoWorkbook};
         }
-        qint64 at = 4 + xlsU16(m_file, 2);
+        qint64 at = 4 + XlsU16(m_file, 2);
         for (;;) {
             if (at + 4 > m_file.size())
                 return {XlsVerdict::Damaged};
-            const quint16 type = xlsU16(m_file, at);
-            const qint64 length = xlsU16(m_file, at + 2);
+            const quint16 type = XlsU16(m_file, at);
+            const qint64 length = XlsU16(m_file, at + 2);
             if (type == kXlsSheetsOffset)
                 return {XlsVerdict::NoWorkbook};
             if (type == kXlsEof)
@@ -800,10 +626,10 @@ private:
             fits = size >= 3 && m_dates.addStyle(m_version == 2 ? uchar(body[2]) & 0x3F : uchar(body[1]));
         } else if (type == dimensionType()) {
             // Each one adds a sheet and makes the first one's room anew.
-            fits = size >= 8 && ++m_sheets <= kXlsSheetLimit && xlsWithinFormat(xlsU16(body, 2), xlsU16(body, 6));
+            fits = size >= 8 && ++m_sheets <= kXlsSheetLimit && xlsWithinFormat(XlsU16(body, 2), XlsU16(body, 6));
             if (fits) {
-                m_rows = xlsU16(body, 2);
-                m_columns = xlsU16(body, 6);
+                m_rows = XlsU16(body, 2);
+                m_columns = XlsU16(body, 6);
                 m_allocated += qint64(m_rows) * m_columns;
                 m_sized = true;
             }
@@ -815,7 +641,7 @@ private:
             if (fits) {
                 double value = 0;
                 std::memcpy(&value, body.data() + (excel2 ? 7 : 6), sizeof value);
-                m_dates.addNumber(excel2 ? uchar(body[4]) & 0x3F : xlsU16(body, 4), value);
+                m_dates.addNumber(excel2 ? uchar(body[4]) & 0x3F : XlsU16(body, 4), value);
             }
         } else if (type == kXlsBoolErr2) {
             fits = size >= 8;
@@ -824,11 +650,11 @@ private:
         } else if (type == kXlsRk) {
             fits = size >= 10;
             if (fits)
-                m_dates.addRk(xlsU16(body, 4), xlsU32(body, 6));
+                m_dates.addRk(XlsU16(body, 4), XlsU32(body, 6));
         } else if (type == kXlsLabel2) {
             fits = size >= 8 && 8 + uchar(body[7]) <= size;
         } else if (type == kXlsLabel) {
-            fits = size >= 8 && 8 + qint64(xlsU16(body, 6)) <= size;
+            fits = size >= 8 && 8 + qint64(XlsU16(body, 6)) <= size;
         }
         if (!fits)
             m_fault = XlsVerdict::Damaged;
@@ -844,16 +670,16 @@ private:
         for (;;) {
             if (at + 4 > m_file.size())
                 return false;
-            const quint16 type = xlsU16(m_file, at);
-            const qint64 length = xlsU16(m_file, at + 2);
+            const quint16 type = XlsU16(m_file, at);
+            const qint64 length = XlsU16(m_file, at + 2);
             if (type == kXlsEof)
                 break;
             if (isCell(type)) {
                 if (length > kXlsRecordBuffer || at + 4 + length > m_file.size())
                     return false;
                 if (length >= 4) {
-                    rows = std::max<quint32>(rows, xlsU16(m_file, at + 4));
-                    columns = std::max(columns, xlsU16(m_file, at + 6));
+                    rows = std::max<quint32>(rows, XlsU16(m_file, at + 4));
+                    columns = std::max(columns, XlsU16(m_file, at + 6));
                 }
             }
             at += 4 + length;
@@ -896,7 +722,7 @@ XlsCheck CheckXlsBytes(const QByteArray &file)
         return XlsLegacyStream(file).check();
     QByteArray stream;
     bool mini = false;
-    const XlsVerdict found = XlsCompoundFile(file).workbook(&stream, &mini);
+    const XlsVerdict found = ReadXlsWorkbookStream(file, &stream, &mini);
     if (found != XlsVerdict::Sound)
         return {found};
     return XlsWorkbookStream(mini).check(stream, file.size());
