@@ -17,6 +17,7 @@
 #include "printing/print_buttons/print_button_storage.h"
 #include "printing/print_buttons/print_buttons.h"
 #include "tests/common/program_folder_guard.h"
+#include "tests/exchange/import_sources/xls_builder.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,6 +147,12 @@ void exchangeSeeds(const SeedWriter &seed, const QDir &work)
     const QString book = work.filePath(QStringLiteral("table.xlsx"));
     if (exchange::WriteXlsxTable(book, table))
         seed("import_workbook", "written-table.xlsx", readAll(book));
+    // The program writes no .xls: the tests' builder makes one.
+    seed("import_workbook", "built-table.xls",
+         test::BuildXlsWorkbook({{QStringLiteral("Personer"),
+                                  {test::XlsCell{0, 0, QStringLiteral("Nr")}, test::XlsCell{0, 1, QStringLiteral("Namn")},
+                                   test::XlsCell{0, 2, QStringLiteral("Född")}, test::XlsCell{1, 0, 7.0},
+                                   test::XlsCell{1, 1, QStringLiteral("Åsa")}, test::XlsCell{1, 2, 45292.0, true}}}}));
     seed("import_dbase", "personer.dbf", dbaseTable());
 
     exchange::ReportDefinition report;

@@ -1,6 +1,7 @@
 #include "exchange/import_sources/spreadsheet_source.h"
 
 #include "database/connection/data_source.h"
+#include "exchange/import_sources/xls_check.h"
 #include "foundation/language/language.h"
 
 #include <QDateTime>
@@ -422,6 +423,12 @@ bool ReadXlsxSheets(const QString &filePath, std::vector<SheetCells> &sheets, QS
 
 bool ReadXlsSheets(const QString &filePath, std::vector<SheetCells> &sheets, QString *error)
 {
+    // The library trusts the lengths and sizes the file states.
+    if (QString why; !XlsFileMayBeOpened(filePath, &why)) {
+        if (error)
+            *error = cannotRead(filePath, why);
+        return false;
+    }
     const void *raw = nullptr;
     const int opened = freexl_open(QFile::encodeName(filePath).constData(), &raw);
     std::unique_ptr<const void, int (*)(const void *)> handle(raw, freexl_close);

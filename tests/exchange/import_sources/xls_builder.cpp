@@ -89,9 +89,14 @@ QByteArray sheetStream(const XlsSheet &sheet, QStringList &strings)
     return s;
 }
 
-QByteArray compoundFile(const QByteArray &workbook)
+// Sector 0 holds the allocation table, sector 1 the directory; a workbook
+// under 4,096 bytes goes to the mini stream (its table in sector 2, the
+// stream from sector 3 on), a larger one to sectors 2 and on.
+QByteArray compoundFile(const QByteArray &workbook, bool miniStream)
 {
-    const int sectors = int((workbook.size() + 511) / 512);
+    const QByteArray stream = miniStream ? workbook + QByteArray(-workbook.size() & 63, '\0') : workbook;
+    const int first = miniStream ? 3 : 2;
+    const int sectors = int((stream.size() + 511) / 512);
     QByteArray file;
     file += QByteArray::fromHex("D0CF11E0A1B11AE1");
     file.append(16, '\0');
@@ -101,13 +106,13 @@ QByteArray compoundFile(const QByteArray &workbook)
     put16(file, 9);
     put16(file, 6);
     file.append(6, '\0');
-    put32(file, 0);          // directory sectors (version 3)
-    put32(file, 1);          // FAT sectors
-    put32(file, 1);          // first directory sector
+    put32(file, 0);      // directory sectors (version 3)
+    put32(file, 1);      // FAT sectors
+    put32(file, 1);      // first directory sector
     put32(file, 0);
-    put32(file, 0x1000);     // mini stream cutoff
-    put32(file, 0xFFFFFFFE); // no mini FAT
-    put32(file, 0);
+    put32(file, 0x1000); // mini stream cutoff
+    put32(file, miniStream ? 2 : 0xFFFFFFFE);
+    put32(file, miniStream ? 1 : 0);
     put32(file, 0xFFFFFFFE); // no DIFAT sectors
     put32(file, 0);
     put32(file, 0); // the FAT is sector 0
@@ -117,8 +122,10 @@ QByteArray compoundFile(const QByteArray &workbook)
     QByteArray fat;
     put32(fat, 0xFFFFFFFD);
     put32(fat, 0xFFFFFFFE);
+    if (miniStream)
+        put32(fat, 0xFFFFFFFE);
     for (int i = 0; i < sectors; ++i)
-        put32(fat, i + 1 < sectors ? quint32(3 + i) : 0xFFFFFFFE);
+        put32(fat, i + 1 < sectors ? quint32(first + 1 + i) : 0xFFFFFFFE);
     while (fat.size() < 512)
         put32(fat, 0xFFFFFFFF);
     file += fat;
@@ -140,18 +147,33 @@ QByteArray compoundFile(const QByteArray &workbook)
         put32(e, 0);
         return e;
     };
-    file += entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0);
-    file += entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, quint32(workbook.size()));
+    if (miniStream) {
+        file += entry(QStringLiteral("Root Entry"), 5, 1, quint32(first), quint32(stream.size()));
+        file += entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, quint32(workbook.size()));
+    } else {
+        file += entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0);
+        file += entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, quint32(workbook.size()));
+    }
     file += entry({}, 0, 0xFFFFFFFF, 0, 0);
     file += entry({}, 0, 0xFFFFFFFF, 0, 0);
-    QByteArray body = workbook;
-    body.append(sectors * 512 - workbook.size(), '\0');
+    if (miniStream) {
+        // Sector 2: the mini stream's table, its 64-byte sectors in a row.
+        QByteArray miniFat;
+        const int miniSectors = int(stream.size() / 64);
+        for (int i = 0; i < miniSectors; ++i)
+            put32(miniFat, i + 1 < miniSectors ? quint32(i + 1) : 0xFFFFFFFE);
+        while (miniFat.size() < 512)
+            put32(miniFat, 0xFFFFFFFF);
+        file += miniFat;
+    }
+    QByteArray body = stream;
+    body.append(sectors * 512 - stream.size(), '\0');
     return file + body;
 }
 
 } // namespace
 
-QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets)
+QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream)
 {
     QStringList strings;
     std::vector<QByteArray> bodies;
@@ -165,7 +187,8 @@ QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets)
         sst.append('\0'); // 8-bit characters
         sst += s.toLatin1();
     }
-    // The globals, padded so that the stream is too large for the mini stream.
+    // The globals, padded so that the stream is too large for the mini
+    // stream unless it is to go there.
     auto globals = [&](int padding, const std::vector<quint32> &offsets) {
         QByteArray g;
         record(g, 0x0809, bof(0x0005));
@@ -191,7 +214,7 @@ QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets)
     int total = int(globals(0, {}).size());
     for (const QByteArray &b : bodies)
         total += int(b.size());
-    const int padding = total < 4200 ? 4200 - total : 0;
+    const int padding = !miniStream && total < 4200 ? 4200 - total : 0;
     std::vector<quint32> offsets;
     quint32 at = quint32(globals(padding, {}).size());
     for (const QByteArray &b : bodies) {
@@ -201,7 +224,7 @@ QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets)
     QByteArray stream = globals(padding, offsets);
     for (const QByteArray &b : bodies)
         stream += b;
-    return compoundFile(stream);
+    return compoundFile(stream, miniStream);
 }
 
 } // namespace vantix::test

@@ -24,6 +24,7 @@ struct XlsSheet
     std::vector<XlsCell> cells;
 };
 
-QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets);
+// In the mini stream when asked, as small workbooks of some writers are.
+QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream = false);
 
 } // namespace vantix::test

@@ -1,0 +1,767 @@
+#include "exchange/import_sources/xls_check.h"
+
+#include "exchange/import_sources/xls_compound_file.h"
+
+#include "foundation/language/language.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace vantix::exchange {
+
+namespace {
+
+// The library's limits, as it keeps them.
+constexpr qint64 kXlsRecordBuffer = 8224;  // longer records end its stream
+constexpr qint64 kXlsMiniRecordLimit = 8192; // in the mini stream: refused
+constexpr int kXlsStyleTable = 8192;        // styles past it are read from beyond the table
+constexpr quint32 kXlsStringLimit = 1024 * 1024;
+constexpr std::size_t kXlsSheetLimit = 65535; // sheets are asked for by a 16-bit index
+
+enum XlsRecordType : quint16 {
+    kXlsEof = 0x000A,
+    kXlsDateMode = 0x0022,
+    kXlsFilePass = 0x002F,
+    kXlsContinue = 0x003C,
+    kXlsCodePage = 0x0042,
+    kXlsSheet = 0x0085,
+    kXlsSheetsOffset = 0x008E,
+    kXlsMulRk = 0x00BD,
+    kXlsXf = 0x00E0,
+    kXlsSst = 0x00FC,
+    kXlsLabelSst = 0x00FD,
+    kXlsDimension = 0x0200,
+    kXlsNumber = 0x0203,
+    kXlsLabel = 0x0204,
+    kXlsBoolErr = 0x0205,
+    kXlsRk = 0x027E,
+    kXlsFormat = 0x041E,
+    kXlsBof = 0x0809,
+    // Excel 2 to 4, whose files are a record stream without a compound file.
+    kXlsDimension2 = 0x0000,
+    kXlsInteger2 = 0x0002,
+    kXlsNumber2 = 0x0003,
+    kXlsLabel2 = 0x0004,
+    kXlsBoolErr2 = 0x0005,
+    kXlsBof2 = 0x0009,
+    kXlsFormat2 = 0x001E,
+    kXlsXf2 = 0x0043,
+    kXlsBof3 = 0x0209,
+    kXlsXf3 = 0x0243,
+    kXlsBof4 = 0x0409,
+    kXlsXf4 = 0x0443,
+};
+
+// The most an .xls sheet holds (Excel 97 to 2003); no writer states more.
+bool xlsWithinFormat(quint32 rows, quint16 columns)
+{
+    return rows <= 65536 && columns <= 256;
+}
+
+struct XlsSheetSize
+{
+    quint32 offset = 0; // of its BOF in the stream
+    quint32 rows = 0;
+    quint16 columns = 0;
+    bool sized = false;
+};
+
+qint64 xlsCellsWalked(const std::vector<XlsSheetSize> &sheets)
+{
+    qint64 cells = 0;
+    for (const XlsSheetSize &s : sheets)
+        cells += qint64(s.rows) * s.columns;
+    return cells;
+}
+
+// The flags byte of a text and its optional run count and extension
+// length, as the library reads them at `at`.
+struct XlsTextStart
+{
+    qint64 header = 0; // bytes from the flags to the characters
+    int width = 1;     // bytes per character
+    quint32 skip = 0;  // bytes behind the characters: formatting runs, extension
+};
+
+bool xlsTextStart(QByteArrayView body, qint64 at, XlsTextStart *t)
+{
+    if (at >= body.size())
+        return false;
+    const uchar mask = uchar(body[at]);
+    qint64 p = at + 1;
+    quint32 runs = 0;
+    quint32 extension = 0;
+    if (mask & 0x08) {
+        if (p + 2 > body.size())
+            return false;
+        runs = XlsU16(body, p);
+        p += 2;
+    }
+    if (mask & 0x04) {
+        if (p + 4 > body.size())
+            return false;
+        extension = XlsU32(body, p);
+        p += 4;
+    }
+    t->header = p - at;
+    t->width = (mask & 0x01) ? 2 : 1;
+    t->skip = extension + runs * 4; // 32 bits, as the library adds them
+    return true;
+}
+
+// A text of `characters` whose flags stand at `at` lies wholly in body.
+bool xlsTextFits(QByteArrayView body, qint64 at, qint64 characters)
+{
+    XlsTextStart t;
+    return xlsTextStart(body, at, &t) && at + t.header + characters * t.width <= body.size();
+}
+
+// The shared string table across its CONTINUE records, followed as the
+// library follows it: where a text is split, how much of it each record
+// holds, and what it skips behind each text.
+class XlsSharedStrings
+{
+public:
+    bool read(QByteArrayView body)
+    {
+        const qint64 size = body.size();
+        qint64 p = 0;
+        if (!m_started) {
+            if (size < 8)
+                return false;
+            m_count = XlsU32(body, 4);
+            if (m_count > kXlsStringLimit)
+                return false;
+            m_started = true;
+            p = 8;
+        } else if (m_splitLength > 0) {
+            // The rest of a split text: a flags byte, then its characters.
+            if (size < 1)
+                return false;
+            const int width = (uchar(body[0]) & 0x01) ? 2 : 1;
+            p = 1 + qint64(m_splitLength - m_splitDone) * width;
+            if (p > size)
+                return false;
+            p += m_skip;
+            m_skip = quint32(p >= size ? p - size : 0);
+            m_nextSkip = 0;
+            m_splitLength = 0;
+            m_splitDone = 0;
+            ++m_index;
+        }
+        for (; m_index < m_count; ++m_index) {
+            if (p >= size)
+                return true;
+            p += m_nextSkip;
+            if (p + 2 > size)
+                return false;
+            const quint32 length = XlsU16(body, p);
+            p += 2;
+            XlsTextStart t;
+            if (!xlsTextStart(body, p, &t))
+                return false;
+            p += t.header;
+            m_skip = t.skip;
+            m_nextSkip = 0;
+            m_splitDone = 0;
+            m_splitLength = length;
+            const qint64 required = qint64(length) * t.width;
+            const qint64 available = size - p;
+            if (required > available) {
+                // Continued in the next record; a character is never cut.
+                if (available % t.width != 0)
+                    return false;
+                m_splitDone = quint32(available / t.width);
+                return true;
+            }
+            if (length == 0)
+                return false;
+            p += required + m_skip;
+            m_nextSkip = quint32(p >= size ? p - size : 0);
+            m_skip = 0;
+            m_splitLength = 0;
+        }
+        return true;
+    }
+
+private:
+    bool m_started = false;
+    quint32 m_count = 0;
+    quint32 m_index = 0;
+    quint32 m_splitLength = 0; // characters of the text split at the record's end
+    quint32 m_splitDone = 0;   // of them in the records read so far
+    quint32 m_skip = 0;
+    quint32 m_nextSkip = 0;
+};
+
+// The library writes a date or time cell's text by counting its serial
+// day by day, from an int it casts the number to: a serial past the last
+// day Excel shows (31 December 9999) costs it seconds a cell, one past the
+// int's range is undefined. Styles and formats are followed as it follows
+// them; the numbers out of that range are kept and judged once every style
+// is known, since the library sizes some sheets after all styles are read.
+class XlsDateCells
+{
+public:
+    explicit XlsDateCells(bool builtInFormats) : m_builtIns(builtInFormats) {}
+
+    bool addStyle(quint16 format)
+    {
+        if (m_styles.size() >= std::size_t(kXlsStyleTable))
+            return false;
+        m_styles.push_back(format);
+        return true;
+    }
+
+    // The library keeps the first 2,048 formats that show a date or time.
+    void addFormat(quint16 index, const QString &code)
+    {
+        int y = 0, m = 0, d = 0, h = 0, s = 0;
+        for (const QChar c : code) {
+            switch (c.unicode()) {
+            case 'Y':
+            case 'y':
+                ++y;
+                break;
+            case 'M':
+            case 'm':
+                ++m;
+                break;
+            case 'D':
+            case 'd':
+                ++d;
+                break;
+            case 'H':
+            case 'h':
+                ++h;
+                break;
+            case 'S':
+            case 's':
+                ++s;
+                break;
+            default:
+                break;
+            }
+        }
+        const bool dated = (y && m && d && h) || (y && m) || (m && d) || (h && m) || (m && s);
+        if (dated && m_formats.size() < 2048)
+            m_formats.push_back(index);
+    }
+
+    void addNumber(quint16 style, double serial)
+    {
+        if (!(serial >= -2147483648.0 && serial < 2958466.0))
+            m_farOff.push_back(style);
+    }
+
+    // An RK number: a 30-bit integer or the high half of a double, either /100.
+    void addRk(quint16 style, quint32 rk)
+    {
+        double value = 0;
+        if (rk & 0x02) {
+            value = double(qint32(rk) >> 2);
+        } else {
+            const quint64 bits = quint64(rk & 0xFFFFFFFC) << 32;
+            std::memcpy(&value, &bits, sizeof value);
+        }
+        addNumber(style, (rk & 0x01) ? value / 100 : value);
+    }
+
+    bool sound() const
+    {
+        return std::none_of(m_farOff.begin(), m_farOff.end(), [this](quint16 style) { return dated(style); });
+    }
+
+private:
+    bool dated(quint16 style) const
+    {
+        if (style >= m_styles.size())
+            return false;
+        const quint16 format = m_styles[style];
+        if (m_builtIns && ((format >= 14 && format <= 22) || (format >= 45 && format <= 47)))
+            return true;
+        return std::find(m_formats.begin(), m_formats.end(), format) != m_formats.end();
+    }
+
+    const bool m_builtIns;
+    std::vector<quint16> m_styles;  // style index -> format index
+    std::vector<quint16> m_formats; // formats that show a date or time
+    std::vector<quint16> m_farOff;  // styles of the numbers out of range
+};
+
+// A text of the record at `at` as the library converts it: one byte a
+// character, or UTF-16.
+QString xlsText(QByteArrayView body, qint64 at, qint64 characters, int width)
+{
+    if (width == 1)
+        return QString::fromLatin1(body.sliced(at, characters));
+    QString text;
+    for (qint64 i = 0; i < characters; ++i)
+        text += QChar(XlsU16(body, at + 2 * i));
+    return text;
+}
+
+// The record stream of an Excel 5 to 2003 workbook, as the library parses
+// it in its first pass; then the room it makes for each sheet.
+class XlsWorkbookStream
+{
+public:
+    explicit XlsWorkbookStream(bool miniStream) : m_mini(miniStream) {}
+
+    XlsCheck check(QByteArrayView stream, qint64 fileSize)
+    {
+        qint64 at = 0;
+        while (at + 4 <= stream.size()) {
+            const quint16 type = XlsU16(stream, at);
+            const qint64 length = XlsU16(stream, at + 2);
+            if (!m_mini && type == 0 && length == 0)
+                break; // the library's other end of the stream
+            if (length > (m_mini ? kXlsMiniRecordLimit - 1 : kXlsRecordBuffer))
+                return {XlsVerdict::Damaged};
+            if (at + 4 + length > stream.size()) {
+                if (m_mini)
+                    return {XlsVerdict::Damaged};
+                break;
+            }
+            std::memcpy(m_buffer.data(), stream.data() + at + 4, std::size_t(length));
+            if (!record(type, stream.sliced(at + 4, length), quint32(at)))
+                return {m_fault};
+            at += 4 + length;
+        }
+        return finish(fileSize);
+    }
+
+private:
+    bool fail(XlsVerdict verdict)
+    {
+        m_fault = verdict;
+        return false;
+    }
+
+    bool record(quint16 type, QByteArrayView body, quint32 offset)
+    {
+        if (type == kXlsContinue)
+            return m_previous != kXlsSst || m_strings.read(body) || fail(XlsVerdict::Damaged);
+        m_previous = type;
+        if (m_bof != 1) {
+            if (type != kXlsBof || body.size() < 4)
+                return fail(m_bof < 0 ? XlsVerdict::NoWorkbook : XlsVerdict::Damaged);
+            if (m_bof < 0) {
+                const quint16 version = XlsU16(body, 0);
+                if (version != 0x0500 && version != 0x0600)
+                    return fail(XlsVerdict::NoWorkbook);
+                m_excel8 = version == 0x0600;
+            } else {
+                const auto it = std::find_if(m_sheets.begin(), m_sheets.end(),
+                                             [&](const XlsSheetSize &s) { return s.offset == offset; });
+                m_active = it == m_sheets.end() ? -1 : int(it - m_sheets.begin());
+            }
+            m_bof = 1;
+            return true;
+        }
+        switch (type) {
+        case kXlsEof:
+            m_bof = 0;
+            return true;
+        case kXlsSst:
+            return m_strings.read(body) || fail(XlsVerdict::Damaged);
+        case kXlsCodePage:
+        case kXlsDateMode:
+            return body.size() >= 2 || fail(XlsVerdict::Damaged);
+        case kXlsFilePass:
+            return fail(XlsVerdict::Protected);
+        case kXlsSheet:
+            return sheet(body) || fail(XlsVerdict::Damaged);
+        case kXlsDimension:
+            return dimension(body) || fail(XlsVerdict::Damaged);
+        case kXlsFormat:
+            return format(body) || fail(XlsVerdict::Damaged);
+        case kXlsXf:
+            return (body.size() >= 4 && m_dates.addStyle(XlsU16(body, 2))) || fail(XlsVerdict::Damaged);
+        case kXlsNumber:
+        case kXlsBoolErr:
+        case kXlsRk:
+        case kXlsMulRk:
+        case kXlsLabel:
+            return cell(type, body) || fail(XlsVerdict::Damaged);
+        case kXlsLabelSst:
+            return !m_excel8 || cell(type, body) || fail(XlsVerdict::Damaged);
+        default:
+            return true;
+        }
+    }
+
+    bool sheet(QByteArrayView body)
+    {
+        if (body.size() < 7 || m_sheets.size() >= kXlsSheetLimit)
+            return false;
+        const qint64 characters = uchar(body[6]);
+        if (characters == 0)
+            return false;
+        if (m_excel8 && body.size() < 8)
+            return false;
+        const qint64 end = m_excel8 ? 8 + characters * (body[7] == 0 ? 1 : 2) : 7 + characters;
+        if (end > body.size())
+            return false;
+        m_sheets.push_back({XlsU32(body, 0)});
+        return true;
+    }
+
+    bool dimension(QByteArrayView body)
+    {
+        if (body.size() < (m_excel8 ? 12 : 8))
+            return false;
+        const quint32 rows = m_excel8 ? XlsU32(body, 4) : XlsU16(body, 2);
+        const quint16 columns = m_excel8 ? XlsU16(body, 10) : XlsU16(body, 6);
+        if (!xlsWithinFormat(rows, columns))
+            return false;
+        if (m_active >= 0) {
+            XlsSheetSize &s = m_sheets[std::size_t(m_active)];
+            s.rows = rows;
+            s.columns = columns;
+            s.sized = true;
+            m_allocated += qint64(rows) * columns;
+        }
+        return true;
+    }
+
+    bool format(QByteArrayView body)
+    {
+        if (!m_excel8) {
+            if (body.size() < 3 || 3 + uchar(body[2]) > body.size())
+                return false;
+            // The library takes the length from the text's first byte and
+            // reads on in its record buffer, stale bytes and all.
+            const QByteArrayView buffer(m_buffer);
+            m_dates.addFormat(XlsU16(body, 0), xlsText(buffer, 3, uchar(buffer[3]), 1));
+            return true;
+        }
+        if (body.size() < 4)
+            return false;
+        const quint16 characters = XlsU16(body, 2);
+        XlsTextStart t;
+        if (characters == 0 || !xlsTextFits(body, 4, characters) || !xlsTextStart(body, 4, &t))
+            return false;
+        m_dates.addFormat(XlsU16(body, 0), xlsText(body, 4 + t.header, characters, t.width));
+        return true;
+    }
+
+    bool cell(quint16 type, QByteArrayView body)
+    {
+        if (body.size() < 4)
+            return false;
+        switch (type) {
+        case kXlsNumber: {
+            if (body.size() < 14)
+                return false;
+            double value = 0;
+            std::memcpy(&value, body.data() + 6, sizeof value);
+            m_dates.addNumber(XlsU16(body, 4), value);
+            break;
+        }
+        case kXlsBoolErr:
+            if (body.size() < 7)
+                return false;
+            break;
+        case kXlsRk:
+            if (body.size() < 10)
+                return false;
+            m_dates.addRk(XlsU16(body, 4), XlsU32(body, 6));
+            break;
+        case kXlsMulRk:
+            for (qint64 at = 4; at + 6 < body.size(); at += 6)
+                m_dates.addRk(XlsU16(body, at), XlsU32(body, at + 2));
+            break;
+        case kXlsLabelSst:
+            if (body.size() < 10)
+                return false;
+            break;
+        case kXlsLabel: {
+            if (body.size() < 8)
+                return false;
+            const quint16 characters = XlsU16(body, 6);
+            if (characters == 0)
+                return false;
+            if (m_excel8 ? !xlsTextFits(body, 8, characters) : 8 + characters > body.size())
+                return false;
+            break;
+        }
+        default:
+            break;
+        }
+        // A sheet without DIMENSIONS is as large as its cells reach.
+        if (m_active >= 0 && !m_sheets[std::size_t(m_active)].sized) {
+            XlsSheetSize &s = m_sheets[std::size_t(m_active)];
+            s.rows = std::max<quint32>(s.rows, XlsU16(body, 0));
+            s.columns = std::max(s.columns, XlsU16(body, 2));
+        }
+        return true;
+    }
+
+    XlsCheck finish(qint64 fileSize)
+    {
+        if (!m_dates.sound())
+            return {XlsVerdict::Damaged};
+        // After the stream the library sizes each sheet still without
+        // DIMENSIONS and makes room again for the sheet last selected.
+        for (XlsSheetSize &s : m_sheets) {
+            if (s.sized)
+                continue;
+            s.rows += 1;
+            s.columns = quint16(s.columns + 1);
+            s.sized = true;
+            if (m_active < 0 || !xlsWithinFormat(s.rows, s.columns) || s.columns == 0)
+                return {XlsVerdict::Damaged};
+            const XlsSheetSize &active = m_sheets[std::size_t(m_active)];
+            m_allocated += qint64(active.rows) * active.columns;
+        }
+        const qint64 cells = std::max(m_allocated, xlsCellsWalked(m_sheets));
+        if (cells > XlsCellBudget(fileSize))
+            return {XlsVerdict::TooManyCells, cells};
+        return {XlsVerdict::Sound, cells};
+    }
+
+    const bool m_mini;
+    XlsVerdict m_fault = XlsVerdict::Damaged;
+    int m_bof = -1; // -1 before the first BOF, 0 between sub-streams, 1 inside one
+    bool m_excel8 = false;
+    quint16 m_previous = 0;
+    XlsSharedStrings m_strings;
+    std::vector<XlsSheetSize> m_sheets;
+    int m_active = -1;
+    XlsDateCells m_dates{true};
+    QByteArray m_buffer = QByteArray(kXlsRecordBuffer, '\0'); // the library's record buffer
+    qint64 m_allocated = 0;
+};
+
+// An Excel 2 to 4 file: one sheet, records straight from the file, read
+// up to its EOF record as the library reads them.
+class XlsLegacyStream
+{
+public:
+    explicit XlsLegacyStream(const QByteArray &file) : m_file(file) {}
+
+    XlsCheck check()
+    {
+        if (m_file.size() < 4)
+            return {XlsVerdict::NoWorkbook};
+        switch (XlsU16(m_file, 0)) {
+        case kXlsBof2:
+            m_version = 2;
+            break;
+        case kXlsBof3:
+            m_version = 3;
+            break;
+        case kXlsBof4:
+            m_version = 4;
+            break;
+        default:
+            return {XlsVerdict::NoWorkbook};
+        }
+        qint64 at = 4 + XlsU16(m_file, 2);
+        for (;;) {
+            if (at + 4 > m_file.size())
+                return {XlsVerdict::Damaged};
+            const quint16 type = XlsU16(m_file, at);
+            const qint64 length = XlsU16(m_file, at + 2);
+            if (type == kXlsSheetsOffset)
+                return {XlsVerdict::NoWorkbook};
+            if (type == kXlsEof)
+                break;
+            if (type == kXlsFilePass)
+                return {XlsVerdict::Protected};
+            if (readsBody(type)) {
+                if (length > kXlsRecordBuffer || at + 4 + length > m_file.size())
+                    return {XlsVerdict::Damaged};
+                if (isCell(type) && !m_sized && !sizeFromCells(at))
+                    return {XlsVerdict::Damaged};
+                if (!record(type, QByteArrayView(m_file).sliced(at + 4, length)))
+                    return {m_fault};
+            }
+            at += 4 + length;
+        }
+        if (!m_dates.sound())
+            return {XlsVerdict::Damaged};
+        const qint64 cells = std::max(m_allocated, qint64(m_rows) * m_columns);
+        if (cells > XlsCellBudget(m_file.size()))
+            return {XlsVerdict::TooManyCells, cells};
+        return {XlsVerdict::Sound, cells};
+    }
+
+private:
+    bool isCell(quint16 type) const
+    {
+        if (m_version == 2)
+            return type == kXlsInteger2 || type == kXlsNumber2 || type == kXlsBoolErr2 || type == kXlsLabel2;
+        return type == kXlsNumber || type == kXlsBoolErr || type == kXlsRk || type == kXlsLabel;
+    }
+
+    bool readsBody(quint16 type) const
+    {
+        return isCell(type) || type == kXlsCodePage || type == kXlsDateMode || type == formatType() ||
+               type == xfType() || type == dimensionType();
+    }
+
+    quint16 formatType() const { return m_version == 4 ? kXlsFormat : kXlsFormat2; }
+    quint16 xfType() const { return m_version == 2 ? kXlsXf2 : m_version == 3 ? kXlsXf3 : kXlsXf4; }
+    quint16 dimensionType() const { return m_version == 2 ? kXlsDimension2 : kXlsDimension; }
+
+    bool record(quint16 type, QByteArrayView body)
+    {
+        const qint64 size = body.size();
+        bool fits = true;
+        if (type == kXlsCodePage || type == kXlsDateMode) {
+            fits = size >= 2;
+        } else if (type == formatType()) {
+            // Formats are numbered in their order.
+            const int at = m_version == 4 ? 2 : 0;
+            fits = size > at && at + 1 + uchar(body[at]) <= size;
+            if (fits)
+                m_dates.addFormat(m_formats, xlsText(body, at + 1, uchar(body[at]), 1));
+            ++m_formats;
+        } else if (type == xfType()) {
+            fits = size >= 3 && m_dates.addStyle(m_version == 2 ? uchar(body[2]) & 0x3F : uchar(body[1]));
+        } else if (type == dimensionType()) {
+            // Each one adds a sheet and makes the first one's room anew.
+            fits = size >= 8 && ++m_sheets <= kXlsSheetLimit && xlsWithinFormat(XlsU16(body, 2), XlsU16(body, 6));
+            if (fits) {
+                m_rows = XlsU16(body, 2);
+                m_columns = XlsU16(body, 6);
+                m_allocated += qint64(m_rows) * m_columns;
+                m_sized = true;
+            }
+        } else if (type == kXlsInteger2) {
+            fits = size >= 9;
+        } else if (type == kXlsNumber2 || type == kXlsNumber) {
+            const bool excel2 = type == kXlsNumber2;
+            fits = size >= (excel2 ? 15 : 14);
+            if (fits) {
+                double value = 0;
+                std::memcpy(&value, body.data() + (excel2 ? 7 : 6), sizeof value);
+                m_dates.addNumber(excel2 ? uchar(body[4]) & 0x3F : XlsU16(body, 4), value);
+            }
+        } else if (type == kXlsBoolErr2) {
+            fits = size >= 8;
+        } else if (type == kXlsBoolErr) {
+            fits = size >= 7;
+        } else if (type == kXlsRk) {
+            fits = size >= 10;
+            if (fits)
+                m_dates.addRk(XlsU16(body, 4), XlsU32(body, 6));
+        } else if (type == kXlsLabel2) {
+            fits = size >= 8 && 8 + uchar(body[7]) <= size;
+        } else if (type == kXlsLabel) {
+            fits = size >= 8 && 8 + qint64(XlsU16(body, 6)) <= size;
+        }
+        if (!fits)
+            m_fault = XlsVerdict::Damaged;
+        return fits;
+    }
+
+    // The library's own pass for a sheet without DIMENSIONS: from the first
+    // cell to the EOF record, as far as the cells reach.
+    bool sizeFromCells(qint64 at)
+    {
+        quint32 rows = 0;
+        quint16 columns = 0;
+        for (;;) {
+            if (at + 4 > m_file.size())
+                return false;
+            const quint16 type = XlsU16(m_file, at);
+            const qint64 length = XlsU16(m_file, at + 2);
+            if (type == kXlsEof)
+                break;
+            if (isCell(type)) {
+                if (length > kXlsRecordBuffer || at + 4 + length > m_file.size())
+                    return false;
+                if (length >= 4) {
+                    rows = std::max<quint32>(rows, XlsU16(m_file, at + 4));
+                    columns = std::max(columns, XlsU16(m_file, at + 6));
+                }
+            }
+            at += 4 + length;
+        }
+        m_rows = rows + 1;
+        m_columns = quint16(columns + 1);
+        if (!xlsWithinFormat(m_rows, m_columns) || m_columns == 0)
+            return false;
+        m_allocated += qint64(m_rows) * m_columns;
+        m_sized = true;
+        ++m_sheets;
+        return true;
+    }
+
+    const QByteArray &m_file;
+    int m_version = 0;
+    XlsVerdict m_fault = XlsVerdict::Damaged;
+    bool m_sized = false;
+    quint32 m_rows = 0;
+    quint16 m_columns = 0;
+    std::size_t m_sheets = 0;
+    quint16 m_formats = 0;
+    XlsDateCells m_dates{false};
+    qint64 m_allocated = 0;
+};
+
+} // namespace
+
+qint64 XlsCellBudget(qint64 fileSize)
+{
+    return std::max<qint64>(qint64(1) << 22, 8 * fileSize);
+}
+
+XlsCheck CheckXlsBytes(const QByteArray &file)
+{
+    static const QByteArray signature = QByteArray::fromHex("D0CF11E0A1B11AE1");
+    // The library reads a file too short for the header, or without its
+    // signature, as an Excel 2 to 4 record stream.
+    if (file.size() < 512 || !file.startsWith(signature))
+        return XlsLegacyStream(file).check();
+    QByteArray stream;
+    bool mini = false;
+    const XlsVerdict found = ReadXlsWorkbookStream(file, &stream, &mini);
+    if (found != XlsVerdict::Sound)
+        return {found};
+    return XlsWorkbookStream(mini).check(stream, file.size());
+}
+
+bool XlsFileMayBeOpened(const QString &path, QString *why)
+{
+    QFile in(path);
+    // A file that cannot be opened the library reports as such.
+    if (!in.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray bytes = in.readAll();
+    const XlsCheck check = in.error() == QFileDevice::NoError ? CheckXlsBytes(bytes) : XlsCheck{XlsVerdict::Damaged};
+    if (check.verdict == XlsVerdict::Sound)
+        return true;
+    if (!why)
+        return false;
+    switch (check.verdict) {
+    case XlsVerdict::Sound:
+        break;
+    case XlsVerdict::NoWorkbook:
+        *why = TranslateText(QStringLiteral("it is no Excel workbook."), QStringLiteral("den är ingen Excel-arbetsbok."));
+        break;
+    case XlsVerdict::Damaged:
+        *why = TranslateText(QStringLiteral("it is damaged: what it states does not fit the data it holds."),
+                             QStringLiteral("den är skadad: det den anger stämmer inte med de data den innehåller."));
+        break;
+    case XlsVerdict::Protected:
+        *why = TranslateText(QStringLiteral("it is protected by a password."),
+                             QStringLiteral("den är skyddad med lösenord."));
+        break;
+    case XlsVerdict::TooManyCells:
+        *why = TranslateText(QStringLiteral("its sheets state %1 cells, far more than its %2 bytes can hold."),
+                             QStringLiteral("dess blad anger %1 celler, långt fler än dess %2 byte kan rymma."))
+                   .arg(check.statedCells)
+                   .arg(bytes.size());
+        break;
+    }
+    return false;
+}
+
+} // namespace vantix::exchange

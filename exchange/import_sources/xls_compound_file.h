@@ -1,0 +1,31 @@
+#pragma once
+
+#include "exchange/import_sources/xls_check.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+// The compound file around an .xls workbook (Excel 5 on), read as the
+// workbook library reads it: its allocation table from the sectors the
+// header and the DIFAT list, the first directory sector, and the workbook
+// stream's chain, or the mini stream's, from whose start the library takes
+// a small workbook.
+namespace vantix::exchange {
+
+// Little-endian numbers, the caller having bounded `at`.
+inline quint16 XlsU16(QByteArrayView b, qint64 at)
+{
+    return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8);
+}
+
+inline quint32 XlsU32(QByteArrayView b, qint64 at)
+{
+    return quint32(XlsU16(b, at)) | quint32(XlsU16(b, at + 2)) << 16;
+}
+
+// The workbook stream of a file of 512 bytes or more that starts with the
+// compound file's signature, and whether the library reads it as the mini
+// stream: Sound, else NoWorkbook or Damaged.
+XlsVerdict ReadXlsWorkbookStream(const QByteArray &file, QByteArray *stream, bool *miniStream);
+
+} // namespace vantix::exchange
