@@ -11,6 +11,7 @@
 #include "capture/settings/capture_settings_dialog.h"
 #include "capture/settings/proportion.h"
 #include "database/card_database.h"
+#include "database/cards/record_operations.h"
 #include "database/connection/db_connection.h"
 #include "database/images/image_export.h"
 #include "database/images/image_export_settings_dialog.h"
@@ -208,8 +209,14 @@ void PictureCommandGroup::deletePicture(int part)
     const QSqlRecord owner = pictureOwnerRecord();
     if (owner.isEmpty())
         return;
-    database::DeletePersonImages(*m_window.cards().connection(),
-                                 owner.value(QStringLiteral("PersonID")).toLongLong(), part);
+    database::DbConnection &connection = *m_window.cards().connection();
+    database::ClearLastDbError();
+    // The pictures on the tab stay shown either way, until the card is shown again.
+    if (!database::DeletePersonImages(connection, owner.value(QStringLiteral("PersonID")).toLongLong(), part))
+        ShowMessageBoxFlags(TranslateText(QStringLiteral("The picture could not be removed."),
+                                          QStringLiteral("Bilden kunde inte tas bort.")) +
+                                QStringLiteral("\r\n\r\n") + database::LastDbErrorReason(connection),
+                            MbIconError);
 }
 
 void PictureCommandGroup::exportPicture(int kind)

@@ -62,6 +62,15 @@ bool LastDbErrorBusy(const DbConnection &connection)
     return connection.dialect().isBusyError(lastDbErrorCode);
 }
 
+QString LastDbErrorReason(DbConnection &connection)
+{
+    if (connection.lost())
+        return ConnectionLostText();
+    if (LastDbErrorBusy(connection))
+        return LockWaitText();
+    return lastDbError.section(QLatin1Char('\t'), 1, 1);
+}
+
 void ClearLastDbError()
 {
     lastDbError.clear();

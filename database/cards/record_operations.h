@@ -29,6 +29,9 @@ void SetLastDbError(const QSqlError &error, const QString &statement = {});
 QString LastDbErrorCode();
 // True when LastDbError is the connection's lock wait running out.
 bool LastDbErrorBusy(const DbConnection &connection);
+// Why the last recorded failure happened, in the program's words: the lost
+// server connection's text, the lock wait's, else the recorded description.
+QString LastDbErrorReason(DbConnection &connection);
 void SetLastDbError(int number, const QString &description, const QString &statement = {});
 // Runs a statement with bound values; a failure goes to LastDbError.
 bool ExecRecorded(DbConnection &c, const QString &sql, const QVariantList &values, int *affected = nullptr);

@@ -9,9 +9,12 @@
 #include "app/commands/card_command_group.h"
 #include "app/commands/picture_command_group.h"
 #include "capture/capture_dialog/capture_dialog.h"
+#include "database/connection/data_source.h"
+#include "database/connection/db_connection.h"
 #include "database/images/person_images.h"
 #include "tests/app/demo_window_fixture.h"
 #include "tests/database/modal_runner.h"
+#include "tests/database/test_databases.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -276,6 +279,60 @@ TEST_F(PictureRoadTest, TheCardEditorFitsTheCardAgainWhenItIsResized)
     });
     window->cardCommands().btEditClick();
     EXPECT_TRUE(misfits.empty()) << misfits.front();
+}
+
+// "Ta bort foto" while another workstation holds the file past the lock
+// wait, then once it is free. The photo stays on the tab either way until
+// the card is shown again; only the failed removal is told, with the reason.
+TEST_F(PictureRoadTest, APhotoThatCannotBeRemovedIsToldAndKept)
+{
+    selectRow(0);
+    const qint64 person =
+        window->cards().personCards().record(window->personCardRow()).value("PersonID").toLongLong();
+    const auto storedPhotos = [&] {
+        return test::CountRows(db(), QStringLiteral("SELECT 1 FROM \"Images\" WHERE \"PersonID\" = ? AND "
+                                                    "\"Photo\" IS NOT NULL"),
+                               {person});
+    };
+    ASSERT_EQ(storedPhotos(), 1);
+    ASSERT_FALSE(window->cardView().ui().imFoto->picture().isEmpty());
+    emit window->ui.pmAdjustImage->aboutToShow();
+    QAction *remove = window->ui.pmAdjustImage->findChild<QAction *>("miDeletePhoto");
+    emit window->ui.pmAdjustImage->aboutToHide();
+    ASSERT_NE(remove, nullptr);
+    // This workstation's lock wait, shortened: the test needs only that it runs out.
+    test::Exec(db(), QStringLiteral("PRAGMA busy_timeout = 200"));
+    QString error;
+    const auto other = database::DbConnection::Open(
+        database::BuildConnectionSpec(db().database().databaseName(), {}, {}), &error);
+    ASSERT_TRUE(other) << error.toStdString();
+
+    const struct
+    {
+        const char *other;
+        bool holds;
+        QStringList told;
+        int photosLeft;
+    } cases[] = {
+        {"holds the file", true,
+         {QStringLiteral("Bilden kunde inte tas bort.\r\n\r\n") + database::LockWaitText()}, 1},
+        {"lets it go", false, {}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.other);
+        if (c.holds)
+            test::Exec(*other, QStringLiteral("BEGIN IMMEDIATE"));
+        const std::size_t before = messages.shown().size();
+        remove->trigger();
+        if (c.holds)
+            test::Exec(*other, QStringLiteral("ROLLBACK"));
+        QStringList told;
+        for (std::size_t i = before; i < messages.shown().size(); ++i)
+            told << messages.shown()[i].text;
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(storedPhotos(), c.photosLeft);
+        EXPECT_FALSE(window->cardView().ui().imFoto->picture().isEmpty());
+    }
 }
 
 } // namespace
