@@ -25,6 +25,27 @@ bool IsPasswordName(const QString &name)
     return name.compare(kPassword, Qt::CaseInsensitive) == 0;
 }
 
+// Why a transaction could not begin or be stored, in the program's words.
+QString ScopeFailureReason(database::DbConnection &connection, const database::TransactionScope &scope)
+{
+    if (connection.lost())
+        return database::ConnectionLostText();
+    if (scope.busy())
+        return database::LockWaitText();
+    if (!scope.error().isEmpty())
+        return scope.error();
+    return database::LastDbErrorReason(connection);
+}
+
+void TellSettingsNotSaved(const QString &reason)
+{
+    QString text = TranslateText(QStringLiteral("The import settings could not be saved."),
+                                 QStringLiteral("Importinställningarna kunde inte sparas."));
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    ShowMessageBoxFlags(text, MbIconError);
+}
+
 } // namespace
 
 QString LoadImportSettings(database::SettingsStore &store, const QString &section)
@@ -67,22 +88,36 @@ bool SaveImportSettings(database::SettingsStore &store, const QString &settingsT
     }
     // One transaction: another workstation holding the database is waited
     // for once, not once per name, and the names are stored all or none.
-    database::TransactionScope tx(store.connection());
-    if (!tx.ok())
+    database::DbConnection &connection = store.connection();
+    database::ClearLastDbError();
+    database::TransactionScope tx(connection);
+    if (!tx.ok()) {
+        TellSettingsNotSaved(ScopeFailureReason(connection, tx));
         return false;
+    }
     bool written = true;
+    QString reason;
     store.BeginSettingsBatch();
     for (const QString &name : exchange::ImportDataSettingNames()) {
         const QString value =
             IsPasswordName(name) ? password : exchange::ImportSettingValue(settingsText, name);
-        written = store.SetSetting(section, name, value) && written;
+        if (store.SetSetting(section, name, value))
+            continue;
+        if (written)
+            reason = database::LastDbErrorReason(connection);
+        written = false;
     }
     store.EndSettingsBatch();
     if (!written) {
         tx.rollback();
+        TellSettingsNotSaved(reason);
         return false;
     }
-    return tx.commit();
+    if (!tx.commit()) {
+        TellSettingsNotSaved(ScopeFailureReason(connection, tx));
+        return false;
+    }
+    return true;
 }
 
 ImportTargets BuildImportTargets(database::DbConnection &connection, database::CardFields &fields,

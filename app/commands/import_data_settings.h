@@ -21,9 +21,10 @@ inline constexpr const char *kImportDataSection = "Import data";
 // the names with a value, in the wizard's order. The stored password is
 // deciphered; an old plain one is read as it is.
 QString LoadImportSettings(database::SettingsStore &store, const QString &section = kImportDataSection);
-// Writes all twelve names, empty ones too, with the password enciphered.
-// A password that cannot be enciphered is refused with a message and
-// nothing is written. False when something was not written; then none is.
+// Writes all twelve names, empty ones too, with the password enciphered,
+// in one transaction. False when something was not written; then none is,
+// and a message says why (a password that cannot be enciphered, the
+// database's reason).
 bool SaveImportSettings(database::SettingsStore &store, const QString &settingsText,
                         const QString &section = kImportDataSection);
 

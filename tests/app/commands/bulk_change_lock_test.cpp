@@ -141,6 +141,7 @@ TEST_F(BulkChangeBesideImport, ABulkChangeRefusesToStartWhileAnotherWorkstationI
     const QString noneChanged = QStringLiteral("0 poster har ändrats.");
     const auto everyName = [this] { nameEveryCard(QStringLiteral("'Namn ' || \"CardID\"")); };
     const std::vector<LockedCase> cases = {
+        // The wizard's settings cannot be stored either, and the user is told so first.
         {"the data import",
          false,
          [&] {
@@ -149,7 +150,8 @@ TEST_F(BulkChangeBesideImport, ABulkChangeRefusesToStartWhileAnotherWorkstationI
          },
          [this](database::DbConnection &) { window->importCommands().miImportDataClick(); },
          0,
-         {QStringLiteral("Inget importerades.\r\n") + lockText}},
+         {QStringLiteral("Importinställningarna kunde inte sparas.\r\n") + lockText,
+          QStringLiteral("Inget importerades.\r\n") + lockText}},
         {"Ersätt row by row",
          false,
          everyName,
