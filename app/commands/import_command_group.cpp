@@ -50,27 +50,29 @@ void ImportCommandGroup::miImportDataClick()
     if (!error.isEmpty())
         ShowMessageBoxFlags(error, MbIconError);
     if (finished) {
-        bool emptied = true;
-        if (values.importData && values.emptyDatabase) {
-            emptied = EmptyCardTables(connection, [](const QString &status) { ShowStatus(status); });
-            CloseStatus();
-            if (!emptied)
-                ShowMessageBoxFlags(
-                    TranslateText(QStringLiteral("The database could not be emptied; nothing "
-                                                 "was removed or imported."),
-                                  QStringLiteral("Databasen kunde inte tömmas; inget togs bort "
-                                                 "eller importerades.")),
-                    MbIconError);
-        }
+        // The settings are the user's choices: kept also when the import fails.
         SaveImportSettings(store, values.settingsText);
         QSqlQuery *source = Exchange().ImportSourceQuery();
-        if (emptied && source) {
+        if (source) {
             const bool update = values.updateData;
-            database::ImportRowsIntoData(
-                values.fieldDefinitions, *source, update ? values.updateId : QString(),
-                update ? values.updateFields : QString(), connection,
-                database::DirectImportServices(connection,
-                                               !m_window.settings().project.cardNumbers.counterDisabled));
+            const auto import = [&] {
+                return database::ImportRowsIntoData(
+                    values.fieldDefinitions, *source, update ? values.updateId : QString(),
+                    update ? values.updateFields : QString(), connection,
+                    database::DirectImportServices(connection,
+                                                   !m_window.settings().project.cardNumbers.counterDisabled));
+            };
+            if (values.importData && values.emptyDatabase) {
+                EmptyCardTablesAndImport(
+                    connection, [](const QString &status) { ShowStatus(status); },
+                    [&] {
+                        CloseStatus(); // the import shows its own progress
+                        return import();
+                    });
+                CloseStatus();
+            } else {
+                import();
+            }
         }
         m_window.btGetClick();
     }

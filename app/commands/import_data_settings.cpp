@@ -1,5 +1,6 @@
 #include "app/commands/import_data_settings.h"
 
+#include "database/bulk_changes/row_import.h"
 #include "database/fields/card_fields.h"
 #include "database/connection/db_connection.h"
 #include "database/cards/person_matching.h"
@@ -160,6 +161,40 @@ ImportTargets BuildImportTargets(database::DbConnection &connection, database::C
             TranslateText(QStringLiteral("Signature"), QStringLiteral("Signatur")),
             imageType(QStringLiteral("Signature"), QStringLiteral("Images"), QStringLiteral("Signature")));
     return {targets.join(QLatin1Char('\t')), types.join(QStringLiteral("\r\n"))};
+}
+
+bool EmptyCardTablesAndImport(database::DbConnection &connection,
+                              const std::function<void(const QString &)> &status,
+                              const std::function<database::ImportResult()> &import)
+{
+    database::ClearLastDbError();
+    // One transaction that the emptying and the import's own join: only
+    // this scope stores them, so another workstation cannot take the
+    // database between the two, and a failed import leaves every row.
+    database::TransactionScope unit(connection);
+    QString reason;
+    if (!unit.ok()) {
+        reason = ScopeFailureReason(connection, unit);
+    } else if (!EmptyCardTables(connection, status)) {
+        reason = database::LastDbErrorReason(connection);
+    } else {
+        const database::ImportResult result = import();
+        if (result.notStarted)
+            reason = result.errors.isEmpty() ? QString() : result.errors.back();
+        else if (unit.commit())
+            return true;
+        else
+            reason = ScopeFailureReason(connection, unit);
+    }
+    unit.rollback();
+    QString text = TranslateText(QStringLiteral("The database could not be emptied; nothing "
+                                                "was removed or imported."),
+                                 QStringLiteral("Databasen kunde inte tömmas; inget togs bort "
+                                                "eller importerades."));
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    ShowMessageBoxFlags(text, MbIconError);
+    return false;
 }
 
 bool EmptyCardTables(database::DbConnection &connection, const std::function<void(const QString &)> &status)

@@ -5,6 +5,7 @@
 #include <functional>
 
 namespace vantix::database {
+struct ImportResult;
 class CardFields;
 class DbConnection;
 class SettingsStore;
@@ -46,5 +47,14 @@ ImportTargets BuildImportTargets(database::DbConnection &connection, database::C
 // other notes stay), telling status each table's name first. One
 // transaction: false, with nothing removed, when a table fails.
 bool EmptyCardTables(database::DbConnection &connection, const std::function<void(const QString &)> &status);
+
+// "Töm databas" with its import: the card tables emptied as EmptyCardTables
+// does, then import run, in one transaction stored only when the import
+// ran. When the tables cannot be emptied, or the import does not start or
+// cannot be stored, nothing is removed, a message says so with the reason,
+// and the result is false.
+bool EmptyCardTablesAndImport(database::DbConnection &connection,
+                              const std::function<void(const QString &)> &status,
+                              const std::function<database::ImportResult()> &import);
 
 } // namespace vantix::app

@@ -269,6 +269,7 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
     const auto personColumn = target.columnName(QStringLiteral("Data"), QStringLiteral("PersonID"));
     const auto cardNumberColumn = target.columnName(QStringLiteral("Data"), QStringLiteral("CardNumber"));
     if (!dataName || !cardIdColumn || !personColumn || !services.allocatePersonId) {
+        result.notStarted = true;
         result.errors << QStringLiteral("Tabellen Data saknas.");
         return result;
     }
@@ -276,6 +277,7 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
     if (!keyColumn.isEmpty()) {
         key = target.catalogue().column(*dataName, keyColumn);
         if (!key) {
+            result.notStarted = true;
             result.errors << QStringLiteral("Nyckelkolumnen %1 finns inte.").arg(keyColumn);
             ShowInfo(result.errors.back());
             return result;

@@ -51,7 +51,8 @@ struct ImportResult
     int imported = 0;  // rows written
     int failed = 0;    // rows refused (nothing of them kept)
     bool cancelled = false;
-    // Its transaction could not begin: no row was read or written.
+    // It did not start (its transaction could not begin, or the target
+    // lacks the table or the key column): no row was read or written.
     bool notStarted = false;
     QStringList errors; // one line per failed row, or why it did not start
 };

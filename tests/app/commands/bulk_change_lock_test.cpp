@@ -10,6 +10,7 @@
 #include "database/tables/table_copy.h"
 #include "tests/app/demo_window_fixture.h"
 #include "tests/app/other_workstation.h"
+#include "tests/app/commands/import_wizard_answer.h"
 #include "tests/database/modal_runner.h"
 
 #include <QCheckBox>
@@ -28,27 +29,6 @@
 // and changes nothing, and the other import still stores every row.
 namespace vantix::app {
 namespace {
-
-// The import wizard's answer: every row of people as a new person.
-class ImportWizardAnswer : public ExchangeServices
-{
-public:
-    bool Offers(ExchangeEntry) const override { return true; }
-    bool ImportDataWizard(const QString &, const QString &, ImportWizardValues &values, QString &) override
-    {
-        values.settingsText = settingsText;
-        values.fieldDefinitions = QStringLiteral("ClientName={first}");
-        values.importData = true;
-        values.emptyDatabase = false;
-        values.updateData = false;
-        return true;
-    }
-    QSqlQuery *ImportSourceQuery() override { return source.get(); }
-    void FreeImportDataWizard() override {}
-
-    QString settingsText = QStringLiteral("Table=people\r\n");
-    std::unique_ptr<QSqlQuery> source;
-};
 
 class BulkChangeBesideImport : public test::DemoWindowTest
 {
@@ -105,7 +85,7 @@ protected:
 
     // Declared before the wizard's answer, whose query reads it.
     std::unique_ptr<database::DbConnection> source;
-    ImportWizardAnswer exchange;
+    test::ImportWizardAnswer exchange;
 };
 
 struct LockedCase
