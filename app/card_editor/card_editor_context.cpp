@@ -32,6 +32,7 @@ CardEditorContext CardEditorContextOf(WindowContext &window, const CardListPanel
         context.currentCardId = cards.record(row).value(QStringLiteral("CardID")).toLongLong();
     context.userLayoutFilter = UserLayoutFilter();
     context.saveCaptureSettings = [&window] { window.SaveSettingsGroup(CaptureAndExportGroup); };
+    context.cardGone = [&window] { window.btGetClick(); };
     return context;
 }
 

@@ -58,6 +58,9 @@ struct CardEditorContext
     std::function<bool(const QString &)> hasRight;
     // Writes the capture settings after the editor's "Inställningar...".
     std::function<void()> saveCaptureSettings;
+    // Runs after a card to edit or copy was refused because it no longer
+    // exists, so that the list stops showing it.
+    std::function<void()> cardGone;
 };
 
 // The editor's results that the card commands read after it returns.

@@ -210,6 +210,18 @@ bool EditCardRecord(CardEditMode mode, database::RowBuffer *dataset, bool forSel
                                 MbIconError);
             return false;
         }
+        // The card to edit or copy, deleted meanwhile by another workstation.
+        if (mode != CardEditMode::New && own.isEmpty()) {
+            ShowMessageBoxFlags(TranslateText(QStringLiteral("The card could not be read."),
+                                              QStringLiteral("Kortet kunde inte läsas.")) +
+                                    QStringLiteral("\r\n") +
+                                    TranslateText(QStringLiteral("The card no longer exists."),
+                                                  QStringLiteral("Kortet finns inte längre.")),
+                                MbIconError);
+            if (context.cardGone)
+                context.cardGone();
+            return false;
+        }
         dataset = &own;
     }
     TdlgEditCard dialog(mode, *dataset, context);

@@ -154,6 +154,13 @@ bool RowBuffer::open(qint64 key)
     for (int i = 0; i < record.count(); ++i)
         m_columns << record.fieldName(i);
     m_hasRow = q.next();
+    // A row the driver could not fetch (some drivers read the first row
+    // only here) is a failed read, not a missing row.
+    if (!m_hasRow && q.lastError().isValid()) {
+        SetLastDbError(q.lastError(), sql);
+        m_columns.clear();
+        return false;
+    }
     for (int i = 0; i < record.count(); ++i)
         m_values << (m_hasRow ? q.value(i) : QVariant());
     m_original = m_values;

@@ -1,10 +1,13 @@
 // The main window when its database fails under it, as a user meets it: a
-// PostgreSQL server restarted while the window is open, and a project file
-// damaged while it is open. Every command that works on the database says
-// what happened, and no card is opened for editing that could not be read.
+// PostgreSQL server restarted while the window is open, a project file
+// damaged while it is open, and a listed card that another workstation
+// deleted. Every command that works on the database says what happened,
+// and no card is opened for editing that could not be read.
 #include "app/card_list/card_list_panel.h"
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
+#include "database/connection/data_source.h"
+#include "database/connection/db_connection.h"
 #include "database/projects/settings_store.h"
 #include "printing/print_buttons/print_button_storage.h"
 #include "printing/printers/printer_selection.h"
@@ -21,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QSqlRecord>
 #include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
@@ -287,6 +291,70 @@ TEST_F(DamagedFileRoad, TheFileKeepsItsOwnReasonAndACardThatCannotBeReadIsNotOpe
     EXPECT_TRUE(told.contains(QStringLiteral("Kortlistan kunde inte läsas"))) << told.toStdString();
     EXPECT_TRUE(told.contains(malformed)) << told.toStdString();
     EXPECT_FALSE(told.contains(kLost)) << told.toStdString();
+}
+
+// The demo's own file, where another workstation deleted the card this
+// window still lists.
+class DeletedCardRoad : public test::DemoWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(created);
+        ASSERT_TRUE(startWindow("Project=Demo")) << messages.lastText().toStdString();
+        showAtNormalSize();
+        ASSERT_EQ(listed(), demo::kDemoCards);
+        QString error;
+        other = database::DbConnection::Open(
+            database::BuildConnectionSpec(dir.filePath("Project/Demo/db.sqlite"), {}, {}), &error);
+        ASSERT_TRUE(other) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        other.reset();
+    }
+    bool lists(qint64 cardId) const
+    {
+        const database::CardListModel &cards = window->cards().cardList();
+        for (int row = 0; row < cards.rowCount(); ++row)
+            if (cards.record(row).value(QStringLiteral("CardID")).toLongLong() == cardId)
+                return true;
+        return false;
+    }
+
+    std::unique_ptr<database::DbConnection> other;
+};
+
+TEST_F(DeletedCardRoad, ACardDeletedMeanwhileIsNotOpenedForEditingOrCopyingAndLeavesTheList)
+{
+    const struct
+    {
+        const char *name;
+        QToolButton *button;
+    } commands[] = {{"Ändra", window->ui.btEdit}, {"Kopiera", window->ui.btCopy}};
+    ModalCloser closer;
+    for (const auto &command : commands) {
+        SCOPED_TRACE(command.name);
+        const qint64 cardId = window->GetSelectedCardDataSet().value(QStringLiteral("CardID")).toLongLong();
+        ASSERT_GT(cardId, 0);
+        const int before = listed();
+        test::Exec(*other, QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" = ?"), {cardId});
+
+        const std::size_t shown = messages.shown().size();
+        command.button->click();
+        QApplication::processEvents();
+        EXPECT_EQ(closer.take(), std::vector<std::string>()) << "no editor on a card that is gone";
+        QStringList told;
+        for (std::size_t i = shown; i < messages.shown().size(); ++i)
+            told << messages.shown()[i].text;
+        EXPECT_EQ(told, QStringList{QStringLiteral("Kortet kunde inte läsas.\r\nKortet finns inte längre.")});
+        EXPECT_EQ(listed(), before - 1);
+        EXPECT_FALSE(lists(cardId));
+    }
+    EXPECT_EQ(test::CountRows(*window->cards().connection(), QStringLiteral("SELECT 1 FROM \"Data\"")),
+              demo::kDemoCards - 2)
+        << "nothing stored";
 }
 
 } // namespace
