@@ -281,9 +281,9 @@ void CardCommandGroup::btCopyClick()
     m_window.ShowCurrentCard();
 }
 
-// The event goes first, outside the delete, so that export gets the card's
-// last values; the card, and the person's pictures and note when it was the
-// person's last card, then go together or not at all.
+// The card, and the person's pictures and note when it was the person's
+// last card, go together or not at all; the event follows only a delete
+// that happened, with the values the card had (read before it went).
 void CardCommandGroup::btDeleteClick()
 {
     if (!m_window.cards().ReadyForCommand())
@@ -301,9 +301,10 @@ void CardCommandGroup::btDeleteClick()
     const qint64 personId = record.value(QStringLiteral("PersonID")).isNull()
                                 ? -1
                                 : record.value(QStringLiteral("PersonID")).toLongLong();
-    m_window.RaiseCardEvent(CardEventDeleteCard, &record);
     const CardDeleteResult result = DeleteCardRecord(*m_window.cards().connection(), cardId, personId);
-    if (!result.ok)
+    if (result.ok)
+        m_window.RaiseCardEvent(CardEventDeleteCard, &record);
+    else
         ShowMessageBoxFlags(result.error, MbIconError);
     m_window.btGetClick();
 }

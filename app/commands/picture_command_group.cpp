@@ -193,8 +193,10 @@ bool PictureCommandGroup::adjustPicture(int kind)
     const QImage *signature = kind == database::SignatureImage ? &image : nullptr;
     if (!database::SavePersonImages(*m_window.cards().connection(), personId, photo, signature)) {
         // Not saved means lost at the next card shown: say so.
-        ShowMessageBoxFlags(QStringLiteral("Bilden kunde inte sparas.\r\n\r\n") +
-                                GetItem(1, database::LastDbError()),
+        ShowMessageBoxFlags(TranslateText(QStringLiteral("The picture could not be saved."),
+                                          QStringLiteral("Bilden kunde inte sparas.")) +
+                                QStringLiteral("\r\n\r\n") +
+                                database::LastDbErrorReason(*m_window.cards().connection()),
                             MbIconError);
         return false;
     }

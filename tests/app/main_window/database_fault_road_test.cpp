@@ -4,6 +4,7 @@
 // deleted. Every command that works on the database says what happened,
 // and no card is opened for editing that could not be read.
 #include "app/card_list/card_list_panel.h"
+#include "app/commands/card_command_group.h"
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
 #include "database/connection/data_source.h"
@@ -355,6 +356,77 @@ TEST_F(DeletedCardRoad, ACardDeletedMeanwhileIsNotOpenedForEditingOrCopyingAndLe
     EXPECT_EQ(test::CountRows(*window->cards().connection(), QStringLiteral("SELECT 1 FROM \"Data\"")),
               demo::kDemoCards - 2)
         << "nothing stored";
+}
+
+// "Ta bort" while another workstation holds the file past the lock wait,
+// then once it lets go: the event log and the event export tell a delete
+// only when it happened, and then with the card's last values.
+class FailedDeleteRoad : public test::DemoWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(created);
+        dir.write("sys/Events.eex",
+                  "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\r\nE={Event}\r\nC={CardID}\r\n");
+        ASSERT_TRUE(startWindow("Project=Demo")) << messages.lastText().toStdString();
+        window->settings().project.common.LogEventsEnabled = true;
+        // This workstation's lock wait, shortened: the test needs only that it runs out.
+        test::Exec(*window->cards().connection(), QStringLiteral("PRAGMA busy_timeout = 200"));
+        QString error;
+        other = database::DbConnection::Open(
+            database::BuildConnectionSpec(dir.filePath("Project/Demo/db.sqlite"), {}, {}), &error);
+        ASSERT_TRUE(other) << error.toStdString();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        other.reset();
+    }
+
+    std::unique_ptr<database::DbConnection> other;
+};
+
+TEST_F(FailedDeleteRoad, ADeleteThatDidNotHappenIsNeitherLoggedNorExported)
+{
+    const qint64 cardId = window->GetSelectedCardDataSet().value(QStringLiteral("CardID")).toLongLong();
+    ASSERT_GT(cardId, 0);
+    const auto cardRows = [&] {
+        return test::CountRows(*other, QStringLiteral("SELECT 1 FROM \"Data\" WHERE \"CardID\" = ?"),
+                               {cardId});
+    };
+    const auto deleteEvents = [&] {
+        return test::CountRows(*other, QStringLiteral("SELECT 1 FROM \"Log\" WHERE \"Event\" = 4"));
+    };
+    // The layout writes the event and the card, one line each event.
+    const QByteArray exported = "4;" + QByteArray::number(cardId) + "\r\n";
+
+    const struct
+    {
+        const char *other;
+        bool holds;
+        int cardsLeft;
+        int logged;
+        int messagesShown;
+    } cases[] = {
+        {"holds the file", true, 1, 0, 1},
+        {"lets it go", false, 0, 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.other);
+        if (c.holds)
+            test::Exec(*other, QStringLiteral("BEGIN IMMEDIATE"));
+        messages.answer(IdYes);
+        const std::size_t before = messages.shown().size();
+        window->cardCommands().btDeleteClick();
+        if (c.holds)
+            test::Exec(*other, QStringLiteral("ROLLBACK"));
+        // The question, then whatever the delete had to say.
+        EXPECT_EQ(int(messages.shown().size() - before), 1 + c.messagesShown);
+        EXPECT_EQ(cardRows(), c.cardsLeft);
+        EXPECT_EQ(deleteEvents(), c.logged);
+        EXPECT_EQ(dir.read("out/ev.txt").count(exported), c.logged);
+    }
 }
 
 } // namespace
