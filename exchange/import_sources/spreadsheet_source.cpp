@@ -398,8 +398,9 @@ bool TableFromSheet(const SheetCells &sheet, bool header, SourceTable &table, QS
     // The cells come by row, then column: each row reaches its last cell.
     std::vector<QVariantList> rows;
     for (auto it = sheet.cells.begin(); it != sheet.cells.end();) {
-        const int r = it->first.first;
-        const auto end = sheet.cells.lower_bound({r + 1, INT_MIN});
+        auto end = it;
+        while (end != sheet.cells.end() && end->first.first == it->first.first)
+            ++end;
         QVariantList row(std::prev(end)->first.second - firstColumn + 1);
         for (; it != end; ++it)
             row[it->first.second - firstColumn] = it->second;

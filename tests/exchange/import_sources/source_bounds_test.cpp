@@ -290,7 +290,9 @@ TEST(SheetPositions, APositionPastTheSheetsLimitsIsRefusedAsDamaged)
         const bool read = ReadSpreadsheet(path, false, tables, &error);
         EXPECT_LT(use.elapsedMs(), 1000) << c.name;
         EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
-        ASSERT_EQ(read, !c.read.isEmpty()) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(read, !c.read.isEmpty()) << c.name << ": " << error.toStdString();
+        if (read == c.read.isEmpty())
+            continue;
         if (!read) {
             EXPECT_TRUE(error.contains(path) && error.contains("Blad1") && error.contains("skadat"))
                 << c.name << ": " << error.toStdString();
@@ -370,7 +372,9 @@ TEST(DBaseFields, AFieldOfNoWidthIsRefusedAsDamaged)
         const bool read = ReadDBaseTable(path, table, &error);
         EXPECT_LT(use.elapsedMs(), 1000) << c.name;
         EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
-        ASSERT_EQ(read, c.read) << c.name << ": " << error.toStdString();
+        EXPECT_EQ(read, c.read) << c.name << ": " << error.toStdString();
+        if (read != c.read)
+            continue;
         if (!read) {
             EXPECT_TRUE(error.contains(path) && error.contains("skadad") && error.contains("0 byte"))
                 << c.name << ": " << error.toStdString();
