@@ -191,7 +191,7 @@ TEST(SourceRows, ATextFileOfOneWideLineAndManyShortOnesReadsInBoundedTimeAndMemo
         const ResourceUse use;
         auto source = ImportSource::Connect(
             path, {}, {}, QStringLiteral("FieldNamesIncluded=%1\tDelimiter=Tab").arg(header ? 1 : 0), &error);
-        // Seconds under a sanitizer or a loaded machine; well under one here.
+        // About half a second here; the bound leaves room for a loaded machine.
         EXPECT_LT(use.elapsedMs(), 5000) << header;
         EXPECT_LT(use.peakGrowthMb(), 300) << header;
         ASSERT_TRUE(source) << error.text.toStdString();
