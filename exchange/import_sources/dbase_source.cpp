@@ -66,6 +66,10 @@ bool ReadDBaseTable(const QString &filePath, SourceTable &table, QString *error)
     table = SourceTable();
     table.name = QFileInfo(filePath).completeBaseName();
     const int fields = DBFGetFieldCount(dbf.get());
+    if (!SourceColumnsFit(filePath, fields, error)) {
+        table = SourceTable();
+        return false;
+    }
     QStringList names;
     QByteArray types;
     for (int f = 0; f < fields; ++f) {
@@ -73,6 +77,21 @@ bool ReadDBaseTable(const QString &filePath, SourceTable &table, QString *error)
         int width = 0;
         int decimals = 0;
         DBFGetFieldInfo(dbf.get(), f, name, &width, &decimals);
+        // A field is a byte wide at least: fields of no width let a record of
+        // one byte stand for a row of every column.
+        if (width < 1) {
+            if (error)
+                *error = TranslateText(QStringLiteral("The dBASE table %1 is damaged: its field %2 (%3) is %4 bytes "
+                                                      "wide."),
+                                       QStringLiteral("dBASE-tabellen %1 är skadad: dess fält %2 (%3) är %4 byte "
+                                                      "brett."))
+                             .arg(filePath)
+                             .arg(f + 1)
+                             .arg(FromAnsi(QByteArray(name)))
+                             .arg(width);
+            table = SourceTable();
+            return false;
+        }
         names << FromAnsi(QByteArray(name));
         types += DBFGetNativeFieldType(dbf.get(), f);
     }

@@ -27,11 +27,19 @@ struct SourceTable
 // ignores case) becomes F<position>, as the file drivers name unnamed columns.
 QStringList UniqueColumnNames(const QStringList &names);
 
+// The most columns the import can store: SQLite's column limit, as the
+// table that holds a source is built.
+int ImportColumnLimit();
+// False, with a message that gives both numbers, when the source named has
+// more columns than the import can store; readers ask before any work.
+bool SourceColumnsFit(const QString &sourceName, qsizetype columns, QString *error);
+
 // A new private in-memory database; nullptr with the reason in *error.
 std::unique_ptr<database::DbConnection> OpenMemoryDatabase(QString *error);
 
 // Creates the table (replacing one of that name) and fills it; the values
-// are bound, the names quoted by the connection's dialect.
+// are bound, the names quoted by the connection's dialect. A row costs what
+// it holds, not the width of the widest row; rows keep the source's order.
 bool StoreSourceTable(database::DbConnection &memory, const SourceTable &table, QString *error);
 
 } // namespace vantix::exchange

@@ -12,7 +12,10 @@
 #include <freexl.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <iterator>
 #include <memory>
 
 namespace vantix::exchange {
@@ -236,7 +239,33 @@ QVariant cellValue(const Workbook &book, const QString &type, int style, const Q
     return numberValue(value);
 }
 
-void readSheet(const QByteArray &bytes, const Workbook &book, SheetCells &sheet)
+// A row number as a row's or a cell reference's digits state it, from 0:
+// -1 when none is stated, kSheetRowLimit for any past the sheet.
+int statedRow(QStringView digits)
+{
+    if (digits.isEmpty())
+        return -1;
+    bool ok = false;
+    const qulonglong number = digits.toULongLong(&ok);
+    if (ok)
+        return number == 0 ? -1 : int(std::min<qulonglong>(number - 1, kSheetRowLimit));
+    // Digits too many for any number lie past the sheet as well.
+    const bool allDigits = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+    return allDigits ? kSheetRowLimit : -1;
+}
+
+// The row digits of a cell reference such as "AB12".
+QStringView referenceRow(QStringView reference)
+{
+    qsizetype at = 0;
+    while (at < reference.size() && reference[at].isLetter())
+        ++at;
+    return reference.mid(at);
+}
+
+// The cells of a sheet's XML; false when a row or cell stands past the
+// sheet's limits, whether stated or counted on from the one before.
+bool readSheet(const QByteArray &bytes, const Workbook &book, SheetCells &sheet)
 {
     QXmlStreamReader xml(bytes);
     int row = -1;
@@ -246,12 +275,17 @@ void readSheet(const QByteArray &bytes, const Workbook &book, SheetCells &sheet)
         if (!xml.isStartElement())
             continue;
         if (xml.name() == QLatin1String("row")) {
-            const int r = xml.attributes().value(QLatin1String("r")).toInt();
-            row = r > 0 ? r - 1 : row + 1;
+            const int r = statedRow(xml.attributes().value(QLatin1String("r")));
+            row = r >= 0 ? r : row + 1;
             column = -1;
+            if (row >= kSheetRowLimit)
+                return false;
         } else if (xml.name() == QLatin1String("c")) {
-            const int c = CellColumn(xml.attributes().value(QLatin1String("r")).toString());
+            const QString reference = xml.attributes().value(QLatin1String("r")).toString();
+            const int c = CellColumn(reference);
             column = c >= 0 ? c : column + 1;
+            if (column >= kSheetColumnLimit || statedRow(referenceRow(reference)) >= kSheetRowLimit)
+                return false;
             const QString type = xml.attributes().value(QLatin1String("t")).toString();
             const auto styleText = xml.attributes().value(QLatin1String("s"));
             const int style = styleText.isEmpty() ? 0 : styleText.toInt();
@@ -273,6 +307,7 @@ void readSheet(const QByteArray &bytes, const Workbook &book, SheetCells &sheet)
                 sheet.cells[{row, column}] = v;
         }
     }
+    return true;
 }
 
 } // namespace
@@ -334,21 +369,21 @@ int CellColumn(const QString &reference)
         const char16_t u = c.toUpper().unicode();
         if (u < 'A' || u > 'Z')
             break;
+        // Three letters reach past XFD already; more are cut short there.
+        if (++letters > 3)
+            return kSheetColumnLimit;
         column = column * 26 + (u - 'A' + 1);
-        ++letters;
-        if (letters > 4)
-            return -1;
     }
-    return letters == 0 ? -1 : column - 1;
+    return letters == 0 ? -1 : std::min(column - 1, kSheetColumnLimit);
 }
 
-SourceTable TableFromSheet(const SheetCells &sheet, bool header)
+bool TableFromSheet(const SheetCells &sheet, bool header, SourceTable &table, QString *why)
 {
-    SourceTable table;
+    table = SourceTable();
     table.name = sheet.name;
     if (sheet.cells.empty()) {
         table.columns << QStringLiteral("F1");
-        return table;
+        return true;
     }
     int firstColumn = INT_MAX;
     int lastColumn = -1;
@@ -357,26 +392,33 @@ SourceTable TableFromSheet(const SheetCells &sheet, bool header)
         lastColumn = std::max(lastColumn, at.second);
     }
     const int width = lastColumn - firstColumn + 1;
-    std::map<int, QVariantList> rows;
-    for (const auto &[at, value] : sheet.cells) {
-        QVariantList &row = rows[at.first];
-        if (row.isEmpty())
-            row.resize(width);
-        row[at.second - firstColumn] = value;
+    if (!SourceColumnsFit(sheet.name, width, why)) {
+        table = SourceTable();
+        return false;
+    }
+    // The cells come by row, then column: each row reaches its last cell.
+    std::vector<QVariantList> rows;
+    for (auto it = sheet.cells.begin(); it != sheet.cells.end();) {
+        auto end = it;
+        while (end != sheet.cells.end() && end->first.first == it->first.first)
+            ++end;
+        QVariantList row(std::prev(end)->first.second - firstColumn + 1);
+        for (; it != end; ++it)
+            row[it->first.second - firstColumn] = it->second;
+        rows.push_back(std::move(row));
     }
     auto it = rows.begin();
     QStringList names;
     if (header) {
-        for (const QVariant &v : it->second)
+        for (const QVariant &v : *it)
             names << v.toString();
         ++it;
     }
     while (names.size() < width)
         names << QString();
     table.columns = UniqueColumnNames(names);
-    for (; it != rows.end(); ++it)
-        table.rows.push_back(it->second);
-    return table;
+    table.rows.assign(std::make_move_iterator(it), std::make_move_iterator(rows.end()));
+    return true;
 }
 
 bool ReadXlsxSheets(const QString &filePath, std::vector<SheetCells> &sheets, QString *error)
@@ -415,7 +457,12 @@ bool ReadXlsxSheets(const QString &filePath, std::vector<SheetCells> &sheets, QS
                             .arg(s.name));
         SheetCells sheet;
         sheet.name = s.name;
-        readSheet(bytes, book, sheet);
+        if (!readSheet(bytes, book, sheet))
+            return fail(TranslateText(QStringLiteral("the sheet %1 is damaged: it places a cell past column XFD or "
+                                                     "row 1048576."),
+                                      QStringLiteral("bladet %1 är skadat: det har en cell bortom kolumn XFD eller "
+                                                     "rad 1048576."))
+                            .arg(s.name));
         sheets.push_back(std::move(sheet));
     }
     return true;
@@ -499,8 +546,17 @@ bool ReadSpreadsheet(const QString &filePath, bool header, std::vector<SourceTab
     if (!(xlsx ? ReadXlsxSheets(filePath, sheets, error) : ReadXlsSheets(filePath, sheets, error)))
         return false;
     tables.clear();
-    for (const SheetCells &sheet : sheets)
-        tables.push_back(TableFromSheet(sheet, header));
+    for (const SheetCells &sheet : sheets) {
+        SourceTable table;
+        QString why;
+        if (!TableFromSheet(sheet, header, table, &why)) {
+            tables.clear();
+            if (error)
+                *error = cannotRead(filePath, why);
+            return false;
+        }
+        tables.push_back(std::move(table));
+    }
     return true;
 }
 

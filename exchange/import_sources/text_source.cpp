@@ -75,7 +75,9 @@ std::vector<QStringList> SplitDelimitedText(const QString &text, const QString &
             record << field;
             records.push_back(record);
         }
-        record.clear();
+        // A new list, not clear(): clearing a list shared with the one just
+        // kept allocates the capacity of the widest line for every line.
+        record = QStringList();
         field.clear();
         lineHasText = false;
     };
@@ -147,6 +149,10 @@ bool ReadTextSource(const QString &filePath, const TextLayout &layout, SourceTab
     qsizetype width = names.size();
     for (std::size_t r = first; r < records.size(); ++r)
         width = std::max(width, records[r].size());
+    if (!SourceColumnsFit(table.name, width, error)) {
+        table = SourceTable();
+        return false;
+    }
     while (names.size() < width)
         names << QString();
     table.columns = UniqueColumnNames(names);

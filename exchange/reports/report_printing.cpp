@@ -3,6 +3,7 @@
 #include "exchange/reports/report_runner.h"
 #include "exchange/reports/table_export.h"
 #include "foundation/language/language.h"
+#include "foundation/numbers/conversion.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/progress/progress_dialog.h"
@@ -84,9 +85,11 @@ QList<ReportListColumn> ListObjectColumns(const QString &listObjectLine)
         column.title = cutAtDbMarker(eq < 0 ? entry : entry.mid(eq + 1));
         QString mm = widths.value(i);
         mm.replace(QLatin1Char(','), QLatin1Char('.'));
-        // A width past an int (or no finite number) stays past the list's
-        // bound, so the job refuses it as damaged instead of wrapping it.
-        const double quarters = std::round(mm.toDouble() * 4);
+        // A width past an int (or no finite number, however written) stays
+        // past the list's bound, so the job refuses it as damaged instead of
+        // wrapping it or reading it as 0.
+        const double quarters = NamesNonFiniteNumber(mm) ? std::numeric_limits<double>::infinity()
+                                                         : std::round(mm.toDouble() * 4);
         column.width = std::abs(quarters) <= std::numeric_limits<int>::max() ? int(quarters)
                                                                             : std::numeric_limits<int>::max();
         columns << column;

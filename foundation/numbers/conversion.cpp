@@ -76,4 +76,12 @@ Converted<double> ToDouble(const QString &text)
     return {ok ? v : 0.0, ok};
 }
 
+bool NamesNonFiniteNumber(const QString &text)
+{
+    QString t = text.trimmed().toLower();
+    if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-')))
+        t.remove(0, 1);
+    return t == QLatin1String("inf") || t == QLatin1String("infinity") || t == QLatin1String("nan");
+}
+
 } // namespace vantix

@@ -20,5 +20,9 @@ Converted<std::int32_t> ToInt32(const QString &text);
 Converted<std::int64_t> ToInt64(const QString &text);
 // A decimal number written with "," or "." as decimal separator.
 Converted<double> ToDouble(const QString &text);
+// True for a text that names no finite number but infinity or NaN, as C and
+// other programs write them ("inf", "-Infinity", "NaN"; any case, spaces
+// around): ToDouble reads none of them, yet they are no mere typing error.
+bool NamesNonFiniteNumber(const QString &text);
 
 } // namespace vantix

@@ -1,5 +1,7 @@
 #include "layout/images/graphic.h"
 
+#include "layout/images/picture_limits.h"
+
 #include <QPainter>
 
 namespace vantix::layout {
@@ -132,6 +134,15 @@ QImage Graphic::toBitmap() const
         return {};
     if (m_kind != GraphicKind::Metafile)
         return ToBitmap24(m_image);
+    if (m_metafile->format() == MetafileFormat::Wmf) {
+        // Played whole, a WMF is two pictures of its size at once (libwmf's
+        // raster and the picture read back from it), so that size is held to
+        // half the picture bound; the picture read back is the bitmap.
+        if (!PictureSizeAllowed(size(), kMaxPicturePixels / 2))
+            return {};
+        const std::optional<QImage> played = RenderWmf(m_metafile->bytes(), size());
+        return played ? ToBitmap24(*played) : QImage();
+    }
     QImage result = NewBitmap(width(), height());
     QPainter p(&result);
     m_metafile->render(p, QRectF(0, 0, width(), height()));

@@ -9,11 +9,11 @@
 
 namespace vantix::layout {
 
-bool PictureSizeAllowed(const QSize &size)
+bool PictureSizeAllowed(const QSize &size, qint64 maxPixels)
 {
     if (size.width() < 0 || size.height() < 0)
         return false;
-    if (qint64(size.width()) * size.height() <= kMaxPicturePixels)
+    if (qint64(size.width()) * size.height() <= maxPixels)
         return true;
     ShowMessageBoxFlags(LayoutText(QStringLiteral("The picture is too large (%1 x %2 pixels)."),
                                    QStringLiteral("Bilden är för stor (%1 x %2 bildpunkter)."))

@@ -15,8 +15,9 @@ namespace vantix::layout {
 inline constexpr qint64 kMaxPicturePixels = 64LL * 1000 * 1000;
 
 // True when a picture of that size may be decoded; beyond the bound the
-// user is told and the result is false. An empty size is allowed here.
-bool PictureSizeAllowed(const QSize &size);
+// user is told and the result is false. An empty size is allowed here. A
+// caller that needs several pictures of the size at once passes a lower bound.
+bool PictureSizeAllowed(const QSize &size, qint64 maxPixels = kMaxPicturePixels);
 
 // reader.read() within the bound: a picture stating a larger size is not
 // decoded (the user is told) and gives a null image. Image readers that

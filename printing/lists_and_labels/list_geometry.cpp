@@ -102,8 +102,10 @@ ListTableGeometry ComputeListTable(const ListTableSpec &tableSpec)
     const std::optional<int> rco = WholeNumber(tableSpec.rco);
     bool inRange = ListLengthInRange(tableSpec.rhe) && ListLengthInRange(tableSpec.psz) &&
                    (!rco || *rco <= kMaxListTableRows);
+    // A column width that names infinity or NaN is no typing error to take
+    // the default for: it would give a column of no width without a word.
     for (const QString &quarterMm : tableSpec.columnWidths)
-        inRange = inRange && ListLengthInRange(quarterMm, 4);
+        inRange = inRange && ListLengthInRange(quarterMm, 4) && !NamesNonFiniteNumber(quarterMm);
     if (!inRange) {
         g.damaged = true;
         return g;

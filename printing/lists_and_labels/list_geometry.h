@@ -88,8 +88,8 @@ struct ListTableGeometry
 };
 
 // Refuses (damaged) a row height, line width or column width that is no
-// finite number, is negative or lies beyond kMaxListLengthMm, and more rows
-// than kMaxListTableRows.
+// finite number, is negative or lies beyond kMaxListLengthMm, a column width
+// written as infinity or NaN, and more rows than kMaxListTableRows.
 ListTableGeometry ComputeListTable(const ListTableSpec &tableSpec);
 // True when the text is empty or unreadable (a default) or a length from 0
 // to the bound, in units of 1 / unitsPerMm millimetres (4: quarter mm).

@@ -222,19 +222,24 @@ void feedUpdateListing(const QByteArray &bytes, const QString &scratch)
     client.anyTicked();
 }
 
-// A text import source with each delimiter, and its Schema.ini.
+// A text import source with each delimiter, and its Schema.ini; each table
+// read is stored as the import stores it.
 void feedImportText(const QByteArray &bytes, const QString &scratch)
 {
     const QString path = writeFile(scratch, QStringLiteral("Personer.csv"), bytes);
+    QString error;
+    const auto memory = exchange::OpenMemoryDatabase(&error);
     exchange::SourceTable table;
+    auto readAndStore = [&](const exchange::TextLayout &layout) {
+        if (exchange::ReadTextSource(path, layout, table, nullptr) && memory)
+            exchange::StoreSourceTable(*memory, table, &error);
+    };
     for (const char *format : {"TabDelimited", "CSVDelimited", "Delimited(;)", "Delimited(||)"})
         for (const char *header : {"True", "False"})
-            exchange::ReadTextSource(path, exchange::TextLayoutFromSchema(QString::fromLatin1(format),
-                                                                          QString::fromLatin1(header)),
-                                     table, nullptr);
+            readAndStore(exchange::TextLayoutFromSchema(QString::fromLatin1(format), QString::fromLatin1(header)));
     writeFile(scratch, QStringLiteral("Schema.ini"), bytes);
     if (const auto layout = exchange::ReadSchemaIniLayout(path))
-        exchange::ReadTextSource(path, *layout, table, nullptr);
+        readAndStore(*layout);
 }
 
 // A dBASE table, and its rows stored as the import stores them.
@@ -248,13 +253,19 @@ void feedImportDbase(const QByteArray &bytes, const QString &scratch)
         exchange::StoreSourceTable(*memory, table, &error);
 }
 
-// A workbook, as .xlsx and as .xls.
+// A workbook, as .xlsx and as .xls, its sheets stored as the import stores them.
 void feedImportWorkbook(const QByteArray &bytes, const QString &scratch)
 {
+    QString error;
+    const auto memory = exchange::OpenMemoryDatabase(&error);
     std::vector<exchange::SourceTable> tables;
     for (const char *name : {"Personal.xlsx", "Personal.xls"})
         for (const bool header : {true, false})
-            exchange::ReadSpreadsheet(writeFile(scratch, QString::fromLatin1(name), bytes), header, tables, nullptr);
+            if (exchange::ReadSpreadsheet(writeFile(scratch, QString::fromLatin1(name), bytes), header, tables,
+                                          nullptr) &&
+                memory)
+                for (const exchange::SourceTable &table : tables)
+                    exchange::StoreSourceTable(*memory, table, &error);
 }
 
 // A card database of a few rows on SQLite in the scratch folder.

@@ -331,7 +331,8 @@ void feedMetafileLibraries(const QByteArray &bytes)
 
 // A metafile is drawn at a size it is shown at, and at its own size (as a
 // bitmap of it is made) while that is at most 2000 x 2000: a frame at the
-// picture bound costs seconds to play whole, as showing it whole does.
+// picture bound costs seconds to play whole, as showing it whole does. A
+// WMF past half the bound is made a bitmap of too: that is refused at once.
 constexpr qint64 kMetafileDrawnWhole = 4LL * 1000 * 1000;
 
 void feedPicture(const QByteArray &bytes, const QString &scratch)
@@ -339,7 +340,10 @@ void feedPicture(const QByteArray &bytes, const QString &scratch)
     feedMetafileLibraries(bytes);
     layout::GetBytesImageType(bytes);
     const auto metafile = layout::Metafile::FromBytes(bytes);
-    const bool drawnWhole = !metafile || qint64(metafile->width()) * metafile->height() <= kMetafileDrawnWhole;
+    const qint64 pixels = metafile ? qint64(metafile->width()) * metafile->height() : 0;
+    const bool refusedWhole =
+        metafile && metafile->format() == layout::MetafileFormat::Wmf && pixels > layout::kMaxPicturePixels / 2;
+    const bool drawnWhole = !metafile || pixels <= kMetafileDrawnWhole || refusedWhole;
     if (metafile) {
         if (drawnWhole)
             layout::Graphic::FromMetafile(*metafile).toBitmap();

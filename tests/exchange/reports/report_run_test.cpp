@@ -216,6 +216,21 @@ TEST(ReportListColumns, WidthsNoIntHoldsStayPastTheListsBound)
     EXPECT_TRUE(vantix::printing::ListLengthInRange(QString::number(columns[5].width), 4));
 }
 
+// Widths written "Infinity", "INF" or "NaN" were read as 0: a column of no
+// width, printed without a word. However infinity or NaN is written, the
+// width stays past the list's bound, and the list job refuses it.
+TEST(ReportListColumns, WidthsWrittenAsInfinityOrNanStayPastTheListsBound)
+{
+    const QStringList written = {"inf", "nan", "Infinity", "-Infinity", "INF", "NaN", " +inf "};
+    const QList<ReportListColumn> columns = ListObjectColumns(
+        QStringLiteral("typlob\tcnmA;B;C;D;E;F;G;H\tcwd%1;12,5\t").arg(written.join(';')));
+    ASSERT_EQ(columns.size(), written.size() + 1);
+    for (int i = 0; i < written.size(); ++i)
+        EXPECT_FALSE(vantix::printing::ListLengthInRange(QString::number(columns[i].width), 4))
+            << written[i].toStdString() << ": " << columns[i].width;
+    EXPECT_EQ(columns.last().width, 50);
+}
+
 class ReportPrintRunTest : public ReportDbTest
 {
 protected:

@@ -1,4 +1,5 @@
 #include "foundation/messages/message_sink.h"
+#include "layout/images/graphic.h"
 #include "layout/images/image_load.h"
 #include "layout/metafiles/metafile.h"
 #include "layout/metafiles/metafile_check.h"
@@ -321,6 +322,53 @@ TEST(PictureBound, AWmfAtTheBoundDrawsAtItsOwnSize)
     ASSERT_TRUE(image);
     EXPECT_EQ(image->size(), QSize(8000, 8000));
     EXPECT_EQ(image->pixel(7999, 7999), qRgb(255, 255, 255));
+}
+
+// The 46-byte WMF of an empty 8000 x 8000 frame loaded at once, but made a
+// bitmap of its own size (as a picture file is loaded into one) it was
+// played whole: seconds, 780 MB and a blank bitmap of 256 MB. Played whole,
+// a WMF is two pictures of its size at once, so a bitmap of it is made
+// within half the picture bound; past it the picture is refused with the
+// loader's message before anything is drawn.
+TEST(PictureBound, AWmfIsMadeABitmapOfItsOwnSizeWithinHalfThePictureBound)
+{
+    const struct
+    {
+        QByteArray bytes;
+        QSize size; // empty: refused
+        const char *name;
+    } cases[] = {
+        {emptyWmf(8000, 8000), {}, "8000 x 8000 with nothing in it"},
+        {emptyWmf(32001, 1000), {}, "one column past half the bound"},
+        {MakePlaceableWmf(40, 20, qRgb(0, 160, 0)), QSize(40, 20), "a sound picture"},
+    };
+    vantix::test::TempDir dir;
+    for (const auto &c : cases) {
+        const QString path = dir.write("logo.wmf", c.bytes);
+        vantix::ScriptedMessages messages;
+        const vantix::test::ResourceUse use;
+        QImage bitmap;
+        const bool loaded = LoadPictureFileToBitmap(path, bitmap);
+        const std::optional<Metafile> metafile = Metafile::FromBytes(c.bytes);
+        ASSERT_TRUE(metafile) << c.name;
+        const QImage made = Graphic::FromMetafile(*metafile).toBitmap();
+        EXPECT_LT(use.elapsedMs(), 500) << c.name;
+        EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
+        EXPECT_EQ(loaded, !c.size.isEmpty()) << c.name;
+        if (c.size.isEmpty()) {
+            EXPECT_TRUE(made.isNull()) << c.name;
+            ASSERT_EQ(messages.shown().size(), 2u) << c.name;
+            const QString stated = QStringLiteral("(%1 x %2 ").arg(metafile->width()).arg(metafile->height());
+            EXPECT_TRUE(messages.lastText().contains(stated)) << messages.lastText().toStdString();
+            continue;
+        }
+        EXPECT_TRUE(messages.shown().empty()) << c.name;
+        for (const QImage &image : {bitmap, made}) {
+            ASSERT_EQ(image.size(), c.size) << c.name;
+            EXPECT_EQ(image.format(), kBitmapFormat) << c.name;
+            EXPECT_EQ(image.pixel(20, 10), qRgb(0, 160, 0)) << c.name;
+        }
+    }
 }
 
 TEST(PictureBound, RasterStatingAHugeSizeIsNotDecoded)

@@ -277,6 +277,43 @@ TEST_F(ListJob, NegativeColumnWidthsRefuseTheListAsDamaged)
     }
 }
 
+// A column width written "inf", "nan" or "Infinity" was read as no number
+// and gave a column of no width without a word. Such a width refuses the
+// list as damaged, as a width out of range does; another unreadable text
+// still takes the default width of 0, as before.
+TEST_F(ListJob, ColumnWidthsNamingInfinityOrNanRefuseTheListAsDamaged)
+{
+    const struct
+    {
+        QStringList widths;
+        bool refused;
+    } cases[] = {
+        {{"inf"}, true},      {{"240", "nan"}, true}, {{"Infinity"}, true}, {{"-INF"}, true},
+        {{" NaN ", "120"}, true}, {{"240", "fem"}, false}, {{"240", "120"}, false},
+    };
+    for (const auto &c : cases) {
+        const std::string name = c.widths.join(';').toStdString();
+        ScriptedMessages messages;
+        {
+            ListPrintJob job;
+            ASSERT_TRUE(job.start(layout, Pdf(2))) << name;
+            job.PrintListColumnFields = QStringList(c.widths.size(), "Name");
+            job.PrintListColumnWidths = c.widths;
+            EXPECT_EQ(PrintRows(job, 2), !c.refused) << name;
+            EXPECT_EQ(job.end(), !c.refused) << name;
+        }
+        EXPECT_EQ(QFileInfo::exists(pdf), !c.refused) << name;
+        if (c.refused) {
+            ASSERT_EQ(messages.shown().size(), 1u) << name;
+            EXPECT_EQ(messages.lastText(), DamagedListTableText()) << name;
+        } else {
+            EXPECT_TRUE(messages.shown().empty()) << name << ": " << messages.lastText().toStdString();
+        }
+        QFile::remove(pdf);
+        EXPECT_FALSE(Engine().busy) << name;
+    }
+}
+
 // A list object whose sizes no page can have is a damaged layout: the
 // first row fails with the message, nothing is written, and the job's own
 // message outlives the job it ends (it was read after being freed).

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The least of an .xlsx workbook the import reads: the workbook part, its
+// relations and one sheet of the given XML (the <sheetData> and what is in
+// it), so that a test can state rows and cells a writer would not.
+namespace vantix::test {
+
+// Writes the workbook to the path; false when it could not be written.
+bool WriteXlsxSheet(const QString &path, const QByteArray &sheetData);
+
+} // namespace vantix::test
