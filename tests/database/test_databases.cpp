@@ -6,6 +6,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace vantix::test {
 
@@ -137,6 +138,20 @@ int CountRows(database::DbConnection &c, const QString &sql, const QVariantList 
     while (q.next())
         ++n;
     return n;
+}
+
+QString TableRows(database::DbConnection &c, const QString &table)
+{
+    QSqlQuery q(c.database());
+    EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(table)));
+    QStringList rows;
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows.join(QLatin1Char('\n'));
 }
 
 } // namespace vantix::test

@@ -50,6 +50,9 @@ private:
 // Runs SQL on a connection and fails the test on error.
 void Exec(database::DbConnection &c, const QString &sql, const QVariantList &values = {});
 int CountRows(database::DbConnection &c, const QString &sql, const QVariantList &values = {});
+// Every row of the table in the order of its first column, as text: what a
+// test compares to show that nothing in the table changed.
+QString TableRows(database::DbConnection &c, const QString &table);
 
 } // namespace vantix::test
 

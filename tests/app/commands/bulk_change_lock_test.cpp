@@ -41,21 +41,6 @@ protected:
 
     database::DbConnection &project() { return *window->cards().connection(); }
 
-    // Every row of the table, in key order, as text.
-    static QString Snapshot(database::DbConnection &c, const QString &table)
-    {
-        QSqlQuery q(c.database());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(table)));
-        QStringList rows;
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
-                values << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
-            rows << values.join(QLatin1Char('|'));
-        }
-        return rows.join(QLatin1Char('\n'));
-    }
-
     // The ClientName of every card, so that each command has all of them to change.
     void nameEveryCard(const QString &expression)
     {
@@ -175,7 +160,7 @@ TEST_F(BulkChangeBesideImport, ABulkChangeRefusesToStartWhileAnotherWorkstationI
         // This workstation's lock wait, shortened: the test needs only that it runs out.
         test::Exec(target, QStringLiteral("PRAGMA busy_timeout = 200"));
         c.prepare();
-        const QString before = Snapshot(target, QStringLiteral("Data"));
+        const QString before = test::TableRows(target, QStringLiteral("Data"));
         const int importedBefore = test::CountRows(
             target, QStringLiteral("SELECT 1 FROM \"Data\" WHERE \"Field1\" LIKE 'Import %'"));
 
@@ -193,7 +178,7 @@ TEST_F(BulkChangeBesideImport, ABulkChangeRefusesToStartWhileAnotherWorkstationI
 
         const std::size_t shownBefore = messages.shown().size();
         c.run(target);
-        const QString after = Snapshot(target, QStringLiteral("Data"));
+        const QString after = test::TableRows(target, QStringLiteral("Data"));
         QFile(release).open(QIODevice::WriteOnly);
         child->waitForFinished(60000);
         ASSERT_EQ(child->state(), QProcess::NotRunning);

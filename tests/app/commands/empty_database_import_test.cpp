@@ -54,21 +54,6 @@ protected:
         exchange.emptyDatabase = true;
     }
 
-    // Every row of the table, in key order, as text.
-    QString snapshot(const QString &table)
-    {
-        QSqlQuery q(project().database());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(table)));
-        QStringList rows;
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
-                values << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
-            rows << values.join(QLatin1Char('|'));
-        }
-        return rows.join(QLatin1Char('\n'));
-    }
-
     QStringList shownSince(std::size_t before) const
     {
         QStringList shown;
@@ -190,9 +175,9 @@ TEST_F(EmptyDatabaseImport, AnotherWorkstationHoldingTheDatabaseLeavesEveryCardA
     for (const OtherWorkstation &other : others) {
         SCOPED_TRACE(other.doing);
         exchange.source->exec(QStringLiteral("SELECT first FROM people ORDER BY nr"));
-        const QString cards = snapshot(QStringLiteral("Data"));
-        const QString pictures = snapshot(QStringLiteral("Images"));
-        const QString notes = snapshot(QStringLiteral("Notes"));
+        const QString cards = test::TableRows(project(), QStringLiteral("Data"));
+        const QString pictures = test::TableRows(project(), QStringLiteral("Images"));
+        const QString notes = test::TableRows(project(), QStringLiteral("Notes"));
         const int before = test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\""));
         bool held = false;
         exchange.sourceAsked = [&] {
@@ -202,9 +187,9 @@ TEST_F(EmptyDatabaseImport, AnotherWorkstationHoldingTheDatabaseLeavesEveryCardA
         const std::size_t shown = messages.shown().size();
         window->importCommands().miImportDataClick();
         ASSERT_TRUE(held);
-        const QString cardsAfter = snapshot(QStringLiteral("Data"));
-        const QString picturesAfter = snapshot(QStringLiteral("Images"));
-        const QString notesAfter = snapshot(QStringLiteral("Notes"));
+        const QString cardsAfter = test::TableRows(project(), QStringLiteral("Data"));
+        const QString picturesAfter = test::TableRows(project(), QStringLiteral("Images"));
+        const QString notesAfter = test::TableRows(project(), QStringLiteral("Notes"));
         const int listedAfter = listed();
         other.release();
 

@@ -26,20 +26,6 @@ using vantix::test::TestDatabase;
 
 namespace {
 
-QString DataRows(DbConnection &c)
-{
-    QSqlQuery q(c.database());
-    EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM \"Data\" ORDER BY \"CardID\"")));
-    QStringList rows;
-    while (q.next()) {
-        QStringList values;
-        for (int i = 0; i < q.record().count(); ++i)
-            values << (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString());
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char('\n'));
-}
-
 struct HeldCommitCase
 {
     const char *change;
@@ -112,7 +98,7 @@ TEST(HeldReaderCommit, ABulkChangeThatCannotCommitStoresNothingAndSaysWhy)
         DbConnection &to = k.intoOther ? *other : *c;
         DbConnection &from = k.intoOther ? *c : *other;
         Exec(to, "PRAGMA busy_timeout = 100");
-        const QString before = DataRows(to);
+        const QString before = test::TableRows(to, QStringLiteral("Data"));
         // Another workstation in the middle of reading the file.
         auto reader = (k.intoOther ? otherDb : db).open();
         Exec(*reader, "BEGIN");
@@ -120,7 +106,7 @@ TEST(HeldReaderCommit, ABulkChangeThatCannotCommitStoresNothingAndSaysWhy)
         ScriptedMessages messages;
         EXPECT_EQ(k.run(to, from), 0);
         Exec(*reader, "COMMIT");
-        EXPECT_EQ(DataRows(to), before);
+        EXPECT_EQ(test::TableRows(to, QStringLiteral("Data")), before);
         EXPECT_TRUE(messages.lastText().contains(LockWaitText())) << messages.lastText().toStdString();
     }
 }
