@@ -1,6 +1,5 @@
 #include "app/commands/import_command_group.h"
 #include "app/commands/import_data_settings.h"
-#include "app/commands/replace_value_dialog.h"
 #include "app/commands/tool_command_group.h"
 #include "app/services/exchange_services.h"
 #include "database/connection/data_source.h"
@@ -11,6 +10,7 @@
 #include "tests/app/demo_window_fixture.h"
 #include "tests/app/other_workstation.h"
 #include "tests/app/commands/import_wizard_answer.h"
+#include "tests/app/commands/replace_dialog_answer.h"
 #include "tests/database/modal_runner.h"
 
 #include <QCheckBox>
@@ -50,20 +50,7 @@ protected:
     // "Ersätt..." with the dialog answered and its question confirmed.
     void replace(const QString &from, const QString &to, bool onlyMatching)
     {
-        test::OnNextModal([=](QDialog *dialog) {
-            auto *answer = qobject_cast<TdlgChangeValue *>(dialog);
-            if (!answer) {
-                dialog->reject();
-                return;
-            }
-            answer->selectColumn(QStringLiteral("ClientName"));
-            answer->fromBox()->setEditText(from);
-            answer->toBox()->setEditText(to);
-            answer->ckWhole()->setChecked(false);
-            answer->ckOnlyMatching()->setChecked(onlyMatching);
-            answer->UpdateReplaceOk();
-            answer->btOK()->click();
-        });
+        test::AnswerReplaceDialog(QStringLiteral("ClientName"), from, to, false, onlyMatching);
         messages.answer(IdOk);
         window->toolCommands().miReplaceClick();
     }

@@ -11,7 +11,6 @@
 #include "app/commands/device_command_group.h"
 #include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_panel.h"
-#include "app/commands/replace_value_dialog.h"
 #include "app/commands/replace_value_logic.h"
 #include "app/rights/rights.h"
 #include "app/commands/window_command_texts.h"
@@ -46,6 +45,7 @@
 #include "printing/card_view/layout_view.h"
 #include "printing/print_buttons/print_buttons.h"
 #include "tests/common/program_folder_guard.h"
+#include "tests/app/commands/replace_dialog_answer.h"
 #include "tests/app/demo_window_fixture.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/modal_runner.h"
@@ -413,20 +413,7 @@ TEST_F(WindowCommandsTest, ReplacingReportsHowManyRowsChanged)
         {"ingen", "x", "0 poster har ändrats."},
     };
     for (const Case &c : cases) {
-        test::OnNextModal([&c](QDialog *dialog) {
-            auto *replace = qobject_cast<TdlgChangeValue *>(dialog);
-            if (!replace) {
-                dialog->reject();
-                return;
-            }
-            replace->selectColumn("ClientName");
-            replace->fromBox()->setEditText(c.from);
-            replace->toBox()->setEditText(c.to);
-            replace->ckWhole()->setChecked(true);
-            replace->ckOnlyMatching()->setChecked(false);
-            replace->UpdateReplaceOk();
-            replace->btOK()->click();
-        });
+        test::AnswerReplaceDialog(QStringLiteral("ClientName"), c.from, c.to, true, false);
         messages.answer(IdOk);
         const std::size_t shownBefore = messages.shown().size();
         window->toolCommands().miReplaceClick();
@@ -478,20 +465,7 @@ TEST_F(WindowCommandsTest, ReplacingRowByRowCountsOnlyTheRowsItChanged)
         for (int i = 0; i < c.names.size(); ++i)
             test::Exec(db(), "UPDATE \"Data\" SET \"ClientName\" = ? WHERE \"CardID\" = ?",
                        {c.names[i], i + 1});
-        test::OnNextModal([&c](QDialog *dialog) {
-            auto *replace = qobject_cast<TdlgChangeValue *>(dialog);
-            if (!replace) {
-                dialog->reject();
-                return;
-            }
-            replace->selectColumn("ClientName");
-            replace->fromBox()->setEditText(c.from);
-            replace->toBox()->setEditText(c.to);
-            replace->ckWhole()->setChecked(false);
-            replace->ckOnlyMatching()->setChecked(true);
-            replace->UpdateReplaceOk();
-            replace->btOK()->click();
-        });
+        test::AnswerReplaceDialog(QStringLiteral("ClientName"), c.from, c.to, false, true);
         messages.answer(IdOk);
         const std::size_t shownBefore = messages.shown().size();
         window->toolCommands().miReplaceClick();

@@ -294,14 +294,15 @@ TEST_F(DamagedFileRoad, TheFileKeepsItsOwnReasonAndACardThatCannotBeReadIsNotOpe
     EXPECT_FALSE(told.contains(kLost)) << told.toStdString();
 }
 
-// The demo's own file, where another workstation deleted the card this
-// window still lists.
-class DeletedCardRoad : public test::DemoWindowTest
+// The demo's own file with a second connection to it: another
+// workstation, working on the cards this window lists.
+class OtherWorkstationRoad : public test::DemoWindowTest
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(created);
+        beforeStart();
         ASSERT_TRUE(startWindow("Project=Demo")) << messages.lastText().toStdString();
         showAtNormalSize();
         ASSERT_EQ(listed(), demo::kDemoCards);
@@ -315,6 +316,16 @@ protected:
         window.reset();
         other.reset();
     }
+    // What the program folder holds before the window starts.
+    virtual void beforeStart() {}
+
+    std::unique_ptr<database::DbConnection> other;
+};
+
+// Another workstation deleted the card this window still lists.
+class DeletedCardRoad : public OtherWorkstationRoad
+{
+protected:
     bool lists(qint64 cardId) const
     {
         const database::CardListModel &cards = window->cards().cardList();
@@ -323,8 +334,6 @@ protected:
                 return true;
         return false;
     }
-
-    std::unique_ptr<database::DbConnection> other;
 };
 
 TEST_F(DeletedCardRoad, ACardDeletedMeanwhileIsNotOpenedForEditingOrCopyingAndLeavesTheList)
@@ -361,30 +370,23 @@ TEST_F(DeletedCardRoad, ACardDeletedMeanwhileIsNotOpenedForEditingOrCopyingAndLe
 // "Ta bort" while another workstation holds the file past the lock wait,
 // then once it lets go: the event log and the event export tell a delete
 // only when it happened, and then with the card's last values.
-class FailedDeleteRoad : public test::DemoWindowTest
+class FailedDeleteRoad : public OtherWorkstationRoad
 {
 protected:
-    void SetUp() override
+    void beforeStart() override
     {
-        ASSERT_TRUE(created);
         dir.write("sys/Events.eex",
                   "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\r\nE={Event}\r\nC={CardID}\r\n");
-        ASSERT_TRUE(startWindow("Project=Demo")) << messages.lastText().toStdString();
+    }
+    void SetUp() override
+    {
+        OtherWorkstationRoad::SetUp();
+        if (HasFatalFailure())
+            return;
         window->settings().project.common.LogEventsEnabled = true;
         // This workstation's lock wait, shortened: the test needs only that it runs out.
         test::Exec(*window->cards().connection(), QStringLiteral("PRAGMA busy_timeout = 200"));
-        QString error;
-        other = database::DbConnection::Open(
-            database::BuildConnectionSpec(dir.filePath("Project/Demo/db.sqlite"), {}, {}), &error);
-        ASSERT_TRUE(other) << error.toStdString();
     }
-    void TearDown() override
-    {
-        window.reset();
-        other.reset();
-    }
-
-    std::unique_ptr<database::DbConnection> other;
 };
 
 TEST_F(FailedDeleteRoad, ADeleteThatDidNotHappenIsNeitherLoggedNorExported)
