@@ -80,8 +80,7 @@ void CardDatabase::ReportListReadError(const QSqlError &error)
     // A broken connection to the server is told as that, with the way back.
     // Only the connection itself says so: SQLite calls a row it cannot read
     // (a damaged file) a connection error too, and keeps its own reason.
-    if (m_connection->lost())
-        lines = ConnectionLostText();
+    lines = DbFailureReason(*m_connection, error, lines);
     info(TranslateText(QStringLiteral("The card list could not be read from the database %1."),
                        QStringLiteral("Kortlistan kunde inte läsas från databasen %1."))
              .arg(file) +
@@ -186,7 +185,7 @@ bool CardDatabase::OpenCardDatabase(bool full)
         return false;
     }
     QString error;
-    m_connection = DbConnection::Open(details, &error);
+    m_connection = DbConnection::OpenForCards(details, &error);
     if (!m_connection) {
         info(couldNotOpen() + QStringLiteral("\r\n\r\n") + error);
         return false;

@@ -204,9 +204,7 @@ bool EditCardRecord(CardEditMode mode, database::RowBuffer *dataset, bool forSel
         if (!(context.currentCardId >= 0 ? own.open(context.currentCardId) : own.openEmpty())) {
             ShowMessageBoxFlags(TranslateText(QStringLiteral("The card could not be read."),
                                               QStringLiteral("Kortet kunde inte läsas.")) +
-                                    QStringLiteral("\r\n") +
-                                    (c.lost() ? database::ConnectionLostText()
-                                              : database::LastDbError().section(QLatin1Char('\t'), 1, 1)),
+                                    QStringLiteral("\r\n") + database::LastDbErrorReason(c),
                                 MbIconError);
             return false;
         }

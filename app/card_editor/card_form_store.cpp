@@ -207,26 +207,20 @@ CardSaveResult InOneTransaction(CardForm &form, database::RowBuffer &dataset, co
     {
         database::TransactionScope tx(c);
         if (!tx.ok()) {
-            result.message =
-                QStringLiteral("Misslyckades att spara.\r\n") + (c.lost()    ? database::ConnectionLostText()
-                                                                 : tx.busy() ? database::LockWaitText()
-                                                                             : tx.error());
+            result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::ScopeFailureReason(c, tx);
             return result;
         }
         result = save();
         if (result.outcome == CardSaveResult::Saved && !tx.commit()) {
             result.outcome = CardSaveResult::Failed;
-            result.message = QStringLiteral("Misslyckades att spara.\r\n") +
-                             (tx.error().isEmpty() ? database::LastDbError() : tx.error());
+            result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::ScopeFailureReason(c, tx);
         }
     }
     if (result.outcome != CardSaveResult::Saved) {
         // A broken connection or another workstation's lock is told as
         // such, in the program's words, rather than as the driver's text.
-        if (c.lost())
-            result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::ConnectionLostText();
-        else if (result.outcome != CardSaveResult::Conflict && database::LastDbErrorBusy(c))
-            result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::LockWaitText();
+        if (c.lost() || (result.outcome != CardSaveResult::Conflict && database::LastDbErrorBusy(c)))
+            result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::LastDbErrorReason(c);
         dataset = before;
         form = typed;
         result.cardId = -1;

@@ -35,12 +35,10 @@ qint64 CardsOfPerson(database::DbConnection &connection, qint64 personId)
     return q.value(0).toLongLong();
 }
 
-CardDeleteResult Failed(database::TransactionScope &scope)
+CardDeleteResult Failed(database::DbConnection &connection, database::TransactionScope &scope)
 {
+    const QString reason = database::ScopeFailureReason(connection, scope);
     scope.rollback();
-    QString reason = database::LastDbError();
-    if (reason.isEmpty())
-        reason = scope.error();
     CardDeleteResult result;
     result.error = TranslateText(QStringLiteral("The card could not be deleted."),
                                  QStringLiteral("Kortet kunde inte tas bort.")) +
@@ -55,23 +53,23 @@ CardDeleteResult DeleteCardRecord(database::DbConnection &connection, qint64 car
     database::ClearLastDbError();
     database::TransactionScope scope(connection);
     if (!scope.ok())
-        return Failed(scope);
+        return Failed(connection, scope);
     if (!database::DeleteCard(connection, cardId))
-        return Failed(scope);
+        return Failed(connection, scope);
     CardDeleteResult result;
     if (personId >= 0) {
         const qint64 left = CardsOfPerson(connection, personId);
         if (left < 0)
-            return Failed(scope);
+            return Failed(connection, scope);
         if (left == 0) {
             if (!database::DeletePersonImages(connection, personId, 1) ||
                 !database::SetPersonNote(connection, personId, QString()))
-                return Failed(scope);
+                return Failed(connection, scope);
             result.personCleared = true;
         }
     }
     if (!scope.commit())
-        return Failed(scope);
+        return Failed(connection, scope);
     result.ok = true;
     return result;
 }

@@ -65,7 +65,8 @@ qint64 CardIdOf(const QSqlRecord &record)
 // A text that could not be stored is not lost: the reason is shown and
 // the editor opens again on what was typed, so that OK tries again and
 // Cancel gives it up. True when a text was stored.
-bool EditAndStoreNote(QPlainTextEdit *memo, const QString &caption, const std::function<bool(const QString &)> &store)
+bool EditAndStoreNote(database::DbConnection &connection, QPlainTextEdit *memo, const QString &caption,
+                      const std::function<bool(const QString &)> &store)
 {
     QString text = memo->toPlainText();
     while (database::EditTextWithOptions(caption, text, QString())) {
@@ -77,8 +78,7 @@ bool EditAndStoreNote(QPlainTextEdit *memo, const QString &caption, const std::f
         }
         ShowMessageBoxFlags(TranslateText(QStringLiteral("The note could not be stored."),
                                           QStringLiteral("Anteckningen kunde inte sparas.")) +
-                                QStringLiteral("\r\n") +
-                                database::LastDbError().section(QLatin1Char('\t'), 1, 1),
+                                QStringLiteral("\r\n") + database::LastDbErrorReason(connection),
                             MbIconError);
     }
     return false;
@@ -391,7 +391,7 @@ void CardCommandGroup::mAntPersDblClick()
         return;
     database::DbConnection &connection = *m_window.cards().connection();
     if (EditAndStoreNote(
-            m_view.ui().mAntPers,
+            connection, m_view.ui().mAntPers,
             TranslateText(QStringLiteral("Edit person notes"), QStringLiteral("Ändra personens anteckningar")),
             [&](const QString &text) { return database::SetPersonNote(connection, person.toLongLong(), text); }))
         updateNotesTabImage();
@@ -410,7 +410,7 @@ void CardCommandGroup::mAntKortDblClick()
         return;
     database::DbConnection &connection = *m_window.cards().connection();
     if (EditAndStoreNote(
-            m_view.ui().mAntKort,
+            connection, m_view.ui().mAntKort,
             TranslateText(QStringLiteral("Edit card notes"), QStringLiteral("Ändra kortets anteckningar")),
             [&](const QString &text) { return database::SetCardNote(connection, cardId, text); }))
         updateNotesTabImage();

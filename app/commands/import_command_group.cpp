@@ -50,29 +50,24 @@ void ImportCommandGroup::miImportDataClick()
     if (!error.isEmpty())
         ShowMessageBoxFlags(error, MbIconError);
     if (finished) {
-        // The settings are the user's choices: kept also when the import fails.
-        SaveImportSettings(store, values.settingsText);
         QSqlQuery *source = Exchange().ImportSourceQuery();
-        if (source) {
+        if (!source) {
+            // The settings are the user's choices, also with nothing to import.
+            SaveImportSettings(store, values.settingsText);
+        } else {
             const bool update = values.updateData;
-            const auto import = [&] {
-                return database::ImportRowsIntoData(
-                    values.fieldDefinitions, *source, update ? values.updateId : QString(),
-                    update ? values.updateFields : QString(), connection,
-                    database::DirectImportServices(connection,
-                                                   !m_window.settings().project.cardNumbers.counterDisabled));
-            };
-            if (values.importData && values.emptyDatabase) {
-                EmptyCardTablesAndImport(
-                    connection, [](const QString &status) { ShowStatus(status); },
-                    [&] {
-                        CloseStatus(); // the import shows its own progress
-                        return import();
-                    });
-                CloseStatus();
-            } else {
-                import();
-            }
+            EmptySaveAndImport(
+                store, values.settingsText, values.importData && values.emptyDatabase,
+                [](const QString &status) { ShowStatus(status); },
+                [&] {
+                    CloseStatus(); // the import shows its own progress
+                    return database::ImportRowsIntoData(
+                        values.fieldDefinitions, *source, update ? values.updateId : QString(),
+                        update ? values.updateFields : QString(), connection,
+                        database::DirectImportServices(connection,
+                                                       !m_window.settings().project.cardNumbers.counterDisabled));
+                });
+            CloseStatus();
         }
         m_window.btGetClick();
     }

@@ -26,18 +26,6 @@ bool IsPasswordName(const QString &name)
     return name.compare(kPassword, Qt::CaseInsensitive) == 0;
 }
 
-// Why a transaction could not begin or be stored, in the program's words.
-QString ScopeFailureReason(database::DbConnection &connection, const database::TransactionScope &scope)
-{
-    if (connection.lost())
-        return database::ConnectionLostText();
-    if (scope.busy())
-        return database::LockWaitText();
-    if (!scope.error().isEmpty())
-        return scope.error();
-    return database::LastDbErrorReason(connection);
-}
-
 void TellSettingsNotSaved(const QString &reason)
 {
     QString text = TranslateText(QStringLiteral("The import settings could not be saved."),
@@ -73,6 +61,16 @@ QString LoadImportSettings(database::SettingsStore &store, const QString &sectio
 
 bool SaveImportSettings(database::SettingsStore &store, const QString &settingsText, const QString &section)
 {
+    const ImportSettingsWrite written = WriteImportSettings(store, settingsText, section);
+    if (!written.stored && !written.told)
+        TellSettingsNotSaved(written.reason);
+    return written.stored;
+}
+
+ImportSettingsWrite WriteImportSettings(database::SettingsStore &store, const QString &settingsText,
+                                        const QString &section)
+{
+    ImportSettingsWrite result;
     QString password = exchange::ImportSettingValue(settingsText, kPassword);
     if (!password.isEmpty()) {
         const std::optional<QString> stored = database::EncodeSettingsPassword(password);
@@ -83,21 +81,22 @@ bool SaveImportSettings(database::SettingsStore &store, const QString &settingsT
                               QStringLiteral("Importinställningarna sparades inte: lösenordet "
                                              "kunde inte krypteras.")),
                 MbIconError);
-            return false;
+            result.told = true;
+            return result;
         }
         password = *stored;
     }
-    // One transaction: another workstation holding the database is waited
-    // for once, not once per name, and the names are stored all or none.
+    // One transaction (or the caller's): another workstation holding the
+    // database is waited for once, not once per name, and the names are
+    // stored all or none.
     database::DbConnection &connection = store.connection();
     database::ClearLastDbError();
     database::TransactionScope tx(connection);
     if (!tx.ok()) {
-        TellSettingsNotSaved(ScopeFailureReason(connection, tx));
-        return false;
+        result.reason = database::ScopeFailureReason(connection, tx);
+        return result;
     }
     bool written = true;
-    QString reason;
     store.BeginSettingsBatch();
     for (const QString &name : exchange::ImportDataSettingNames()) {
         const QString value =
@@ -105,20 +104,20 @@ bool SaveImportSettings(database::SettingsStore &store, const QString &settingsT
         if (store.SetSetting(section, name, value))
             continue;
         if (written)
-            reason = database::LastDbErrorReason(connection);
+            result.reason = database::LastDbErrorReason(connection);
         written = false;
     }
     store.EndSettingsBatch();
     if (!written) {
         tx.rollback();
-        TellSettingsNotSaved(reason);
-        return false;
+        return result;
     }
     if (!tx.commit()) {
-        TellSettingsNotSaved(ScopeFailureReason(connection, tx));
-        return false;
+        result.reason = database::ScopeFailureReason(connection, tx);
+        return result;
     }
-    return true;
+    result.stored = true;
+    return result;
 }
 
 ImportTargets BuildImportTargets(database::DbConnection &connection, database::CardFields &fields,
@@ -163,37 +162,55 @@ ImportTargets BuildImportTargets(database::DbConnection &connection, database::C
     return {targets.join(QLatin1Char('\t')), types.join(QStringLiteral("\r\n"))};
 }
 
-bool EmptyCardTablesAndImport(database::DbConnection &connection,
-                              const std::function<void(const QString &)> &status,
-                              const std::function<database::ImportResult()> &import)
+bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsText, bool emptyFirst,
+                        const std::function<void(const QString &)> &status,
+                        const std::function<database::ImportResult()> &import)
 {
+    database::DbConnection &connection = store.connection();
     database::ClearLastDbError();
-    // One transaction that the emptying and the import's own join: only
-    // this scope stores them, so another workstation cannot take the
-    // database between the two, and a failed import leaves every row.
+    // One transaction, begun first, that the emptying, the settings and the
+    // import's own join: another workstation holding the database is met
+    // here once (on SQLite the begin takes the write lock), and only this
+    // scope stores them, so nothing is removed, stored or imported unless
+    // the import ran.
     database::TransactionScope unit(connection);
     QString reason;
     if (!unit.ok()) {
-        reason = ScopeFailureReason(connection, unit);
-    } else if (!EmptyCardTables(connection, status)) {
+        reason = database::ScopeFailureReason(connection, unit);
+    } else if (emptyFirst && !EmptyCardTables(connection, status)) {
         reason = database::LastDbErrorReason(connection);
+    } else if (const ImportSettingsWrite settings = WriteImportSettings(store, settingsText);
+               !settings.stored && !settings.told) {
+        // A name that could not be written has undone the transaction.
+        reason = settings.reason;
     } else {
+        // The settings are the user's choices: kept with an import that ran,
+        // also when some of its rows failed. A password that cannot be
+        // enciphered is told, and the import goes on without them.
         const database::ImportResult result = import();
-        if (result.notStarted)
+        if (result.notStarted) {
+            // The import told why, where it tells.
+            if (!emptyFirst) {
+                unit.rollback();
+                return false;
+            }
             reason = result.errors.isEmpty() ? QString() : result.errors.back();
-        else if (unit.commit())
+        } else if (unit.commit()) {
             return true;
-        else
-            reason = ScopeFailureReason(connection, unit);
+        } else {
+            reason = database::ScopeFailureReason(connection, unit);
+        }
     }
     unit.rollback();
-    QString text = TranslateText(QStringLiteral("The database could not be emptied; nothing "
-                                                "was removed or imported."),
-                                 QStringLiteral("Databasen kunde inte tömmas; inget togs bort "
-                                                "eller importerades."));
+    QString text = emptyFirst ? TranslateText(QStringLiteral("The database could not be emptied; nothing "
+                                                             "was removed or imported."),
+                                              QStringLiteral("Databasen kunde inte tömmas; inget togs bort "
+                                                             "eller importerades."))
+                              : TranslateText(QStringLiteral("Nothing was imported."),
+                                              QStringLiteral("Inget importerades."));
     if (!reason.isEmpty())
         text += QStringLiteral("\r\n") + reason;
-    ShowMessageBoxFlags(text, MbIconError);
+    ShowMessageBoxFlags(text, emptyFirst ? MbIconError : MbIconWarning);
     return false;
 }
 

@@ -29,6 +29,20 @@ QString LoadImportSettings(database::SettingsStore &store, const QString &sectio
 bool SaveImportSettings(database::SettingsStore &store, const QString &settingsText,
                         const QString &section = kImportDataSection);
 
+// What writing the settings came to, told only for the password.
+struct ImportSettingsWrite
+{
+    bool stored = false;
+    // A password that could not be enciphered: told, nothing written.
+    bool told = false;
+    // Why not stored, in the program's words.
+    QString reason;
+};
+// As SaveImportSettings, but a failure of the database is not told: it is
+// left to the caller, whose transaction it has undone when it joined one.
+ImportSettingsWrite WriteImportSettings(database::SettingsStore &store, const QString &settingsText,
+                                        const QString &section = kImportDataSection);
+
 // The wizard's two lists: targets as TAB list name=label, and the type
 // lines name=type, CR LF apart, in the same order.
 struct ImportTargets
@@ -48,13 +62,15 @@ ImportTargets BuildImportTargets(database::DbConnection &connection, database::C
 // transaction: false, with nothing removed, when a table fails.
 bool EmptyCardTables(database::DbConnection &connection, const std::function<void(const QString &)> &status);
 
-// "Töm databas" with its import: the card tables emptied as EmptyCardTables
-// does, then import run, in one transaction stored only when the import
-// ran. When the tables cannot be emptied, or the import does not start or
-// cannot be stored, nothing is removed, a message says so with the reason,
-// and the result is false.
-bool EmptyCardTablesAndImport(database::DbConnection &connection,
-                              const std::function<void(const QString &)> &status,
-                              const std::function<database::ImportResult()> &import);
+// The finished wizard's run, in its order: the card tables emptied as
+// EmptyCardTables does when emptyFirst ("Töm databas"), the settings text
+// stored, then import run; all in one transaction begun first and stored
+// only when the import ran. Another workstation holding the database is
+// waited for once and told once: nothing is removed, stored or imported,
+// and the message says so with the reason. An import that ran keeps the
+// settings also when rows of it failed. False when nothing was stored.
+bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsText, bool emptyFirst,
+                        const std::function<void(const QString &)> &status,
+                        const std::function<database::ImportResult()> &import);
 
 } // namespace vantix::app

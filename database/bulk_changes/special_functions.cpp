@@ -333,19 +333,19 @@ int TrimColumnValues(const QString &table, const QString &fieldName, const SqlFr
     SelectQuery select;
     select.from = d.quoteIdentifier(*tableName);
     AddSqlCondition(where, select);
-    std::unique_ptr<QSqlQuery> rows;
-    if (!OpenQuery(connection, select.render(d), rows, true))
-        return 0;
-    std::vector<QSqlRecord> records;
-    while (rows->next())
-        records.push_back(rows->record());
-    rows.reset();
-
     const QString side = GetPropValue(QStringLiteral("Side"), settings);
     const QString caption = GetPropValue(QStringLiteral("Progress"), settings);
     BulkChange change(connection);
     if (!change.began()) {
         ShowInfo(change.failureText());
+        return 0;
+    }
+    // Rows that cannot be read end the trim without a word, unless the
+    // connection went or another workstation held them.
+    std::vector<QSqlRecord> records;
+    if (!change.readRows(select.render(d), records)) {
+        if (const QString why = change.readFailureText(false); !why.isEmpty())
+            ShowInfo(why);
         return 0;
     }
     if (!caption.isEmpty())
@@ -446,7 +446,7 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
         for (const QVariant &v : where.values)
             q.addBindValue(v);
         if (!ok || !q.exec()) {
-            ShowQueryError(q, true);
+            ShowInfo(StatementFailureText(connection, q));
             return 0;
         }
         return q.numRowsAffected();
@@ -493,13 +493,21 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
     if (!where.isEmpty())
         AddSqlCondition(SqlFragment{QStringLiteral("(") + where.text + QStringLiteral(")"), where.values, {}},
                         select);
-    std::unique_ptr<QSqlQuery> query;
-    if (!OpenQuery(connection, select.render(d), query))
+    BulkChange change(connection);
+    if (!change.began()) {
+        ShowInfo(change.failureText());
         return 0;
+    }
+    std::vector<QSqlRecord> records;
+    if (!change.readRows(select.render(d), records)) {
+        ShowInfo(change.readFailureText());
+        return 0;
+    }
     std::vector<RowValue> rows;
-    while (query->next())
-        rows.push_back({query->value(1), query->value(0)});
-    query.reset();
+    rows.reserve(records.size());
+    for (const QSqlRecord &record : records)
+        rows.push_back({record.value(1), record.value(0)});
+    records.clear();
 
     if (adding && !amountIsNumber) {
         for (const RowValue &r : rows) {
@@ -515,11 +523,6 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
     const DateInterval interval = ParseDateInterval(amountText);
     const int sign = method == QLatin1String("Decrease") ? -1 : 1;
 
-    BulkChange change(connection);
-    if (!change.began()) {
-        ShowInfo(change.failureText());
-        return 0;
-    }
     QSqlQuery update(connection.database());
     const QString updateSql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
                                   .arg(quotedTable, quotedField, d.quoteIdentifier(key->name));
@@ -573,7 +576,7 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
         if (ok)
             ++changed;
         else
-            ShowQueryError(update, true);
+            ShowInfo(StatementFailureText(connection, update));
     }
     CloseProgress();
 
@@ -592,7 +595,7 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
             if (ok)
                 ++changed;
             else
-                ShowQueryError(insert, true);
+                ShowInfo(StatementFailureText(connection, insert));
         }
         CloseProgress();
     }

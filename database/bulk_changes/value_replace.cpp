@@ -71,7 +71,7 @@ QString FormulaTextProblem(const QString &columnName, const SqlFragment &formula
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!ok || !q.exec())
-        return GetQueryErrorText(q, true);
+        return StatementFailureText(connection, q);
     QStringList cards;
     while (q.next())
         cards << q.value(0).toString();
@@ -233,17 +233,15 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
         select.columns = formula ? QStringLiteral("*") : *column + QStringLiteral(", ") + *cardId;
         select.from = *table;
         AddSqlCondition(condition, select);
-        std::unique_ptr<QSqlQuery> rows;
-        if (!OpenQuery(connection, select.render(d), rows))
-            return 0;
-        std::vector<QSqlRecord> records;
-        while (rows->next())
-            records.push_back(rows->record());
-        rows.reset();
         const ColumnInfo *info = connection.catalogue().column(kReplaceData, request.column);
         BulkChange change(connection);
         if (!change.began()) {
             ShowInfo(change.failureText());
+            return 0;
+        }
+        std::vector<QSqlRecord> records;
+        if (!change.readRows(select.render(d), records)) {
+            ShowInfo(change.readFailureText());
             return 0;
         }
         QSqlQuery update(connection.database());
@@ -271,7 +269,7 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
                 update.addBindValue(record.value(QStringLiteral("CardID")));
                 ok = update.exec();
                 if (!ok)
-                    error = update.lastError().text();
+                    error = DbFailureReason(connection, update.lastError(), update.lastError().text());
             }
             change.endRow(ok);
             if (ok && update.numRowsAffected() > 0)
@@ -322,7 +320,7 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!ok || !q.exec()) {
-        ShowInfo(GetQueryErrorText(q, true));
+        ShowInfo(StatementFailureText(connection, q));
         return 0;
     }
     return q.numRowsAffected();

@@ -38,7 +38,8 @@ DbConnection *CounterBlocks::own()
     if (!m->openTried) {
         m->openTried = true;
         QString error;
-        m->connection = DbConnection::Open(m->main.details(), &error);
+        // The card database's second connection, opened as the first was.
+        m->connection = DbConnection::OpenForCards(m->main.details(), &error);
     }
     // Without a second connection the numbers come one by one on the
     // run's own, in its transaction, as they did before blocks.

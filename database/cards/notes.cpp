@@ -125,21 +125,11 @@ bool insertNote(DbConnection &c, const NoteNames &n, int type, qint64 id, const 
     return true;
 }
 
-// The reason a note write that could not begin or commit gives: a lock
-// held by another workstation is said in the program's words.
-bool transactionFailed(const TransactionScope &tx)
+// The reason a note write that could not begin or commit gives, in the
+// program's words (the lock wait's text when another workstation held it).
+bool transactionFailed(DbConnection &connection, const TransactionScope &tx)
 {
-    QString text;
-    if (tx.busy())
-        text = TranslateText(QStringLiteral("The database is locked by another workstation, so the note was not "
-                                            "stored. Try again in a moment."),
-                             QStringLiteral("Databasen är låst av en annan arbetsstation, så anteckningen sparades "
-                                            "inte. Försök igen om en stund."));
-    if (!tx.error().isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral(" (")) + tx.error() +
-                (text.isEmpty() ? QString() : QStringLiteral(")"));
-    if (text.isEmpty())
-        text = LastDbError().section(QLatin1Char('\t'), 1, 1);
+    QString text = ScopeFailureReason(connection, tx);
     if (text.isEmpty())
         text = TranslateText(QStringLiteral("The note could not be written."),
                              QStringLiteral("Anteckningen kunde inte sparas."));
@@ -159,9 +149,9 @@ bool refusedText(DbConnection &connection, const QString &text)
     return true;
 }
 
-bool committed(TransactionScope &tx)
+bool committed(DbConnection &connection, TransactionScope &tx)
 {
-    return tx.commit() || transactionFailed(tx);
+    return tx.commit() || transactionFailed(connection, tx);
 }
 
 // A long setting value: addressed by its NoteID.
@@ -171,18 +161,18 @@ bool writeLongSetting(DbConnection &connection, const NoteNames &n, qint64 id, c
     const SqlFragment where = addressOf(n, LongSettingValue, id);
     TransactionScope tx(connection);
     if (!tx.ok())
-        return transactionFailed(tx);
+        return transactionFailed(connection, tx);
     int affected = 0;
     if (text.trimmed().isEmpty())
         return runNote(connection, QStringLiteral("DELETE FROM %1 WHERE ").arg(n.table) + where.text, where.values) &&
-               committed(tx);
+               committed(connection, tx);
     if (!runNote(connection, QStringLiteral("UPDATE %1 SET %2 = ? WHERE ").arg(n.table, n.data) + where.text,
                  QVariantList{text} + where.values, &affected))
         return false;
     if (affected > 0) {
         if (noteId)
             *noteId = id;
-        return committed(tx);
+        return committed(connection, tx);
     }
     QSqlQuery insert(connection.database());
     const QString sql = QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
@@ -209,7 +199,7 @@ bool writeLongSetting(DbConnection &connection, const NoteNames &n, qint64 id, c
     insert.finish();
     if (noteId)
         *noteId = newId;
-    return committed(tx);
+    return committed(connection, tx);
 }
 
 } // namespace
@@ -229,11 +219,11 @@ bool WriteNote(DbConnection &connection, int type, qint64 id, const QString &tex
     const SqlFragment where = addressOf(*n, type, id);
     TransactionScope tx(connection);
     if (!tx.ok())
-        return transactionFailed(tx);
+        return transactionFailed(connection, tx);
     if (text.trimmed().isEmpty())
         return runNote(connection, QStringLiteral("DELETE FROM %1 WHERE ").arg(n->table) + where.text,
                        where.values) &&
-               committed(tx);
+               committed(connection, tx);
     // Insert or update on the note's unique key: two workstations writing
     // the first note of one card at once still make one row.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -243,7 +233,7 @@ bool WriteNote(DbConnection &connection, int type, qint64 id, const QString &tex
         if (newId >= 0) {
             if (noteId)
                 *noteId = newId;
-            return committed(tx);
+            return committed(connection, tx);
         }
         int affected = 0;
         if (!runNote(connection,
@@ -254,7 +244,7 @@ bool WriteNote(DbConnection &connection, int type, qint64 id, const QString &tex
         if (newId >= 0 || affected > 0) {
             if (noteId)
                 *noteId = newId;
-            return committed(tx);
+            return committed(connection, tx);
         }
         // Deleted between the two statements: insert again.
     }
@@ -274,14 +264,14 @@ NoteWrite WriteNoteIfUnchanged(DbConnection &connection, int type, qint64 id, co
     const QString same = connection.dialect().equalsMatchingCase(n->data);
     TransactionScope tx(connection);
     if (!tx.ok()) {
-        transactionFailed(tx);
+        transactionFailed(connection, tx);
         return NoteWrite::Failed;
     }
     int affected = 0;
     if (expected.trimmed().isEmpty()) {
         // Nothing was there: it must still be so.
         if (text.trimmed().isEmpty())
-            return committed(tx) ? NoteWrite::Written : NoteWrite::Failed;
+            return committed(connection, tx) ? NoteWrite::Written : NoteWrite::Failed;
         if (!runNote(connection,
                      QStringLiteral("UPDATE %1 SET %2 = ? WHERE ").arg(n->table, n->data) + where.text +
                          QStringLiteral(" AND (%1 IS NULL OR %1 = '')").arg(n->data),
@@ -307,7 +297,7 @@ NoteWrite WriteNoteIfUnchanged(DbConnection &connection, int type, qint64 id, co
         if (affected == 0)
             return NoteWrite::ChangedMeanwhile;
     }
-    return committed(tx) ? NoteWrite::Written : NoteWrite::Failed;
+    return committed(connection, tx) ? NoteWrite::Written : NoteWrite::Failed;
 }
 
 bool EnsureUniqueNoteKeys(DbConnection &connection, int *merged, QString *error)

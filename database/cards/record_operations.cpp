@@ -1,6 +1,7 @@
 #include "database/cards/record_operations.h"
 
 #include "database/connection/db_connection.h"
+#include "database/connection/transaction_scope.h"
 #include "database/print_engine_services.h"
 #include "database/sql/query_runner.h"
 #include "foundation/files/file_listing.h"
@@ -64,11 +65,15 @@ bool LastDbErrorBusy(const DbConnection &connection)
 
 QString LastDbErrorReason(DbConnection &connection)
 {
-    if (connection.lost())
-        return ConnectionLostText();
-    if (LastDbErrorBusy(connection))
-        return LockWaitText();
-    return lastDbError.section(QLatin1Char('\t'), 1, 1);
+    return DbFailureReason(connection, LastDbErrorBusy(connection), lastDbError.section(QLatin1Char('\t'), 1, 1));
+}
+
+QString ScopeFailureReason(DbConnection &connection, const TransactionScope &scope)
+{
+    // The scope's own begin or commit, else the step inside it that failed.
+    if (scope.busy() || !scope.error().isEmpty())
+        return DbFailureReason(connection, scope.busy(), scope.error());
+    return LastDbErrorReason(connection);
 }
 
 void ClearLastDbError()
@@ -462,14 +467,16 @@ void InvalidateRowCountCache()
 bool DeleteRows(DbConnection &connection, const QString &table, const SqlFragment &where)
 {
     const auto name = connection.quotedTable(table);
-    if (!name || !where.ok())
+    if (!name || !where.ok()) {
+        SetLastDbError(-1, where.ok() ? QStringLiteral("The table %1 does not exist.").arg(table) : where.error);
         return false;
+    }
     SqlFragment sql{QStringLiteral("DELETE FROM %1").arg(*name), {}, {}};
     if (!where.isEmpty()) {
         sql.text += QStringLiteral(" WHERE ") + where.text;
         sql.values = where.values;
     }
-    const bool ok = ExecuteSql(connection, sql, true);
+    const bool ok = ExecRecorded(connection, sql.text, sql.values);
     InvalidateRowCountCache();
     return ok;
 }

@@ -17,6 +17,7 @@
 namespace vantix::database {
 
 class DbConnection;
+class TransactionScope;
 
 // The last database error caught here: "number TAB description" (image,
 // note and maximum operations add TAB and the statement).
@@ -32,6 +33,9 @@ bool LastDbErrorBusy(const DbConnection &connection);
 // Why the last recorded failure happened, in the program's words: the lost
 // server connection's text, the lock wait's, else the recorded description.
 QString LastDbErrorReason(DbConnection &connection);
+// Why a unit of work failed, in the same words: its transaction's begin or
+// commit, else the recorded failure of the step inside it.
+QString ScopeFailureReason(DbConnection &connection, const TransactionScope &scope);
 void SetLastDbError(int number, const QString &description, const QString &statement = {});
 // Runs a statement with bound values; a failure goes to LastDbError.
 bool ExecRecorded(DbConnection &c, const QString &sql, const QVariantList &values, int *affected = nullptr);
@@ -116,7 +120,8 @@ QString GetMaxNumericValue(DbConnection &connection, const QString &column);
 // -1 when the table is unknown or the query fails.
 qint64 CountRows(DbConnection &connection, const SqlFragment &where, const QString &table);
 void InvalidateRowCountCache();
-// Deletes the rows of a known table under a condition (all without one).
+// Deletes the rows of a known table under a condition (all without one);
+// a failure goes to LastDbError.
 bool DeleteRows(DbConnection &connection, const QString &table, const SqlFragment &where);
 
 // Cards marked in the main window (TAB list of CardIDs).

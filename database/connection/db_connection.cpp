@@ -127,30 +127,48 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
         // save) is told so after the same wait as on SQLite, not left frozen.
         if (!session.exec(QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMilliseconds)))
             return fail(session.lastError().text());
-        // Every sorted list orders by this collation: without it (a server
-        // built without ICU) each of them would fail with an SQL error.
-        const QString collation = QLatin1String(kPostgreSqlTextCollation);
-        QSqlQuery found(db);
-        // Looked up as COLLATE looks it up: by name, for the database's
-        // encoding, on the search path.
-        found.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_collation WHERE collname = ? AND collencoding "
-                                     "IN (-1, pg_char_to_encoding(getdatabaseencoding())) AND "
-                                     "pg_collation_is_visible(oid))"));
-        found.addBindValue(collation);
-        if (!found.exec() || !found.next())
-            return fail(found.lastError().text());
-        if (!found.value(0).toBool())
-            return fail(TranslateText(QStringLiteral("The PostgreSQL server lacks the ICU collation \"%1\" that "
-                                                     "sorted lists need."),
-                                      QStringLiteral("PostgreSQL-servern saknar ICU-sorteringsordningen \"%1\", som "
-                                                     "programmets sorterade listor behöver. Servern måste vara byggd "
-                                                     "med ICU."))
-                            .arg(collation));
     }
     if (c->m_dialect->kind() == DialectKind::Sqlite && !RegisterNordicFunctions(db))
         return fail(TranslateText(QStringLiteral("Could not register the collation for SQLite."),
                                   QStringLiteral("Kunde inte registrera sorteringsordningen för SQLite.")));
     return c;
+}
+
+std::unique_ptr<DbConnection> DbConnection::OpenForCards(const ConnectionSpec &details, QString *error)
+{
+    auto c = Open(details, error);
+    if (!c)
+        return c;
+    if (const QString missing = MissingSortCollation(*c); !missing.isEmpty()) {
+        if (error)
+            *error = missing;
+        return nullptr;
+    }
+    return c;
+}
+
+QString MissingSortCollation(DbConnection &connection)
+{
+    if (connection.dialect().kind() != DialectKind::PostgreSql)
+        return {};
+    const QString collation = QLatin1String(kPostgreSqlTextCollation);
+    QSqlQuery found(connection.database());
+    // Looked up as COLLATE looks it up: by name, for the database's
+    // encoding, on the search path.
+    found.prepare(QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_collation WHERE collname = ? AND collencoding "
+                                 "IN (-1, pg_char_to_encoding(getdatabaseencoding())) AND "
+                                 "pg_collation_is_visible(oid))"));
+    found.addBindValue(collation);
+    if (!found.exec() || !found.next())
+        return found.lastError().text();
+    if (found.value(0).toBool())
+        return {};
+    return TranslateText(QStringLiteral("The PostgreSQL server lacks the ICU collation \"%1\" that "
+                                        "sorted lists need."),
+                         QStringLiteral("PostgreSQL-servern saknar ICU-sorteringsordningen \"%1\", som "
+                                        "programmets sorterade listor behöver. Servern måste vara byggd "
+                                        "med ICU."))
+        .arg(collation);
 }
 
 DbConnection::~DbConnection()
@@ -192,6 +210,20 @@ QString LockWaitText()
                          QStringLiteral("En annan arbetsstation höll uppgifterna låsta i mer än %1 sekunder "
                                         "(till exempel under en import). Försök igen om en stund."))
         .arg(kLockWaitMilliseconds / 1000);
+}
+
+QString DbFailureReason(DbConnection &connection, bool lockWait, const QString &reason)
+{
+    if (connection.lost())
+        return ConnectionLostText();
+    if (lockWait)
+        return LockWaitText();
+    return reason;
+}
+
+QString DbFailureReason(DbConnection &connection, const QSqlError &error, const QString &reason)
+{
+    return DbFailureReason(connection, connection.dialect().isBusyError(error.nativeErrorCode()), reason);
 }
 
 const ColumnCatalogue &DbConnection::catalogue()

@@ -5,6 +5,7 @@
 #include "database/sql/sql_dialect.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QString>
 
 #include <memory>
@@ -22,6 +23,10 @@ class DbConnection
 public:
     // Opens the described source; nullptr with the reason in *error.
     static std::unique_ptr<DbConnection> Open(const ConnectionSpec &details, QString *error);
+    // Opens a card database, whose lists sort: as Open, and refused by the
+    // collation's name when MissingSortCollation finds it missing. Import
+    // sources and copy targets sort nothing and open with Open.
+    static std::unique_ptr<DbConnection> OpenForCards(const ConnectionSpec &details, QString *error);
     ~DbConnection();
     DbConnection(const DbConnection &) = delete;
     DbConnection &operator=(const DbConnection &) = delete;
@@ -62,10 +67,24 @@ private:
     bool m_lost = false;
 };
 
+// Every sorted card list orders by ICU's Swedish collation on PostgreSQL;
+// a server built without ICU lacks it, and each list would fail with an
+// SQL error. Empty when it is there (or the engine is another), else why.
+QString MissingSortCollation(DbConnection &connection);
+
 // In the program's words: the connection to the server broke, and how to
 // get it back; another workstation held what a statement needed past the
 // lock wait.
 QString ConnectionLostText();
 QString LockWaitText();
+
+// What the user is told of a failed database step: the lost connection's
+// text when the server went away, the lock wait's when another workstation
+// held the data past the wait (lockWait: the step failed with the engine's
+// busy error), else the reason given. Never the driver's words, a statement
+// or an error code for those two: every such choice is made here.
+QString DbFailureReason(DbConnection &connection, bool lockWait, const QString &reason);
+// The same for a failed statement, its error deciding whether it was the wait.
+QString DbFailureReason(DbConnection &connection, const QSqlError &error, const QString &reason);
 
 } // namespace vantix::database

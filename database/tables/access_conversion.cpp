@@ -80,7 +80,9 @@ ConversionReport ConvertAccessDatabase(const QString &accessFile, const QString 
         file.close();
         targetSpec = BuildConnectionSpec(targetSetting, user, password);
     }
-    const auto target = DbConnection::Open(targetSpec, &error);
+    // The converted database becomes the project's card database: one
+    // whose lists could not sort is refused before any row is copied.
+    const auto target = DbConnection::OpenForCards(targetSpec, &error);
     if (!target) {
         report.error = error;
         return report;

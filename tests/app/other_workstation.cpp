@@ -3,12 +3,14 @@
 #include "database/bulk_changes/row_import.h"
 #include "database/card_database.h"
 #include "database/connection/data_source.h"
+#include "database/connection/transaction_scope.h"
 #include "foundation/format_settings.h"
 #include "foundation/messages/message_sink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -129,6 +131,35 @@ TEST(ImportChild, ImportsNewPersonsTellingItsProgress)
     for (const QString &line : r.errors)
         std::printf("error: %s\n", qPrintable(line));
     std::fflush(stdout);
+}
+
+TEST(ChangeChild, ChangesOneCardAndCommitsAfterAWhile)
+{
+    if (qEnvironmentVariableIsEmpty("VANTIX_CHANGE_DATABASE"))
+        GTEST_SKIP() << "started only by the tests of another workstation's change";
+    ScriptedMessages messages;
+    database::CardDatabase card;
+    ASSERT_TRUE(OpenWorkstation(card, QStringLiteral("VANTIX_CHANGE"))) << messages.lastText().toStdString();
+    database::DbConnection &c = *card.connection();
+    const auto say = [](const QString &line) {
+        std::printf("%s\n", qPrintable(line));
+        std::fflush(stdout);
+    };
+    database::TransactionScope change(c);
+    ASSERT_TRUE(change.ok()) << change.error().toStdString();
+    QSqlQuery update(c.database());
+    update.prepare(QStringLiteral("UPDATE \"Data\" SET \"ClientName\" = ? WHERE \"CardID\" = ?"));
+    update.addBindValue(qEnvironmentVariable("VANTIX_CHANGE_NAME"));
+    update.addBindValue(qEnvironmentVariable("VANTIX_CHANGE_CARD").toLongLong());
+    if (!update.exec() || update.numRowsAffected() != 1) {
+        say(QStringLiteral("failed: ") + update.lastError().text());
+        return;
+    }
+    say(QStringLiteral("holding"));
+    QThread::msleep(qEnvironmentVariableIsSet("VANTIX_CHANGE_HOLD_MS")
+                        ? qEnvironmentVariableIntValue("VANTIX_CHANGE_HOLD_MS")
+                        : 1500);
+    say(change.commit() ? QStringLiteral("committed") : QStringLiteral("failed: ") + change.error());
 }
 
 } // namespace vantix::test

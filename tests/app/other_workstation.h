@@ -40,6 +40,12 @@ bool OpenWorkstation(database::CardDatabase &card, const QString &prefix);
 // "holding" at its first row and keeps its transaction open until that
 // file exists or VANTIX_IMPORT_HOLD_MS (default 1500) have passed.
 
+// The child test "ChangeChild.*" gives the card VANTIX_CHANGE_CARD of
+// VANTIX_CHANGE_DATABASE the ClientName VANTIX_CHANGE_NAME in a transaction
+// that takes the write lock (SQLite) or the row's lock (PostgreSQL), writes
+// "holding", keeps it VANTIX_CHANGE_HOLD_MS (default 1500), commits and
+// writes "committed" (or "failed: <reason>").
+
 // A source for it: rows "Import <nr>" in a new SQLite file.
 bool WriteImportSource(const QString &path, int rows);
 

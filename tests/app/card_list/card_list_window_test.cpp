@@ -457,9 +457,7 @@ TEST_F(CardListWindowTest, ANoteTypedWhileTheFileIsLockedIsKeptAndStoredByASecon
         EXPECT_EQ(offeredAgain, typed);
         EXPECT_TRUE(offeredWhileLocked);
         ASSERT_FALSE(messages.shown().empty());
-        EXPECT_TRUE(messages.lastText().startsWith("Anteckningen kunde inte sparas.\r\n")) << messages.lastText().toStdString();
-        EXPECT_TRUE(messages.lastText().contains("Databasen är låst av en annan arbetsstation"))
-            << messages.lastText().toStdString();
+        EXPECT_EQ(messages.lastText(), "Anteckningen kunde inte sparas.\r\n" + database::LockWaitText());
         lock.finish();
         holder.close();
     }

@@ -93,7 +93,7 @@ TEST_F(BulkChangeBesideImport, ABulkChangeRefusesToStartWhileAnotherWorkstationI
     const QString noneChanged = QStringLiteral("0 poster har ändrats.");
     const auto everyName = [this] { nameEveryCard(QStringLiteral("'Namn ' || \"CardID\"")); };
     const std::vector<LockedCase> cases = {
-        // The wizard's settings cannot be stored either, and the user is told so first.
+        // Waited for once and told once: the wizard's settings are not stored either.
         {"the data import",
          false,
          [&] {
@@ -102,8 +102,7 @@ TEST_F(BulkChangeBesideImport, ABulkChangeRefusesToStartWhileAnotherWorkstationI
          },
          [this](database::DbConnection &) { window->importCommands().miImportDataClick(); },
          0,
-         {QStringLiteral("Importinställningarna kunde inte sparas.\r\n") + lockText,
-          QStringLiteral("Inget importerades.\r\n") + lockText}},
+         {QStringLiteral("Inget importerades.\r\n") + lockText}},
         {"Ersätt row by row",
          false,
          everyName,

@@ -227,8 +227,7 @@ TEST(NoteLock, ANoteWrittenWhileTheFileIsLockedSaysWhy)
         waited.start();
         EXPECT_FALSE(write());
         EXPECT_GE(waited.elapsed(), 4000) << "the busy wait ran";
-        EXPECT_TRUE(LastDbError().contains("Databasen är låst av en annan arbetsstation, så anteckningen "
-                                           "sparades inte.")) << LastDbError().toStdString();
+        EXPECT_EQ(LastDbError(), "-1\t" + LockWaitText()) << "the lock wait's text, not the driver's";
         EXPECT_FALSE(LastDbError().contains("äldre"));
     }
     Exec(*holder, "ROLLBACK");

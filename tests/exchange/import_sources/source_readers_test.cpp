@@ -7,6 +7,7 @@
 #include "foundation/system/ini_file.h"
 #include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
+#include "tests/database/test_databases.h"
 #include "tests/exchange/import_sources/xls_builder.h"
 
 #include <gtest/gtest.h>
@@ -425,6 +426,28 @@ TEST(ImportSources, AQueryWithBracketsTheDriverRefusesRunsWithoutThem)
     EXPECT_FALSE(source->openQuery("select nothing from nowhere", &error));
     EXPECT_FALSE(error.text.isEmpty());
     EXPECT_FALSE(source->isQueryOpen());
+}
+
+// A PostgreSQL server built without ICU lacks the collation the card lists
+// sort by (here dropped from the test database's catalogue, as such a
+// server's lacks it): only the card database needs it, a source opens.
+TEST(ImportSources, APostgreSqlDatabaseWithoutTheCardListsCollationOpensAsASource)
+{
+    vantix::test::TestDatabase db(vantix::test::Engine::PostgreSql);
+    SKIP_WITHOUT_DATABASE(db);
+    {
+        const auto admin = db.open();
+        ASSERT_TRUE(admin);
+        vantix::test::Exec(*admin, "DROP COLLATION pg_catalog.\"sv-x-icu\"");
+        vantix::test::Exec(*admin, "CREATE TABLE people (name TEXT)");
+        vantix::test::Exec(*admin, "INSERT INTO people VALUES ('Åsa'), ('Bo')");
+    }
+    SourceError error;
+    auto source = ImportSource::Connect(db.setting, db.user, db.password, {}, &error);
+    ASSERT_TRUE(source) << error.text.toStdString();
+    EXPECT_TRUE(source->tableNames().contains("people"));
+    ASSERT_TRUE(source->openQuery("select name from people order by name", &error)) << error.text.toStdString();
+    EXPECT_EQ(rowsOf(*source->query()), QStringList({"Bo", "Åsa"}));
 }
 
 } // namespace

@@ -1,0 +1,117 @@
+// "Importera data" while another workstation holds the card database past
+// the lock wait (the SQLite file's write lock, or on PostgreSQL every card
+// locked, as a change of many rows holds them): the command waits once and
+// says once, and nothing is removed, imported or stored, the wizard's
+// settings included.
+#include "app/commands/import_command_group.h"
+#include "app/commands/import_data_settings.h"
+#include "database/connection/transaction_scope.h"
+#include "tests/app/commands/import_wizard_answer.h"
+#include "tests/app/engine_demo_window.h"
+#include "tests/app/other_workstation.h"
+
+#include <QSqlQuery>
+
+#include <optional>
+
+namespace vantix::app {
+namespace {
+
+class ImportUnderHeldLock : public test::EngineDemoWindowTest
+{
+protected:
+    ~ImportUnderHeldLock() override
+    {
+        window.reset();
+        exchange.source.reset();
+        SetExchangeServices(nullptr);
+    }
+
+    QString tables()
+    {
+        QString rows;
+        for (const char *table : {"Data", "Images", "Notes", "Settings", "System"})
+            rows += test::TableRows(project(), QString::fromLatin1(table));
+        return rows;
+    }
+
+    // Declared before the wizard's answer, whose query reads it.
+    std::unique_ptr<database::DbConnection> source;
+    test::ImportWizardAnswer exchange;
+};
+
+struct HeldImport
+{
+    const char *run;
+    bool emptyFirst;
+    // A plain import on PostgreSQL only adds rows, which no lock on the
+    // cards there holds up.
+    bool onPostgreSql;
+    QString told;
+};
+
+TEST_P(ImportUnderHeldLock, WaitsOnceSaysOnceAndStoresNothing)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    SetExchangeServices(&exchange);
+    const QString people = dir.filePath(QStringLiteral("people.sqlite"));
+    ASSERT_TRUE(test::WriteImportSource(people, 12));
+    QString error;
+    source = database::DbConnection::Open(database::BuildConnectionSpec(people, {}, {}), &error);
+    ASSERT_TRUE(source) << error.toStdString();
+    shortenLockWait();
+    const auto other = otherWorkstation();
+    ASSERT_TRUE(other);
+    const bool onPostgreSql = GetParam() == test::Engine::PostgreSql;
+
+    const QString lock = database::LockWaitText();
+    const HeldImport runs[] = {
+        {"Importera data", false, false, QStringLiteral("Inget importerades.\r\n") + lock},
+        {"Importera data with Töm databas", true, true,
+         QStringLiteral("Databasen kunde inte tömmas; inget togs bort eller importerades.\r\n") + lock},
+    };
+    for (const HeldImport &run : runs) {
+        if (onPostgreSql && !run.onPostgreSql)
+            continue;
+        SCOPED_TRACE(run.run);
+        exchange.source = std::make_unique<QSqlQuery>(source->database());
+        ASSERT_TRUE(exchange.source->exec(QStringLiteral("SELECT first FROM people ORDER BY nr")));
+        exchange.emptyDatabase = run.emptyFirst;
+        const QString before = tables();
+        std::optional<database::TransactionScope> held;
+        if (onPostgreSql) {
+            held.emplace(*other);
+            test::Exec(*other, "SELECT 1 FROM \"Data\" FOR UPDATE");
+        } else {
+            test::Exec(*other, "BEGIN IMMEDIATE");
+        }
+
+        const std::size_t shown = messages.shown().size();
+        window->importCommands().miImportDataClick();
+        const QString after = tables();
+        if (onPostgreSql)
+            held.reset();
+        else
+            test::Exec(*other, "ROLLBACK");
+
+        EXPECT_EQ(shownSince(shown), QStringList{run.told});
+        EXPECT_EQ(after, before) << "something was removed, imported or stored";
+        EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"), 0);
+    }
+    // Once the other workstation is done, the same import stores the rows and its settings.
+    exchange.source = std::make_unique<QSqlQuery>(source->database());
+    ASSERT_TRUE(exchange.source->exec(QStringLiteral("SELECT first FROM people ORDER BY nr")));
+    exchange.emptyDatabase = true;
+    const std::size_t shown = messages.shown().size();
+    window->importCommands().miImportDataClick();
+    EXPECT_EQ(shownSince(shown), QStringList());
+    EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Data\""), 12);
+    EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"), 12);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, ImportUnderHeldLock, testing::Values(test::Engine::Sqlite, test::Engine::PostgreSql),
+                         test::EngineName);
+
+} // namespace
+} // namespace vantix::app

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "benchmarks/card_generator.h"
+#include "database/card_database.h"
+#include "database/connection/data_source.h"
+#include "tests/app/demo_window_fixture.h"
+#include "tests/database/test_databases.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// The demo's main window on either engine: on SQLite its own file, on
+// PostgreSQL the demo project pointed at a database of the test's own that
+// holds generated cards (persons with photos, some with several cards).
+namespace vantix::test {
+
+class EngineDemoWindowTest : public DemoWindowTest, public testing::WithParamInterface<Engine>
+{
+protected:
+    ~EngineDemoWindowTest() override
+    {
+        window.reset();
+        server.reset();
+    }
+
+    // Empty when the window runs; otherwise why the test is skipped.
+    QString startOnEngine()
+    {
+        if (!created)
+            return QStringLiteral("the demo could not be made");
+        if (GetParam() == Engine::PostgreSql) {
+            server = std::make_unique<TestDatabase>(Engine::PostgreSql);
+            if (!server->skipReason().isEmpty())
+                return server->skipReason();
+            database::CardDatabase seed;
+            seed.databaseName = server->setting;
+            seed.databaseUserId = server->user;
+            seed.databasePassword = server->password;
+            EXPECT_TRUE(seed.OpenCardDatabase(false)) << messages.lastText().toStdString();
+            bench::CardSetOptions options;
+            options.persons = 5;
+            options.cards = 7;
+            options.layout = QLatin1String(demo::kDemoLayout);
+            QString error;
+            EXPECT_TRUE(bench::GenerateCards(*seed.connection(), options, &error)) << error.toStdString();
+            dir.write("Project/Demo/settings.ini",
+                      ("[Database]\r\nName=" + server->setting + "\r\nUserID=" + server->user + "\r\n").toUtf8());
+            EXPECT_TRUE(startWindow("Project=Demo")) << messages.lastText().toStdString();
+        } else {
+            EXPECT_TRUE(startWindow()) << messages.lastText().toStdString();
+        }
+        return {};
+    }
+
+    database::DbConnection &project() { return *window->cards().connection(); }
+    // A second connection to the project's database: another workstation.
+    std::unique_ptr<database::DbConnection> otherWorkstation()
+    {
+        if (server)
+            return server->open();
+        QString error;
+        auto other = database::DbConnection::Open(
+            database::BuildConnectionSpec(project().database().databaseName(), {}, {}), &error);
+        EXPECT_TRUE(other) << error.toStdString();
+        return other;
+    }
+    // This workstation's lock wait, shortened: a test needs only that it runs out.
+    void shortenLockWait()
+    {
+        Exec(project(), GetParam() == Engine::PostgreSql ? QStringLiteral("SET lock_timeout = 200")
+                                                         : QStringLiteral("PRAGMA busy_timeout = 200"));
+    }
+    QStringList shownSince(std::size_t from) const
+    {
+        QStringList shown;
+        for (std::size_t i = from; i < messages.shown().size(); ++i)
+            shown << messages.shown()[i].text;
+        return shown;
+    }
+
+    std::unique_ptr<TestDatabase> server;
+};
+
+} // namespace vantix::test
