@@ -49,6 +49,7 @@ TEST(ServerCollation, ADatabaseWithoutTheSwedishIcuCollationIsRefusedByItsName)
     {
         // What every sorted list would meet without the check.
         const auto admin = db.open();
+        ASSERT_TRUE(admin);
         QSqlQuery sorted(admin->database());
         EXPECT_FALSE(sorted.exec("SELECT \"ClientName\" FROM \"Data\" ORDER BY \"ClientName\" COLLATE \"sv-x-icu\""));
         EXPECT_TRUE(sorted.lastError().text().contains("sv-x-icu")) << sorted.lastError().text().toStdString();
@@ -85,6 +86,7 @@ TEST(ServerCollation, TheTableCopysTargetOpensWithoutIt)
                                     [](CreateTablesChoice &, const QString &) { return true; }));
     EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
     const auto to = target.open();
+    ASSERT_TRUE(to);
     EXPECT_EQ(test::TableRows(*to, "Data"), test::TableRows(*from, "Data"));
 }
 
