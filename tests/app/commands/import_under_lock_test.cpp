@@ -12,7 +12,9 @@
 
 #include <QSqlQuery>
 
+#include <functional>
 #include <optional>
+#include <string>
 
 namespace vantix::app {
 namespace {
@@ -71,33 +73,54 @@ TEST_P(ImportUnderHeldLock, WaitsOnceSaysOnceAndStoresNothing)
         {"Importera data with Töm databas", true, true,
          QStringLiteral("Databasen kunde inte tömmas; inget togs bort eller importerades.\r\n") + lock},
     };
-    for (const HeldImport &run : runs) {
-        if (onPostgreSql && !run.onPostgreSql)
+    std::optional<database::TransactionScope> held;
+    // What the other workstation does: on SQLite it writes (its begin is met
+    // first) or reads the file (the commit is met last); on PostgreSQL it
+    // holds every card, as a change of many rows does.
+    const struct
+    {
+        const char *doing;
+        test::Engine engine;
+        std::function<void()> take;
+        std::function<void()> release;
+    } holders[] = {
+        {"writes", test::Engine::Sqlite, [&] { test::Exec(*other, "BEGIN IMMEDIATE"); },
+         [&] { test::Exec(*other, "ROLLBACK"); }},
+        {"reads", test::Engine::Sqlite,
+         [&] {
+             test::Exec(*other, "BEGIN");
+             test::Exec(*other, "SELECT COUNT(*) FROM \"Data\"");
+         },
+         [&] { test::Exec(*other, "ROLLBACK"); }},
+        {"holds every card", test::Engine::PostgreSql,
+         [&] {
+             held.emplace(*other);
+             test::Exec(*other, "SELECT 1 FROM \"Data\" FOR UPDATE");
+         },
+         [&] { held.reset(); }},
+    };
+    for (const auto &holder : holders) {
+        if (holder.engine != GetParam())
             continue;
-        SCOPED_TRACE(run.run);
-        exchange.source = std::make_unique<QSqlQuery>(source->database());
-        ASSERT_TRUE(exchange.source->exec(QStringLiteral("SELECT first FROM people ORDER BY nr")));
-        exchange.emptyDatabase = run.emptyFirst;
-        const QString before = tables();
-        std::optional<database::TransactionScope> held;
-        if (onPostgreSql) {
-            held.emplace(*other);
-            test::Exec(*other, "SELECT 1 FROM \"Data\" FOR UPDATE");
-        } else {
-            test::Exec(*other, "BEGIN IMMEDIATE");
+        for (const HeldImport &run : runs) {
+            if (onPostgreSql && !run.onPostgreSql)
+                continue;
+            SCOPED_TRACE(std::string(holder.doing) + ", " + run.run);
+            exchange.source = std::make_unique<QSqlQuery>(source->database());
+            ASSERT_TRUE(exchange.source->exec(QStringLiteral("SELECT first FROM people ORDER BY nr")));
+            exchange.emptyDatabase = run.emptyFirst;
+            const QString before = tables();
+            holder.take();
+            const std::size_t shown = messages.shown().size();
+            window->importCommands().miImportDataClick();
+            const QString after = tables();
+            holder.release();
+
+            EXPECT_EQ(shownSince(shown), QStringList{run.told});
+            EXPECT_EQ(after, before) << "something was removed, imported or stored";
+            EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"),
+                      0);
         }
-
-        const std::size_t shown = messages.shown().size();
-        window->importCommands().miImportDataClick();
-        const QString after = tables();
-        if (onPostgreSql)
-            held.reset();
-        else
-            test::Exec(*other, "ROLLBACK");
-
-        EXPECT_EQ(shownSince(shown), QStringList{run.told});
-        EXPECT_EQ(after, before) << "something was removed, imported or stored";
-        EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"), 0);
     }
     // Once the other workstation is done, the same import stores the rows and its settings.
     exchange.source = std::make_unique<QSqlQuery>(source->database());
