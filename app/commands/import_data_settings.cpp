@@ -175,9 +175,18 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
     // the import ran.
     database::TransactionScope unit(connection);
     QString reason;
+    // An import refused for a cause of its own (not another workstation's
+    // lock, not a lost server) keeps the user's choices, as it did when they
+    // were stored first.
+    bool keepSettings = false;
+    const auto storeSettingsAlone = [&] {
+        if (keepSettings && !connection.lost())
+            SaveImportSettings(store, settingsText);
+    };
     if (!unit.ok()) {
         reason = database::ScopeFailureReason(connection, unit);
     } else if (emptyFirst && !EmptyCardTables(connection, status)) {
+        keepSettings = !database::LastDbErrorBusy(connection);
         reason = database::LastDbErrorReason(connection);
     } else if (const ImportSettingsWrite settings = WriteImportSettings(store, settingsText);
                !settings.stored && !settings.told) {
@@ -190,8 +199,10 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
         const database::ImportResult result = import();
         if (result.notStarted) {
             // The import told why, where it tells.
+            keepSettings = true;
             if (!emptyFirst) {
                 unit.rollback();
+                storeSettingsAlone();
                 return false;
             }
             reason = result.errors.isEmpty() ? QString() : result.errors.back();
@@ -202,6 +213,7 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
         }
     }
     unit.rollback();
+    storeSettingsAlone();
     QString text = emptyFirst ? TranslateText(QStringLiteral("The database could not be emptied; nothing "
                                                              "was removed or imported."),
                                               QStringLiteral("Databasen kunde inte tömmas; inget togs bort "

@@ -68,7 +68,9 @@ bool EmptyCardTables(database::DbConnection &connection, const std::function<voi
 // only when the import ran. Another workstation holding the database is
 // waited for once and told once: nothing is removed, stored or imported,
 // and the message says so with the reason. An import that ran keeps the
-// settings also when rows of it failed. False when nothing was stored.
+// settings also when rows of it failed; one refused for a cause of its own
+// (a key column that is missing) keeps them too, stored alone. False when
+// the import was not stored.
 bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsText, bool emptyFirst,
                         const std::function<void(const QString &)> &status,
                         const std::function<database::ImportResult()> &import);

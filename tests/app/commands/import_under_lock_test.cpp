@@ -133,6 +133,39 @@ TEST_P(ImportUnderHeldLock, WaitsOnceSaysOnceAndStoresNothing)
     EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"), 12);
 }
 
+// Refused for a cause of its own, with no other workstation about, the
+// import keeps the user's choices as it did when they were stored first;
+// "Töm databas" removes nothing.
+TEST_P(ImportUnderHeldLock, AnImportRefusedForItsOwnCauseKeepsItsSettings)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    SetExchangeServices(&exchange);
+    const QString people = dir.filePath(QStringLiteral("people.sqlite"));
+    ASSERT_TRUE(test::WriteImportSource(people, 12));
+    QString error;
+    source = database::DbConnection::Open(database::BuildConnectionSpec(people, {}, {}), &error);
+    ASSERT_TRUE(source) << error.toStdString();
+    exchange.updateId = QStringLiteral("NoSuchColumn");
+    for (const bool emptyFirst : {false, true}) {
+        SCOPED_TRACE(emptyFirst ? "with Töm databas" : "without Töm databas");
+        test::Exec(project(), QStringLiteral("DELETE FROM \"Settings\""));
+        exchange.source = std::make_unique<QSqlQuery>(source->database());
+        ASSERT_TRUE(exchange.source->exec(QStringLiteral("SELECT first FROM people ORDER BY nr")));
+        exchange.emptyDatabase = emptyFirst;
+        const QString data = test::TableRows(project(), QStringLiteral("Data"));
+        const std::size_t shown = messages.shown().size();
+        window->importCommands().miImportDataClick();
+
+        const QStringList told = shownSince(shown);
+        ASSERT_FALSE(told.isEmpty());
+        EXPECT_TRUE(told.back().contains(QStringLiteral("Nyckelkolumnen NoSuchColumn finns inte.")))
+            << told.back().toStdString();
+        EXPECT_EQ(test::TableRows(project(), QStringLiteral("Data")), data);
+        EXPECT_GT(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, ImportUnderHeldLock, testing::Values(test::Engine::Sqlite, test::Engine::PostgreSql),
                          test::EngineName);
 

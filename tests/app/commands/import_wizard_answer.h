@@ -22,7 +22,8 @@ public:
         values.fieldDefinitions = QStringLiteral("ClientName={first}");
         values.importData = true;
         values.emptyDatabase = emptyDatabase;
-        values.updateData = false;
+        values.updateData = !updateId.isEmpty();
+        values.updateId = updateId;
         return true;
     }
     QSqlQuery *ImportSourceQuery() override
@@ -36,6 +37,8 @@ public:
     QString settingsText = QStringLiteral("Table=people\r\n");
     // "Töm databas" ticked.
     bool emptyDatabase = false;
+    // An update run matching on this destination field, when not empty.
+    QString updateId;
     // Runs once the wizard has finished, when the command takes its source.
     std::function<void()> sourceAsked;
     std::unique_ptr<QSqlQuery> source;
