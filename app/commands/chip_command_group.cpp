@@ -29,6 +29,7 @@
 #include "foundation/text/text_case.h"
 #include "layout/fields/field_table.h"
 #include "printing/card_printing/card_record_fields.h"
+#include "printing/card_view/layout_view.h"
 #include "printing/layouts/layout_queries.h"
 #include "printing/print_buttons/print_button_editor.h"
 #include "printing/print_buttons/print_buttons.h"
@@ -193,9 +194,15 @@ void ChipCommandGroup::pmMifareExternalPopup()
 }
 
 // The chip layout named by the layout on show; "" after telling the user.
+// Asked of the shown layout's file (the bare name is no file to read); with
+// none on show the print engine's last layout, perhaps another card's, is
+// not asked either.
 QString ChipCommandGroup::chipLayoutOfCurrentCard()
 {
-    const QString found = printing::FindChipLayoutFile(printing::DisplayedLayout());
+    const QString shown = printing::DisplayedLayoutState().DisplayedLayoutFile;
+    const QString found =
+        shown.isEmpty() ? QStringLiteral("Error: Failed to find layout %1.").arg(printing::DisplayedLayout())
+                        : printing::FindChipLayoutFile(shown);
     if (found.startsWith(QLatin1String("Error: "))) {
         ShowInfo(found.mid(7));
         return {};
