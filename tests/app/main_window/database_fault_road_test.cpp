@@ -13,6 +13,7 @@
 #include "printing/print_buttons/print_button_storage.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/demo_window_fixture.h"
+#include "tests/app/modal_closer.h"
 #include "tests/database/modal_runner.h"
 #include "tests/database/own_cluster.h"
 #include "tests/database/test_databases.h"
@@ -37,41 +38,8 @@
 namespace vantix::app {
 namespace {
 
-// Closes every modal window a command opens (nested ones first) and the
-// pop-up menus, and names them.
-class ModalCloser
-{
-public:
-    ModalCloser()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (QWidget *popup = QApplication::activePopupWidget()) {
-                popup->close();
-            } else if (QWidget *modal = QApplication::activeModalWidget()) {
-                m_opened.push_back(modal->metaObject()->className());
-                if (auto *dialog = qobject_cast<QDialog *>(modal))
-                    dialog->reject();
-                else
-                    modal->close();
-            }
-        });
-        m_timer.start();
-    }
-    std::vector<std::string> take() { return std::exchange(m_opened, {}); }
-
-private:
-    QTimer m_timer;
-    std::vector<std::string> m_opened;
-};
-
-QAction *MenuAction(QMenu *menu, const char *name)
-{
-    emit menu->aboutToShow(); // items the menu builds as it opens
-    QAction *found = menu->findChild<QAction *>(QLatin1String(name));
-    emit menu->aboutToHide();
-    return found;
-}
+using test::MenuAction;
+using test::ModalCloser;
 
 const QString kLost = QStringLiteral("Anslutningen till databasservern bröts");
 const QString kWayBack = QStringLiteral("Arkiv > Arbeta med...");
