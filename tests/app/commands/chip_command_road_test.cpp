@@ -47,7 +47,6 @@ using test::ModalCloser;
 
 const QByteArray kBlankBlock(16, '\0');
 
-
 class ChipCommandRoad : public test::DemoWindowTest
 {
 protected:
