@@ -37,7 +37,7 @@ public:
 
     // -- The one gate of every command that works on the card database or
     // on a card's data (command_gate.cpp). A command asks here first and
-    // stops on nothing; whatever stopped it has been told.
+    // stops when it gets nothing; whatever stopped it has been told.
     // The open database, ready for the command; null when none is open or
     // its server connection is gone (told, with the way back).
     database::CardDatabase *readyCards();
@@ -52,6 +52,8 @@ public:
     // deleted it: the list is then searched again).
     std::optional<database::RowBuffer> cardForCommand(CommandCard which = CommandCard::Selected);
 
+    // The rows below are as the lists hold them (positions, ids, events); a
+    // command takes a card's data from cardForCommand.
     // The main list's current row; empty when the list has none.
     virtual QSqlRecord mainListRecord() = 0;
     // The record the card commands act on: the main list's current row, or
