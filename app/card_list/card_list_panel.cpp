@@ -6,6 +6,7 @@
 #include "app/card_list/drop_down_combo.h"
 #include "app/card_list/period_dialog.h"
 #include "app/card_view_widgets.h"
+#include "app/commands/command_gate.h"
 #include "app/frame_widgets.h"
 #include "app/image_lists.h"
 #include "app/settings/main_settings.h"
@@ -525,7 +526,7 @@ void CardListPanel::showCurrentListRow()
 // the current one; then the list is reopened from the controls.
 void CardListPanel::btGetClick()
 {
-    if (!CommandAllowed() || !m_cards.ReadyForCommand())
+    if (!CommandAllowed() || !CardsReadyForCommand(m_cards))
         return;
     m_autoSearch->searchStarted();
     auto &list = m_cards.cardList();

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 
 namespace vantix::app {
 
@@ -217,7 +218,7 @@ QSqlRecord CardCommandGroup::cardRecord(qint64 cardId)
 
 void CardCommandGroup::btNewClick(QAction *from)
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     bool forSelectedPerson = m_ui.pmNew->defaultAction() != m_ui.miNewNew;
     if (from) {
@@ -239,15 +240,15 @@ void CardCommandGroup::btNewClick(QAction *from)
 
 void CardCommandGroup::btEditClick()
 {
-    if (!m_ui.btEdit->isEnabled() || !m_window.cards().ReadyForCommand())
+    if (!m_ui.btEdit->isEnabled())
         return;
-    const QSqlRecord selected = m_window.GetSelectedCardDataSet();
-    const qint64 cardId = CardIdOf(selected);
-    if (cardId < 0)
+    std::optional<database::RowBuffer> card = m_window.cardForCommand();
+    if (!card)
         return;
+    const qint64 cardId = card->key();
     CardEditorContext context = CardEditorContextOf(m_window, m_list, m_view);
     context.currentCardId = cardId;
-    if (!EditCardRecord(CardEditMode::Edit, nullptr, false, context))
+    if (!EditCardRecord(CardEditMode::Edit, &*card, false, context))
         return;
     emit groupListOutdated();
     if (EditorReloadedList()) {
@@ -263,15 +264,12 @@ void CardCommandGroup::btEditClick()
 
 void CardCommandGroup::btCopyClick()
 {
-    if (!m_window.cards().ReadyForCommand())
-        return;
-    const QSqlRecord selected = m_window.GetSelectedCardDataSet();
-    const qint64 cardId = CardIdOf(selected);
-    if (cardId < 0)
+    std::optional<database::RowBuffer> card = m_window.cardForCommand();
+    if (!card)
         return;
     CardEditorContext context = CardEditorContextOf(m_window, m_list, m_view);
-    context.currentCardId = cardId;
-    if (!EditCardRecord(CardEditMode::Copy, nullptr, false, context))
+    context.currentCardId = card->key();
+    if (!EditCardRecord(CardEditMode::Copy, &*card, false, context))
         return;
     emit groupListOutdated();
     const qint64 saved = CardToSelect();
@@ -286,7 +284,7 @@ void CardCommandGroup::btCopyClick()
 // that happened, with the values the card had (read before it went).
 void CardCommandGroup::btDeleteClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     if (ShowMessageBox(
             TranslateText(QStringLiteral("Are you sure you want to delete this record?"),
@@ -311,14 +309,10 @@ void CardCommandGroup::btDeleteClick()
 
 bool CardCommandGroup::changeCurrentCard(const QString &column, const QVariant &value)
 {
-    if (!m_window.cards().ReadyForCommand())
+    std::optional<database::RowBuffer> card = m_window.cardForCommand(WindowContext::CommandCard::MainList);
+    if (!card || !card->hasField(column))
         return false;
-    const qint64 cardId = CardIdOf(m_window.mainListRecord());
-    if (cardId < 0)
-        return false;
-    database::RowBuffer buffer(*m_window.cards().connection());
-    if (!buffer.open(cardId) || buffer.isEmpty() || !buffer.hasField(column))
-        return false;
+    database::RowBuffer &buffer = *card;
     const QVariant current = buffer.value(column);
     const bool same = value.typeId() == QMetaType::QString
                           ? current.toString() == value.toString()
@@ -380,7 +374,7 @@ void CardCommandGroup::updateNotesTabImage()
 // unchanged text stores nothing.
 void CardCommandGroup::mAntPersDblClick()
 {
-    if (!m_ui.btEdit->isEnabled() || !m_window.cards().ReadyForCommand())
+    if (!m_ui.btEdit->isEnabled() || !m_window.readyCards())
         return;
     const int row = m_window.personCardRow();
     QSqlQueryModel &cards = m_window.cards().personCards();
@@ -399,7 +393,7 @@ void CardCommandGroup::mAntPersDblClick()
 
 void CardCommandGroup::mAntKortDblClick()
 {
-    if (!m_ui.btEdit->isEnabled() || !m_window.cards().ReadyForCommand())
+    if (!m_ui.btEdit->isEnabled() || !m_window.readyCards())
         return;
     const int row = m_window.personCardRow();
     QSqlQueryModel &cards = m_window.cards().personCards();

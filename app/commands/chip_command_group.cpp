@@ -29,6 +29,7 @@
 #include "foundation/text/text_case.h"
 #include "layout/fields/field_table.h"
 #include "printing/card_printing/card_record_fields.h"
+#include "printing/card_view/layout_view.h"
 #include "printing/layouts/layout_queries.h"
 #include "printing/print_buttons/print_button_editor.h"
 #include "printing/print_buttons/print_buttons.h"
@@ -41,6 +42,8 @@
 #include <QSqlRecord>
 #include <QTableView>
 #include <QToolButton>
+
+#include <optional>
 
 namespace vantix::app {
 
@@ -191,9 +194,15 @@ void ChipCommandGroup::pmMifareExternalPopup()
 }
 
 // The chip layout named by the layout on show; "" after telling the user.
+// Asked of the shown layout's file (the bare name is no file to read); with
+// none on show the print engine's last layout, perhaps another card's, is
+// not asked either.
 QString ChipCommandGroup::chipLayoutOfCurrentCard()
 {
-    const QString found = printing::FindChipLayoutFile(printing::DisplayedLayout());
+    const QString shown = printing::DisplayedLayoutState().DisplayedLayoutFile;
+    const QString found =
+        shown.isEmpty() ? QStringLiteral("Error: Failed to find layout %1.").arg(printing::DisplayedLayout())
+                        : printing::FindChipLayoutFile(shown);
     if (found.startsWith(QLatin1String("Error: "))) {
         ShowInfo(found.mid(7));
         return {};
@@ -201,35 +210,28 @@ QString ChipCommandGroup::chipLayoutOfCurrentCard()
     return found;
 }
 
-// The field table from the selected record; false when there is none.
-bool ChipCommandGroup::fillFieldTableFromSelected()
+// The print engine's field table from the command's card (the chip values
+// come from it); false, with the reason told, when the card cannot be read:
+// the table then still holds another card's values.
+bool ChipCommandGroup::fillFieldTableForCommand()
 {
-    const QSqlRecord selected = m_window.GetSelectedCardDataSet();
-    if (selected.isEmpty() || !m_window.cards().connection())
+    const std::optional<database::RowBuffer> card = m_window.cardForCommand();
+    if (!card)
         return false;
-    database::RowBuffer card(*m_window.cards().connection());
-    if (!database::OpenCardQuery(*m_window.cards().connection(),
-                                 selected.value(QStringLiteral("CardID")).toLongLong(), card))
-        return false;
-    printing::FillFieldTable(card);
+    printing::FillFieldTable(*card);
     return true;
 }
 
-// Writes a chip identifier into the card's column when it differs; false
-// when the write failed.
-bool ChipCommandGroup::storeChipId(const QString &field, const QString &uid, bool logged)
+// Writes a chip identifier into the column of the card the chip was read
+// or encoded for (as read by the command, so that a change made meanwhile
+// elsewhere is not overwritten); false when it could not be stored. The
+// print button's command writes only an identifier that differs, and logs.
+bool ChipCommandGroup::storeChipId(database::RowBuffer card, const QString &field, const QString &uid,
+                                   bool logged)
 {
-    const QSqlRecord selected = logged ? m_window.mainListRecord() : m_window.GetSelectedCardDataSet();
-    if (selected.isEmpty() || !m_window.cards().connection())
-        return false;
-    database::RowBuffer card(*m_window.cards().connection());
-    if (!database::OpenCardQuery(*m_window.cards().connection(),
-                                 selected.value(QStringLiteral("CardID")).toLongLong(), card) ||
-        card.isEmpty() || !card.hasField(field))
-        return false;
-    if (logged && database::GetFieldText(field, card) == uid)
+    if (logged && card.hasField(field) && database::GetFieldText(field, card) == uid)
         return true;
-    const bool ok = card.edit() && card.setValue(field, uid) && card.post();
+    const bool ok = card.hasField(field) && card.edit() && card.setValue(field, uid) && card.post();
     if (logged)
         WriteLogIfEnabled(ok ? QStringLiteral("Skriv MifareID OK") : QStringLiteral("Skriv MifareID Fel"),
                           true);
@@ -252,10 +254,15 @@ void ChipCommandGroup::btMifareClick()
     }
     if (field.isEmpty() && !encode)
         return;
+    // The card the chip is encoded from and whose row takes its number.
+    const std::optional<database::RowBuffer> card = m_window.cardForCommand();
+    if (!card)
+        return;
     QString uid;
     if (!devices::ConnectExternalMifareUnit(uid, settings))
         return;
-    if (encode && fillFieldTableFromSelected()) {
+    if (encode) {
+        printing::FillFieldTable(*card);
         QString values = devices::GetPrintDataValues();
         values = SetPropValue(QStringLiteral("MifareID"), uid, values);
         devices::Chip_Write(
@@ -264,7 +271,7 @@ void ChipCommandGroup::btMifareClick()
             false);
     }
     devices::DisconnectExternalMifareUnit();
-    if (!field.isEmpty() && !uid.isEmpty() && !storeChipId(field, uid, false))
+    if (!field.isEmpty() && !uid.isEmpty() && !storeChipId(*card, field, uid, false))
         ShowInfo(QStringLiteral("Misslyckades att spara MifareID."));
 }
 
@@ -274,7 +281,8 @@ void ChipCommandGroup::miMifareExternalReadChipClick()
     const QString chipLayout = chipLayoutOfCurrentCard();
     if (chipLayout.isEmpty())
         return;
-    fillFieldTableFromSelected();
+    if (!fillFieldTableForCommand())
+        return;
     SetSystemModalMessages(true);
     if (!ChipSettingsEncode(settings)) {
         miMifareExternalClick();
@@ -293,7 +301,8 @@ void ChipCommandGroup::miMifareExternalClearChipClick()
     const QString chipLayout = chipLayoutOfCurrentCard();
     if (chipLayout.isEmpty())
         return;
-    fillFieldTableFromSelected();
+    if (!fillFieldTableForCommand())
+        return;
     if (!ChipSettingsEncode(settings)) {
         miMifareExternalClick();
         return;
@@ -310,7 +319,8 @@ void ChipCommandGroup::miMifareExternalShowChiplayoutClick()
     const QString chipLayout = chipLayoutOfCurrentCard();
     if (chipLayout.isEmpty())
         return;
-    fillFieldTableFromSelected();
+    if (!fillFieldTableForCommand())
+        return;
     devices::ShowChipLayout(QString(), chipLayout, false);
 }
 
@@ -357,15 +367,23 @@ void ChipCommandGroup::miPrintMifareReadIDEncodeClick(int tag)
     }
     if ((tag == 0 || tag == 2) && field.isEmpty() && !encode)
         return;
-    fillFieldTableFromSelected();
+    // The card the chip is encoded from and whose row takes its number:
+    // one card for both, read before the printer takes a card.
+    const std::optional<database::RowBuffer> card = m_window.cardForCommand();
+    if (!card)
+        return;
+    printing::FillFieldTable(*card);
     const bool ok =
         b.fargo ? devices::GetFargoMifareID(text, b.printer, b.settings, chipLayout)
                 : devices::ReadAndEncodeDatacardChip(text, b.printer, b.settings, chipLayout, false, true);
     if (!ok && !text.isEmpty())
         ShowInfo(QString(text).replace(QLatin1Char('\t'), QStringLiteral("\r\n")));
-    if (ok && (tag == 0 || tag == 1) && !field.isEmpty())
-        storeChipId(field, text, true);
+    const bool stored =
+        !ok || (tag != 0 && tag != 1) || field.isEmpty() || storeChipId(*card, field, text, true);
     ReleaseStationCard(b, QString());
+    // An identifier that was read but not stored is lost: said, not only logged.
+    if (!stored)
+        ShowInfo(QStringLiteral("Misslyckades att spara MifareID."));
 }
 
 void ChipCommandGroup::miPrintMifareReadChipClick()
@@ -389,7 +407,8 @@ void ChipCommandGroup::printButtonChipStation(bool clear)
     const QString chipLayout = chipLayoutOfCurrentCard();
     if (chipLayout.isEmpty())
         return;
-    fillFieldTableFromSelected();
+    if (!fillFieldTableForCommand())
+        return;
     SetSystemModalMessages(true);
     const bool encode = ChipSettingsEncode(b.settings);
     const bool fed = b.fargo ? devices::FeedFargoCardToChipStation(b.printer, b.settings)

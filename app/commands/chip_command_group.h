@@ -3,6 +3,10 @@
 #include <QObject>
 #include <QString>
 
+namespace vantix::database {
+class RowBuffer;
+}
+
 // The external chip unit, the print buttons' chip station commands and the
 // serial card reader's readings.
 namespace vantix::app {
@@ -58,8 +62,8 @@ signals:
 
 private:
     QString chipLayoutOfCurrentCard();
-    bool fillFieldTableFromSelected();
-    bool storeChipId(const QString &field, const QString &uid, bool logged);
+    bool fillFieldTableForCommand();
+    bool storeChipId(database::RowBuffer card, const QString &field, const QString &uid, bool logged);
     void printButtonChipStation(bool clear);
 
     WindowContext &m_window;

@@ -100,7 +100,7 @@ DeviceCommandGroup::DeviceCommandGroup(WindowContext &window, const MainWindowUi
 
 void DeviceCommandGroup::miReaderClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     QStringList fieldInfo;
     for (const QString &column : m_window.cards().VisibleCardColumns())

@@ -51,7 +51,7 @@ void ExportCommandGroup::miExEditClick(QAction *item)
 
 void ExportCommandGroup::btExClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     m_window.RaiseCardEvent(m_window.settings().project.exportButtonEvent, nullptr, true);
 }

@@ -34,7 +34,7 @@ ImportCommandGroup::ImportCommandGroup(WindowContext &window, const MainWindowUi
 void ImportCommandGroup::miImportDataClick()
 {
     database::CardDatabase &cards = m_window.cards();
-    if (!HasRight(QStringLiteral("Importera data")) || !cards.ReadyForCommand())
+    if (!HasRight(QStringLiteral("Importera data")) || !m_window.readyCards())
         return;
     database::DbConnection &connection = *cards.connection();
     const CardViewUi &view = m_view.ui();

@@ -84,7 +84,7 @@ MaintenanceCommandGroup::MaintenanceCommandGroup(WindowContext &window, const Ma
 // this project's own columns; there is no Access template to copy.
 void MaintenanceCommandGroup::miExportDBClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     QFileDialog dialog(m_window.dialogParent(), QString(), m_window.projectPath(),
                        QStringLiteral("SQLite databas (*.sqlite)"));
@@ -99,7 +99,7 @@ void MaintenanceCommandGroup::miExportDBClick()
 
 void MaintenanceCommandGroup::miDeleteCardDoublesClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     if (database::RemoveDuplicateCardNumbers(*m_window.cards().connection()) > 0)
         m_window.btGetClick();
@@ -108,7 +108,7 @@ void MaintenanceCommandGroup::miDeleteCardDoublesClick()
 // The choice made here is for this run only; the project keeps its own.
 void MaintenanceCommandGroup::miSynchronizePersonsClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     database::DbConnection &connection = *m_window.cards().connection();
     PersonWord() = QStringLiteral("kund");
@@ -135,7 +135,7 @@ void MaintenanceCommandGroup::miSynchronizePersonsClick()
 
 void MaintenanceCommandGroup::miViewLogClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     QString error;
     Exchange().ShowEventLog(*m_window.cards().connection(), error);
@@ -145,7 +145,7 @@ void MaintenanceCommandGroup::miViewLogClick()
 // The compaction leaves the lists closed; the search fills them again.
 void MaintenanceCommandGroup::miPackDBClick()
 {
-    if (!m_window.cards().ReadyForCommand() ||
+    if (!m_window.readyCards() ||
         m_window.cards().connection()->dialect().kind() != database::DialectKind::Sqlite)
         return;
     database::CompactDatabase(m_window.cards());
@@ -154,7 +154,7 @@ void MaintenanceCommandGroup::miPackDBClick()
 
 void MaintenanceCommandGroup::btDeliveryClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     QString error;
     const bool changed = Exchange().ShowDeliveryDialog(error);
@@ -166,7 +166,7 @@ void MaintenanceCommandGroup::btDeliveryClick()
 // No event is raised for the delivery date; a failed write is told.
 void MaintenanceCommandGroup::miDeliveredNowClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     auto &cards = m_window.cards().personCards();
     const int row = m_window.personCardRow();
@@ -182,7 +182,7 @@ void MaintenanceCommandGroup::miDeliveredNowClick()
 
 void MaintenanceCommandGroup::btInvoiceClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     Exchange().SetInvoicingContext(&m_window.cards(), m_window.projectPath());
     QString error;
@@ -194,7 +194,7 @@ void MaintenanceCommandGroup::btInvoiceClick()
 // they are written to "System" at once.
 void MaintenanceCommandGroup::miImportApplicationsClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     emit batchWorkNeedsProject();
     QString error;
@@ -220,7 +220,7 @@ void MaintenanceCommandGroup::miImportApplicationsClick()
 
 void MaintenanceCommandGroup::btImportClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     QString error;
     const bool imported = Exchange().ImportPermitFiles(m_window.cards(), error);

@@ -74,7 +74,7 @@ OptionCommandGroup::OptionCommandGroup(WindowContext &window, const MainWindowUi
 
 void OptionCommandGroup::miCommonSettingsClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     CommonSettings edited = m_window.settings().project.common;
     if (!EditCommonSettings(edited, m_window.cards()))
@@ -261,7 +261,7 @@ void OptionCommandGroup::takeDataFieldResults(int &inputLayout, QString &inputFi
 
 void OptionCommandGroup::miDataFieldsClientClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     database::DbConnection &connection = *m_window.cards().connection();
     database::CardFields &fields = m_window.cards().fields();
@@ -282,7 +282,7 @@ void OptionCommandGroup::miDataFieldsClientClick()
 
 void OptionCommandGroup::miDataFieldsPermitClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     database::DbConnection &connection = *m_window.cards().connection();
     database::CardFields &fields = m_window.cards().fields();

@@ -170,7 +170,7 @@ QSqlRecord PictureCommandGroup::pictureOwnerRecord()
 bool PictureCommandGroup::adjustPicture(int kind)
 {
     const CardViewUi &view = m_view.ui();
-    if (!view.btAdjustImage->isEnabled() || !m_window.cards().ReadyForCommand())
+    if (!view.btAdjustImage->isEnabled() || !m_window.readyCards())
         return false;
     layout::ImageControl *shown = kind == database::PhotoImage ? view.imFoto : view.imSign;
     QImage image = shown->picture().image();
@@ -206,7 +206,7 @@ bool PictureCommandGroup::adjustPicture(int kind)
 
 void PictureCommandGroup::deletePicture(int part)
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     const QSqlRecord owner = pictureOwnerRecord();
     if (owner.isEmpty())
@@ -237,7 +237,7 @@ void PictureCommandGroup::exportPicture(int kind)
 
 void PictureCommandGroup::miExportImagesSettingsClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     if (database::ShowExportImagesSettings(m_cardColumnList()))
         m_window.SaveSettingsGroup(CaptureAndExportGroup);
@@ -245,7 +245,7 @@ void PictureCommandGroup::miExportImagesSettingsClick()
 
 int PictureCommandGroup::miExportImagesAllClick()
 {
-    if (!m_window.cards().ReadyForCommand())
+    if (!m_window.readyCards())
         return 0;
     auto &list = m_window.cards().cardList();
     const int total = list.rowCount();

@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace vantix::app {
@@ -239,49 +240,42 @@ void PrintCommandGroup::requeryOtherList(bool fromPersonCards)
 
 bool PrintCommandGroup::PrintCurrentCard(int printMode, int buttonIndex, int copyMode)
 {
-    if (m_printing || !m_window.cards().ReadyForCommand())
+    if (m_printing)
+        return false;
+    std::optional<database::RowBuffer> card = m_window.cardForCommand();
+    if (!card)
         return false;
     m_printing = true;
     const bool wasEnabled = m_ui.btPrint->isEnabled();
     if (wasEnabled)
         setPrintButtonsEnabled(false);
     printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
-    const QSqlRecord selected = m_window.GetSelectedCardDataSet();
     const bool fromPersonCards =
-        !selected.isEmpty() &&
-        selected.value(QStringLiteral("CardID")) != m_window.mainListRecord().value(QStringLiteral("CardID"));
-    bool printed = false;
-    if (!selected.isEmpty() && m_window.cards().connection()) {
-        database::DbConnection &c = *m_window.cards().connection();
-        database::RowBuffer card(c);
-        if (database::OpenCardQuery(c, selected.value(QStringLiteral("CardID")).toLongLong(), card) &&
-            !card.isEmpty()) {
-            m_list.ui().DBGrid1->setEnabled(false);
-            m_list.ui().DBGrid2->setEnabled(false);
-            const QImage signature = m_view.ui().imSign->picture().image();
-            const QImage photo = m_view.ui().imFoto->picture().image();
-            printing::Engine().previewPrintChosen = false;
-            printing::TakeWrittenPdfFiles();
-            int mode = printMode;
-            printing::CardPrintResult result =
-                printing::RunCardPrintJob(mode, buttonIndex, card, copyMode, signature, photo);
-            // "Skriv ut" in the preview prints the card it showed.
-            if (result.printed && mode != printing::PrintModePrint &&
-                std::exchange(printing::Engine().previewPrintChosen, false)) {
-                mode = printing::PrintModePrint;
-                result = printing::RunCardPrintJob(mode, buttonIndex, card, copyMode, signature, photo);
-            }
-            printed = result.printed;
-            if (printed && mode == printing::PrintModePrint) {
-                const QSqlRecord record = RecordOfBuffer(card);
-                m_window.RaiseCardEvent(CardEventPrint, &record);
-            }
-            printing::TellWrittenPdfFiles(printing::TakeWrittenPdfFiles(), QStringLiteral("The card was written to %1"),
-                                          QStringLiteral("Kortet skrevs till %1"));
-            m_list.ui().DBGrid1->setEnabled(true);
-            m_list.ui().DBGrid2->setEnabled(true);
-        }
+        card->key() != m_window.mainListRecord().value(QStringLiteral("CardID")).toLongLong();
+    m_list.ui().DBGrid1->setEnabled(false);
+    m_list.ui().DBGrid2->setEnabled(false);
+    const QImage signature = m_view.ui().imSign->picture().image();
+    const QImage photo = m_view.ui().imFoto->picture().image();
+    printing::Engine().previewPrintChosen = false;
+    printing::TakeWrittenPdfFiles();
+    int mode = printMode;
+    printing::CardPrintResult result =
+        printing::RunCardPrintJob(mode, buttonIndex, *card, copyMode, signature, photo);
+    // "Skriv ut" in the preview prints the card it showed.
+    if (result.printed && mode != printing::PrintModePrint &&
+        std::exchange(printing::Engine().previewPrintChosen, false)) {
+        mode = printing::PrintModePrint;
+        result = printing::RunCardPrintJob(mode, buttonIndex, *card, copyMode, signature, photo);
     }
+    const bool printed = result.printed;
+    if (printed && mode == printing::PrintModePrint) {
+        const QSqlRecord record = RecordOfBuffer(*card);
+        m_window.RaiseCardEvent(CardEventPrint, &record);
+    }
+    printing::TellWrittenPdfFiles(printing::TakeWrittenPdfFiles(), QStringLiteral("The card was written to %1"),
+                                  QStringLiteral("Kortet skrevs till %1"));
+    m_list.ui().DBGrid1->setEnabled(true);
+    m_list.ui().DBGrid2->setEnabled(true);
     requeryOtherList(fromPersonCards);
     if (m_ui.btPrint->isEnabled() != wasEnabled)
         setPrintButtonsEnabled(wasEnabled);
@@ -313,7 +307,7 @@ void PrintCommandGroup::pmPrintCopyPopup()
 
 void PrintCommandGroup::miPrintAllClick()
 {
-    if (m_printButtonForMenu < 0 || m_printing || !m_window.cards().ReadyForCommand())
+    if (m_printButtonForMenu < 0 || m_printing || !m_window.readyCards())
         return;
     auto &list = m_window.cards().cardList();
     int count = list.rowCount();
@@ -370,7 +364,7 @@ void PrintCommandGroup::miPrintAllClick()
 
 void PrintCommandGroup::miPrintAllReadyForPrintClick()
 {
-    if (m_printButtonForMenu < 0 || !m_window.cards().ReadyForCommand())
+    if (m_printButtonForMenu < 0 || !m_window.readyCards())
         return;
     printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
     QString error;

@@ -142,7 +142,7 @@ void ToolCommandGroup::pmLayoutPopup()
 void ToolCommandGroup::miReplaceClick()
 {
     database::CardDatabase &cards = m_window.cards();
-    if (!HasRight(QStringLiteral("Ersätt")) || !cards.ReadyForCommand())
+    if (!HasRight(QStringLiteral("Ersätt")) || !m_window.readyCards())
         return;
     database::DbConnection &connection = *cards.connection();
     SpecialFunctionWords() = database::GetSpecialFunctionNames();
@@ -203,7 +203,7 @@ void SetReportContext(database::CardDatabase &cards)
 void ToolCommandGroup::miReportsClick()
 {
     database::CardDatabase &cards = m_window.cards();
-    if (!cards.ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     SetReportContext(cards);
     QString error;
@@ -226,7 +226,7 @@ void ToolCommandGroup::runReportItem(QAction *item)
     }
     m_ui.btReport->setDown(false);
     database::CardDatabase &cards = m_window.cards();
-    if (!cards.ReadyForCommand())
+    if (!m_window.readyCards())
         return;
     SetReportContext(cards);
     QString error;

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "database/cards/record_operations.h"
+
 #include <QSqlRecord>
 #include <QString>
+
+#include <optional>
 
 class QObject;
 class QWidget;
@@ -31,6 +35,25 @@ public:
     virtual MainSettings &settings() = 0;
     virtual const QString &projectPath() const = 0;
 
+    // -- The one gate of every command that works on the card database or
+    // on a card's data (command_gate.cpp). A command asks here first and
+    // stops when it gets nothing; whatever stopped it has been told.
+    // The open database, ready for the command; null when none is open or
+    // its server connection is gone (told, with the way back).
+    database::CardDatabase *readyCards();
+    // Which card a command works on: the selected one (GetSelectedCardDataSet's
+    // rule) or the main list's current row.
+    enum class CommandCard { Selected, MainList };
+    // The card, read afresh after readyCards(): a command prints, encodes
+    // or changes the card as it is stored, never what a list or the print
+    // engine still holds from another card. Nothing, without a word, when
+    // no card is listed; nothing, after "Kortet kunde inte läsas." and the
+    // reason, when its row cannot be read or is gone (another workstation
+    // deleted it: the list is then searched again).
+    std::optional<database::RowBuffer> cardForCommand(CommandCard which = CommandCard::Selected);
+
+    // The rows below are as the lists hold them (positions, ids, events); a
+    // command takes a card's data from cardForCommand.
     // The main list's current row; empty when the list has none.
     virtual QSqlRecord mainListRecord() = 0;
     // The record the card commands act on: the main list's current row, or

@@ -2,7 +2,7 @@
 // PostgreSQL server restarted while the window is open, a project file
 // damaged while it is open, and a listed card that another workstation
 // deleted. Every command that works on the database says what happened,
-// and no card is opened for editing that could not be read.
+// and no card that could not be read is opened, printed or changed.
 #include "app/card_list/card_list_panel.h"
 #include "app/commands/card_command_group.h"
 #include "benchmarks/card_generator.h"
@@ -10,12 +10,17 @@
 #include "database/connection/data_source.h"
 #include "database/connection/db_connection.h"
 #include "database/projects/settings_store.h"
+#include "layout/files/plain_layout_file.h"
+#include "printing/layouts/layout_queries.h"
 #include "printing/print_buttons/print_button_storage.h"
+#include "printing/print_buttons/print_buttons.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/demo_window_fixture.h"
+#include "tests/app/modal_closer.h"
 #include "tests/database/modal_runner.h"
 #include "tests/database/own_cluster.h"
 #include "tests/database/test_databases.h"
+#include "tests/devices/chip_station_fakes.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,41 +42,8 @@
 namespace vantix::app {
 namespace {
 
-// Closes every modal window a command opens (nested ones first) and the
-// pop-up menus, and names them.
-class ModalCloser
-{
-public:
-    ModalCloser()
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (QWidget *popup = QApplication::activePopupWidget()) {
-                popup->close();
-            } else if (QWidget *modal = QApplication::activeModalWidget()) {
-                m_opened.push_back(modal->metaObject()->className());
-                if (auto *dialog = qobject_cast<QDialog *>(modal))
-                    dialog->reject();
-                else
-                    modal->close();
-            }
-        });
-        m_timer.start();
-    }
-    std::vector<std::string> take() { return std::exchange(m_opened, {}); }
-
-private:
-    QTimer m_timer;
-    std::vector<std::string> m_opened;
-};
-
-QAction *MenuAction(QMenu *menu, const char *name)
-{
-    emit menu->aboutToShow(); // items the menu builds as it opens
-    QAction *found = menu->findChild<QAction *>(QLatin1String(name));
-    emit menu->aboutToHide();
-    return found;
-}
+using test::MenuAction;
+using test::ModalCloser;
 
 const QString kLost = QStringLiteral("Anslutningen till databasservern bröts");
 const QString kWayBack = QStringLiteral("Arkiv > Arbeta med...");
@@ -139,10 +111,30 @@ TEST_F(ServerRestartRoad, EveryCommandThatNeedsTheDatabaseTellsTheLostConnection
     const QString firstCard =
         window->cards().cardList().record(0).value(QStringLiteral("ClientName")).toString();
     ASSERT_FALSE(firstCard.isEmpty());
+    // The chip commands: the card layout names a chip layout, the external
+    // unit and the print button are set to store the chip's number and to
+    // encode. Their devices are never reached.
+    const QString layouts = printing::LayoutDirectory();
+    ASSERT_TRUE(layout::WritePlainLayoutFile(QDir(layouts).filePath("Kort.kvb"),
+                                             {"typcsz\twid86\thei54\tcheChip1\t"}));
+    devices::testing::WriteChipLayout(
+        dir, QDir(dir.path()).relativeFilePath(QDir(layouts).filePath("Chip1.xml")), "CardNumber");
+    const QString chipSettings =
+        QStringLiteral("Type=%1\tActive=1\tDriver=Ingen\tEncodeMethod=NoPreview\tMifareID=Field5\t");
+    window->settings().workstation.mifareExternalSettings = chipSettings.arg(QStringLiteral("PCSC"));
+    printing::PrintButtonLists().PrintButtonMifare =
+        QString(chipSettings.arg(QStringLiteral("Fargo PCSC")))
+            .replace(QLatin1Char('\t'), printing::kItemTabMarker) +
+        QLatin1Char('\t');
     ASSERT_EQ(cluster->control({QStringLiteral("restart"), QStringLiteral("-m"), QStringLiteral("fast")}),
               QString());
 
     MainWindowUi &ui = window->ui;
+    // An item of the first print button's "Mifare" menu, as the menu shows it.
+    const auto printChipItem = [&ui](const char *name) {
+        emit ui.pmPrintCopy->aboutToShow();
+        return MenuAction(ui.pmPrintCopy->findChild<QMenu *>(QStringLiteral("miPrintMifare")), name);
+    };
     const struct
     {
         const char *name;
@@ -173,6 +165,22 @@ TEST_F(ServerRestartRoad, EveryCommandThatNeedsTheDatabaseTellsTheLostConnection
         {"Ta bort foto", [&] { MenuAction(ui.pmAdjustImage, "miDeletePhoto")->trigger(); }},
         {"Exportera bilder, alla i listan",
          [&] { MenuAction(ui.miExportImages, "miExportImagesAll")->trigger(); }},
+        {"Mifare > Läs mifareid och koda",
+         [&] { MenuAction(ui.pmMifareExternal, "miMifareExternalAction")->trigger(); }},
+        {"Mifare > Läs kort",
+         [&] { MenuAction(ui.pmMifareExternal, "miMifareExternalReadChip")->trigger(); }},
+        {"Mifare > Töm kort",
+         [&] { MenuAction(ui.pmMifareExternal, "miMifareExternalClearChip")->trigger(); }},
+        {"Mifare > Visa chiplayout",
+         [&] { MenuAction(ui.pmMifareExternal, "miMifareExternalShowChiplayout")->trigger(); }},
+        {"Skriv ut > Mifare > Läs mifareID och koda",
+         [&] { printChipItem("miPrintMifareReadIDEncode")->trigger(); }},
+        {"Skriv ut > Mifare > Läs mifareID", [&] { printChipItem("miPrintMifareReadID")->trigger(); }},
+        {"Skriv ut > Mifare > Koda mifare", [&] { printChipItem("miPrintMifareEncode")->trigger(); }},
+        {"Skriv ut > Mifare > Läs kort", [&] { printChipItem("miPrintMifareReadChip")->trigger(); }},
+        {"Skriv ut > Mifare > Töm kort", [&] { printChipItem("miPrintMifareClearChip")->trigger(); }},
+        {"Skriv ut > Mifare > Visa chiplayout",
+         [&] { printChipItem("miPrintMifareShowChipLayout")->trigger(); }},
     };
     {
         ModalCloser closer;
@@ -336,13 +344,26 @@ protected:
     }
 };
 
-TEST_F(DeletedCardRoad, ACardDeletedMeanwhileIsNotOpenedForEditingOrCopyingAndLeavesTheList)
+TEST_F(DeletedCardRoad, ACardDeletedMeanwhileIsNeitherOpenedNorPrintedNorChangedAndLeavesTheList)
 {
+    MainWindowUi &ui = window->ui;
     const struct
     {
         const char *name;
-        QToolButton *button;
-    } commands[] = {{"Ändra", window->ui.btEdit}, {"Kopiera", window->ui.btCopy}};
+        std::function<void()> run;
+    } commands[] = {
+        {"Ändra", [&] { ui.btEdit->click(); }},
+        {"Kopiera", [&] { ui.btCopy->click(); }},
+        {"Skriv ut", [&] { ui.btPrint->click(); }},
+        {"Ändra kortstatus > Spärrat",
+         [&] {
+             QMenu *status = ui.pmList->findChild<QMenu *>(QStringLiteral("miEditStatus"));
+             ASSERT_NE(status, nullptr);
+             for (QAction *item : status->actions())
+                 if (item->text() == QStringLiteral("Spärrat"))
+                     item->trigger();
+         }},
+    };
     ModalCloser closer;
     for (const auto &command : commands) {
         SCOPED_TRACE(command.name);
@@ -352,9 +373,10 @@ TEST_F(DeletedCardRoad, ACardDeletedMeanwhileIsNotOpenedForEditingOrCopyingAndLe
         test::Exec(*other, QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" = ?"), {cardId});
 
         const std::size_t shown = messages.shown().size();
-        command.button->click();
+        command.run();
         QApplication::processEvents();
-        EXPECT_EQ(closer.take(), std::vector<std::string>()) << "no editor on a card that is gone";
+        EXPECT_EQ(closer.take(), std::vector<std::string>())
+            << "no editor, preview or file dialog on a card that is gone";
         QStringList told;
         for (std::size_t i = shown; i < messages.shown().size(); ++i)
             told << messages.shown()[i].text;
@@ -363,7 +385,7 @@ TEST_F(DeletedCardRoad, ACardDeletedMeanwhileIsNotOpenedForEditingOrCopyingAndLe
         EXPECT_FALSE(lists(cardId));
     }
     EXPECT_EQ(test::CountRows(*window->cards().connection(), QStringLiteral("SELECT 1 FROM \"Data\"")),
-              demo::kDemoCards - 2)
+              demo::kDemoCards - int(std::size(commands)))
         << "nothing stored";
 }
 
@@ -375,8 +397,8 @@ class FailedDeleteRoad : public OtherWorkstationRoad
 protected:
     void beforeStart() override
     {
-        dir.write("sys/Events.eex",
-                  "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\r\nE={Event}\r\nC={CardID}\r\n");
+        dir.write("sys/Events.eex", "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\r\nE={"
+                                    "Event}\r\nC={CardID}\r\n");
     }
     void SetUp() override
     {

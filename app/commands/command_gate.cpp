@@ -1,0 +1,61 @@
+#include "app/commands/command_gate.h"
+
+#include "app/commands/window_context.h"
+#include "database/card_database.h"
+#include "database/connection/db_connection.h"
+#include "foundation/language/language.h"
+#include "foundation/messages/message_boxes.h"
+
+namespace vantix::app {
+
+namespace {
+
+void TellCardNotRead(const QString &reason)
+{
+    QString text = TranslateText(QStringLiteral("The card could not be read."),
+                                 QStringLiteral("Kortet kunde inte läsas."));
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    ShowMessageBoxFlags(text, MbIconError);
+}
+
+} // namespace
+
+database::CardDatabase *CardsReadyForCommand(database::CardDatabase &cards)
+{
+    return cards.ReadyForCommand() ? &cards : nullptr;
+}
+
+database::CardDatabase *WindowContext::readyCards()
+{
+    return CardsReadyForCommand(cards());
+}
+
+std::optional<database::RowBuffer> WindowContext::cardForCommand(CommandCard which)
+{
+    database::CardDatabase *ready = readyCards();
+    if (!ready)
+        return std::nullopt;
+    const QSqlRecord listed = which == CommandCard::MainList ? mainListRecord() : GetSelectedCardDataSet();
+    const QString key = QStringLiteral("CardID");
+    if (listed.indexOf(key) < 0 || listed.value(key).isNull())
+        return std::nullopt;
+    database::DbConnection &connection = *ready->connection();
+    database::ClearLastDbError();
+    database::RowBuffer card(connection);
+    if (!database::OpenCardQuery(connection, listed.value(key).toLongLong(), card)) {
+        TellCardNotRead(database::LastDbErrorReason(connection));
+        return std::nullopt;
+    }
+    // Another workstation deleted it since the list was read: the list
+    // follows, as it does for the editor.
+    if (card.isEmpty()) {
+        TellCardNotRead(TranslateText(QStringLiteral("The card no longer exists."),
+                                      QStringLiteral("Kortet finns inte längre.")));
+        btGetClick();
+        return std::nullopt;
+    }
+    return card;
+}
+
+} // namespace vantix::app
