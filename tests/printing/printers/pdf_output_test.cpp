@@ -254,9 +254,10 @@ TEST_F(PdfOutput, ACancelledFileDialogEndsTheRunAndTheNextRunAsksAgain)
     EXPECT_EQ(PdfPageCount(pdf), 2);
 }
 
-// What records a job of a run as done waits for the run's file: done once
-// it is written, in order, and never when it cannot be.
-TEST_F(PdfOutput, HeldWorkIsDoneOnlyOnceTheRunsFileIsWritten)
+// A run's end says whether its file was written: the caller marks its
+// cards printed only then. When it could not be, the message says that
+// the cards stay as they were.
+TEST_F(PdfOutput, ARunsEndSaysWhetherItsFileWasWritten)
 {
     const TestCard card = WriteStandardCard(dir, false);
     FillCardRecord(StandardRecord(card));
@@ -266,30 +267,22 @@ TEST_F(PdfOutput, HeldWorkIsDoneOnlyOnceTheRunsFileIsWritten)
         ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
         PdfSettings() = SetPropValue("Filename", dir.filePath(folder + "/cards.pdf"), QString());
         ScriptedMessages messages;
-        QList<qint64> done;
         bool written = false;
         {
             PdfRun run;
-            for (qint64 key : {7, 3}) {
+            for (int job = 0; job < 2; ++job)
                 ASSERT_TRUE(Print(card.front));
-                HoldUntilPdfRunWritten(key, [&done, key] { done << key; });
-                EXPECT_TRUE(PdfRunHolds(key));
-            }
-            EXPECT_FALSE(PdfRunHolds(5));
-            EXPECT_TRUE(done.isEmpty()) << "nothing before the file is written";
+            EXPECT_EQ(PdfRunJobs(), 2);
             if (!folderStays) {
                 ASSERT_TRUE(QDir(dir.filePath(folder)).removeRecursively());
             }
             written = run.end();
         }
         EXPECT_EQ(written, folderStays);
-        EXPECT_FALSE(PdfRunHolds(7));
         if (folderStays) {
-            EXPECT_EQ(done, (QList<qint64>{7, 3}));
             EXPECT_EQ(PdfPageCount(dir.filePath("run/cards.pdf")), 2);
             EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
         } else {
-            EXPECT_TRUE(done.isEmpty());
             ASSERT_EQ(messages.shown().size(), 1u);
             EXPECT_TRUE(messages.lastText().contains("gone/cards.pdf")) << messages.lastText().toStdString();
             EXPECT_TRUE(messages.lastText().contains("Inget av korten är markerat som utskrivet"))
