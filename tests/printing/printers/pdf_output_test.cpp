@@ -5,6 +5,7 @@
 #include "foundation/text/property_string.h"
 #include "layout/fields/field_table.h"
 #include "printing/card_printing/card_job.h"
+#include "printing/printers/pdf_file_sink.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/engine/print_engine.h"
 #include "tests/printing/card_fixture.h"
@@ -42,6 +43,21 @@ public:
 private:
     int &m_count;
 };
+
+// The files of the folder this process has open, with their sizes: a file
+// made without a name (O_TMPFILE) shows only here.
+QMap<QString, qint64> OpenFilesIn(const QString &folder)
+{
+    QMap<QString, qint64> files;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QFileInfo link(fds.filePath(fd));
+        const QString target = link.symLinkTarget();
+        if (target.startsWith(folder + QLatin1Char('/')))
+            files.insert(target, link.size());
+    }
+    return files;
+}
 
 class PdfOutput : public ::testing::Test
 {
@@ -290,6 +306,53 @@ TEST_F(PdfOutput, ARunsEndSaysWhetherItsFileWasWritten)
         }
         TakeWrittenPdfFiles();
     }
+}
+
+// A run's document goes to a hidden file of the chosen file's folder while
+// its cards are drawn, not into memory, and takes its name once written.
+TEST_F(PdfOutput, ARunsDocumentGoesToAFileOfItsFolderAsItIsDrawn)
+{
+    const QString layout =
+        WriteLayout(dir, "photo.kvb", {"typcsz\twid86\thei54\t", "typpho\ttop2\tlft2\twid35\thei45\tknd\t"});
+    ASSERT_TRUE(QDir(dir.path()).mkpath("run"));
+    const QString folder = dir.filePath("run");
+    const QString pdf = dir.filePath("run/cards.pdf");
+    PdfSettings() = SetPropValue("Filename", pdf, QString());
+    // Each card its own photo of noise, which no compression makes small.
+    const auto noise = [](int seed) {
+        QImage photo(413, 531, QImage::Format_RGB32);
+        quint32 state = quint32(seed) * 2654435761u + 1;
+        for (int y = 0; y < photo.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x) {
+                state = state * 1664525u + 1013904223u;
+                line[x] = 0xff000000u | (state >> 8);
+            }
+        }
+        return photo;
+    };
+    constexpr int kCards = 32;
+    qint64 onDisk = 0;
+    {
+        PdfRun run;
+        for (int card = 0; card < kCards; ++card) {
+            Engine().photo = noise(card);
+            ASSERT_TRUE(Print(layout)) << card;
+            // No file of the chosen name yet, nor any other visible one.
+            EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << card;
+            const QMap<QString, qint64> open = OpenFilesIn(folder);
+            ASSERT_EQ(open.size(), 1) << card;
+            onDisk = open.first();
+        }
+        ASSERT_TRUE(run.end());
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"cards.pdf"});
+    EXPECT_TRUE(OpenFilesIn(folder).isEmpty());
+    EXPECT_EQ(PdfPageCount(pdf), kCards);
+    // What was not yet in the file when the last card was drawn is no more
+    // than the write buffer (and the document's closing part).
+    EXPECT_GT(onDisk, 0);
+    EXPECT_LT(QFileInfo(pdf).size() - onDisk, kPdfWriteBuffer + 64 * 1024) << onDisk;
 }
 
 TEST_F(PdfOutput, FirstPdfAsksForANameProposedFromTheClock)
