@@ -156,17 +156,19 @@ bool WriteDocument(PdfDocument &document, bool cardsKept = false)
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ok = ok && file.isOpen() && ::fchmod(file.handle(), 0666 & ~mask) == 0 && ::fsync(file.handle()) == 0;
+    // A file made without a name (O_TMPFILE) is given one in its folder
+    // here; "" when that folder has gone.
+    const QString temporary = ok ? file.fileName() : QString();
     file.close();
-    ok = ok && file.error() == QFileDevice::NoError;
+    ok = ok && !temporary.isEmpty() && file.error() == QFileDevice::NoError;
     QString written = document.fileName;
     if (ok && document.mayReplace) {
-        ok = std::rename(QFile::encodeName(file.fileName()).constData(),
-                         QFile::encodeName(written).constData()) == 0;
+        ok = std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(written).constData()) == 0;
     } else if (ok) {
         ok = false;
         for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
             written = FreeFileName(document.fileName);
-            ok = QFile::rename(file.fileName(), written);
+            ok = QFile::rename(temporary, written);
             if (!ok && !QFileInfo::exists(written))
                 break;
         }

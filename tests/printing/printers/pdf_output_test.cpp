@@ -8,13 +8,19 @@
 #include "printing/printers/pdf_file_sink.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/engine/print_engine.h"
+#include "tests/database/modal_runner.h"
 #include "tests/printing/card_fixture.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QFileDialog>
 #include <QRegularExpression>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -353,6 +359,52 @@ TEST_F(PdfOutput, ARunsDocumentGoesToAFileOfItsFolderAsItIsDrawn)
     // than the write buffer (and the document's closing part).
     EXPECT_GT(onDisk, 0);
     EXPECT_LT(QFileInfo(pdf).size() - onDisk, kPdfWriteBuffer + 64 * 1024) << onDisk;
+}
+
+// The save dialog of a run belongs to the run's progress window, which
+// stays on top: the dialog stands above it and has the keyboard, so the
+// name the user types is the file written.
+TEST_F(PdfOutput, TheSaveDialogOfARunStandsAboveItsProgressWindowAndTakesTheTypedName)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    FillCardRecord(StandardRecord(card));
+    PdfSettings().clear();
+    SetPdfFileChooser({});
+    const QString typed = dir.filePath("typed.pdf");
+    StartProgress("Skriver ut...", 3);
+    AdvanceProgress();
+    TdlgProgress *progress = dlgProgress();
+    ASSERT_TRUE(progress && progress->isVisible());
+    QWindow *stoodOn = nullptr;
+    bool staysOnTop = false;
+    QWidget *keys = nullptr;
+    bool keysInDialog = false;
+    test::OnNextModal([&](QDialog *dialog) {
+        ASSERT_TRUE(qobject_cast<QFileDialog *>(dialog));
+        stoodOn = dialog->windowHandle() ? dialog->windowHandle()->transientParent() : nullptr;
+        staysOnTop = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        // The window system activates a shown window a moment later.
+        QDeadlineTimer activation(2000);
+        while (!activation.hasExpired() && !(QApplication::focusWidget() && QApplication::activeWindow() == dialog))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        keys = QApplication::focusWidget();
+        QWidget *target = keys ? keys : dialog;
+        keysInDialog = keys && keys->window() == dialog;
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(target, typed);
+        QTest::keyClick(target, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    TakeWrittenPdfFiles();
+    const bool printed = Print(card.front);
+    CloseProgress();
+    EXPECT_EQ(stoodOn, progress->windowHandle());
+    EXPECT_TRUE(staysOnTop);
+    EXPECT_TRUE(keysInDialog);
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(TakeWrittenPdfFiles(), QStringList{typed});
+    EXPECT_EQ(PdfPageCount(typed), 1);
 }
 
 TEST_F(PdfOutput, FirstPdfAsksForANameProposedFromTheClock)
