@@ -7,7 +7,6 @@
 #include "app/commands/print_command_group.h"
 #include "database/images/image_export.h"
 #include "database/images/person_images.h"
-#include "exchange/event_log/card_event_hook.h"
 #include "foundation/text/property_string.h"
 #include "layout/images/graphic.h"
 #include "layout/images/image_save.h"
@@ -24,6 +23,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -232,8 +232,8 @@ TEST_F(PdfRunRoad, CancellingTheFileDialogEndsTheRun)
 
 // Until the run's file is written the run keeps its cards' ids, not their
 // pictures: the pictures are read for a card's print and again for its
-// event. What the program holds while the events are raised does not grow
-// with the cards of the run.
+// event. What the program holds while it prints does not grow with the
+// cards of the run.
 TEST_F(PdfRunRoad, ARunHoldsNoCardsPicturesUntilItsFileIsWritten)
 {
     constexpr int kCards = 10;
@@ -243,13 +243,11 @@ TEST_F(PdfRunRoad, ARunHoldsNoCardsPicturesUntilItsFileIsWritten)
                                                        signature.width() * signature.height());
     const QString room = dir.filePath("room");
     ASSERT_TRUE(QDir().mkpath(room));
+    // Looked at whenever the run lets events through (before every card).
     qint64 most = 0;
-    int raised = 0;
-    exchange::SetCardEventRaiser([&](int, const database::RowBuffer &, bool, const QImage *, const QImage *) {
-        most = std::max(most, HeapInUse());
-        ++raised;
-        return true;
-    });
+    QTimer sample;
+    sample.setInterval(0);
+    QObject::connect(&sample, &QTimer::timeout, [&most] { most = std::max(most, HeapInUse()); });
     for (const RunCommand &command : kRunCommands) {
         SCOPED_TRACE(command.name);
         readyCards(kCards);
@@ -257,17 +255,17 @@ TEST_F(PdfRunRoad, ARunHoldsNoCardsPicturesUntilItsFileIsWritten)
         const QString pdf = QDir(room).filePath(QStringLiteral("Kort.pdf"));
         QFile::remove(pdf);
         printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"), pdf, QString());
-        raised = 0;
         const qint64 before = HeapInUse();
         most = before;
+        sample.start();
         command.start(*window, kCards);
+        sample.stop();
         EXPECT_EQ(printing::testing::PdfPageCount(pdf), kCards) << messages.lastText().toStdString();
-        ASSERT_EQ(raised, kCards) << messages.lastText().toStdString();
+        EXPECT_EQ(printEvents(), kCards);
         EXPECT_EQ(cardsMarkedPrinted(), kCards);
-        // The card whose event is raised has its pictures; the run's other
-        // cards have none of theirs.
-        EXPECT_LT(most - before, picturesOfRun / 2)
-            << (most - before) / 1024 << " KB more while the events were raised";
+        // The card being printed has its pictures; the run's other cards
+        // have none of theirs.
+        EXPECT_LT(most - before, picturesOfRun / 2) << (most - before) / 1024 << " KB more during the run";
     }
 }
 
