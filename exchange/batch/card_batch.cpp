@@ -218,21 +218,19 @@ QString PrintingNotAvailableText()
 
 namespace {
 
-// The print event of a printed card, with the row as the print left it and
+// The print event of a printed card, with its row as the print left it and
 // the pictures it was printed with; without them (a card that waited for
 // its run's file, of which the run kept only the id) they are read anew.
-void RaisePrintedEvent(database::DbConnection &connection, qint64 cardId, const QImage *signature = nullptr,
+void RaisePrintedEvent(const database::RowBuffer &printed, const QImage *signature = nullptr,
                        const QImage *photo = nullptr)
 {
-    if (!CardEventRaiserInstalled())
-        return;
-    database::RowBuffer printed(connection);
-    if (!database::OpenCardQuery(connection, cardId, printed) || printed.isEmpty())
+    if (!CardEventRaiserInstalled() || !printed.connection() || printed.isEmpty())
         return;
     QImage readPhoto;
     QImage readSignature;
     if (!signature || !photo) {
-        database::LoadPersonImages(connection, database::GetPersonID(printed), &readPhoto, &readSignature);
+        database::LoadPersonImages(*printed.connection(), database::GetPersonID(printed), &readPhoto,
+                                   &readSignature);
         signature = &readSignature;
         photo = &readPhoto;
     }
@@ -287,14 +285,18 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
             continue;
         }
         result.printed << id;
-        RaisePrintedEvent(connection, id, &signature, &photo);
+        // The event carries the row as the print job left it.
+        database::RowBuffer printedRow(connection);
+        if (database::OpenCardQuery(connection, id, printedRow))
+            RaisePrintedEvent(printedRow, &signature, &photo);
     }
     if (run.end()) {
         result.pdfFiles = printing::TakeWrittenPdfFiles();
         for (const Waiting &card : waiting) {
-            printing::RecordPrintOfRun(connection, card.id, card.changeStatus);
+            database::RowBuffer printedRow(connection);
+            printing::RecordPrintOfRun(printedRow, card.id, card.changeStatus);
             result.printed << card.id;
-            RaisePrintedEvent(connection, card.id);
+            RaisePrintedEvent(printedRow);
         }
     }
     if (steps.progress)

@@ -359,11 +359,10 @@ bool PrintCardRecord(int printMode, int buttonIndex, database::RowBuffer &record
     return RunCardPrintJob(printMode, buttonIndex, record, copyMode, signature, photo).printed;
 }
 
-bool RecordPrintOfRun(database::DbConnection &connection, qint64 cardId, bool changeStatus)
+bool RecordPrintOfRun(database::RowBuffer &row, qint64 cardId, bool changeStatus)
 {
-    database::RowBuffer row(connection);
     PrintWriteBack written;
-    if (database::OpenCardQuery(connection, cardId, row) && !row.isEmpty()) {
+    if (row.connection() && database::OpenCardQuery(*row.connection(), cardId, row) && !row.isEmpty()) {
         written = WriteBackPrinted(row, changeStatus);
     } else {
         written.printedDateFailed = true;

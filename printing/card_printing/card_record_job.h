@@ -49,9 +49,10 @@ CardPrintResult RunCardPrintJob(int printMode, int buttonIndex, database::RowBuf
 bool PrintCardRecord(int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
                      const QImage &signature, const QImage &photo);
 
-// The write-back of a card that waited for its run's file: "Printed" = now
-// and, with changeStatus, Status 2 -> 1, read and written through a row of
-// its own. A failure is told as the job tells it; false then.
-bool RecordPrintOfRun(database::DbConnection &connection, qint64 cardId, bool changeStatus);
+// The write-back of a card that waited for its run's file: the card read
+// into row, then "Printed" = now and, with changeStatus, Status 2 -> 1. A
+// failure is told as the job tells it; false then. The row holds the card
+// as written (empty when it could not be read).
+bool RecordPrintOfRun(database::RowBuffer &row, qint64 cardId, bool changeStatus);
 
 } // namespace vantix::printing
