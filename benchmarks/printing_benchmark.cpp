@@ -16,6 +16,7 @@
 #include "layout/images/graphic.h"
 #include "layout/files/plain_layout_file.h"
 #include "layout/images/image_save.h"
+#include "platform/memory_reuse.h"
 #include "printing/card_printing/card_job.h"
 #include "printing/card_printing/card_record_job.h"
 #include "printing/print_buttons/print_buttons.h"
@@ -480,6 +481,8 @@ BENCHMARK(PrintAllRun)->Arg(200)->Arg(1000)->Arg(3000)->Unit(benchmark::kSecond)
 
 int main(int argc, char **argv)
 {
+    // As the program sets it at its start.
+    vantix::platform::KeepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     vantix::ScriptedMessages quiet; // nothing may block a timing run
