@@ -379,6 +379,7 @@ TEST_F(PdfOutput, TheSaveDialogOfARunStandsAboveItsProgressWindowAndTakesTheType
     bool staysOnTop = false;
     QWidget *keys = nullptr;
     bool keysInDialog = false;
+    bool completionShown = false;
     test::OnNextModal([&](QDialog *dialog) {
         ASSERT_TRUE(qobject_cast<QFileDialog *>(dialog));
         stoodOn = dialog->windowHandle() ? dialog->windowHandle()->transientParent() : nullptr;
@@ -388,11 +389,22 @@ TEST_F(PdfOutput, TheSaveDialogOfARunStandsAboveItsProgressWindowAndTakesTheType
         while (!activation.hasExpired() && !(QApplication::focusWidget() && QApplication::activeWindow() == dialog))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         keys = QApplication::focusWidget();
-        QWidget *target = keys ? keys : dialog;
         keysInDialog = keys && keys->window() == dialog;
-        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(target, typed);
-        QTest::keyClick(target, Qt::Key_Return);
+        // Typed through the window system, as a keyboard types: once the
+        // name's completion list shows, the keys go to it.
+        QWindow *window = dialog->windowHandle();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : typed) {
+            QTest::keyClick(window, c.toLatin1());
+            QCoreApplication::processEvents();
+            if (c == QLatin1Char('/') && !completionShown) {
+                QDeadlineTimer listed(5000);
+                while (!listed.hasExpired() && !QApplication::activePopupWidget())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                completionShown = completionShown || QApplication::activePopupWidget();
+            }
+        }
+        QTest::keyClick(window, Qt::Key_Return);
         if (dialog->isVisible())
             dialog->reject();
     });
@@ -402,6 +414,7 @@ TEST_F(PdfOutput, TheSaveDialogOfARunStandsAboveItsProgressWindowAndTakesTheType
     EXPECT_EQ(stoodOn, progress->windowHandle());
     EXPECT_TRUE(staysOnTop);
     EXPECT_TRUE(keysInDialog);
+    EXPECT_TRUE(completionShown) << "the name's completion list, which takes the keys typed after it";
     ASSERT_TRUE(printed);
     EXPECT_EQ(TakeWrittenPdfFiles(), QStringList{typed});
     EXPECT_EQ(PdfPageCount(typed), 1);
