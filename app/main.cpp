@@ -7,6 +7,7 @@
 #include "foundation/messages/qt_message_box.h"
 #include "foundation/language/standard_button_texts.h"
 #include "foundation/controls/window_fit.h"
+#include "platform/memory_reuse.h"
 #include "platform/memory_status.h"
 #include "resources/icons/program_icons.h"
 
@@ -26,6 +27,8 @@ constexpr char kExitWhenShownOption[] = "--exit-when-shown";
 
 int main(int argc, char **argv)
 {
+    // Refused, the program only runs slower.
+    vantix::platform::KeepFreedMemoryForReuse();
     vantix::app::StartTraceClock();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QLatin1String(vantix::app::kApplicationTitle));

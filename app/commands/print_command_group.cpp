@@ -10,16 +10,14 @@
 #include "app/services/exchange_services.h"
 #include "app/settings/main_settings.h"
 #include "database/card_database.h"
-#include "database/cards/person_matching.h"
 #include "database/cards/record_operations.h"
-#include "database/images/person_images.h"
 #include "devices/chip_settings/mifare_settings.h"
+#include "exchange/batch/card_batch.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/system/app_folders.h"
 #include "foundation/text/property_string.h"
 #include "layout/elements/element_controls.h"
-#include "layout/images/graphic.h"
 #include "printing/card_printing/card_print_definition.h"
 #include "printing/card_printing/card_record_job.h"
 #include "printing/engine/print_engine.h"
@@ -316,44 +314,23 @@ void PrintCommandGroup::miPrintAllClick()
     m_printing = true;
     setPrintButtonsEnabled(false);
     printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
-    database::DbConnection &c = *m_window.cards().connection();
     const int start = qMax(0, m_list.ui().DBGrid1->currentIndex().row());
-    // The cards of the run go into one PDF on the PDF printer; a card in it
-    // is printed, and its event raised, once that file is written.
-    printing::TakeWrittenPdfFiles();
-    printing::PdfRun run;
-    for (int row = start; row < list.rowCount() && row < start + count && !printing::PdfRunCancelled(); ++row) {
-        m_list.ui().DBGrid1->setCurrentIndex(list.index(row, 0));
-        database::RowBuffer card(c);
-        const qint64 cardId = list.record(row).value(QStringLiteral("CardID")).toLongLong();
-        if (!database::OpenCardQuery(c, cardId, card) || card.isEmpty())
-            continue;
-        QImage photo;
-        QImage signature;
-        database::LoadPersonImages(c, database::GetPersonID(card), &photo, &signature);
-        if (!printing::PrintCardRecord(printing::PrintModePrint, m_printButtonForMenu, card,
-                                       printing::CopyModeCardThenCopy, signature, photo))
-            continue;
-        const auto raisePrinted = [this, signature, photo](const database::RowBuffer &printed) {
-            const QSqlRecord record = RecordOfBuffer(printed);
-            const layout::Graphic shownSignature = layout::Graphic::FromBitmap(signature);
-            const layout::Graphic shownPhoto = layout::Graphic::FromBitmap(photo);
-            m_window.RaiseCardEvent(CardEventPrint, &record, false, &shownSignature, &shownPhoto);
-        };
-        if (!printing::PdfRunHolds(cardId)) {
-            raisePrinted(card);
-            continue;
-        }
-        // The event carries the row as the held write-back left it.
-        printing::HoldUntilPdfRunWritten(cardId, [&c, cardId, raisePrinted] {
-            database::RowBuffer printed(c);
-            if (database::OpenCardQuery(c, cardId, printed) && !printed.isEmpty())
-                raisePrinted(printed);
-        });
-    }
-    if (run.end())
-        printing::TellWrittenPdfFiles(printing::TakeWrittenPdfFiles(), QStringLiteral("The cards were written to %1"),
-                                      QStringLiteral("Korten skrevs till %1"));
+    QList<qint64> cardIds;
+    for (int row = start; row < list.rowCount() && row < start + count; ++row)
+        cardIds << list.record(row).value(QStringLiteral("CardID")).toLongLong();
+    // The same run as "Klara för tillverkning...", without its progress
+    // window: the list shows the card being printed.
+    exchange::PrintRunSteps steps;
+    steps.progress = false;
+    steps.beforeCard = [this, &list, start](int index) {
+        m_list.ui().DBGrid1->setCurrentIndex(list.index(start + index, 0));
+    };
+    const exchange::PrintAllResult result =
+        exchange::PrintCards(*m_window.cards().connection(), cardIds, m_printButtonForMenu, steps);
+    if (!result.available)
+        ShowInfo(exchange::PrintingNotAvailableText());
+    printing::TellWrittenPdfFiles(result.pdfFiles, QStringLiteral("The cards were written to %1"),
+                                  QStringLiteral("Korten skrevs till %1"));
     if (start < list.rowCount())
         m_list.ui().DBGrid1->setCurrentIndex(list.index(start, 0));
     requeryOtherList(false);

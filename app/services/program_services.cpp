@@ -93,7 +93,7 @@ void InstallProgramServices(database::CardDatabase &cards, database::MainWindowS
     // window's print buttons.
     exchange::SetCardRecordPrinter([](int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
                                       const QImage &signature, const QImage &photo) {
-        return printing::PrintCardRecord(printMode, buttonIndex, record, copyMode, signature, photo);
+        return printing::RunCardPrintJob(printMode, buttonIndex, record, copyMode, signature, photo);
     });
     InstallExchangeAdapter();
 }

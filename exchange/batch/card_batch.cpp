@@ -216,7 +216,31 @@ QString PrintingNotAvailableText()
     return QStringLiteral("Utskrift är inte tillgänglig. Inga kort har skrivits ut.");
 }
 
-PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64> &cardIds, int buttonIndex)
+namespace {
+
+// The print event of a printed card, with its row as the print left it and
+// the pictures it was printed with; without them (a card that waited for
+// its run's file, of which the run kept only the id) they are read anew.
+void RaisePrintedEvent(const database::RowBuffer &printed, const QImage *signature = nullptr,
+                       const QImage *photo = nullptr)
+{
+    if (!CardEventRaiserInstalled() || !printed.connection() || printed.isEmpty())
+        return;
+    QImage readPhoto;
+    QImage readSignature;
+    if (!signature || !photo) {
+        database::LoadPersonImages(*printed.connection(), database::GetPersonID(printed), &readPhoto,
+                                   &readSignature);
+        signature = &readSignature;
+        photo = &readPhoto;
+    }
+    RaiseCardEvent(CardEventPrinted, printed, false, signature, photo);
+}
+
+} // namespace
+
+PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64> &cardIds, int buttonIndex,
+                          const PrintRunSteps &steps)
 {
     PrintAllResult result;
     if (!CardRecordPrinterInstalled()) {
@@ -225,15 +249,25 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
     }
     if (cardIds.isEmpty())
         return result;
-    StartProgress(QStringLiteral("Skriver ut..."), int(cardIds.size()));
+    if (steps.progress)
+        StartProgress(QStringLiteral("Skriver ut..."), int(cardIds.size()));
     printing::TakeWrittenPdfFiles();
     // On the PDF printer the cards go into one file; a card in it is
-    // printed, and its event raised, once that file is written.
+    // printed, and its event raised, once that file is written. Until then
+    // the run keeps its id, nothing of its pictures.
+    struct Waiting
+    {
+        qint64 id;
+        bool changeStatus;
+    };
+    QList<Waiting> waiting;
     printing::PdfRun run;
-    for (qint64 id : cardIds) {
-        if (printing::PdfRunCancelled())
-            break;
-        AdvanceProgress();
+    for (qsizetype i = 0; i < cardIds.size() && !printing::PdfRunCancelled(); ++i) {
+        const qint64 id = cardIds[i];
+        if (steps.progress)
+            AdvanceProgress();
+        if (steps.beforeCard)
+            steps.beforeCard(int(i));
         database::RowBuffer card(connection);
         if (!database::OpenCardQuery(connection, id, card) || card.isEmpty()) {
             result.notFound << id;
@@ -242,23 +276,31 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         QImage photo;
         QImage signature;
         database::LoadPersonImages(connection, database::GetPersonID(card), &photo, &signature);
-        if (!PrintCardRecord(kPrintModePrint, buttonIndex, card, kCopyModeCardThenCopy, signature, photo))
+        const printing::CardPrintResult printed =
+            PrintCardRecord(kPrintModePrint, buttonIndex, card, kCopyModeCardThenCopy, signature, photo);
+        if (!printed.printed)
             continue;
-        const auto printedCard = [&connection, &result, id, signature, photo] {
-            result.printed << id;
-            // The event carries the row as the print job left it.
-            database::RowBuffer printed(connection);
-            if (database::OpenCardQuery(connection, id, printed) && !printed.isEmpty())
-                RaiseCardEvent(CardEventPrinted, printed, false, &signature, &photo);
-        };
-        if (printing::PdfRunHolds(id))
-            printing::HoldUntilPdfRunWritten(id, printedCard);
-        else
-            printedCard();
+        if (printed.waitsForRun) {
+            waiting << Waiting{id, printed.changeStatus};
+            continue;
+        }
+        result.printed << id;
+        // The event carries the row as the print job left it.
+        database::RowBuffer printedRow(connection);
+        if (database::OpenCardQuery(connection, id, printedRow))
+            RaisePrintedEvent(printedRow, &signature, &photo);
     }
-    if (run.end())
+    if (run.end()) {
         result.pdfFiles = printing::TakeWrittenPdfFiles();
-    CloseProgress();
+        for (const Waiting &card : waiting) {
+            database::RowBuffer printedRow(connection);
+            printing::RecordPrintOfRun(printedRow, card.id, card.changeStatus);
+            result.printed << card.id;
+            RaisePrintedEvent(printedRow);
+        }
+    }
+    if (steps.progress)
+        CloseProgress();
     return result;
 }
 

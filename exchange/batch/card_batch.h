@@ -67,11 +67,11 @@ CardWriteResult MarkCardsProduced(database::DbConnection &connection, const QLis
 QString CardWriteFailureText(const CardWriteResult &result);
 
 // Prints the cards in the given order through the print button, each with
-// the person's photo and signature, in one progress window ("Skriver ut...")
-// stepped once per card; raises the print event for each printed card
-// (an export error is ignored). On the PDF printer the cards make one file,
-// and a card counts as printed only once that file is written; a cancelled
-// file dialog ends the run.
+// the person's photo and signature, and raises the print event for each
+// printed card (an export error is ignored). On the PDF printer the cards
+// make one file, and a card counts as printed (its date, its status, its
+// event) only once that file is written; a cancelled file dialog ends the
+// run. Both print-all commands of the main window run through it.
 struct PrintAllResult
 {
     bool available = true;  // false: no print job is installed, nothing printed
@@ -79,7 +79,16 @@ struct PrintAllResult
     QList<qint64> notFound; // cards that could no longer be read
     QStringList pdfFiles;   // on the PDF printer: the one file of the run, when written
 };
-PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64> &cardIds, int buttonIndex);
+// What a caller adds to the run.
+struct PrintRunSteps
+{
+    // A progress window "Skriver ut..." stepped once per card.
+    bool progress = true;
+    // Called with the card's place in the list before it prints.
+    std::function<void(int index)> beforeCard;
+};
+PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64> &cardIds, int buttonIndex,
+                          const PrintRunSteps &steps = {});
 // The message shown when no print job is installed.
 QString PrintingNotAvailableText();
 

@@ -22,10 +22,12 @@ bool CardRecordPrinterInstalled()
     return bool(printer());
 }
 
-bool PrintCardRecord(int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
-                     const QImage &signature, const QImage &photo)
+printing::CardPrintResult PrintCardRecord(int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
+                                          const QImage &signature, const QImage &photo)
 {
-    return printer() && printer()(printMode, buttonIndex, record, copyMode, signature, photo);
+    if (!printer())
+        return {};
+    return printer()(printMode, buttonIndex, record, copyMode, signature, photo);
 }
 
 } // namespace vantix::exchange

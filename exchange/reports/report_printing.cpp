@@ -184,6 +184,7 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
                       const ReportDataSet &data)
 {
     selectPrinter(outputKind, printer);
+    printing::TakeWrittenPdfFiles();
     StartProgress(TranslateText(QStringLiteral("Printing labels"), QStringLiteral("Skriver ut etiketter")),
                   data.rowCount());
     if (outputKind == printing::OutputPreview)
@@ -217,6 +218,7 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
         printFailed(layoutFile);
         return false;
     }
+    tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
     if (outputKind == printing::OutputPreview && takePreviewChoice())
         return PrintLabelReport(printing::OutputPrinter, printer, layoutFile, reportName, data);
     return true;

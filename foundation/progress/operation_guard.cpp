@@ -20,8 +20,13 @@ bool isAllowedWindow(const QWidget *top)
         return true;
     if (top == QApplication::activeModalWidget())
         return true;
-    if (top->windowType() == Qt::Popup && top->parentWidget())
-        return isAllowedWindow(top->parentWidget()->window());
+    // A popup belongs to the window it was opened from: its parent, or for
+    // a completer's list, which has none, the field it completes (the name
+    // field of a save dialog), which takes the list's keys.
+    if (top->windowType() == Qt::Popup) {
+        const QWidget *owner = top->parentWidget() ? top->parentWidget() : top->focusProxy();
+        return owner && owner->window() != top && isAllowedWindow(owner->window());
+    }
     return false;
 }
 

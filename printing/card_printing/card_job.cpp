@@ -375,10 +375,7 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         if (!preflight(printer->resolution()))
             return false;
         if (!ownPainter.begin(printer.get())) {
-            ShowMessageBox(TranslateText("The printer %1 could not start the document.",
-                                         "Skrivaren %1 kunde inte starta dokumentet.")
-                               .arg(printer->printerName()),
-                           MbIconError, MbOk);
+            ShowMessageBox(PrinterStartFailureText(), MbIconError, MbOk);
             return false;
         }
         dpiX = dpiY = printer->resolution();

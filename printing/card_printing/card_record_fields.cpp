@@ -118,10 +118,19 @@ PrintWriteBack WriteBackChipId(database::RowBuffer &record, const QString &chipF
 PrintWriteBack WriteBackPrinted(database::RowBuffer &record, bool changeStatus)
 {
     PrintWriteBack result;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QVariant value = record.connection() ? record.connection()->dialect().dateTimeValue(now) : QVariant(now);
+    // The date and the status in one statement (one commit, not two, for
+    // each card of a run); when that is refused, each goes on its own, so
+    // that each tells its own failure.
+    if (record.hasField(QStringLiteral("Printed")) && changeStatus &&
+        database::GetFieldInteger(QStringLiteral("Status"), record) == 2) {
+        if (record.edit() && record.setValue(QStringLiteral("Printed"), value) &&
+            record.setValue(QStringLiteral("Status"), 1) && record.post())
+            return result;
+        record.cancel();
+    }
     if (record.hasField(QStringLiteral("Printed"))) {
-        const QDateTime now = QDateTime::currentDateTime();
-        const QVariant value =
-            record.connection() ? record.connection()->dialect().dateTimeValue(now) : QVariant(now);
         if (!(record.edit() && record.setValue(QStringLiteral("Printed"), value) && record.post())) {
             RememberFailure(result);
             record.cancel();

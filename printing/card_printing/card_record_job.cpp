@@ -210,31 +210,12 @@ void ReportNotRecorded(const PrintWriteBack &w)
         ShowInfo(QStringLiteral("Fel: kunde inte ändra kortstatus."));
 }
 
-// A card drawn on a PDF run's document is printed only once the document
-// is written: until then the record keeps what it had (the chip's number,
-// which the device holds, excepted).
-void HoldPrintedUntilRunWritten(database::RowBuffer &record, bool changeStatus)
-{
-    database::DbConnection *c = record.connection();
-    const qint64 cardId = record.key();
-    HoldUntilPdfRunWritten(cardId, [c, cardId, changeStatus] {
-        database::RowBuffer row(*c);
-        PrintWriteBack written;
-        if (database::OpenCardQuery(*c, cardId, row) && !row.isEmpty()) {
-            written = WriteBackPrinted(row, changeStatus);
-        } else {
-            written.printedDateFailed = true;
-            written.error = database::LastDbError();
-        }
-        ReportNotRecorded(written);
-    });
-}
-
 // One pass: the button's card (copy false) or its copy printer's. The
 // first pass of a job is the one that says whether the card waits for a
-// PDF run's document; a copy after it follows the card.
+// PDF run's document; a copy after a waiting card waits with it, and its
+// print date is the card's.
 CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &record, bool copy, bool firstPass,
-                        const QImage &signature, const QImage &photo)
+                        bool cardWaits, const QImage &signature, const QImage &photo)
 {
     CardPrintResult result;
     PumpMessages();
@@ -320,12 +301,11 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
         const QString chipField = chip.uid.isEmpty() ? QString()
                                                      : GetPropValue(QStringLiteral("MifareID"), d.chipSettings);
         const bool changeStatus = d.changeStatus && !copy;
-        const bool held = record.connection() &&
-                          (firstPass ? PdfRunJobs() > runJobsBefore : PdfRunHolds(record.key()));
-        const PrintWriteBack written = held ? WriteBackChipId(record, chipField, chip.uid)
-                                            : WriteBackPrint(record, chipField, chip.uid, changeStatus);
-        if (held)
-            HoldPrintedUntilRunWritten(record, changeStatus);
+        const bool waits = record.connection() && (firstPass ? PdfRunJobs() > runJobsBefore : cardWaits);
+        const PrintWriteBack written = waits ? WriteBackChipId(record, chipField, chip.uid)
+                                             : WriteBackPrint(record, chipField, chip.uid, changeStatus);
+        result.waitsForRun = waits;
+        result.changeStatus = waits && changeStatus;
         result.notRecorded = written.failed();
         ReportNotRecorded(written);
     }
@@ -356,14 +336,15 @@ CardPrintResult RunCardPrintJob(int printMode, int buttonIndex, database::RowBuf
                                 const QImage &signature, const QImage &photo)
 {
     if (copyMode == CopyModeCopyOnly)
-        return RunPass(printMode, buttonIndex, record, true, true, signature, photo);
-    CardPrintResult result = RunPass(printMode, buttonIndex, record, false, true, signature, photo);
+        return RunPass(printMode, buttonIndex, record, true, true, false, signature, photo);
+    CardPrintResult result = RunPass(printMode, buttonIndex, record, false, true, false, signature, photo);
     if (!result.printed || copyMode != CopyModeCardThenCopy ||
         GetItem(buttonIndex, PrintButtonLists().PrintButtonCopyPrinters).isEmpty())
         return result;
     // The copy's outcome is its own: the card above is printed and recorded
     // whatever happens to it.
-    const CardPrintResult copyResult = RunPass(printMode, buttonIndex, record, true, false, signature, photo);
+    const CardPrintResult copyResult =
+        RunPass(printMode, buttonIndex, record, true, false, result.waitsForRun, signature, photo);
     result.notRecorded = result.notRecorded || copyResult.notRecorded;
     if (!copyResult.printed) {
         result.copyFailed = true;
@@ -376,6 +357,19 @@ bool PrintCardRecord(int printMode, int buttonIndex, database::RowBuffer &record
                      const QImage &signature, const QImage &photo)
 {
     return RunCardPrintJob(printMode, buttonIndex, record, copyMode, signature, photo).printed;
+}
+
+bool RecordPrintOfRun(database::RowBuffer &row, qint64 cardId, bool changeStatus)
+{
+    PrintWriteBack written;
+    if (row.connection() && database::OpenCardQuery(*row.connection(), cardId, row) && !row.isEmpty()) {
+        written = WriteBackPrinted(row, changeStatus);
+    } else {
+        written.printedDateFailed = true;
+        written.error = database::LastDbError();
+    }
+    ReportNotRecorded(written);
+    return !written.failed();
 }
 
 } // namespace vantix::printing

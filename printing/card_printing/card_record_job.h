@@ -4,8 +4,9 @@
 #include <QString>
 
 namespace vantix::database {
+class DbConnection;
 class RowBuffer;
-}
+} // namespace vantix::database
 
 // The single-card print job: one record printed or previewed through one
 // print button, its chip read (and encoded) in the card printer, the print
@@ -29,6 +30,13 @@ struct CardPrintResult
     bool notRecorded = false;
     // The button has a copy printer and its card was not printed (told).
     bool copyFailed = false;
+    // Drawn on the open PDF run's document: the card is printed only once
+    // that file is written, so its print date and status wait (the chip's
+    // number, which the chip holds, is written at once). The one who ends
+    // the run records it then with RecordPrintOfRun.
+    bool waitsForRun = false;
+    // With waitsForRun: the button changes the status 2 -> 1.
+    bool changeStatus = false;
 };
 
 // printMode 1 preview, 11 preview of the back, 2 print; copyMode 0 the
@@ -40,5 +48,11 @@ CardPrintResult RunCardPrintJob(int printMode, int buttonIndex, database::RowBuf
 // True when the card was printed or previewed.
 bool PrintCardRecord(int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
                      const QImage &signature, const QImage &photo);
+
+// The write-back of a card that waited for its run's file: the card read
+// into row, then "Printed" = now and, with changeStatus, Status 2 -> 1. A
+// failure is told as the job tells it; false then. The row holds the card
+// as written (empty when it could not be read).
+bool RecordPrintOfRun(database::RowBuffer &row, qint64 cardId, bool changeStatus);
 
 } // namespace vantix::printing

@@ -9,6 +9,7 @@
 #include "printing/card_printing/card_job.h"
 #include "printing/layouts/layout_queries.h"
 #include "printing/lists_and_labels/list_job.h"
+#include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_info.h"
 #include "printing/printers/printer_selection.h"
 #include "printing/printers/printer_spool.h"
@@ -17,6 +18,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPixmap>
 #include <QPrinter>
 #include <QPushButton>
@@ -99,16 +101,24 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
     context.prefixList = engine.prefixList;
     context.photo = &engine.photo;
     context.signature = &engine.signature;
+    // On the PDF printer the sheets make one PDF document, as a list does.
+    const bool toPdf = outputKind == OutputPrinter && PdfPrinterChosen();
     // The painter ends before the spool and the printer go.
     std::unique_ptr<SpooledPrinter> printer;
     QImage preview;
-    QPainter painter;
+    QPainter ownPainter;
+    QPainter *painter = &ownPainter;
     double offsetXMm = 0;
     double offsetYMm = 0;
     if (outputKind == OutputPreview) {
         preview = layout::NewBitmap(1188, 1188);
-        painter.begin(&preview);
+        ownPainter.begin(&preview);
         SetContextResolution(context, preview.logicalDpiX(), preview.logicalDpiY());
+    } else if (toPdf) {
+        if (!StartPdfDocument(layoutFile))
+            return false;
+        painter = PdfPainter();
+        SetContextResolution(context, PdfResolution(), PdfResolution());
     } else {
         printer = std::make_unique<SpooledPrinter>();
         if (!printer->open())
@@ -126,7 +136,7 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
             device.setPageOrientation(ori == QLatin1String("2") ? QPageLayout::Landscape
                                                                 : QPageLayout::Portrait);
         device.setDocName(ApplicationTitle());
-        if (!printer->begin(painter))
+        if (!printer->begin(ownPainter))
             return false;
         SetContextResolution(context, device.resolution(), device.resolution());
         const DeviceCaps caps = CapsOfPrinter(device);
@@ -134,7 +144,7 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
         offsetXMm = -caps.physicalOffsetX / context.pixelsPerMmX;
         offsetYMm = -caps.physicalOffsetY / context.pixelsPerMmY;
     }
-    context.painter = &painter;
+    context.painter = painter;
     engine.pageExtentX = 0;
     engine.pageExtentY = 0;
 
@@ -150,6 +160,8 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
         if (at.sheetStart()) {
             if (printer && at.printed > 0)
                 printer->printer().newPage();
+            if (toPdf && at.printed > 0)
+                PdfWriter()->newPage();
             ++at.page;
             layout::SetFieldValue(QStringLiteral("Sida"), QString::number(at.page));
             if (totalCount > 0)
@@ -168,23 +180,33 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
             if (++at.row == geometry.rows)
                 at.row = 0;
         }
-        if (!printer && at.sheetStart())
+        if (outputKind == OutputPreview && at.sheetStart())
             break; // the preview shows the first sheet only
     }
     engine.pageExtentX = context.pageExtentX;
     engine.pageExtentY = context.pageExtentY;
 
-    if (printer) {
-        // A failed label, or no label at all, sends nothing to the printer.
+    if (toPdf) {
+        // A failed label, or no label at all, writes no file.
         if (!ok || at.printed == 0) {
-            painter.end();
+            FinishPdfDocument(false);
             if (!ok)
                 ShowMessageBox(context.failure, MbIconError, MbOk);
             return ok;
         }
-        return printer->finish(painter);
+        return FinishPdfDocument(true);
     }
-    painter.end();
+    if (printer) {
+        // A failed label, or no label at all, sends nothing to the printer.
+        if (!ok || at.printed == 0) {
+            ownPainter.end();
+            if (!ok)
+                ShowMessageBox(context.failure, MbIconError, MbOk);
+            return ok;
+        }
+        return printer->finish(ownPainter);
+    }
+    ownPainter.end();
     if (!ok) {
         ShowMessageBox(context.failure, MbIconError, MbOk);
         return false;

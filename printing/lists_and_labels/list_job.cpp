@@ -224,7 +224,7 @@ bool ListPrintJob::start(const QString &layoutFile, const ListPrintSettings &set
         return false;
     state->settings = settings;
     state->outputKind = settings.outputKind;
-    if (state->outputKind == OutputPrinter && (IsPdfPrinterName(SelectedPrinterName()) || CurrentPrinterIsPdf()))
+    if (state->outputKind == OutputPrinter && PdfPrinterChosen())
         state->outputKind = OutputPdfFile;
     state->scale.emplace(settings.scalePercent);
     if (!loadLayout(*state, layoutFile) || !openTarget(*state, layoutFile))

@@ -5,12 +5,14 @@
 #include "foundation/format_settings.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
+#include "foundation/progress/progress_dialog.h"
 #include "foundation/text/property_string.h"
 #include "foundation/numbers/rounding.h"
 #include "layout/records/layout_record.h"
 #include "printing/layouts/layout_queries.h"
+#include "printing/printers/pdf_file_sink.h"
 
-#include <QBuffer>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -19,12 +21,10 @@
 #include <QPdfWriter>
 #include <QTemporaryFile>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,11 +38,12 @@ struct PdfDocument
     // The user chose the name in the save dialog, which asked before a file
     // it would replace.
     bool mayReplace = false;
-    // Built in memory and written once, under a temporary name in the
-    // file's folder, then renamed: a thousand cards go as fast as QPainter
-    // alone, and a full disk costs nothing until the end.
-    QByteArray bytes;
-    std::unique_ptr<QBuffer> buffer;
+    // Drawn into a temporary file of the file's folder as it goes, then
+    // renamed when whole: memory does not grow with the pages, and nothing
+    // is left behind when it cannot be written. Declared first, it goes
+    // after the painter, the writer and the sink that write into it.
+    std::unique_ptr<QTemporaryFile> file;
+    std::unique_ptr<PdfFileSink> sink;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
     // Jobs of a run that have drawn their pages on it.
@@ -60,30 +61,33 @@ int g_runDepth = 0;
 // The user cancelled the run's file dialog: its later jobs ask nothing.
 bool g_runCancelled = false;
 
-// Work that records a job of the run as done, waiting for its document.
-struct HeldWork
-{
-    qint64 key = 0;
-    std::function<void()> work;
-};
-std::vector<HeldWork> &Held()
-{
-    static std::vector<HeldWork> held;
-    return held;
-}
-
 QStringList &WrittenFiles()
 {
     static QStringList files;
     return files;
 }
 
+// The save dialog belongs to the window the user works in: a run's
+// progress window while one is up, else the active window. It stands
+// above that window (a progress window stays on top, so the dialog does
+// too) and has the keyboard while it is open.
+QString AskForPdfFile(const QString &proposed, const QString &folder)
+{
+    QWidget *owner = QApplication::activeWindow();
+    if (TdlgProgress *progress = dlgProgress(); progress && progress->isVisible())
+        owner = progress;
+    QFileDialog dialog(owner, QString(), QDir(folder).filePath(proposed), QStringLiteral("PDF files (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
 PdfFileChooser &Chooser()
 {
-    static PdfFileChooser chooser = [](const QString &proposed, const QString &folder) {
-        return QFileDialog::getSaveFileName(nullptr, QString(), QDir(folder).filePath(proposed),
-                                            QStringLiteral("PDF files (*.pdf)"));
-    };
+    static PdfFileChooser chooser;
     return chooser;
 }
 
@@ -138,33 +142,33 @@ void SetLayoutPageSize(QPdfWriter &writer, const QString &layoutFile)
         writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
 }
 
-// Ends the painter and writes the document under a temporary name in the
-// file's folder, synced, then gives it its name: the chosen one when the
-// user chose it, else the next free name, so that no file appearing
-// meanwhile is replaced. Nothing stays behind when it fails.
+// Ends the painter and the document's temporary file, synced, then gives
+// it its name: the chosen one when the user chose it, else the next free
+// name, so that no file appearing meanwhile is replaced. Nothing stays
+// behind when it fails.
 bool WriteDocument(PdfDocument &document, bool cardsKept = false)
 {
     bool ok = document.painter->end();
-    document.buffer->close();
-    const QFileInfo target(document.fileName);
-    QTemporaryFile file(target.dir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
+    ok = document.sink->flushToFile() && ok;
+    QTemporaryFile &file = *document.file;
     // The file others read gets a new file's permissions, not the
     // temporary file's private ones.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ok = ok && file.open() && file.write(document.bytes) == document.bytes.size() && file.flush() &&
-         ::fchmod(file.handle(), 0666 & ~mask) == 0 && ::fsync(file.handle()) == 0;
+    ok = ok && file.isOpen() && ::fchmod(file.handle(), 0666 & ~mask) == 0 && ::fsync(file.handle()) == 0;
+    // A file made without a name (O_TMPFILE) is given one in its folder
+    // here; "" when that folder has gone.
+    const QString temporary = ok ? file.fileName() : QString();
     file.close();
-    ok = ok && file.error() == QFileDevice::NoError;
+    ok = ok && !temporary.isEmpty() && file.error() == QFileDevice::NoError;
     QString written = document.fileName;
     if (ok && document.mayReplace) {
-        ok = std::rename(QFile::encodeName(file.fileName()).constData(),
-                         QFile::encodeName(written).constData()) == 0;
+        ok = std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(written).constData()) == 0;
     } else if (ok) {
         ok = false;
         for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
             written = FreeFileName(document.fileName);
-            ok = QFile::rename(file.fileName(), written);
+            ok = QFile::rename(temporary, written);
             if (!ok && !QFileInfo::exists(written))
                 break;
         }
@@ -237,7 +241,7 @@ bool StartPdfDocument(const QString &layoutFile)
     bool mayReplace = false;
     if (fileName.isEmpty() || QFileInfo(fileName).isDir()) {
         const QString folder = fileName.isEmpty() ? GetAppFolder() : fileName;
-        fileName = Chooser()(stamped, folder);
+        fileName = Chooser() ? Chooser()(stamped, folder) : AskForPdfFile(stamped, folder);
         if (fileName.isEmpty()) {
             g_runCancelled = g_runDepth > 0;
             return false;
@@ -257,9 +261,13 @@ bool StartPdfDocument(const QString &layoutFile)
     auto document = std::make_unique<PdfDocument>();
     document->fileName = fileName;
     document->mayReplace = mayReplace;
-    document->buffer = std::make_unique<QBuffer>(&document->bytes);
-    document->buffer->open(QIODevice::WriteOnly);
-    document->writer = std::make_unique<QPdfWriter>(document->buffer.get());
+    // A file that cannot be made fails the document when it is written, as
+    // a full disk does: a run of cards then ends with one message.
+    const QFileInfo target(fileName);
+    document->file =
+        std::make_unique<QTemporaryFile>(target.dir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
+    document->sink = std::make_unique<PdfFileSink>(document->file->open() ? document->file->handle() : -1);
+    document->writer = std::make_unique<QPdfWriter>(document->sink.get());
     QPdfWriter &writer = *document->writer;
     writer.setCreator(Setting("Creator", QString()));
     writer.setTitle(Setting("Title", QFileInfo(fileName).completeBaseName()));
@@ -342,16 +350,6 @@ int PdfRunJobs()
     return g_runDepth > 0 && Document() ? Document()->jobsDone : 0;
 }
 
-void HoldUntilPdfRunWritten(qint64 key, std::function<void()> work)
-{
-    Held().push_back({key, std::move(work)});
-}
-
-bool PdfRunHolds(qint64 key)
-{
-    return std::any_of(Held().cbegin(), Held().cend(), [key](const HeldWork &held) { return held.key == key; });
-}
-
 bool PdfRunCancelled()
 {
     return g_runDepth > 0 && g_runCancelled;
@@ -376,17 +374,14 @@ bool PdfRun::end()
         return true;
     g_runCancelled = false;
     std::unique_ptr<PdfDocument> document = std::move(Document());
-    std::vector<HeldWork> held = std::exchange(Held(), {});
-    bool written = true;
-    if (document && document->jobsDone == 0)
+    if (!document)
+        return true;
+    if (document->jobsDone == 0) {
         document->painter->end();
-    else if (document)
-        written = WriteDocument(*document, !held.empty());
-    if (!written)
-        return false;
-    for (const HeldWork &h : held)
-        h.work();
-    return true;
+        return true;
+    }
+    // The cards drawn on it wait for it: they are not marked printed.
+    return WriteDocument(*document, true);
 }
 
 } // namespace vantix::printing

@@ -21,7 +21,8 @@ QString &PdfSettings();
 int PdfResolution();
 
 // Asks for the PDF file: (proposed name, initial folder) -> the chosen
-// name, "" when cancelled. The default shows a save dialog.
+// name, "" when cancelled. Without one (the default, or an empty function)
+// a save dialog asks, above the window the user works in.
 using PdfFileChooser = std::function<QString(const QString &proposedName, const QString &folder)>;
 void SetPdfFileChooser(PdfFileChooser chooser);
 
@@ -49,21 +50,15 @@ void TellWrittenPdfFiles(const QStringList &files, const QString &english, const
 
 // A run of jobs that makes one document (every card of "Alla i listan..."):
 // the jobs started while it is open add their pages to one document, which
-// is written once, when the run ends. An inner run joins the outer one.
-// A cancelled file dialog ends the run: its later jobs ask nothing and
-// print nothing.
+// goes to its file as it is drawn and gets its name when the run ends. An
+// inner run joins the outer one. A cancelled file dialog ends the run: its
+// later jobs ask nothing and print nothing.
 //
-// Work that records a job of the run as done (a card marked printed, its
-// print event) is held until the document is written: it is done then, in
-// the order held, and dropped when the document cannot be written.
+// What records a job of the run as done (a card marked printed, its print
+// event) is the caller's to do once end() says the document is written.
 
 // The jobs drawn on the open run's document so far; 0 outside a run.
 int PdfRunJobs();
-// Holds work for a job drawn on the run's document; key names what the
-// work records (a card).
-void HoldUntilPdfRunWritten(qint64 key, std::function<void()> work);
-// True while work held for the key waits for the run's document.
-bool PdfRunHolds(qint64 key);
 // True once the user cancelled the open run's file dialog.
 bool PdfRunCancelled();
 
@@ -74,9 +69,8 @@ public:
     ~PdfRun();
     PdfRun(const PdfRun &) = delete;
     PdfRun &operator=(const PdfRun &) = delete;
-    // Writes the document when a job drew on it, then does the held work;
-    // false when it could not be written (the user has been told, and the
-    // held work is dropped).
+    // Writes the document when a job drew on it; false when it could not
+    // be written (the user has been told that the cards stay as they were).
     bool end();
 
 private:

@@ -1,5 +1,6 @@
 #include "printing/printers/printer_selection.h"
 
+#include "foundation/language/language.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/property_string.h"
 #include "printing/printers/pdf_output.h"
@@ -65,6 +66,17 @@ bool CurrentPrinterIsPdf()
 {
     const QString name = GetCurrentPrinterName();
     return IsPdfPrinterName(name) && QPrinterInfo::printerInfo(name).isNull();
+}
+
+bool PdfPrinterChosen()
+{
+    return IsPdfPrinterName(SelectedPrinterName()) || CurrentPrinterIsPdf();
+}
+
+QString PrinterStartFailureText()
+{
+    return TranslateText("The printer %1 could not start the document.", "Skrivaren %1 kunde inte starta dokumentet.")
+        .arg(GetCurrentPrinterName());
 }
 
 void RefreshPrinterDeviceMode() {}

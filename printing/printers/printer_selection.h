@@ -28,6 +28,15 @@ bool SelectPrinterByName(const QString &name);
 QString GetCurrentPrinterName();
 // True when the current printer is the program's PDF printer.
 bool CurrentPrinterIsPdf();
+// True when a list or label job on the printer writes a PDF file instead:
+// the program's PDF printer is current, or the printer selected is named
+// "PDF" (a queue of that name included).
+bool PdfPrinterChosen();
+// The message of a print job that could not start its document on the
+// current printer, naming it as it is listed (a PDF-format printer object
+// has no name of its own). A job without a current printer stops before,
+// with "Ingen skrivare är installerad.".
+QString PrinterStartFailureText();
 // Nothing to re-read on CUPS: every job opens the queue anew.
 void RefreshPrinterDeviceMode();
 void FillPrinterNames(QStringList &names);

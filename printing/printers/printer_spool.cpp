@@ -40,10 +40,7 @@ bool SpooledPrinter::begin(QPainter &painter)
         if (m_printer->outputFormat() == QPrinter::NativeFormat && painter.begin(m_printer.get()))
             return true;
     }
-    ShowMessageBox(TranslateText("The printer %1 could not start the document.",
-                                 "Skrivaren %1 kunde inte starta dokumentet.")
-                       .arg(m_printer->printerName()),
-                   MbIconError, MbOk);
+    ShowMessageBox(PrinterStartFailureText(), MbIconError, MbOk);
     return false;
 }
 

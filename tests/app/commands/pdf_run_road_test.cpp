@@ -5,7 +5,11 @@
 // asked for again.
 #include "app/card_list/card_list_panel.h"
 #include "app/commands/print_command_group.h"
+#include "database/images/image_export.h"
+#include "database/images/person_images.h"
 #include "foundation/text/property_string.h"
+#include "layout/images/graphic.h"
+#include "layout/images/image_save.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/demo_window_fixture.h"
@@ -15,15 +19,41 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
+
+#include <malloc.h>
 
 namespace vantix::app {
 namespace {
+
+// The bytes the program holds allocated now.
+qint64 HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// A picture of the size, shaded by the seed, so that no two are the same.
+QImage Picture(QSize size, int seed)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient shade(0, 0, size.width(), size.height());
+    shade.setColorAt(0, QColor::fromHsv(seed * 37 % 360, 160, 230));
+    shade.setColorAt(1, QColor::fromHsv((seed * 37 + 120) % 360, 200, 90));
+    painter.fillRect(image.rect(), shade);
+    painter.setPen(Qt::black);
+    painter.drawText(image.rect(), Qt::AlignCenter, QString::number(seed));
+    return image;
+}
 
 class PdfRunRoad : public test::DemoWindowTest
 {
@@ -31,8 +61,9 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(created);
-        dir.write("sys/Events.eex",
-                  "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\r\nE={Event}\r\nC={CardID}\r\n");
+        dir.write("sys/Events.eex", "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\t"
+                                    "FormatPhoto=\\out\\p{CardID}.jpg\tFormatSign=\\out\\s{CardID}.bmp\r\n"
+                                    "E={Event}\r\nC={CardID}\r\n");
         printing::SetPdfFileChooser([this](const QString &, const QString &) {
             ++asked;
             return chosen;
@@ -49,12 +80,13 @@ protected:
         printing::PdfSettings().clear();
         printing::SelectPrinterByName({});
     }
-    // The first three cards of the list ready for production and not
-    // printed, every other card active; no event yet.
-    void readyThreeCards()
+    // The first cards of the list ready for production and not printed,
+    // every other card active; no event yet.
+    void readyThreeCards() { readyCards(3); }
+    void readyCards(int cards)
     {
         ready.clear();
-        for (int row = 0; row < 3; ++row)
+        for (int row = 0; row < cards; ++row)
             ready << window->cards().cardList().record(row).value("CardID").toString();
         QSqlQuery q(window->cards().connection()->database());
         ASSERT_TRUE(q.exec(QStringLiteral("UPDATE \"Data\" SET \"Status\" = CASE WHEN \"CardID\" IN (%1) "
@@ -72,6 +104,21 @@ protected:
         return q.next() ? q.value(0).toInt() : -1;
     }
     int printEvents() const { return int(dir.read("out/ev.txt").count("\r\n")); }
+    // The person of each ready card gets a photo and a signature of these
+    // sizes, its own.
+    void givePictures(QSize photo, QSize signature)
+    {
+        database::DbConnection &c = *window->cards().connection();
+        for (const QString &card : ready) {
+            QSqlQuery q(c.database());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT \"PersonID\" FROM \"Data\" WHERE \"CardID\" = %1").arg(card)));
+            ASSERT_TRUE(q.next());
+            const qint64 person = q.value(0).toLongLong();
+            const QImage personPhoto = Picture(photo, int(person));
+            const QImage personSignature = Picture(signature, int(person) + 100);
+            ASSERT_TRUE(database::SavePersonImages(c, person, &personPhoto, &personSignature));
+        }
+    }
     QStringList shownTexts() const
     {
         QStringList texts;
@@ -93,25 +140,26 @@ protected:
     QStringList ready;
 };
 
-// The two commands that print a run of cards, as the clerk starts them.
+// The two commands that print a run of cards, as the clerk starts them:
+// the first cards of the list, or every card ready for production.
 struct RunCommand
 {
     const char *name;
-    std::function<void(MainWindow &)> start;
+    std::function<void(MainWindow &, int cards)> start;
 };
 
 const RunCommand kRunCommands[] = {
     {"Alla i listan...",
-     [](MainWindow &window) {
+     [](MainWindow &window, int cards) {
          window.cardList().ui().DBGrid1->setCurrentIndex(window.cardList().ui().DBGrid1->model()->index(0, 1));
-         test::OnNextModal([](QDialog *count) {
-             count->findChild<QSpinBox *>(QStringLiteral("seMax"))->setValue(3);
+         test::OnNextModal([cards](QDialog *count) {
+             count->findChild<QSpinBox *>(QStringLiteral("seMax"))->setValue(cards);
              count->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
          });
          window.printCommands().miPrintAllClick();
      }},
     {"Klara för tillverkning...",
-     [](MainWindow &window) {
+     [](MainWindow &window, int) {
          test::OnNextModal(
              [](QDialog *ready) { ready->findChild<QPushButton *>(QStringLiteral("btOK"))->click(); });
          window.printCommands().miPrintAllReadyForPrintClick();
@@ -140,7 +188,7 @@ TEST_F(PdfRunRoad, ARunOnAFullDiskLeavesEveryCardAsItWas)
             QFile::remove(pdf);
             printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"), pdf, QString());
             const std::size_t before = messages.shown().size();
-            command.start(*window);
+            command.start(*window, 3);
             const QStringList said = shownTexts().mid(qsizetype(before));
             const QString shown = said.join(QStringLiteral(" | "));
             if (diskFull) {
@@ -174,11 +222,92 @@ TEST_F(PdfRunRoad, CancellingTheFileDialogEndsTheRun)
         asked = 0;
         chosen.clear();
         const std::size_t before = messages.shown().size();
-        command.start(*window);
+        command.start(*window, 3);
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(cardsMarkedPrinted(), 0);
         EXPECT_EQ(printEvents(), 0);
         EXPECT_EQ(messages.shown().size(), before) << messages.lastText().toStdString();
+    }
+}
+
+// Until the run's file is written the run keeps its cards' ids, not their
+// pictures: the pictures are read for a card's print and again for its
+// event. What the program holds while it prints does not grow with the
+// cards of the run.
+TEST_F(PdfRunRoad, ARunHoldsNoCardsPicturesUntilItsFileIsWritten)
+{
+    constexpr int kCards = 10;
+    const QSize photo(1200, 1600);
+    const QSize signature(1000, 300);
+    const qint64 picturesOfRun = qint64(kCards) * 4 * (photo.width() * photo.height() +
+                                                       signature.width() * signature.height());
+    const QString room = dir.filePath("room");
+    ASSERT_TRUE(QDir().mkpath(room));
+    // Looked at whenever the run lets events through (before every card).
+    qint64 most = 0;
+    QTimer sample;
+    sample.setInterval(0);
+    QObject::connect(&sample, &QTimer::timeout, [&most] { most = std::max(most, HeapInUse()); });
+    for (const RunCommand &command : kRunCommands) {
+        SCOPED_TRACE(command.name);
+        readyCards(kCards);
+        givePictures(photo, signature);
+        const QString pdf = QDir(room).filePath(QStringLiteral("Kort.pdf"));
+        QFile::remove(pdf);
+        printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"), pdf, QString());
+        const qint64 before = HeapInUse();
+        most = before;
+        sample.start();
+        command.start(*window, kCards);
+        sample.stop();
+        EXPECT_EQ(printing::testing::PdfPageCount(pdf), kCards) << messages.lastText().toStdString();
+        EXPECT_EQ(printEvents(), kCards);
+        EXPECT_EQ(cardsMarkedPrinted(), kCards);
+        // The card being printed has its pictures; the run's other cards
+        // have none of theirs.
+        EXPECT_LT(most - before, picturesOfRun / 2) << (most - before) / 1024 << " KB more during the run";
+    }
+}
+
+// The event export's picture files of a run's cards are the person's
+// stored photo and signature as the export writes any picture, byte for
+// byte.
+TEST_F(PdfRunRoad, TheEventsOfARunExportEachCardsOwnPictures)
+{
+    const QString room = dir.filePath("room");
+    ASSERT_TRUE(QDir().mkpath(room));
+    for (const RunCommand &command : kRunCommands) {
+        SCOPED_TRACE(command.name);
+        readyThreeCards();
+        givePictures(QSize(600, 800), QSize(500, 150));
+        for (const QString &card : ready) {
+            QFile::remove(dir.filePath(QStringLiteral("out/p%1.jpg").arg(card)));
+            QFile::remove(dir.filePath(QStringLiteral("out/s%1.bmp").arg(card)));
+        }
+        const QString pdf = QDir(room).filePath(QStringLiteral("Kort.pdf"));
+        QFile::remove(pdf);
+        printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"), pdf, QString());
+        command.start(*window, 3);
+        ASSERT_EQ(printEvents(), 3) << messages.lastText().toStdString();
+        database::DbConnection &c = *window->cards().connection();
+        for (const QString &card : ready) {
+            QSqlQuery q(c.database());
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT \"PersonID\" FROM \"Data\" WHERE \"CardID\" = %1").arg(card)));
+            ASSERT_TRUE(q.next());
+            QImage storedPhoto;
+            QImage storedSignature;
+            ASSERT_TRUE(database::LoadPersonImages(c, q.value(0).toLongLong(), &storedPhoto, &storedSignature));
+            for (const auto &[stored, name] : {std::pair{storedPhoto, QStringLiteral("p%1.jpg")},
+                                               std::pair{storedSignature, QStringLiteral("s%1.bmp")}}) {
+                const QString file = name.arg(card);
+                const QString expected = dir.filePath(QStringLiteral("expected-") + file);
+                ASSERT_TRUE(layout::SaveGraphicToFile(layout::Graphic::FromBitmap(stored), expected,
+                                                      database::kExportJpegQuality));
+                const QByteArray written = dir.read(QStringLiteral("out/") + file);
+                EXPECT_FALSE(written.isEmpty()) << file.toStdString();
+                EXPECT_TRUE(written == dir.read(QStringLiteral("expected-") + file)) << file.toStdString();
+            }
+        }
     }
 }
 

@@ -202,7 +202,7 @@ TEST_F(PrintCommandRights, PrintingAllNeedsTheBatchPrintOfTheExchange)
         exchange::SetCardRecordPrinter(nullptr);
         EXPECT_FALSE(CommandEnabled(*rule, state, true)) << name << " without a print job";
         exchange::SetCardRecordPrinter([](int, int, database::RowBuffer &, int, const QImage &, const QImage &) {
-            return true;
+            return printing::CardPrintResult{.printed = true};
         });
         EXPECT_TRUE(CommandEnabled(*rule, state, true)) << name;
     }

@@ -85,7 +85,7 @@ TEST_F(ExchangeServicesTest, TheAdapterOffersWhatTheExchangeHoldsAndPrintAllOnly
     EXPECT_FALSE(x.Offers(ExchangeEntry::PrintAll));
     expectNotAvailable([&](QString &e) { return x.PrintAllReadyForProduction(0, e); }, "PrintAllReadyForProduction");
     exchange::SetCardRecordPrinter([](int, int, database::RowBuffer &, int, const QImage &, const QImage &) {
-        return true;
+        return printing::CardPrintResult{.printed = true};
     });
     EXPECT_TRUE(x.Offers(ExchangeEntry::PrintAll));
     exchange::SetCardRecordPrinter(nullptr);

@@ -27,7 +27,7 @@ struct FakePrintJob
             const qint64 id = record.key();
             calls << id;
             modes << QStringLiteral("%1/%2/%3").arg(mode).arg(button).arg(copyMode);
-            return !failing.contains(id);
+            return vantix::printing::CardPrintResult{.printed = !failing.contains(id)};
         });
         SetCardEventRaiser([this](int event, const vantix::database::RowBuffer &record, bool manual, const QImage *,
                                   const QImage *) {

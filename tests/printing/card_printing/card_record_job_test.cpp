@@ -514,6 +514,7 @@ TEST_P(CardPrintRoad, AFailedDateWriteIsReportedWhileTheCardCountsAsPrinted)
     EXPECT_TRUE(r.printed);
     EXPECT_TRUE(r.notRecorded);
     EXPECT_TRUE(column("Printed").isNull());
+    EXPECT_EQ(column("Status").toInt(), 1) << "the status changes all the same";
     ASSERT_FALSE(messages.shown().empty());
     EXPECT_TRUE(messages.shown()[0].text.contains("utskriftsdatum")) << messages.shown()[0].text.toStdString();
     EXPECT_TRUE(waitFor("CardQueue"));

@@ -5,15 +5,22 @@
 #include "foundation/text/property_string.h"
 #include "layout/fields/field_table.h"
 #include "printing/card_printing/card_job.h"
+#include "printing/printers/pdf_file_sink.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/engine/print_engine.h"
+#include "tests/database/modal_runner.h"
 #include "tests/printing/card_fixture.h"
 
+#include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
 #include <QPdfWriter>
+#include <QFileDialog>
 #include <QRegularExpression>
+#include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -42,6 +49,21 @@ public:
 private:
     int &m_count;
 };
+
+// The files of the folder this process has open, with their sizes: a file
+// made without a name (O_TMPFILE) shows only here.
+QMap<QString, qint64> OpenFilesIn(const QString &folder)
+{
+    QMap<QString, qint64> files;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QFileInfo link(fds.filePath(fd));
+        const QString target = link.symLinkTarget();
+        if (target.startsWith(folder + QLatin1Char('/')))
+            files.insert(target, link.size());
+    }
+    return files;
+}
 
 class PdfOutput : public ::testing::Test
 {
@@ -254,9 +276,10 @@ TEST_F(PdfOutput, ACancelledFileDialogEndsTheRunAndTheNextRunAsksAgain)
     EXPECT_EQ(PdfPageCount(pdf), 2);
 }
 
-// What records a job of a run as done waits for the run's file: done once
-// it is written, in order, and never when it cannot be.
-TEST_F(PdfOutput, HeldWorkIsDoneOnlyOnceTheRunsFileIsWritten)
+// A run's end says whether its file was written: the caller marks its
+// cards printed only then. When it could not be, the message says that
+// the cards stay as they were.
+TEST_F(PdfOutput, ARunsEndSaysWhetherItsFileWasWritten)
 {
     const TestCard card = WriteStandardCard(dir, false);
     FillCardRecord(StandardRecord(card));
@@ -266,30 +289,22 @@ TEST_F(PdfOutput, HeldWorkIsDoneOnlyOnceTheRunsFileIsWritten)
         ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
         PdfSettings() = SetPropValue("Filename", dir.filePath(folder + "/cards.pdf"), QString());
         ScriptedMessages messages;
-        QList<qint64> done;
         bool written = false;
         {
             PdfRun run;
-            for (qint64 key : {7, 3}) {
+            for (int job = 0; job < 2; ++job)
                 ASSERT_TRUE(Print(card.front));
-                HoldUntilPdfRunWritten(key, [&done, key] { done << key; });
-                EXPECT_TRUE(PdfRunHolds(key));
-            }
-            EXPECT_FALSE(PdfRunHolds(5));
-            EXPECT_TRUE(done.isEmpty()) << "nothing before the file is written";
+            EXPECT_EQ(PdfRunJobs(), 2);
             if (!folderStays) {
                 ASSERT_TRUE(QDir(dir.filePath(folder)).removeRecursively());
             }
             written = run.end();
         }
         EXPECT_EQ(written, folderStays);
-        EXPECT_FALSE(PdfRunHolds(7));
         if (folderStays) {
-            EXPECT_EQ(done, (QList<qint64>{7, 3}));
             EXPECT_EQ(PdfPageCount(dir.filePath("run/cards.pdf")), 2);
             EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
         } else {
-            EXPECT_TRUE(done.isEmpty());
             ASSERT_EQ(messages.shown().size(), 1u);
             EXPECT_TRUE(messages.lastText().contains("gone/cards.pdf")) << messages.lastText().toStdString();
             EXPECT_TRUE(messages.lastText().contains("Inget av korten är markerat som utskrivet"))
@@ -297,6 +312,112 @@ TEST_F(PdfOutput, HeldWorkIsDoneOnlyOnceTheRunsFileIsWritten)
         }
         TakeWrittenPdfFiles();
     }
+}
+
+// A run's document goes to a hidden file of the chosen file's folder while
+// its cards are drawn, not into memory, and takes its name once written.
+TEST_F(PdfOutput, ARunsDocumentGoesToAFileOfItsFolderAsItIsDrawn)
+{
+    const QString layout =
+        WriteLayout(dir, "photo.kvb", {"typcsz\twid86\thei54\t", "typpho\ttop2\tlft2\twid35\thei45\tknd\t"});
+    ASSERT_TRUE(QDir(dir.path()).mkpath("run"));
+    const QString folder = dir.filePath("run");
+    const QString pdf = dir.filePath("run/cards.pdf");
+    PdfSettings() = SetPropValue("Filename", pdf, QString());
+    // Each card its own photo of noise, which no compression makes small.
+    const auto noise = [](int seed) {
+        QImage photo(413, 531, QImage::Format_RGB32);
+        quint32 state = quint32(seed) * 2654435761u + 1;
+        for (int y = 0; y < photo.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+            for (int x = 0; x < photo.width(); ++x) {
+                state = state * 1664525u + 1013904223u;
+                line[x] = 0xff000000u | (state >> 8);
+            }
+        }
+        return photo;
+    };
+    constexpr int kCards = 32;
+    qint64 onDisk = 0;
+    {
+        PdfRun run;
+        for (int card = 0; card < kCards; ++card) {
+            Engine().photo = noise(card);
+            ASSERT_TRUE(Print(layout)) << card;
+            // No file of the chosen name yet, nor any other visible one.
+            EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << card;
+            const QMap<QString, qint64> open = OpenFilesIn(folder);
+            ASSERT_EQ(open.size(), 1) << card;
+            onDisk = open.first();
+        }
+        ASSERT_TRUE(run.end());
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"cards.pdf"});
+    EXPECT_TRUE(OpenFilesIn(folder).isEmpty());
+    EXPECT_EQ(PdfPageCount(pdf), kCards);
+    // What was not yet in the file when the last card was drawn is no more
+    // than the write buffer (and the document's closing part).
+    EXPECT_GT(onDisk, 0);
+    EXPECT_LT(QFileInfo(pdf).size() - onDisk, kPdfWriteBuffer + 64 * 1024) << onDisk;
+}
+
+// The save dialog of a run belongs to the run's progress window, which
+// stays on top: the dialog stands above it and has the keyboard, so the
+// name the user types is the file written.
+TEST_F(PdfOutput, TheSaveDialogOfARunStandsAboveItsProgressWindowAndTakesTheTypedName)
+{
+    const TestCard card = WriteStandardCard(dir, false);
+    FillCardRecord(StandardRecord(card));
+    PdfSettings().clear();
+    SetPdfFileChooser({});
+    const QString typed = dir.filePath("typed.pdf");
+    StartProgress("Skriver ut...", 3);
+    AdvanceProgress();
+    TdlgProgress *progress = dlgProgress();
+    ASSERT_TRUE(progress && progress->isVisible());
+    QWindow *stoodOn = nullptr;
+    bool staysOnTop = false;
+    QWidget *keys = nullptr;
+    bool keysInDialog = false;
+    bool completionShown = false;
+    test::OnNextModal([&](QDialog *dialog) {
+        ASSERT_TRUE(qobject_cast<QFileDialog *>(dialog));
+        stoodOn = dialog->windowHandle() ? dialog->windowHandle()->transientParent() : nullptr;
+        staysOnTop = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        // The window system activates a shown window a moment later.
+        QDeadlineTimer activation(2000);
+        while (!activation.hasExpired() && !(QApplication::focusWidget() && QApplication::activeWindow() == dialog))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        keys = QApplication::focusWidget();
+        keysInDialog = keys && keys->window() == dialog;
+        // Typed through the window system, as a keyboard types: once the
+        // name's completion list shows, the keys go to it.
+        QWindow *window = dialog->windowHandle();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        for (const QChar c : typed) {
+            QTest::keyClick(window, c.toLatin1());
+            QCoreApplication::processEvents();
+            if (c == QLatin1Char('/') && !completionShown) {
+                QDeadlineTimer listed(5000);
+                while (!listed.hasExpired() && !QApplication::activePopupWidget())
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                completionShown = completionShown || QApplication::activePopupWidget();
+            }
+        }
+        QTest::keyClick(window, Qt::Key_Return);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    TakeWrittenPdfFiles();
+    const bool printed = Print(card.front);
+    CloseProgress();
+    EXPECT_EQ(stoodOn, progress->windowHandle());
+    EXPECT_TRUE(staysOnTop);
+    EXPECT_TRUE(keysInDialog);
+    EXPECT_TRUE(completionShown) << "the name's completion list, which takes the keys typed after it";
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(TakeWrittenPdfFiles(), QStringList{typed});
+    EXPECT_EQ(PdfPageCount(typed), 1);
 }
 
 TEST_F(PdfOutput, FirstPdfAsksForANameProposedFromTheClock)
