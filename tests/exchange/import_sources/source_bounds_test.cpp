@@ -80,11 +80,7 @@ QByteArray sheetOfRows(const QByteArray &rows)
     return "<sheetData>" + rows + "</sheetData>";
 }
 
-QByteArray inlineCell(const QByteArray &reference, const QByteArray &value)
-{
-    const QByteArray r = reference.isEmpty() ? QByteArray() : " r=\"" + reference + "\"";
-    return "<c" + r + " t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
-}
+constexpr auto inlineCell = &test::XlsxInlineCell;
 
 } // namespace
 
