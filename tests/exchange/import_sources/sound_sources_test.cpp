@@ -21,7 +21,7 @@ using vantix::test::XlsCell;
 
 namespace {
 
-struct StoredTable
+struct OpenedTable
 {
     QString name;
     QStringList columns;
@@ -29,7 +29,7 @@ struct StoredTable
 };
 
 // Every table of the source as the wizard's default query reads it.
-std::vector<StoredTable> tablesOf(const QString &path, const QString &options, QString *error)
+std::vector<OpenedTable> tablesOf(const QString &path, const QString &options, QString *error)
 {
     SourceError failure;
     const auto source = ImportSource::Connect(path, {}, {}, options, &failure);
@@ -37,9 +37,9 @@ std::vector<StoredTable> tablesOf(const QString &path, const QString &options, Q
         *error = failure.text;
         return {};
     }
-    std::vector<StoredTable> out;
+    std::vector<OpenedTable> out;
     for (const QString &name : source->tableNames()) {
-        StoredTable table{name, {}, {}};
+        OpenedTable table{name, {}, {}};
         if (!source->openQuery(QStringLiteral("select * from [%1]").arg(name), &failure)) {
             *error = failure.text;
             return {};
@@ -162,7 +162,7 @@ TEST(SoundSources, EveryKindReadsWithItsColumnNamesRowsAndValues)
     {
         QString path;
         QString options;
-        std::vector<StoredTable> tables;
+        std::vector<OpenedTable> tables;
     } cases[] = {
         // UTF-8 with a header; quoted delimiters, quotes and line breaks; a
         // row longer than the header, an empty field, a line without text.
@@ -222,7 +222,7 @@ TEST(SoundSources, EveryKindReadsWithItsColumnNamesRowsAndValues)
     for (const auto &c : cases) {
         const std::string name = (c.path + " " + c.options).toStdString();
         QString error;
-        const std::vector<StoredTable> tables = tablesOf(c.path, c.options, &error);
+        const std::vector<OpenedTable> tables = tablesOf(c.path, c.options, &error);
         ASSERT_EQ(tables.size(), c.tables.size()) << name << ": " << error.toStdString();
         for (std::size_t t = 0; t < tables.size(); ++t) {
             EXPECT_EQ(tables[t].name, c.tables[t].name) << name;
