@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace vantix::exchange {
@@ -253,8 +254,21 @@ bool ReadSpreadsheet(const QString &filePath, bool header, database::DbConnectio
 {
     const bool xlsx =
         database::DatabaseFileExtension(filePath).compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
-    return xlsx ? ReadXlsxSheets(filePath, header, memory, error)
-                : ReadXlsSheets(filePath, header, memory, error);
+    // Within the bounds a workbook may still hold more shared strings than
+    // there is memory for; the tables begun are taken back as the stack
+    // unwinds.
+    try {
+        return xlsx ? ReadXlsxSheets(filePath, header, memory, error)
+                    : ReadXlsSheets(filePath, header, memory, error);
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = TranslateText(QStringLiteral("The workbook %1 is too large to import: the memory ran out "
+                                                  "while it was read."),
+                                   QStringLiteral("Arbetsboken %1 är för stor för att importeras: minnet tog slut "
+                                                  "medan den lästes."))
+                         .arg(filePath);
+        return false;
+    }
 }
 
 } // namespace vantix::exchange
