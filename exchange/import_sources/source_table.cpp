@@ -412,9 +412,18 @@ bool SourceTableStore::finish(qsizetype width, QString *error)
         QStringList columns;
         for (const QString &column : columnsUpTo(part->width))
             columns << d.quoteIdentifier(column);
+        // A result holds as many columns as a table at most: with the row
+        // number, the last column of a table that wide follows on its own.
+        const QString last = columns.size() >= ImportColumnLimit() ? columns.takeLast() : QString();
         const QString list = m_rowid + QStringLiteral(", ") + columns.join(QStringLiteral(", "));
-        if (!q.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(name, list, from)) ||
-            !q.exec(QStringLiteral("DROP TABLE %1").arg(from)))
+        if (!q.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(name, list, from)))
+            return fail(q.lastError().text(), error);
+        if (!last.isEmpty() &&
+            !q.exec(QStringLiteral("UPDATE %1 SET %2 = (SELECT p.%2 FROM %3 AS p WHERE p.%4 = %1.%4) "
+                                   "WHERE %4 IN (SELECT %4 FROM %3)")
+                        .arg(name, last, from, m_rowid)))
+            return fail(q.lastError().text(), error);
+        if (!q.exec(QStringLiteral("DROP TABLE %1").arg(from)))
             return fail(q.lastError().text(), error);
     }
     // Every column of the source, also those that no row reaches.

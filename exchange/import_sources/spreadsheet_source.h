@@ -5,8 +5,9 @@
 
 // Spreadsheet files as import sources: every sheet of an .xls (BIFF) or
 // .xlsx (Office Open XML) workbook becomes one table named after the sheet.
-// A sheet is read twice, cell by cell (sheet_rows.h): the first pass finds
-// its columns, the second hands its rows to the store.
+// A sheet is read cell by cell and its rows go to the store as they come
+// (sheet_rows.h); a sheet whose columns its first row does not tell is read
+// a second time.
 namespace vantix::database {
 class DbConnection;
 }

@@ -1,6 +1,7 @@
 // .xlsx workbooks: every part is read from the archive as it is inflated
-// (workbook_part_device.h), a sheet twice; the shared strings are kept, as
-// the cells refer to them.
+// (workbook_part_device.h), a sheet once or, when its first row does not
+// tell its columns, twice; the shared strings are kept, as the cells refer
+// to them.
 #include "exchange/import_sources/sheet_rows.h"
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/spreadsheet_source.h"

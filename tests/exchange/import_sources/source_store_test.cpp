@@ -59,6 +59,31 @@ TEST(SourceStore, RowsComeBackInTheOrderOfTheirPlaces)
     EXPECT_EQ(memory->database().tables(), QStringList({"Blad"}));
 }
 
+// Rows as wide as the import can store among narrower ones: the widest
+// meet the others with a statement that could not name the row number and
+// every column at once.
+TEST(SourceStore, RowsAsWideAsTheImportCanStoreMeetNarrowerOnes)
+{
+    QString error;
+    const auto memory = OpenMemoryDatabase(&error);
+    ASSERT_TRUE(memory) << error.toStdString();
+    const int limit = ImportColumnLimit();
+    SourceTableStore store(*memory);
+    ASSERT_TRUE(store.begin("Bred", {}, &error)) << error.toStdString();
+    ASSERT_TRUE(store.add({"a1"}, &error)) << error.toStdString();
+    ASSERT_TRUE(store.add({"b1", "b2", "b3"}, &error)) << error.toStdString();
+    ASSERT_TRUE(store.addAt(3, cells({{0, "c1"}, {limit - 1, "cz"}}), &error)) << error.toStdString();
+    ASSERT_TRUE(store.add({"d1"}, &error)) << error.toStdString();
+    ASSERT_TRUE(store.finish(limit, &error)) << error.toStdString();
+    const auto table = ReadStoredTable(*memory, "Bred");
+    ASSERT_EQ(table.columns.size(), limit);
+    EXPECT_EQ(table.columns.last(), QStringLiteral("F%1").arg(limit));
+    QStringList ends;
+    for (const QVariantList &row : table.rows)
+        ends << row.first().toString() + "|" + row[2].toString() + "|" + row.last().toString();
+    EXPECT_EQ(ends, QStringList({"a1||", "b1|b3|", "c1||cz", "d1||"}));
+}
+
 // A table that fails midway (here the database is full) is taken back
 // whole: neither it nor its parts are left, and a table of its name that
 // was there before is as it was.
