@@ -1,6 +1,11 @@
 #include "exchange/import_sources/sheet_rows.h"
 
+#include "database/connection/db_connection.h"
 #include "exchange/import_sources/source_table.h"
+#include "foundation/language/language.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <algorithm>
 
@@ -8,6 +13,10 @@ namespace vantix::exchange {
 
 void SheetSpan::add(int row, int column, const QVariant &value)
 {
+    if (row != m_row) {
+        m_ordered = m_ordered && row > m_row;
+        m_row = row;
+    }
     m_first = std::min(m_first, column);
     m_last = std::max(m_last, column);
     if (m_headerRow < 0 || row < m_headerRow) {
@@ -56,14 +65,16 @@ bool SheetRows::add(int row, int column, QVariant &&value, QString *error)
 {
     if (m_givenUp)
         return true;
+    const int previous = m_row;
     if (row != m_row) {
         if (!flush(error))
             return false;
         m_row = row;
     }
     // Known only from the first row with a value: a cell that tells
-    // otherwise sends the sheet to its second pass.
-    if (m_firstPass && m_begun && (column < m_firstColumn || (m_header && row <= m_firstRow))) {
+    // otherwise, or a row before the one last stored, sends the sheet to
+    // its second pass.
+    if (m_firstPass && m_begun && (column < m_firstColumn || row < previous || (m_header && row <= m_firstRow))) {
         giveUp();
         return true;
     }
@@ -113,7 +124,7 @@ bool SheetRows::flush(QString *error)
         }
     }
     m_cells.clear();
-    return m_store.addAt(qint64(m_row) + 1, row, error);
+    return m_store.add(row, error);
 }
 
 bool SheetRows::finish(QString *error)
@@ -123,6 +134,85 @@ bool SheetRows::finish(QString *error)
     if (!flush(error))
         return false;
     return m_begun || m_store.begin(m_table, {}, error);
+}
+
+GatheredSheetRows::GatheredSheetRows(database::DbConnection &memory, SourceTableStore &store,
+                                     const QString &table, const SheetSpan &span, bool header)
+    : m_memory(memory)
+    , m_store(store)
+    , m_name(table)
+    , m_firstColumn(span.firstColumn())
+    , m_skippedRow(header ? span.headerRow() : -1)
+{
+}
+
+GatheredSheetRows::~GatheredSheetRows() = default;
+
+bool GatheredSheetRows::fail(QSqlQuery &q, QString *error)
+{
+    if (error)
+        *error = TranslateText(QStringLiteral("Could not read the data of %1: %2"),
+                               QStringLiteral("Kunde inte läsa in data för %1: %2"))
+                     .arg(m_name, q.lastError().text());
+    m_store.abandon();
+    return false;
+}
+
+bool GatheredSheetRows::add(int row, int column, QVariant &&value, QString *error)
+{
+    if (row == m_skippedRow)
+        return true;
+    if (!m_insert) {
+        const auto &d = m_memory.dialect();
+        m_table = UnusedTableName(m_memory, QStringLiteral("cells"));
+        m_insert = std::make_unique<QSqlQuery>(m_memory.database());
+        if (!m_insert->exec(QStringLiteral("CREATE TABLE %1 (r INTEGER, c INTEGER, n INTEGER, v)")
+                                .arg(d.quoteIdentifier(m_table))) ||
+            !m_insert->prepare(
+                QStringLiteral("INSERT INTO %1 (r, c, n, v) VALUES (?, ?, ?, ?)").arg(d.quoteIdentifier(m_table))))
+            return fail(*m_insert, error);
+    }
+    m_insert->bindValue(0, row);
+    m_insert->bindValue(1, column - m_firstColumn);
+    m_insert->bindValue(2, ++m_cells);
+    m_insert->bindValue(3, value);
+    return m_insert->exec() || fail(*m_insert, error);
+}
+
+bool GatheredSheetRows::finish(QString *error)
+{
+    if (!m_insert)
+        return true;
+    m_insert.reset();
+    const QString table = m_memory.dialect().quoteIdentifier(m_table);
+    QSqlQuery q(m_memory.database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT r, c, v FROM %1 ORDER BY r, c, n").arg(table)))
+        return fail(q, error);
+    SourceCells cells;
+    qint64 row = -1;
+    while (q.next()) {
+        const qint64 r = q.value(0).toLongLong();
+        if (r != row && !cells.columns.empty()) {
+            if (!m_store.add(cells, error))
+                return false;
+            cells.clear();
+        }
+        row = r;
+        const qsizetype column = q.value(1).toLongLong();
+        if (!cells.columns.empty() && cells.columns.back() == column)
+            cells.values.back() = q.value(2);
+        else {
+            cells.columns.push_back(column);
+            cells.values << q.value(2);
+        }
+    }
+    if (q.lastError().isValid())
+        return fail(q, error);
+    if (!cells.columns.empty() && !m_store.add(cells, error))
+        return false;
+    q.finish();
+    return q.exec(QStringLiteral("DROP TABLE %1").arg(table)) || fail(q, error);
 }
 
 } // namespace vantix::exchange

@@ -8,7 +8,6 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <algorithm>
 #include <bit>
@@ -91,6 +90,19 @@ bool SourceColumnsFit(const QString &sourceName, qsizetype columns, QString *err
     return false;
 }
 
+QString UnusedTableName(DbConnection &memory, const QString &base)
+{
+    // A statement on a table compiles only while the table is there.
+    auto exists = [&memory](const QString &name) {
+        QSqlQuery q(memory.database());
+        return q.prepare(QStringLiteral("SELECT * FROM %1").arg(memory.dialect().quoteIdentifier(name)));
+    };
+    QString name = base;
+    while (exists(name))
+        name += QLatin1Char('~');
+    return name;
+}
+
 std::unique_ptr<DbConnection> OpenMemoryDatabase(QString *error)
 {
     database::ConnectionSpec wanted;
@@ -136,7 +148,7 @@ bool SourceTableStore::begin(const QString &table, const QStringList &names, QSt
     m_names = names;
     m_columns.clear();
     m_parts.clear();
-    m_lastPlace = 0;
+    m_rows = 0;
     m_widest = 0;
     m_rowid = database::SqliteRowidName(UniqueColumnNames(names));
     QSqlDatabase db = m_memory.database();
@@ -157,19 +169,6 @@ QStringList SourceTableStore::columnsUpTo(qsizetype width)
     return m_columns.mid(0, width);
 }
 
-QString SourceTableStore::unusedTableName(int partClass) const
-{
-    // A statement on a table compiles only while the table is there.
-    auto exists = [this](const QString &name) {
-        QSqlQuery q(m_memory.database());
-        return q.prepare(QStringLiteral("SELECT * FROM %1").arg(m_memory.dialect().quoteIdentifier(name)));
-    };
-    QString name = QStringLiteral("%1~%2").arg(m_table).arg(partClass);
-    while (exists(name))
-        name += QLatin1Char('~');
-    return name;
-}
-
 bool SourceTableStore::widenPart(Part &part, qsizetype width, QString *error)
 {
     QString why;
@@ -183,13 +182,13 @@ bool SourceTableStore::widenPart(Part &part, qsizetype width, QString *error)
 
 SourceTableStore::Part *SourceTableStore::partFor(qsizetype width, QString *error)
 {
-    // Without a name for the row number the rows cannot be placed: they go
-    // into one table in the order they come.
+    // Without a name for the row number the rows cannot be numbered: they
+    // go into one table in the order they come.
     const int key = m_rowid.isEmpty() ? 0 : widthClass(width);
     auto found = m_parts.find(key);
     if (found == m_parts.end()) {
         auto part = std::make_unique<Part>();
-        part->table = unusedTableName(key);
+        part->table = UnusedTableName(m_memory, QStringLiteral("%1~%2").arg(m_table).arg(key));
         part->width = width;
         part->classWidth = m_rowid.isEmpty() ? ImportColumnLimit() : qsizetype(1) << key;
         QStringList quoted;
@@ -255,7 +254,7 @@ QSqlQuery *SourceTableStore::insertFor(Part &part, const SourceCells &row, bool 
     return slot->get();
 }
 
-bool SourceTableStore::insert(Part &part, qint64 place, const SourceCells &row, QString *error)
+bool SourceTableStore::insert(Part &part, const SourceCells &row, QString *error)
 {
     const qsizetype values = row.values.size();
     const bool named = part.width > kBindAllWidth && 2 * values < part.width;
@@ -264,7 +263,7 @@ bool SourceTableStore::insert(Part &part, qint64 place, const SourceCells &row, 
         return false;
     int at = 0;
     if (!m_rowid.isEmpty())
-        q->bindValue(at++, place);
+        q->bindValue(at++, m_rows + 1);
     if (named) {
         for (const QVariant &value : row.values)
             q->bindValue(at++, value);
@@ -278,31 +277,6 @@ bool SourceTableStore::insert(Part &part, qint64 place, const SourceCells &row, 
     return q->exec() || fail(q->lastError().text(), error);
 }
 
-bool SourceTableStore::takeStoredRow(qint64 place, SourceCells *row, QString *error)
-{
-    const auto &d = m_memory.dialect();
-    for (auto &[key, part] : m_parts) {
-        const QString table = d.quoteIdentifier(part->table);
-        QSqlQuery q(m_memory.database());
-        q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, m_rowid));
-        q.addBindValue(place);
-        if (!q.exec())
-            return fail(q.lastError().text(), error);
-        if (!q.next())
-            continue;
-        for (int i = 0; i < q.record().count(); ++i)
-            if (!q.isNull(i)) {
-                row->columns.push_back(i);
-                row->values << q.value(i);
-            }
-        q.finish();
-        q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, m_rowid));
-        q.addBindValue(place);
-        return q.exec() || fail(q.lastError().text(), error);
-    }
-    return true;
-}
-
 bool SourceTableStore::add(const QVariantList &row, QString *error)
 {
     m_row.clear();
@@ -311,35 +285,16 @@ bool SourceTableStore::add(const QVariantList &row, QString *error)
             m_row.columns.push_back(i);
             m_row.values << row[i];
         }
-    return addAt(m_lastPlace + 1, m_row, error);
+    return add(m_row, error);
 }
 
-bool SourceTableStore::addAt(qint64 place, const SourceCells &row, QString *error)
+bool SourceTableStore::add(const SourceCells &row, QString *error)
 {
     if (!m_open)
         return fail(TranslateText(QStringLiteral("its table was not begun."),
                                   QStringLiteral("dess tabell påbörjades inte.")),
                     error);
-    SourceCells merged;
-    if (place <= m_lastPlace && !m_rowid.isEmpty()) {
-        SourceCells stored;
-        if (!takeStoredRow(place, &stored, error))
-            return false;
-        if (!stored.columns.empty()) {
-            // The later row's value wins where both have one.
-            std::map<qsizetype, QVariant> cells;
-            for (qsizetype i = 0; i < stored.values.size(); ++i)
-                cells[stored.columns[i]] = stored.values[i];
-            for (qsizetype i = 0; i < row.values.size(); ++i)
-                cells[row.columns[i]] = row.values[i];
-            for (auto &[column, value] : cells) {
-                merged.columns.push_back(column);
-                merged.values << value;
-            }
-        }
-    }
-    const SourceCells &cells = merged.columns.empty() ? row : merged;
-    const qsizetype width = widthOf(cells);
+    const qsizetype width = widthOf(row);
     if (QString why; !SourceColumnsFit(m_table, width, &why)) {
         abandon();
         if (error)
@@ -348,9 +303,9 @@ bool SourceTableStore::addAt(qint64 place, const SourceCells &row, QString *erro
     }
     m_widest = std::max(m_widest, width);
     Part *part = partFor(std::max<qsizetype>(width, 1), error);
-    if (!part || !insert(*part, place, cells, error))
+    if (!part || !insert(*part, row, error))
         return false;
-    m_lastPlace = std::max(m_lastPlace, place);
+    ++m_rows;
     return true;
 }
 

@@ -33,6 +33,9 @@ bool SourceColumnsFit(const QString &sourceName, qsizetype columns, QString *err
 
 // A new private in-memory database; nullptr with the reason in *error.
 std::unique_ptr<database::DbConnection> OpenMemoryDatabase(QString *error);
+// A name made of base that no table of the database has (ignoring case),
+// for a table of the import's own while it reads.
+QString UnusedTableName(database::DbConnection &memory, const QString &base);
 
 // A row as the values it has, each with its column (from 0, ascending, each
 // once); the columns between them are NULL.
@@ -52,7 +55,7 @@ struct SourceCells
 // by the connection's dialect. A row costs what it holds, not the width of
 // the widest row: rows go into tables of their own width (up to twice it)
 // and meet in one table, narrowest first, when it is finished; rows keep
-// their places. Everything happens in one transaction: a table that is not
+// their order. Everything happens in one transaction: a table that is not
 // finished (a failure, a reader that stops) leaves no trace, and a table of
 // the same name that was there stays as it was.
 class SourceTableStore
@@ -68,14 +71,10 @@ public:
     // past them are named as unnamed ones are.
     bool begin(const QString &table, const QStringList &names, QString *error);
     bool isBegun() const { return m_open; }
-    // The row at the next place. A row may be shorter than the columns (the
-    // rest NULL) and longer than the names.
+    // The next row. A row may be shorter than the columns (the rest NULL)
+    // and longer than the names.
     bool add(const QVariantList &row, QString *error);
-    // The row at its place (from 1) among the others: the rows come back in
-    // the order of their places. At a place that holds a row already, the
-    // two are one row whose values are those of both, the later one's where
-    // both have one.
-    bool addAt(qint64 place, const SourceCells &row, QString *error);
+    bool add(const SourceCells &row, QString *error);
     // Gives the table its columns up to width (the widest row at least) and
     // commits it, replacing a table of that name.
     bool finish(qsizetype width, QString *error);
@@ -90,18 +89,16 @@ private:
     Part *partFor(qsizetype width, QString *error);
     bool widenPart(Part &part, qsizetype width, QString *error);
     QSqlQuery *insertFor(Part &part, const SourceCells &row, bool named, QString *error);
-    bool insert(Part &part, qint64 place, const SourceCells &row, QString *error);
-    bool takeStoredRow(qint64 place, SourceCells *row, QString *error);
-    QString unusedTableName(int partClass) const;
+    bool insert(Part &part, const SourceCells &row, QString *error);
 
     database::DbConnection &m_memory;
     QString m_table;
     QStringList m_names;
-    QStringList m_columns;                        // unique names, as far as a table needed them
-    QString m_rowid;                              // empty: the rows cannot be placed, they come in order
+    QStringList m_columns; // unique names, as far as a table needed them
+    QString m_rowid;       // empty: the rows cannot be numbered, they go into one table
     std::map<int, std::unique_ptr<Part>> m_parts; // by width class
     SourceCells m_row;                            // a row given whole, as its cells
-    qint64 m_lastPlace = 0;
+    qint64 m_rows = 0;
     qsizetype m_widest = 0;
     bool m_open = false;
 };

@@ -516,13 +516,15 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
         if (!store.begin(s.name, header ? span.headerNames() : QStringList(), error))
             return false;
         SheetRows rows(store, span, header);
+        GatheredSheetRows gathered(memory, store, s.name, span, header);
         PartReader part(archive.get(), name, fileSize);
         const SheetRead read = readSheetCells(part, book, [&](int row, int column, QVariant &&value) {
-            return rows.add(row, column, std::move(value), &why);
+            return span.ordered() ? rows.add(row, column, std::move(value), &why)
+                                  : gathered.add(row, column, std::move(value), &why);
         });
         if (sheetFault(part, read, s, name))
             return false;
-        if (read == SheetRead::Stopped || !rows.finish(&why)) {
+        if (read == SheetRead::Stopped || !(span.ordered() ? rows.finish(&why) : gathered.finish(&why))) {
             if (error)
                 *error = why;
             return false;
