@@ -1,5 +1,6 @@
 #include "exchange/import_sources/dbase_source.h"
 
+#include "exchange/import_sources/source_table.h"
 #include "foundation/text/ansi_codec.h"
 #include "foundation/language/language.h"
 
@@ -51,7 +52,7 @@ QVariant fieldValue(DBFHandle dbf, int record, int field, char type, bool utf8)
 
 } // namespace
 
-bool ReadDBaseTable(const QString &filePath, SourceTable &table, QString *error)
+bool ReadDBaseTable(const QString &filePath, database::DbConnection &memory, QString *error)
 {
     std::unique_ptr<DBFInfo, DbfClose> dbf(DBFOpen(QFile::encodeName(filePath).constData(), "rb"));
     if (!dbf) {
@@ -63,13 +64,9 @@ bool ReadDBaseTable(const QString &filePath, SourceTable &table, QString *error)
     }
     const char *codePage = DBFGetCodePage(dbf.get());
     const bool utf8 = codePage && QByteArray(codePage).toUpper().contains("UTF-8");
-    table = SourceTable();
-    table.name = QFileInfo(filePath).completeBaseName();
     const int fields = DBFGetFieldCount(dbf.get());
-    if (!SourceColumnsFit(filePath, fields, error)) {
-        table = SourceTable();
+    if (!SourceColumnsFit(filePath, fields, error))
         return false;
-    }
     QStringList names;
     QByteArray types;
     for (int f = 0; f < fields; ++f) {
@@ -89,13 +86,11 @@ bool ReadDBaseTable(const QString &filePath, SourceTable &table, QString *error)
                              .arg(f + 1)
                              .arg(FromAnsi(QByteArray(name)))
                              .arg(width);
-            table = SourceTable();
             return false;
         }
         names << FromAnsi(QByteArray(name));
         types += DBFGetNativeFieldType(dbf.get(), f);
     }
-    table.columns = UniqueColumnNames(names);
     // The header's count is read against the bytes behind the header: a
     // record the file does not hold would come back as a row of NULLs.
     const int records = DBFGetRecordCount(dbf.get());
@@ -111,18 +106,22 @@ bool ReadDBaseTable(const QString &filePath, SourceTable &table, QString *error)
                          .arg(filePath)
                          .arg(records)
                          .arg(held);
-        table = SourceTable();
         return false;
     }
+    SourceTableStore store(memory);
+    if (!store.begin(QFileInfo(filePath).completeBaseName(), names, error))
+        return false;
+    QVariantList row;
     for (int r = 0; r < records; ++r) {
         if (DBFIsRecordDeleted(dbf.get(), r))
             continue;
-        QVariantList row;
+        row.clear();
         for (int f = 0; f < fields; ++f)
             row << fieldValue(dbf.get(), r, f, types.at(f), utf8);
-        table.rows.push_back(row);
+        if (!store.add(row, error))
+            return false;
     }
-    return true;
+    return store.finish(fields, error);
 }
 
 } // namespace vantix::exchange

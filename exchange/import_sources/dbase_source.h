@@ -1,13 +1,16 @@
 #pragma once
 
-#include "exchange/import_sources/source_table.h"
-
 #include <QString>
 
 // dBASE tables (.dbf) as import sources, one table named after the file
-// without its extension; deleted records are left out.
+// without its extension; deleted records are left out. Each record goes to
+// the store as it is read.
+namespace vantix::database {
+class DbConnection;
+}
+
 namespace vantix::exchange {
 
-bool ReadDBaseTable(const QString &filePath, SourceTable &table, QString *error);
+bool ReadDBaseTable(const QString &filePath, database::DbConnection &memory, QString *error);
 
 } // namespace vantix::exchange

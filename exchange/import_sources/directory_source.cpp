@@ -1,5 +1,6 @@
 #include "exchange/import_sources/directory_source.h"
 
+#include "exchange/import_sources/source_table.h"
 #include "foundation/language/language.h"
 
 #include <QRegularExpression>
@@ -165,10 +166,12 @@ QString defaultBase(LDAP *ld)
     return {};
 }
 
-void readEntries(LDAP *ld, LDAPMessage *result, const QStringList &attributes, SourceTable &table)
+bool readEntries(LDAP *ld, LDAPMessage *result, const QStringList &attributes, SourceTableStore &store,
+                 QString *error)
 {
+    QVariantList row;
     for (LDAPMessage *entry = ldap_first_entry(ld, result); entry; entry = ldap_next_entry(ld, entry)) {
-        QVariantList row;
+        row.clear();
         for (const QString &attribute : attributes) {
             berval **values = ldap_get_values_len(ld, entry, attribute.toUtf8().constData());
             QStringList texts;
@@ -177,8 +180,10 @@ void readEntries(LDAP *ld, LDAPMessage *result, const QStringList &attributes, S
             ldap_value_free_len(values);
             row << (texts.isEmpty() ? QVariant() : QVariant(texts.join(QLatin1Char(';'))));
         }
-        table.rows.push_back(row);
+        if (!store.add(row, error))
+            return false;
     }
+    return true;
 }
 
 } // namespace
@@ -320,8 +325,8 @@ std::optional<DirectoryAddress> ParseDirectoryAddress(const QString &address, QS
     return out;
 }
 
-bool SearchDirectory(const DirectoryQuery &query, const QString &user, const QString &password, SourceTable &table,
-                     QString *error, bool *unreachable)
+bool SearchDirectory(const DirectoryQuery &query, const QString &user, const QString &password,
+                     database::DbConnection &memory, QString *error, bool *unreachable)
 {
     if (unreachable)
         *unreachable = false;
@@ -354,9 +359,9 @@ bool SearchDirectory(const DirectoryQuery &query, const QString &user, const QSt
         return fail(ldapError(rc), rc);
     const QString base = address->base.isEmpty() ? defaultBase(raw) : address->base;
 
-    table = SourceTable();
-    table.name = QStringLiteral("ActiveDirectory");
-    table.columns = UniqueColumnNames(query.attributes);
+    SourceTableStore store(memory);
+    if (!store.begin(QString::fromLatin1(kDirectoryTable), query.attributes, error))
+        return false;
     std::vector<QByteArray> names;
     for (const QString &a : query.attributes)
         names.push_back(a.toUtf8());
@@ -383,7 +388,8 @@ bool SearchDirectory(const DirectoryQuery &query, const QString &user, const QSt
         std::unique_ptr<LDAPMessage, int (*)(LDAPMessage *)> result(rawResult, ldap_msgfree);
         if (rc != LDAP_SUCCESS)
             return fail(ldapError(rc), rc);
-        readEntries(raw, rawResult, query.attributes, table);
+        if (!readEntries(raw, rawResult, query.attributes, store, error))
+            return false;
         LDAPControl **returned = nullptr;
         int code = LDAP_SUCCESS;
         rc = ldap_parse_result(raw, rawResult, &code, nullptr, nullptr, nullptr, &returned, 0);
@@ -403,7 +409,7 @@ bool SearchDirectory(const DirectoryQuery &query, const QString &user, const QSt
             break;
         cookie = *ownedCookie;
     }
-    return true;
+    return store.finish(query.attributes.size(), error);
 }
 
 } // namespace vantix::exchange

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "exchange/import_sources/source_table.h"
-
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +9,10 @@
 // speaks to it in the small SQL form directory queries take:
 //   select a, b from 'LDAP://server/base' where x='v' and y > 'w'
 // which is translated into an LDAP search; any other text is refused.
+namespace vantix::database {
+class DbConnection;
+}
+
 namespace vantix::exchange {
 
 struct DirectoryQuery
@@ -36,11 +38,15 @@ std::optional<DirectoryAddress> ParseDirectoryAddress(const QString &address, QS
 // keepWildcards a "*" stays a wildcard.
 QString EscapeFilterValue(const QString &value, bool keepWildcards);
 
+// The table of the private database that a search fills.
+inline constexpr char kDirectoryTable[] = "ActiveDirectory";
+
 // Runs the search (paged, bound as user with password, anonymously without
-// a user) into a table named "ActiveDirectory" whose columns follow the
-// select list; several values of one attribute are joined by ";".
-// unreachable tells a server that could not be reached from other errors.
-bool SearchDirectory(const DirectoryQuery &query, const QString &user, const QString &password, SourceTable &table,
-                     QString *error, bool *unreachable);
+// a user) into the directory's table of the private database, whose
+// columns follow the select list; each entry goes to it as it comes, and
+// several values of one attribute are joined by ";". unreachable tells a
+// server that could not be reached from other errors.
+bool SearchDirectory(const DirectoryQuery &query, const QString &user, const QString &password,
+                     database::DbConnection &memory, QString *error, bool *unreachable);
 
 } // namespace vantix::exchange

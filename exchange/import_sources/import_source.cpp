@@ -37,11 +37,10 @@ void setError(SourceError *error, const QString &text)
     }
 }
 
-// Reads the file into memory tables; false with the reason.
+// Reads the file into memory tables, row by row; false with the reason.
 bool loadFileTables(DbConnection &memory, const QString &path, const QString &options, QString *why)
 {
     const bool header = GetPropValue(QStringLiteral("FieldNamesIncluded"), options) == QLatin1String("1");
-    std::vector<SourceTable> tables;
     switch (GetFileSourceType(path)) {
     case FileSourceText: {
         // The layout travels through Schema.ini, as for the text driver; a
@@ -50,27 +49,13 @@ bool loadFileTables(DbConnection &memory, const QString &path, const QString &op
         const TextLayout layout = ReadSchemaIniLayout(path).value_or(TextLayoutFromSchema(
             TextFormatForDelimiter(GetPropValue(QStringLiteral("Delimiter"), options)),
             header ? QStringLiteral("True") : QStringLiteral("False")));
-        SourceTable table;
-        if (!ReadTextSource(path, layout, table, why))
-            return false;
-        tables.push_back(std::move(table));
-        break;
+        return ReadTextSource(path, layout, memory, why);
     }
     case FileSourceExcel:
-        if (!ReadSpreadsheet(path, header, tables, why))
-            return false;
-        break;
-    default: {
-        SourceTable table;
-        if (!ReadDBaseTable(path, table, why))
-            return false;
-        tables.push_back(std::move(table));
+        return ReadSpreadsheet(path, header, memory, why);
+    default:
+        return ReadDBaseTable(path, memory, why);
     }
-    }
-    for (const SourceTable &table : tables)
-        if (!StoreSourceTable(memory, table, why))
-            return false;
-    return true;
 }
 
 QString noDriverText(const QString &setting, SourceType type)
@@ -191,16 +176,15 @@ bool ImportSource::searchDirectory(const QString &sql, SourceError *error)
 {
     QString why;
     const auto query = TranslateDirectoryQuery(sql, &why);
-    SourceTable table;
     bool unreachable = false;
-    if (!query || !SearchDirectory(*query, m_user, m_password, table, &why, &unreachable) ||
-        !StoreSourceTable(*m_db, table, &why)) {
+    if (!query || !SearchDirectory(*query, m_user, m_password, *m_db, &why, &unreachable)) {
         setError(error, why);
         if (error)
             error->unreachable = unreachable;
         return false;
     }
-    return runQuery(QStringLiteral("SELECT * FROM %1").arg(m_db->dialect().quoteIdentifier(table.name)), error);
+    const QString table = m_db->dialect().quoteIdentifier(QString::fromLatin1(kDirectoryTable));
+    return runQuery(QStringLiteral("SELECT * FROM %1").arg(table), error);
 }
 
 bool ImportSource::openQuery(const QString &sql, SourceError *error, QString *usedText)

@@ -4,24 +4,21 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <map>
 #include <memory>
 #include <vector>
 
 // Rows that the import reads from a file, a sheet or a directory, held in an
 // in-memory SQLite database so that the import's SQL runs on them as on any
-// database.
+// database. Readers hand each row to the store as they read it; none holds
+// a whole source.
+class QSqlQuery;
+
 namespace vantix::database {
 class DbConnection;
 }
 
 namespace vantix::exchange {
-
-struct SourceTable
-{
-    QString name;
-    QStringList columns;
-    std::vector<QVariantList> rows; // a row may be shorter than columns (the rest NULL)
-};
 
 // Column names as the source gives them: an empty or repeated name (SQLite
 // ignores case) becomes F<position>, as the file drivers name unnamed columns.
@@ -36,10 +33,74 @@ bool SourceColumnsFit(const QString &sourceName, qsizetype columns, QString *err
 
 // A new private in-memory database; nullptr with the reason in *error.
 std::unique_ptr<database::DbConnection> OpenMemoryDatabase(QString *error);
+// A name made of base that no table of the database has (ignoring case),
+// for a table of the import's own while it reads.
+QString UnusedTableName(database::DbConnection &memory, const QString &base);
 
-// Creates the table (replacing one of that name) and fills it; the values
-// are bound, the names quoted by the connection's dialect. A row costs what
-// it holds, not the width of the widest row; rows keep the source's order.
-bool StoreSourceTable(database::DbConnection &memory, const SourceTable &table, QString *error);
+// A row as the values it has, each with its column (from 0, ascending, each
+// once); the columns between them are NULL.
+struct SourceCells
+{
+    std::vector<qsizetype> columns;
+    QVariantList values;
+    void clear()
+    {
+        columns.clear();
+        values.clear();
+    }
+};
+
+// One table of the private database, taking the rows of a source as they
+// come: begin, add each row, finish. The values are bound, the names quoted
+// by the connection's dialect. A row costs what it holds, not the width of
+// the widest row: rows go into tables of their own width (up to twice it)
+// and meet in one table, narrowest first, when it is finished; rows keep
+// their order. Everything happens in one transaction: a table that is not
+// finished (a failure, a reader that stops) leaves no trace, and a table of
+// the same name that was there stays as it was.
+class SourceTableStore
+{
+public:
+    explicit SourceTableStore(database::DbConnection &memory);
+    ~SourceTableStore();
+    SourceTableStore(const SourceTableStore &) = delete;
+    SourceTableStore &operator=(const SourceTableStore &) = delete;
+
+    // Starts the table; names are the source's column names as far as the
+    // source gives them (as UniqueColumnNames makes them unique), columns
+    // past them are named as unnamed ones are.
+    bool begin(const QString &table, const QStringList &names, QString *error);
+    bool isBegun() const { return m_open; }
+    // The next row. A row may be shorter than the columns (the rest NULL)
+    // and longer than the names.
+    bool add(const QVariantList &row, QString *error);
+    bool add(const SourceCells &row, QString *error);
+    // Gives the table its columns up to width (the widest row at least) and
+    // commits it, replacing a table of that name.
+    bool finish(qsizetype width, QString *error);
+    // Takes back what was stored.
+    void abandon();
+
+private:
+    struct Part;
+
+    bool fail(const QString &why, QString *error);
+    QStringList columnsUpTo(qsizetype width);
+    Part *partFor(qsizetype width, QString *error);
+    bool widenPart(Part &part, qsizetype width, QString *error);
+    QSqlQuery *insertFor(Part &part, const SourceCells &row, bool named, QString *error);
+    bool insert(Part &part, const SourceCells &row, QString *error);
+
+    database::DbConnection &m_memory;
+    QString m_table;
+    QStringList m_names;
+    QStringList m_columns; // unique names, as far as a table needed them
+    QString m_rowid;       // empty: the rows cannot be numbered, they go into one table
+    std::map<int, std::unique_ptr<Part>> m_parts; // by width class
+    SourceCells m_row;                            // a row given whole, as its cells
+    qint64 m_rows = 0;
+    qsizetype m_widest = 0;
+    bool m_open = false;
+};
 
 } // namespace vantix::exchange

@@ -1,33 +1,24 @@
 #include "exchange/import_sources/spreadsheet_source.h"
 
 #include "database/connection/data_source.h"
+#include "exchange/import_sources/sheet_rows.h"
+#include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/xls_check.h"
 #include "foundation/language/language.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QHash>
-#include <QXmlStreamReader>
 
 #include <freexl.h>
-#include <zip.h>
 
-#include <algorithm>
-#include <climits>
 #include <cmath>
-#include <iterator>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace vantix::exchange {
 
 namespace {
-
-QString cannotRead(const QString &path, const QString &why)
-{
-    return TranslateText(QStringLiteral("The workbook %1 cannot be read: %2"),
-                         QStringLiteral("Arbetsboken %1 kan inte läsas: %2"))
-        .arg(path, why);
-}
 
 // Excel number formats with these ids show dates or times.
 bool isBuiltInDateFormat(int id)
@@ -60,254 +51,6 @@ QString bareFormatCode(const QString &code)
         }
     }
     return out;
-}
-
-QByteArray readZipEntry(zip_t *archive, const QString &name, bool *found)
-{
-    *found = false;
-    const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE);
-    if (index < 0)
-        return {};
-    std::unique_ptr<zip_file_t, int (*)(zip_file_t *)> file(zip_fopen_index(archive, index, 0), zip_fclose);
-    if (!file)
-        return {};
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), buffer, sizeof buffer);
-        if (n < 0)
-            return {};
-        if (n == 0)
-            break;
-        bytes.append(buffer, n);
-    }
-    *found = true;
-    return bytes;
-}
-
-// The text of <si> or <is>: its <t> elements, phonetic runs left out.
-QString readRichText(QXmlStreamReader &xml)
-{
-    QString text;
-    const QString end = xml.name().toString();
-    int phonetic = 0;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == QLatin1String("rPh"))
-                ++phonetic;
-            else if (xml.name() == QLatin1String("t") && phonetic == 0)
-                text += xml.readElementText();
-        } else if (xml.isEndElement()) {
-            if (xml.name() == QLatin1String("rPh"))
-                --phonetic;
-            else if (xml.name() == end)
-                break;
-        }
-    }
-    return text;
-}
-
-struct Workbook
-{
-    struct Sheet
-    {
-        QString name;
-        QString relation;
-    };
-    std::vector<Sheet> sheets;
-    bool date1904 = false;
-    QHash<QString, QString> targets; // relation id -> part name
-    QString sharedStringsPart = QStringLiteral("xl/sharedStrings.xml");
-    QString stylesPart = QStringLiteral("xl/styles.xml");
-    QStringList sharedStrings;
-    std::vector<int> cellFormats; // style index -> number format id
-    QHash<int, QString> formatCodes;
-};
-
-QString partName(const QString &target)
-{
-    if (target.startsWith(QLatin1Char('/')))
-        return target.mid(1);
-    return QStringLiteral("xl/") + target;
-}
-
-void readWorkbookXml(const QByteArray &bytes, Workbook &book)
-{
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        if (xml.name() == QLatin1String("workbookPr")) {
-            const auto v = xml.attributes().value(QLatin1String("date1904"));
-            book.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
-        } else if (xml.name() == QLatin1String("sheet")) {
-            Workbook::Sheet sheet;
-            sheet.name = xml.attributes().value(QLatin1String("name")).toString();
-            for (const QXmlStreamAttribute &a : xml.attributes())
-                if (a.name() == QLatin1String("id"))
-                    sheet.relation = a.value().toString();
-            book.sheets.push_back(sheet);
-        }
-    }
-}
-
-void readRelations(const QByteArray &bytes, Workbook &book)
-{
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("Relationship"))
-            continue;
-        const QString target = partName(xml.attributes().value(QLatin1String("Target")).toString());
-        const QString type = xml.attributes().value(QLatin1String("Type")).toString();
-        book.targets.insert(xml.attributes().value(QLatin1String("Id")).toString(), target);
-        if (type.endsWith(QLatin1String("/sharedStrings")))
-            book.sharedStringsPart = target;
-        else if (type.endsWith(QLatin1String("/styles")))
-            book.stylesPart = target;
-    }
-}
-
-void readSharedStrings(const QByteArray &bytes, Workbook &book)
-{
-    QXmlStreamReader xml(bytes);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-            book.sharedStrings << readRichText(xml);
-    }
-}
-
-void readStyles(const QByteArray &bytes, Workbook &book)
-{
-    QXmlStreamReader xml(bytes);
-    bool inCellXfs = false;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (xml.isStartElement()) {
-            if (xml.name() == QLatin1String("numFmt"))
-                book.formatCodes.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
-                                        xml.attributes().value(QLatin1String("formatCode")).toString());
-            else if (xml.name() == QLatin1String("cellXfs"))
-                inCellXfs = true;
-            else if (inCellXfs && xml.name() == QLatin1String("xf"))
-                book.cellFormats.push_back(xml.attributes().value(QLatin1String("numFmtId")).toInt());
-        } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
-            inCellXfs = false;
-        }
-    }
-}
-
-QVariant numberValue(const QString &text)
-{
-    bool ok = false;
-    const double d = text.toDouble(&ok);
-    if (!ok)
-        return text;
-    if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0)
-        return static_cast<qint64>(d);
-    return d;
-}
-
-QVariant cellValue(const Workbook &book, const QString &type, int style, const QString &value, const QString &inline_)
-{
-    if (type == QLatin1String("s")) {
-        bool ok = false;
-        const int index = value.toInt(&ok);
-        return ok && index >= 0 && index < book.sharedStrings.size() ? QVariant(book.sharedStrings[index]) : QVariant();
-    }
-    if (type == QLatin1String("inlineStr"))
-        return inline_;
-    if (type == QLatin1String("str"))
-        return value;
-    if (type == QLatin1String("b"))
-        return value.isEmpty() ? QVariant() : QVariant(value == QLatin1String("1") ? 1 : 0);
-    if (type == QLatin1String("e") || value.isEmpty())
-        return {};
-    if (type == QLatin1String("d"))
-        return QString(value).replace(QLatin1Char('T'), QLatin1Char(' '));
-    const int formatId = style >= 0 && style < int(book.cellFormats.size()) ? book.cellFormats[style] : 0;
-    const QString code = book.formatCodes.value(formatId);
-    if (IsDateNumberFormat(formatId, code)) {
-        bool ok = false;
-        const double serial = value.toDouble(&ok);
-        // A serial no date can have (1e300, NaN) is read as the cell's text.
-        if (ok && !ExcelSerialIsDate(serial))
-            return value;
-        if (ok)
-            return ExcelSerialText(serial, book.date1904, code, formatId);
-    }
-    return numberValue(value);
-}
-
-// A row number as a row's or a cell reference's digits state it, from 0:
-// -1 when none is stated, kSheetRowLimit for any past the sheet.
-int statedRow(QStringView digits)
-{
-    if (digits.isEmpty())
-        return -1;
-    bool ok = false;
-    const qulonglong number = digits.toULongLong(&ok);
-    if (ok)
-        return number == 0 ? -1 : int(std::min<qulonglong>(number - 1, kSheetRowLimit));
-    // Digits too many for any number lie past the sheet as well.
-    const bool allDigits = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
-    return allDigits ? kSheetRowLimit : -1;
-}
-
-// The row digits of a cell reference such as "AB12".
-QStringView referenceRow(QStringView reference)
-{
-    qsizetype at = 0;
-    while (at < reference.size() && reference[at].isLetter())
-        ++at;
-    return reference.mid(at);
-}
-
-// The cells of a sheet's XML; false when a row or cell stands past the
-// sheet's limits, whether stated or counted on from the one before.
-bool readSheet(const QByteArray &bytes, const Workbook &book, SheetCells &sheet)
-{
-    QXmlStreamReader xml(bytes);
-    int row = -1;
-    int column = -1;
-    while (!xml.atEnd()) {
-        xml.readNext();
-        if (!xml.isStartElement())
-            continue;
-        if (xml.name() == QLatin1String("row")) {
-            const int r = statedRow(xml.attributes().value(QLatin1String("r")));
-            row = r >= 0 ? r : row + 1;
-            column = -1;
-            if (row >= kSheetRowLimit)
-                return false;
-        } else if (xml.name() == QLatin1String("c")) {
-            const QString reference = xml.attributes().value(QLatin1String("r")).toString();
-            const int c = CellColumn(reference);
-            column = c >= 0 ? c : column + 1;
-            if (column >= kSheetColumnLimit || statedRow(referenceRow(reference)) >= kSheetRowLimit)
-                return false;
-            const QString type = xml.attributes().value(QLatin1String("t")).toString();
-            const auto styleText = xml.attributes().value(QLatin1String("s"));
-            const int style = styleText.isEmpty() ? 0 : styleText.toInt();
-            QString value;
-            QString inlineText;
-            while (!xml.atEnd()) {
-                xml.readNext();
-                if (xml.isEndElement() && xml.name() == QLatin1String("c"))
-                    break;
-                if (!xml.isStartElement())
-                    continue;
-                if (xml.name() == QLatin1String("v"))
-                    value = xml.readElementText();
-                else if (xml.name() == QLatin1String("is"))
-                    inlineText = readRichText(xml);
-            }
-            const QVariant v = cellValue(book, type, style, value, inlineText);
-            if (!v.isNull() && row >= 0)
-                sheet.cells[{row, column}] = v;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -377,103 +120,68 @@ int CellColumn(const QString &reference)
     return letters == 0 ? -1 : std::min(column - 1, kSheetColumnLimit);
 }
 
-bool TableFromSheet(const SheetCells &sheet, bool header, SourceTable &table, QString *why)
+QVariant SheetNumberValue(const QString &text)
 {
-    table = SourceTable();
-    table.name = sheet.name;
-    if (sheet.cells.empty()) {
-        table.columns << QStringLiteral("F1");
-        return true;
-    }
-    int firstColumn = INT_MAX;
-    int lastColumn = -1;
-    for (const auto &[at, value] : sheet.cells) {
-        firstColumn = std::min(firstColumn, at.second);
-        lastColumn = std::max(lastColumn, at.second);
-    }
-    const int width = lastColumn - firstColumn + 1;
-    if (!SourceColumnsFit(sheet.name, width, why)) {
-        table = SourceTable();
-        return false;
-    }
-    // The cells come by row, then column: each row reaches its last cell.
-    std::vector<QVariantList> rows;
-    for (auto it = sheet.cells.begin(); it != sheet.cells.end();) {
-        auto end = it;
-        while (end != sheet.cells.end() && end->first.first == it->first.first)
-            ++end;
-        QVariantList row(std::prev(end)->first.second - firstColumn + 1);
-        for (; it != end; ++it)
-            row[it->first.second - firstColumn] = it->second;
-        rows.push_back(std::move(row));
-    }
-    auto it = rows.begin();
-    QStringList names;
-    if (header) {
-        for (const QVariant &v : *it)
-            names << v.toString();
-        ++it;
-    }
-    while (names.size() < width)
-        names << QString();
-    table.columns = UniqueColumnNames(names);
-    table.rows.assign(std::make_move_iterator(it), std::make_move_iterator(rows.end()));
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    if (!ok)
+        return text;
+    if (std::floor(d) == d && std::fabs(d) < 9007199254740992.0)
+        return static_cast<qint64>(d);
+    return d;
+}
+
+QString WorkbookCannotBeRead(const QString &path, const QString &why)
+{
+    return TranslateText(QStringLiteral("The workbook %1 cannot be read: %2"),
+                         QStringLiteral("Arbetsboken %1 kan inte läsas: %2"))
+        .arg(path, why);
+}
+
+namespace {
+
+// Hands each cell of the selected sheet that has a value to take(row,
+// column, value); false when take refused one.
+template <typename Take>
+bool readXlsCells(const void *handle, unsigned int rows, unsigned short columns, Take &&take)
+{
+    for (unsigned int r = 0; r < rows; ++r)
+        for (unsigned short c = 0; c < columns; ++c) {
+            FreeXL_CellValue cell;
+            if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
+                continue;
+            QVariant v;
+            switch (cell.type) {
+            case FREEXL_CELL_INT:
+                v = static_cast<qint64>(cell.value.int_value);
+                break;
+            case FREEXL_CELL_DOUBLE:
+                v = SheetNumberValue(QString::number(cell.value.double_value, 'g', 17));
+                break;
+            case FREEXL_CELL_TEXT:
+            case FREEXL_CELL_SST_TEXT:
+            case FREEXL_CELL_DATE:
+            case FREEXL_CELL_DATETIME:
+            case FREEXL_CELL_TIME:
+                v = QString::fromUtf8(cell.value.text_value);
+                break;
+            default:
+                break;
+            }
+            if (!v.isNull() && !take(int(r), int(c), std::move(v)))
+                return false;
+        }
     return true;
 }
 
-bool ReadXlsxSheets(const QString &filePath, std::vector<SheetCells> &sheets, QString *error)
-{
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = cannotRead(filePath, why);
-        return false;
-    };
-    int code = 0;
-    std::unique_ptr<zip_t, void (*)(zip_t *)> archive(zip_open(QFile::encodeName(filePath).constData(), ZIP_RDONLY, &code),
-                                                       zip_discard);
-    if (!archive) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, code);
-        const QString why = QString::fromUtf8(zip_error_strerror(&e));
-        zip_error_fini(&e);
-        return fail(why);
-    }
-    Workbook book;
-    bool found = false;
-    const QByteArray workbook = readZipEntry(archive.get(), QStringLiteral("xl/workbook.xml"), &found);
-    if (!found)
-        return fail(TranslateText(QStringLiteral("it holds no workbook part."),
-                                  QStringLiteral("den saknar arbetsboksdel.")));
-    readWorkbookXml(workbook, book);
-    readRelations(readZipEntry(archive.get(), QStringLiteral("xl/_rels/workbook.xml.rels"), &found), book);
-    readSharedStrings(readZipEntry(archive.get(), book.sharedStringsPart, &found), book);
-    readStyles(readZipEntry(archive.get(), book.stylesPart, &found), book);
-    sheets.clear();
-    for (const Workbook::Sheet &s : book.sheets) {
-        const QString part = book.targets.value(s.relation);
-        const QByteArray bytes = readZipEntry(archive.get(), part, &found);
-        if (!found)
-            return fail(TranslateText(QStringLiteral("the sheet %1 is missing."), QStringLiteral("bladet %1 saknas."))
-                            .arg(s.name));
-        SheetCells sheet;
-        sheet.name = s.name;
-        if (!readSheet(bytes, book, sheet))
-            return fail(TranslateText(QStringLiteral("the sheet %1 is damaged: it places a cell past column XFD or "
-                                                     "row 1048576."),
-                                      QStringLiteral("bladet %1 är skadat: det har en cell bortom kolumn XFD eller "
-                                                     "rad 1048576."))
-                            .arg(s.name));
-        sheets.push_back(std::move(sheet));
-    }
-    return true;
-}
+} // namespace
 
-bool ReadXlsSheets(const QString &filePath, std::vector<SheetCells> &sheets, QString *error)
+bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection &memory, QString *error)
 {
     // The library trusts the lengths and sizes the file states.
     if (QString why; !XlsFileMayBeOpened(filePath, &why)) {
         if (error)
-            *error = cannotRead(filePath, why);
+            *error = WorkbookCannotBeRead(filePath, why);
         return false;
     }
     const void *raw = nullptr;
@@ -481,7 +189,7 @@ bool ReadXlsSheets(const QString &filePath, std::vector<SheetCells> &sheets, QSt
     std::unique_ptr<const void, int (*)(const void *)> handle(raw, freexl_close);
     auto fail = [&](const QString &why) {
         if (error)
-            *error = cannotRead(filePath, why);
+            *error = WorkbookCannotBeRead(filePath, why);
         return false;
     };
     if (opened != FREEXL_OK)
@@ -496,68 +204,71 @@ bool ReadXlsSheets(const QString &filePath, std::vector<SheetCells> &sheets, QSt
     if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
         return fail(TranslateText(QStringLiteral("its sheets cannot be listed."),
                                   QStringLiteral("dess blad kan inte listas.")));
-    sheets.clear();
+    struct Sheet
+    {
+        QString name;
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        SheetSpan span;
+    };
+    // Every sheet is read once for its shape before any is stored.
+    std::vector<Sheet> sheets;
     for (unsigned short s = 0; s < count; ++s) {
-        SheetCells sheet;
+        Sheet sheet;
         const char *name = nullptr;
         if (freexl_get_worksheet_name(raw, s, &name) != FREEXL_OK || freexl_select_active_worksheet(raw, s) != FREEXL_OK)
             return fail(TranslateText(QStringLiteral("its sheets cannot be listed."),
                                       QStringLiteral("dess blad kan inte listas.")));
         sheet.name = QString::fromUtf8(name);
-        unsigned int rows = 0;
-        unsigned short columns = 0;
-        if (freexl_worksheet_dimensions(raw, &rows, &columns) != FREEXL_OK)
+        if (freexl_worksheet_dimensions(raw, &sheet.rows, &sheet.columns) != FREEXL_OK)
             return fail(sheet.name);
-        for (unsigned int r = 0; r < rows; ++r)
-            for (unsigned short c = 0; c < columns; ++c) {
-                FreeXL_CellValue cell;
-                if (freexl_get_cell_value(raw, r, c, &cell) != FREEXL_OK)
-                    continue;
-                QVariant v;
-                switch (cell.type) {
-                case FREEXL_CELL_INT:
-                    v = static_cast<qint64>(cell.value.int_value);
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    v = numberValue(QString::number(cell.value.double_value, 'g', 17));
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    v = QString::fromUtf8(cell.value.text_value);
-                    break;
-                default:
-                    break;
-                }
-                if (!v.isNull())
-                    sheet.cells[{int(r), int(c)}] = v;
-            }
+        readXlsCells(raw, sheet.rows, sheet.columns, [&sheet](int row, int column, QVariant &&value) {
+            sheet.span.add(row, column, value);
+            return true;
+        });
         sheets.push_back(std::move(sheet));
+    }
+    for (const Sheet &sheet : sheets)
+        if (QString why; !SourceColumnsFit(sheet.name, sheet.span.width(), &why))
+            return fail(why);
+    for (unsigned short s = 0; s < sheets.size(); ++s) {
+        const Sheet &sheet = sheets[s];
+        if (freexl_select_active_worksheet(raw, s) != FREEXL_OK)
+            return fail(TranslateText(QStringLiteral("its sheets cannot be listed."),
+                                      QStringLiteral("dess blad kan inte listas.")));
+        SourceTableStore store(memory);
+        if (!store.begin(sheet.name, header ? sheet.span.headerNames() : QStringList(), error))
+            return false;
+        SheetRows rows(store, sheet.span, header);
+        const bool stored =
+            readXlsCells(raw, sheet.rows, sheet.columns, [&](int row, int column, QVariant &&value) {
+                return rows.add(row, column, std::move(value), error);
+            });
+        if (!stored || !rows.finish(error) || !store.finish(sheet.span.width(), error))
+            return false;
     }
     return true;
 }
 
-bool ReadSpreadsheet(const QString &filePath, bool header, std::vector<SourceTable> &tables, QString *error)
+bool ReadSpreadsheet(const QString &filePath, bool header, database::DbConnection &memory, QString *error)
 {
-    std::vector<SheetCells> sheets;
-    const bool xlsx = database::DatabaseFileExtension(filePath).compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
-    if (!(xlsx ? ReadXlsxSheets(filePath, sheets, error) : ReadXlsSheets(filePath, sheets, error)))
+    const bool xlsx =
+        database::DatabaseFileExtension(filePath).compare(QLatin1String("xlsx"), Qt::CaseInsensitive) == 0;
+    // Within the bounds a workbook may still hold more shared strings than
+    // there is memory for; the tables begun are taken back as the stack
+    // unwinds.
+    try {
+        return xlsx ? ReadXlsxSheets(filePath, header, memory, error)
+                    : ReadXlsSheets(filePath, header, memory, error);
+    } catch (const std::bad_alloc &) {
+        if (error)
+            *error = TranslateText(QStringLiteral("The workbook %1 is too large to import: the memory ran out "
+                                                  "while it was read."),
+                                   QStringLiteral("Arbetsboken %1 är för stor för att importeras: minnet tog slut "
+                                                  "medan den lästes."))
+                         .arg(filePath);
         return false;
-    tables.clear();
-    for (const SheetCells &sheet : sheets) {
-        SourceTable table;
-        QString why;
-        if (!TableFromSheet(sheet, header, table, &why)) {
-            tables.clear();
-            if (error)
-                *error = cannotRead(filePath, why);
-            return false;
-        }
-        tables.push_back(std::move(table));
     }
-    return true;
 }
 
 } // namespace vantix::exchange

@@ -1,5 +1,6 @@
 #include "exchange/import_sources/text_source.h"
 
+#include "exchange/import_sources/source_table.h"
 #include "foundation/text/ansi_codec.h"
 #include "foundation/system/ini_file.h"
 #include "foundation/language/language.h"
@@ -7,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStringDecoder>
+
+#include <algorithm>
+#include <vector>
 
 namespace vantix::exchange {
 
@@ -47,83 +50,169 @@ std::optional<TextLayout> ReadSchemaIniLayout(const QString &filePath)
                                 ini.readString(section, QStringLiteral("ColNameHeader"), {}));
 }
 
-QString DecodeTextFile(const QByteArray &bytes)
+TextFileDecoder::TextFileDecoder(QIODevice &file, qint64 pieceBytes)
+    : m_file(file)
+    , m_pieceBytes(std::max<qint64>(pieceBytes, 1))
+    , m_utf8(QStringDecoder::Utf8)
+{}
+
+bool TextFileDecoder::start()
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    // Stateless: the input ends here, so a sequence cut off at the end
-    // (a last Windows-1252 letter such as "å") is an error, not left pending.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
-    return FromAnsi(bytes);
+    const qint64 begin = m_file.pos();
+    char head[3];
+    qint64 read = m_file.read(head, sizeof head);
+    if (read < 0)
+        return !(m_failed = true);
+    // After a byte-order mark the text is UTF-8 whatever follows.
+    if (read == 3 && QByteArrayView(head, 3) == QByteArrayView("\xEF\xBB\xBF"))
+        return true;
+    if (!m_file.seek(begin))
+        return !(m_failed = true);
+    m_buffer.resize(m_pieceBytes);
+    QStringDecoder check(QStringDecoder::Utf8);
+    std::vector<QChar> chars;
+    auto decode = [&](QByteArrayView bytes) {
+        chars.resize(std::size_t(check.requiredSpace(bytes.size())));
+        check.appendToBuffer(chars.data(), bytes);
+    };
+    while (!check.hasError() && (read = m_file.read(m_buffer.data(), m_pieceBytes)) > 0)
+        decode(QByteArrayView(m_buffer.constData(), read));
+    if (read < 0)
+        return !(m_failed = true);
+    // A sequence cut off at the end is an error too: the line break after
+    // it shows one left pending.
+    decode("\n");
+    m_ansi = check.hasError();
+    if (!m_file.seek(begin))
+        return !(m_failed = true);
+    return true;
 }
 
-std::vector<QStringList> SplitDelimitedText(const QString &text, const QString &delimiter)
+bool TextFileDecoder::next(QString *text)
 {
-    std::vector<QStringList> records;
-    if (delimiter.isEmpty())
-        return records;
-    QStringList record;
-    QString field;
-    bool lineHasText = false;
+    m_buffer.resize(m_pieceBytes);
+    const qint64 read = m_file.read(m_buffer.data(), m_pieceBytes);
+    if (read <= 0) {
+        m_failed = m_failed || read < 0;
+        return false;
+    }
+    const QByteArrayView bytes(m_buffer.constData(), read);
+    *text = m_ansi ? FromAnsi(bytes.data(), bytes.size()) : QString(m_utf8(bytes));
+    return true;
+}
+
+DelimitedTextSplitter::DelimitedTextSplitter(const QString &delimiter)
+    : m_delimiter(delimiter)
+{}
+
+bool DelimitedTextSplitter::feed(QStringView text, const Take &take)
+{
+    if (m_pending.isEmpty())
+        return split(text, false, take);
+    QString joined = std::exchange(m_pending, QString());
+    joined.append(text);
+    return split(joined, false, take);
+}
+
+bool DelimitedTextSplitter::finish(const Take &take)
+{
+    const QString rest = std::exchange(m_pending, QString());
+    return split(rest, true, take) && endRecord(take);
+}
+
+bool DelimitedTextSplitter::endRecord(const Take &take)
+{
+    const bool hadText = m_lineHasText;
+    if (hadText)
+        m_record << m_field;
+    m_field.clear();
+    m_lineHasText = false;
+    // A new list, not clear(): clearing a list shared with the one taken
+    // would allocate the capacity of the widest line for every line.
+    QStringList record = std::exchange(m_record, QStringList());
+    return !hadText || take(std::move(record));
+}
+
+bool DelimitedTextSplitter::split(QStringView text, bool atEnd, const Take &take)
+{
+    if (m_delimiter.isEmpty())
+        return true;
+    const QChar first = m_delimiter.front();
+    // A quote, a line break or a delimiter is told by the characters after
+    // it: before the end of the text, one is kept for the next piece while
+    // fewer of them follow than the longest of these needs.
+    const qsizetype lookahead = std::max<qsizetype>(2, m_delimiter.size());
     const qsizetype n = text.size();
     qsizetype i = 0;
-    auto endRecord = [&] {
-        if (lineHasText) {
-            record << field;
-            records.push_back(record);
-        }
-        // A new list, not clear(): clearing a list shared with the one just
-        // kept allocates the capacity of the widest line for every line.
-        record = QStringList();
-        field.clear();
-        lineHasText = false;
-    };
     while (i < n) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('"') && field.isEmpty()) {
-            // A quoted field: up to the quote that is not doubled.
-            lineHasText = true;
-            ++i;
-            while (i < n) {
-                if (text[i] == QLatin1Char('"')) {
-                    if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
-                        field += QLatin1Char('"');
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field += text[i++];
+        if (m_quoted) {
+            // Up to the quote that is not doubled.
+            const qsizetype quote = text.indexOf(QLatin1Char('"'), i);
+            if (quote < 0) {
+                m_field += text.mid(i);
+                i = n;
+                break;
+            }
+            m_field += text.mid(i, quote - i);
+            i = quote;
+            if (!atEnd && n - i < lookahead)
+                break;
+            if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
+                m_field += QLatin1Char('"');
+                i += 2;
+            } else {
+                ++i;
+                m_quoted = false;
             }
             continue;
         }
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            endRecord();
+        const QChar c = text[i];
+        const bool special =
+            c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == first;
+        if (!special) {
+            // A run of plain characters.
+            qsizetype end = i + 1;
+            while (end < n) {
+                const QChar d = text[end];
+                if (d == QLatin1Char('"') || d == QLatin1Char('\r') || d == QLatin1Char('\n') || d == first)
+                    break;
+                ++end;
+            }
+            m_field += text.mid(i, end - i);
+            m_lineHasText = true;
+            i = end;
+            continue;
+        }
+        if (!atEnd && n - i < lookahead)
+            break;
+        if (c == QLatin1Char('"') && m_field.isEmpty()) {
+            // A quoted field.
+            m_lineHasText = true;
+            m_quoted = true;
+            ++i;
+        } else if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (!endRecord(take))
+                return false;
             if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
                 ++i;
             ++i;
-            continue;
+        } else if (text.mid(i).startsWith(m_delimiter)) {
+            m_record << m_field;
+            m_field.clear();
+            m_lineHasText = true;
+            i += m_delimiter.size();
+        } else {
+            m_field += c;
+            m_lineHasText = true;
+            ++i;
         }
-        if (QStringView(text).mid(i).startsWith(delimiter)) {
-            record << field;
-            field.clear();
-            lineHasText = true;
-            i += delimiter.size();
-            continue;
-        }
-        field += c;
-        lineHasText = true;
-        ++i;
     }
-    endRecord();
-    return records;
+    m_pending = text.mid(i).toString();
+    return true;
 }
 
-bool ReadTextSource(const QString &filePath, const TextLayout &layout, SourceTable &table, QString *error)
+bool ReadTextSource(const QString &filePath, const TextLayout &layout, database::DbConnection &memory,
+                    QString *error)
 {
     auto fail = [error](const QString &text) {
         if (error)
@@ -133,36 +222,52 @@ bool ReadTextSource(const QString &filePath, const TextLayout &layout, SourceTab
     if (!layout.error.isEmpty())
         return fail(layout.error);
     QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(TranslateText(QStringLiteral("The file %1 cannot be read."),
-                                  QStringLiteral("Filen %1 kan inte läsas."))
-                        .arg(filePath));
-    std::vector<QStringList> records = SplitDelimitedText(DecodeTextFile(file.readAll()), layout.delimiter);
-    table = SourceTable();
-    table.name = QFileInfo(filePath).fileName();
-    QStringList names;
-    std::size_t first = 0;
-    if (layout.header && !records.empty()) {
-        names = records.front();
-        first = 1;
-    }
-    qsizetype width = names.size();
-    for (std::size_t r = first; r < records.size(); ++r)
-        width = std::max(width, records[r].size());
-    if (!SourceColumnsFit(table.name, width, error)) {
-        table = SourceTable();
-        return false;
-    }
-    while (names.size() < width)
-        names << QString();
-    table.columns = UniqueColumnNames(names);
-    for (std::size_t r = first; r < records.size(); ++r) {
+    const QString unreadable = TranslateText(QStringLiteral("The file %1 cannot be read."),
+                                             QStringLiteral("Filen %1 kan inte läsas."))
+                                   .arg(filePath);
+    TextFileDecoder decoder(file);
+    if (!file.open(QIODevice::ReadOnly) || !decoder.start())
+        return fail(unreadable);
+    const QString name = QFileInfo(filePath).fileName();
+    const int limit = ImportColumnLimit();
+    SourceTableStore store(memory);
+    bool begun = false;
+    qsizetype width = 0;
+    QString why;
+    // The rows go to the store as they are read; a source wider than the
+    // import can store is read on only to tell how wide it is.
+    auto take = [&](QStringList &&record) {
+        width = std::max(width, record.size());
+        if (!begun) {
+            begun = true;
+            if (layout.header)
+                return width > limit || store.begin(name, record, &why);
+            if (width <= limit && !store.begin(name, {}, &why))
+                return false;
+        }
+        if (width > limit)
+            return true;
         QVariantList row;
-        for (const QString &value : records[r])
+        row.reserve(record.size());
+        for (const QString &value : record)
             row << (value.isEmpty() ? QVariant() : QVariant(value));
-        table.rows.push_back(row);
-    }
-    return true;
+        return store.add(row, &why);
+    };
+    DelimitedTextSplitter splitter(layout.delimiter);
+    QString piece;
+    bool stored = true;
+    while (stored && decoder.next(&piece))
+        stored = splitter.feed(piece, take);
+    stored = stored && splitter.finish(take);
+    if (decoder.failed())
+        return fail(unreadable);
+    if (!stored)
+        return fail(why);
+    if (!SourceColumnsFit(name, width, error))
+        return false;
+    if (!begun && !store.begin(name, {}, &why))
+        return fail(why);
+    return store.finish(width, error);
 }
 
 } // namespace vantix::exchange

@@ -311,7 +311,7 @@ class XlsWorkbookStream
 public:
     explicit XlsWorkbookStream(bool miniStream) : m_mini(miniStream) {}
 
-    XlsCheck check(QByteArrayView stream, qint64 fileSize)
+    XlsCheck check(QByteArrayView stream)
     {
         qint64 at = 0;
         while (at + 4 <= stream.size()) {
@@ -329,9 +329,12 @@ public:
             std::memcpy(m_buffer.data(), stream.data() + at + 4, std::size_t(length));
             if (!record(type, stream.sliced(at + 4, length), quint32(at)))
                 return {m_fault};
+            // A sheet's sub-stream, from its BOF to its EOF.
+            if (m_active >= 0)
+                m_sheetBytes += 4 + length;
             at += 4 + length;
         }
-        return finish(fileSize);
+        return finish();
     }
 
 private:
@@ -501,7 +504,7 @@ private:
         return true;
     }
 
-    XlsCheck finish(qint64 fileSize)
+    XlsCheck finish()
     {
         if (!m_dates.sound())
             return {XlsVerdict::Damaged};
@@ -519,9 +522,9 @@ private:
             m_allocated += qint64(active.rows) * active.columns;
         }
         const qint64 cells = std::max(m_allocated, xlsCellsWalked(m_sheets));
-        if (cells > XlsCellBudget(fileSize))
-            return {XlsVerdict::TooManyCells, cells};
-        return {XlsVerdict::Sound, cells};
+        if (cells > XlsCellBudget(m_sheetBytes))
+            return {XlsVerdict::TooManyCells, cells, m_sheetBytes};
+        return {XlsVerdict::Sound, cells, m_sheetBytes};
     }
 
     const bool m_mini;
@@ -535,6 +538,7 @@ private:
     XlsDateCells m_dates{true};
     QByteArray m_buffer = QByteArray(kXlsRecordBuffer, '\0'); // the library's record buffer
     qint64 m_allocated = 0;
+    qint64 m_sheetBytes = 0;
 };
 
 // An Excel 2 to 4 file: one sheet, records straight from the file, read
@@ -562,6 +566,7 @@ public:
             return {XlsVerdict::NoWorkbook};
         }
         qint64 at = 4 + XlsU16(m_file, 2);
+        qint64 sheetBytes = 0;
         for (;;) {
             if (at + 4 > m_file.size())
                 return {XlsVerdict::Damaged};
@@ -569,8 +574,11 @@ public:
             const qint64 length = XlsU16(m_file, at + 2);
             if (type == kXlsSheetsOffset)
                 return {XlsVerdict::NoWorkbook};
-            if (type == kXlsEof)
+            if (type == kXlsEof) {
+                // The one sheet is every record up to its EOF.
+                sheetBytes = at + 4;
                 break;
+            }
             if (type == kXlsFilePass)
                 return {XlsVerdict::Protected};
             if (readsBody(type)) {
@@ -586,9 +594,9 @@ public:
         if (!m_dates.sound())
             return {XlsVerdict::Damaged};
         const qint64 cells = std::max(m_allocated, qint64(m_rows) * m_columns);
-        if (cells > XlsCellBudget(m_file.size()))
-            return {XlsVerdict::TooManyCells, cells};
-        return {XlsVerdict::Sound, cells};
+        if (cells > XlsCellBudget(sheetBytes))
+            return {XlsVerdict::TooManyCells, cells, sheetBytes};
+        return {XlsVerdict::Sound, cells, sheetBytes};
     }
 
 private:
@@ -708,9 +716,9 @@ private:
 
 } // namespace
 
-qint64 XlsCellBudget(qint64 fileSize)
+qint64 XlsCellBudget(qint64 sheetBytes)
 {
-    return std::max<qint64>(qint64(1) << 22, 8 * fileSize);
+    return std::max<qint64>(qint64(1) << 22, 8 * sheetBytes);
 }
 
 XlsCheck CheckXlsBytes(const QByteArray &file)
@@ -725,7 +733,7 @@ XlsCheck CheckXlsBytes(const QByteArray &file)
     const XlsVerdict found = ReadXlsWorkbookStream(file, &stream, &mini);
     if (found != XlsVerdict::Sound)
         return {found};
-    return XlsWorkbookStream(mini).check(stream, file.size());
+    return XlsWorkbookStream(mini).check(stream);
 }
 
 bool XlsFileMayBeOpened(const QString &path, QString *why)
@@ -755,10 +763,12 @@ bool XlsFileMayBeOpened(const QString &path, QString *why)
                              QStringLiteral("den är skyddad med lösenord."));
         break;
     case XlsVerdict::TooManyCells:
-        *why = TranslateText(QStringLiteral("its sheets state %1 cells, far more than its %2 bytes can hold."),
-                             QStringLiteral("dess blad anger %1 celler, långt fler än dess %2 byte kan rymma."))
+        *why = TranslateText(QStringLiteral("its sheets state %1 cells, far more than their records of %2 bytes "
+                                            "can hold."),
+                             QStringLiteral("dess blad anger %1 celler, långt fler än bladens poster på %2 byte "
+                                            "kan rymma."))
                    .arg(check.statedCells)
-                   .arg(bytes.size());
+                   .arg(check.sheetBytes);
         break;
     }
     return false;

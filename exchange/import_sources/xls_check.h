@@ -22,14 +22,16 @@ struct XlsCheck
 {
     XlsVerdict verdict = XlsVerdict::Sound;
     qint64 statedCells = 0; // the cells the library would make room for
+    qint64 sheetBytes = 0;  // the bytes of the sheets' records
 };
 
 XlsCheck CheckXlsBytes(const QByteArray &file);
 
-// The cells the sheets of a file of this size may state: 16 bytes of the
-// library's memory each, a floor for small sparse sheets, and beyond it in
-// proportion to the file.
-qint64 XlsCellBudget(qint64 fileSize);
+// The cells the sheets may state when their records take this many bytes
+// (from each sheet's BOF to its EOF; the rest of the file, padding
+// included, buys none): 16 bytes of the library's memory each, a floor for
+// small sparse sheets, and beyond it in proportion to the records.
+qint64 XlsCellBudget(qint64 sheetBytes);
 
 // Whether the library may open the file at path; when not, why says so as
 // the end of a sentence ("it is damaged.").

@@ -26,6 +26,7 @@
 #include "exchange/event_export/event_export_layouts.h"
 #include "exchange/event_export/event_export_run.h"
 #include "exchange/import_sources/dbase_source.h"
+#include "exchange/import_sources/source_table.h"
 #include "exchange/reports/report_definition.h"
 #include "exchange/reports/report_printing.h"
 #include "exchange/reports/rule_filter.h"
@@ -223,16 +224,16 @@ void feedUpdateListing(const QByteArray &bytes, const QString &scratch)
 }
 
 // A text import source with each delimiter, and its Schema.ini; each table
-// read is stored as the import stores it.
+// is stored as the import stores it, row by row.
 void feedImportText(const QByteArray &bytes, const QString &scratch)
 {
     const QString path = writeFile(scratch, QStringLiteral("Personer.csv"), bytes);
     QString error;
     const auto memory = exchange::OpenMemoryDatabase(&error);
-    exchange::SourceTable table;
+    if (!memory)
+        return;
     auto readAndStore = [&](const exchange::TextLayout &layout) {
-        if (exchange::ReadTextSource(path, layout, table, nullptr) && memory)
-            exchange::StoreSourceTable(*memory, table, &error);
+        exchange::ReadTextSource(path, layout, *memory, &error);
     };
     for (const char *format : {"TabDelimited", "CSVDelimited", "Delimited(;)", "Delimited(||)"})
         for (const char *header : {"True", "False"})
@@ -242,15 +243,12 @@ void feedImportText(const QByteArray &bytes, const QString &scratch)
         readAndStore(*layout);
 }
 
-// A dBASE table, and its rows stored as the import stores them.
+// A dBASE table, its rows stored as the import stores them.
 void feedImportDbase(const QByteArray &bytes, const QString &scratch)
 {
-    exchange::SourceTable table;
     QString error;
-    if (!exchange::ReadDBaseTable(writeFile(scratch, QStringLiteral("Personer.dbf"), bytes), table, &error))
-        return;
     if (const auto memory = exchange::OpenMemoryDatabase(&error))
-        exchange::StoreSourceTable(*memory, table, &error);
+        exchange::ReadDBaseTable(writeFile(scratch, QStringLiteral("Personer.dbf"), bytes), *memory, &error);
 }
 
 // A workbook, as .xlsx and as .xls, its sheets stored as the import stores them.
@@ -258,14 +256,12 @@ void feedImportWorkbook(const QByteArray &bytes, const QString &scratch)
 {
     QString error;
     const auto memory = exchange::OpenMemoryDatabase(&error);
-    std::vector<exchange::SourceTable> tables;
+    if (!memory)
+        return;
     for (const char *name : {"Personal.xlsx", "Personal.xls"})
         for (const bool header : {true, false})
-            if (exchange::ReadSpreadsheet(writeFile(scratch, QString::fromLatin1(name), bytes), header, tables,
-                                          nullptr) &&
-                memory)
-                for (const exchange::SourceTable &table : tables)
-                    exchange::StoreSourceTable(*memory, table, &error);
+            exchange::ReadSpreadsheet(writeFile(scratch, QString::fromLatin1(name), bytes), header, *memory,
+                                      &error);
 }
 
 // A card database of a few rows on SQLite in the scratch folder.

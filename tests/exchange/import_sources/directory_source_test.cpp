@@ -1,6 +1,9 @@
 #include "database/connection/data_source.h"
+#include "database/connection/db_connection.h"
 #include "exchange/import_sources/directory_source.h"
+#include "exchange/import_sources/source_table.h"
 #include "exchange/import/import_settings.h"
+#include "tests/exchange/import_sources/stored_table.h"
 #include "tests/exchange/private_directory.h"
 
 #include <gtest/gtest.h>
@@ -136,10 +139,12 @@ TEST(DirectorySearch, ThePrivateDirectoryAnswersTheDefaultQuery)
     const QString sql = ExpandImportQuery(DefaultImportQuery(database::KindActiveDirectory), setting, {});
     const auto query = TranslateDirectoryQuery(sql, &error);
     ASSERT_TRUE(query.has_value()) << error.toStdString();
-    SourceTable table;
+    const auto memory = OpenMemoryDatabase(&error);
+    ASSERT_TRUE(memory) << error.toStdString();
     bool unreachable = true;
-    ASSERT_TRUE(SearchDirectory(*query, {}, {}, table, &error, &unreachable)) << error.toStdString();
+    ASSERT_TRUE(SearchDirectory(*query, {}, {}, *memory, &error, &unreachable)) << error.toStdString();
     EXPECT_FALSE(unreachable);
+    test::StoredTable table = test::ReadStoredTable(*memory, kDirectoryTable);
     EXPECT_EQ(table.columns, database::GetActiveDirectoryAttributes(true).split(", "));
     const int account = int(table.columns.indexOf("sAMAccountName"));
     const int phone = int(table.columns.indexOf("telephoneNumber"));
@@ -157,15 +162,16 @@ TEST(DirectorySearch, ThePrivateDirectoryAnswersTheDefaultQuery)
     const auto escaped = TranslateDirectoryQuery(
         "select cn, modifyTimeStamp from '" + dir.address() + "' where mail = '(x)*@vantix.test'", &error);
     ASSERT_TRUE(escaped.has_value());
-    ASSERT_TRUE(SearchDirectory(*escaped, PrivateDirectory::adminDn(), PrivateDirectory::adminPassword(), table,
+    ASSERT_TRUE(SearchDirectory(*escaped, PrivateDirectory::adminDn(), PrivateDirectory::adminPassword(), *memory,
                                 &error, &unreachable))
         << error.toStdString();
+    table = test::ReadStoredTable(*memory, kDirectoryTable);
     ASSERT_EQ(table.rows.size(), 1u);
     EXPECT_EQ(table.rows[0][0].toString(), "Inte Konto");
     EXPECT_TRUE(table.rows[0][1].toString().contains(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$")))
         << table.rows[0][1].toString().toStdString();
 
-    EXPECT_FALSE(SearchDirectory(*escaped, PrivateDirectory::adminDn(), "wrong", table, &error, &unreachable));
+    EXPECT_FALSE(SearchDirectory(*escaped, PrivateDirectory::adminDn(), "wrong", *memory, &error, &unreachable));
     EXPECT_FALSE(unreachable);
     EXPECT_TRUE(error.startsWith("49\t")) << error.toStdString();
 }
@@ -176,10 +182,11 @@ TEST(DirectorySearch, AServerThatDoesNotAnswerIsUnreachable)
     const QString address = "ldapi://" + QUrl::toPercentEncoding(dir.filePath("none")) + "/dc=x";
     const auto query = TranslateDirectoryQuery("select cn from '" + address + "'", nullptr);
     ASSERT_TRUE(query.has_value());
-    SourceTable table;
     QString error;
+    const auto memory = OpenMemoryDatabase(&error);
+    ASSERT_TRUE(memory) << error.toStdString();
     bool unreachable = false;
-    EXPECT_FALSE(SearchDirectory(*query, {}, {}, table, &error, &unreachable));
+    EXPECT_FALSE(SearchDirectory(*query, {}, {}, *memory, &error, &unreachable));
     EXPECT_TRUE(unreachable) << error.toStdString();
 }
 

@@ -10,6 +10,7 @@
 #include "exchange/import_sources/text_source.h"
 #include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
+#include "tests/exchange/import_sources/stored_table.h"
 #include "tests/exchange/import_sources/xlsx_builder.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,9 @@
 
 using namespace vantix;
 using namespace vantix::exchange;
+using vantix::test::ReadStoredTable;
 using vantix::test::ResourceUse;
+using vantix::test::StoredTable;
 using vantix::test::TempDir;
 
 namespace {
@@ -80,11 +83,7 @@ QByteArray sheetOfRows(const QByteArray &rows)
     return "<sheetData>" + rows + "</sheetData>";
 }
 
-QByteArray inlineCell(const QByteArray &reference, const QByteArray &value)
-{
-    const QByteArray r = reference.isEmpty() ? QByteArray() : " r=\"" + reference + "\"";
-    return "<c" + r + " t=\"inlineStr\"><is><t>" + value + "</t></is></c>";
-}
+constexpr auto inlineCell = &test::XlsxInlineCell;
 
 } // namespace
 
@@ -117,17 +116,17 @@ TEST(SourceColumns, TheLimitIsTheOneTheImportTableMeets)
     const auto memory = OpenMemoryDatabase(&error);
     ASSERT_TRUE(memory) << error.toStdString();
     for (const int columns : {limit, limit + 1}) {
-        SourceTable table;
-        table.name = QStringLiteral("Bred");
+        QStringList names;
         for (int i = 0; i < columns; ++i)
-            table.columns << QStringLiteral("K%1").arg(i + 1);
+            names << QStringLiteral("K%1").arg(i + 1);
         QSqlQuery q(memory->database());
-        const QStringList names = table.columns;
         EXPECT_EQ(q.exec(QStringLiteral("CREATE TABLE t%1 (%2)").arg(columns).arg(names.join(", "))),
                   columns == limit)
             << columns;
-        EXPECT_EQ(SourceColumnsFit(table.name, columns, &error), columns == limit) << columns;
-        EXPECT_EQ(StoreSourceTable(*memory, table, &error), columns == limit) << columns;
+        EXPECT_EQ(SourceColumnsFit("Bred", columns, &error), columns == limit) << columns;
+        SourceTableStore store(*memory);
+        ASSERT_TRUE(store.begin("Bred", names, &error)) << error.toStdString();
+        EXPECT_EQ(store.finish(columns, &error), columns == limit) << columns;
     }
     EXPECT_TRUE(error.contains("Bred") && error.contains(QString::number(limit + 1)) &&
                 error.contains(QString::number(limit)))
@@ -230,17 +229,21 @@ TEST(SourceRows, RowsOfEveryWidthKeepTheirValuesAndOrder)
         QString error;
         const auto memory = OpenMemoryDatabase(&error);
         ASSERT_TRUE(memory) << error.toStdString();
-        SourceTable table;
-        table.name = QStringLiteral("Blandat");
-        table.columns = columns;
-        table.rows = rows;
-        ASSERT_TRUE(StoreSourceTable(*memory, table, &error)) << error.toStdString();
-        EXPECT_EQ(storedRowTexts(*memory, table.name), expected) << columns.join(',').toStdString();
-        EXPECT_EQ(memory->database().record(table.name).count(), 8);
+        auto store = [&](const std::vector<QVariantList> &stored) {
+            SourceTableStore table(*memory);
+            if (!table.begin("Blandat", columns, &error))
+                return false;
+            for (const QVariantList &row : stored)
+                if (!table.add(row, &error))
+                    return false;
+            return table.finish(columns.size(), &error);
+        };
+        ASSERT_TRUE(store(rows)) << error.toStdString();
+        EXPECT_EQ(storedRowTexts(*memory, "Blandat"), expected) << columns.join(',').toStdString();
+        EXPECT_EQ(memory->database().record("Blandat").count(), 8);
         // Stored again under the same name, the table is replaced.
-        table.rows = {{"g1"}};
-        ASSERT_TRUE(StoreSourceTable(*memory, table, &error)) << error.toStdString();
-        EXPECT_EQ(storedRowTexts(*memory, table.name), QStringList({"g1|-|-|-|-|-|-|-"}));
+        ASSERT_TRUE(store({{"g1"}})) << error.toStdString();
+        EXPECT_EQ(storedRowTexts(*memory, "Blandat"), QStringList({"g1|-|-|-|-|-|-|-"}));
     }
 }
 
@@ -284,10 +287,11 @@ TEST(SheetPositions, APositionPastTheSheetsLimitsIsRefusedAsDamaged)
     const QString path = dir.filePath("Blad.xlsx");
     for (const auto &c : cases) {
         ASSERT_TRUE(test::WriteXlsxSheet(path, sheetOfRows(c.rows))) << c.name;
-        std::vector<SourceTable> tables;
         QString error;
+        const auto memory = OpenMemoryDatabase(&error);
+        ASSERT_TRUE(memory) << error.toStdString();
         const ResourceUse use;
-        const bool read = ReadSpreadsheet(path, false, tables, &error);
+        const bool read = ReadSpreadsheet(path, false, *memory, &error);
         EXPECT_LT(use.elapsedMs(), 1000) << c.name;
         EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
         EXPECT_EQ(read, !c.read.isEmpty()) << c.name << ": " << error.toStdString();
@@ -296,12 +300,10 @@ TEST(SheetPositions, APositionPastTheSheetsLimitsIsRefusedAsDamaged)
         if (!read) {
             EXPECT_TRUE(error.contains(path) && error.contains("Blad1") && error.contains("skadat"))
                 << c.name << ": " << error.toStdString();
-            EXPECT_TRUE(tables.empty()) << c.name;
+            EXPECT_TRUE(memory->database().tables().isEmpty()) << c.name;
             continue;
         }
-        ASSERT_EQ(tables.size(), 1u) << c.name;
-        const auto memory = OpenMemoryDatabase(&error);
-        ASSERT_TRUE(memory && StoreSourceTable(*memory, tables[0], &error)) << error.toStdString();
+        EXPECT_EQ(memory->database().tables(), QStringList({"Blad1"})) << c.name;
         EXPECT_EQ(storedRowTexts(*memory, "Blad1"), c.read) << c.name;
     }
 }
@@ -321,21 +323,17 @@ TEST(SheetPositions, ARowIsAsLongAsItsLastCell)
     TempDir dir;
     const QString path = dir.filePath("Lang.xlsx");
     ASSERT_TRUE(test::WriteXlsxSheet(path, sheetOfRows(rows)));
-    std::vector<SourceTable> tables;
     QString error;
-    const ResourceUse use;
-    ASSERT_TRUE(ReadSpreadsheet(path, true, tables, &error)) << error.toStdString();
-    ASSERT_EQ(tables.size(), 1u);
-    const SourceTable &table = tables[0];
-    ASSERT_EQ(table.columns.size(), limit);
-    EXPECT_EQ(table.columns.first(), "Nr");
-    EXPECT_EQ(table.columns.last(), "Sist");
-    ASSERT_EQ(table.rows.size(), 1000u);
-    EXPECT_EQ(table.rows.front(), QVariantList({"2"}));
     const auto memory = OpenMemoryDatabase(&error);
-    ASSERT_TRUE(memory && StoreSourceTable(*memory, table, &error)) << error.toStdString();
+    ASSERT_TRUE(memory) << error.toStdString();
+    const ResourceUse use;
+    ASSERT_TRUE(ReadSpreadsheet(path, true, *memory, &error)) << error.toStdString();
     EXPECT_LT(use.elapsedMs(), 2000);
     EXPECT_LT(use.peakGrowthMb(), 50);
+    const QSqlRecord columns = memory->database().record("Blad1");
+    ASSERT_EQ(columns.count(), limit);
+    EXPECT_EQ(columns.fieldName(0), "Nr");
+    EXPECT_EQ(columns.fieldName(limit - 1), "Sist");
     QSqlQuery q(memory->database());
     ASSERT_TRUE(q.exec("SELECT COUNT(*), MIN(Nr), MAX(CAST(Nr AS INTEGER)), COUNT(Sist) FROM Blad1"));
     ASSERT_TRUE(q.next());
@@ -366,10 +364,12 @@ TEST(DBaseFields, AFieldOfNoWidthIsRefusedAsDamaged)
     TempDir dir;
     for (const auto &c : cases) {
         const QString path = dir.write("Tom.dbf", c.bytes);
-        SourceTable table;
         QString error;
+        const auto memory = OpenMemoryDatabase(&error);
+        ASSERT_TRUE(memory) << error.toStdString();
         const ResourceUse use;
-        const bool read = ReadDBaseTable(path, table, &error);
+        const bool read = ReadDBaseTable(path, *memory, &error);
+        const StoredTable table = ReadStoredTable(*memory, "Tom");
         EXPECT_LT(use.elapsedMs(), 1000) << c.name;
         EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
         EXPECT_EQ(read, c.read) << c.name << ": " << error.toStdString();
@@ -378,7 +378,7 @@ TEST(DBaseFields, AFieldOfNoWidthIsRefusedAsDamaged)
         if (!read) {
             EXPECT_TRUE(error.contains(path) && error.contains("skadad") && error.contains("0 byte"))
                 << c.name << ": " << error.toStdString();
-            EXPECT_TRUE(table.rows.empty()) << c.name;
+            EXPECT_FALSE(table.exists) << c.name;
             continue;
         }
         EXPECT_EQ(table.columns, QStringList({"F1", "F2", "F3"}));

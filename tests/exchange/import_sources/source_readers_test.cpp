@@ -8,6 +8,7 @@
 #include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/test_databases.h"
+#include "tests/exchange/import_sources/stored_table.h"
 #include "tests/exchange/import_sources/xls_builder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QBuffer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtEndian>
@@ -24,9 +26,59 @@
 
 using namespace vantix;
 using namespace vantix::exchange;
+using vantix::test::ReadStoredTable;
+using vantix::test::StoredTable;
 using vantix::test::TempDir;
 
 namespace {
+
+// The records of the text, fed to the splitter in pieces of the given size.
+std::vector<QStringList> splitInPieces(const QString &text, const QString &delimiter, qsizetype piece)
+{
+    std::vector<QStringList> records;
+    const DelimitedTextSplitter::Take take = [&records](QStringList &&record) {
+        records.push_back(std::move(record));
+        return true;
+    };
+    DelimitedTextSplitter splitter(delimiter);
+    for (qsizetype at = 0; at < text.size(); at += piece)
+        splitter.feed(QStringView(text).mid(at, piece), take);
+    splitter.finish(take);
+    return records;
+}
+
+std::vector<QStringList> splitDelimitedText(const QString &text, const QString &delimiter)
+{
+    return splitInPieces(text, delimiter, std::max<qsizetype>(text.size(), 1));
+}
+
+// The bytes as a text file's text, decoded in pieces of the given size.
+QString decodeInPieces(QByteArray bytes, qint64 piece)
+{
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
+    TextFileDecoder decoder(file, piece);
+    QString text;
+    if (!decoder.start())
+        return QStringLiteral("(not read)");
+    QString part;
+    while (decoder.next(&part))
+        text += part;
+    return text;
+}
+
+QString decodeTextFile(const QByteArray &bytes)
+{
+    return decodeInPieces(bytes, std::max<qint64>(bytes.size(), 1));
+}
+
+std::unique_ptr<database::DbConnection> memoryDatabase()
+{
+    QString error;
+    auto memory = OpenMemoryDatabase(&error);
+    EXPECT_TRUE(memory) << error.toStdString();
+    return memory;
+}
 
 // The rows of the open query, columns "|" apart, NULL as "NULL".
 QStringList rowsOf(QSqlQuery &q)
@@ -43,13 +95,13 @@ QStringList rowsOf(QSqlQuery &q)
 
 TEST(TextSource, DelimitedRecordsKeepQuotedDelimitersLineBreaksAndQuotes)
 {
-    const auto records = SplitDelimitedText("a;\"b;c\";\"say \"\"hi\"\"\"\r\n\r\n1;\"two\nlines\";\n", ";");
+    const auto records = splitDelimitedText("a;\"b;c\";\"say \"\"hi\"\"\"\r\n\r\n1;\"two\nlines\";\n", ";");
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0], QStringList({"a", "b;c", "say \"hi\""}));
     EXPECT_EQ(records[1], QStringList({"1", "two\nlines", ""}));
     // A delimiter of several characters, and a last line without a break.
-    EXPECT_EQ(SplitDelimitedText("x||y\rz||", "||").size(), 2u);
-    EXPECT_EQ(SplitDelimitedText("x||y\rz||", "||")[0], QStringList({"x", "y"}));
+    EXPECT_EQ(splitDelimitedText("x||y\rz||", "||").size(), 2u);
+    EXPECT_EQ(splitDelimitedText("x||y\rz||", "||")[0], QStringList({"x", "y"}));
 }
 
 TEST(TextSource, LayoutsFollowTheSchemaFormats)
@@ -100,15 +152,93 @@ TEST(TextSource, FilesAreReadAsUtf8OrWindows1252)
         {"", ""},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DecodeTextFile(c.bytes), QString::fromUtf8(c.text)) << c.bytes.toHex().toStdString();
+        EXPECT_EQ(decodeTextFile(c.bytes), QString::fromUtf8(c.text)) << c.bytes.toHex().toStdString();
+}
+
+// A file is decoded a piece at a time: whatever the size of the pieces, the
+// text is the one the whole file gives, the encoding found in a first pass.
+TEST(TextSource, PiecesOfAnySizeDecodeAsTheWholeFile)
+{
+    const QByteArray files[] = {
+        "\xEF\xBB\xBF\xC3\x85sa \xE2\x82\xAC\r\n\xF0\x9F\x98\x80", // UTF-8 after a byte-order mark
+        "\xEF\xBB\xBF\xEF\xBB\xBFtv\xC3\xA5",                      // a second mark is skipped too
+        "Nr\tOrt\r\n1\tUme\xC3\xA5\n\xEF\xBB\xBF"
+        "2\tLule\xC3\xA5",              // a mark inside the text stays
+        "\xC5sa \x80\r\nG\xE4vle \xC3", // Windows-1252
+        "Ume\xC3\xA5 Ume\xC3",          // cut off at the end
+        "\xF0\x9F\x98\x80\xF0\x9F\x98",
+    };
+    for (const QByteArray &bytes : files) {
+        const QString whole = decodeTextFile(bytes);
+        EXPECT_NE(whole, "(not read)");
+        for (qint64 piece = 1; piece <= 8; ++piece)
+            EXPECT_EQ(decodeInPieces(bytes, piece), whole) << bytes.toHex().toStdString() << " " << piece;
+    }
+}
+
+// Records are split a piece at a time: a piece may end inside a delimiter of
+// several characters, between CR and LF, at a doubled quote or inside a
+// quoted field, and the records are the ones the whole text gives.
+TEST(TextSource, PiecesOfAnySizeSplitAsTheWholeText)
+{
+    const struct
+    {
+        QString text;
+        QString delimiter;
+    } texts[] = {
+        {"a;\"b;c\";\"say \"\"hi\"\"\"\r\n\r\n1;\"two\nlines\";\n", ";"},
+        {"x||y\rz||\r\n|||||w\n||", "||"},
+        {"\"\"\"\"\r\r\n\"a\"\"\rb\"x\"\"y\"\n\"open", ";"},
+        {"ab<->cd<-<->ef<-", "<->"},
+    };
+    for (const auto &t : texts) {
+        const auto whole = splitDelimitedText(t.text, t.delimiter);
+        ASSERT_FALSE(whole.empty());
+        for (qsizetype piece = 1; piece < t.text.size(); ++piece)
+            EXPECT_EQ(splitInPieces(t.text, t.delimiter, piece), whole)
+                << t.text.toStdString() << " " << piece;
+    }
+}
+
+// The file was read whole into one text and split whole into records before
+// any was stored: 12 MB of 200,000 lines took 200 MB.
+TEST(TextSource, AFileIsReadAPieceAtATime)
+{
+    TempDir dir;
+    QByteArray bytes = "Nr\tNamn\tOrt\tTelefon\tEpost\tAvdelning\n";
+    bytes.reserve(13 << 20);
+    for (int i = 0; i < 200000; ++i)
+        bytes += QStringLiteral("%1\tPerson %1\tOrt %2\t070-%3\tp%1@example.se\tAvd %4\n")
+                     .arg(i)
+                     .arg(i % 97)
+                     .arg(i, 7, 10, QLatin1Char('0'))
+                     .arg(i % 40)
+                     .toUtf8();
+    const QString path = dir.write("Personer.txt", bytes);
+    bytes.clear();
+    bytes.squeeze();
+    SourceError error;
+    const vantix::test::ResourceUse use;
+    auto source = ImportSource::Connect(path, {}, {}, "FieldNamesIncluded=1\tDelimiter=Tab", &error);
+    EXPECT_LT(use.peakGrowthMb(), 80);
+    ASSERT_TRUE(source) << error.text.toStdString();
+    ASSERT_TRUE(source->openQuery("SELECT COUNT(*), MAX(CAST(Nr AS INTEGER)), MIN(Epost) FROM [Personer.txt]",
+                                  &error))
+        << error.text.toStdString();
+    QSqlQuery &q = *source->query();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 200000);
+    EXPECT_EQ(q.value(1).toInt(), 199999);
+    EXPECT_EQ(q.value(2).toString(), "p0@example.se");
 }
 
 TEST(TextSource, AWindows1252FileEndingInALetterKeepsItsLastLetter)
 {
     TempDir dir;
     const QString path = dir.write("Orter.txt", "Nr\tOrt\r\n1\tLule\xE5\r\n2\tUme\xE5");
-    SourceTable table;
-    ASSERT_TRUE(ReadTextSource(path, TextLayoutFromSchema("TabDelimited", "True"), table, nullptr));
+    const auto memory = memoryDatabase();
+    ASSERT_TRUE(ReadTextSource(path, TextLayoutFromSchema("TabDelimited", "True"), *memory, nullptr));
+    const StoredTable table = ReadStoredTable(*memory, "Orter.txt");
     ASSERT_EQ(table.rows.size(), 2u);
     EXPECT_EQ(table.rows[0].value(1).toString(), "Luleå");
     EXPECT_EQ(table.rows[1].value(1).toString(), "Umeå");
@@ -122,17 +252,12 @@ TEST(TextSource, ACsvFileWithItsSchemaIniBecomesATableOfItsFileName)
     ASSERT_TRUE(database::WriteSchemaIni(path, "FieldNamesIncluded=1\tDelimiter=(;)"));
     const auto layout = ReadSchemaIniLayout(path);
     ASSERT_TRUE(layout.has_value());
-    SourceTable table;
     QString error;
-    ASSERT_TRUE(ReadTextSource(path, *layout, table, &error)) << error.toStdString();
-    EXPECT_EQ(table.name, "Personer.csv");
+    const auto memory = memoryDatabase();
+    ASSERT_TRUE(ReadTextSource(path, *layout, *memory, &error)) << error.toStdString();
+    const StoredTable table = ReadStoredTable(*memory, "Personer.csv");
     EXPECT_EQ(table.columns, QStringList({"Nr", "Namn", "F3", "F4"}));
-    ASSERT_EQ(table.rows.size(), 2u);
-    EXPECT_EQ(table.rows[1][1].toString(), "Öberg");
-
-    auto memory = OpenMemoryDatabase(&error);
-    ASSERT_TRUE(memory) << error.toStdString();
-    ASSERT_TRUE(StoreSourceTable(*memory, table, &error)) << error.toStdString();
+    EXPECT_EQ(table.texts("NULL"), QStringList({"C1|Berg; Anna|x|y", "C2|Öberg|NULL|NULL"}));
     QSqlQuery q(memory->database());
     ASSERT_TRUE(q.exec("select * from [Personer.csv]"));
     EXPECT_EQ(rowsOf(q), QStringList({"C1|Berg; Anna|x|y", "C2|Öberg|NULL|NULL"}));
@@ -142,8 +267,9 @@ TEST(TextSource, WithoutAHeaderTheColumnsAreNumbered)
 {
     TempDir dir;
     const QString path = dir.write("list.txt", "a\tb\nc\td\te\n");
-    SourceTable table;
-    ASSERT_TRUE(ReadTextSource(path, TextLayoutFromSchema("TabDelimited", "False"), table, nullptr));
+    const auto memory = memoryDatabase();
+    ASSERT_TRUE(ReadTextSource(path, TextLayoutFromSchema("TabDelimited", "False"), *memory, nullptr));
+    const StoredTable table = ReadStoredTable(*memory, "list.txt");
     EXPECT_EQ(table.columns, QStringList({"F1", "F2", "F3"}));
     EXPECT_EQ(table.rows.size(), 2u);
 }
@@ -196,9 +322,10 @@ TEST(Spreadsheets, DateCellsWithSerialsNoDateCanHaveAreReadAsText)
         worksheet_write_number(sheet, row++, 0, c.serial, dateFormat);
     ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
 
-    std::vector<SourceTable> tables;
     QString error;
-    ASSERT_TRUE(ReadSpreadsheet(path, false, tables, &error)) << error.toStdString();
+    const auto memory = memoryDatabase();
+    ASSERT_TRUE(ReadSpreadsheet(path, false, *memory, &error)) << error.toStdString();
+    const std::vector<StoredTable> tables = test::ReadStoredTables(*memory);
     ASSERT_EQ(tables.size(), 1u);
     ASSERT_EQ(tables[0].rows.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i)
@@ -231,9 +358,10 @@ TEST(Spreadsheets, AnXlsxWorkbookGivesOneTablePerSheet)
     worksheet_write_string(other, 0, 0, "x", nullptr);
     ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
 
-    std::vector<SourceTable> tables;
     QString error;
-    ASSERT_TRUE(ReadSpreadsheet(path, true, tables, &error)) << error.toStdString();
+    auto memory = memoryDatabase();
+    ASSERT_TRUE(ReadSpreadsheet(path, true, *memory, &error)) << error.toStdString();
+    std::vector<StoredTable> tables = test::ReadStoredTables(*memory);
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables[0].name, "Personer");
     EXPECT_EQ(tables[0].columns, QStringList({"Nr", "Namn", "Född", "Aktiv"}));
@@ -242,7 +370,8 @@ TEST(Spreadsheets, AnXlsxWorkbookGivesOneTablePerSheet)
     EXPECT_EQ(tables[0].rows[1][0].toDouble(), 2.5);
     EXPECT_EQ(tables[1].name, "Blad 2");
 
-    ASSERT_TRUE(ReadSpreadsheet(path, false, tables, &error));
+    ASSERT_TRUE(ReadSpreadsheet(path, false, *memory, &error));
+    tables = test::ReadStoredTables(*memory);
     EXPECT_EQ(tables[0].columns, QStringList({"F1", "F2", "F3", "F4"}));
     EXPECT_EQ(tables[0].rows.size(), 3u);
 }
@@ -250,11 +379,11 @@ TEST(Spreadsheets, AnXlsxWorkbookGivesOneTablePerSheet)
 TEST(Spreadsheets, AFileThatIsNoWorkbookFailsWithAMessage)
 {
     TempDir dir;
-    std::vector<SourceTable> tables;
     QString error;
-    EXPECT_FALSE(ReadSpreadsheet(dir.write("broken.xlsx", "not a zip"), true, tables, &error));
+    const auto memory = memoryDatabase();
+    EXPECT_FALSE(ReadSpreadsheet(dir.write("broken.xlsx", "not a zip"), true, *memory, &error));
     EXPECT_TRUE(error.contains("broken.xlsx"));
-    EXPECT_FALSE(ReadSpreadsheet(dir.write("broken.xls", "not a workbook"), true, tables, &error));
+    EXPECT_FALSE(ReadSpreadsheet(dir.write("broken.xls", "not a workbook"), true, *memory, &error));
     EXPECT_TRUE(error.contains("broken.xls"));
 }
 
@@ -285,14 +414,17 @@ TEST(DBaseSource, RecordsAreReadWithTypesAndWithoutDeletedOnes)
     DBFMarkRecordDeleted(dbf, 1, 1);
     DBFClose(dbf);
 
-    SourceTable table;
     QString error;
-    ASSERT_TRUE(ReadDBaseTable(path, table, &error)) << error.toStdString();
-    EXPECT_EQ(table.name, "kunder");
+    const auto memory = memoryDatabase();
+    ASSERT_TRUE(ReadDBaseTable(path, *memory, &error)) << error.toStdString();
+    const StoredTable table = ReadStoredTable(*memory, "kunder");
     EXPECT_EQ(table.columns, QStringList({"NAMN", "NR", "FODD", "AKTIV"}));
     ASSERT_EQ(table.rows.size(), 2u);
     EXPECT_EQ(table.rows[0], QVariantList({"Åsa", "12", "1990-05-17", 1}));
-    EXPECT_EQ(table.rows[1], QVariantList({"Bo", QVariant(), QVariant(), 0}));
+    ASSERT_EQ(table.rows[1].size(), 4);
+    EXPECT_EQ(table.rows[1][0], QVariant("Bo"));
+    EXPECT_TRUE(table.rows[1][1].isNull() && table.rows[1][2].isNull());
+    EXPECT_EQ(table.rows[1][3], QVariant(0));
 }
 
 namespace {
@@ -344,16 +476,17 @@ TEST(DBaseSource, ATableShorterThanItsHeaderSaysIsRefusedAsDamaged)
     TempDir dir;
     for (const auto &c : cases) {
         const QString path = dir.write("kort.dbf", c.bytes);
-        SourceTable table;
         QString error;
+        const auto memory = memoryDatabase();
         const vantix::test::ResourceUse use;
-        const bool read = ReadDBaseTable(path, table, &error);
+        const bool read = ReadDBaseTable(path, *memory, &error);
         EXPECT_LT(use.elapsedMs(), 1000) << c.name;
         EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
         EXPECT_EQ(read, c.rows >= 0) << c.name << ": " << error.toStdString();
+        const StoredTable table = ReadStoredTable(*memory, "kort");
         if (c.rows < 0) {
             EXPECT_TRUE(error.contains(path) && error.contains("skadad")) << c.name << ": " << error.toStdString();
-            EXPECT_TRUE(table.rows.empty()) << c.name;
+            EXPECT_FALSE(table.exists) << c.name;
             continue;
         }
         EXPECT_EQ(table.columns, QStringList({"A"})) << c.name;
@@ -465,9 +598,10 @@ TEST(Spreadsheets, AnXlsWorkbookGivesOneTablePerSheet)
                              XlsCell{1, 0, 7.0}, XlsCell{1, 1, QString("Åsa")}, XlsCell{1, 2, 45292.0, true},
                              XlsCell{2, 0, 2.5}, XlsCell{2, 1, QString("Bo")}}},
                            {"Blad2", {XlsCell{0, 0, QString("x")}}}}));
-    std::vector<SourceTable> tables;
     QString error;
-    ASSERT_TRUE(ReadSpreadsheet(path, true, tables, &error)) << error.toStdString();
+    const auto memory = memoryDatabase();
+    ASSERT_TRUE(ReadSpreadsheet(path, true, *memory, &error)) << error.toStdString();
+    const std::vector<StoredTable> tables = test::ReadStoredTables(*memory);
     ASSERT_EQ(tables.size(), 2u);
     EXPECT_EQ(tables[0].name, "Personer");
     EXPECT_EQ(tables[0].columns, QStringList({"Nr", "Namn", "Född"}));

@@ -89,14 +89,19 @@ QByteArray sheetStream(const XlsSheet &sheet, QStringList &strings)
     return s;
 }
 
-// Sector 0 holds the allocation table, sector 1 the directory; a workbook
-// under 4,096 bytes goes to the mini stream (its table in sector 2, the
-// stream from sector 3 on), a larger one to sectors 2 and on.
+// The first sectors hold the allocation table (one for a workbook up to
+// 60 KB), the next the directory; a workbook under 4,096 bytes goes to the
+// mini stream (its table in the sector after, the stream from the one after
+// that on), a larger one to the sectors after the directory.
 QByteArray compoundFile(const QByteArray &workbook, bool miniStream)
 {
     const QByteArray stream = miniStream ? workbook + QByteArray(-workbook.size() & 63, '\0') : workbook;
-    const int first = miniStream ? 3 : 2;
     const int sectors = int((stream.size() + 511) / 512);
+    int fatSectors = 1;
+    while (fatSectors * 128 < fatSectors + (miniStream ? 2 : 1) + sectors)
+        ++fatSectors;
+    const int directory = fatSectors;
+    const int first = directory + (miniStream ? 2 : 1);
     QByteArray file;
     file += QByteArray::fromHex("D0CF11E0A1B11AE1");
     file.append(16, '\0');
@@ -106,30 +111,30 @@ QByteArray compoundFile(const QByteArray &workbook, bool miniStream)
     put16(file, 9);
     put16(file, 6);
     file.append(6, '\0');
-    put32(file, 0);      // directory sectors (version 3)
-    put32(file, 1);      // FAT sectors
-    put32(file, 1);      // first directory sector
+    put32(file, 0);                   // directory sectors (version 3)
+    put32(file, quint32(fatSectors)); // FAT sectors
+    put32(file, quint32(directory));  // first directory sector
     put32(file, 0);
     put32(file, 0x1000); // mini stream cutoff
-    put32(file, miniStream ? 2 : 0xFFFFFFFE);
+    put32(file, miniStream ? quint32(directory + 1) : 0xFFFFFFFE);
     put32(file, miniStream ? 1 : 0);
     put32(file, 0xFFFFFFFE); // no DIFAT sectors
     put32(file, 0);
-    put32(file, 0); // the FAT is sector 0
-    for (int i = 1; i < 109; ++i)
-        put32(file, 0xFFFFFFFF);
-    // Sector 0: the FAT.
+    for (int i = 0; i < 109; ++i) // the FAT's sectors
+        put32(file, i < fatSectors ? quint32(i) : 0xFFFFFFFF);
+    // The FAT.
     QByteArray fat;
-    put32(fat, 0xFFFFFFFD);
+    for (int i = 0; i < fatSectors; ++i)
+        put32(fat, 0xFFFFFFFD);
     put32(fat, 0xFFFFFFFE);
     if (miniStream)
         put32(fat, 0xFFFFFFFE);
     for (int i = 0; i < sectors; ++i)
         put32(fat, i + 1 < sectors ? quint32(first + 1 + i) : 0xFFFFFFFE);
-    while (fat.size() < 512)
+    while (fat.size() < 512 * fatSectors)
         put32(fat, 0xFFFFFFFF);
     file += fat;
-    // Sector 1: the directory.
+    // The directory.
     auto entry = [](const QString &name, quint8 type, quint32 child, quint32 start, quint32 size) {
         QByteArray e;
         for (const QChar c : name)
@@ -152,12 +157,12 @@ QByteArray compoundFile(const QByteArray &workbook, bool miniStream)
         file += entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 0, quint32(workbook.size()));
     } else {
         file += entry(QStringLiteral("Root Entry"), 5, 1, 0xFFFFFFFE, 0);
-        file += entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, 2, quint32(workbook.size()));
+        file += entry(QStringLiteral("Workbook"), 2, 0xFFFFFFFF, quint32(first), quint32(workbook.size()));
     }
     file += entry({}, 0, 0xFFFFFFFF, 0, 0);
     file += entry({}, 0, 0xFFFFFFFF, 0, 0);
     if (miniStream) {
-        // Sector 2: the mini stream's table, its 64-byte sectors in a row.
+        // The mini stream's table, its 64-byte sectors in a row.
         QByteArray miniFat;
         const int miniSectors = int(stream.size() / 64);
         for (int i = 0; i < miniSectors; ++i)

@@ -1,6 +1,9 @@
+#include "database/connection/db_connection.h"
+#include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/spreadsheet_source.h"
 #include "exchange/import_sources/xls_check.h"
 #include "tests/common/temp_dir.h"
+#include "tests/exchange/import_sources/stored_table.h"
 #include "tests/exchange/import_sources/xls_builder.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +11,21 @@
 #include <QFile>
 
 using namespace vantix::exchange;
+using vantix::test::ReadStoredTables;
+using vantix::test::StoredTable;
 using vantix::test::TempDir;
 using vantix::test::XlsCell;
 
 namespace {
+
+// The sheets of the workbook as the import stores them; none when refused.
+std::vector<StoredTable> readWorkbook(const QString &path, bool header, QString *error)
+{
+    const auto memory = OpenMemoryDatabase(error);
+    if (!memory || !ReadSpreadsheet(path, header, *memory, error))
+        return {};
+    return ReadStoredTables(*memory);
+}
 
 QByteArray corpusFile(const QString &name)
 {
@@ -59,7 +73,7 @@ TEST(XlsCheck, WorkbooksStatingMoreThanTheyHoldAreRefusedNamingTheFile)
         {"excel4-cells-in-columns-1-and-42246.xls", damaged},
         // Eight sheets whose DIMENSIONS state 65,536 x 256 cells each.
         {"eight-sheets-stating-65536-by-256-cells.xls",
-         "dess blad anger 134217728 celler, långt fler än dess 2048 byte kan rymma."},
+         "dess blad anger 134217728 celler, långt fler än bladens poster på 336 byte kan rymma."},
         // 32 sheets without a sub-stream: for each the library makes room
         // again for the last sheet selected, of 16,384 x 256 cells.
         {"thirty-two-sheets-without-dimensions-each-remaking-the-last.xls", "dess blad anger 138412032 celler"},
@@ -72,9 +86,8 @@ TEST(XlsCheck, WorkbooksStatingMoreThanTheyHoldAreRefusedNamingTheFile)
         const QByteArray bytes = corpusFile(QString::fromLatin1(c.file));
         ASSERT_FALSE(bytes.isEmpty());
         const QString path = dir.write(QString::fromLatin1(c.file), bytes);
-        std::vector<SourceTable> tables;
         QString error;
-        EXPECT_FALSE(ReadSpreadsheet(path, true, tables, &error));
+        EXPECT_TRUE(readWorkbook(path, true, &error).empty());
         EXPECT_TRUE(error.startsWith(QStringLiteral("Arbetsboken %1 kan inte läsas: ").arg(path))) << error.toStdString();
         EXPECT_TRUE(error.contains(QString::fromUtf8(c.says))) << error.toStdString();
     }
@@ -93,10 +106,9 @@ TEST(XlsCheck, ASmallWorkbookInTheMiniStreamStillReads)
     for (const bool mini : {false, true}) {
         const QByteArray bytes = vantix::test::BuildXlsWorkbook(sheets, mini);
         const QString path = dir.write(mini ? "mini.xls" : "stream.xls", bytes);
-        std::vector<SourceTable> tables;
         QString error;
-        ASSERT_TRUE(ReadSpreadsheet(path, true, tables, &error)) << mini << ": " << error.toStdString();
-        ASSERT_EQ(tables.size(), 2u) << mini;
+        const std::vector<StoredTable> tables = readWorkbook(path, true, &error);
+        ASSERT_EQ(tables.size(), 2u) << mini << ": " << error.toStdString();
         EXPECT_EQ(tables[0].columns, QStringList({"Nr", "Namn", "Född"})) << mini;
         ASSERT_EQ(tables[0].rows.size(), 1u) << mini;
         EXPECT_EQ(tables[0].rows[0], QVariantList({qint64(7), QString("Åsa"), QString("2024-01-01")})) << mini;
@@ -111,19 +123,18 @@ TEST(XlsCheck, DateCellsReadUpToTheLastDayExcelShows)
     TempDir dir;
     const QString last = dir.write("last.xls", vantix::test::BuildXlsWorkbook({{"Blad1", {XlsCell{0, 0, 2958465.0, true}}}}));
     const QString past = dir.write("past.xls", vantix::test::BuildXlsWorkbook({{"Blad1", {XlsCell{0, 0, 2958466.0, true}}}}));
-    std::vector<SourceTable> tables;
     QString error;
-    ASSERT_TRUE(ReadSpreadsheet(last, false, tables, &error)) << error.toStdString();
-    ASSERT_EQ(tables.size(), 1u);
+    const std::vector<StoredTable> tables = readWorkbook(last, false, &error);
+    ASSERT_EQ(tables.size(), 1u) << error.toStdString();
     ASSERT_EQ(tables[0].rows.size(), 1u);
     EXPECT_TRUE(tables[0].rows[0][0].toString().startsWith("99")) << tables[0].rows[0][0].toString().toStdString();
-    EXPECT_FALSE(ReadSpreadsheet(past, false, tables, &error));
+    EXPECT_TRUE(readWorkbook(past, false, &error).empty());
     EXPECT_TRUE(error.contains("past.xls kan inte läsas: den är skadad")) << error.toStdString();
 }
 
 // The sheets may state up to 4,194,304 cells (64 MB of the library's) in any
-// file, more only in proportion to its size: a sparse sheet up to that still
-// reads, one column more is refused.
+// file, more only in proportion to their records: a sparse sheet up to that
+// still reads, one column more is refused.
 TEST(XlsCheck, ASparseSheetReadsUpToTheCellsAnyFileMayState)
 {
     TempDir dir;
@@ -131,17 +142,45 @@ TEST(XlsCheck, ASparseSheetReadsUpToTheCellsAnyFileMayState)
                                                    {{"Blad1", {XlsCell{0, 0, QString("Nr")}, XlsCell{65535, 63, 7.0}}}}));
     const QString over = dir.write("over.xls", vantix::test::BuildXlsWorkbook(
                                                    {{"Blad1", {XlsCell{0, 0, QString("Nr")}, XlsCell{65535, 64, 7.0}}}}));
-    std::vector<SourceTable> tables;
     QString error;
-    ASSERT_TRUE(ReadSpreadsheet(fits, false, tables, &error)) << error.toStdString();
-    ASSERT_EQ(tables.size(), 1u);
+    const std::vector<StoredTable> tables = readWorkbook(fits, false, &error);
+    ASSERT_EQ(tables.size(), 1u) << error.toStdString();
     EXPECT_EQ(tables[0].columns.size(), 64);
     ASSERT_EQ(tables[0].rows.size(), 2u);
     EXPECT_EQ(tables[0].rows[0][0], QVariant("Nr"));
     EXPECT_EQ(tables[0].rows[1][63], QVariant(qint64(7)));
 
-    EXPECT_FALSE(ReadSpreadsheet(over, false, tables, &error));
+    EXPECT_TRUE(readWorkbook(over, false, &error).empty());
     EXPECT_TRUE(error.contains(QStringLiteral("over.xls kan inte läsas: dess blad anger 4259840 celler"))) << error.toStdString();
+}
+
+// The cells a workbook may state beyond the floor follow the bytes of its
+// sheets' records, not the size of its file: zeros after the workbook
+// bought the library 16 bytes a cell (a sheet of 65,536 x 256 cells in
+// 74 bytes of records, padded to 2 MB, took 260 MB). A sheet whose records
+// take more may state more.
+TEST(XlsCheck, PaddingBuysNoCellsRecordsDo)
+{
+    TempDir dir;
+    QByteArray stating =
+        vantix::test::BuildXlsWorkbook({{"Blad1", {XlsCell{0, 0, QString("Nr")}, XlsCell{65535, 255, 7.0}}}});
+    stating += QByteArray((2 << 20) - stating.size(), '\0');
+    std::vector<XlsCell> numbers;
+    for (int r = 0; r < 40000; ++r)
+        numbers.push_back(XlsCell{r, 0, double(r)});
+    numbers.push_back(XlsCell{39999, 140, 1.0});
+    const QByteArray recorded = vantix::test::BuildXlsWorkbook({{"Blad1", numbers}});
+    EXPECT_GT(qint64(40000) * 141, XlsCellBudget(0));
+
+    QString error;
+    EXPECT_TRUE(readWorkbook(dir.write("utfylld.xls", stating), false, &error).empty());
+    EXPECT_TRUE(error.contains("utfylld.xls kan inte läsas: dess blad anger 16777216 celler")) << error.toStdString();
+
+    const std::vector<StoredTable> tables = readWorkbook(dir.write("poster.xls", recorded), false, &error);
+    ASSERT_EQ(tables.size(), 1u) << error.toStdString();
+    EXPECT_EQ(tables[0].columns.size(), 141);
+    ASSERT_EQ(tables[0].rows.size(), 40000u);
+    EXPECT_EQ(tables[0].rows[39999][140], QVariant(qint64(1)));
 }
 
 } // namespace

@@ -54,4 +54,10 @@ bool WriteXlsxSheet(const QString &path, const QByteArray &sheetData)
     return zip_close(archive) == 0;
 }
 
+QByteArray XlsxInlineCell(const QByteArray &reference, const QByteArray &text)
+{
+    const QByteArray r = reference.isEmpty() ? QByteArray() : " r=\"" + reference + "\"";
+    return "<c" + r + " t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+}
+
 } // namespace vantix::test

@@ -11,4 +11,7 @@ namespace vantix::test {
 // Writes the workbook to the path; false when it could not be written.
 bool WriteXlsxSheet(const QString &path, const QByteArray &sheetData);
 
+// A cell of inline text; without a reference when it is empty.
+QByteArray XlsxInlineCell(const QByteArray &reference, const QByteArray &text);
+
 } // namespace vantix::test

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What only SQLite does with a table: the name of its row number, and a
+// table made wider without touching its rows. The import's private
+// in-memory database uses them while it takes a source's rows.
+namespace vantix::database {
+
+class DbConnection;
+
+// The name by which SQLite's row number of a table of these columns is
+// reached ("rowid", "_rowid_" or "oid", whichever no column takes,
+// ignoring case); empty when the table uses every one of them.
+QString SqliteRowidName(const QStringList &columns);
+
+// Gives the table the columns named, its own first and the new ones at the
+// end, as ALTER TABLE ADD COLUMN adds them: rows stored before keep their
+// fields and read NULL in the new columns, so a row costs the width it was
+// stored with. One rewrite of the table's definition adds any number of
+// columns, where ADD COLUMN adds one and parses the whole schema each time.
+// The columns are untyped, so that they keep every value as it comes. Runs
+// inside the caller's transaction; false with the reason for a table that
+// is not there or a connection to another engine.
+bool WidenSqliteTable(DbConnection &connection, const QString &table, const QStringList &columns,
+                      QString *error);
+
+} // namespace vantix::database

@@ -1,0 +1,540 @@
+// .xlsx workbooks: every part is read from the archive as it is inflated
+// (workbook_part_device.h), a sheet once or, when its first row does not
+// tell its columns, twice; the shared strings are kept, as the cells refer
+// to them.
+#include "exchange/import_sources/sheet_rows.h"
+#include "exchange/import_sources/source_table.h"
+#include "exchange/import_sources/spreadsheet_source.h"
+#include "exchange/import_sources/workbook_part_device.h"
+#include "foundation/language/language.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantix::exchange {
+
+namespace {
+
+// The reader keeps every element that is open; real parts nest about ten.
+constexpr int kElementDepthLimit = 1024;
+
+// One part of the archive as XML, read while it is inflated.
+class PartReader
+{
+public:
+    enum class End { Read, Missing, TooLarge, RunTooLong, TooDeep };
+
+    PartReader(zip_t *archive, const QString &name, qint64 fileSize)
+    {
+        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (index < 0 || zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0)
+            return;
+        // The packed size as stated, but never more than the file holds.
+        const qint64 packed = (stat.valid & ZIP_STAT_COMP_SIZE)
+                                  ? qint64(std::min<zip_uint64_t>(stat.comp_size, zip_uint64_t(fileSize)))
+                                  : fileSize;
+        m_device = std::make_unique<WorkbookPartDevice>(archive, index, packed);
+        m_xml.setDevice(m_device.get());
+    }
+
+    QXmlStreamReader &xml() { return m_xml; }
+
+    // The next token; false at the end of the part, after an XML error (what
+    // came before it counts) and once the part is refused.
+    bool next()
+    {
+        if (!m_device || m_xml.atEnd())
+            return false;
+        const QXmlStreamReader::TokenType token = m_xml.readNext();
+        if (token == QXmlStreamReader::StartElement && ++m_depth > kElementDepthLimit) {
+            m_tooDeep = true;
+            m_xml.raiseError();
+            return false;
+        }
+        if (token == QXmlStreamReader::EndElement)
+            --m_depth;
+        return true;
+    }
+
+    // The text of the element just begun, read to its end.
+    QString elementText()
+    {
+        QString text = m_xml.readElementText();
+        if (m_xml.isEndElement())
+            --m_depth;
+        return text;
+    }
+
+    End end() const
+    {
+        if (!m_device)
+            return End::Missing;
+        if (m_tooDeep)
+            return End::TooDeep;
+        switch (m_device->refusal()) {
+        case WorkbookPartDevice::Refusal::None:
+            return End::Read;
+        case WorkbookPartDevice::Refusal::Unreadable:
+            return End::Missing;
+        case WorkbookPartDevice::Refusal::TooLarge:
+            return End::TooLarge;
+        case WorkbookPartDevice::Refusal::RunTooLong:
+            return End::RunTooLong;
+        }
+        return End::Missing;
+    }
+
+    // Why a part that was there was not read, as the end of a sentence;
+    // empty when it was read or is missing.
+    QString refusal(const QString &part) const
+    {
+        switch (end()) {
+        case End::Read:
+        case End::Missing:
+            break;
+        case End::TooLarge:
+            return TranslateText(QStringLiteral("its part %1 unpacks to more than %2 bytes."),
+                                 QStringLiteral("dess del %1 packas upp till mer än %2 byte."))
+                .arg(part)
+                .arg(m_device->inflationLimit());
+        case End::RunTooLong:
+            return TranslateText(QStringLiteral("its part %1 holds a text or tag of more than %2 bytes."),
+                                 QStringLiteral("dess del %1 har en text eller tagg på mer än %2 byte."))
+                .arg(part)
+                .arg(kMarkupRunLimit);
+        case End::TooDeep:
+            return TranslateText(QStringLiteral("its part %1 nests its elements more than %2 deep."),
+                                 QStringLiteral("dess del %1 har element i mer än %2 nivåer."))
+                .arg(part)
+                .arg(kElementDepthLimit);
+        }
+        return {};
+    }
+
+private:
+    std::unique_ptr<WorkbookPartDevice> m_device;
+    QXmlStreamReader m_xml;
+    int m_depth = 0;
+    bool m_tooDeep = false;
+};
+
+// The text of <si> or <is>: its <t> elements, phonetic runs left out.
+QString readRichText(PartReader &part)
+{
+    QXmlStreamReader &xml = part.xml();
+    QString text;
+    const QString end = xml.name().toString();
+    int phonetic = 0;
+    while (part.next()) {
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                ++phonetic;
+            else if (xml.name() == QLatin1String("t") && phonetic == 0)
+                text += part.elementText();
+        } else if (xml.isEndElement()) {
+            if (xml.name() == QLatin1String("rPh"))
+                --phonetic;
+            else if (xml.name() == end)
+                break;
+        }
+    }
+    return text;
+}
+
+// The texts of the shared string table, one after another in one string.
+class SharedStrings
+{
+public:
+    void add(const QString &text)
+    {
+        m_text += text;
+        m_ends.push_back(m_text.size());
+    }
+    qsizetype size() const { return qsizetype(m_ends.size()); }
+    QString at(qsizetype index) const
+    {
+        const qsizetype begin = index > 0 ? m_ends[std::size_t(index - 1)] : 0;
+        return m_text.mid(begin, m_ends[std::size_t(index)] - begin);
+    }
+    void clear()
+    {
+        m_text.clear();
+        m_ends.clear();
+    }
+
+private:
+    QString m_text;
+    std::vector<qsizetype> m_ends;
+};
+
+struct Workbook
+{
+    struct Sheet
+    {
+        QString name;
+        QString relation;
+    };
+    std::vector<Sheet> sheets;
+    bool date1904 = false;
+    QHash<QString, QString> targets; // relation id -> part name
+    QString sharedStringsPart = QStringLiteral("xl/sharedStrings.xml");
+    QString stylesPart = QStringLiteral("xl/styles.xml");
+    SharedStrings sharedStrings;
+    std::vector<int> cellFormats; // style index -> number format id
+    QHash<int, QString> formatCodes;
+};
+
+QString partName(const QString &target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return target.mid(1);
+    return QStringLiteral("xl/") + target;
+}
+
+void readWorkbookXml(PartReader &part, Workbook &book)
+{
+    QXmlStreamReader &xml = part.xml();
+    while (part.next()) {
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("workbookPr")) {
+            const auto v = xml.attributes().value(QLatin1String("date1904"));
+            book.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
+        } else if (xml.name() == QLatin1String("sheet")) {
+            Workbook::Sheet sheet;
+            sheet.name = xml.attributes().value(QLatin1String("name")).toString();
+            for (const QXmlStreamAttribute &a : xml.attributes())
+                if (a.name() == QLatin1String("id"))
+                    sheet.relation = a.value().toString();
+            book.sheets.push_back(sheet);
+        }
+    }
+}
+
+void readRelations(PartReader &part, Workbook &book)
+{
+    QXmlStreamReader &xml = part.xml();
+    while (part.next()) {
+        if (!xml.isStartElement() || xml.name() != QLatin1String("Relationship"))
+            continue;
+        const QString target = partName(xml.attributes().value(QLatin1String("Target")).toString());
+        const QString type = xml.attributes().value(QLatin1String("Type")).toString();
+        book.targets.insert(xml.attributes().value(QLatin1String("Id")).toString(), target);
+        if (type.endsWith(QLatin1String("/sharedStrings")))
+            book.sharedStringsPart = target;
+        else if (type.endsWith(QLatin1String("/styles")))
+            book.stylesPart = target;
+    }
+}
+
+void readSharedStrings(PartReader &part, Workbook &book)
+{
+    QXmlStreamReader &xml = part.xml();
+    while (part.next()) {
+        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
+            book.sharedStrings.add(readRichText(part));
+    }
+}
+
+void readStyles(PartReader &part, Workbook &book)
+{
+    QXmlStreamReader &xml = part.xml();
+    bool inCellXfs = false;
+    while (part.next()) {
+        if (xml.isStartElement()) {
+            if (xml.name() == QLatin1String("numFmt"))
+                book.formatCodes.insert(xml.attributes().value(QLatin1String("numFmtId")).toInt(),
+                                        xml.attributes().value(QLatin1String("formatCode")).toString());
+            else if (xml.name() == QLatin1String("cellXfs"))
+                inCellXfs = true;
+            else if (inCellXfs && xml.name() == QLatin1String("xf"))
+                book.cellFormats.push_back(xml.attributes().value(QLatin1String("numFmtId")).toInt());
+        } else if (xml.isEndElement() && xml.name() == QLatin1String("cellXfs")) {
+            inCellXfs = false;
+        }
+    }
+}
+
+QVariant cellValue(const Workbook &book, QStringView type, int style, const QString &value,
+                   const QString &inline_)
+{
+    if (type == QLatin1String("s")) {
+        bool ok = false;
+        const int index = value.toInt(&ok);
+        return ok && index >= 0 && index < book.sharedStrings.size() ? QVariant(book.sharedStrings.at(index))
+                                                                     : QVariant();
+    }
+    if (type == QLatin1String("inlineStr"))
+        return inline_;
+    if (type == QLatin1String("str"))
+        return value;
+    if (type == QLatin1String("b"))
+        return value.isEmpty() ? QVariant() : QVariant(value == QLatin1String("1") ? 1 : 0);
+    if (type == QLatin1String("e") || value.isEmpty())
+        return {};
+    if (type == QLatin1String("d"))
+        return QString(value).replace(QLatin1Char('T'), QLatin1Char(' '));
+    const int formatId = style >= 0 && style < int(book.cellFormats.size()) ? book.cellFormats[style] : 0;
+    const QString code = book.formatCodes.value(formatId);
+    if (IsDateNumberFormat(formatId, code)) {
+        bool ok = false;
+        const double serial = value.toDouble(&ok);
+        // A serial no date can have (1e300, NaN) is read as the cell's text.
+        if (ok && !ExcelSerialIsDate(serial))
+            return value;
+        if (ok)
+            return ExcelSerialText(serial, book.date1904, code, formatId);
+    }
+    return SheetNumberValue(value);
+}
+
+// A row number as a row's or a cell reference's digits state it, from 0:
+// -1 when none is stated, kSheetRowLimit for any past the sheet.
+int statedRow(QStringView digits)
+{
+    if (digits.isEmpty())
+        return -1;
+    bool ok = false;
+    const qulonglong number = digits.toULongLong(&ok);
+    if (ok)
+        return number == 0 ? -1 : int(std::min<qulonglong>(number - 1, kSheetRowLimit));
+    // Digits too many for any number lie past the sheet as well.
+    const bool allDigits = std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+    return allDigits ? kSheetRowLimit : -1;
+}
+
+// The row digits of a cell reference such as "AB12".
+QStringView referenceRow(QStringView reference)
+{
+    qsizetype at = 0;
+    while (at < reference.size() && reference[at].isLetter())
+        ++at;
+    return reference.mid(at);
+}
+
+enum class SheetRead { Done, Damaged, Stopped };
+
+// Hands each cell of a sheet's XML that has a value to take(row, column,
+// value), rows and columns from 0; Damaged when a row or cell stands past
+// the sheet's limits, whether stated or counted on from the one before;
+// Stopped when take refused a cell.
+template <typename Take> SheetRead readSheetCells(PartReader &part, const Workbook &book, Take &&take)
+{
+    QXmlStreamReader &xml = part.xml();
+    int row = -1;
+    int column = -1;
+    while (part.next()) {
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == QLatin1String("row")) {
+            const int r = statedRow(xml.attributes().value(QLatin1String("r")));
+            row = r >= 0 ? r : row + 1;
+            column = -1;
+            if (row >= kSheetRowLimit)
+                return SheetRead::Damaged;
+        } else if (xml.name() == QLatin1String("c")) {
+            const QXmlStreamAttributes attributes = xml.attributes();
+            const QStringView reference = attributes.value(QLatin1String("r"));
+            const int c = CellColumn(reference.toString());
+            column = c >= 0 ? c : column + 1;
+            if (column >= kSheetColumnLimit || statedRow(referenceRow(reference)) >= kSheetRowLimit)
+                return SheetRead::Damaged;
+            const QStringView type = attributes.value(QLatin1String("t"));
+            const QStringView styleText = attributes.value(QLatin1String("s"));
+            const int style = styleText.isEmpty() ? 0 : styleText.toInt();
+            QString value;
+            QString inlineText;
+            while (part.next()) {
+                if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+                    break;
+                if (!xml.isStartElement())
+                    continue;
+                if (xml.name() == QLatin1String("v"))
+                    value = part.elementText();
+                else if (xml.name() == QLatin1String("is"))
+                    inlineText = readRichText(part);
+            }
+            QVariant v = cellValue(book, type, style, value, inlineText);
+            if (!v.isNull() && row >= 0 && !take(row, column, std::move(v)))
+                return SheetRead::Stopped;
+        }
+    }
+    return SheetRead::Done;
+}
+
+} // namespace
+
+bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection &memory, QString *error)
+{
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = WorkbookCannotBeRead(filePath, why);
+        return false;
+    };
+    int code = 0;
+    std::unique_ptr<zip_t, void (*)(zip_t *)> archive(
+        zip_open(QFile::encodeName(filePath).constData(), ZIP_RDONLY, &code), zip_discard);
+    if (!archive) {
+        zip_error_t e;
+        zip_error_init_with_code(&e, code);
+        const QString why = QString::fromUtf8(zip_error_strerror(&e));
+        zip_error_fini(&e);
+        return fail(why);
+    }
+    const qint64 fileSize = QFileInfo(filePath).size();
+    // A part too large, or holding too long a run, refuses the workbook; so
+    // does one nested past what a workbook nests, as damaged.
+    auto refused = [&](const PartReader &part, const QString &name) {
+        const QString why = part.refusal(name);
+        if (why.isEmpty())
+            return false;
+        if (part.end() == PartReader::End::TooDeep)
+            fail(why);
+        else if (error)
+            *error = TranslateText(QStringLiteral("The workbook %1 is too large to import: %2"),
+                                   QStringLiteral("Arbetsboken %1 är för stor för att importeras: %2"))
+                         .arg(filePath, why);
+        return true;
+    };
+
+    Workbook book;
+    {
+        const QString name = QStringLiteral("xl/workbook.xml");
+        PartReader part(archive.get(), name, fileSize);
+        readWorkbookXml(part, book);
+        if (refused(part, name))
+            return false;
+        if (part.end() == PartReader::End::Missing)
+            return fail(TranslateText(QStringLiteral("it holds no workbook part."),
+                                      QStringLiteral("den saknar arbetsboksdel.")));
+    }
+    {
+        // A part that cannot be read counts as absent: what was read of it
+        // is dropped.
+        const QString name = QStringLiteral("xl/_rels/workbook.xml.rels");
+        const Workbook before = book;
+        PartReader part(archive.get(), name, fileSize);
+        readRelations(part, book);
+        if (refused(part, name))
+            return false;
+        if (part.end() == PartReader::End::Missing) {
+            book.targets = before.targets;
+            book.sharedStringsPart = before.sharedStringsPart;
+            book.stylesPart = before.stylesPart;
+        }
+    }
+    {
+        PartReader part(archive.get(), book.sharedStringsPart, fileSize);
+        readSharedStrings(part, book);
+        if (refused(part, book.sharedStringsPart))
+            return false;
+        if (part.end() == PartReader::End::Missing)
+            book.sharedStrings.clear();
+    }
+    {
+        PartReader part(archive.get(), book.stylesPart, fileSize);
+        readStyles(part, book);
+        if (refused(part, book.stylesPart))
+            return false;
+        if (part.end() == PartReader::End::Missing) {
+            book.cellFormats.clear();
+            book.formatCodes.clear();
+        }
+    }
+
+    // A sheet that is missing or damaged refuses the workbook.
+    auto sheetFault = [&](const PartReader &part, SheetRead read, const Workbook::Sheet &s,
+                          const QString &name) {
+        if (refused(part, name))
+            return true;
+        if (part.end() == PartReader::End::Missing) {
+            fail(
+                TranslateText(QStringLiteral("the sheet %1 is missing."), QStringLiteral("bladet %1 saknas."))
+                    .arg(s.name));
+            return true;
+        }
+        if (read == SheetRead::Damaged) {
+            fail(TranslateText(QStringLiteral("the sheet %1 is damaged: it places a cell past column XFD or "
+                                              "row 1048576."),
+                               QStringLiteral("bladet %1 är skadat: det har en cell bortom kolumn XFD eller "
+                                              "rad 1048576."))
+                     .arg(s.name));
+            return true;
+        }
+        return false;
+    };
+
+    // A sheet is stored as it is read when its first row tells its columns,
+    // else read again. A sheet wider than the import can store is told
+    // after every sheet is known to be sound, and no further sheet is stored.
+    QString tooWide;
+    const int limit = ImportColumnLimit();
+    for (const Workbook::Sheet &s : book.sheets) {
+        const QString name = book.targets.value(s.relation);
+        SheetSpan span;
+        SourceTableStore store(memory);
+        SheetRows once(store, s.name, header);
+        if (!tooWide.isEmpty())
+            once.giveUp();
+        QString why;
+        {
+            PartReader part(archive.get(), name, fileSize);
+            const SheetRead read = readSheetCells(part, book, [&](int row, int column, QVariant &&value) {
+                span.add(row, column, value);
+                if (span.width() > limit && !once.givenUp())
+                    once.giveUp();
+                return once.add(row, column, std::move(value), &why);
+            });
+            if (sheetFault(part, read, s, name))
+                return false;
+            if (read == SheetRead::Stopped) {
+                if (error)
+                    *error = why;
+                return false;
+            }
+        }
+        if (tooWide.isEmpty() && !SourceColumnsFit(s.name, span.width(), &why))
+            tooWide = why;
+        if (!tooWide.isEmpty())
+            continue;
+        if (!once.givenUp()) {
+            if (!once.finish(error) || !store.finish(span.width(), error))
+                return false;
+            continue;
+        }
+        if (!store.begin(s.name, header ? span.headerNames() : QStringList(), error))
+            return false;
+        SheetRows rows(store, span, header);
+        GatheredSheetRows gathered(memory, store, s.name, span, header);
+        PartReader part(archive.get(), name, fileSize);
+        const SheetRead read = readSheetCells(part, book, [&](int row, int column, QVariant &&value) {
+            return span.ordered() ? rows.add(row, column, std::move(value), &why)
+                                  : gathered.add(row, column, std::move(value), &why);
+        });
+        if (sheetFault(part, read, s, name))
+            return false;
+        if (read == SheetRead::Stopped || !(span.ordered() ? rows.finish(&why) : gathered.finish(&why))) {
+            if (error)
+                *error = why;
+            return false;
+        }
+        if (!store.finish(span.width(), error))
+            return false;
+    }
+    if (!tooWide.isEmpty())
+        return fail(tooWide);
+    return true;
+}
+
+} // namespace vantix::exchange

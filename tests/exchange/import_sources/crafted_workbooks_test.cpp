@@ -1,0 +1,94 @@
+// Workbooks whose size on disk says little about what reading them cost, as
+// the wizard opens them: a sheet part unpacked whole and a text run held
+// whole, elements nested without end, rows as wide as the sheet, cells of
+// the .xls library bought by padding. Each is read at a cost that follows
+// what it holds, or refused with a message that names the file.
+#include "exchange/import_sources/import_source.h"
+#include "tests/common/resource_use.h"
+#include "tests/common/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace vantix;
+using namespace vantix::exchange;
+using vantix::test::ResourceUse;
+using vantix::test::TempDir;
+
+namespace {
+
+QByteArray corpusWorkbook(const char *name)
+{
+    QFile in(QStringLiteral(VANTIX_SOURCE_DIR "/tests/corpus/import_workbook/") + QString::fromLatin1(name));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
+{
+    const struct
+    {
+        const char *file;
+        const char *refusal; // nullptr: read
+    } cases[] = {
+        // 2,000 rows with a cell in column A and one in BXX (the 2,000th):
+        // each row was built as a list of 2,000 values (130 MB, 2 s).
+        {"cells-in-a-and-bxx-on-2000-rows.xlsx", nullptr},
+        // One cell, then 32 MB of spaces in <sheetData>: unpacked whole and
+        // held again as one text run (180 MB).
+        {"one-cell-then-32-mib-of-spaces.xlsx",
+         "är för stor för att importeras: dess del xl/worksheets/sheet1.xml har en text eller tagg på mer än "
+         "1048576 byte."},
+        // A million elements each inside the one before, in 3.6 KB: the
+        // XML reader keeps every open element (180 MB).
+        {"elements-nested-a-million-deep.xlsx",
+         "kan inte läsas: dess del xl/worksheets/sheet1.xml har element i mer än 1024 nivåer."},
+        // 4.7 million empty rows, 120 KB unpacking to 58 MB (2 s, 180 MB).
+        {"empty-rows-unpacking-to-58-mib.xlsx",
+         "är för stor för att importeras: dess del xl/worksheets/sheet1.xml packas upp till mer än 16777216 "
+         "byte."},
+        // A sheet stating 65,536 x 256 cells in 74 bytes of records, padded
+        // with zeros to 2 MB: the padding bought the library's 260 MB.
+        {"sheet-stating-65536-by-256-cells-padded-to-2-mib.xls",
+         "kan inte läsas: dess blad anger 16777216 celler, långt fler än bladens poster på 74 byte kan "
+         "rymma."},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray bytes = corpusWorkbook(c.file);
+        ASSERT_FALSE(bytes.isEmpty());
+        const QString path = dir.write(QString::fromLatin1(c.file), bytes);
+        for (const bool header : {true, false}) {
+            SourceError error;
+            const ResourceUse use;
+            auto source = ImportSource::Connect(
+                path, {}, {}, header ? "FieldNamesIncluded=1" : "FieldNamesIncluded=0", &error);
+            EXPECT_LT(use.elapsedMs(), 3000) << header;
+            EXPECT_LT(use.peakGrowthMb(), 100) << header;
+            if (c.refusal) {
+                EXPECT_FALSE(source) << header;
+                EXPECT_TRUE(error.text.contains(path) && error.text.contains(QString::fromUtf8(c.refusal)))
+                    << header << ": " << error.text.toStdString();
+                continue;
+            }
+            ASSERT_TRUE(source) << header << ": " << error.text.toStdString();
+            // With a header the first row names the first and last columns.
+            const QString sql = header ? "SELECT COUNT(*), COUNT(F2), MIN(a), MAX(b) FROM [Blad1]"
+                                       : "SELECT COUNT(*), COUNT(F2), MIN(F1), MAX(F2000) FROM [Blad1]";
+            ASSERT_TRUE(source->openQuery(sql, &error)) << error.text.toStdString();
+            QSqlQuery &q = *source->query();
+            ASSERT_TRUE(q.next());
+            EXPECT_EQ(q.value(0).toInt(), header ? 1999 : 2000) << header;
+            EXPECT_EQ(q.value(1).toInt(), 0) << header;
+            EXPECT_EQ(q.value(2).toString(), "a") << header;
+            EXPECT_EQ(q.value(3).toString(), "b") << header;
+            ASSERT_TRUE(source->openQuery("SELECT * FROM [Blad1] LIMIT 1", &error));
+            EXPECT_EQ(source->query()->record().count(), 2000) << header;
+        }
+    }
+}
+
+} // namespace

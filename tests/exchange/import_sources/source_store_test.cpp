@@ -1,0 +1,218 @@
+// The store that takes a source's rows as a reader reads them: rows keep
+// their order, and a table that is not finished leaves no trace.
+#include "database/connection/db_connection.h"
+#include "exchange/import_sources/import_source.h"
+#include "exchange/import_sources/source_table.h"
+#include "exchange/import_sources/spreadsheet_source.h"
+#include "exchange/import_sources/text_source.h"
+#include "tests/common/temp_dir.h"
+#include "tests/exchange/import_sources/stored_table.h"
+#include "tests/exchange/import_sources/xlsx_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlQuery>
+
+#include <climits>
+#include <map>
+#include <random>
+
+using namespace vantix;
+using namespace vantix::exchange;
+using vantix::test::ReadStoredTable;
+using vantix::test::TempDir;
+
+namespace {
+
+SourceCells cells(const std::vector<std::pair<qsizetype, QVariant>> &values)
+{
+    SourceCells row;
+    for (const auto &[column, value] : values) {
+        row.columns.push_back(column);
+        row.values << value;
+    }
+    return row;
+}
+
+qint64 pragma(database::DbConnection &memory, const QString &sql)
+{
+    QSqlQuery q(memory.database());
+    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
+}
+
+// Rows as wide as the import can store among narrower ones: the widest
+// meet the others with a statement that could not name the row number and
+// every column at once.
+TEST(SourceStore, RowsAsWideAsTheImportCanStoreMeetNarrowerOnes)
+{
+    QString error;
+    const auto memory = OpenMemoryDatabase(&error);
+    ASSERT_TRUE(memory) << error.toStdString();
+    const int limit = ImportColumnLimit();
+    SourceTableStore store(*memory);
+    ASSERT_TRUE(store.begin("Bred", {}, &error)) << error.toStdString();
+    ASSERT_TRUE(store.add({"a1"}, &error)) << error.toStdString();
+    ASSERT_TRUE(store.add({"b1", "b2", "b3"}, &error)) << error.toStdString();
+    ASSERT_TRUE(store.add(cells({{0, "c1"}, {limit - 1, "cz"}}), &error)) << error.toStdString();
+    ASSERT_TRUE(store.add({"d1"}, &error)) << error.toStdString();
+    ASSERT_TRUE(store.finish(limit, &error)) << error.toStdString();
+    const auto table = ReadStoredTable(*memory, "Bred");
+    ASSERT_EQ(table.columns.size(), limit);
+    EXPECT_EQ(table.columns.last(), QStringLiteral("F%1").arg(limit));
+    QStringList ends;
+    for (const QVariantList &row : table.rows)
+        ends << row.first().toString() + "|" + row[2].toString() + "|" + row.last().toString();
+    EXPECT_EQ(ends, QStringList({"a1||", "b1|b3|", "c1||cz", "d1||"}));
+}
+
+// Rows of every width, narrow ones mostly and some as wide as the import
+// can store, come back in their order with their values in their columns.
+TEST(SourceStore, RowsOfEveryWidthComeBackInTheirOrder)
+{
+    QString error;
+    const auto memory = OpenMemoryDatabase(&error);
+    ASSERT_TRUE(memory) << error.toStdString();
+    const int limit = ImportColumnLimit();
+    std::vector<std::map<qsizetype, QString>> expected;
+    std::mt19937 random(7);
+    SourceTableStore store(*memory);
+    ASSERT_TRUE(store.begin("Blandat", {"A", "B"}, &error)) << error.toStdString();
+    for (int r = 0; r < 400; ++r) {
+        const qsizetype width = random() % 4 == 0 ? 1 + random() % limit : 1 + random() % 12;
+        std::map<qsizetype, QString> values;
+        for (int v = int(random() % 4); v >= 0; --v)
+            values[qsizetype(random() % width)] = QStringLiteral("%1:%2").arg(r).arg(v);
+        SourceCells row;
+        for (const auto &[column, value] : values) {
+            row.columns.push_back(column);
+            row.values << value;
+        }
+        expected.push_back(values);
+        ASSERT_TRUE(store.add(row, &error)) << r << ": " << error.toStdString();
+    }
+    ASSERT_TRUE(store.finish(2, &error)) << error.toStdString();
+    const auto table = ReadStoredTable(*memory, "Blandat");
+    ASSERT_EQ(table.rows.size(), expected.size());
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        std::map<qsizetype, QString> stored;
+        for (qsizetype c = 0; c < table.rows[r].size(); ++c)
+            if (!table.rows[r][c].isNull())
+                stored[c] = table.rows[r][c].toString();
+        EXPECT_EQ(stored, expected[r]) << r;
+    }
+    EXPECT_EQ(memory->database().tables(), QStringList({"Blandat"}));
+}
+
+// A sheet whose rows come in any order, some stated more than once, comes
+// back in the order of its rows, each row with the values of every place it
+// was stated (the later one's where both have one).
+TEST(SourceStore, SheetRowsInAnyOrderComeBackInTheSheetsOrder)
+{
+    std::mt19937 random(11);
+    std::map<int, std::map<int, QByteArray>> expected;
+    int firstColumn = INT_MAX;
+    QByteArray rows;
+    for (int element = 0; element < 300; ++element) {
+        const int row = 1 + int(random() % 60);
+        rows += "<row r=\"" + QByteArray::number(row) + "\">";
+        for (int c = int(random() % 3); c >= 0; --c) {
+            const int column = 1 + int(random() % 30);
+            const QByteArray text = QByteArray::number(element) + ":" + QByteArray::number(c);
+            rows += test::XlsxInlineCell(QByteArray(1, char('A' + column % 26)).prepend(column >= 26 ? "A" : "") +
+                                             QByteArray::number(row),
+                                         text);
+            expected[row][column] = text;
+            firstColumn = std::min(firstColumn, column);
+        }
+        rows += "</row>";
+    }
+    TempDir dir;
+    const QString path = dir.filePath("Oordning.xlsx");
+    ASSERT_TRUE(test::WriteXlsxSheet(path, "<sheetData>" + rows + "</sheetData>"));
+    QString error;
+    const auto memory = OpenMemoryDatabase(&error);
+    ASSERT_TRUE(memory) << error.toStdString();
+    ASSERT_TRUE(ReadSpreadsheet(path, false, *memory, &error)) << error.toStdString();
+    const auto table = ReadStoredTable(*memory, "Blad1");
+    ASSERT_EQ(table.rows.size(), expected.size());
+    auto stored = table.rows.begin();
+    for (const auto &[row, values] : expected) {
+        std::map<int, QByteArray> got;
+        for (qsizetype c = 0; c < stored->size(); ++c)
+            if (!(*stored)[c].isNull())
+                got[int(c) + firstColumn] = (*stored)[c].toString().toUtf8();
+        EXPECT_EQ(got, values) << row;
+        ++stored;
+    }
+    EXPECT_EQ(memory->database().tables(), QStringList({"Blad1"}));
+}
+
+// A table that fails midway (here the database is full) is taken back
+// whole: neither it nor its parts are left, and a table of its name that
+// was there before is as it was.
+TEST(SourceStore, AFailureMidwayLeavesTheTableThatWasThereAsItWas)
+{
+    QString error;
+    const auto memory = OpenMemoryDatabase(&error);
+    ASSERT_TRUE(memory) << error.toStdString();
+    auto store = [&](int rows, qsizetype widest) {
+        SourceTableStore table(*memory);
+        if (!table.begin("Personer", {"Nr", "Namn"}, &error))
+            return false;
+        for (int r = 0; r < rows; ++r) {
+            QVariantList row;
+            for (qsizetype c = 0; c < 1 + r % widest; ++c)
+                row << QStringLiteral("%1-%2 %3").arg(r).arg(c).arg(QString(40, 'x'));
+            if (!table.add(row, &error))
+                return false;
+        }
+        return table.finish(widest, &error);
+    };
+    ASSERT_TRUE(store(3, 2)) << error.toStdString();
+    const auto before = ReadStoredTable(*memory, "Personer");
+    ASSERT_EQ(before.rows.size(), 3u);
+    const qint64 pages = pragma(*memory, "PRAGMA page_count");
+    ASSERT_GT(pages, 0);
+    ASSERT_GE(pragma(*memory, QStringLiteral("PRAGMA max_page_count = %1").arg(pages + 40)), pages + 40);
+
+    EXPECT_FALSE(store(5000, 300));
+    EXPECT_TRUE(error.contains("Kunde inte läsa in data för Personer")) << error.toStdString();
+    EXPECT_EQ(memory->database().tables(), QStringList({"Personer"}));
+    const auto after = ReadStoredTable(*memory, "Personer");
+    EXPECT_EQ(after.columns, before.columns);
+    EXPECT_EQ(after.texts(), before.texts());
+
+    // The database takes the table once it has room.
+    pragma(*memory, "PRAGMA max_page_count = 1073741823");
+    ASSERT_TRUE(store(5000, 300)) << error.toStdString();
+    EXPECT_EQ(ReadStoredTable(*memory, "Personer").rows.size(), 5000u);
+    EXPECT_EQ(memory->database().tables(), QStringList({"Personer"}));
+}
+
+// A reader that stops before the table is finished leaves nothing.
+TEST(SourceStore, ATableNotFinishedLeavesNoTrace)
+{
+    QString error;
+    const auto memory = OpenMemoryDatabase(&error);
+    ASSERT_TRUE(memory) << error.toStdString();
+    {
+        SourceTableStore store(*memory);
+        ASSERT_TRUE(store.begin("Blad", {}, &error)) << error.toStdString();
+        for (const QVariantList &row :
+             {QVariantList{"a"}, QVariantList{"a", "b", "c"}, QVariantList(90, "x")})
+            ASSERT_TRUE(store.add(row, &error)) << error.toStdString();
+    }
+    EXPECT_TRUE(memory->database().tables().isEmpty());
+
+    // A text file whose last line is wider than the import can store: the
+    // lines before it were stored, and are taken back.
+    TempDir dir;
+    const QString path = dir.write("Bred.txt", QByteArray("a\tb\n").repeated(1000) +
+                                                   QByteArray(ImportColumnLimit(), '\t') + "\n");
+    EXPECT_FALSE(ReadTextSource(path, TextLayoutFromSchema("TabDelimited", "False"), *memory, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("Bred.txt har %1 kolumner").arg(ImportColumnLimit() + 1)))
+        << error.toStdString();
+    EXPECT_TRUE(memory->database().tables().isEmpty());
+}
+
+} // namespace
