@@ -471,7 +471,7 @@ void ChipCommandGroup::ReaderDataReceived(const QString &reading)
             !card.setValue(r.writeField, ReaderWriteValue(r.writeData, QDateTime::currentDateTime())))
             return;
         if (!card.post()) {
-            ShowMessageBoxFlags(database::LastDbError(), MbIconError);
+            ShowMessageBoxFlags(database::LastDbErrorTold(*m_window.cards().connection()), MbIconError);
             return;
         }
         emit groupListOutdated();
@@ -510,7 +510,7 @@ void ChipCommandGroup::ReaderDataReceived(const QString &reading)
     if (!(card.edit() && card.setValue(r.writeField, text)))
         return;
     if (!card.post()) {
-        ShowMessageBoxFlags(database::LastDbError(), MbIconError);
+        ShowMessageBoxFlags(database::LastDbErrorTold(*m_window.cards().connection()), MbIconError);
         return;
     }
     emit groupListOutdated();

@@ -68,6 +68,11 @@ QString LastDbErrorReason(DbConnection &connection)
     return DbFailureReason(connection, LastDbErrorBusy(connection), lastDbError.section(QLatin1Char('\t'), 1, 1));
 }
 
+QString LastDbErrorTold(DbConnection &connection)
+{
+    return DbFailureReason(connection, LastDbErrorBusy(connection), lastDbError);
+}
+
 QString ScopeFailureReason(DbConnection &connection, const TransactionScope &scope)
 {
     // The scope's own begin or commit, else the step inside it that failed.

@@ -33,6 +33,9 @@ bool LastDbErrorBusy(const DbConnection &connection);
 // Why the last recorded failure happened, in the program's words: the lost
 // server connection's text, the lock wait's, else the recorded description.
 QString LastDbErrorReason(DbConnection &connection);
+// The last recorded failure whole ("number TAB description ..."), except
+// that a lost connection or a lock wait is told in the program's words.
+QString LastDbErrorTold(DbConnection &connection);
 // Why a unit of work failed, in the same words: its transaction's begin or
 // commit, else the recorded failure of the step inside it.
 QString ScopeFailureReason(DbConnection &connection, const TransactionScope &scope);

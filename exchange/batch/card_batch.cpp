@@ -175,7 +175,7 @@ CardWriteResult writeCards(database::DbConnection &connection, const QList<qint6
         result.lastError = card.isOpen() && card.isEmpty()
                                ? TranslateText(QStringLiteral("The card no longer exists."),
                                                QStringLiteral("Kortet finns inte längre."))
-                               : database::LastDbError();
+                               : database::LastDbErrorTold(connection);
     }
     return result;
 }

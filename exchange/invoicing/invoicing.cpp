@@ -298,7 +298,7 @@ InvoiceMarkResult MarkAsInvoiced(database::DbConnection &connection, const QList
         } else {
             card.cancel();
             ++result.failed;
-            result.lastError = database::LastDbError();
+            result.lastError = database::LastDbErrorTold(connection);
         }
     }
     return result;

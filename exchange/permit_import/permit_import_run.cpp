@@ -80,14 +80,14 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
     if (personId < 0) {
         if (cancelled)
             return {RecordOutcome::Skipped, {}, -1};
-        return {RecordOutcome::Failed, QStringLiteral("Error: ") + database::LastDbError(), -1};
+        return {RecordOutcome::Failed, QStringLiteral("Error: ") + database::LastDbErrorTold(connection), -1};
     }
 
     database::RowBuffer row(connection);
     if (!row.openEmpty() || !row.append())
-        return failed(row, database::LastDbError());
+        return failed(row, database::LastDbErrorTold(connection));
     if (!row.setValue(database::GetPersonKeyFieldName(), personId))
-        return failed(row, database::LastDbError());
+        return failed(row, database::LastDbErrorTold(connection));
     bool hasStatus = false;
     for (const QString &item : items) {
         const QString name = ImportItemName(item);
@@ -99,7 +99,7 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
         if (!error.isEmpty())
             return failed(row, name + QStringLiteral(": ") + error);
         if (!row.setValue(name, bound))
-            return failed(row, database::LastDbError());
+            return failed(row, database::LastDbErrorTold(connection));
         if (name.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0 && !value.isEmpty())
             hasStatus = true;
     }
@@ -112,7 +112,7 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
         row.setValue(QStringLiteral("Status"), missing.isEmpty() ? 2 : 0);
     }
     if (!row.post())
-        return failed(row, database::LastDbError());
+        return failed(row, database::LastDbErrorTold(connection));
     return {RecordOutcome::Imported, {}, row.key()};
 }
 

@@ -91,10 +91,12 @@ bool SetCardStatusProduced(database::DbConnection &connection, qint64 cardId)
 
 namespace {
 
-void RememberFailure(PrintWriteBack &result)
+void RememberFailure(PrintWriteBack &result, const database::RowBuffer &record)
 {
-    if (result.error.isEmpty())
-        result.error = database::LastDbError();
+    if (!result.error.isEmpty())
+        return;
+    database::DbConnection *c = record.connection();
+    result.error = c ? database::LastDbErrorReason(*c) : database::LastDbError().section(QLatin1Char('\t'), 1, 1);
 }
 
 } // namespace
@@ -107,7 +109,7 @@ PrintWriteBack WriteBackChipId(database::RowBuffer &record, const QString &chipF
         const bool ok = record.edit() && record.setValue(chipField, chipId) && record.post();
         WriteLogIfEnabled(ok ? QStringLiteral("Skriv MifareID OK") : QStringLiteral("Skriv MifareID Fel"), true);
         if (!ok) {
-            RememberFailure(result);
+            RememberFailure(result, record);
             record.cancel();
             result.chipIdFailed = true;
         }
@@ -132,7 +134,7 @@ PrintWriteBack WriteBackPrinted(database::RowBuffer &record, bool changeStatus)
     }
     if (record.hasField(QStringLiteral("Printed"))) {
         if (!(record.edit() && record.setValue(QStringLiteral("Printed"), value) && record.post())) {
-            RememberFailure(result);
+            RememberFailure(result, record);
             record.cancel();
             result.printedDateFailed = true;
         }
@@ -142,7 +144,7 @@ PrintWriteBack WriteBackPrinted(database::RowBuffer &record, bool changeStatus)
             record.cancel();
             database::DbConnection *c = record.connection();
             if (!c || !SetCardStatusProduced(*c, record.key())) {
-                RememberFailure(result);
+                RememberFailure(result, record);
                 result.statusFailed = true;
             } else {
                 record.open(record.key());

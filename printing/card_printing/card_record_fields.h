@@ -28,7 +28,7 @@ struct PrintWriteBack
     bool chipIdFailed = false;
     bool printedDateFailed = false;
     bool statusFailed = false;
-    QString error; // LastDbError of the first failure
+    QString error; // why the first failure happened, as the user is told it
     bool failed() const { return chipIdFailed || printedDateFailed || statusFailed; }
 };
 

@@ -203,7 +203,7 @@ void ReportNotRecorded(const PrintWriteBack &w)
         what += (what.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("utskriftsdatum");
     if (!what.isEmpty()) {
         ShowMessageBoxFlags(QStringLiteral("Kortet är utskrivet, men %1 kunde inte sparas i posten.\r\n\r\n%2")
-                                .arg(what, GetItem(1, w.error)),
+                                .arg(what, w.error),
                             MbIconError);
     }
     if (w.statusFailed)
@@ -366,7 +366,8 @@ bool RecordPrintOfRun(database::RowBuffer &row, qint64 cardId, bool changeStatus
         written = WriteBackPrinted(row, changeStatus);
     } else {
         written.printedDateFailed = true;
-        written.error = database::LastDbError();
+        written.error = row.connection() ? database::LastDbErrorReason(*row.connection())
+                                         : database::LastDbError().section(QLatin1Char('\t'), 1, 1);
     }
     ReportNotRecorded(written);
     return !written.failed();

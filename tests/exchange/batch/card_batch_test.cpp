@@ -1,4 +1,5 @@
 #include "database/cards/record_operations.h"
+#include "database/connection/db_connection.h"
 #include "exchange/batch/card_batch.h"
 #include "exchange/batch/card_batch_grid.h"
 #include "exchange/event_log/card_event_hook.h"
@@ -129,6 +130,29 @@ TEST_P(CardBatchTest, AWriteThatFailsIsCountedNotSkippedSilently)
     EXPECT_EQ(result.failed, 1);
     EXPECT_EQ(column(adam, "Delivered"), QStringLiteral("2025-03-01"));
     EXPECT_TRUE(CardWriteFailureText(result).startsWith(QStringLiteral("1 av 2 kort")));
+}
+
+// Another workstation holding the cards past the lock wait: each refused
+// card is counted, and the reason is the lock wait's text, not the driver's.
+TEST_P(CardBatchTest, ACardHeldByAnotherWorkstationIsCountedWithTheLockWaitsText)
+{
+    const bool postgres = GetParam() == vantix::test::Engine::PostgreSql;
+    vantix::test::Exec(*c, postgres ? "SET lock_timeout = 200" : "PRAGMA busy_timeout = 200");
+    const auto other = db.open();
+    ASSERT_TRUE(other);
+    vantix::test::Exec(*other, postgres ? "BEGIN" : "BEGIN IMMEDIATE");
+    if (postgres)
+        vantix::test::Exec(*other, "SELECT 1 FROM \"Data\" FOR UPDATE");
+    const CardWriteResult delivered = MarkCardsDelivered(*c, {adam}, QDate(2025, 3, 1));
+    const CardWriteResult produced = MarkCardsProduced(*c, {ready1}, QDate(2025, 3, 1));
+    vantix::test::Exec(*other, "ROLLBACK");
+    for (const CardWriteResult &result : {delivered, produced}) {
+        EXPECT_EQ(result.written, 0);
+        EXPECT_EQ(result.failed, 1);
+        EXPECT_EQ(result.lastError, vantix::database::LockWaitText());
+    }
+    EXPECT_EQ(column(adam, "Delivered"), QString());
+    EXPECT_EQ(column(ready1, "Status"), QStringLiteral("2"));
 }
 
 TEST_P(CardBatchTest, PrintAllPrintsTheMarkedCardsAfterAResortAndMarksThePrintedOnesProduced)

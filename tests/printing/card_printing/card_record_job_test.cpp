@@ -1,5 +1,7 @@
 #include "database/cards/notes.h"
 #include "database/cards/record_operations.h"
+#include "database/connection/db_connection.h"
+#include "database/connection/data_source.h"
 #include "foundation/system/client_info.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/text/property_string.h"
@@ -517,6 +519,28 @@ TEST_P(CardPrintRoad, AFailedDateWriteIsReportedWhileTheCardCountsAsPrinted)
     EXPECT_EQ(column("Status").toInt(), 1) << "the status changes all the same";
     ASSERT_FALSE(messages.shown().empty());
     EXPECT_TRUE(messages.shown()[0].text.contains("utskriftsdatum")) << messages.shown()[0].text.toStdString();
+    EXPECT_TRUE(waitFor("CardQueue"));
+}
+
+// Another workstation writing the file past the lock wait: the printed card
+// is told as not recorded in the program's words, not the driver's.
+TEST_P(CardPrintRoad, AWriteBackHeldUpByAnotherWorkstationSaysTheLockWait)
+{
+    QString error;
+    const auto other =
+        database::DbConnection::Open(database::BuildConnectionSpec(c->database().databaseName(), {}, {}), &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    test::Exec(*c, "PRAGMA busy_timeout = 200");
+    database::RowBuffer row = openCard();
+    test::Exec(*other, "BEGIN IMMEDIATE");
+    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardOnly, {}, {});
+    test::Exec(*other, "ROLLBACK");
+    EXPECT_TRUE(r.printed);
+    EXPECT_TRUE(column("Printed").isNull());
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_EQ(messages.shown()[0].text,
+              QStringLiteral("Kortet är utskrivet, men MifareID, utskriftsdatum kunde inte sparas i posten.\r\n\r\n") +
+                  database::LockWaitText());
     EXPECT_TRUE(waitFor("CardQueue"));
 }
 
