@@ -37,6 +37,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace vantix::exchange {
 
@@ -630,10 +631,15 @@ void ImportDataWizardDialog::fillMappingList()
 void ImportDataWizardDialog::fillDataFieldMenu()
 {
     m_dataFields->clear();
+    // One icon of each kind, shared by its entries: the style makes a new
+    // one, pixmaps and all, on every call.
+    std::map<QStyle::StandardPixmap, QIcon> icons;
     for (int i = 0; i < m_sourceRecord.count(); ++i) {
         const QString token = QLatin1Char('{') + m_sourceRecord.fieldName(i) + QLatin1Char('}');
-        QAction *action =
-            m_dataFields->addAction(style()->standardIcon(columnIcon(m_sourceRecord.field(i))), token);
+        const QStyle::StandardPixmap kind = columnIcon(m_sourceRecord.field(i));
+        if (!icons.count(kind))
+            icons[kind] = style()->standardIcon(kind);
+        QAction *action = m_dataFields->addAction(icons[kind], token);
         connect(action, &QAction::triggered, this, [this, token] { setSelectedFormula(token); });
     }
 }

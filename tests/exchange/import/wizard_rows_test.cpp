@@ -5,12 +5,14 @@
 #include "exchange/import/import_wizard.h"
 #include "exchange/import/import_wizard_dialog.h"
 #include "foundation/messages/message_sink.h"
+#include "tests/common/temp_dir.h"
 #include "tests/database/test_databases.h"
 
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -133,6 +135,28 @@ TEST_P(WizardRows, AFilteringQueryShowsAndCountsOnlyItsRows)
 
 INSTANTIATE_TEST_SUITE_P(Engines, WizardRows, testing::Values(Engine::Sqlite, Engine::PostgreSql),
                          vantix::test::EngineName);
+
+TEST(WizardColumns, TwoThousandColumnsCostLittleOnTheWayToTheMapping)
+{
+    ScriptedMessages messages;
+    vantix::test::TempDir dir;
+    QStringList names;
+    for (int c = 1; c <= 2000; ++c)
+        names << QString("kolumn%1").arg(c);
+    const QString file = dir.write("bred.txt", (names.join('\t') + "\nx\ny\n").toUtf8());
+    ImportDataWizardDialog form;
+    form.prepare("Field1=Namn", {}, false, {},
+                 "Database=" + file + "\r\nDataType=Text\r\nFieldNamesIncluded=1\r\nDelimiter=Tab\r\n");
+    const qint64 before = heapInUse();
+    form.next();
+    form.next();
+    ASSERT_EQ(form.page(), ImportDataWizardDialog::PageFieldMatching) << messages.lastText().toStdString();
+    EXPECT_EQ(form.dataFieldMenu()->actions().size(), 2000);
+    EXPECT_EQ(form.dataFieldMenu()->actions().back()->text(), "{kolumn2000}");
+    EXPECT_FALSE(form.dataFieldMenu()->actions().back()->icon().isNull());
+    // An icon of its own for each entry took about 140 MB.
+    EXPECT_LT(heapInUse() - before, 40 * 1024 * 1024);
+}
 
 // An import whose formulas name two of twelve source columns, one of them a
 // photo column named as "Foto[DB]".
