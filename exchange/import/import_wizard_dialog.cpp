@@ -725,8 +725,7 @@ void ImportDataWizardDialog::finish(ImportWizardState &state)
 // runs as written. Either starts before its first row.
 bool ImportDataWizardDialog::openImportQuery(const QString &fieldDefinitions)
 {
-    if (m_shownRows)
-        m_shownRows->release();
+    dropRows(); // nothing of the page reads on the source's connection during the import
     const QString sql = m_sql->toPlainText();
     const QString standard = DefaultImportQuery(GetDatabaseKind(m_database));
     const bool isDefault = !m_source->isActiveDirectory() &&

@@ -93,10 +93,4 @@ QVariant SourceRowsModel::headerData(int section, Qt::Orientation orientation, i
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void SourceRowsModel::release()
-{
-    if (m_pages)
-        m_pages->release();
-}
-
 } // namespace vantix::exchange

@@ -35,8 +35,6 @@ public:
     static QString shownValue(const QVariant &value);
     // Rows read at a time: fewer for a wide source.
     int pageRows() const { return m_pageRows; }
-    // Ends what the pages keep running on the source's connection.
-    void release();
 
 private:
     struct Page
