@@ -57,20 +57,21 @@ constexpr int kPersons = 100000;
 constexpr int kSparseRows = 20000;
 constexpr int kSparseLastColumn = 2000; // BXX
 
-const char *const kColumns[12] = {"Fornamn", "Efternamn", "Personnummer", "Gatuadress", "Postnummer", "Ort",
-                                  "Telefon",  "Epost",     "Avdelning",    "Anstallningsnummer", "Datum",
-                                  "Kortnummer"};
+const char *const kColumns[12] = {"Fornamn", "Efternamn", "Personnummer", "Gatuadress", "Postnummer",
+                                  "Ort",     "Telefon",   "Epost",        "Avdelning",  "Anstallningsnummer",
+                                  "Datum",   "Kortnummer"};
 // The card fields the twelve columns go to, with captions that match no
 // column (so that a run without a mapping stops on the mapping page).
-const char *const kTargets[12] = {"Field1",     "Field2", "ClientNumber", "StreetAddress", "Field3", "PostalAddress",
-                                  "Telephone",  "Email",  "Ref",          "ExtPersonID",   "ValidFrom",
-                                  "CardNumber"};
-const char *const kCaptions[12] = {"Tilltalsnamn", "Släktnamn", "Kundnummer", "Gata",        "Fält 3", "Postort",
-                                   "Tel",          "E-post",    "Referens",   "Externt id", "Giltig från",
-                                   "Kortnr"};
+const char *const kTargets[12] = {"Field1", "Field2",        "ClientNumber", "StreetAddress",
+                                  "Field3", "PostalAddress", "Telephone",    "Email",
+                                  "Ref",    "ExtPersonID",   "ValidFrom",    "CardNumber"};
+const char *const kCaptions[12] = {"Tilltalsnamn", "Släktnamn",  "Kundnummer",  "Gata",
+                                   "Fält 3",       "Postort",    "Tel",         "E-post",
+                                   "Referens",     "Externt id", "Giltig från", "Kortnr"};
 
-const char *const kFirstNames[] = {"Anna", "Erik", "Maria", "Lars", "Karin", "Per", "Eva", "Nils", "Sara", "Olof"};
-const char *const kLastNames[] = {"Andersson", "Johansson", "Karlsson", "Nilsson", "Eriksson",
+const char *const kFirstNames[] = {"Anna", "Erik", "Maria", "Lars", "Karin",
+                                   "Per",  "Eva",  "Nils",  "Sara", "Olof"};
+const char *const kLastNames[] = {"Andersson", "Johansson", "Karlsson", "Nilsson",  "Eriksson",
                                   "Larsson",   "Olsson",    "Persson",  "Svensson", "Gustafsson"};
 const char *const kTowns[] = {"Stockholm", "Göteborg", "Malmö", "Uppsala", "Umeå", "Luleå", "Lund"};
 const char *const kDepartments[] = {"Ekonomi", "Lager", "IT", "Försäljning", "Ledning"};
@@ -93,7 +94,9 @@ QStringList person(int i)
             first.toLower() + QString::number(i) + QStringLiteral("@ex.se"),
             QString::fromUtf8(kDepartments[i % 5]),
             QStringLiteral("E%1").arg(i, 6, 10, QLatin1Char('0')),
-            QStringLiteral("2024-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+            QStringLiteral("2024-%1-%2")
+                .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                .arg(1 + i % 28, 2, 10, QLatin1Char('0')),
             QStringLiteral("K%1").arg(i, 6, 10, QLatin1Char('0'))};
 }
 
@@ -119,8 +122,8 @@ QByteArray escaped(const QString &text)
 
 QByteArray inlineCell(int column, int row, const QString &text)
 {
-    return "<c r=\"" + columnName(column) + QByteArray::number(row) + "\" t=\"inlineStr\"><is><t>" + escaped(text) +
-           "</t></is></c>";
+    return "<c r=\"" + columnName(column) + QByteArray::number(row) + "\" t=\"inlineStr\"><is><t>" +
+           escaped(text) + "</t></is></c>";
 }
 
 bool addPart(zip_t *archive, const char *name, const QByteArray &bytes)
@@ -153,7 +156,8 @@ bool writeWorkbook(const QString &path, const QByteArray &rows)
         addPart(archive, "[Content_Types].xml",
                 "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                 "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-                "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+                "<Default Extension=\"rels\" "
+                "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
                 "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
                 "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
                 "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
@@ -210,12 +214,14 @@ bool writeInputs(const QString &dir)
                         inlineCell(kSparseLastColumn, 1, QStringLiteral("Sista")) + "</row>";
     QByteArray sparseOne = "<row r=\"1\">" + inlineCell(1, 1, QStringLiteral("Nr")) + "</row>";
     for (int r = 2; r <= kSparseRows + 1; ++r) {
-        const QByteArray a = "<c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r - 1) + "</v></c>";
+        const QByteArray a =
+            "<c r=\"A" + QByteArray::number(r) + "\"><v>" + QByteArray::number(r - 1) + "</v></c>";
         sparse += "<row r=\"" + QByteArray::number(r) + "\">" + a +
                   inlineCell(kSparseLastColumn, r, QStringLiteral("z")) + "</row>";
         sparseOne += "<row r=\"" + QByteArray::number(r) + "\">" + a + "</row>";
     }
-    QFile wide(QStringLiteral(VANTIX_SOURCE_DIR "/tests/corpus/import_text/1999-tabs-then-40000-lines-of-x.txt"));
+    QFile wide(
+        QStringLiteral(VANTIX_SOURCE_DIR "/tests/corpus/import_text/1999-tabs-then-40000-lines-of-x.txt"));
     if (!wide.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "cannot read %s\n", qPrintable(wide.fileName()));
         return false;
@@ -312,8 +318,8 @@ int import(const QString &file, Engine engine, bool all)
     if (all) {
         QStringList items;
         for (int c = 0; c < 12; ++c)
-            items << QString::fromLatin1(kTargets[c]) + QStringLiteral("={") + QString::fromLatin1(kColumns[c]) +
-                         QLatin1Char('}');
+            items << QString::fromLatin1(kTargets[c]) + QStringLiteral("={") +
+                         QString::fromLatin1(kColumns[c]) + QLatin1Char('}');
         definitions = items.join(QLatin1Char('\t'));
     } else {
         const QString first = base.startsWith(QLatin1String("persons"))  ? QStringLiteral("Fornamn")
@@ -332,19 +338,21 @@ int import(const QString &file, Engine engine, bool all)
         return 1;
     }
     timer.restart();
-    const database::ImportResult result =
-        database::ImportRowsIntoData(exchange::ImportWizard().fieldDefinitions, *exchange::ImportWizard().sourceQuery,
-                                     {}, {}, *target, database::DirectImportServices(*target));
+    const database::ImportResult result = database::ImportRowsIntoData(
+        exchange::ImportWizard().fieldDefinitions, *exchange::ImportWizard().sourceQuery, {}, {}, *target,
+        database::DirectImportServices(*target));
     std::printf("%s into %s (%s): wizard %lld ms, import %lld ms, %d rows imported, %d failed\n",
-                qPrintable(base), engine == Engine::Sqlite ? "SQLite" : "PostgreSQL", all ? "all columns" : "first column",
-                wizard, timer.elapsed(), result.imported, result.failed);
+                qPrintable(base), engine == Engine::Sqlite ? "SQLite" : "PostgreSQL",
+                all ? "all columns" : "first column", wizard, timer.elapsed(), result.imported,
+                result.failed);
     exchange::FreeImportDataWizard();
     return result.imported > 0 && result.failed == 0 ? 0 : 1;
 }
 
 int usage()
 {
-    std::fprintf(stderr, "bench_import write DIR | page FILE [scroll] | import FILE sqlite|postgresql all|first\n");
+    std::fprintf(stderr,
+                 "bench_import write DIR | page FILE [scroll] | import FILE sqlite|postgresql all|first\n");
     return 2;
 }
 

@@ -32,8 +32,7 @@ QVariantList rowValues(const QSqlQuery &q, int columns)
 QueryPages::QueryPages(DbConnection &connection, QString query)
     : m_connection(connection)
     , m_query(std::move(query))
-{
-}
+{}
 
 QueryPages::~QueryPages() = default;
 

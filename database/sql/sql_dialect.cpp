@@ -38,7 +38,8 @@ QString SqlDialect::pageSuffix(int rows, qint64 offset) const
 // comment would otherwise swallow the closing parenthesis.
 QString SqlDialect::countRowsOfSql(const QString &query) const
 {
-    return QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS %2").arg(query, quoteIdentifier(QStringLiteral("q")));
+    return QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS %2")
+        .arg(query, quoteIdentifier(QStringLiteral("q")));
 }
 
 QString SqlDialect::pageOfRowsSql(const QString &query, int rows, qint64 offset) const

@@ -1,18 +1,18 @@
 #include "exchange/import/import_wizard_dialog.h"
 
+#include "database/bulk_changes/row_import.h"
 #include "database/field_tokens/formula_dialog.h"
+#include "database/sql/query_pages.h"
 #include "database/windows/text_edit_dialog.h"
 #include "exchange/connection/connection_dialog.h"
 #include "exchange/import/import_settings.h"
 #include "exchange/import/import_wizard.h"
 #include "exchange/import/source_rows_model.h"
-#include "database/bulk_changes/row_import.h"
-#include "database/sql/query_pages.h"
 #include "foundation/language/language.h"
-#include "foundation/messages/message_boxes.h"
-#include "foundation/text/property_string.h"
-#include "foundation/progress/status_dialog.h"
 #include "foundation/language/translate_form.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/progress/status_dialog.h"
+#include "foundation/text/property_string.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -593,7 +593,8 @@ void ImportDataWizardDialog::sizeColumns()
     for (int c = 0; c < m_shownRows->columnCount(); ++c) {
         int width = m_grid->horizontalHeader()->sectionSizeHint(c);
         for (int r = 0; r < rows && width < widest; ++r)
-            width = std::max(width, metrics.horizontalAdvance(m_shownRows->index(r, c).data().toString()) + margin);
+            width = std::max(width,
+                             metrics.horizontalAdvance(m_shownRows->index(r, c).data().toString()) + margin);
         m_grid->setColumnWidth(c, std::min(width, widest));
     }
 }
@@ -728,8 +729,9 @@ bool ImportDataWizardDialog::openImportQuery(const QString &fieldDefinitions)
     dropRows(); // nothing of the page reads on the source's connection during the import
     const QString sql = m_sql->toPlainText();
     const QString standard = DefaultImportQuery(GetDatabaseKind(m_database));
-    const bool isDefault = !m_source->isActiveDirectory() &&
-                           (sql == standard || sql == QString(standard).remove(QLatin1Char('[')).remove(QLatin1Char(']')));
+    const bool isDefault =
+        !m_source->isActiveDirectory() &&
+        (sql == standard || sql == QString(standard).remove(QLatin1Char('[')).remove(QLatin1Char(']')));
     if (isDefault && m_source->narrowQuery(NamedSourceColumns(fieldDefinitions, m_sourceRecord)))
         return true;
     return m_source->rewind();

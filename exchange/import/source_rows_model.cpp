@@ -24,8 +24,7 @@ SourceRowsModel::SourceRowsModel(std::unique_ptr<database::QueryPages> pages, co
     , m_columns(columns)
     , m_rows(std::max(rows, 0))
     , m_pageRows(std::clamp(kPageCells / std::max(int(columns.size()), 1), kMinPageRows, kMaxPageRows))
-{
-}
+{}
 
 SourceRowsModel::~SourceRowsModel() = default;
 
@@ -50,7 +49,8 @@ QString SourceRowsModel::shownValue(const QVariant &value)
 
 const SourceRowsModel::Page *SourceRowsModel::page(int index) const
 {
-    const auto held = std::find_if(m_held.begin(), m_held.end(), [index](const Page &p) { return p.index == index; });
+    const auto held =
+        std::find_if(m_held.begin(), m_held.end(), [index](const Page &p) { return p.index == index; });
     if (held != m_held.end()) {
         m_held.splice(m_held.begin(), m_held, held);
         return &m_held.front();
@@ -77,7 +77,8 @@ const SourceRowsModel::Page *SourceRowsModel::page(int index) const
 
 QVariant SourceRowsModel::data(const QModelIndex &index, int role) const
 {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows || index.column() >= m_columns.size())
+    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_rows ||
+        index.column() >= m_columns.size())
         return {};
     const Page *p = page(index.row() / m_pageRows);
     const int row = index.row() % m_pageRows;
@@ -88,7 +89,8 @@ QVariant SourceRowsModel::data(const QModelIndex &index, int role) const
 
 QVariant SourceRowsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_columns.size())
         return m_columns[section];
     return QAbstractTableModel::headerData(section, orientation, role);
 }

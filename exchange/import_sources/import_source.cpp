@@ -252,7 +252,8 @@ bool ImportSource::narrowQuery(const QStringList &columns)
     for (const QString &column : columns)
         quoted << m_db->dialect().quoteIdentifier(column);
     const QString wide = m_queryText;
-    if (runQuery(QStringLiteral("select ") + quoted.join(QStringLiteral(", ")) + wide.mid(selectAll.size() - 1),
+    if (runQuery(QStringLiteral("select ") + quoted.join(QStringLiteral(", ")) +
+                     wide.mid(selectAll.size() - 1),
                  nullptr))
         return true;
     runQuery(wide, nullptr);

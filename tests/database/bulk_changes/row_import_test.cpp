@@ -42,8 +42,9 @@ TEST(RowTokens, ExpandWithFormatsBooleansAndMissingColumns)
 
 TEST(RowTokens, FormulasNameTheColumnsTheImportReads)
 {
-    const QSqlRecord r = importRow({"Nr", "Namn", "Foto", "Datum", "Sign", "Ort"},
-                                   {"1", "Anna", QByteArray("\xff\xd8"), "2024-05-01", QByteArray("s"), "Umeå"});
+    const QSqlRecord r =
+        importRow({"Nr", "Namn", "Foto", "Datum", "Sign", "Ort"},
+                  {"1", "Anna", QByteArray("\xff\xd8"), "2024-05-01", QByteArray("s"), "Umeå"});
     struct Case
     {
         const char *mapping;

@@ -111,7 +111,8 @@ TEST(DialectTest, AWholeQueryIsCountedAndPagedAsASubquery)
         {DialectKind::PostgreSql, "SELECT COUNT(*) FROM (\nSELECT a FROM t -- x\n) AS \"q\"",
          "SELECT * FROM (\nSELECT a FROM t -- x\n) AS \"q\" LIMIT 10 OFFSET 20"},
         {DialectKind::SqlServer, "SELECT COUNT(*) FROM (\nSELECT a FROM t -- x\n) AS [q]",
-         "SELECT * FROM (\nSELECT a FROM t -- x\n) AS [q] ORDER BY (SELECT NULL) OFFSET 20 ROWS FETCH NEXT 10 "
+         "SELECT * FROM (\nSELECT a FROM t -- x\n) AS [q] ORDER BY (SELECT NULL) OFFSET 20 ROWS FETCH NEXT "
+         "10 "
          "ROWS ONLY"},
         // mdbtools reads no subquery.
         {DialectKind::MdbTools, "", ""},

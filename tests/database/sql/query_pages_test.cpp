@@ -53,10 +53,17 @@ TEST_P(QueryPagesTest, AUsersQueryIsCountedAndReadAPageAtATimeInItsOwnOrder)
         QStringList page; // three rows from first on
     };
     const std::vector<Case> cases = {
-        {"SELECT nr, name FROM people WHERE nr % 100 = 0 ORDER BY nr DESC", true, 10, 8, {"200:P200", "100:P100"}},
+        {"SELECT nr, name FROM people WHERE nr % 100 = 0 ORDER BY nr DESC",
+         true,
+         10,
+         8,
+         {"200:P200", "100:P100"}},
         {"SELECT nr, name FROM people ORDER BY nr", true, 1000, 500, {"501:P501", "502:P502", "503:P503"}},
         // A query ending in a comment still wraps.
-        {"SELECT nr, name FROM people WHERE nr <= 3 ORDER BY nr -- the first three", true, 3, 0,
+        {"SELECT nr, name FROM people WHERE nr <= 3 ORDER BY nr -- the first three",
+         true,
+         3,
+         0,
          {"1:P1", "2:P2", "3:P3"}},
         // One the engine will not take as a subquery is stepped through.
         {"SELECT nr, name FROM people WHERE nr > 995 ORDER BY nr;", false, 5, 3, {"999:P999", "1000:P1000"}},

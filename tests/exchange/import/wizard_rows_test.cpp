@@ -51,16 +51,17 @@ protected:
                  "personnr VARCHAR(16), gata VARCHAR(60), postnr VARCHAR(6), ort VARCHAR(40), "
                  "telefon VARCHAR(20), epost VARCHAR(60), avdelning VARCHAR(40), anstnr VARCHAR(10), "
                  "datum VARCHAR(10))");
-        Exec(*c, "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
-                 "INSERT INTO personer SELECT i, 'Förnamn' || i, 'Efternamn' || i, '19700101-' || i, "
-                 "'Storgatan ' || i, '90' || (i % 1000), 'Umeå', '090-' || i, "
-                 "'person.nummer' || i || '@exempel.se', 'Avdelning ' || (i % 7), 'A' || i, '2024-05-01' FROM n");
+        Exec(*c,
+             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+             "INSERT INTO personer SELECT i, 'Förnamn' || i, 'Efternamn' || i, '19700101-' || i, "
+             "'Storgatan ' || i, '90' || (i % 1000), 'Umeå', '090-' || i, "
+             "'person.nummer' || i || '@exempel.se', 'Avdelning ' || (i % 7), 'A' || i, '2024-05-01' FROM n");
     }
 
     QString settings(const QString &sql = {}) const
     {
-        QString s = "Database=" + source.setting + "\r\nUserID=" + source.user + "\r\nPassword=" + source.password +
-                    "\r\nTable=personer\r\n";
+        QString s = "Database=" + source.setting + "\r\nUserID=" + source.user +
+                    "\r\nPassword=" + source.password + "\r\nTable=personer\r\n";
         if (!sql.isEmpty())
             s += "SQL=" + sql + "\r\n";
         return s;
@@ -112,7 +113,8 @@ TEST_P(WizardRows, AFilteringQueryShowsAndCountsOnlyItsRows)
     SKIP_WITHOUT_DATABASE(source);
     ImportDataWizardDialog form;
     form.prepare("ClientNumber=Kundnummer", {}, false, {},
-                 settings("select nr, fornamn, efternamn, epost, ort, datum from [{Table}] where nr % 2 = 0 order by nr desc"));
+                 settings("select nr, fornamn, efternamn, epost, ort, datum from [{Table}] where nr % 2 = 0 "
+                          "order by nr desc"));
     const qint64 before = heapInUse();
     form.next();
     ASSERT_EQ(form.page(), ImportDataWizardDialog::PageSelect) << messages.lastText().toStdString();
@@ -159,19 +161,24 @@ TEST(WizardColumns, TwoThousandColumnsCostLittleOnTheWayToTheMapping)
 }
 
 // An import whose formulas name two of twelve source columns, one of them a
-// photo column named as "Foto[DB]".
-class NarrowedImport : public testing::Test
+// photo column named as "Foto[DB]", from a source database of the engine
+// (PostgreSQL refuses the brackets of the default query, which then runs
+// without them).
+class NarrowedImport : public testing::TestWithParam<Engine>
 {
 protected:
     void SetUp() override
     {
+        SKIP_WITHOUT_DATABASE(source);
         auto c = source.open();
         ASSERT_TRUE(c);
         Exec(*c, "CREATE TABLE personer (nr INTEGER, fornamn TEXT, efternamn TEXT, personnr TEXT, gata TEXT, "
-                 "postnr TEXT, ort TEXT, telefon TEXT, epost TEXT, avdelning TEXT, anstnr TEXT, foto BLOB)");
+                 "postnr TEXT, ort TEXT, telefon TEXT, epost TEXT, avdelning TEXT, anstnr TEXT, foto " +
+                     c->dialect().blobType() + ")");
         for (int i = 1; i <= 5; ++i)
             Exec(*c, "INSERT INTO personer VALUES (?, ?, 'E', 'P', 'G', '90', 'O', 'T', 'e@x', 'A', 'N', ?)",
-                 {i, QString("Namn %1").arg(i), i == 3 ? QVariant(QMetaType(QMetaType::QByteArray)) : photo(i)});
+                 {i, QString("Namn %1").arg(i),
+                  i == 3 ? QVariant(QMetaType(QMetaType::QByteArray)) : photo(i)});
     }
 
     static QByteArray photo(int i) { return QByteArray("\xff\xd8\x00photo-", 10) + QByteArray::number(i); }
@@ -185,10 +192,12 @@ protected:
         QString error;
         EXPECT_TRUE(EnsureCardSchema(*target, &error)) << error.toStdString();
         ImportWizard() = ImportWizardState();
-        ImportWizard().settingsText = "Database=" + source.setting + "\r\nTable=personer\r\n" +
+        ImportWizard().settingsText = "Database=" + source.setting + "\r\nUserID=" + source.user +
+                                      "\r\nPassword=" + source.password + "\r\nTable=personer\r\n" +
                                       (sql.isEmpty() ? QString() : "SQL=" + sql + "\r\n") +
                                       "FieldDefinitions=ClientNumber={NR}\tPhoto=Foto[DB]\r\n";
-        const bool ok = ImportDataWizard("ClientNumber=Kundnummer\tField1=Namn\tPhoto=Foto", {}, false, {}, true);
+        const bool ok =
+            ImportDataWizard("ClientNumber=Kundnummer\tField1=Namn\tPhoto=Foto", {}, false, {}, true);
         EXPECT_TRUE(ok) << messages.lastText().toStdString();
         if (!ok || !ImportWizard().sourceQuery)
             return {};
@@ -201,26 +210,30 @@ protected:
         FreeImportDataWizard();
         QStringList stored;
         QSqlQuery q(target->database());
-        EXPECT_TRUE(q.exec("SELECT d.\"PersonID\", d.\"ClientNumber\", i.\"Photo\" FROM \"Data\" d "
-                           "LEFT JOIN \"Images\" i ON i.\"PersonID\" = d.\"PersonID\" ORDER BY d.\"PersonID\""));
+        EXPECT_TRUE(
+            q.exec("SELECT d.\"PersonID\", d.\"ClientNumber\", i.\"Photo\" FROM \"Data\" d "
+                   "LEFT JOIN \"Images\" i ON i.\"PersonID\" = d.\"PersonID\" ORDER BY d.\"PersonID\""));
         while (q.next())
-            stored << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toByteArray().toHex();
+            stored << q.value(0).toString() + "|" + q.value(1).toString() + "|" +
+                          q.value(2).toByteArray().toHex();
         return stored;
     }
 
     void TearDown() override { FreeImportDataWizard(); }
 
     ScriptedMessages messages;
-    TestDatabase source{Engine::Sqlite};
+    TestDatabase source{GetParam()};
 };
 
-TEST_F(NarrowedImport, TheDefaultQueryReadsOnlyTheNamedColumnsAndStoresTheSameCards)
+TEST_P(NarrowedImport, TheDefaultQueryReadsOnlyTheNamedColumnsAndStoresTheSameCards)
 {
+    SKIP_WITHOUT_DATABASE(source);
     QStringList narrowed;
     const QStringList cards = importWith({}, &narrowed);
     EXPECT_EQ(narrowed, QStringList({"nr", "foto"}));
-    // The stored settings keep the default query.
-    EXPECT_EQ(ImportSettingValue(ImportWizard().settingsText, "SQL"), "");
+    // The stored settings keep the default query (as the bracket retry left it).
+    EXPECT_EQ(ImportSettingValue(ImportWizard().settingsText, "SQL"),
+              GetParam() == Engine::Sqlite ? "" : "select * from {Table}");
     QStringList expected;
     for (int i = 1; i <= 5; ++i)
         expected << QString("%1|%1|%2").arg(i).arg(i == 3 ? QString() : QString(photo(i).toHex()));
@@ -230,7 +243,11 @@ TEST_F(NarrowedImport, TheDefaultQueryReadsOnlyTheNamedColumnsAndStoresTheSameCa
     QStringList written;
     EXPECT_EQ(importWith("SELECT * FROM [{Table}]", &written), cards);
     EXPECT_EQ(written.size(), 12);
-    EXPECT_EQ(ImportSettingValue(ImportWizard().settingsText, "SQL"), "SELECT * FROM [{Table}]");
+    EXPECT_EQ(ImportSettingValue(ImportWizard().settingsText, "SQL"),
+              GetParam() == Engine::Sqlite ? "SELECT * FROM [{Table}]" : "SELECT * FROM {Table}");
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, NarrowedImport, testing::Values(Engine::Sqlite, Engine::PostgreSql),
+                         vantix::test::EngineName);
 
 } // namespace
