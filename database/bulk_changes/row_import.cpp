@@ -84,6 +84,69 @@ QByteArray pictureBytes(const QString &file)
     return bytes;
 }
 
+// The next row token of text at or after `from`: the text between a "{"
+// and the next "}" after it. With ":" in it the name is the part before the
+// first ":" and the format the rest; else with "]" the format is the part
+// after the first "]" and the name the part before the first "["; else the
+// whole token is the name.
+struct RowToken
+{
+    qsizetype open = -1;
+    qsizetype close = -1;
+    QString name;
+    QString format;
+};
+
+bool nextRowToken(const QString &text, qsizetype from, RowToken &token)
+{
+    token.open = text.indexOf(QLatin1Char('{'), from);
+    token.close = token.open < 0 ? -1 : text.indexOf(QLatin1Char('}'), token.open + 1);
+    if (token.open < 0 || token.close < 0)
+        return false;
+    const QString inner = text.mid(token.open + 1, token.close - token.open - 1);
+    token.name = inner;
+    token.format.clear();
+    if (const qsizetype colon = inner.indexOf(QLatin1Char(':')); colon >= 0) {
+        token.name = inner.left(colon);
+        token.format = inner.mid(colon + 1);
+    } else if (const qsizetype end = inner.indexOf(QLatin1Char(']')); end >= 0) {
+        token.format = inner.mid(end + 1);
+        const qsizetype bracket = inner.indexOf(QLatin1Char('['));
+        token.name = inner.left(bracket >= 0 ? bracket : end);
+    }
+    return true;
+}
+
+// A Photo or Signature formula read as the name of a source column: braces
+// and the marker "[DB]" do not count.
+QString pictureColumnName(const QString &formula)
+{
+    QString bare = formula;
+    bare.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QStringLiteral("[DB]"));
+    return bare.trimmed();
+}
+
+// The source's fields, each taking a value: a field the driver marks
+// read-only would ignore the values of every row after the first.
+QSqlRecord fieldsOf(const QSqlQuery &source)
+{
+    QSqlRecord record = source.record();
+    for (int i = 0; i < record.count(); ++i) {
+        QSqlField field = record.field(i);
+        if (field.isReadOnly()) {
+            field.setReadOnly(false);
+            record.replace(i, field);
+        }
+    }
+    return record;
+}
+
+bool isPictureTarget(const QString &target)
+{
+    return target.compare(QLatin1String("Photo"), Qt::CaseInsensitive) == 0 ||
+           target.compare(QLatin1String("Signature"), Qt::CaseInsensitive) == 0;
+}
+
 // One source row mapped onto the targets.
 struct MappedRow
 {
@@ -117,12 +180,10 @@ MappedRow mapRow(const QString &mapping, const QSqlRecord &record, const QString
         const QString formula = item.mid(eq + 1);
         if (!restrict.isEmpty() && !SplitItems(restrict).contains(targetName, Qt::CaseInsensitive))
             continue;
-        const bool photo = targetName.compare(QLatin1String("Photo"), Qt::CaseInsensitive) == 0;
         const bool signature = targetName.compare(QLatin1String("Signature"), Qt::CaseInsensitive) == 0;
-        if (photo || signature) {
-            QString bare = formula;
-            bare.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QStringLiteral("[DB]"));
-            const int index = record.indexOf(bare.trimmed());
+        if (isPictureTarget(targetName)) {
+            const bool photo = !signature;
+            const int index = record.indexOf(pictureColumnName(formula));
             QByteArray bytes;
             if (index >= 0 && record.field(index).metaType().id() == QMetaType::QByteArray) {
                 bytes = record.value(index).toByteArray();
@@ -180,29 +241,42 @@ MappedRow mapRow(const QString &mapping, const QSqlRecord &record, const QString
 QString ExpandRowTokens(const QString &text, const QSqlRecord &record)
 {
     QString done;
-    QString work = text;
-    for (;;) {
-        const qsizetype open = work.indexOf(QLatin1Char('{'));
-        const qsizetype close = open < 0 ? -1 : work.indexOf(QLatin1Char('}'), open + 1);
-        if (open < 0 || close < 0)
-            break;
-        const QString token = work.mid(open + 1, close - open - 1);
-        QString name = token;
-        QString format;
-        if (const qsizetype colon = token.indexOf(QLatin1Char(':')); colon >= 0) {
-            name = token.left(colon);
-            format = token.mid(colon + 1);
-        } else if (const qsizetype end = token.indexOf(QLatin1Char(']')); end >= 0) {
-            format = token.mid(end + 1);
-            const qsizetype bracket = token.indexOf(QLatin1Char('['));
-            name = token.left(bracket >= 0 ? bracket : end);
-        }
-        QString value = ApplyImportValueFormat(format, columnText(record, name));
+    qsizetype at = 0;
+    RowToken token;
+    while (nextRowToken(text, at, token)) {
+        QString value = ApplyImportValueFormat(token.format, columnText(record, token.name));
         value.replace(QLatin1Char('{'), QLatin1Char('[')).replace(QLatin1Char('}'), QLatin1Char(']'));
-        done += work.left(open) + value;
-        work = work.mid(close + 1);
+        done += text.mid(at, token.open - at) + value;
+        at = token.close + 1;
     }
-    return done + work;
+    return done + text.mid(at);
+}
+
+QStringList NamedSourceColumns(const QString &mapping, const QSqlRecord &record)
+{
+    std::vector<bool> named(std::size_t(std::max(record.count(), 0)), false);
+    const auto name = [&](const QString &column) {
+        if (const int index = record.indexOf(column.trimmed()); index >= 0)
+            named[std::size_t(index)] = true;
+    };
+    const int count = CountItems(mapping);
+    for (int i = 0; i < count; ++i) {
+        const QString item = GetItem(i, mapping);
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString formula = item.mid(eq + 1);
+        if (isPictureTarget(item.left(eq).trimmed()))
+            name(pictureColumnName(formula));
+        RowToken token;
+        for (qsizetype at = 0; nextRowToken(formula, at, token); at = token.close + 1)
+            name(token.name);
+    }
+    QStringList columns;
+    for (int i = 0; i < record.count(); ++i)
+        if (named[std::size_t(i)])
+            columns << record.fieldName(i);
+    return columns;
 }
 
 QString ResolvePictureFile(const QString &path, bool signature)
@@ -302,6 +376,8 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
     }
     StartProgressWithCancel(key ? QStringLiteral("Uppdatera data") : QStringLiteral("Importera data"),
                             std::max(source.size(), 0), ProgressCancelCaption);
+    // The record's fields are read once; each row only sets their values.
+    QSqlRecord record;
     while (source.next()) {
         AdvanceProgress();
         if (ProgressAborted) {
@@ -309,7 +385,10 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
             break;
         }
         ++result.processed;
-        const QSqlRecord record = source.record();
+        if (record.isEmpty())
+            record = fieldsOf(source);
+        for (int i = 0; i < record.count(); ++i)
+            record.setValue(i, source.value(i));
         change.beginRow();
         QString error;
         bool ok = true;

@@ -22,6 +22,13 @@ class DbConnection;
 // empty), formatted by ApplyImportValueFormat.
 QString ExpandRowTokens(const QString &text, const QSqlRecord &record);
 
+// The columns of record that the mapping's formulas name, as ExpandRowTokens
+// and the pictures find them: each token's name, and for "Photo" and
+// "Signature" also the formula itself as a column name (braces and "[DB]"
+// not counted). In the record's order and spelling; a name the record lacks
+// is left out.
+QStringList NamedSourceColumns(const QString &mapping, const QSqlRecord &record);
+
 // A picture file path as the import finds it: ".jpg" added when the path
 // has none, then the sub-folders of the number's last digits
 // (folder/4/3/1234.jpg); empty when no file exists.

@@ -34,6 +34,20 @@ QString SqlDialect::pageSuffix(int rows, qint64 offset) const
     return QStringLiteral(" LIMIT %1 OFFSET %2").arg(rows).arg(offset);
 }
 
+// The text ends on a line of its own: a query whose last line is a "--"
+// comment would otherwise swallow the closing parenthesis.
+QString SqlDialect::countRowsOfSql(const QString &query) const
+{
+    return QStringLiteral("SELECT COUNT(*) FROM (\n%1\n) AS %2")
+        .arg(query, quoteIdentifier(QStringLiteral("q")));
+}
+
+QString SqlDialect::pageOfRowsSql(const QString &query, int rows, qint64 offset) const
+{
+    return QStringLiteral("SELECT * FROM (\n%1\n) AS %2").arg(query, quoteIdentifier(QStringLiteral("q"))) +
+           pageSuffix(rows, offset);
+}
+
 QString SqlDialect::concat(const QStringList &expressions) const
 {
     return expressions.join(QStringLiteral(" || "));
@@ -406,6 +420,14 @@ public:
     {
         return QStringLiteral(" OFFSET %1 ROWS FETCH NEXT %2 ROWS ONLY").arg(offset).arg(rows);
     }
+    // OFFSET needs an ORDER BY; ordering by a constant keeps the rows as the
+    // subquery gives them.
+    QString pageOfRowsSql(const QString &query, int rows, qint64 offset) const override
+    {
+        return QStringLiteral("SELECT * FROM (\n%1\n) AS %2 ORDER BY (SELECT NULL)")
+                   .arg(query, quoteIdentifier(QStringLiteral("q"))) +
+               pageSuffix(rows, offset);
+    }
     QString concat(const QStringList &e) const override { return e.join(QStringLiteral(" + ")); }
     QString lowerExpr(const QString &e) const override { return QStringLiteral("LOWER(%1)").arg(e); }
     QString upperExpr(const QString &e) const override { return QStringLiteral("UPPER(%1)").arg(e); }
@@ -467,6 +489,9 @@ public:
         return rows > 0 ? QStringLiteral("TOP %1 ").arg(rows) : QString();
     }
     QString limitSuffix(int) const override { return {}; }
+    // mdbtools' SQL has no subqueries.
+    QString countRowsOfSql(const QString &) const override { return {}; }
+    QString pageOfRowsSql(const QString &, int, qint64) const override { return {}; }
     QString concat(const QStringList &e) const override { return e.join(QStringLiteral(" & ")); }
     QString lowerExpr(const QString &e) const override { return QStringLiteral("LCASE(%1)").arg(e); }
     QString upperExpr(const QString &e) const override { return QStringLiteral("UCASE(%1)").arg(e); }

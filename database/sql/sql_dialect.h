@@ -35,6 +35,11 @@ public:
     virtual QString orderTerm(const QString &expression, bool descending) const;
     // The rows of one page of an ordered statement, appended after ORDER BY.
     virtual QString pageSuffix(int rows, qint64 offset) const;
+    // A whole query text (a user's own SELECT) as a subquery: the number of
+    // its rows, and `rows` of its rows from `offset` on in the order it gives
+    // them. Empty where the engine takes no subquery.
+    virtual QString countRowsOfSql(const QString &query) const;
+    virtual QString pageOfRowsSql(const QString &query, int rows, qint64 offset) const;
     // An aggregate that joins the values of a whole-number expression, in
     // the order given (ORDER BY terms), into one text of numbers separated
     // by commas, NULL for no rows; empty where reading the values row by

@@ -1,15 +1,18 @@
 #include "exchange/import/import_wizard_dialog.h"
 
+#include "database/bulk_changes/row_import.h"
 #include "database/field_tokens/formula_dialog.h"
+#include "database/sql/query_pages.h"
 #include "database/windows/text_edit_dialog.h"
 #include "exchange/connection/connection_dialog.h"
 #include "exchange/import/import_settings.h"
 #include "exchange/import/import_wizard.h"
+#include "exchange/import/source_rows_model.h"
 #include "foundation/language/language.h"
-#include "foundation/messages/message_boxes.h"
-#include "foundation/text/property_string.h"
-#include "foundation/progress/status_dialog.h"
 #include "foundation/language/translate_form.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/progress/status_dialog.h"
+#include "foundation/text/property_string.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,9 +31,13 @@
 #include <QSqlRecord>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <limits>
+#include <map>
 
 namespace vantix::exchange {
 
@@ -80,15 +87,6 @@ QStyle::StandardPixmap columnIcon(const QSqlField &field)
     default:
         return QStyle::SP_FileIcon;
     }
-}
-
-QString shownValue(const QVariant &value)
-{
-    if (value.isNull())
-        return {};
-    if (value.metaType().id() == QMetaType::QByteArray)
-        return QStringLiteral("(BLOB)");
-    return value.toString();
 }
 
 QLabel *heading(const QString &text, const char *name, QWidget *parent)
@@ -204,7 +202,7 @@ QWidget *ImportDataWizardDialog::buildSelectPage()
     layout->addWidget(sqlLabel, 1, 0, Qt::AlignTop);
     layout->addWidget(m_sql, 1, 1);
     layout->addLayout(sqlButtons, 1, 2);
-    m_grid = new QTableWidget(page);
+    m_grid = new QTableView(page);
     m_grid->setObjectName(QStringLiteral("dbgImport"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(m_grid, 2, 0, 1, 3);
@@ -389,7 +387,15 @@ void ImportDataWizardDialog::disconnectSource()
 {
     if (ImportWizard().sourceQuery && m_source && ImportWizard().sourceQuery == m_source->query())
         ImportWizard().sourceQuery = nullptr;
+    dropRows(); // it reads through the source's connection
     m_source.reset();
+}
+
+void ImportDataWizardDialog::dropRows()
+{
+    m_grid->setModel(nullptr);
+    delete m_shownRows;
+    m_shownRows = nullptr;
 }
 
 bool ImportDataWizardDialog::connectSource()
@@ -536,9 +542,8 @@ void ImportDataWizardDialog::openQuery()
         m_source->closeQuery();
     m_rowCount = 0;
     m_sourceColumns.clear();
-    m_grid->clear();
-    m_grid->setRowCount(0);
-    m_grid->setColumnCount(0);
+    m_sourceRecord = QSqlRecord();
+    dropRows();
     m_status->clear();
     if (!m_source) {
         updateButtons();
@@ -559,29 +564,39 @@ void ImportDataWizardDialog::openQuery()
     updateButtons();
 }
 
+// The grid reads the rows a page at a time through queries of its own; the
+// database counts them. The import's query is run again when the wizard
+// finishes.
 void ImportDataWizardDialog::showRows()
 {
-    QSqlQuery *query = m_source->query();
-    const QSqlRecord record = query->record();
-    for (int i = 0; i < record.count(); ++i)
-        m_sourceColumns << record.fieldName(i);
-    m_grid->setColumnCount(int(m_sourceColumns.size()));
-    m_grid->setHorizontalHeaderLabels(m_sourceColumns);
-    while (query->next()) {
-        const int row = m_grid->rowCount();
-        m_grid->insertRow(row);
-        for (int c = 0; c < record.count(); ++c)
-            m_grid->setItem(row, c, new QTableWidgetItem(shownValue(query->value(c))));
-    }
-    m_source->rewind();
-    m_rowCount = m_grid->rowCount();
-    // A column is at most 20 characters wide.
-    const int widest = m_grid->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20;
-    m_grid->resizeColumnsToContents();
-    for (int c = 0; c < m_grid->columnCount(); ++c)
-        m_grid->setColumnWidth(c, std::min(m_grid->columnWidth(c), widest));
+    m_sourceRecord = m_source->query()->record();
+    for (int i = 0; i < m_sourceRecord.count(); ++i)
+        m_sourceColumns << m_sourceRecord.fieldName(i);
+    std::unique_ptr<QueryPages> pages = m_source->pages();
+    const qint64 counted = pages->count();
+    m_rowCount = int(std::clamp<qint64>(counted, 0, std::numeric_limits<int>::max()));
+    m_shownRows = new SourceRowsModel(std::move(pages), m_sourceColumns, m_rowCount, this);
+    m_grid->setModel(m_shownRows);
+    sizeColumns();
     m_status->setText(QStringLiteral("%1 %2").arg(m_rowCount).arg(
         TranslateText(QStringLiteral("Records"), QStringLiteral("Poster"))));
+}
+
+// Each column as wide as its caption and the values of the rows fetched
+// first, and at most 20 characters wide.
+void ImportDataWizardDialog::sizeColumns()
+{
+    const QFontMetrics metrics = m_grid->fontMetrics();
+    const int widest = metrics.horizontalAdvance(QLatin1Char('0')) * 20;
+    const int margin = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+    const int rows = std::min(m_shownRows->rowCount(), m_shownRows->pageRows());
+    for (int c = 0; c < m_shownRows->columnCount(); ++c) {
+        int width = m_grid->horizontalHeader()->sectionSizeHint(c);
+        for (int r = 0; r < rows && width < widest; ++r)
+            width = std::max(width,
+                             metrics.horizontalAdvance(m_shownRows->index(r, c).data().toString()) + margin);
+        m_grid->setColumnWidth(c, std::min(width, widest));
+    }
 }
 
 void ImportDataWizardDialog::editSql()
@@ -617,10 +632,15 @@ void ImportDataWizardDialog::fillMappingList()
 void ImportDataWizardDialog::fillDataFieldMenu()
 {
     m_dataFields->clear();
-    const QSqlRecord record = m_source && m_source->query() ? m_source->query()->record() : QSqlRecord();
-    for (int i = 0; i < record.count(); ++i) {
-        const QString token = QLatin1Char('{') + record.fieldName(i) + QLatin1Char('}');
-        QAction *action = m_dataFields->addAction(style()->standardIcon(columnIcon(record.field(i))), token);
+    // One icon of each kind, shared by its entries: the style makes a new
+    // one, pixmaps and all, on every call.
+    std::map<QStyle::StandardPixmap, QIcon> icons;
+    for (int i = 0; i < m_sourceRecord.count(); ++i) {
+        const QString token = QLatin1Char('{') + m_sourceRecord.fieldName(i) + QLatin1Char('}');
+        const QStyle::StandardPixmap kind = columnIcon(m_sourceRecord.field(i));
+        if (!icons.count(kind))
+            icons[kind] = style()->standardIcon(kind);
+        QAction *action = m_dataFields->addAction(icons[kind], token);
         connect(action, &QAction::triggered, this, [this, token] { setSelectedFormula(token); });
     }
 }
@@ -697,8 +717,24 @@ void ImportDataWizardDialog::finish(ImportWizardState &state)
     state.updateData = m_update->isChecked();
     state.emptyDatabase = m_empty->isChecked();
     state.sourceQuery = nullptr;
-    if (m_source && m_source->isQueryOpen() && m_source->rewind())
+    if (m_source && m_source->isQueryOpen() && openImportQuery(state.fieldDefinitions))
         state.sourceQuery = m_source->query();
+}
+
+// The import reads only the columns its formulas name when the query is the
+// default one (also as the bracket retry left it); the user's own query
+// runs as written. Either starts before its first row.
+bool ImportDataWizardDialog::openImportQuery(const QString &fieldDefinitions)
+{
+    dropRows(); // nothing of the page reads on the source's connection during the import
+    const QString sql = m_sql->toPlainText();
+    const QString standard = DefaultImportQuery(GetDatabaseKind(m_database));
+    const bool isDefault =
+        !m_source->isActiveDirectory() &&
+        (sql == standard || sql == QString(standard).remove(QLatin1Char('[')).remove(QLatin1Char(']')));
+    if (isDefault && m_source->narrowQuery(NamedSourceColumns(fieldDefinitions, m_sourceRecord)))
+        return true;
+    return m_source->rewind();
 }
 
 } // namespace vantix::exchange

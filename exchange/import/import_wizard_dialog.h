@@ -4,6 +4,7 @@
 #include "exchange/import_sources/import_source.h"
 
 #include <QDialog>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
@@ -19,7 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
-class QTableWidget;
+class QTableView;
 class QTreeWidget;
 
 // The four pages of the data import wizard over the import's plain logic
@@ -27,6 +28,7 @@ class QTreeWidget;
 namespace vantix::exchange {
 
 struct ImportWizardState;
+class SourceRowsModel;
 
 class ImportDataWizardDialog : public QDialog
 {
@@ -59,7 +61,7 @@ public:
     QPlainTextEdit *summary() const { return m_summary; }
     QComboBox *tableCombo() const { return m_table; }
     QPlainTextEdit *sqlMemo() const { return m_sql; }
-    QTableWidget *grid() const { return m_grid; }
+    QTableView *grid() const { return m_grid; }
     QLabel *statusBar() const { return m_status; }
     QTreeWidget *mappingList() const { return m_mapping; }
     QMenu *dataFieldMenu() const { return m_dataFields; }
@@ -92,6 +94,9 @@ private:
     void fillTables();
     void openQuery();
     void showRows();
+    void sizeColumns();
+    void dropRows();
+    bool openImportQuery(const QString &fieldDefinitions);
     void fillMappingList();
     void fillDataFieldMenu();
     void fillUpdateChoices();
@@ -108,11 +113,13 @@ private:
     QString m_password;
     QString m_queryDatabase;
     QStringList m_sourceColumns;
+    QSqlRecord m_sourceRecord; // the columns as the query opened
     int m_rowCount = 0;
     bool m_continueCaption = false;
     MappingRows m_rows;
     UpdateChoices m_choices;
     std::unique_ptr<ImportSource> m_source;
+    SourceRowsModel *m_shownRows = nullptr;
 
     QStackedWidget *m_pages;
     QLabel *m_heading;
@@ -121,7 +128,7 @@ private:
     QPlainTextEdit *m_summary;
     QComboBox *m_table;
     QPlainTextEdit *m_sql;
-    QTableWidget *m_grid;
+    QTableView *m_grid;
     QLabel *m_status;
     QTreeWidget *m_mapping;
     QPushButton *m_editField;

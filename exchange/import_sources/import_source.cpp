@@ -1,6 +1,7 @@
 #include "exchange/import_sources/import_source.h"
 
 #include "database/connection/db_connection.h"
+#include "database/sql/query_pages.h"
 #include "exchange/import_sources/dbase_source.h"
 #include "exchange/import_sources/directory_source.h"
 #include "exchange/import_sources/source_table.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+
+#include <limits>
 
 namespace vantix::exchange {
 
@@ -207,15 +210,38 @@ bool ImportSource::openQuery(const QString &sql, SourceError *error, QString *us
     return true;
 }
 
+std::unique_ptr<QueryPages> ImportSource::pages()
+{
+    if (!m_query)
+        return nullptr;
+    m_query->finish();
+    return std::make_unique<QueryPages>(*m_db, m_queryText);
+}
+
 int ImportSource::rowCount()
 {
-    if (!isQueryOpen())
-        return 0;
-    int count = 0;
-    while (m_query->next())
-        ++count;
+    qint64 count = 0;
+    if (const auto rows = pages())
+        count = rows->count();
     rewind();
-    return count;
+    return int(std::min<qint64>(count, std::numeric_limits<int>::max()));
+}
+
+bool ImportSource::narrowQuery(const QStringList &columns)
+{
+    static const QString selectAll = QStringLiteral("select * ");
+    if (!m_query || columns.isEmpty() || !m_queryText.startsWith(selectAll, Qt::CaseInsensitive))
+        return false;
+    QStringList quoted;
+    for (const QString &column : columns)
+        quoted << m_db->dialect().quoteIdentifier(column);
+    const QString wide = m_queryText;
+    if (runQuery(QStringLiteral("select ") + quoted.join(QStringLiteral(", ")) +
+                     wide.mid(selectAll.size() - 1),
+                 nullptr))
+        return true;
+    runQuery(wide, nullptr);
+    return false;
 }
 
 bool ImportSource::rewind()

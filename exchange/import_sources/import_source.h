@@ -15,6 +15,7 @@
 // on connecting, directory searches on each query.
 namespace vantix::database {
 class DbConnection;
+class QueryPages;
 }
 
 namespace vantix::exchange {
@@ -54,17 +55,29 @@ public:
     // gives its file name, a directory "(Active Directory)".
     QStringList tableNames() const;
 
-    // Runs the query text (closing the previous query); false with *error.
-    // A text the driver refuses that holds "[" and "]" is run once more
-    // without them; *usedText then tells the text that ran.
+    // Runs the query text (closing the previous query), forward-only; false
+    // with *error. A text the driver refuses that holds "[" and "]" is run
+    // once more without them; *usedText then tells the text that ran.
     bool openQuery(const QString &sql, SourceError *error, QString *usedText = nullptr);
-    // The open query, or nullptr.
+    // The open query, or nullptr. After pages() it reads nothing until
+    // rewind() runs it again.
     QSqlQuery *query() const { return m_query.get(); }
-    bool isQueryOpen() const { return m_query && m_query->isActive(); }
-    // Rows of the open query; the query is left before its first row.
+    bool isQueryOpen() const { return m_query != nullptr; }
+    // The open query's rows for a view: counted and read a page at a time
+    // by statements of their own. The open query's run ends first, since
+    // some engines lose or refuse a second run on one connection. nullptr
+    // without an open query.
+    std::unique_ptr<database::QueryPages> pages();
+    // Rows of the open query, as pages() counts them (-1 when they cannot
+    // be counted); the query is left before its first row.
     int rowCount();
     // Runs the open query again so that its next row is its first.
     bool rewind();
+    // The open query, a "select * ...", run naming only these of its
+    // columns (quoted by the source's dialect), its rows in the same order.
+    // False, with the query as it was, when it is no "select *" or the
+    // narrowed text does not run.
+    bool narrowQuery(const QStringList &columns);
     void closeQuery();
 
 private:

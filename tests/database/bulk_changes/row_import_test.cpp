@@ -40,6 +40,32 @@ TEST(RowTokens, ExpandWithFormatsBooleansAndMissingColumns)
     EXPECT_EQ(ExpandRowTokens("a} {Name", r), "a} {Name");
 }
 
+TEST(RowTokens, FormulasNameTheColumnsTheImportReads)
+{
+    const QSqlRecord r =
+        importRow({"Nr", "Namn", "Foto", "Datum", "Sign", "Ort"},
+                  {"1", "Anna", QByteArray("\xff\xd8"), "2024-05-01", QByteArray("s"), "Umeå"});
+    struct Case
+    {
+        const char *mapping;
+        QStringList columns; // as the record spells them, in its order
+    };
+    const std::vector<Case> cases = {
+        {"Field1={namn} {NR}", {"Nr", "Namn"}},
+        {"ValidTo={Datum:1,0&-,}\tField2=x{Ort[DB]2}y", {"Datum", "Ort"}},
+        // A picture formula is a column name with or without braces and "[DB]".
+        {"Photo=Foto[DB]\tSignature={sign}", {"Foto", "Sign"}},
+        {"Photo= {Foto} [DB] ", {"Foto"}},
+        // A picture path names the columns of its tokens.
+        {"Photo=/bilder/{Nr}.jpg", {"Nr"}},
+        // A note or the key are formulas like any other; a missing column is no column.
+        {"NotesPerson={Ort}\tClientNumber=K{Saknas}", {"Ort"}},
+        {"Field1=fast text\tField2={", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NamedSourceColumns(c.mapping, r), c.columns) << c.mapping;
+}
+
 TEST(RowTokens, PictureFilesAreFoundInNumberedFolders)
 {
     vantix::test::TempDir dir;

@@ -96,6 +96,32 @@ TEST(DialectTest, EachEngineSpeaksItsOwnSql)
         EXPECT_EQ(d->orderTerm("x", true) + d->pageSuffix(10, 20), c.page);
     }
     EXPECT_TRUE(MakeDialect(DialectKind::MdbTools)->readOnly());
+}
+
+TEST(DialectTest, AWholeQueryIsCountedAndPagedAsASubquery)
+{
+    struct Case
+    {
+        DialectKind kind;
+        const char *count, *page; // of "SELECT a FROM t -- x": all rows, and 10 rows after 20
+    };
+    const std::vector<Case> cases = {
+        {DialectKind::Sqlite, "SELECT COUNT(*) FROM (\nSELECT a FROM t -- x\n) AS \"q\"",
+         "SELECT * FROM (\nSELECT a FROM t -- x\n) AS \"q\" LIMIT 10 OFFSET 20"},
+        {DialectKind::PostgreSql, "SELECT COUNT(*) FROM (\nSELECT a FROM t -- x\n) AS \"q\"",
+         "SELECT * FROM (\nSELECT a FROM t -- x\n) AS \"q\" LIMIT 10 OFFSET 20"},
+        {DialectKind::SqlServer, "SELECT COUNT(*) FROM (\nSELECT a FROM t -- x\n) AS [q]",
+         "SELECT * FROM (\nSELECT a FROM t -- x\n) AS [q] ORDER BY (SELECT NULL) OFFSET 20 ROWS FETCH NEXT "
+         "10 "
+         "ROWS ONLY"},
+        // mdbtools reads no subquery.
+        {DialectKind::MdbTools, "", ""},
+    };
+    for (const Case &c : cases) {
+        const auto d = MakeDialect(c.kind);
+        EXPECT_EQ(d->countRowsOfSql("SELECT a FROM t -- x"), c.count) << d->name().toStdString();
+        EXPECT_EQ(d->pageOfRowsSql("SELECT a FROM t -- x", 10, 20), c.page) << d->name().toStdString();
+    }
     EXPECT_EQ(MakeDialect(DialectKind::Sqlite)->dateTimeValue(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5))),
               QVariant("2024-01-02 03:04:05"));
 }
