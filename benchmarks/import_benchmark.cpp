@@ -280,8 +280,11 @@ int page(const QString &file, bool scroll)
                 form ? qPrintable(form->statusBar()->text()) : "");
     if (!messages.shown().empty())
         std::printf("message: %s\n", qPrintable(messages.lastText()));
-    if (!form || finished || form->page() != exchange::ImportDataWizardDialog::PageFieldMatching)
+    if (!form || finished || form->page() != exchange::ImportDataWizardDialog::PageFieldMatching) {
+        // The wizard's window must go while the application still runs.
+        exchange::FreeImportDataWizard();
         return 1;
+    }
     if (scroll) {
         timer.restart();
         form->previous();
@@ -335,6 +338,7 @@ int import(const QString &file, Engine engine, bool all)
     const qint64 wizard = timer.elapsed();
     if (!finished || !exchange::ImportWizard().sourceQuery) {
         std::fprintf(stderr, "the wizard did not finish: %s\n", qPrintable(messages.lastText()));
+        exchange::FreeImportDataWizard();
         return 1;
     }
     timer.restart();

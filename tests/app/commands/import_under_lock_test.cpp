@@ -37,6 +37,23 @@ protected:
         return rows;
     }
 
+    // The wizard answers with a source of twelve people.
+    void answerWithPeople()
+    {
+        SetExchangeServices(&exchange);
+        const QString people = dir.filePath(QStringLiteral("people.sqlite"));
+        ASSERT_TRUE(test::WriteImportSource(people, 12));
+        QString error;
+        source = database::DbConnection::Open(database::BuildConnectionSpec(people, {}, {}), &error);
+        ASSERT_TRUE(source) << error.toStdString();
+    }
+    // The source query of the next import, before its first row.
+    void queryPeople()
+    {
+        exchange.source = std::make_unique<QSqlQuery>(source->database());
+        ASSERT_TRUE(exchange.source->exec(QStringLiteral("SELECT first FROM people ORDER BY nr")));
+    }
+
     // Declared before the wizard's answer, whose query reads it.
     std::unique_ptr<database::DbConnection> source;
     test::ImportWizardAnswer exchange;
@@ -56,12 +73,7 @@ TEST_P(ImportUnderHeldLock, WaitsOnceSaysOnceAndStoresNothing)
 {
     if (const QString skip = startOnEngine(); !skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
-    SetExchangeServices(&exchange);
-    const QString people = dir.filePath(QStringLiteral("people.sqlite"));
-    ASSERT_TRUE(test::WriteImportSource(people, 12));
-    QString error;
-    source = database::DbConnection::Open(database::BuildConnectionSpec(people, {}, {}), &error);
-    ASSERT_TRUE(source) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(answerWithPeople());
     shortenLockWait();
     const auto other = otherWorkstation();
     ASSERT_TRUE(other);
@@ -106,8 +118,7 @@ TEST_P(ImportUnderHeldLock, WaitsOnceSaysOnceAndStoresNothing)
             if (onPostgreSql && !run.onPostgreSql)
                 continue;
             SCOPED_TRACE(std::string(holder.doing) + ", " + run.run);
-            exchange.source = std::make_unique<QSqlQuery>(source->database());
-            ASSERT_TRUE(exchange.source->exec(QStringLiteral("SELECT first FROM people ORDER BY nr")));
+            ASSERT_NO_FATAL_FAILURE(queryPeople());
             exchange.emptyDatabase = run.emptyFirst;
             const QString before = tables();
             holder.take();
@@ -123,8 +134,7 @@ TEST_P(ImportUnderHeldLock, WaitsOnceSaysOnceAndStoresNothing)
         }
     }
     // Once the other workstation is done, the same import stores the rows and its settings.
-    exchange.source = std::make_unique<QSqlQuery>(source->database());
-    ASSERT_TRUE(exchange.source->exec(QStringLiteral("SELECT first FROM people ORDER BY nr")));
+    ASSERT_NO_FATAL_FAILURE(queryPeople());
     exchange.emptyDatabase = true;
     const std::size_t shown = messages.shown().size();
     window->importCommands().miImportDataClick();
@@ -140,18 +150,12 @@ TEST_P(ImportUnderHeldLock, AnImportRefusedForItsOwnCauseKeepsItsSettings)
 {
     if (const QString skip = startOnEngine(); !skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
-    SetExchangeServices(&exchange);
-    const QString people = dir.filePath(QStringLiteral("people.sqlite"));
-    ASSERT_TRUE(test::WriteImportSource(people, 12));
-    QString error;
-    source = database::DbConnection::Open(database::BuildConnectionSpec(people, {}, {}), &error);
-    ASSERT_TRUE(source) << error.toStdString();
+    ASSERT_NO_FATAL_FAILURE(answerWithPeople());
     exchange.updateId = QStringLiteral("NoSuchColumn");
     for (const bool emptyFirst : {false, true}) {
         SCOPED_TRACE(emptyFirst ? "with Töm databas" : "without Töm databas");
         test::Exec(project(), QStringLiteral("DELETE FROM \"Settings\""));
-        exchange.source = std::make_unique<QSqlQuery>(source->database());
-        ASSERT_TRUE(exchange.source->exec(QStringLiteral("SELECT first FROM people ORDER BY nr")));
+        ASSERT_NO_FATAL_FAILURE(queryPeople());
         exchange.emptyDatabase = emptyFirst;
         const QString data = test::TableRows(project(), QStringLiteral("Data"));
         const std::size_t shown = messages.shown().size();
