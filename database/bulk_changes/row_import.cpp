@@ -35,6 +35,8 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
+#include <vector>
+
 namespace vantix::database {
 
 namespace {
@@ -165,19 +167,32 @@ struct MappedRow
     QStringList problems;
 };
 
+struct MappingItem
+{
+    QString target;
+    QString formula;
+};
+
+// The "Target=formula" items of a mapping; an item without a target is none.
+std::vector<MappingItem> mappingItems(const QString &mapping)
+{
+    std::vector<MappingItem> items;
+    const int count = CountItems(mapping);
+    for (int i = 0; i < count; ++i) {
+        const QString item = GetItem(i, mapping);
+        const qsizetype eq = item.indexOf(QLatin1Char('='));
+        if (eq > 0)
+            items.push_back({item.left(eq).trimmed(), item.mid(eq + 1)});
+    }
+    return items;
+}
+
 MappedRow mapRow(const QString &mapping, const QSqlRecord &record, const QString &restrict,
                  DbConnection &target)
 {
     MappedRow row;
     const TableInfo *data = target.catalogue().table(QStringLiteral("Data"));
-    const int count = CountItems(mapping);
-    for (int i = 0; i < count; ++i) {
-        const QString item = GetItem(i, mapping);
-        const qsizetype eq = item.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString targetName = item.left(eq).trimmed();
-        const QString formula = item.mid(eq + 1);
+    for (const auto &[targetName, formula] : mappingItems(mapping)) {
         if (!restrict.isEmpty() && !SplitItems(restrict).contains(targetName, Qt::CaseInsensitive))
             continue;
         const bool signature = targetName.compare(QLatin1String("Signature"), Qt::CaseInsensitive) == 0;
@@ -259,14 +274,8 @@ QStringList NamedSourceColumns(const QString &mapping, const QSqlRecord &record)
         if (const int index = record.indexOf(column.trimmed()); index >= 0)
             named[std::size_t(index)] = true;
     };
-    const int count = CountItems(mapping);
-    for (int i = 0; i < count; ++i) {
-        const QString item = GetItem(i, mapping);
-        const qsizetype eq = item.indexOf(QLatin1Char('='));
-        if (eq <= 0)
-            continue;
-        const QString formula = item.mid(eq + 1);
-        if (isPictureTarget(item.left(eq).trimmed()))
+    for (const auto &[targetName, formula] : mappingItems(mapping)) {
+        if (isPictureTarget(targetName))
             name(pictureColumnName(formula));
         RowToken token;
         for (qsizetype at = 0; nextRowToken(formula, at, token); at = token.close + 1)
