@@ -48,6 +48,16 @@ using test::ModalCloser;
 const QString kLost = QStringLiteral("Anslutningen till databasservern bröts");
 const QString kWayBack = QStringLiteral("Arkiv > Arbeta med...");
 
+// "Ändra kortstatus > Spärrat" of the card list's menu.
+void blockThroughTheListMenu(MainWindowUi &ui)
+{
+    QMenu *status = ui.pmList->findChild<QMenu *>(QStringLiteral("miEditStatus"));
+    ASSERT_NE(status, nullptr);
+    for (QAction *item : status->actions())
+        if (item->text() == QStringLiteral("Spärrat"))
+            item->trigger();
+}
+
 // The demo project with its cards on a PostgreSQL database in a cluster of
 // the test's own, so that restarting the server touches no other test.
 class ServerRestartRoad : public test::DemoWindowTest
@@ -145,14 +155,7 @@ TEST_F(ServerRestartRoad, EveryCommandThatNeedsTheDatabaseTellsTheLostConnection
         {"Nytt", [&] { ui.btNew->click(); }},
         {"Kopiera", [&] { ui.btCopy->click(); }},
         {"Ta bort", [&] { ui.btDelete->click(); }},
-        {"Ändra kortstatus > Spärrat",
-         [&] {
-             QMenu *status = ui.pmList->findChild<QMenu *>(QStringLiteral("miEditStatus"));
-             ASSERT_NE(status, nullptr);
-             for (QAction *item : status->actions())
-                 if (item->text() == QStringLiteral("Spärrat"))
-                     item->trigger();
-         }},
+        {"Ändra kortstatus > Spärrat", [&] { blockThroughTheListMenu(ui); }},
         {"Skriv ut", [&] { ui.btPrint->click(); }},
         {"Alla i listan...", [&] { MenuAction(ui.pmPrintCopy, "miPrintAll")->trigger(); }},
         {"Klara för tillverkning...",
@@ -355,14 +358,7 @@ TEST_F(DeletedCardRoad, ACardDeletedMeanwhileIsNeitherOpenedNorPrintedNorChanged
         {"Ändra", [&] { ui.btEdit->click(); }},
         {"Kopiera", [&] { ui.btCopy->click(); }},
         {"Skriv ut", [&] { ui.btPrint->click(); }},
-        {"Ändra kortstatus > Spärrat",
-         [&] {
-             QMenu *status = ui.pmList->findChild<QMenu *>(QStringLiteral("miEditStatus"));
-             ASSERT_NE(status, nullptr);
-             for (QAction *item : status->actions())
-                 if (item->text() == QStringLiteral("Spärrat"))
-                     item->trigger();
-         }},
+        {"Ändra kortstatus > Spärrat", [&] { blockThroughTheListMenu(ui); }},
     };
     ModalCloser closer;
     for (const auto &command : commands) {
