@@ -197,7 +197,6 @@ MappedRow mapRow(const QString &mapping, const QSqlRecord &record, const QString
             continue;
         const bool signature = targetName.compare(QLatin1String("Signature"), Qt::CaseInsensitive) == 0;
         if (isPictureTarget(targetName)) {
-            const bool photo = !signature;
             const int index = record.indexOf(pictureColumnName(formula));
             QByteArray bytes;
             if (index >= 0 && record.field(index).metaType().id() == QMetaType::QByteArray) {
@@ -208,7 +207,7 @@ MappedRow mapRow(const QString &mapping, const QSqlRecord &record, const QString
                 if (!file.isEmpty())
                     bytes = pictureBytes(file);
             }
-            (photo ? row.photo : row.signature) = bytes;
+            (signature ? row.signature : row.photo) = bytes;
             continue;
         }
         const bool personNote = targetName.compare(QLatin1String("NotesPerson"), Qt::CaseInsensitive) == 0;

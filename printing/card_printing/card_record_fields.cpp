@@ -89,14 +89,18 @@ bool SetCardStatusProduced(database::DbConnection &connection, qint64 cardId)
     return row.edit() && row.setValue(QStringLiteral("Status"), 1) && row.post();
 }
 
+QString WriteBackFailureReason(const database::RowBuffer &record)
+{
+    database::DbConnection *c = record.connection();
+    return c ? database::LastDbErrorReason(*c) : database::LastDbError().section(QLatin1Char('\t'), 1, 1);
+}
+
 namespace {
 
 void RememberFailure(PrintWriteBack &result, const database::RowBuffer &record)
 {
-    if (!result.error.isEmpty())
-        return;
-    database::DbConnection *c = record.connection();
-    result.error = c ? database::LastDbErrorReason(*c) : database::LastDbError().section(QLatin1Char('\t'), 1, 1);
+    if (result.error.isEmpty())
+        result.error = WriteBackFailureReason(record);
 }
 
 } // namespace

@@ -22,6 +22,10 @@ void FillFieldTable(const database::RowBuffer &record);
 // other values stay. True when posted; false without a row or on error.
 bool SetCardStatusProduced(database::DbConnection &connection, qint64 cardId);
 
+// Why the last write-back into the record's row failed, as the user is told
+// it (the lock wait's or the lost connection's text where they were the cause).
+QString WriteBackFailureReason(const database::RowBuffer &record);
+
 // What writing a print back into the row did.
 struct PrintWriteBack
 {

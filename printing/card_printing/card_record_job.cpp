@@ -366,8 +366,7 @@ bool RecordPrintOfRun(database::RowBuffer &row, qint64 cardId, bool changeStatus
         written = WriteBackPrinted(row, changeStatus);
     } else {
         written.printedDateFailed = true;
-        written.error = row.connection() ? database::LastDbErrorReason(*row.connection())
-                                         : database::LastDbError().section(QLatin1Char('\t'), 1, 1);
+        written.error = WriteBackFailureReason(row);
     }
     ReportNotRecorded(written);
     return !written.failed();

@@ -4,9 +4,8 @@
 #include <QString>
 
 namespace vantix::database {
-class DbConnection;
 class RowBuffer;
-} // namespace vantix::database
+}
 
 // The single-card print job: one record printed or previewed through one
 // print button, its chip read (and encoded) in the card printer, the print

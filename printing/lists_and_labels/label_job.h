@@ -17,8 +17,9 @@ using NextLabelRecord = std::function<bool(bool noPhotoObject)>;
 
 // Prints the sheet layout (".kve") on the printer (2) or shows its first
 // sheet in the preview (1). On the program's PDF printer the sheets are the
-// pages of one PDF file, a new one for each job (see pdf_output.h). orientation: 1 portrait, 2 landscape, other
-// the printer's own (an ori in the header wins on the printer). A positive
+// pages of one PDF file, a new one for each job (see pdf_output.h).
+// orientation: 1 portrait, 2 landscape, other the printer's own (an ori in
+// the header wins on the printer). A positive
 // totalCount gives "Sidor totalt"; a positive labelsDone continues the
 // page and label numbering after that many labels. Sets "Sida", "Rad" and
 // "EtNr" for every label.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMenu>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,6 +43,17 @@ private:
     QTimer m_timer;
     std::vector<std::string> m_opened;
 };
+
+// "Skriv ut" of a print preview, as the user clicks it; a preview that
+// offers none is closed.
+inline void PrintFromPreview(QDialog *preview)
+{
+    auto *print = preview->findChild<QPushButton *>(QStringLiteral("btPrint"));
+    if (print && print->isVisible())
+        print->click();
+    else
+        preview->reject();
+}
 
 // The item of a menu as the menu shows it: items its opening builds or
 // enables included.

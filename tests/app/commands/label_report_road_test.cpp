@@ -7,6 +7,7 @@
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/demo_window_fixture.h"
+#include "tests/app/modal_closer.h"
 #include "tests/database/modal_runner.h"
 #include "tests/printing/card_fixture.h"
 
@@ -15,7 +16,6 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
-#include <QPushButton>
 
 namespace vantix::app {
 namespace {
@@ -69,13 +69,7 @@ protected:
             if (action->text() == QLatin1String("Etiketter"))
                 item = action;
         ASSERT_TRUE(item) << "the report menu offers the label report";
-        test::OnNextModal([](QDialog *preview) {
-            auto *print = preview->findChild<QPushButton *>(QStringLiteral("btPrint"));
-            if (print && print->isVisible())
-                print->click();
-            else
-                preview->reject();
-        });
+        test::OnNextModal(test::PrintFromPreview);
         item->trigger();
     }
     // Whether the label's photo box on the page shows a photo: the demo's

@@ -25,6 +25,7 @@
 #include "printing/engine/print_engine.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/demo_window_fixture.h"
+#include "tests/app/modal_closer.h"
 #include "tests/database/modal_runner.h"
 #include "tests/printing/card_fixture.h"
 
@@ -314,13 +315,7 @@ TEST_F(DemoRoadTest, ThePreviewsPrintButtonPrintsAndAMissingPrinterIsNamedInTheQ
     selectRow(1);
     const qint64 card = listedCard(1);
     // "Skriv ut" in the preview prints the card shown.
-    test::OnNextModal([](QDialog *preview) {
-        auto *print = preview->findChild<QPushButton *>(QStringLiteral("btPrint"));
-        if (print && print->isVisible())
-            print->click();
-        else
-            preview->reject();
-    });
+    test::OnNextModal(test::PrintFromPreview);
     window->ui.btPreview->click();
     ASSERT_TRUE(QFile::exists(pdf)) << messages.lastText().toStdString();
     EXPECT_NE(cardValue(card, "Printed"), "");
@@ -500,13 +495,7 @@ TEST_F(DemoRoadTest, TheDemoReportWritesEveryCardToATextFileAndPrintsThroughTheS
     ASSERT_TRUE(exchange::WriteReportDefinition(definitionFile, *definition));
     const QString paper = dir.filePath("Kortlista.pdf");
     printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"), paper, QString());
-    test::OnNextModal([](QDialog *preview) {
-        auto *print = preview->findChild<QPushButton *>(QStringLiteral("btPrint"));
-        if (print && print->isVisible())
-            print->click();
-        else
-            preview->reject();
-    });
+    test::OnNextModal(test::PrintFromPreview);
     report->trigger();
     ASSERT_TRUE(QFile::exists(paper)) << messages.lastText().toStdString();
     const QString printed = RunTool(QStringLiteral("pdftotext"), {paper, QStringLiteral("-")});
@@ -634,11 +623,7 @@ TEST_F(DemoRoadTest, TheStandardReportPrintsItsFifteenRowsOnOnePage)
     test::OnNextModal([&nextPageOffered](QDialog *preview) {
         auto *next = preview->findChild<QPushButton *>(QStringLiteral("btNext"));
         nextPageOffered = next && next->isVisible() && next->isEnabled();
-        auto *print = preview->findChild<QPushButton *>(QStringLiteral("btPrint"));
-        if (print && print->isVisible())
-            print->click();
-        else
-            preview->reject();
+        test::PrintFromPreview(preview);
     });
     report->trigger();
     ASSERT_TRUE(QFile::exists(paper)) << messages.lastText().toStdString();
