@@ -38,9 +38,9 @@ std::optional<TextLayout> ReadSchemaIniLayout(const QString &filePath);
 // not), otherwise Windows-1252. A first pass over the bytes finds which
 // when there is no mark. The text is the one the whole file gives whatever
 // the size of the pieces: a piece is decoded on its own, and bytes that may
-// begin a character finished by the next piece wait for it. A byte that is
-// no character becomes U+FFFD, in UTF-16 an odd last byte and a lone
-// surrogate too.
+// begin a character finished by the next piece wait for it. What is no
+// character becomes U+FFFD: in UTF-8 each such byte, in UTF-16 a lone
+// surrogate and an odd last byte.
 class TextFileDecoder
 {
 public:
