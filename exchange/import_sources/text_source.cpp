@@ -1,15 +1,16 @@
 #include "exchange/import_sources/text_source.h"
 
 #include "exchange/import_sources/source_table.h"
-#include "foundation/text/ansi_codec.h"
-#include "foundation/system/ini_file.h"
 #include "foundation/language/language.h"
+#include "foundation/system/ini_file.h"
+#include "foundation/text/ansi_codec.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace vantix::exchange {
@@ -23,14 +24,16 @@ TextLayout TextLayoutFromSchema(const QString &format, const QString &colNameHea
         layout.delimiter = QStringLiteral("\t");
     } else if (f.compare(QLatin1String("CSVDelimited"), Qt::CaseInsensitive) == 0) {
         layout.delimiter = QStringLiteral(",");
-    } else if (f.startsWith(QLatin1String("Delimited("), Qt::CaseInsensitive) && f.endsWith(QLatin1Char(')')) &&
-               f.size() > 11) {
+    } else if (f.startsWith(QLatin1String("Delimited("), Qt::CaseInsensitive) &&
+               f.endsWith(QLatin1Char(')')) && f.size() > 11) {
         layout.delimiter = f.mid(10, f.size() - 11);
     } else if (f.compare(QLatin1String("FixedLength"), Qt::CaseInsensitive) == 0) {
         // Fixed widths need the column widths, which nothing here writes.
         layout.error = TranslateText(
-            QStringLiteral("A text file with fixed-width fields cannot be read: its column widths are not given."),
-            QStringLiteral("En textfil med fast fältbredd kan inte läsas: kolumnernas bredd är inte angiven."));
+            QStringLiteral(
+                "A text file with fixed-width fields cannot be read: its column widths are not given."),
+            QStringLiteral(
+                "En textfil med fast fältbredd kan inte läsas: kolumnernas bredd är inte angiven."));
     } else {
         layout.error = TranslateText(QStringLiteral("The text format %1 is not known."),
                                      QStringLiteral("Textformatet %1 är okänt."))
@@ -50,59 +53,200 @@ std::optional<TextLayout> ReadSchemaIniLayout(const QString &filePath)
                                 ini.readString(section, QStringLiteral("ColNameHeader"), {}));
 }
 
+namespace {
+
+const QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
+
+// The length of a UTF-8 sequence as its first byte tells it; 1 for a byte
+// that begins none.
+qsizetype utf8SequenceLength(uchar first)
+{
+    return first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+}
+
+// The bytes up to the last sequence that the bytes after them could still
+// finish. A decoder looks at most as far as a sequence's first byte says,
+// so these bytes decode alone as they do within the whole file.
+qsizetype utf8CompleteLength(QByteArrayView bytes)
+{
+    const qsizetype n = bytes.size();
+    for (qsizetype i = std::max<qsizetype>(0, n - 3); i < n; ++i) {
+        if (i + utf8SequenceLength(uchar(bytes[i])) > n)
+            return i;
+    }
+    return n;
+}
+
+char16_t utf16Unit(const uchar *at, bool bigEndian)
+{
+    return bigEndian ? char16_t(at[0] << 8 | at[1]) : char16_t(at[1] << 8 | at[0]);
+}
+
+// UTF-16 bytes as text; a lone surrogate and an odd last byte are U+FFFD.
+QString fromUtf16(QByteArrayView bytes, bool bigEndian)
+{
+    const auto *in = reinterpret_cast<const uchar *>(bytes.data());
+    const qsizetype units = bytes.size() / 2;
+    QString text(units + bytes.size() % 2, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t unit = utf16Unit(in + 2 * i, bigEndian);
+        if (!QChar::isSurrogate(unit)) {
+            *out++ = QChar(unit);
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < units &&
+                   QChar::isLowSurrogate(utf16Unit(in + 2 * (i + 1), bigEndian))) {
+            *out++ = QChar(unit);
+            *out++ = QChar(utf16Unit(in + 2 * ++i, bigEndian));
+        } else {
+            *out++ = QChar::ReplacementCharacter;
+        }
+    }
+    if (bytes.size() % 2)
+        *out = QChar::ReplacementCharacter;
+    return text;
+}
+
+} // namespace
+
 TextFileDecoder::TextFileDecoder(QIODevice &file, qint64 pieceBytes)
     : m_file(file)
     , m_pieceBytes(std::max<qint64>(pieceBytes, 1))
-    , m_utf8(QStringDecoder::Utf8)
+    , m_utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
 {}
 
 bool TextFileDecoder::start()
 {
     const qint64 begin = m_file.pos();
-    char head[3];
-    qint64 read = m_file.read(head, sizeof head);
-    if (read < 0)
-        return !(m_failed = true);
-    // After a byte-order mark the text is UTF-8 whatever follows.
-    if (read == 3 && QByteArrayView(head, 3) == QByteArrayView("\xEF\xBB\xBF"))
-        return true;
-    if (!m_file.seek(begin))
-        return !(m_failed = true);
-    m_buffer.resize(m_pieceBytes);
-    QStringDecoder check(QStringDecoder::Utf8);
-    std::vector<QChar> chars;
-    auto decode = [&](QByteArrayView bytes) {
-        chars.resize(std::size_t(check.requiredSpace(bytes.size())));
-        check.appendToBuffer(chars.data(), bytes);
-    };
-    while (!check.hasError() && (read = m_file.read(m_buffer.data(), m_pieceBytes)) > 0)
-        decode(QByteArrayView(m_buffer.constData(), read));
-    if (read < 0)
-        return !(m_failed = true);
-    // A sequence cut off at the end is an error too: the line break after
-    // it shows one left pending.
-    decode("\n");
-    m_ansi = check.hasError();
-    if (!m_file.seek(begin))
+    if (startAfterMark())
+        return !m_failed;
+    if (m_failed || !m_file.seek(begin) || !findUtf8OrWindows1252() || !m_file.seek(begin))
         return !(m_failed = true);
     return true;
+}
+
+// True when the file begins with a byte-order mark, read past it.
+bool TextFileDecoder::startAfterMark()
+{
+    char head[3];
+    const qint64 read = m_file.read(head, sizeof head);
+    if (read < 0)
+        return m_failed = true;
+    const QByteArrayView bytes(head, read);
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        m_encoding = bytes.startsWith("\xFF\xFE") ? Encoding::Utf16LittleEndian : Encoding::Utf16BigEndian;
+        m_buffer = bytes.sliced(2).toByteArray();
+        m_kept = m_buffer.size();
+        return true;
+    }
+    if (bytes != kUtf8Mark)
+        return false;
+    m_encoding = Encoding::Utf8;
+    // A second mark right after it is skipped too.
+    const qint64 after = m_file.pos();
+    const qint64 again = m_file.read(head, sizeof head);
+    if (again < 0)
+        return m_failed = true;
+    if (QByteArrayView(head, again) != kUtf8Mark && !m_file.seek(after))
+        m_failed = true;
+    return true;
+}
+
+bool TextFileDecoder::findUtf8OrWindows1252()
+{
+    bool valid = true;
+    qint64 held = 0;
+    while (valid && (held = readPiece()) > 0) {
+        const qsizetype complete = utf8CompleteLength(QByteArrayView(m_buffer.constData(), held));
+        valid = QByteArrayView(m_buffer.constData(), complete).isValidUtf8();
+        keepAfter(complete, held);
+    }
+    if (valid && held < 0)
+        return false;
+    // A sequence cut off at the end is an error too.
+    m_encoding = valid && m_kept == 0 ? Encoding::Utf8 : Encoding::Windows1252;
+    m_kept = 0;
+    m_ended = false;
+    return true;
+}
+
+qint64 TextFileDecoder::readPiece()
+{
+    if (m_ended)
+        return 0;
+    m_buffer.resize(m_kept + m_pieceBytes);
+    const qint64 read = m_file.read(m_buffer.data() + m_kept, m_pieceBytes);
+    if (read < 0)
+        return -1;
+    if (read == 0) {
+        m_ended = true;
+        return 0;
+    }
+    return m_kept + read;
+}
+
+qsizetype TextFileDecoder::completeLength(qsizetype held) const
+{
+    switch (m_encoding) {
+    case Encoding::Windows1252:
+        return held;
+    case Encoding::Utf8:
+        return utf8CompleteLength(QByteArrayView(m_buffer.constData(), held));
+    case Encoding::Utf16LittleEndian:
+    case Encoding::Utf16BigEndian: {
+        // A code unit and a surrogate pair are not cut.
+        const qsizetype even = held - held % 2;
+        if (even >= 2 &&
+            QChar::isHighSurrogate(utf16Unit(reinterpret_cast<const uchar *>(m_buffer.constData()) + even - 2,
+                                             m_encoding == Encoding::Utf16BigEndian)))
+            return even - 2;
+        return even;
+    }
+    }
+    return held;
+}
+
+void TextFileDecoder::keepAfter(qsizetype length, qsizetype held)
+{
+    m_kept = held - length;
+    std::memmove(m_buffer.data(), m_buffer.constData() + length, std::size_t(m_kept));
 }
 
 bool TextFileDecoder::next(QString *text)
 {
-    m_buffer.resize(m_pieceBytes);
-    const qint64 read = m_file.read(m_buffer.data(), m_pieceBytes);
-    if (read <= 0) {
-        m_failed = m_failed || read < 0;
+    qint64 held = readPiece();
+    if (held < 0) {
+        m_failed = true;
         return false;
     }
-    const QByteArrayView bytes(m_buffer.constData(), read);
-    *text = m_ansi ? FromAnsi(bytes.data(), bytes.size()) : QString(m_utf8(bytes));
+    // At the end the bytes held back are decoded as they are.
+    const bool atEnd = held == 0;
+    if (atEnd) {
+        held = std::exchange(m_kept, 0);
+        if (held == 0)
+            return false;
+    }
+    const qsizetype length = atEnd ? held : completeLength(held);
+    const QByteArrayView bytes(m_buffer.constData(), length);
+    switch (m_encoding) {
+    case Encoding::Windows1252:
+        *text = FromAnsi(bytes.data(), bytes.size());
+        break;
+    case Encoding::Utf8:
+        *text = m_utf8(bytes);
+        break;
+    case Encoding::Utf16LittleEndian:
+    case Encoding::Utf16BigEndian:
+        *text = fromUtf16(bytes, m_encoding == Encoding::Utf16BigEndian);
+        break;
+    }
+    if (!atEnd)
+        keepAfter(length, held);
     return true;
 }
 
-DelimitedTextSplitter::DelimitedTextSplitter(const QString &delimiter)
+DelimitedTextSplitter::DelimitedTextSplitter(const QString &delimiter, qsizetype valueLimit)
     : m_delimiter(delimiter)
+    , m_valueLimit(valueLimit)
 {}
 
 bool DelimitedTextSplitter::feed(QStringView text, const Take &take)
@@ -133,6 +277,28 @@ bool DelimitedTextSplitter::endRecord(const Take &take)
     return !hadText || take(std::move(record));
 }
 
+void DelimitedTextSplitter::startValue()
+{
+    if (m_field.isEmpty())
+        m_fieldLine = m_line;
+}
+
+void DelimitedTextSplitter::appendQuoted(QStringView text)
+{
+    // Line breaks inside quotes count as lines too, CR LF as one even when
+    // a piece ends between them.
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n')) {
+            m_line += m_quotedCr ? 0 : 1;
+            m_quotedCr = false;
+        } else {
+            m_quotedCr = c == QLatin1Char('\r');
+            m_line += m_quotedCr ? 1 : 0;
+        }
+    }
+    m_field += text;
+}
+
 bool DelimitedTextSplitter::split(QStringView text, bool atEnd, const Take &take)
 {
     if (m_delimiter.isEmpty())
@@ -143,20 +309,30 @@ bool DelimitedTextSplitter::split(QStringView text, bool atEnd, const Take &take
     // fewer of them follow than the longest of these needs.
     const qsizetype lookahead = std::max<qsizetype>(2, m_delimiter.size());
     const qsizetype n = text.size();
+    // A value past the limit is refused as soon as it grows past it.
+    auto tooLong = [this] {
+        if (m_field.size() <= m_valueLimit)
+            return false;
+        m_longValueLine = m_fieldLine;
+        return true;
+    };
     qsizetype i = 0;
     while (i < n) {
+        if (tooLong())
+            return false;
         if (m_quoted) {
             // Up to the quote that is not doubled.
             const qsizetype quote = text.indexOf(QLatin1Char('"'), i);
             if (quote < 0) {
-                m_field += text.mid(i);
+                appendQuoted(text.mid(i));
                 i = n;
                 break;
             }
-            m_field += text.mid(i, quote - i);
+            appendQuoted(text.mid(i, quote - i));
             i = quote;
             if (!atEnd && n - i < lookahead)
                 break;
+            m_quotedCr = false;
             if (i + 1 < n && text[i + 1] == QLatin1Char('"')) {
                 m_field += QLatin1Char('"');
                 i += 2;
@@ -178,6 +354,7 @@ bool DelimitedTextSplitter::split(QStringView text, bool atEnd, const Take &take
                     break;
                 ++end;
             }
+            startValue();
             m_field += text.mid(i, end - i);
             m_lineHasText = true;
             i = end;
@@ -187,6 +364,7 @@ bool DelimitedTextSplitter::split(QStringView text, bool atEnd, const Take &take
             break;
         if (c == QLatin1Char('"') && m_field.isEmpty()) {
             // A quoted field.
+            startValue();
             m_lineHasText = true;
             m_quoted = true;
             ++i;
@@ -196,19 +374,21 @@ bool DelimitedTextSplitter::split(QStringView text, bool atEnd, const Take &take
             if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
                 ++i;
             ++i;
+            ++m_line;
         } else if (text.mid(i).startsWith(m_delimiter)) {
             m_record << m_field;
             m_field.clear();
             m_lineHasText = true;
             i += m_delimiter.size();
         } else {
+            startValue();
             m_field += c;
             m_lineHasText = true;
             ++i;
         }
     }
     m_pending = text.mid(i).toString();
-    return true;
+    return !tooLong();
 }
 
 bool ReadTextSource(const QString &filePath, const TextLayout &layout, database::DbConnection &memory,
@@ -261,6 +441,14 @@ bool ReadTextSource(const QString &filePath, const TextLayout &layout, database:
     stored = stored && splitter.finish(take);
     if (decoder.failed())
         return fail(unreadable);
+    static_assert(kTextValueLimit == 1048576, "the message names the limit");
+    if (splitter.longValueLine() > 0)
+        return fail(
+            TranslateText(QStringLiteral("The file %1 cannot be read: the value on line %2 is longer than "
+                                         "1,048,576 characters."),
+                          QStringLiteral("Filen %1 kan inte läsas: värdet på rad %2 är längre än "
+                                         "1 048 576 tecken."))
+                .arg(filePath, QString::number(splitter.longValueLine())));
     if (!stored)
         return fail(why);
     if (!SourceColumnsFit(name, width, error))

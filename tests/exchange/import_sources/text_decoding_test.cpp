@@ -1,0 +1,364 @@
+#include "database/bulk_changes/row_import.h"
+#include "database/connection/db_connection.h"
+#include "database/tables/card_schema.h"
+#include "exchange/import/import_wizard.h"
+#include "exchange/import_sources/import_source.h"
+#include "exchange/import_sources/text_source.h"
+#include "foundation/messages/message_sink.h"
+#include "tests/common/resource_use.h"
+#include "tests/common/temp_dir.h"
+#include "tests/database/test_databases.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+using namespace vantix;
+using namespace vantix::exchange;
+using vantix::test::ResourceUse;
+using vantix::test::TempDir;
+
+namespace {
+
+// The text of the bytes as the text source decodes them, a piece of the
+// given size at a time.
+QString textInPiecesOf(QByteArray bytes, qint64 piece)
+{
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
+    TextFileDecoder decoder(file, piece);
+    if (!decoder.start())
+        return QStringLiteral("(not read)");
+    QString text;
+    QString part;
+    while (decoder.next(&part))
+        text += part;
+    return decoder.failed() ? QStringLiteral("(failed)") : text;
+}
+
+QByteArray utf16(const QString &text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+QByteArray corpusText(const char *name)
+{
+    QFile in(QStringLiteral(VANTIX_SOURCE_DIR "/tests/corpus/import_text/") + QString::fromLatin1(name));
+    EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << name;
+    return in.readAll();
+}
+
+struct ReadTable
+{
+    QStringList columns;
+    QStringList rows; // values "|" apart, NULL as "-"
+    QString error;
+};
+
+// The rows of the query on the open source.
+ReadTable rowsOf(ImportSource &source, const QString &sql)
+{
+    ReadTable read;
+    SourceError error;
+    if (!source.openQuery(sql, &error)) {
+        read.error = error.text;
+        return read;
+    }
+    QSqlQuery &q = *source.query();
+    for (int i = 0; i < q.record().count(); ++i)
+        read.columns << q.record().fieldName(i);
+    while (q.next()) {
+        QStringList values;
+        for (int i = 0; i < q.record().count(); ++i)
+            values << (q.value(i).isNull() ? QStringLiteral("-") : q.value(i).toString());
+        read.rows << values.join('|');
+    }
+    return read;
+}
+
+// The table of the file as the wizard opens it.
+ReadTable readSource(const QString &path, const QString &options = "FieldNamesIncluded=1\tDelimiter=Tab")
+{
+    SourceError error;
+    const auto source = ImportSource::Connect(path, {}, {}, options, &error);
+    if (!source) {
+        ReadTable read;
+        read.error = error.text;
+        return read;
+    }
+    return rowsOf(*source, QStringLiteral("SELECT * FROM [%1]").arg(QFileInfo(path).fileName()));
+}
+
+// Each file decodes to its text whole and in pieces of every size: a piece
+// may end inside a character, inside a stray or cut-off sequence, between
+// the two bytes of a UTF-16 code unit and between the halves of a
+// surrogate pair. Qt's decoder, kept across pieces, lost the character
+// after a stray byte that ended a piece, and UTF-16 was read as
+// Windows-1252.
+TEST(TextDecoding, PiecesOfEverySizeDecodeAsTheWholeFile)
+{
+    const QString replacement(QChar::ReplacementCharacter);
+    const QString mixed = QString::fromUtf8("Nr\tOrt\r\n1\tUmeå €\n2\t\xF0\x9F\x98\x80x");
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QString text;
+    } files[] = {
+        {"UTF-8", mixed.toUtf8(), mixed},
+        {"UTF-8 after a mark", "\xEF\xBB\xBF" + mixed.toUtf8(), mixed},
+        {"a mark with stray bytes",
+         "\xEF\xBB\xBFNr\tOrt\n1\tLule\xE9\n2\tUme\xC3\xA5\n3\t\xE2\x82\n4\t\xF0\x9F\x98\n5\t\xC3",
+         "Nr\tOrt\n1\tLule" + replacement + "\n2\tUmeå\n3\t" + replacement.repeated(2) + "\n4\t" +
+             replacement.repeated(3) + "\n5\t" + replacement},
+        {"a mark with sequences no character has", "\xEF\xBB\xBF\xC0\xAFx\xE0\x80\x80y\xED\xA0\x80z\xF5\x80",
+         replacement.repeated(2) + "x" + replacement.repeated(3) + "y" + replacement.repeated(3) + "z" +
+             replacement.repeated(2)},
+        {"Windows-1252", "\xC5sa \x80\r\nG\xE4vle \xC3\xA5\xE9", QString::fromUtf8("Åsa €\r\nGävle Ã¥é")},
+        {"Windows-1252 with a sequence cut off at the end", "Ume\xC3\xA5 Ume\xC3",
+         QString::fromUtf8("UmeÃ¥ UmeÃ")},
+        {"UTF-16 LE", utf16(mixed, false), mixed},
+        {"UTF-16 BE", utf16(mixed, true), mixed},
+        {"UTF-16 LE with lone surrogates and an odd last byte",
+         utf16(QStringView(u"a\xD83D"
+                           "b\xDE00"
+                           "c\xD83D\xDE00\xD83D")
+                   .toString(),
+               false) +
+             "d",
+         "a" + replacement + "b" + replacement + "c" + QString::fromUtf8("\xF0\x9F\x98\x80") +
+             replacement.repeated(2)},
+        {"UTF-16 BE ending in a high surrogate", utf16(QStringView(u"\xD83D\xDE00\xD83D").toString(), true),
+         QString::fromUtf8("\xF0\x9F\x98\x80") + replacement},
+    };
+    for (const auto &file : files) {
+        EXPECT_EQ(textInPiecesOf(file.bytes, file.bytes.size() + 1), file.text) << file.what;
+        for (qint64 piece = 1; piece <= 17; ++piece)
+            EXPECT_EQ(textInPiecesOf(file.bytes, piece), file.text) << file.what << ", pieces of " << piece;
+    }
+}
+
+// The file of the fault at the real size of a piece: after the mark, a
+// stray byte as the last of the first 1 MiB piece, just before a line
+// break. The line break was lost and two lines read as one row of three
+// columns.
+TEST(TextDecoding, AStrayByteEndingAPieceKeepsTheLineBreakAfterIt)
+{
+    constexpr qsizetype kStray = 3 + (qsizetype(1) << 20) - 1;
+    constexpr int kLines = 312120;
+    QByteArray bytes = "\xEF\xBB\xBFNr\tNamn\n";
+    bytes.reserve(4 << 20);
+    int line = 1;
+    for (; bytes.size() < kStray - 100; ++line)
+        bytes += QByteArray::number(line) + "\tNamn " + QByteArray::number(line) + "\n";
+    const int strayLine = line++;
+    const QByteArray head = QByteArray::number(strayLine) + "\t";
+    const qsizetype padding = kStray - bytes.size() - head.size();
+    bytes += head + QByteArray(padding, 'x') + "\xE9\n";
+    ASSERT_EQ(bytes.at(kStray), '\xE9');
+    for (; line <= kLines; ++line)
+        bytes += QByteArray::number(line) + "\tNamn " + QByteArray::number(line) + "\n";
+    TempDir dir;
+    const QString path = dir.write("Personer.txt", bytes);
+    SourceError error;
+    const auto source = ImportSource::Connect(path, {}, {}, "FieldNamesIncluded=1\tDelimiter=Tab", &error);
+    ASSERT_TRUE(source) << error.text.toStdString();
+    EXPECT_EQ(rowsOf(*source, "SELECT COUNT(*) FROM [Personer.txt]").rows,
+              QStringList({QString::number(kLines)}));
+    const ReadTable read =
+        rowsOf(*source, QStringLiteral("SELECT * FROM [Personer.txt] WHERE Nr IN ('%1', '%2', '%3')")
+                            .arg(strayLine)
+                            .arg(strayLine + 1)
+                            .arg(kLines));
+    EXPECT_EQ(read.columns, QStringList({"Nr", "Namn"}));
+    ASSERT_EQ(read.rows.size(), 3) << read.error.toStdString();
+    EXPECT_EQ(read.rows[0],
+              QStringLiteral("%1|").arg(strayLine) + QString(padding, 'x') + QChar::ReplacementCharacter);
+    EXPECT_EQ(read.rows[1], QStringLiteral("%1|Namn %1").arg(strayLine + 1));
+    EXPECT_EQ(read.rows[2], QStringLiteral("%1|Namn %1").arg(kLines));
+}
+
+// What spreadsheet programs save as "Unicode text": UTF-16 with its mark.
+// It was read as Windows-1252: NULs in the column names, every other
+// character a NUL, a doubled row count.
+TEST(TextDecoding, AUtf16FileWithItsMarkReadsAsItsUtf8Twin)
+{
+    const QByteArray littleEndian = corpusText("utf-16le-with-a-mark-and-a-header.txt");
+    ASSERT_TRUE(littleEndian.startsWith("\xFF\xFE"));
+    QStringDecoder decode(QStringDecoder::Utf16LE);
+    const QString text = decode(littleEndian.mid(2));
+    TempDir dir;
+    const ReadTable twin = readSource(dir.write("Personer.txt", text.toUtf8()));
+    ASSERT_TRUE(twin.error.isEmpty()) << twin.error.toStdString();
+    EXPECT_EQ(twin.columns, QStringList({"Nr", "Förnamn", "Efternamn", "Ort"}));
+    EXPECT_EQ(twin.rows,
+              QStringList({"1|Åsa|Öberg|Umeå", QString::fromUtf8("2|José \xF0\x9F\x98\x80|Nilsson|Luleå"),
+                           "3|Lärka|Strömbäck|Gävle €"}));
+    for (const bool bigEndian : {false, true}) {
+        const ReadTable read =
+            readSource(dir.write("Personer.txt", bigEndian ? utf16(text, true) : littleEndian));
+        EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+        EXPECT_EQ(read.columns, twin.columns) << bigEndian;
+        EXPECT_EQ(read.rows, twin.rows) << bigEndian;
+    }
+}
+
+// The UTF-16 file through the wizard, run unattended as the main window's
+// import runs it, stores the cards its UTF-8 twin stores.
+TEST(TextDecoding, AUtf16FileStoresTheCardsOfItsUtf8Twin)
+{
+    ScriptedMessages messages;
+    const QByteArray littleEndian = corpusText("utf-16le-with-a-mark-and-a-header.txt");
+    QStringDecoder decode(QStringDecoder::Utf16LE);
+    const QByteArray twin = QString(decode(littleEndian.mid(2))).toUtf8();
+    auto cardsOf = [&](const QByteArray &bytes) {
+        TempDir dir;
+        const QString path = dir.write("Personer.txt", bytes);
+        vantix::test::TestDatabase cards(vantix::test::Engine::Sqlite);
+        const auto target = cards.open();
+        QString error;
+        EXPECT_TRUE(database::EnsureCardSchema(*target, &error)) << error.toStdString();
+        ImportWizard() = ImportWizardState();
+        ImportWizard().settingsText = "Database=" + path +
+                                      "\r\nDataType=Text\r\nFieldNamesIncluded=1\r\nDelimiter=Tab\r\n"
+                                      "FieldDefinitions=ClientNumber=K{Nr}\tField1={Förnamn} {Efternamn}\t"
+                                      "Field2={Ort}\r\n";
+        QStringList stored;
+        const bool ok =
+            ImportDataWizard("ClientNumber=Kundnummer\tField1=Namn\tField2=Ort", {}, false, {}, true);
+        EXPECT_TRUE(ok) << messages.lastText().toStdString();
+        if (ok && ImportWizard().sourceQuery) {
+            const database::ImportResult r =
+                database::ImportRowsIntoData(ImportWizard().fieldDefinitions, *ImportWizard().sourceQuery, {},
+                                             {}, *target, database::DirectImportServices(*target));
+            EXPECT_EQ(r.failed, 0);
+        }
+        FreeImportDataWizard();
+        QSqlQuery q(target->database());
+        EXPECT_TRUE(
+            q.exec("SELECT \"ClientNumber\", \"Field1\", \"Field2\" FROM \"Data\" ORDER BY \"PersonID\""));
+        while (q.next())
+            stored << q.value(0).toString() + "|" + q.value(1).toString() + "|" + q.value(2).toString();
+        return stored;
+    };
+    const QStringList expected = {"K1|Åsa Öberg|Umeå",
+                                  QString::fromUtf8("K2|José \xF0\x9F\x98\x80 Nilsson|Luleå"),
+                                  "K3|Lärka Strömbäck|Gävle €"};
+    EXPECT_EQ(cardsOf(twin), expected);
+    EXPECT_EQ(cardsOf(littleEndian), expected);
+}
+
+// A value longer than 1 MiB of characters refuses the file with its name
+// and the line the value begins on; a value of exactly that many is read.
+// One value of 50 MB took page 1 two minutes and 2 GB.
+TEST(TextDecoding, AValuePastTheLimitIsRefusedNamingTheFileAndItsLine)
+{
+    const QByteArray longest(kTextValueLimit, 'x');
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        int line; // 0: read
+    } files[] = {
+        {"a value of the limit", "Nr\tNamn\n1\t" + longest + "\n", 0},
+        {"one character more", "Nr\tNamn\n1\t" + longest + "y\n2\tz\n", 2},
+        {"quoted, after line breaks inside quotes",
+         "Nr\tNamn\r\n\r\n1\t\"a\r\nb\nc\"\r\n2\t\"" + longest + "\"\"\"\r\n", 6},
+        {"a value of 20 MB", "Nr\tNamn\n1\tx\n2\t" + QByteArray(20 << 20, 'x') + "\n", 3},
+    };
+    TempDir dir;
+    for (const auto &file : files) {
+        const QString path = dir.write("Personer.txt", file.bytes);
+        const ResourceUse use;
+        const ReadTable read = readSource(path);
+        EXPECT_LT(use.peakGrowthMb(), 100) << file.what;
+        if (file.line == 0) {
+            EXPECT_TRUE(read.error.isEmpty()) << file.what << ": " << read.error.toStdString();
+            EXPECT_EQ(read.rows.size(), 1) << file.what;
+            continue;
+        }
+        EXPECT_TRUE(read.rows.isEmpty()) << file.what;
+        EXPECT_EQ(read.error,
+                  QStringLiteral("Filen %1 kan inte läsas: värdet på rad %2 är längre än 1 048 576 tecken.")
+                      .arg(path)
+                      .arg(file.line))
+            << file.what;
+    }
+}
+
+// The line of a value past the limit is the one it begins on, wherever the
+// pieces of the text end (between CR and LF inside quotes too).
+TEST(TextDecoding, TheLineOfAValuePastTheLimitIsFoundInPiecesOfAnySize)
+{
+    const struct
+    {
+        QString text;
+        qint64 line;
+    } texts[] = {
+        {"a;b\r\nc;toolong\r\n", 2},
+        {"a\r\n\r\n\n\rb;\"x\r\ny\rz\n\r\nlong enough\"\n", 5},
+        {"\"a\r\nb\";\"c\r\nd\";ef\rghijklm", 4},
+        {"a;b\nc;\"d" + QString("\"\"").repeated(5) + "\"\n", 2},
+        {"a;b\nc;d\n", 0},
+    };
+    for (const auto &t : texts) {
+        for (qsizetype piece = 1; piece <= t.text.size(); ++piece) {
+            DelimitedTextSplitter splitter(";", 5);
+            const DelimitedTextSplitter::Take take = [](QStringList &&) { return true; };
+            bool fed = true;
+            for (qsizetype at = 0; fed && at < t.text.size(); at += piece)
+                fed = splitter.feed(QStringView(t.text).mid(at, piece), take);
+            fed = fed && splitter.finish(take);
+            EXPECT_EQ(fed, t.line == 0) << t.text.toStdString() << " " << piece;
+            EXPECT_EQ(splitter.longValueLine(), t.line) << t.text.toStdString() << " " << piece;
+        }
+    }
+}
+
+// A line is bounded only by its values: one of 2,000 values of 52 MB in all
+// is read whole. Its row costs about six times its bytes on the way to the
+// store (the values as UTF-16 and SQLite's copies), about 320 MB.
+TEST(TextDecoding, ALineOfTwoThousandValuesOf52MbIsRead)
+{
+    QStringList names;
+    for (int c = 1; c <= 2000; ++c)
+        names << QStringLiteral("K%1").arg(c);
+    QByteArray bytes = names.join('\t').toUtf8() + "\n";
+    bytes.reserve(53 << 20);
+    for (int c = 0; c < 2000; ++c) {
+        if (c > 0)
+            bytes += '\t';
+        bytes += QByteArray(26000, char('a' + c % 26));
+    }
+    bytes += "\n";
+    TempDir dir;
+    const QString path = dir.write("Bred.txt", bytes);
+    bytes.clear();
+    bytes.squeeze();
+    const ResourceUse use;
+    SourceError error;
+    const auto source = ImportSource::Connect(path, {}, {}, "FieldNamesIncluded=1\tDelimiter=Tab", &error);
+    ASSERT_TRUE(source) << error.text.toStdString();
+    ASSERT_TRUE(source->openQuery("SELECT K1, K2000, LENGTH(K1000), COUNT(*) FROM [Bred.txt]", &error))
+        << error.text.toStdString();
+    QSqlQuery &q = *source->query();
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QString(26000, 'a'));
+    EXPECT_EQ(q.value(1).toString(), QString(26000, QChar('a' + 1999 % 26)));
+    EXPECT_EQ(q.value(2).toInt(), 26000);
+    EXPECT_EQ(q.value(3).toInt(), 1);
+    EXPECT_LT(use.peakGrowthMb(), 400);
+}
+
+} // namespace
