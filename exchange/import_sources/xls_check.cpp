@@ -53,6 +53,17 @@ enum XlsRecordType : quint16 {
     kXlsXf3 = 0x0243,
     kXlsBof4 = 0x0409,
     kXlsXf4 = 0x0443,
+    // The other records that hold a sheet's cells, which the library
+    // leaves empty but which a sheet's size covers.
+    kXlsFormula = 0x0006,
+    kXlsRString = 0x00D6,
+    kXlsMulBlank = 0x00BE,
+    kXlsBlank = 0x0201,
+    kXlsFormula3 = 0x0206,
+    kXlsString = 0x0207,
+    kXlsFormula4 = 0x0406,
+    kXlsBlank2 = 0x0001,
+    kXlsString2 = 0x0007,
 };
 
 // The most an .xls sheet holds (Excel 97 to 2003); no writer states more.
@@ -76,6 +87,85 @@ qint64 xlsCellsWalked(const std::vector<XlsSheetSize> &sheets)
         cells += qint64(s.rows) * s.columns;
     return cells;
 }
+
+// How a record holds cells: one, a formula's, the text of the formula
+// before it, or several in a row (with this many bytes a cell).
+enum class XlsCellRecord { None, One, Formula, FormulaText, SeveralOf2, SeveralOf6 };
+
+// The bytes of the records that hold a sheet's cells, which alone buy the
+// library's room: a record counts for the cells it states that no record
+// of the sheet stated before, so that neither other records nor cells
+// stated again buy any.
+class XlsCellRecordBytes
+{
+public:
+    void nextSheet()
+    {
+        for (const quint32 word : m_setWords)
+            m_seen[word] = 0;
+        m_setWords.clear();
+        m_newFormula = false;
+    }
+
+    void add(XlsCellRecord kind, QByteArrayView body)
+    {
+        const qint64 bytes = 4 + body.size();
+        // A formula's shared or array form may stand between it and its text.
+        if (kind == XlsCellRecord::None)
+            return;
+        if (kind == XlsCellRecord::FormulaText) {
+            if (m_newFormula)
+                m_total += bytes;
+            m_newFormula = false;
+            return;
+        }
+        m_newFormula = false;
+        if (body.size() < 4)
+            return;
+        const quint16 row = XlsU16(body, 0);
+        const quint32 column = XlsU16(body, 2);
+        if (kind == XlsCellRecord::One || kind == XlsCellRecord::Formula) {
+            const bool fresh = firstTime(row, column);
+            if (fresh)
+                m_total += bytes;
+            m_newFormula = fresh && kind == XlsCellRecord::Formula;
+            return;
+        }
+        // Row, first column, the cells, last column.
+        const qint64 cells = (body.size() - 6) / (kind == XlsCellRecord::SeveralOf2 ? 2 : 6);
+        qint64 fresh = 0;
+        for (qint64 i = 0; i < cells; ++i)
+            fresh += firstTime(row, column + quint32(i)) ? 1 : 0;
+        if (fresh > 0)
+            m_total += bytes * fresh / cells;
+    }
+
+    qint64 total() const { return m_total; }
+
+private:
+    // Whether the cell is one of a sheet's (65,536 x 256) not stated before.
+    bool firstTime(quint16 row, quint32 column)
+    {
+        if (column >= 256)
+            return false;
+        if (m_seen.empty())
+            m_seen.assign(std::size_t(65536) * 256 / 64, 0);
+        const quint32 cell = quint32(row) << 8 | column;
+        quint64 &word = m_seen[cell / 64];
+        const quint64 bit = quint64(1) << (cell % 64);
+        if (word & bit)
+            return false;
+        if (word == 0)
+            m_setWords.push_back(cell / 64);
+        word |= bit;
+        return true;
+    }
+
+    std::vector<quint64> m_seen;     // made at the first cell
+    std::vector<quint32> m_setWords; // of m_seen, cleared for the next sheet
+    bool m_newFormula = false;       // its text record counts too
+    qint64 m_total = 0;
+};
 
 // The flags byte of a text and its optional run count and extension
 // length, as the library reads them at `at`.
@@ -329,9 +419,8 @@ public:
             std::memcpy(m_buffer.data(), stream.data() + at + 4, std::size_t(length));
             if (!record(type, stream.sliced(at + 4, length), quint32(at)))
                 return {m_fault};
-            // A sheet's sub-stream, from its BOF to its EOF.
             if (m_active >= 0)
-                m_sheetBytes += 4 + length;
+                m_cellBytes.add(cellRecord(type), stream.sliced(at + 4, length));
             at += 4 + length;
         }
         return finish();
@@ -361,6 +450,7 @@ private:
                 const auto it = std::find_if(m_sheets.begin(), m_sheets.end(),
                                              [&](const XlsSheetSize &s) { return s.offset == offset; });
                 m_active = it == m_sheets.end() ? -1 : int(it - m_sheets.begin());
+                m_cellBytes.nextSheet();
             }
             m_bof = 1;
             return true;
@@ -394,6 +484,31 @@ private:
             return !m_excel8 || cell(type, body) || fail(XlsVerdict::Damaged);
         default:
             return true;
+        }
+    }
+
+    XlsCellRecord cellRecord(quint16 type) const
+    {
+        switch (type) {
+        case kXlsNumber:
+        case kXlsLabel:
+        case kXlsBoolErr:
+        case kXlsRk:
+        case kXlsBlank:
+        case kXlsRString:
+            return XlsCellRecord::One;
+        case kXlsLabelSst:
+            return m_excel8 ? XlsCellRecord::One : XlsCellRecord::None;
+        case kXlsFormula:
+            return XlsCellRecord::Formula;
+        case kXlsString:
+            return XlsCellRecord::FormulaText;
+        case kXlsMulRk:
+            return XlsCellRecord::SeveralOf6;
+        case kXlsMulBlank:
+            return XlsCellRecord::SeveralOf2;
+        default:
+            return XlsCellRecord::None;
         }
     }
 
@@ -522,9 +637,9 @@ private:
             m_allocated += qint64(active.rows) * active.columns;
         }
         const qint64 cells = std::max(m_allocated, xlsCellsWalked(m_sheets));
-        if (cells > XlsCellBudget(m_sheetBytes))
-            return {XlsVerdict::TooManyCells, cells, m_sheetBytes};
-        return {XlsVerdict::Sound, cells, m_sheetBytes};
+        if (cells > XlsCellBudget(m_cellBytes.total()))
+            return {XlsVerdict::TooManyCells, cells, m_cellBytes.total()};
+        return {XlsVerdict::Sound, cells, m_cellBytes.total()};
     }
 
     const bool m_mini;
@@ -538,7 +653,7 @@ private:
     XlsDateCells m_dates{true};
     QByteArray m_buffer = QByteArray(kXlsRecordBuffer, '\0'); // the library's record buffer
     qint64 m_allocated = 0;
-    qint64 m_sheetBytes = 0;
+    XlsCellRecordBytes m_cellBytes;
 };
 
 // An Excel 2 to 4 file: one sheet, records straight from the file, read
@@ -566,7 +681,7 @@ public:
             return {XlsVerdict::NoWorkbook};
         }
         qint64 at = 4 + XlsU16(m_file, 2);
-        qint64 sheetBytes = 0;
+        XlsCellRecordBytes cellBytes;
         for (;;) {
             if (at + 4 > m_file.size())
                 return {XlsVerdict::Damaged};
@@ -574,11 +689,8 @@ public:
             const qint64 length = XlsU16(m_file, at + 2);
             if (type == kXlsSheetsOffset)
                 return {XlsVerdict::NoWorkbook};
-            if (type == kXlsEof) {
-                // The one sheet is every record up to its EOF.
-                sheetBytes = at + 4;
+            if (type == kXlsEof)
                 break;
-            }
             if (type == kXlsFilePass)
                 return {XlsVerdict::Protected};
             if (readsBody(type)) {
@@ -589,17 +701,50 @@ public:
                 if (!record(type, QByteArrayView(m_file).sliced(at + 4, length)))
                     return {m_fault};
             }
+            // A record cut off by the file's end holds no cell.
+            if (at + 4 + length <= m_file.size())
+                cellBytes.add(cellRecord(type), QByteArrayView(m_file).sliced(at + 4, length));
             at += 4 + length;
         }
         if (!m_dates.sound())
             return {XlsVerdict::Damaged};
         const qint64 cells = std::max(m_allocated, qint64(m_rows) * m_columns);
-        if (cells > XlsCellBudget(sheetBytes))
-            return {XlsVerdict::TooManyCells, cells, sheetBytes};
-        return {XlsVerdict::Sound, cells, sheetBytes};
+        if (cells > XlsCellBudget(cellBytes.total()))
+            return {XlsVerdict::TooManyCells, cells, cellBytes.total()};
+        return {XlsVerdict::Sound, cells, cellBytes.total()};
     }
 
 private:
+    XlsCellRecord cellRecord(quint16 type) const
+    {
+        if (isCell(type))
+            return XlsCellRecord::One;
+        if (m_version == 2) {
+            switch (type) {
+            case kXlsBlank2:
+                return XlsCellRecord::One;
+            case kXlsFormula:
+                return XlsCellRecord::Formula;
+            case kXlsString2:
+                return XlsCellRecord::FormulaText;
+            default:
+                return XlsCellRecord::None;
+            }
+        }
+        switch (type) {
+        case kXlsBlank:
+            return XlsCellRecord::One;
+        case kXlsFormula3:
+            return m_version == 3 ? XlsCellRecord::Formula : XlsCellRecord::None;
+        case kXlsFormula4:
+            return m_version == 4 ? XlsCellRecord::Formula : XlsCellRecord::None;
+        case kXlsString:
+            return XlsCellRecord::FormulaText;
+        default:
+            return XlsCellRecord::None;
+        }
+    }
+
     bool isCell(quint16 type) const
     {
         if (m_version == 2)
@@ -716,9 +861,9 @@ private:
 
 } // namespace
 
-qint64 XlsCellBudget(qint64 sheetBytes)
+qint64 XlsCellBudget(qint64 cellRecordBytes)
 {
-    return std::max<qint64>(qint64(1) << 22, 8 * sheetBytes);
+    return std::max<qint64>(qint64(1) << 22, 8 * cellRecordBytes);
 }
 
 XlsCheck CheckXlsBytes(const QByteArray &file)
@@ -763,12 +908,13 @@ bool XlsFileMayBeOpened(const QString &path, QString *why)
                              QStringLiteral("den är skyddad med lösenord."));
         break;
     case XlsVerdict::TooManyCells:
-        *why = TranslateText(QStringLiteral("its sheets state %1 cells, far more than their records of %2 bytes "
-                                            "can hold."),
-                             QStringLiteral("dess blad anger %1 celler, långt fler än bladens poster på %2 byte "
-                                            "kan rymma."))
-                   .arg(check.statedCells)
-                   .arg(check.sheetBytes);
+        *why =
+            TranslateText(QStringLiteral("its sheets state %1 cells, far more than their records of %2 bytes "
+                                         "can hold."),
+                          QStringLiteral("dess blad anger %1 celler, långt fler än bladens poster på %2 byte "
+                                         "kan rymma."))
+                .arg(check.statedCells)
+                .arg(check.cellRecordBytes);
         break;
     }
     return false;

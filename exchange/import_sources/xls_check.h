@@ -21,17 +21,18 @@ enum class XlsVerdict {
 struct XlsCheck
 {
     XlsVerdict verdict = XlsVerdict::Sound;
-    qint64 statedCells = 0; // the cells the library would make room for
-    qint64 sheetBytes = 0;  // the bytes of the sheets' records
+    qint64 statedCells = 0;     // the cells the library would make room for
+    qint64 cellRecordBytes = 0; // the bytes of the records holding them
 };
 
 XlsCheck CheckXlsBytes(const QByteArray &file);
 
-// The cells the sheets may state when their records take this many bytes
-// (from each sheet's BOF to its EOF; the rest of the file, padding
-// included, buys none): 16 bytes of the library's memory each, a floor for
-// small sparse sheets, and beyond it in proportion to the records.
-qint64 XlsCellBudget(qint64 sheetBytes);
+// The cells the sheets may state when the records that hold their cells
+// (values, formulas, blanks) take this many bytes, each counted once for
+// the cells it states first; every other record, padding included, buys
+// none: 16 bytes of the library's memory each, a floor for small sparse
+// sheets, and beyond it in proportion to the cells' records.
+qint64 XlsCellBudget(qint64 cellRecordBytes);
 
 // Whether the library may open the file at path; when not, why says so as
 // the end of a sentence ("it is damaged.").

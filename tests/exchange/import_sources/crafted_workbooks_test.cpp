@@ -49,10 +49,23 @@ TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
         {"empty-rows-unpacking-to-58-mib.xlsx",
          "är för stor för att importeras: dess del xl/worksheets/sheet1.xml packas upp till mer än 16777216 "
          "byte."},
-        // A sheet stating 65,536 x 256 cells in 74 bytes of records, padded
-        // with zeros to 2 MB: the padding bought the library's 260 MB.
+        // A sheet stating 65,536 x 256 cells in two cells' records of 32
+        // bytes, padded with zeros to 2 MB: the padding bought the library's
+        // 260 MB.
         {"sheet-stating-65536-by-256-cells-padded-to-2-mib.xls",
-         "kan inte läsas: dess blad anger 16777216 celler, långt fler än bladens poster på 74 byte kan "
+         "kan inte läsas: dess blad anger 16777216 celler, långt fler än bladens poster på 32 byte kan "
+         "rymma."},
+        // The same sheet with 2 MB of records inside it that hold no cell,
+        // of a type no writer uses or of row records, or that state its last
+        // cell again and again: each bought the library's 260 MB.
+        {"sheet-stating-65536-by-256-cells-padded-with-2-mib-of-unknown-records.xls",
+         "kan inte läsas: dess blad anger 16777216 celler, långt fler än bladens poster på 32 byte kan "
+         "rymma."},
+        {"sheet-stating-65536-by-256-cells-padded-with-2-mib-of-row-records.xls",
+         "kan inte läsas: dess blad anger 16777216 celler, långt fler än bladens poster på 32 byte kan "
+         "rymma."},
+        {"sheet-stating-65536-by-256-cells-restating-one-cell-for-2-mib.xls",
+         "kan inte läsas: dess blad anger 16777216 celler, långt fler än bladens poster på 32 byte kan "
          "rymma."},
     };
     TempDir dir;

@@ -85,6 +85,8 @@ QByteArray sheetStream(const XlsSheet &sheet, QStringList &strings)
             record(s, 0x0203, cell);
         }
     }
+    for (const XlsRecord &r : sheet.records)
+        record(s, r.type, r.body);
     record(s, 0x000A, {});
     return s;
 }

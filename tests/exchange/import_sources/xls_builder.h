@@ -18,10 +18,17 @@ struct XlsCell
     QVariant value; // QString, or double
     bool date = false;
 };
+// A record as it stands in the sheet, written after the cells.
+struct XlsRecord
+{
+    quint16 type;
+    QByteArray body;
+};
 struct XlsSheet
 {
     QString name;
     std::vector<XlsCell> cells;
+    std::vector<XlsRecord> records = {};
 };
 
 // In the mini stream when asked, as small workbooks of some writers are.

@@ -27,6 +27,17 @@ std::vector<StoredTable> readWorkbook(const QString &path, bool header, QString 
     return ReadStoredTables(*memory);
 }
 
+// A record's body: little-endian 16-bit fields, then bytes as they stand.
+QByteArray fields(std::initializer_list<quint16> values, const QByteArray &tail = {})
+{
+    QByteArray b;
+    for (const quint16 v : values) {
+        b.append(char(v & 0xFF));
+        b.append(char(v >> 8));
+    }
+    return b + tail;
+}
+
 QByteArray corpusFile(const QString &name)
 {
     QFile in(QStringLiteral(VANTIX_SOURCE_DIR "/tests/corpus/import_workbook/") + name);
@@ -73,7 +84,7 @@ TEST(XlsCheck, WorkbooksStatingMoreThanTheyHoldAreRefusedNamingTheFile)
         {"excel4-cells-in-columns-1-and-42246.xls", damaged},
         // Eight sheets whose DIMENSIONS state 65,536 x 256 cells each.
         {"eight-sheets-stating-65536-by-256-cells.xls",
-         "dess blad anger 134217728 celler, långt fler än bladens poster på 336 byte kan rymma."},
+         "dess blad anger 134217728 celler, långt fler än bladens poster på 0 byte kan rymma."},
         // 32 sheets without a sub-stream: for each the library makes room
         // again for the last sheet selected, of 16,384 x 256 cells.
         {"thirty-two-sheets-without-dimensions-each-remaking-the-last.xls", "dess blad anger 138412032 celler"},
@@ -154,11 +165,11 @@ TEST(XlsCheck, ASparseSheetReadsUpToTheCellsAnyFileMayState)
     EXPECT_TRUE(error.contains(QStringLiteral("over.xls kan inte läsas: dess blad anger 4259840 celler"))) << error.toStdString();
 }
 
-// The cells a workbook may state beyond the floor follow the bytes of its
-// sheets' records, not the size of its file: zeros after the workbook
-// bought the library 16 bytes a cell (a sheet of 65,536 x 256 cells in
-// 74 bytes of records, padded to 2 MB, took 260 MB). A sheet whose records
-// take more may state more.
+// The cells a workbook may state beyond the floor follow the bytes of the
+// records holding its cells, not the size of its file: zeros after the
+// workbook bought the library 16 bytes a cell (a sheet of 65,536 x 256
+// cells in two cells' records, padded to 2 MB, took 260 MB). A sheet whose
+// cells' records take more may state more.
 TEST(XlsCheck, PaddingBuysNoCellsRecordsDo)
 {
     TempDir dir;
@@ -181,6 +192,117 @@ TEST(XlsCheck, PaddingBuysNoCellsRecordsDo)
     EXPECT_EQ(tables[0].columns.size(), 141);
     ASSERT_EQ(tables[0].rows.size(), 40000u);
     EXPECT_EQ(tables[0].rows[39999][140], QVariant(qint64(1)));
+}
+
+// Only the records that hold a sheet's cells buy room, each for the cells
+// it states first: every kind of them, whether the library reads the value
+// or leaves the cell empty, and no other record. A sheet stating 65,536 x
+// 256 cells is refused with the bytes that bought its room, here the 32 of
+// its two cells plus those of the records added to it; an Excel 4 sheet
+// likewise.
+TEST(XlsCheck, OnlyTheRecordsOfCellsNotStatedBeforeBuyRoom)
+{
+    const QByteArray ab("\0ab", 3); // a text of two 8-bit characters
+    const QByteArray zero(8, '\0');
+    auto repeated = [](int times, vantix::test::XlsRecord r) { return std::vector(std::size_t(times), r); };
+    auto inRows = [](int rows, quint16 type, const QByteArray &after) {
+        std::vector<vantix::test::XlsRecord> records;
+        for (int r = 1; r <= rows; ++r)
+            records.push_back({type, fields({quint16(r), 1, 0}, after)});
+        return records;
+    };
+    QByteArray blanks = fields({1, 0});
+    for (int i = 0; i < 100; ++i)
+        blanks += fields({0});
+    QByteArray laterBlanks = blanks;
+    laterBlanks[2] = 50;
+    QByteArray rks = fields({1, 0});
+    for (int i = 0; i < 10; ++i)
+        rks += fields({0, 2, 0});
+    const QByteArray formula = fields({1, 1, 0}, zero + fields({0}) + QByteArray(4, '\0') + fields({3}) +
+                                                     QByteArray("\x1E\x01\x00", 3));
+    const struct
+    {
+        const char *what;
+        std::vector<vantix::test::XlsRecord> records;
+        int bytes;
+    } cases[] = {
+        {"records of a type no writer uses", repeated(100, {0x7777, QByteArray(100, '\0')}), 32},
+        {"row records", repeated(100, {0x0208, fields({1, 0, 256, 0xFF, 0, 0, 0x100, 0})}), 32},
+        {"the last cell stated again", repeated(100, {0x0203, fields({65535, 255, 0}, zero)}), 32},
+        {"numbers", inRows(100, 0x0203, zero), 32 + 100 * 18},
+        {"RK numbers", inRows(100, 0x027E, fields({2, 0})), 32 + 100 * 14},
+        {"blank cells", inRows(100, 0x0201, {}), 32 + 100 * 10},
+        {"a row of 100 blank cells", {{0x00BE, blanks + fields({99})}}, 32 + 210},
+        {"a row of 100 blank cells, then 100 from its 51st",
+         {{0x00BE, blanks + fields({99})}, {0x00BE, laterBlanks + fields({149})}},
+         32 + 210 + 105},
+        {"a row of 10 RK numbers", {{0x00BD, rks + fields({9})}}, 32 + 70},
+        {"a label, a rich label, a shared string and a boolean",
+         {{0x0204, fields({1, 1, 0, 2}, ab)},
+          {0x00D6, fields({1, 2, 0, 2}, ab + fields({0}))},
+          {0x00FD, fields({1, 3, 0, 0, 0})},
+          {0x0205, fields({1, 4, 0}, QByteArray("\1\0", 2))}},
+         32 + 15 + 17 + 14 + 12},
+        {"a formula, its shared form and its text, the formula again and its text, a text alone",
+         {{0x0006, formula},
+          {0x04BC, fields({1, 1, 1, 1, 0, 3}, QByteArray("\x1E\x01\x00", 3))},
+          {0x0207, fields({2}, ab)},
+          {0x0006, formula},
+          {0x0207, fields({2}, ab)},
+          {0x0207, fields({2}, ab)}},
+         32 + 29 + 9},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path =
+            dir.write("blad.xls",
+                      vantix::test::BuildXlsWorkbook(
+                          {{"Blad1", {XlsCell{0, 0, QString("Nr")}, XlsCell{65535, 255, 7.0}}, c.records}}));
+        QString error;
+        EXPECT_TRUE(readWorkbook(path, false, &error).empty());
+        EXPECT_TRUE(error.contains(
+            QStringLiteral("dess blad anger 16777216 celler, långt fler än bladens poster på %1 "
+                           "byte kan rymma.")
+                .arg(c.bytes)))
+            << error.toStdString();
+    }
+
+    // An Excel 4 file: the sheet states 65,535 x 256 cells.
+    auto excel4 = [](const QByteArray &records) {
+        auto record = [](quint16 type, const QByteArray &body) {
+            return fields({type, quint16(body.size())}, body);
+        };
+        return record(0x0409, fields({0x0400, 0x0010, 0})) + record(0x0200, fields({0, 65535, 0, 256})) +
+               records + record(0x000A, {});
+    };
+    QByteArray unknown;
+    QByteArray cells;
+    for (int r = 1; r <= 100; ++r) {
+        unknown += fields({0x7777, 14, quint16(r), 1, 0}, zero);
+        cells += fields({0x0203, 14, quint16(r), 0, 0}, zero);
+    }
+    cells += fields({0x0406, quint16(formula.size())}, formula) + fields({0x0207, 5, 2}, ab);
+    const struct
+    {
+        const char *what;
+        QByteArray file;
+        int bytes;
+    } excel4Cases[] = {
+        {"Excel 4: records of a type no writer uses", excel4(unknown), 0},
+        {"Excel 4: numbers, a formula and its text", excel4(cells), 100 * 18 + 29 + 9},
+    };
+    for (const auto &c : excel4Cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        EXPECT_TRUE(readWorkbook(dir.write("excel4.xls", c.file), false, &error).empty());
+        EXPECT_TRUE(error.contains(
+            QStringLiteral("dess blad anger 16776960 celler, långt fler än bladens poster på %1 "
+                           "byte kan rymma.")
+                .arg(c.bytes)))
+            << error.toStdString();
+    }
 }
 
 } // namespace
