@@ -210,16 +210,18 @@ QString ChipCommandGroup::chipLayoutOfCurrentCard()
     return found;
 }
 
-// The print engine's field table from the command's card (the chip values
-// come from it); false, with the reason told, when the card cannot be read:
-// the table then still holds another card's values.
-bool ChipCommandGroup::fillFieldTableForCommand()
+// The command's card, read before anything else of the command: a card
+// that cannot be read is told as that alone (a card deleted meanwhile is
+// told as gone and the list searched again), before its chip layout is
+// looked up. Then its chip layout, "" after telling the user why there is
+// none. The chip values come from the print engine's field table, filled
+// from this card by the caller.
+std::optional<database::RowBuffer> ChipCommandGroup::cardWithChipLayout(QString &chipLayout)
 {
-    const std::optional<database::RowBuffer> card = m_window.cardForCommand();
-    if (!card)
-        return false;
-    printing::FillFieldTable(*card);
-    return true;
+    std::optional<database::RowBuffer> card = m_window.cardForCommand();
+    if (card)
+        chipLayout = chipLayoutOfCurrentCard();
+    return card;
 }
 
 // Writes a chip identifier into the column of the card the chip was read
@@ -247,16 +249,16 @@ void ChipCommandGroup::btMifareClick()
         miMifareExternalClick();
         return;
     }
+    // The card the chip is encoded from and whose row takes its number.
+    const std::optional<database::RowBuffer> card = m_window.cardForCommand();
+    if (!card)
+        return;
     QString chipLayout;
     if (encode) {
         chipLayout = chipLayoutOfCurrentCard();
         encode = !chipLayout.isEmpty();
     }
     if (field.isEmpty() && !encode)
-        return;
-    // The card the chip is encoded from and whose row takes its number.
-    const std::optional<database::RowBuffer> card = m_window.cardForCommand();
-    if (!card)
         return;
     QString uid;
     if (!devices::ConnectExternalMifareUnit(uid, settings))
@@ -278,11 +280,11 @@ void ChipCommandGroup::btMifareClick()
 void ChipCommandGroup::miMifareExternalReadChipClick()
 {
     const QString &settings = m_window.settings().workstation.mifareExternalSettings;
-    const QString chipLayout = chipLayoutOfCurrentCard();
-    if (chipLayout.isEmpty())
+    QString chipLayout;
+    const std::optional<database::RowBuffer> card = cardWithChipLayout(chipLayout);
+    if (!card || chipLayout.isEmpty())
         return;
-    if (!fillFieldTableForCommand())
-        return;
+    printing::FillFieldTable(*card);
     SetSystemModalMessages(true);
     if (!ChipSettingsEncode(settings)) {
         miMifareExternalClick();
@@ -298,11 +300,11 @@ void ChipCommandGroup::miMifareExternalReadChipClick()
 void ChipCommandGroup::miMifareExternalClearChipClick()
 {
     const QString &settings = m_window.settings().workstation.mifareExternalSettings;
-    const QString chipLayout = chipLayoutOfCurrentCard();
-    if (chipLayout.isEmpty())
+    QString chipLayout;
+    const std::optional<database::RowBuffer> card = cardWithChipLayout(chipLayout);
+    if (!card || chipLayout.isEmpty())
         return;
-    if (!fillFieldTableForCommand())
-        return;
+    printing::FillFieldTable(*card);
     if (!ChipSettingsEncode(settings)) {
         miMifareExternalClick();
         return;
@@ -316,11 +318,11 @@ void ChipCommandGroup::miMifareExternalClearChipClick()
 
 void ChipCommandGroup::miMifareExternalShowChiplayoutClick()
 {
-    const QString chipLayout = chipLayoutOfCurrentCard();
-    if (chipLayout.isEmpty())
+    QString chipLayout;
+    const std::optional<database::RowBuffer> card = cardWithChipLayout(chipLayout);
+    if (!card || chipLayout.isEmpty())
         return;
-    if (!fillFieldTableForCommand())
-        return;
+    printing::FillFieldTable(*card);
     devices::ShowChipLayout(QString(), chipLayout, false);
 }
 
@@ -360,17 +362,17 @@ void ChipCommandGroup::miPrintMifareReadIDEncodeClick(int tag)
         }
         return;
     }
+    // The card the chip is encoded from and whose row takes its number:
+    // one card for both, read before the printer takes a card.
+    const std::optional<database::RowBuffer> card = m_window.cardForCommand();
+    if (!card)
+        return;
     QString chipLayout;
     if ((tag == 0 || tag == 2) && encode) {
         chipLayout = chipLayoutOfCurrentCard();
         encode = !chipLayout.isEmpty();
     }
     if ((tag == 0 || tag == 2) && field.isEmpty() && !encode)
-        return;
-    // The card the chip is encoded from and whose row takes its number:
-    // one card for both, read before the printer takes a card.
-    const std::optional<database::RowBuffer> card = m_window.cardForCommand();
-    if (!card)
         return;
     printing::FillFieldTable(*card);
     const bool ok =
@@ -404,11 +406,11 @@ void ChipCommandGroup::printButtonChipStation(bool clear)
     const ButtonChip b = ButtonChipOf(qMax(0, m_print.printButtonForMenu()));
     if (!b.fargo && !b.datacard)
         return;
-    const QString chipLayout = chipLayoutOfCurrentCard();
-    if (chipLayout.isEmpty())
+    QString chipLayout;
+    const std::optional<database::RowBuffer> card = cardWithChipLayout(chipLayout);
+    if (!card || chipLayout.isEmpty())
         return;
-    if (!fillFieldTableForCommand())
-        return;
+    printing::FillFieldTable(*card);
     SetSystemModalMessages(true);
     const bool encode = ChipSettingsEncode(b.settings);
     const bool fed = b.fargo ? devices::FeedFargoCardToChipStation(b.printer, b.settings)

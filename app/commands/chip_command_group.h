@@ -1,11 +1,11 @@
 #pragma once
 
+#include "database/cards/record_operations.h"
+
 #include <QObject>
 #include <QString>
 
-namespace vantix::database {
-class RowBuffer;
-}
+#include <optional>
 
 // The external chip unit, the print buttons' chip station commands and the
 // serial card reader's readings.
@@ -62,7 +62,7 @@ signals:
 
 private:
     QString chipLayoutOfCurrentCard();
-    bool fillFieldTableForCommand();
+    std::optional<database::RowBuffer> cardWithChipLayout(QString &chipLayout);
     bool storeChipId(database::RowBuffer card, const QString &field, const QString &uid, bool logged);
     void printButtonChipStation(bool clear);
 

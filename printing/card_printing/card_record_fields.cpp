@@ -103,17 +103,35 @@ void RememberFailure(PrintWriteBack &result, const database::RowBuffer &record)
         result.error = WriteBackFailureReason(record);
 }
 
-} // namespace
+// The last write of the card met another workstation's lock past the wait,
+// or the server is gone: each further write of the card would meet the same,
+// the lock after as long a wait again, so none is tried.
+bool LockedOrLost(const database::RowBuffer &record)
+{
+    database::DbConnection *c = record.connection();
+    return c && (database::LastDbErrorBusy(*c) || c->lost());
+}
 
-PrintWriteBack WriteBackChipId(database::RowBuffer &record, const QString &chipField, const QString &chipId)
+bool StatusChanges(const database::RowBuffer &record, bool changeStatus)
+{
+    return changeStatus && database::GetFieldInteger(QStringLiteral("Status"), record) == 2;
+}
+
+// The chip identifier's write; stop is set when the card's other writes are
+// not to be tried.
+PrintWriteBack WriteChipId(database::RowBuffer &record, const QString &chipField, const QString &chipId,
+                           bool &stop)
 {
     PrintWriteBack result;
+    stop = false;
     if (!chipId.isEmpty() && !chipField.isEmpty() && record.hasField(chipField) &&
         database::GetFieldText(chipField, record) != chipId) {
+        database::ClearLastDbError();
         const bool ok = record.edit() && record.setValue(chipField, chipId) && record.post();
         WriteLogIfEnabled(ok ? QStringLiteral("Skriv MifareID OK") : QStringLiteral("Skriv MifareID Fel"), true);
         if (!ok) {
             RememberFailure(result, record);
+            stop = LockedOrLost(record);
             record.cancel();
             result.chipIdFailed = true;
         }
@@ -121,33 +139,65 @@ PrintWriteBack WriteBackChipId(database::RowBuffer &record, const QString &chipF
     return result;
 }
 
+// A write-back that stopped: what was still to be written is recorded as
+// not written, as a refused write of it would have been.
+void RecordNotTried(PrintWriteBack &result, const database::RowBuffer &record, bool changeStatus)
+{
+    result.printedDateFailed = result.printedDateFailed || record.hasField(QStringLiteral("Printed"));
+    result.statusFailed = result.statusFailed || StatusChanges(record, changeStatus);
+}
+
+} // namespace
+
+PrintWriteBack WriteBackChipId(database::RowBuffer &record, const QString &chipField, const QString &chipId)
+{
+    bool stop = false;
+    return WriteChipId(record, chipField, chipId, stop);
+}
+
 PrintWriteBack WriteBackPrinted(database::RowBuffer &record, bool changeStatus)
 {
     PrintWriteBack result;
     const QDateTime now = QDateTime::currentDateTime();
     const QVariant value = record.connection() ? record.connection()->dialect().dateTimeValue(now) : QVariant(now);
+    const bool dated = record.hasField(QStringLiteral("Printed"));
     // The date and the status in one statement (one commit, not two, for
-    // each card of a run); when that is refused, each goes on its own, so
-    // that each tells its own failure.
-    if (record.hasField(QStringLiteral("Printed")) && changeStatus &&
-        database::GetFieldInteger(QStringLiteral("Status"), record) == 2) {
+    // each card of a run); when that is refused for a cause that one of
+    // them alone may avoid, each goes on its own, so that each tells its
+    // own failure.
+    if (dated && StatusChanges(record, changeStatus)) {
+        database::ClearLastDbError();
         if (record.edit() && record.setValue(QStringLiteral("Printed"), value) &&
             record.setValue(QStringLiteral("Status"), 1) && record.post())
             return result;
-        record.cancel();
-    }
-    if (record.hasField(QStringLiteral("Printed"))) {
-        if (!(record.edit() && record.setValue(QStringLiteral("Printed"), value) && record.post())) {
+        if (LockedOrLost(record)) {
             RememberFailure(result, record);
             record.cancel();
+            RecordNotTried(result, record, changeStatus);
+            return result;
+        }
+        record.cancel();
+    }
+    if (dated) {
+        database::ClearLastDbError();
+        if (!(record.edit() && record.setValue(QStringLiteral("Printed"), value) && record.post())) {
+            RememberFailure(result, record);
+            const bool stop = LockedOrLost(record);
+            record.cancel();
             result.printedDateFailed = true;
+            if (stop) {
+                RecordNotTried(result, record, changeStatus);
+                return result;
+            }
         }
     }
-    if (changeStatus && database::GetFieldInteger(QStringLiteral("Status"), record) == 2) {
+    if (StatusChanges(record, changeStatus)) {
+        database::ClearLastDbError();
         if (!(record.edit() && record.setValue(QStringLiteral("Status"), 1) && record.post())) {
+            const bool stop = LockedOrLost(record);
             record.cancel();
             database::DbConnection *c = record.connection();
-            if (!c || !SetCardStatusProduced(*c, record.key())) {
+            if (stop || !c || !SetCardStatusProduced(*c, record.key())) {
                 RememberFailure(result, record);
                 result.statusFailed = true;
             } else {
@@ -161,7 +211,12 @@ PrintWriteBack WriteBackPrinted(database::RowBuffer &record, bool changeStatus)
 PrintWriteBack WriteBackPrint(database::RowBuffer &record, const QString &chipField, const QString &chipId,
                               bool changeStatus)
 {
-    PrintWriteBack result = WriteBackChipId(record, chipField, chipId);
+    bool stop = false;
+    PrintWriteBack result = WriteChipId(record, chipField, chipId, stop);
+    if (stop) {
+        RecordNotTried(result, record, changeStatus);
+        return result;
+    }
     const PrintWriteBack printed = WriteBackPrinted(record, changeStatus);
     result.printedDateFailed = printed.printedDateFailed;
     result.statusFailed = printed.statusFailed;

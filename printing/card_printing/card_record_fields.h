@@ -39,7 +39,9 @@ struct PrintWriteBack
 // After a print: the chip identifier into chipField (only when it differs
 // from the row's value), "Printed" = now (when the row has it), and with
 // changeStatus Status 2 -> 1 (falling back to SetCardStatusProduced). Logs
-// the chip write as the print log expects; shows nothing.
+// the chip write as the print log expects; shows nothing. A write refused
+// for another workstation's lock or a lost server ends it: what was still
+// to be written counts as not written, untried (one lock wait per card).
 PrintWriteBack WriteBackPrint(database::RowBuffer &record, const QString &chipField, const QString &chipId,
                               bool changeStatus);
 // Its two halves: what the chip holds, and that the card is printed.

@@ -71,10 +71,7 @@ protected:
         // The card layout names a chip layout that writes the card number
         // into block 4.
         const QString layouts = printing::LayoutDirectory();
-        ASSERT_TRUE(layout::WritePlainLayoutFile(
-            QDir(layouts).filePath("Kort.kvb"),
-            {"typcsz\twid86\thei54\tcheChip1\t",
-             "typdtx\ttop5\tlft5\twid70\thei10\tdatCardNumber[DB]\tfnmDejaVu Sans\tfsz8\t"}));
+        ASSERT_TRUE(writeCardLayout(true));
         devices::testing::WriteChipLayout(
             dir, QDir(dir.path()).relativeFilePath(QDir(layouts).filePath("Chip1.xml")), "CardNumber");
         window->settings().workstation.mifareExternalSettings =
@@ -94,6 +91,22 @@ protected:
         ResetLogLines();
     }
 
+    // The cards' layout "Kort", naming the chip layout Chip1 or none.
+    bool writeCardLayout(bool namesChipLayout)
+    {
+        return layout::WritePlainLayoutFile(
+            QDir(printing::LayoutDirectory()).filePath("Kort.kvb"),
+            {namesChipLayout ? "typcsz\twid86\thei54\tcheChip1\t" : "typcsz\twid86\thei54\t",
+             "typdtx\ttop5\tlft5\twid70\thei10\tdatCardNumber[DB]\tfnmDejaVu Sans\tfsz8\t"});
+    }
+    bool listed(qint64 cardId)
+    {
+        const auto &list = window->cards().cardList();
+        for (int row = 0; row < list.rowCount(); ++row)
+            if (list.record(row).value(QStringLiteral("CardID")).toLongLong() == cardId)
+                return true;
+        return false;
+    }
     // The print button's chip station: "Fargo PCSC" or "Datacard".
     void useStation(const QString &type)
     {
@@ -139,9 +152,12 @@ protected:
     std::unique_ptr<database::DbConnection> other;
 };
 
-// Each chip command once for each way the card can be out of reach. The
-// print engine holds the values of another card, as after printing it: a
-// command that went on would encode that card's number.
+// Each chip command once for each way the card can be out of reach, with a
+// layout that names a chip layout and one that names none. The print engine
+// holds the values of another card, as after printing it: a command that
+// went on would encode that card's number. The card is asked for before its
+// chip layout: the one message says why the card could not be read, and a
+// card deleted meanwhile leaves the list, which is searched again.
 TEST_F(ChipCommandRoad, AChipCommandOnACardThatCannotBeReadTouchesNoChipAndSaysWhy)
 {
     MainWindowUi &ui = window->ui;
@@ -192,50 +208,64 @@ TEST_F(ChipCommandRoad, AChipCommandOnACardThatCannotBeReadTouchesNoChipAndSaysW
     // run out at once rather than stand still.
     const devices::ScopedWaitClock noWait{SteppingClock{250}};
     ModalCloser closer;
-    for (const auto &cause : causes) {
-        for (const auto &command : commands) {
-            SCOPED_TRACE(std::string(cause.cause) + ": " + command.name + " " + command.station);
-            if (*command.station)
-                useStation(QString::fromUtf8(command.station));
-            const qint64 cardId = selectedCard();
-            ASSERT_GT(cardId, 0);
-            const QVariant chipNumber = stored(cardId, QStringLiteral("Field5"));
-            // Another card's values in the print engine, "LAST-PRINTED" its number.
-            const auto &list = window->cards().cardList();
-            qint64 lastPrinted = -1;
-            for (int row = 0; row < list.rowCount() && lastPrinted < 0; ++row)
-                if (list.record(row).value(QStringLiteral("CardID")).toLongLong() != cardId)
-                    lastPrinted = list.record(row).value(QStringLiteral("CardID")).toLongLong();
-            test::Exec(
-                *other,
-                QStringLiteral("UPDATE \"Data\" SET \"CardNumber\" = 'LAST-PRINTED' WHERE \"CardID\" = ?"),
-                {lastPrinted});
-            database::RowBuffer printed(*window->cards().connection());
-            ASSERT_TRUE(printed.open(lastPrinted) && !printed.isEmpty());
-            printing::FillFieldTable(printed);
-            if (!rig.card().connected()) {
-                ASSERT_TRUE(rig.insert());
-            }
-            rig.card().setBlock(4, kBlankBlock);
-            rig.card().clearCommands();
-            fargo.calls.clear();
-            ice.calls.clear();
+    // Every deletion takes a card of the list: enough of them for all.
+    test::Exec(*other,
+               QStringLiteral("INSERT INTO \"Data\" (\"PersonID\", \"Layout\", \"CardNumber\", \"Status\") "
+                              "SELECT \"PersonID\", \"Layout\", \"CardNumber\", \"Status\" FROM \"Data\""));
+    window->btGetClick();
+    for (const bool namesChipLayout : {true, false}) {
+        for (const auto &cause : causes) {
+            for (const auto &command : commands) {
+                SCOPED_TRACE(std::string(namesChipLayout ? "a chip layout, " : "no chip layout, ") +
+                             cause.cause + ": " + command.name + " " + command.station);
+                ASSERT_TRUE(writeCardLayout(namesChipLayout));
+                if (*command.station)
+                    useStation(QString::fromUtf8(command.station));
+                const qint64 cardId = selectedCard();
+                ASSERT_GT(cardId, 0);
+                const QVariant chipNumber = stored(cardId, QStringLiteral("Field5"));
+                // Another card's values in the print engine, "LAST-PRINTED" its number.
+                const auto &list = window->cards().cardList();
+                qint64 lastPrinted = -1;
+                for (int row = 0; row < list.rowCount() && lastPrinted < 0; ++row)
+                    if (list.record(row).value(QStringLiteral("CardID")).toLongLong() != cardId)
+                        lastPrinted = list.record(row).value(QStringLiteral("CardID")).toLongLong();
+                test::Exec(*other,
+                           QStringLiteral(
+                               "UPDATE \"Data\" SET \"CardNumber\" = 'LAST-PRINTED' WHERE \"CardID\" = ?"),
+                           {lastPrinted});
+                database::RowBuffer printed(*window->cards().connection());
+                ASSERT_TRUE(printed.open(lastPrinted) && !printed.isEmpty());
+                printing::FillFieldTable(printed);
+                if (!rig.card().connected()) {
+                    ASSERT_TRUE(rig.insert());
+                }
+                rig.card().setBlock(4, kBlankBlock);
+                rig.card().clearCommands();
+                fargo.calls.clear();
+                ice.calls.clear();
 
-            cause.start(cardId);
-            const std::size_t before = messages.shown().size();
-            command.run();
-            QApplication::processEvents();
-            cause.end();
+                cause.start(cardId);
+                const std::size_t before = messages.shown().size();
+                command.run();
+                QApplication::processEvents();
+                cause.end();
 
-            EXPECT_EQ(closer.take(), std::vector<std::string>()) << "nothing opens";
-            EXPECT_EQ(toldSince(before),
-                      QStringList{QStringLiteral("Kortet kunde inte läsas.\r\n") + cause.reason});
-            EXPECT_EQ(fargo.calls, QStringList()) << "no card fed to the Fargo printer's chip station";
-            EXPECT_EQ(ice.calls, QStringList()) << "no card fed to the DataCard printer's chip station";
-            EXPECT_EQ(rig.card().commands(), QStringList()) << "the chip neither read, written nor cleared";
-            EXPECT_EQ(rig.card().block(4), kBlankBlock);
-            if (cause.reason == database::LockWaitText()) {
-                EXPECT_EQ(stored(cardId, QStringLiteral("Field5")), chipNumber) << "no chip number stored";
+                EXPECT_EQ(closer.take(), std::vector<std::string>()) << "nothing opens";
+                EXPECT_EQ(toldSince(before),
+                          QStringList{QStringLiteral("Kortet kunde inte läsas.\r\n") + cause.reason});
+                EXPECT_EQ(fargo.calls, QStringList()) << "no card fed to the Fargo printer's chip station";
+                EXPECT_EQ(ice.calls, QStringList()) << "no card fed to the DataCard printer's chip station";
+                EXPECT_EQ(rig.card().commands(), QStringList())
+                    << "the chip neither read, written nor cleared";
+                EXPECT_EQ(rig.card().block(4), kBlankBlock);
+                if (cause.reason == database::LockWaitText()) {
+                    EXPECT_EQ(stored(cardId, QStringLiteral("Field5")), chipNumber)
+                        << "no chip number stored";
+                } else {
+                    EXPECT_FALSE(listed(cardId)) << "the list is searched again";
+                    EXPECT_NE(selectedCard(), cardId);
+                }
             }
         }
     }

@@ -24,12 +24,16 @@
 #include "tests/printing/private_cups.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
+
+#include <iostream>
+#include <memory>
 
 namespace vantix::printing {
 namespace {
@@ -421,6 +425,67 @@ TEST_P(CardPrintJob, ADataCardCardIsEncodedThenDrawnOnThePrintersPage)
     EXPECT_TRUE(column("Printed").isNull());
 }
 
+// Another workstation holds the card past the lock wait while it is printed
+// (on SQLite the file, in a write transaction; on PostgreSQL the row, FOR
+// UPDATE): the write-back meets the lock once for the card, not once for each
+// of its writes, and the card is told as printed but not recorded, as any
+// refused write-back is.
+TEST_P(CardPrintJob, AWriteBackBesideAHeldLockWaitsOneLockTimeAndSaysSoOnce)
+{
+    const bool postgres = GetParam() == test::Engine::PostgreSql;
+    constexpr int kLockWait = 1000;
+    test::Exec(*c, QString(postgres ? "SET lock_timeout = %1" : "PRAGMA busy_timeout = %1").arg(kLockWait));
+    const std::unique_ptr<database::DbConnection> other = db.open();
+    ASSERT_TRUE(other);
+    station.kind = MifareEncoderPcsc;
+    const struct
+    {
+        const char *what;
+        QString mifare;
+        QString notSaved;
+    } cases[] = {
+        {"with a chip id", QString("Active=1%1MifareID=Field3%1EncodeMethod=NoPreview%1").arg(FF),
+         "MifareID, utskriftsdatum"},
+        {"without a chip id", QString("Active=1%1EncodeMethod=NoPreview%1").arg(FF), "utskriftsdatum"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        test::Exec(
+            *c,
+            "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL, \"Field3\" = 'old' WHERE \"CardID\" = ?",
+            {cardId});
+        PrintButtonLists().PrintButtonMifare = k.mifare + "\t";
+        station.calls.clear();
+        const std::size_t before = messages.shown().size();
+        database::RowBuffer row = openCard();
+        test::Exec(*other, postgres ? "BEGIN" : "BEGIN IMMEDIATE");
+        if (postgres)
+            test::Exec(*other, "SELECT \"CardID\" FROM \"Data\" WHERE \"CardID\" = ? FOR UPDATE", {cardId});
+        QElapsedTimer timer;
+        timer.start();
+        const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardOnly, {}, {});
+        const qint64 elapsed = timer.elapsed();
+        test::Exec(*other, "ROLLBACK");
+        std::cout << "[ figures  ] " << k.what << ": the print beside the held lock took " << elapsed
+                  << " ms, the lock time is " << kLockWait << " ms\n";
+
+        EXPECT_TRUE(r.printed);
+        EXPECT_TRUE(r.notRecorded);
+        EXPECT_TRUE(station.calls.contains("FinishDatacardJob")) << "the card is printed";
+        EXPECT_LT(elapsed, 2 * kLockWait) << "one lock time for the card, not one for each of its writes";
+        EXPECT_TRUE(column("Printed").isNull());
+        EXPECT_EQ(column("Status").toInt(), 2);
+        EXPECT_EQ(column("Field3").toString(), "old");
+        QStringList told;
+        for (std::size_t i = before; i < messages.shown().size(); ++i)
+            told << messages.shown()[i].text;
+        EXPECT_EQ(told, QStringList(
+                            {QStringLiteral("Kortet är utskrivet, men %1 kunde inte sparas i posten.\r\n\r\n")
+                                     .arg(k.notSaved) +
+                                 database::LockWaitText(),
+                             QStringLiteral("Fel: kunde inte ändra kortstatus.")}));
+    }
+}
 
 // The whole print through a private CUPS queue whose device is a PDF file.
 class CardPrintRoad : public CardPrintJob
