@@ -254,6 +254,8 @@ bool PrintCommandGroup::PrintCurrentCard(int printMode, int buttonIndex, int cop
     m_list.ui().DBGrid2->setEnabled(false);
     const QImage signature = m_view.ui().imSign->picture().image();
     const QImage photo = m_view.ui().imFoto->picture().image();
+    // The card's preview offers "Skriv ut" whatever a report's preview left.
+    printing::Engine().previewPrintAllowed = true;
     printing::Engine().previewPrintChosen = false;
     printing::TakeWrittenPdfFiles();
     int mode = printMode;

@@ -262,7 +262,7 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
     };
     QList<Waiting> waiting;
     printing::PdfRun run;
-    for (qsizetype i = 0; i < cardIds.size() && !printing::PdfRunCancelled(); ++i) {
+    for (qsizetype i = 0; i < cardIds.size() && !printing::PdfRunStopped(); ++i) {
         const qint64 id = cardIds[i];
         if (steps.progress)
             AdvanceProgress();

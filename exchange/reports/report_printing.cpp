@@ -38,8 +38,12 @@ void selectPrinter(int outputKind, const QString &printer)
         printing::SelectPrinterByName(printer);
 }
 
+// Nothing is said when the user cancelled the PDF file dialog: a cancel
+// is no failure.
 void printFailed(const QString &layoutFile)
 {
+    if (printing::TakePdfFileChoiceCancelled())
+        return;
     ShowMessage({ApplicationTitle(),
                  TranslateText(QStringLiteral("The report could not be printed through %1."),
                                QStringLiteral("Rapporten kunde inte skrivas ut genom %1."))
@@ -103,6 +107,7 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
     ShowStatus(TranslateText(QStringLiteral("Loading layout"), QStringLiteral("Laddar layout")));
     selectPrinter(outputKind, printer);
     printing::TakeWrittenPdfFiles();
+    printing::TakePdfFileChoiceCancelled();
     printing::ListPrintJob job;
     printing::ListPrintSettings settings;
     settings.outputKind = outputKind;
@@ -185,6 +190,7 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
 {
     selectPrinter(outputKind, printer);
     printing::TakeWrittenPdfFiles();
+    printing::TakePdfFileChoiceCancelled();
     StartProgress(TranslateText(QStringLiteral("Printing labels"), QStringLiteral("Skriver ut etiketter")),
                   data.rowCount());
     if (outputKind == printing::OutputPreview)
@@ -234,6 +240,7 @@ bool PrintCardReport(int outputKind, const QString &printer, const QString &layo
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
     printing::TakeWrittenPdfFiles();
+    printing::TakePdfFileChoiceCancelled();
     const bool ok = printing::PrintCardLayout(layoutFile, outputKind, 0, true, 100, 0, 0);
     if (!ok) {
         if (outputKind != printing::OutputPreview)
@@ -257,6 +264,7 @@ bool PrintTableThroughList(int outputKind, const QString &printer, const QString
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
     printing::TakeWrittenPdfFiles();
+    printing::TakePdfFileChoiceCancelled();
     printing::ListPrintJob job;
     printing::ListPrintSettings settings;
     settings.outputKind = outputKind;

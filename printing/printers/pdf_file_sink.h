@@ -8,8 +8,9 @@
 // large blocks from one buffer of fixed size. A thousand cards make a few
 // hundred writes instead of tens of thousands, and the buffer's pages are
 // touched once however long the document grows. A failed write is kept,
-// not reported: the document goes on (a run of cards ends with one
-// message) and failed() tells the one who finishes it.
+// not reported: what follows it is dropped, failed() tells the one who
+// draws (a run of cards draws no further card) and the one who finishes
+// the document (the run ends with one message).
 namespace vantix::printing {
 
 inline constexpr qint64 kPdfWriteBuffer = 4 * 1024 * 1024;

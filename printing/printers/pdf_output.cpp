@@ -60,6 +60,8 @@ int g_resolution = 300;
 int g_runDepth = 0;
 // The user cancelled the run's file dialog: its later jobs ask nothing.
 bool g_runCancelled = false;
+// A file dialog was cancelled since TakePdfFileChoiceCancelled() last asked.
+bool g_choiceCancelled = false;
 
 QStringList &WrittenFiles()
 {
@@ -110,6 +112,16 @@ QString FreeFileName(const QString &wanted)
         if (!QFileInfo::exists(candidate))
             return candidate;
     }
+}
+
+// A file that could not be written is not the next job's: that job asks
+// for its file as the first one does, starting in this file's folder (in
+// the program folder when that folder has gone).
+void ForgetPdfFile(const QString &fileName)
+{
+    const QString folder = QFileInfo(fileName).absolutePath();
+    PdfSettings() = SetPropValue(QStringLiteral("Filename"), QFileInfo(folder).isDir() ? folder : QString(),
+                                 PdfSettings());
 }
 
 // With cardsKept the message says that the cards of the run stay as they
@@ -174,6 +186,7 @@ bool WriteDocument(PdfDocument &document, bool cardsKept = false)
         }
     }
     if (!ok) {
+        ForgetPdfFile(document.fileName);
         ReportNotSaved(document.fileName, cardsKept);
         return false;
     }
@@ -227,8 +240,13 @@ bool GetLayoutPageSize(const QString &layoutFile, double &widthMm, double &heigh
 
 bool StartPdfDocument(const QString &layoutFile)
 {
-    if (g_runDepth > 0 && Document())
+    if (g_runDepth > 0 && Document()) {
+        // A write of the run's file failed: nothing more is drawn on it, and
+        // the run's end says so once.
+        if (Document()->sink->failed())
+            return false;
         return ContinueRunDocument(*Document(), layoutFile);
+    }
     if (g_runDepth > 0 && g_runCancelled)
         return false;
     const QDateTime now = Now();
@@ -244,6 +262,7 @@ bool StartPdfDocument(const QString &layoutFile)
         fileName = Chooser() ? Chooser()(stamped, folder) : AskForPdfFile(stamped, folder);
         if (fileName.isEmpty()) {
             g_runCancelled = g_runDepth > 0;
+            g_choiceCancelled = true;
             return false;
         }
         // The dialog asked before replacing the name it was given whole.
@@ -345,14 +364,19 @@ void TellWrittenPdfFiles(const QStringList &files, const QString &english, const
     ShowInfo(TranslateText(english, swedish).arg(shown.join(QLatin1Char('\n'))));
 }
 
+bool TakePdfFileChoiceCancelled()
+{
+    return std::exchange(g_choiceCancelled, false);
+}
+
 int PdfRunJobs()
 {
     return g_runDepth > 0 && Document() ? Document()->jobsDone : 0;
 }
 
-bool PdfRunCancelled()
+bool PdfRunStopped()
 {
-    return g_runDepth > 0 && g_runCancelled;
+    return g_runDepth > 0 && (g_runCancelled || (Document() && Document()->sink->failed()));
 }
 
 PdfRun::PdfRun()

@@ -30,20 +30,25 @@ void SetPdfFileChooser(PdfFileChooser chooser);
 bool GetLayoutPageSize(const QString &layoutFile, double &widthMm, double &heightMm);
 
 // Starts the document; false when the user cancelled the file dialog or
-// the document could not start. Within a run it adds a page to the run's.
+// the document could not start. Within a run it adds a page to the run's,
+// false once a write of the run's file has failed.
 bool StartPdfDocument(const QString &layoutFile);
 // The painter and writer of the open document (none when closed).
 QPainter *PdfPainter();
 QPdfWriter *PdfWriter();
 // With save the document is written to "Filename" (or the next free name
 // when that was taken meanwhile); a failure is reported to the user and
-// gives false. Without save it is dropped (true). Within a run the page
+// gives false, and the next job asks for its file, starting in the folder
+// of the one that failed. Without save it is dropped (true). Within a run the page
 // stays in the run's document, which is written when the run ends.
 bool FinishPdfDocument(bool save);
 
 // The files written since the last call, in order; the caller tells the
 // user where its output went.
 QStringList TakeWrittenPdfFiles();
+// True when the user cancelled a PDF file dialog since the last call: a
+// caller that reports its job's failure says nothing for a cancel.
+bool TakePdfFileChoiceCancelled();
 // Tells the user where a job's output went: english and swedish hold %1
 // for the files, one a line. Nothing when files is empty.
 void TellWrittenPdfFiles(const QStringList &files, const QString &english, const QString &swedish);
@@ -52,15 +57,18 @@ void TellWrittenPdfFiles(const QStringList &files, const QString &english, const
 // the jobs started while it is open add their pages to one document, which
 // goes to its file as it is drawn and gets its name when the run ends. An
 // inner run joins the outer one. A cancelled file dialog ends the run: its
-// later jobs ask nothing and print nothing.
+// later jobs ask nothing and print nothing. So does a failed write of its
+// file: its later jobs draw nothing, and its end says once that the file
+// could not be saved.
 //
 // What records a job of the run as done (a card marked printed, its print
 // event) is the caller's to do once end() says the document is written.
 
 // The jobs drawn on the open run's document so far; 0 outside a run.
 int PdfRunJobs();
-// True once the user cancelled the open run's file dialog.
-bool PdfRunCancelled();
+// True once the open run draws no more: the user cancelled its file
+// dialog, or a write of its file failed. Its caller stops its loop.
+bool PdfRunStopped();
 
 class PdfRun
 {

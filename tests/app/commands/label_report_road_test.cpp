@@ -1,13 +1,17 @@
 // A report whose layout is a label sheet, printed from the report menu on
-// the program's PDF printer: one PDF file of the sheets, asked for and
-// told as the other PDF jobs are.
+// the program's PDF printer: one PDF file of the sheets, asked for, told
+// and cancelled as the other PDF jobs are; the card's preview after it is
+// the card's own.
+#include "app/commands/print_command_group.h"
 #include "app/main_window/main_window_ui.h"
 #include "exchange/reports/report_definition.h"
+#include "foundation/text/property_string.h"
 #include "layout/files/plain_layout_file.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/demo_window_fixture.h"
 #include "tests/app/modal_closer.h"
+#include "tests/common/full_folder.h"
 #include "tests/database/modal_runner.h"
 #include "tests/printing/card_fixture.h"
 
@@ -16,6 +20,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
 
 namespace vantix::app {
 namespace {
@@ -49,8 +54,9 @@ protected:
         report.hasPrintOut = true;
         report.layout = QStringLiteral("Etiketter.kve");
         ASSERT_TRUE(exchange::WriteReportDefinition(QDir(reports).filePath(QStringLiteral("Etiketter.rep")), report));
-        printing::SetPdfFileChooser([this](const QString &, const QString &) {
+        printing::SetPdfFileChooser([this](const QString &, const QString &folder) {
             ++asked;
+            folders << folder;
             return chosen;
         });
         ASSERT_TRUE(startWindow()) << messages.lastText().toStdString();
@@ -61,16 +67,24 @@ protected:
         printing::PdfSettings().clear();
         printing::SelectPrinterByName({});
     }
-    // The report from the report menu, printed from its preview.
-    void printFromTheMenu()
+    // The report from the report menu, printed from its preview (or its
+    // preview handled as given).
+    void printFromTheMenu(std::function<void(QDialog *)> preview = test::PrintFromPreview)
     {
         QAction *item = nullptr;
         for (QAction *action : window->ui.pmReport->actions())
             if (action->text() == QLatin1String("Etiketter"))
                 item = action;
         ASSERT_TRUE(item) << "the report menu offers the label report";
-        test::OnNextModal(test::PrintFromPreview);
+        test::OnNextModal(std::move(preview));
         item->trigger();
+    }
+    QStringList saidSince(std::size_t before) const
+    {
+        QStringList said;
+        for (std::size_t i = before; i < messages.shown().size(); ++i)
+            said << messages.shown()[i].text;
+        return said;
     }
     // Whether the label's photo box on the page shows a photo: the demo's
     // portraits are coloured throughout.
@@ -91,6 +105,7 @@ protected:
 
     int asked = 0;
     QString chosen;
+    QStringList folders;
 };
 
 TEST_F(LabelReportRoad, ALabelReportOnThePdfPrinterWritesOneFileOfItsSheets)
@@ -131,6 +146,76 @@ TEST_F(LabelReportRoad, ALabelReportOnThePdfPrinterWritesOneFileOfItsSheets)
     EXPECT_NE(next, chosen);
     EXPECT_EQ(printing::testing::PdfPageCount(next), 1);
     EXPECT_EQ(messages.lastText(), QStringLiteral("Rapporten skrevs till %1").arg(QDir::toNativeSeparators(next)));
+}
+
+// "Avbryt" in the report's PDF file dialog ends the report as it ends a
+// card's print: nothing is said and nothing written.
+TEST_F(LabelReportRoad, CancellingItsFileDialogSaysNothingAndWritesNothing)
+{
+    chosen.clear();
+    const std::size_t before = messages.shown().size();
+    printFromTheMenu();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(saidSince(before), QStringList());
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden),
+              QStringList());
+}
+
+// A sheet the disk had no room for is not the next print's file: the
+// report printed again asks for its file, starting in the folder that
+// failed, and writes it where the clerk chose.
+TEST_F(LabelReportRoad, APrintAfterAFileThatCouldNotBeSavedAsksForItsFile)
+{
+    const QString full = dir.filePath("full");
+    test::FullFolder disk(full);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << "no full disk to write on: " << disk.problem().toStdString();
+    printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"),
+                                           QDir(full).filePath(QStringLiteral("Etiketter.pdf")), QString());
+    std::size_t before = messages.shown().size();
+    printFromTheMenu();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(saidSince(before).filter(QStringLiteral("kunde inte sparas")).size(), 1)
+        << saidSince(before).join(QStringLiteral(" | ")).toStdString();
+
+    chosen = dir.filePath(QStringLiteral("Etiketter.pdf"));
+    before = messages.shown().size();
+    printFromTheMenu();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(folders, QStringList{full});
+    EXPECT_EQ(printing::testing::PdfPageCount(chosen), 1);
+    EXPECT_EQ(saidSince(before),
+              QStringList{QStringLiteral("Rapporten skrevs till %1").arg(QDir::toNativeSeparators(chosen))});
+    EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".filler")});
+}
+
+// The card's preview offers "Skriv ut" whatever the report's preview
+// before it left, closed or printed from, and prints the card from it.
+TEST_F(LabelReportRoad, TheCardPreviewOffersPrintAfterAReportsPreview)
+{
+    chosen = dir.filePath(QStringLiteral("Utskrift.pdf"));
+    for (const bool printed : {false, true}) {
+        SCOPED_TRACE(printed ? "the report printed from its preview" : "the report's preview closed");
+        if (printed)
+            printFromTheMenu();
+        else
+            printFromTheMenu([](QDialog *preview) { preview->reject(); });
+        bool offered = false;
+        test::OnNextModal([&offered](QDialog *preview) {
+            auto *print = preview->findChild<QPushButton *>(QStringLiteral("btPrint"));
+            offered = print && print->isVisible();
+            test::PrintFromPreview(preview);
+        });
+        const std::size_t before = messages.shown().size();
+        window->printCommands().setPrintButtonUnderMouse(0);
+        QAction *preview = test::MenuAction(window->ui.pmPrintCopy, "miPrintPreviewEx");
+        ASSERT_TRUE(preview);
+        preview->trigger();
+        EXPECT_TRUE(offered);
+        const QStringList said = saidSince(before);
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("Kortet skrevs till"))) << said[0].toStdString();
+    }
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 // The demo's print button on its PDF printer, through the print commands a
 // clerk uses: a run of cards ("Alla i listan...", "Klara för
-// tillverkning...") records its cards only once their file is written, a
-// cancelled file dialog ends the run, and a file whose folder has gone is
-// asked for again.
+// tillverkning...") records its cards only once their file is written and
+// stops drawing at a failed write, a cancelled file dialog ends the run,
+// and a file that could not be written or whose folder has gone is asked
+// for again.
 #include "app/card_list/card_list_panel.h"
 #include "app/commands/print_command_group.h"
 #include "database/images/image_export.h"
 #include "database/images/person_images.h"
+#include "foundation/progress/progress_dialog.h"
 #include "foundation/text/property_string.h"
 #include "layout/images/graphic.h"
 #include "layout/images/image_save.h"
+#include "printing/printers/pdf_file_sink.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/demo_window_fixture.h"
@@ -19,6 +22,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -55,6 +59,38 @@ QImage Picture(QSize size, int seed)
     return image;
 }
 
+// A picture of noise, its own for each seed, which no compression makes
+// small.
+QImage Noise(QSize size, int seed)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 state = quint32(seed) * 2654435761u + 1;
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    return image;
+}
+
+// Counts the progress windows shown: a card job's progress window comes up
+// while it draws its card.
+class ProgressShows : public QObject
+{
+public:
+    ProgressShows() { qApp->installEventFilter(this); }
+    ~ProgressShows() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TdlgProgress *>(watched))
+            ++shown;
+        return false;
+    }
+    int shown = 0;
+};
+
 class PdfRunRoad : public test::DemoWindowTest
 {
 protected:
@@ -64,8 +100,9 @@ protected:
         dir.write("sys/Events.eex", "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\t"
                                     "FormatPhoto=\\out\\p{CardID}.jpg\tFormatSign=\\out\\s{CardID}.bmp\r\n"
                                     "E={Event}\r\nC={CardID}\r\n");
-        printing::SetPdfFileChooser([this](const QString &, const QString &) {
+        printing::SetPdfFileChooser([this](const QString &, const QString &folder) {
             ++asked;
+            folders << folder;
             return chosen;
         });
         printing::SelectPrinterByName({});
@@ -106,7 +143,7 @@ protected:
     int printEvents() const { return int(dir.read("out/ev.txt").count("\r\n")); }
     // The person of each ready card gets a photo and a signature of these
     // sizes, its own.
-    void givePictures(QSize photo, QSize signature)
+    void givePictures(QSize photo, QSize signature, bool noise = false)
     {
         database::DbConnection &c = *window->cards().connection();
         for (const QString &card : ready) {
@@ -114,8 +151,9 @@ protected:
             ASSERT_TRUE(q.exec(QStringLiteral("SELECT \"PersonID\" FROM \"Data\" WHERE \"CardID\" = %1").arg(card)));
             ASSERT_TRUE(q.next());
             const qint64 person = q.value(0).toLongLong();
-            const QImage personPhoto = Picture(photo, int(person));
-            const QImage personSignature = Picture(signature, int(person) + 100);
+            const QImage personPhoto = noise ? Noise(photo, int(person)) : Picture(photo, int(person));
+            const QImage personSignature =
+                noise ? Noise(signature, int(person) + 100) : Picture(signature, int(person) + 100);
             ASSERT_TRUE(database::SavePersonImages(c, person, &personPhoto, &personSignature));
         }
     }
@@ -137,6 +175,7 @@ protected:
 
     int asked = 0;
     QString chosen;
+    QStringList folders;
     QStringList ready;
 };
 
@@ -208,6 +247,119 @@ TEST_F(PdfRunRoad, ARunOnAFullDiskLeavesEveryCardAsItWas)
             const bool readyRun = QString::fromUtf8(command.name).startsWith(QStringLiteral("Klara"));
             EXPECT_EQ(said.contains(kQuestion.arg(3)), readyRun && !diskFull) << shown.toStdString();
         }
+    }
+}
+
+// Every PDF command: the card of the list ("Skriv ut kort") and the two
+// runs, with the cards each writes and what it says of its file.
+struct PdfCommand
+{
+    const char *name;
+    std::function<void(MainWindow &)> start;
+    int pages;
+    const char *told;
+};
+
+const PdfCommand kPdfCommands[] = {
+    {"Skriv ut kort", [](MainWindow &window) { window.ui.btPrint->click(); }, 1, "Kortet skrevs till %1"},
+    {kRunCommands[0].name, [](MainWindow &window) { kRunCommands[0].start(window, 3); }, 3,
+     "Korten skrevs till %1"},
+    {kRunCommands[1].name, [](MainWindow &window) { kRunCommands[1].start(window, 3); }, 3,
+     "Korten skrevs till %1"},
+};
+
+// A file the disk had no room for is not the next job's: after "kunde
+// inte sparas" the next job asks for its file as the first one did,
+// starting in the folder that failed, and writes it where the clerk chose;
+// the job after that asks nothing and writes beside it.
+TEST_F(PdfRunRoad, AJobAfterAFileThatCouldNotBeSavedAsksForItsFile)
+{
+    const QString full = dir.filePath("full");
+    test::FullFolder disk(full);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << "no full disk to write on: " << disk.problem().toStdString();
+    for (const PdfCommand &command : kPdfCommands) {
+        SCOPED_TRACE(command.name);
+        const QString room = dir.filePath(QStringLiteral("room-%1").arg(int(&command - kPdfCommands)));
+        ASSERT_TRUE(QDir().mkpath(room));
+        readyThreeCards();
+        printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"),
+                                               QDir(full).filePath(QStringLiteral("Kort.pdf")), QString());
+        asked = 0;
+        folders.clear();
+        chosen = QDir(room).filePath(QStringLiteral("Valt.pdf"));
+        std::size_t before = messages.shown().size();
+        command.start(*window);
+        QStringList said = shownTexts().mid(qsizetype(before));
+        ASSERT_EQ(said.size(), 1) << said.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("kunde inte sparas"))) << said[0].toStdString();
+        EXPECT_EQ(asked, 0);
+
+        readyThreeCards();
+        before = messages.shown().size();
+        command.start(*window);
+        said = shownTexts().mid(qsizetype(before));
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(folders, QStringList{full});
+        EXPECT_EQ(printing::testing::PdfPageCount(chosen), command.pages);
+        EXPECT_EQ(said.filter(QStringLiteral("skrevs till")),
+                  QStringList{QString::fromUtf8(command.told).arg(QDir::toNativeSeparators(chosen))});
+        EXPECT_EQ(said.filter(QStringLiteral("kunde inte")), QStringList());
+        EXPECT_EQ(filesIn(full), QString());
+
+        readyThreeCards();
+        command.start(*window);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(QDir(room).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+}
+
+// A run on a full disk draws no card after the one whose page met the
+// failed write, and says once that its file could not be saved. The cards
+// drawn are counted by their progress windows: the same run with room
+// shows one for each card.
+TEST_F(PdfRunRoad, ARunOnAFullDiskStopsDrawingAtItsFirstFailedWrite)
+{
+    const QString full = dir.filePath("full");
+    test::FullFolder disk(full);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << "no full disk to write on: " << disk.problem().toStdString();
+    const QString room = dir.filePath("room");
+    ASSERT_TRUE(QDir().mkpath(room));
+    constexpr int kCards = 6;
+    for (const RunCommand &command : kRunCommands) {
+        SCOPED_TRACE(command.name);
+        readyCards(kCards);
+        givePictures(QSize(1200, 1600), QSize(400, 120), true);
+        const QString roomy = QDir(room).filePath(QStringLiteral("Kort.pdf"));
+        QFile::remove(roomy);
+        printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"), roomy, QString());
+        int drawnWithRoom = 0;
+        {
+            ProgressShows progress;
+            command.start(*window, kCards);
+            drawnWithRoom = progress.shown;
+        }
+        ASSERT_EQ(printing::testing::PdfPageCount(roomy), kCards) << messages.lastText().toStdString();
+        EXPECT_EQ(drawnWithRoom, kCards);
+        // The cards that fill the write buffer before its first write.
+        const int beforeFirstWrite = int(printing::kPdfWriteBuffer / (QFileInfo(roomy).size() / kCards));
+        ASSERT_LT(beforeFirstWrite + 1, kCards);
+
+        readyCards(kCards);
+        printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"),
+                                               QDir(full).filePath(QStringLiteral("Kort.pdf")), QString());
+        const std::size_t before = messages.shown().size();
+        ProgressShows progress;
+        command.start(*window, kCards);
+        const QStringList said = shownTexts().mid(qsizetype(before));
+        EXPECT_GE(progress.shown, 1);
+        EXPECT_LE(progress.shown, beforeFirstWrite + 1);
+        ASSERT_EQ(said.size(), 1) << said.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(said[0].contains(QStringLiteral("kunde inte sparas"))) << said[0].toStdString();
+        EXPECT_EQ(cardsMarkedPrinted(), 0);
+        EXPECT_EQ(printEvents(), 0);
+        EXPECT_EQ(filesIn(full), QString());
     }
 }
 

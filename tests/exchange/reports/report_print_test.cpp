@@ -10,7 +10,9 @@
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/report_fixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 using namespace vantix::exchange;
@@ -121,6 +123,52 @@ TEST_P(ReportPrintTest, TheInvoicingBasisOnThePdfPrinterSaysWhichFileItWrote)
     EXPECT_EQ(files[0], pdf);
     EXPECT_NE(files[1], pdf);
     EXPECT_TRUE(PdfText(pdf).contains(QStringLiteral("Anna Berg")));
+}
+
+// "Avbryt" in the PDF file dialog ends a report of any kind, and the
+// invoicing basis, without a message, as it ends a card's print: the
+// dialog was asked once for each, and nothing is written.
+TEST_P(ReportPrintTest, CancellingThePdfFileDialogEndsAReportWithoutAMessage)
+{
+    addSample();
+    writeListLayout(QStringLiteral("Lista.kvl"), QStringLiteral("cnmClientName=Person\tcwd60\t"));
+    const QString text = QStringLiteral("\tfnmDejaVu Sans\tfsz3\tdatClientName[DB]\t");
+    vantix::layout::WritePlainLayoutFile(folder.filePath(QStringLiteral("Etiketter.kve")),
+                                         {"typcsz\twid210\thei297\tetk3\tetr8\teml5\temt10\temr5\temb10\t",
+                                          "typdtx\ttop13\tlft10\twid40\thei5" + text});
+    vantix::layout::WritePlainLayoutFile(
+        folder.filePath(QStringLiteral("Kort.kvb")),
+        {"typcsz\twid86\thei54\t", "typdtx\ttop5\tlft5\twid60\thei8" + text});
+    const char *const reports[] = {"Lista.kvl", "Etiketter.kve", "Kort.kvb"};
+    for (const char *layout : reports)
+        folder.write(QFileInfo(QString::fromLatin1(layout)).completeBaseName() + QStringLiteral(".rep"),
+                     QByteArray("Fields=ClientName\r\nPrintOut=Method=Printer;Printer=pdf\r\nLayout=") +
+                         layout + "\r\n");
+    vantix::printing::PdfSettings().clear();
+    int asked = 0;
+    vantix::printing::SetPdfFileChooser([&asked](const QString &, const QString &) {
+        ++asked;
+        return QString();
+    });
+    for (const char *layout : reports) {
+        SCOPED_TRACE(layout);
+        const int before = asked;
+        RunReport(QFileInfo(QString::fromLatin1(layout)).completeBaseName(), vantix::printing::OutputPrinter,
+                  true);
+        EXPECT_EQ(asked, before + 1);
+        EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+    }
+    ExportTable table;
+    table.labels = QStringList{QStringLiteral("Namn")};
+    table.widths = QList<int>{200};
+    table.rows = QList<QStringList>{{QStringLiteral("Anna Berg")}};
+    EXPECT_FALSE(PrintTableThroughList(vantix::printing::OutputPrinter, QStringLiteral("pdf"),
+                                       folder.filePath(QStringLiteral("Lista.kvl")),
+                                       QStringLiteral("Fakturaunderlag"), table));
+    EXPECT_EQ(asked, 4);
+    EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 INSTANTIATE_ON_ENGINES(ReportPrintTest);

@@ -1,13 +1,14 @@
 #include "foundation/format_settings.h"
-#include "foundation/system/app_folders.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/progress/progress_dialog.h"
+#include "foundation/system/app_folders.h"
 #include "foundation/text/property_string.h"
 #include "layout/fields/field_table.h"
 #include "printing/card_printing/card_job.h"
+#include "printing/engine/print_engine.h"
 #include "printing/printers/pdf_file_sink.h"
 #include "printing/printers/pdf_output.h"
-#include "printing/engine/print_engine.h"
+#include "tests/common/full_folder.h"
 #include "tests/database/modal_runner.h"
 #include "tests/printing/card_fixture.h"
 
@@ -63,6 +64,21 @@ QMap<QString, qint64> OpenFilesIn(const QString &folder)
             files.insert(target, link.size());
     }
     return files;
+}
+
+// A photo of noise, its own for each seed, which no compression makes small.
+QImage NoisePhoto(int seed)
+{
+    QImage photo(413, 531, QImage::Format_RGB32);
+    quint32 state = quint32(seed) * 2654435761u + 1;
+    for (int y = 0; y < photo.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
+        for (int x = 0; x < photo.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    return photo;
 }
 
 class PdfOutput : public ::testing::Test
@@ -260,11 +276,11 @@ TEST_F(PdfOutput, ACancelledFileDialogEndsTheRunAndTheNextRunAsksAgain)
         PdfRun run;
         for (int job = 0; job < 4; ++job)
             EXPECT_FALSE(Print(card.front)) << job;
-        EXPECT_TRUE(PdfRunCancelled());
+        EXPECT_TRUE(PdfRunStopped());
         EXPECT_EQ(proposals.size(), 1);
         EXPECT_TRUE(run.end());
     }
-    EXPECT_FALSE(PdfRunCancelled());
+    EXPECT_FALSE(PdfRunStopped());
     chosen = pdf;
     {
         PdfRun run;
@@ -314,6 +330,109 @@ TEST_F(PdfOutput, ARunsEndSaysWhetherItsFileWasWritten)
     }
 }
 
+// A file that could not be written (a full disk) is not the next job's:
+// that job asks for its file as the first one does, starting in the folder
+// that failed, and writes the file chosen; the job after it asks nothing
+// and writes a new file beside it.
+TEST_F(PdfOutput, AFileThatCouldNotBeWrittenIsAskedForAnewInItsFolder)
+{
+    const QString full = dir.filePath("full");
+    test::FullFolder disk(full);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << "no full disk to write on: " << disk.problem().toStdString();
+    const TestCard card = WriteStandardCard(dir, false);
+    FillCardRecord(StandardRecord(card));
+    FormatSettings settings = CurrentFormat();
+    ScopedFormat clock(settings, QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    for (const bool inRun : {false, true}) {
+        SCOPED_TRACE(inRun ? "a run of two cards" : "one card");
+        const QString elsewhere = inRun ? "run" : "job";
+        ASSERT_TRUE(QDir(dir.path()).mkpath(elsewhere));
+        PdfSettings() = SetPropValue("Filename", QDir(full).filePath("out.pdf"), QString());
+        proposals.clear();
+        folders.clear();
+        ScriptedMessages messages;
+        TakeWrittenPdfFiles();
+        if (inRun) {
+            PdfRun run;
+            for (int job = 0; job < 2; ++job)
+                EXPECT_TRUE(Print(card.front)) << job;
+            EXPECT_FALSE(run.end());
+        } else {
+            EXPECT_FALSE(Print(card.front));
+        }
+        ASSERT_EQ(messages.shown().size(), 1u);
+        EXPECT_TRUE(messages.lastText().contains("kunde inte sparas")) << messages.lastText().toStdString();
+        EXPECT_TRUE(proposals.isEmpty());
+
+        chosen = dir.filePath(elsewhere + "/chosen.pdf");
+        ASSERT_TRUE(Print(card.front)) << messages.lastText().toStdString();
+        EXPECT_EQ(proposals, QStringList{"20240305 140709.pdf"});
+        EXPECT_EQ(folders, QStringList{full});
+        EXPECT_EQ(TakeWrittenPdfFiles(), QStringList{chosen});
+        EXPECT_EQ(PdfPageCount(chosen), 1);
+
+        ASSERT_TRUE(Print(card.front));
+        EXPECT_EQ(proposals.size(), 1) << "asked once";
+        EXPECT_EQ(TakeWrittenPdfFiles(), QStringList{dir.filePath(elsewhere + "/20240305 140709.pdf")});
+        EXPECT_EQ(messages.shown().size(), 1u) << messages.lastText().toStdString();
+        EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{".filler"});
+    }
+}
+
+// A run whose file cannot be written (a full disk) draws no card after the
+// one whose page met the failed write: its later jobs draw nothing and
+// say nothing, and its end says once that the file could not be saved.
+TEST_F(PdfOutput, ARunStopsDrawingAtItsFirstFailedWrite)
+{
+    const QString full = dir.filePath("full");
+    test::FullFolder disk(full);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << "no full disk to write on: " << disk.problem().toStdString();
+    const QString layout =
+        WriteLayout(dir, "photo.kvb", {"typcsz\twid86\thei54\t", "typpho\ttop2\tlft2\twid35\thei45\tknd\t"});
+    constexpr int kCards = 30;
+    // What a card adds to the file, in a folder with room.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("room"));
+    const QString roomy = dir.filePath("room/cards.pdf");
+    PdfSettings() = SetPropValue("Filename", roomy, QString());
+    {
+        PdfRun run;
+        for (int card = 0; card < kCards; ++card) {
+            Engine().photo = NoisePhoto(card);
+            ASSERT_TRUE(Print(layout)) << card;
+        }
+        ASSERT_TRUE(run.end());
+    }
+    const qint64 perCard = QFileInfo(roomy).size() / kCards;
+    // The first write goes out when the cards fill the write buffer.
+    const int beforeFirstWrite = int(kPdfWriteBuffer / perCard);
+    ASSERT_LT(beforeFirstWrite + 2, kCards) << perCard;
+
+    PdfSettings() = SetPropValue("Filename", QDir(full).filePath("cards.pdf"), QString());
+    ScriptedMessages messages;
+    int drawn = 0;
+    {
+        PdfRun run;
+        for (int card = 0; card < kCards && !PdfRunStopped(); ++card) {
+            Engine().photo = NoisePhoto(card);
+            if (Print(layout))
+                ++drawn;
+        }
+        EXPECT_TRUE(PdfRunStopped());
+        EXPECT_FALSE(Print(layout)) << "a later job draws nothing";
+        EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+        EXPECT_FALSE(run.end());
+    }
+    EXPECT_GE(drawn, 1);
+    EXPECT_LE(drawn, beforeFirstWrite + 2) << perCard << " bytes a card";
+    ASSERT_EQ(messages.shown().size(), 1u) << messages.lastText().toStdString();
+    EXPECT_TRUE(messages.lastText().contains("full/cards.pdf")) << messages.lastText().toStdString();
+    EXPECT_TRUE(messages.lastText().contains("Inget av korten är markerat som utskrivet"));
+    EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{".filler"});
+    FreePhotoImages();
+}
+
 // A run's document goes to a hidden file of the chosen file's folder while
 // its cards are drawn, not into memory, and takes its name once written.
 TEST_F(PdfOutput, ARunsDocumentGoesToAFileOfItsFolderAsItIsDrawn)
@@ -324,25 +443,12 @@ TEST_F(PdfOutput, ARunsDocumentGoesToAFileOfItsFolderAsItIsDrawn)
     const QString folder = dir.filePath("run");
     const QString pdf = dir.filePath("run/cards.pdf");
     PdfSettings() = SetPropValue("Filename", pdf, QString());
-    // Each card its own photo of noise, which no compression makes small.
-    const auto noise = [](int seed) {
-        QImage photo(413, 531, QImage::Format_RGB32);
-        quint32 state = quint32(seed) * 2654435761u + 1;
-        for (int y = 0; y < photo.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
-            for (int x = 0; x < photo.width(); ++x) {
-                state = state * 1664525u + 1013904223u;
-                line[x] = 0xff000000u | (state >> 8);
-            }
-        }
-        return photo;
-    };
     constexpr int kCards = 32;
     qint64 onDisk = 0;
     {
         PdfRun run;
         for (int card = 0; card < kCards; ++card) {
-            Engine().photo = noise(card);
+            Engine().photo = NoisePhoto(card);
             ASSERT_TRUE(Print(layout)) << card;
             // No file of the chosen name yet, nor any other visible one.
             EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << card;
