@@ -37,8 +37,9 @@ QImage drawnCell(QTableView &grid, int row, int column, int width)
     return grid.viewport()->grab(cell).toImage();
 }
 
-// The rows of the cell's drawing that hold anything but its background.
-int inkedLines(const QImage &cell)
+// How many pixel rows the ink of the cell's drawing spans, its background
+// being the colour of its corner.
+int inkHeight(const QImage &cell)
 {
     const QRgb background = cell.pixel(0, 0);
     int first = -1;
@@ -79,7 +80,8 @@ TEST(SourceGrid, ColumnsShowTheirValuesWholeOnOneLineUpToTwentyCharacters)
     QTableView &grid = *form.grid();
 
     // Each value draws the same in its column as in a column far wider:
-    // nothing of it is cut or replaced by "…".
+    // nothing of it is cut or replaced by "…". (The second row: the first
+    // may carry the focus frame.)
     const struct
     {
         int column;
@@ -102,8 +104,8 @@ TEST(SourceGrid, ColumnsShowTheirValuesWholeOnOneLineUpToTwentyCharacters)
     const int line = grid.fontMetrics().height();
     grid.verticalHeader()->resizeSection(1, 4 * line);
     const QImage address = drawnCell(grid, 1, 4, grid.columnWidth(4) - 1);
-    EXPECT_GT(inkedLines(address), line / 2);
-    EXPECT_LT(inkedLines(address), line * 3 / 2);
+    EXPECT_GT(inkHeight(address), line / 2);
+    EXPECT_LT(inkHeight(address), line * 3 / 2);
 }
 
 // A page of rows, each with a text of a million characters (2 MiB as the
