@@ -4,6 +4,8 @@
 
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace vantix::database {
 
 namespace {
@@ -16,15 +18,6 @@ std::unique_ptr<QSqlQuery> forwardRun(DbConnection &connection, const QString &s
     if (sql.isEmpty() || !q->exec(sql) || !q->isSelect())
         return nullptr;
     return q;
-}
-
-QVariantList rowValues(const QSqlQuery &q, int columns)
-{
-    QVariantList row;
-    row.reserve(columns);
-    for (int c = 0; c < columns; ++c)
-        row << q.value(c);
-    return row;
 }
 
 } // namespace
@@ -40,6 +33,30 @@ void QueryPages::release()
 {
     m_run.reset();
     m_runAt = 0;
+}
+
+void QueryPages::readBeginnings(int length, QList<QMetaType> types)
+{
+    m_length = std::max(length, 0);
+    m_types = std::move(types);
+    m_beginningsRefused = false;
+}
+
+QVariantList QueryPages::rowValues(const QSqlQuery &q, int columns, bool cut) const
+{
+    QVariantList row;
+    row.reserve(columns);
+    for (int c = 0; c < columns; ++c) {
+        QVariant value = q.value(c);
+        if (cut && m_length > 0 && !value.isNull()) {
+            if (value.metaType().id() == QMetaType::QString && value.toString().size() > m_length)
+                value = value.toString().left(m_length);
+            else if (value.metaType().id() == QMetaType::QByteArray && value.toByteArray().size() > m_length)
+                value = value.toByteArray().left(m_length);
+        }
+        row << value;
+    }
+    return row;
 }
 
 qint64 QueryPages::count()
@@ -72,16 +89,29 @@ bool QueryPages::stepTo(qint64 first)
     return true;
 }
 
+void QueryPages::readRows(QSqlQuery &q, int rows, std::vector<QVariantList> &out, bool cut) const
+{
+    const int columns = q.record().count();
+    while (int(out.size()) < rows && q.next())
+        out.push_back(rowValues(q, columns, cut));
+}
+
 bool QueryPages::read(qint64 first, int rows, std::vector<QVariantList> &out)
 {
     out.clear();
     if (first < 0 || rows <= 0)
         return true;
+    if (m_length > 0 && !m_beginningsRefused) {
+        if (auto q = forwardRun(m_connection, m_connection.dialect().pageOfBeginningsSql(
+                                                  m_query, m_types, m_length, rows, first))) {
+            readRows(*q, rows, out, false);
+            return true;
+        }
+        m_beginningsRefused = true;
+    }
     if (!m_wrapRefused) {
         if (auto q = forwardRun(m_connection, m_connection.dialect().pageOfRowsSql(m_query, rows, first))) {
-            const int columns = q->record().count();
-            while (int(out.size()) < rows && q->next())
-                out.push_back(rowValues(*q, columns));
+            readRows(*q, rows, out, true);
             return true;
         }
         m_wrapRefused = true;
@@ -90,7 +120,7 @@ bool QueryPages::read(qint64 first, int rows, std::vector<QVariantList> &out)
         return false;
     const int columns = m_run->record().count();
     while (int(out.size()) < rows && m_runAt == first + qint64(out.size()) && m_run->next()) {
-        out.push_back(rowValues(*m_run, columns));
+        out.push_back(rowValues(*m_run, columns, true));
         ++m_runAt;
     }
     return true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QMetaType>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -33,13 +35,24 @@ public:
     bool read(qint64 first, int rows, std::vector<QVariantList> &out);
     // Ends the kept run: nothing of this is left running on the connection.
     void release();
+    // From now on values are read only as far as a view shows them: a text
+    // past `length` characters, a binary value past `length` bytes, is cut
+    // there, by the engine where its dialect can say so, else as each row
+    // is read. `types`: the query's columns as its record gives them.
+    void readBeginnings(int length, QList<QMetaType> types);
 
 private:
     bool stepTo(qint64 first);
+    // cut: values cut to m_length here, where the engine did not.
+    QVariantList rowValues(const QSqlQuery &q, int columns, bool cut) const;
+    void readRows(QSqlQuery &q, int rows, std::vector<QVariantList> &out, bool cut) const;
 
     DbConnection &m_connection;
     QString m_query;
     bool m_wrapRefused = false;
+    int m_length = 0; // 0: whole values
+    QList<QMetaType> m_types;
+    bool m_beginningsRefused = false;
     std::unique_ptr<QSqlQuery> m_run;
     qint64 m_runAt = 0; // index of the row the kept run gives next
 };

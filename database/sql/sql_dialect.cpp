@@ -228,6 +228,28 @@ public:
     DialectKind kind() const override { return DialectKind::Sqlite; }
     QString name() const override { return QStringLiteral("SQLite"); }
     QString quoteIdentifier(const QString &n) const override { return quoteDoubled(n, '"', '"'); }
+    // The query's columns are named by their places, so that any names do;
+    // a value keeps its own kind row by row.
+    QString pageOfBeginningsSql(const QString &query, const QList<QMetaType> &types, int length, int rows,
+                                qint64 offset) const override
+    {
+        if (types.isEmpty() || length <= 0)
+            return {};
+        QStringList names;
+        QStringList shown;
+        for (qsizetype c = 0; c < types.size(); ++c) {
+            const QString name = quoteIdentifier(QString::number(c + 1));
+            names << name;
+            shown << QStringLiteral("CASE WHEN typeof(%1) IN ('text', 'blob') AND length(%1) > %2 "
+                                    "THEN substr(%1, 1, %2) ELSE %1 END")
+                         .arg(name)
+                         .arg(length);
+        }
+        return QStringLiteral("WITH %1(%2) AS (\n%3\n) SELECT %4 FROM %1")
+                   .arg(quoteIdentifier(QStringLiteral("q")), names.join(QStringLiteral(", ")), query,
+                        shown.join(QStringLiteral(", "))) +
+               pageSuffix(rows, offset);
+    }
     // The NORDIC collation and the like() function are registered on every
     // connection and fold Å Ä Ö as well as A-Z.
     QString equalsIgnoringCase(const QString &e) const override
@@ -306,6 +328,30 @@ public:
     DialectKind kind() const override { return DialectKind::PostgreSql; }
     QString name() const override { return QStringLiteral("PostgreSQL"); }
     QString quoteIdentifier(const QString &n) const override { return quoteDoubled(n, '"', '"'); }
+    // A column the driver reads as text is cut as its text, which is what
+    // the driver would have read.
+    QString pageOfBeginningsSql(const QString &query, const QList<QMetaType> &types, int length, int rows,
+                                qint64 offset) const override
+    {
+        if (types.isEmpty() || length <= 0)
+            return {};
+        QStringList names;
+        QStringList shown;
+        for (qsizetype c = 0; c < types.size(); ++c) {
+            const QString name = quoteIdentifier(QString::number(c + 1));
+            names << name;
+            if (types[c].id() == QMetaType::QString)
+                shown << QStringLiteral("substr(CAST(%1 AS text), 1, %2)").arg(name).arg(length);
+            else if (types[c].id() == QMetaType::QByteArray)
+                shown << QStringLiteral("substr(%1, 1, %2)").arg(name).arg(length);
+            else
+                shown << name;
+        }
+        return QStringLiteral("SELECT %1 FROM (\n%2\n) AS %3(%4)")
+                   .arg(shown.join(QStringLiteral(", ")), query, quoteIdentifier(QStringLiteral("q")),
+                        names.join(QStringLiteral(", "))) +
+               pageSuffix(rows, offset);
+    }
     // Cast so that a value typed for a number or date column compares too.
     QString equalsIgnoringCase(const QString &e) const override
     {

@@ -40,6 +40,14 @@ public:
     // them. Empty where the engine takes no subquery.
     virtual QString countRowsOfSql(const QString &query) const;
     virtual QString pageOfRowsSql(const QString &query, int rows, qint64 offset) const;
+    // As pageOfRowsSql, with each text cut to its first `length` characters
+    // and each binary value to its first `length` bytes, other values as
+    // they are; `types` are the query's columns as its driver reads them.
+    // Empty where the engine cannot say it.
+    virtual QString pageOfBeginningsSql(const QString &, const QList<QMetaType> &, int, int, qint64) const
+    {
+        return {};
+    }
     // An aggregate that joins the values of a whole-number expression, in
     // the order given (ORDER BY terms), into one text of numbers separated
     // by commas, NULL for no rows; empty where reading the values row by

@@ -31,6 +31,7 @@
 #include <QSqlRecord>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -205,6 +206,8 @@ QWidget *ImportDataWizardDialog::buildSelectPage()
     m_grid = new QTableView(page);
     m_grid->setObjectName(QStringLiteral("dbgImport"));
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One line a row: a value wider than its column ends in "…".
+    m_grid->setWordWrap(false);
     layout->addWidget(m_grid, 2, 0, 1, 3);
     m_status = new QLabel(page);
     m_status->setObjectName(QStringLiteral("sbImport"));
@@ -575,7 +578,7 @@ void ImportDataWizardDialog::showRows()
     std::unique_ptr<QueryPages> pages = m_source->pages();
     const qint64 counted = pages->count();
     m_rowCount = int(std::clamp<qint64>(counted, 0, std::numeric_limits<int>::max()));
-    m_shownRows = new SourceRowsModel(std::move(pages), m_sourceColumns, m_rowCount, this);
+    m_shownRows = new SourceRowsModel(std::move(pages), m_sourceRecord, m_rowCount, this);
     m_grid->setModel(m_shownRows);
     sizeColumns();
     m_status->setText(QStringLiteral("%1 %2").arg(m_rowCount).arg(
@@ -583,18 +586,25 @@ void ImportDataWizardDialog::showRows()
 }
 
 // Each column as wide as its caption and the values of the rows fetched
-// first, and at most 20 characters wide.
+// first, up to 20 characters: each value measured as the grid draws it,
+// margins and grid line included, so that none narrower is cut.
 void ImportDataWizardDialog::sizeColumns()
 {
-    const QFontMetrics metrics = m_grid->fontMetrics();
-    const int widest = metrics.horizontalAdvance(QLatin1Char('0')) * 20;
-    const int margin = 2 * (m_grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_grid) + 1);
+    const int gridLine = m_grid->showGrid() ? 1 : 0;
+    QStyleOptionViewItem twenty;
+    twenty.initFrom(m_grid);
+    twenty.font = m_grid->font();
+    twenty.features = QStyleOptionViewItem::HasDisplay;
+    twenty.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    twenty.text = QString(20, QLatin1Char('0'));
+    const int widest =
+        m_grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &twenty, QSize(), m_grid).width() +
+        gridLine;
     const int rows = std::min(m_shownRows->rowCount(), m_shownRows->pageRows());
     for (int c = 0; c < m_shownRows->columnCount(); ++c) {
         int width = m_grid->horizontalHeader()->sectionSizeHint(c);
         for (int r = 0; r < rows && width < widest; ++r)
-            width = std::max(width,
-                             metrics.horizontalAdvance(m_shownRows->index(r, c).data().toString()) + margin);
+            width = std::max(width, m_grid->sizeHintForIndex(m_shownRows->index(r, c)).width() + gridLine);
         m_grid->setColumnWidth(c, std::min(width, widest));
     }
 }

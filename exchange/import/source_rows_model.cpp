@@ -2,6 +2,8 @@
 
 #include "database/sql/query_pages.h"
 
+#include <QSqlField>
+
 #include <algorithm>
 
 namespace vantix::exchange {
@@ -17,14 +19,22 @@ constexpr std::size_t kHeldPages = 4;
 
 } // namespace
 
-SourceRowsModel::SourceRowsModel(std::unique_ptr<database::QueryPages> pages, const QStringList &columns,
+SourceRowsModel::SourceRowsModel(std::unique_ptr<database::QueryPages> pages, const QSqlRecord &columns,
                                  int rows, QObject *parent)
     : QAbstractTableModel(parent)
     , m_pages(std::move(pages))
-    , m_columns(columns)
     , m_rows(std::max(rows, 0))
-    , m_pageRows(std::clamp(kPageCells / std::max(int(columns.size()), 1), kMinPageRows, kMaxPageRows))
-{}
+    , m_pageRows(std::clamp(kPageCells / std::max(columns.count(), 1), kMinPageRows, kMaxPageRows))
+{
+    QList<QMetaType> types;
+    for (int c = 0; c < columns.count(); ++c) {
+        m_columns << columns.fieldName(c);
+        types << columns.field(c).metaType();
+    }
+    // One more than is shown tells a value that goes on.
+    if (m_pages)
+        m_pages->readBeginnings(kShownLength + 1, std::move(types));
+}
 
 SourceRowsModel::~SourceRowsModel() = default;
 
@@ -44,7 +54,12 @@ QString SourceRowsModel::shownValue(const QVariant &value)
         return {};
     if (value.metaType().id() == QMetaType::QByteArray)
         return QStringLiteral("(BLOB)");
-    return value.toString();
+    QString text = value.toString();
+    if (text.size() > kShownLength) {
+        const qsizetype kept = text[kShownLength - 1].isHighSurrogate() ? kShownLength - 1 : kShownLength;
+        text = text.left(kept) + QChar(0x2026);
+    }
+    return text;
 }
 
 const SourceRowsModel::Page *SourceRowsModel::page(int index) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
@@ -9,8 +10,9 @@
 #include <vector>
 
 // The grid of the wizard's page "Ange dataurval": the rows of the source's
-// query as the database gives them, a few pages at a time, so that the
-// grid costs what it shows and not what the source holds.
+// query as the database gives them, a few pages at a time, and of each
+// value only its beginning, so that the grid costs what it shows and not
+// what the source holds.
 namespace vantix::database {
 class QueryPages;
 }
@@ -21,8 +23,9 @@ class SourceRowsModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    // rows: the query's row count, as the database counted it.
-    SourceRowsModel(std::unique_ptr<database::QueryPages> pages, const QStringList &columns, int rows,
+    // columns: the query's record; rows: its row count, as the database
+    // counted it.
+    SourceRowsModel(std::unique_ptr<database::QueryPages> pages, const QSqlRecord &columns, int rows,
                     QObject *parent = nullptr);
     ~SourceRowsModel() override;
 
@@ -31,7 +34,10 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
-    // A value as the grid shows it: "(BLOB)" for binary data, NULL empty.
+    // A value as the grid shows it: "(BLOB)" for binary data, NULL empty, a
+    // text past kShownLength characters as its beginning and "…". A column
+    // is at most 20 characters wide; this is more than it has room for.
+    static constexpr int kShownLength = 64;
     static QString shownValue(const QVariant &value);
     // Rows read at a time: fewer for a wide source.
     int pageRows() const { return m_pageRows; }

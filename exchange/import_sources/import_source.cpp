@@ -110,6 +110,7 @@ std::unique_ptr<ImportSource> ImportSource::Connect(const QString &setting, cons
         } else if (wanted.type == SourceType::Paradox || wanted.type == SourceType::OtherFile) {
             why = noDriverText(setting, wanted.type);
         } else {
+            source->m_fileRead = true;
             source->m_text = GetFileSourceType(setting) == FileSourceText;
             source->m_db = OpenMemoryDatabase(&why);
             if (source->m_db && !loadFileTables(*source->m_db, setting, options, &why))
@@ -230,7 +231,8 @@ int ImportSource::rowCount()
 bool ImportSource::narrowQuery(const QStringList &columns)
 {
     static const QString selectAll = QStringLiteral("select * ");
-    if (!m_query || columns.isEmpty() || !m_queryText.startsWith(selectAll, Qt::CaseInsensitive))
+    if (!m_fileRead || !m_query || columns.isEmpty() ||
+        !m_queryText.startsWith(selectAll, Qt::CaseInsensitive))
         return false;
     QStringList quoted;
     for (const QString &column : columns)

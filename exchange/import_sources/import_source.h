@@ -75,8 +75,10 @@ public:
     bool rewind();
     // The open query, a "select * ...", run naming only these of its
     // columns (quoted by the source's dialect), its rows in the same order.
-    // False, with the query as it was, when it is no "select *" or the
-    // narrowed text does not run.
+    // Only a file read into the private store is narrowed: a database may
+    // answer the narrowed text from an index, in the index's order. False,
+    // with the query as it was, for a database source, when the query is
+    // no "select *" or the narrowed text does not run.
     bool narrowQuery(const QStringList &columns);
     void closeQuery();
 
@@ -87,6 +89,7 @@ private:
 
     database::DatabaseKind m_kind = database::KindNone;
     bool m_text = false;
+    bool m_fileRead = false; // read into the private store, rows in the file's order
     QString m_fileName;
     QString m_user;
     QString m_password;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlField>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 using namespace vantix::database;
 using vantix::test::Engine;
@@ -90,6 +92,68 @@ TEST_P(QueryPagesTest, AUsersQueryIsCountedAndReadAPageAtATimeInItsOwnOrder)
             EXPECT_EQ(numbers(pages, 0, 1).size(), 1);
             EXPECT_EQ(numbers(pages, k.first, 3), k.page);
         }
+        pages.release();
+    }
+}
+
+// A view that shows only the beginning of each value reads no more of it:
+// long texts and blobs are cut, by the database where it can wrap the
+// query (to characters), as the rows are read where it cannot (to UTF-16
+// units: a smiley is two); numbers, short texts and NULL come as they are,
+// in the query's own order, whatever its names.
+TEST_P(QueryPagesTest, ValuesAreReadOnlyToTheirBeginningWhenAViewAsks)
+{
+    SKIP_WITHOUT_DATABASE(db);
+    const QString smiley = QStringLiteral("\U0001F600");
+    Exec(*c, "CREATE TABLE notes (nr INTEGER, note TEXT, pic " + c->dialect().blobType() + ")");
+    Exec(*c, "INSERT INTO notes VALUES (?, ?, ?)", {1, smiley.repeated(100000), QByteArray(50000, 'x')});
+    Exec(*c, "INSERT INTO notes VALUES (?, ?, ?)",
+         {2, QString("kort"), QVariant(QMetaType(QMetaType::QByteArray))});
+    Exec(*c, "INSERT INTO notes VALUES (?, ?, ?)",
+         {3, QVariant(QMetaType(QMetaType::QString)), QByteArray("ab")});
+    const QString rows[] = {"1|int|" + smiley.repeated(10) + "|text|xxxxxxxxxx|blob|1|int",
+                            "2|int|kort|text||null|2|int", "3|int||null|ab|blob|3|int",
+                            "1|int|" + smiley.repeated(5) + "|text|xxxxxxxxxx|blob|1|int"};
+    auto shown = [](const std::vector<QVariantList> &page) {
+        QStringList out;
+        for (const QVariantList &row : page) {
+            QStringList values;
+            for (const QVariant &v : row)
+                values << (v.metaType().id() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray())
+                                                                      : v.toString())
+                       << (v.isNull()                                   ? "null"
+                           : v.metaType().id() == QMetaType::QByteArray ? "blob"
+                           : v.metaType().id() == QMetaType::QString    ? "text"
+                                                                        : "int");
+            out << values.join('|');
+        }
+        return out;
+    };
+    // The same column twice, under one name.
+    const QString query = "SELECT nr, note, pic, nr FROM notes WHERE nr > 1 OR nr = 1 ORDER BY nr DESC";
+    QSqlQuery open(c->database());
+    ASSERT_TRUE(open.exec(query));
+    QList<QMetaType> types;
+    for (int i = 0; i < open.record().count(); ++i)
+        types << open.record().field(i).metaType();
+    open.finish();
+
+    // The database itself cuts what it wraps.
+    QSqlQuery wrapped(c->database());
+    ASSERT_TRUE(wrapped.exec(c->dialect().pageOfBeginningsSql(query, types, 10, 2, 1)));
+    std::vector<QVariantList> page;
+    while (wrapped.next())
+        page.push_back({wrapped.value(0), wrapped.value(1), wrapped.value(2), wrapped.value(3)});
+    EXPECT_EQ(shown(page), QStringList({rows[1], rows[0]}));
+    wrapped.finish();
+
+    // Read through the pages, and stepped through where the text does not wrap.
+    for (const QString &text : {query, query + ";"}) {
+        SCOPED_TRACE(text.toStdString());
+        QueryPages pages(*c, text);
+        pages.readBeginnings(10, types);
+        ASSERT_TRUE(pages.read(0, 3, page));
+        EXPECT_EQ(shown(page), QStringList({rows[2], rows[1], text == query ? rows[0] : rows[3]}));
         pages.release();
     }
 }

@@ -108,6 +108,66 @@ TEST_F(WizardRun, ACsvFileWithItsSchemaImportsAndThenUpdates)
     EXPECT_EQ(cardRows(), QStringList({"K1|Anna Berg|a@x", "K2|Bo Ek|", "K3|Cia|c@x"}));
 }
 
+// The default query of a file read into the private store names only the
+// columns the formulas use, its rows in the file's order.
+TEST_F(WizardRun, ATextFilesDefaultQueryReadsOnlyTheNamedColumnsInTheFilesOrder)
+{
+    const QString txt =
+        dir.write("personer.txt", "Nr\tNamn\tOrt\tEpost\nK3\tÖst\tUmeå\to@x\nK1\tAsp\tLuleå\ta@x\n"
+                                  "K2\tBerg\tPiteå\tb@x\n");
+    const ImportResult r = runAndImport("Database=" + txt +
+                                        "\r\nDataType=Text\r\nFieldNamesIncluded=1\r\nDelimiter=Tab\r\n"
+                                        "FieldDefinitions=ClientNumber={Nr}\tField2={Epost}\r\n");
+    EXPECT_EQ(r.imported, 3);
+    ASSERT_NE(ImportWizard().sourceQuery, nullptr);
+    // "Namn" is matched by its caption.
+    const QSqlRecord read = ImportWizard().sourceQuery->record();
+    ASSERT_EQ(read.count(), 3);
+    EXPECT_EQ(read.fieldName(0), "Nr");
+    EXPECT_EQ(read.fieldName(1), "Namn");
+    EXPECT_EQ(read.fieldName(2), "Epost");
+    EXPECT_EQ(cardRows(), QStringList({"K3|Öst|o@x", "K1|Asp|a@x", "K2|Berg|b@x"}));
+}
+
+// A database source with an index that holds every column the formulas
+// name: the import takes its rows in the table's own order, not the
+// index's, for the person numbers and for which of a repeated key's rows
+// is stored last.
+TEST_F(WizardRun, AnIndexedSqliteSourceImportsAndUpdatesInItsTablesOrder)
+{
+    const QString file = dir.filePath("personer.sqlite");
+    {
+        QString error;
+        auto c = DbConnection::Open(BuildConnectionSpec(file, {}, {}), &error);
+        ASSERT_TRUE(c) << error.toStdString();
+        QSqlQuery q(c->database());
+        ASSERT_TRUE(q.exec("CREATE TABLE personer (nr TEXT, namn TEXT, ort TEXT)"));
+        ASSERT_TRUE(
+            q.exec("INSERT INTO personer VALUES ('7', 'Ollesson', 'Umeå'), ('8', 'Andersson', 'Luleå'), "
+                   "('7', 'Nilsson', 'Piteå'), ('8', 'Bergström', 'Kiruna'), ('9', 'Karlsson', 'Boden')"));
+        ASSERT_TRUE(q.exec("CREATE INDEX personer_namn ON personer (namn)"));
+        ASSERT_TRUE(q.exec("CREATE INDEX personer_nr_namn ON personer (nr, namn)"));
+    }
+    const QString source = "Database=" + file + "\r\nTable=personer\r\n";
+    auto imported = [&](const QString &settings) {
+        vantix::test::Exec(*target, "DELETE FROM \"Data\"");
+        runAndImport(source + settings);
+        FreeImportDataWizard();
+        return cardRows();
+    };
+
+    EXPECT_EQ(imported("FieldDefinitions=Field1={namn}\r\n"),
+              QStringList({"|Ollesson|", "|Andersson|", "|Nilsson|", "|Bergström|", "|Karlsson|"}));
+
+    // Keyed on the number, each key's last row in the table wins, as with
+    // the user's own query over every column.
+    const QString update = "ImportMethod=Update\r\nUpdateID=ClientNumber\r\n"
+                           "FieldDefinitions=ClientNumber={nr}\tField1={namn}\r\n";
+    const QStringList updated = imported(update);
+    EXPECT_EQ(updated, QStringList({"7|Nilsson|", "8|Bergström|", "9|Karlsson|"}));
+    EXPECT_EQ(imported(update + "SQL=SELECT * FROM [{Table}]\r\n"), updated);
+}
+
 TEST_F(WizardRun, AnXlsxSheetImportsItsRows)
 {
     const QString path = dir.filePath("lista.xlsx");

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QStyle>
 #include <QTableView>
 
 #include <malloc.h>
@@ -101,10 +102,13 @@ TEST_P(WizardRows, AHundredThousandRowsAreCountedAndShownWithoutHoldingThem)
     // What the grid and the count keep is a few pages, not the 1.2 million
     // values (a grid item per value held about 200 MB).
     EXPECT_LT(heapInUse() - before, 40 * 1024 * 1024);
-    // A column is as wide as its values, at most 20 characters.
-    const int widest = grid.fontMetrics().horizontalAdvance(QLatin1Char('0')) * 20;
-    EXPECT_EQ(grid.columnWidth(8), widest);
-    EXPECT_LT(grid.columnWidth(5), widest);
+    // A column is as wide as its values, at most 20 characters and the
+    // cell's margins.
+    const int twenty = grid.fontMetrics().horizontalAdvance(QString(20, QLatin1Char('0')));
+    const int margins = 2 * (grid.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &grid) + 1) + 1;
+    EXPECT_GT(grid.columnWidth(8), twenty);
+    EXPECT_LE(grid.columnWidth(8), twenty + margins + 1);
+    EXPECT_LT(grid.columnWidth(5), twenty);
     EXPECT_GT(grid.columnWidth(5), grid.fontMetrics().horizontalAdvance("902"));
 }
 
@@ -163,8 +167,9 @@ TEST(WizardColumns, TwoThousandColumnsCostLittleOnTheWayToTheMapping)
 // An import whose formulas name two of twelve source columns, one of them a
 // photo column named as "Foto[DB]", from a source database of the engine
 // (PostgreSQL refuses the brackets of the default query, which then runs
-// without them).
-class NarrowedImport : public testing::TestWithParam<Engine>
+// without them). A database may answer a query naming fewer columns from
+// an index, in its order: its default query runs as written.
+class DatabaseDefaultQuery : public testing::TestWithParam<Engine>
 {
 protected:
     void SetUp() override
@@ -225,12 +230,12 @@ protected:
     TestDatabase source{GetParam()};
 };
 
-TEST_P(NarrowedImport, TheDefaultQueryReadsOnlyTheNamedColumnsAndStoresTheSameCards)
+TEST_P(DatabaseDefaultQuery, ReadsEveryColumnAndStoresTheSameCardsAsTheUsersOwnQuery)
 {
     SKIP_WITHOUT_DATABASE(source);
     QStringList narrowed;
     const QStringList cards = importWith({}, &narrowed);
-    EXPECT_EQ(narrowed, QStringList({"nr", "foto"}));
+    EXPECT_EQ(narrowed.size(), 12);
     // The stored settings keep the default query (as the bracket retry left it).
     EXPECT_EQ(ImportSettingValue(ImportWizard().settingsText, "SQL"),
               GetParam() == Engine::Sqlite ? "" : "select * from {Table}");
@@ -247,7 +252,7 @@ TEST_P(NarrowedImport, TheDefaultQueryReadsOnlyTheNamedColumnsAndStoresTheSameCa
               GetParam() == Engine::Sqlite ? "SELECT * FROM [{Table}]" : "SELECT * FROM {Table}");
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, NarrowedImport, testing::Values(Engine::Sqlite, Engine::PostgreSql),
+INSTANTIATE_TEST_SUITE_P(Engines, DatabaseDefaultQuery, testing::Values(Engine::Sqlite, Engine::PostgreSql),
                          vantix::test::EngineName);
 
 } // namespace
