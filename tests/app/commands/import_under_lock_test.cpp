@@ -204,7 +204,7 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
     // A person without a name: the update run keyed on the name refuses it.
     test::Exec(*source, "INSERT INTO people VALUES (12, '')");
     exchange.updateId = QStringLiteral("ClientName");
-    constexpr int kLockWait = 2000;
+    constexpr int kLockWait = 3000;
     test::Exec(project(), QStringLiteral("PRAGMA busy_timeout = %1").arg(kLockWait));
     const auto other = otherWorkstation();
     ASSERT_TRUE(other);
@@ -276,7 +276,8 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
             EXPECT_EQ(test::TableRows(project(), QStringLiteral("Data")), cards);
         }
         if (run.present && !run.goesAtRefusal) {
-            EXPECT_LT(ms, 2 * kLockWait) << "the settings waited the whole lock time again";
+            // The commit's wait, then a short one: not a second lock time.
+            EXPECT_LT(ms, kLockWait + kLockWait / 2) << "the settings waited the whole lock time again";
         }
     }
 }
