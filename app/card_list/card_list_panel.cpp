@@ -488,6 +488,10 @@ void CardListPanel::reloadCardList(const std::function<void()> &reload)
         if (m_ui.DBGrid1->model() && m_ui.DBGrid1->model()->columnCount() > 1)
             fields.SaveGridColumnWidths(m_ui.DBGrid1);
         const QString sort = fields.sortText;
+        // The info line's count of all cards is taken anew with the list:
+        // an import, an emptied database or another workstation's delete
+        // changed it without this program's row operations.
+        database::InvalidateRowCountCache();
         reload();
         fields.SetupGridColumns(m_ui.DBGrid1);
         fields.sortText = sort;

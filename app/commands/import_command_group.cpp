@@ -64,8 +64,9 @@ void ImportCommandGroup::miImportDataClick()
                     return database::ImportRowsIntoData(
                         values.fieldDefinitions, *source, update ? values.updateId : QString(),
                         update ? values.updateFields : QString(), connection,
-                        database::DirectImportServices(connection,
-                                                       !m_window.settings().project.cardNumbers.counterDisabled));
+                        database::DirectImportServices(
+                            connection, !m_window.settings().project.cardNumbers.counterDisabled),
+                        values.sourceRows);
                 });
             CloseStatus();
         }

@@ -15,6 +15,8 @@
 
 #include <QSqlRecord>
 
+#include <optional>
+
 namespace vantix::app {
 
 namespace {
@@ -176,13 +178,12 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
     database::TransactionScope unit(connection);
     QString reason;
     // An import refused for a cause of its own (not another workstation's
-    // lock, not a lost server) keeps the user's choices, as it did when they
-    // were stored first.
+    // lock, not a lost server), or one that failed after it started, keeps
+    // the user's choices, as it did when they were stored first.
     bool keepSettings = false;
-    const auto storeSettingsAlone = [&] {
-        if (keepSettings && !connection.lost())
-            SaveImportSettings(store, settingsText);
-    };
+    // After a commit that met another workstation: that one may still hold
+    // the database, and the settings are not worth the whole wait again.
+    bool quickSettings = false;
     if (!unit.ok()) {
         reason = database::ScopeFailureReason(connection, unit);
     } else if (emptyFirst && !EmptyCardTables(connection, status)) {
@@ -202,18 +203,33 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
             keepSettings = true;
             if (!emptyFirst) {
                 unit.rollback();
-                storeSettingsAlone();
+                if (!connection.lost())
+                    SaveImportSettings(store, settingsText);
                 return false;
             }
             reason = result.errors.isEmpty() ? QString() : result.errors.back();
         } else if (unit.commit()) {
+            // Only now are the rows stored, and the import's report true.
+            if (!result.report.isEmpty())
+                ShowMessageBoxFlags(result.report, result.failed > 0 ? MbIconWarning : MbIconInformation);
             return true;
         } else {
+            keepSettings = true;
+            quickSettings = true;
             reason = database::ScopeFailureReason(connection, unit);
         }
     }
     unit.rollback();
-    storeSettingsAlone();
+    // Stored alone in one attempt, its failure told in the one message below.
+    bool settingsLost = false;
+    if (keepSettings) {
+        std::optional<database::ShortLockWait> quick;
+        if (quickSettings)
+            quick.emplace(connection);
+        const ImportSettingsWrite settings =
+            connection.lost() ? ImportSettingsWrite() : WriteImportSettings(store, settingsText);
+        settingsLost = !settings.stored && !settings.told;
+    }
     QString text = emptyFirst ? TranslateText(QStringLiteral("The database could not be emptied; nothing "
                                                              "was removed or imported."),
                                               QStringLiteral("Databasen kunde inte tömmas; inget togs bort "
@@ -222,6 +238,10 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
                                               QStringLiteral("Inget importerades."));
     if (!reason.isEmpty())
         text += QStringLiteral("\r\n") + reason;
+    if (settingsLost)
+        text += QStringLiteral("\r\n") +
+                TranslateText(QStringLiteral("The import settings were not saved either."),
+                              QStringLiteral("Importinställningarna sparades inte heller."));
     ShowMessageBoxFlags(text, emptyFirst ? MbIconError : MbIconWarning);
     return false;
 }

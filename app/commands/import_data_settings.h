@@ -69,8 +69,11 @@ bool EmptyCardTables(database::DbConnection &connection, const std::function<voi
 // waited for once and told once: nothing is removed, stored or imported,
 // and the message says so with the reason. An import that ran keeps the
 // settings also when rows of it failed; one refused for a cause of its own
-// (a key column that is missing) keeps them too, stored alone. False when
-// the import was not stored.
+// (a key column that is missing) keeps them too, stored alone, and so does
+// one whose final commit failed: stored alone after, in one attempt that
+// does not wait the whole lock time again, the one message saying when
+// they were not stored either. The import's report of its rows is told
+// only once they are stored. False when the import was not stored.
 bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsText, bool emptyFirst,
                         const std::function<void(const QString &)> &status,
                         const std::function<database::ImportResult()> &import);

@@ -141,6 +141,7 @@ public:
         values.importData = state.importData;
         values.emptyDatabase = state.emptyDatabase;
         values.updateData = state.updateData;
+        values.sourceRows = state.sourceRows;
         return finished;
     }
     bool AskPrintAllMax(int &count, const QString &caption, const QString &information) override

@@ -49,6 +49,7 @@ struct ImportWizardValues
     bool emptyDatabase = false;  // "Töm databas"
     bool updateData = false;     // "Uppdatera data (lägg till nya samt uppdatera befintliga poster)"
     bool fromMainWindow = false; // the wizard runs from the main window's import command
+    qint64 sourceRows = -1;      // out: the source query's rows as the wizard counted them; -1 unknown
 };
 
 // The text every call gives while its entry is not installed.

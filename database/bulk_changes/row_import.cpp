@@ -1,28 +1,29 @@
 #include "database/bulk_changes/row_import.h"
 
 #include "database/bulk_changes/bulk_changes.h"
+#include "database/bulk_changes/value_replace.h"
 #include "database/cards/card_numbers.h"
 #include "database/cards/counter_blocks.h"
-#include "database/tables/card_schema.h"
-#include "database/connection/db_connection.h"
-#include "database/sql/field_types.h"
-#include "database/images/image_export.h"
 #include "database/cards/notes.h"
-#include "database/images/person_images.h"
 #include "database/cards/person_matching.h"
 #include "database/cards/record_operations.h"
+#include "database/connection/db_connection.h"
+#include "database/connection/transaction_scope.h"
+#include "database/images/image_export.h"
+#include "database/images/person_images.h"
+#include "database/sql/field_types.h"
 #include "database/sql/query_runner.h"
 #include "database/sql/text_value_rules.h"
+#include "database/tables/card_schema.h"
 #include "database/tables/table_copy.h"
-#include "database/bulk_changes/value_replace.h"
-#include "foundation/numbers/conversion.h"
+#include "foundation/files/stored_path.h"
 #include "foundation/format_settings.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
+#include "foundation/numbers/conversion.h"
 #include "foundation/numbers/number_text.h"
 #include "foundation/progress/progress_dialog.h"
 #include "foundation/text/property_string.h"
-#include "foundation/files/stored_path.h"
 #include "foundation/text/text_utils.h"
 #include "layout/images/image_load.h"
 #include "layout/images/image_save.h"
@@ -35,6 +36,9 @@
 #include <QSqlField>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace vantix::database {
@@ -61,15 +65,54 @@ QString columnText(const QSqlRecord &record, const QString &name)
     return importTrimRight(field.value().toString());
 }
 
-bool exec(QSqlQuery &q, const QString &sql, const QVariantList &values, QString *error)
+// Why one row failed, as its line in the list of failed rows tells it.
+struct RowFailure
+{
+    QString reason;
+    bool lockWait = false; // another workstation held what the row needed past the wait
+};
+
+// A failure of another cause in the database's own words: its message
+// without the SQL state the driver adds, the driver's name or the statement.
+QString databaseReason(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        return error.driverText();
+    const QString state = QLatin1Char('(') + error.nativeErrorCode() + QLatin1Char(')');
+    if (!error.nativeErrorCode().isEmpty() && text.endsWith(state))
+        text.chop(state.size());
+    return text.trimmed();
+}
+
+bool exec(DbConnection &target, QSqlQuery &q, const QString &sql, const QVariantList &values,
+          RowFailure &failure)
 {
     bool ok = q.prepare(sql);
     for (const QVariant &v : values)
         q.addBindValue(v);
     ok = ok && q.exec();
-    if (!ok && error)
-        *error = q.lastError().text();
+    if (!ok) {
+        failure.lockWait = target.dialect().isBusyError(q.lastError().nativeErrorCode());
+        failure.reason = DbFailureReason(target, failure.lockWait, databaseReason(q.lastError()));
+    }
     return ok;
+}
+
+// A step of the card database's own (pictures, notes) failed: a lock or a
+// lost connection as its last error tells them, else the reason given.
+RowFailure stepFailure(DbConnection &target, const QString &reason)
+{
+    RowFailure failure;
+    failure.lockWait = LastDbErrorBusy(target);
+    failure.reason = DbFailureReason(target, failure.lockWait, reason);
+    return failure;
+}
+
+// The last error's description, without its number or statement.
+QString lastErrorDescription()
+{
+    return LastDbError().section(QLatin1Char('\t'), 1, 1);
 }
 
 // The picture's JPEG bytes: JPEG files as they are, other pictures encoded.
@@ -340,16 +383,178 @@ ImportServices DirectImportServices(DbConnection &connection, bool cardNumberCou
     return s;
 }
 
+namespace {
+
+// What every row of one import needs of the target.
+struct ImportRun
+{
+    const QString &mapping;
+    const QString &updateColumns;
+    DbConnection &target;
+    const ImportServices &services;
+    const ColumnInfo *key = nullptr;
+    bool keyIsText = false;
+    QString keyFormula;
+    QString data; // the quoted names of Data and its columns
+    QString cardId;
+    QString person;
+    std::optional<QString> cardNumberColumn;
+};
+
+// The key value of an update run's row; false with the failure when the row
+// has none that the key column takes.
+bool rowKeyValue(const ImportRun &t, const QSqlRecord &record, QVariant &value, RowFailure &failure)
+{
+    const QString keyText = ExpandRowTokens(t.keyFormula, record);
+    if (keyText.isEmpty()) {
+        failure.reason = QStringLiteral("tomt nyckelvärde");
+        return false;
+    }
+    if (t.keyIsText) {
+        value = keyText;
+        return true;
+    }
+    if (IsInteger(keyText.trimmed()) && ToInt64(keyText.trimmed()).ok) {
+        value = QVariant::fromValue<qint64>(ToInt64(keyText.trimmed()).value);
+        return true;
+    }
+    // A numeric key column takes only a number.
+    failure.reason = QStringLiteral("nyckelvärdet \"%1\" är inget tal").arg(keyText);
+    return false;
+}
+
+// Writes one source row through q: the card updated or added, then its
+// pictures and notes. False with the failure; the caller undoes what the row
+// wrote (and only then lets q go: a failed statement cannot be freed before).
+bool importRow(const ImportRun &t, const QSqlRecord &record, QSqlQuery &q, RowFailure &failure)
+{
+    const SqlDialect &d = t.target.dialect();
+    ClearLastDbError();
+    qint64 rowCardId = -1;
+    qint64 rowPersonId = -1;
+    bool existing = false;
+    if (t.key) {
+        QVariant keyValue;
+        if (!rowKeyValue(t, record, keyValue, failure) ||
+            !exec(t.target, q,
+                  QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %1")
+                      .arg(t.cardId, t.person, t.data, d.quoteIdentifier(t.key->name)),
+                  {keyValue}, failure))
+            return false;
+        if (q.next()) {
+            existing = true;
+            rowCardId = q.value(0).toLongLong();
+            rowPersonId = q.value(1).toLongLong();
+        }
+    }
+    const MappedRow row = mapRow(t.mapping, record, existing ? t.updateColumns : QString(), t.target);
+    if (!row.problems.isEmpty()) {
+        failure.reason = row.problems.join(QStringLiteral(" "));
+        return false;
+    }
+    if (existing) {
+        if (!row.columns.isEmpty()) {
+            QStringList sets;
+            for (const QString &c : row.columns)
+                sets << d.quoteIdentifier(c) + QStringLiteral(" = ?");
+            if (!exec(t.target, q,
+                      QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+                          .arg(t.data, sets.join(QStringLiteral(", ")), t.cardId),
+                      row.values + QVariantList{rowCardId}, failure))
+                return false;
+        }
+    } else {
+        rowPersonId = t.services.allocatePersonId();
+        if (rowPersonId <= 0) {
+            failure.reason = QStringLiteral("inget PersonID");
+            return false;
+        }
+        QStringList columns = row.columns;
+        QVariantList values = row.values;
+        if (t.cardNumberColumn && row.cardNumber.isEmpty() && t.services.nextCardNumber) {
+            const QString number = t.services.nextCardNumber();
+            if (!number.isEmpty()) {
+                const qsizetype at = columns.indexOf(*t.cardNumberColumn);
+                if (at >= 0)
+                    values[at] = number;
+                else {
+                    columns << *t.cardNumberColumn;
+                    values << number;
+                }
+            }
+        }
+        QStringList names{t.person};
+        QStringList marks{QStringLiteral("?")};
+        for (const QString &c : columns) {
+            names << d.quoteIdentifier(c);
+            marks << QStringLiteral("?");
+        }
+        if (!exec(t.target, q,
+                  QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(t.data, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                  QVariantList{rowPersonId} + values, failure) ||
+            !exec(t.target, q,
+                  QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3 = ?").arg(t.cardId, t.data, t.person),
+                  {rowPersonId}, failure))
+            return false;
+        if (!q.next()) {
+            failure.reason = databaseReason(q.lastError());
+            return false;
+        }
+        rowCardId = q.value(0).toLongLong();
+    }
+    if ((!row.photo.isEmpty() || !row.signature.isEmpty()) && t.services.storeImages &&
+        !t.services.storeImages(rowPersonId, row.photo, row.signature)) {
+        failure = stepFailure(t.target, QStringLiteral("bilderna kunde inte sparas"));
+        return false;
+    }
+    const auto noteFailed = [&] {
+        const QString own = lastErrorDescription();
+        failure =
+            stepFailure(t.target, own.isEmpty() ? QStringLiteral("anteckningen kunde inte sparas") : own);
+        return false;
+    };
+    if (row.hasPersonNote && t.services.setPersonNote &&
+        !t.services.setPersonNote(rowPersonId, row.personNote))
+        return noteFailed();
+    if (row.hasCardNote && t.services.setCardNote && !t.services.setCardNote(rowCardId, row.cardNote))
+        return noteFailed();
+    return true;
+}
+
+// The report of a run that stored its rows: the counts, a cancel, the first
+// failed rows.
+QString importReport(const ImportResult &result)
+{
+    if (result.failed == 0 && !result.cancelled)
+        return {};
+    QString text = QStringLiteral("%1 av %2 rader importerades, %3 misslyckades.")
+                       .arg(result.imported)
+                       .arg(result.processed)
+                       .arg(result.failed);
+    if (result.cancelled)
+        text += QStringLiteral("\r\nImporten avbröts.");
+    if (!result.errors.isEmpty())
+        text += QStringLiteral("\r\n\r\n") + result.errors.mid(0, 20).join(QStringLiteral("\r\n"));
+    return text;
+}
+
+QString nothingImported()
+{
+    return TranslateText(QStringLiteral("Nothing was imported."), QStringLiteral("Inget importerades."));
+}
+
+} // namespace
+
 ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const QString &keyColumn,
                                 const QString &updateColumns, DbConnection &target,
-                                const ImportServices &services)
+                                const ImportServices &services, qint64 sourceRows)
 {
     ImportResult result;
     const SqlDialect &d = target.dialect();
     const auto dataName = target.tableName(QStringLiteral("Data"));
     const auto cardIdColumn = target.columnName(QStringLiteral("Data"), QStringLiteral("CardID"));
     const auto personColumn = target.columnName(QStringLiteral("Data"), QStringLiteral("PersonID"));
-    const auto cardNumberColumn = target.columnName(QStringLiteral("Data"), QStringLiteral("CardNumber"));
     if (!dataName || !cardIdColumn || !personColumn || !services.allocatePersonId) {
         result.notStarted = true;
         result.errors << QStringLiteral("Tabellen Data saknas.");
@@ -367,23 +572,37 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
     }
     const bool keyIsText = key && (FieldTypeSimpleNameEng(key->fieldType) == QLatin1String("String") ||
                                    FieldTypeSimpleNameEng(key->fieldType) == QLatin1String("Text"));
-    const QString data = d.quoteIdentifier(*dataName);
-    const QString cardId = d.quoteIdentifier(*cardIdColumn);
-    const QString person = d.quoteIdentifier(*personColumn);
-    const QString keyFormula = key ? GetPropValue(keyColumn, mapping) : QString();
+    const ImportRun t{mapping,
+                      updateColumns,
+                      target,
+                      services,
+                      key,
+                      keyIsText,
+                      key ? GetPropValue(keyColumn, mapping) : QString(),
+                      d.quoteIdentifier(*dataName),
+                      d.quoteIdentifier(*cardIdColumn),
+                      d.quoteIdentifier(*personColumn),
+                      target.columnName(QStringLiteral("Data"), QStringLiteral("CardNumber"))};
 
+    // In the caller's transaction the rows are stored only by the caller's
+    // commit, which then tells the report.
+    const bool joined = InTransaction(target);
     BulkChange change(target);
     if (!change.began()) {
         result.notStarted = true;
         result.errors << change.failureText();
-        ShowMessageBox(
-            TranslateText(QStringLiteral("Nothing was imported."), QStringLiteral("Inget importerades.")) +
-                QStringLiteral("\r\n") + result.errors.back(),
-            MbIconWarning, MbOk);
+        ShowMessageBox(nothingImported() + QStringLiteral("\r\n") + result.errors.back(), MbIconWarning,
+                       MbOk);
         return result;
     }
-    StartProgressWithCancel(key ? QStringLiteral("Uppdatera data") : QStringLiteral("Importera data"),
-                            std::max(source.size(), 0), ProgressCancelCaption);
+    const qint64 total = sourceRows >= 0 ? sourceRows : source.size();
+    StartProgressWithCancel(t.key ? QStringLiteral("Uppdatera data") : QStringLiteral("Importera data"),
+                            int(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max())),
+                            TranslateText(QStringLiteral("Cancel"), QStringLiteral("Avbryt")));
+    // After the first row that waited the whole lock time for another
+    // workstation, the rest wait only briefly: rows held meanwhile fail one
+    // by one instead of freezing the run for the lock time each.
+    std::optional<ShortLockWait> shortWait;
     // The record's fields are read once; each row only sets their values.
     QSqlRecord record;
     while (source.next()) {
@@ -398,129 +617,39 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
         for (int i = 0; i < record.count(); ++i)
             record.setValue(i, source.value(i));
         change.beginRow();
-        QString error;
-        bool ok = true;
-        qint64 rowCardId = -1;
-        qint64 rowPersonId = -1;
-        bool existing = false;
         QSqlQuery q(target.database());
-        if (key) {
-            const QString keyText = ExpandRowTokens(keyFormula, record);
-            QVariant keyValue;
-            if (keyText.isEmpty()) {
-                ok = false;
-                error = QStringLiteral("tomt nyckelvärde");
-            } else if (keyIsText) {
-                keyValue = keyText;
-            } else if (qint64 n = 0; IsInteger(keyText.trimmed()) && ToInt64(keyText.trimmed()).ok) {
-                n = ToInt64(keyText.trimmed()).value;
-                keyValue = n;
-            } else {
-                ok = false; // a numeric key column takes only a number
-                error = QStringLiteral("nyckelvärdet \"%1\" är inget tal").arg(keyText);
-            }
-            if (ok) {
-                ok = exec(q,
-                          QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %1")
-                              .arg(cardId, person, data, d.quoteIdentifier(key->name)),
-                          {keyValue}, &error);
-                if (ok && q.next()) {
-                    existing = true;
-                    rowCardId = q.value(0).toLongLong();
-                    rowPersonId = q.value(1).toLongLong();
-                }
-            }
-        }
-        MappedRow row;
-        if (ok) {
-            row = mapRow(mapping, record, existing ? updateColumns : QString(), target);
-            if (!row.problems.isEmpty()) {
-                ok = false;
-                error = row.problems.join(QStringLiteral(" "));
-            } else if (existing) {
-                if (!row.columns.isEmpty()) {
-                    QStringList sets;
-                    for (const QString &c : row.columns)
-                        sets << d.quoteIdentifier(c) + QStringLiteral(" = ?");
-                    ok = exec(q,
-                              QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                                  .arg(data, sets.join(QStringLiteral(", ")), cardId),
-                              row.values + QVariantList{rowCardId}, &error);
-                }
-            } else {
-                rowPersonId = services.allocatePersonId();
-                ok = rowPersonId > 0;
-                if (!ok)
-                    error = QStringLiteral("inget PersonID");
-                QStringList columns = row.columns;
-                QVariantList values = row.values;
-                if (ok && cardNumberColumn && row.cardNumber.isEmpty() && services.nextCardNumber) {
-                    const QString number = services.nextCardNumber();
-                    if (!number.isEmpty()) {
-                        const qsizetype at = columns.indexOf(*cardNumberColumn);
-                        if (at >= 0)
-                            values[at] = number;
-                        else {
-                            columns << *cardNumberColumn;
-                            values << number;
-                        }
-                    }
-                }
-                QStringList names{person};
-                QStringList marks{QStringLiteral("?")};
-                for (const QString &c : columns) {
-                    names << d.quoteIdentifier(c);
-                    marks << QStringLiteral("?");
-                }
-                ok = ok &&
-                     exec(q,
-                          QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(data, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                          QVariantList{rowPersonId} + values, &error);
-                if (ok) {
-                    ok = exec(q,
-                              QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3 = ?").arg(cardId, data, person),
-                              {rowPersonId}, &error) &&
-                         q.next();
-                    rowCardId = ok ? q.value(0).toLongLong() : -1;
-                }
-            }
-        }
-        if (ok && (!row.photo.isEmpty() || !row.signature.isEmpty()) && services.storeImages) {
-            ok = services.storeImages(rowPersonId, row.photo, row.signature);
-            if (!ok)
-                error = QStringLiteral("bilderna kunde inte sparas");
-        }
-        if (ok && row.hasPersonNote && services.setPersonNote)
-            ok = services.setPersonNote(rowPersonId, row.personNote);
-        if (ok && row.hasCardNote && services.setCardNote)
-            ok = services.setCardNote(rowCardId, row.cardNote);
-        if (!ok && error.isEmpty())
-            error = LastDbError();
+        RowFailure failure;
+        const bool ok = importRow(t, record, q, failure);
         change.endRow(ok);
         if (ok) {
             ++result.imported;
-        } else {
-            ++result.failed;
-            result.errors << QStringLiteral("Rad %1: %2").arg(result.processed).arg(error);
+            continue;
         }
+        ++result.failed;
+        result.errors << QStringLiteral("Rad %1: %2").arg(result.processed).arg(failure.reason);
+        // Made outside the row's savepoint, whose rollback would undo it.
+        if (failure.lockWait && !shortWait)
+            shortWait.emplace(target);
     }
     CloseProgress();
+    shortWait.reset();
+    if (result.imported > 0)
+        InvalidateRowCountCache();
     if (!change.commit()) {
         result.errors << change.failureText();
         result.failed += result.imported;
         result.imported = 0;
+        // Nothing of the run is kept: that alone is told, by the caller when
+        // the transaction is its own.
+        if (!joined)
+            ShowMessageBox(nothingImported() + QStringLiteral("\r\n") + result.errors.back(), MbIconWarning,
+                           MbOk);
+        return result;
     }
-    if (result.failed > 0 || result.cancelled) {
-        QString text = QStringLiteral("%1 av %2 rader importerades, %3 misslyckades.")
-                           .arg(result.imported)
-                           .arg(result.processed)
-                           .arg(result.failed);
-        if (result.cancelled)
-            text += QStringLiteral("\r\nImporten avbröts.");
-        if (!result.errors.isEmpty())
-            text += QStringLiteral("\r\n\r\n") + result.errors.mid(0, 20).join(QStringLiteral("\r\n"));
-        ShowMessageBox(text, result.failed > 0 ? MbIconWarning : MbIconInformation, MbOk);
+    result.report = importReport(result);
+    if (!joined && !result.report.isEmpty()) {
+        ShowMessageBox(result.report, result.failed > 0 ? MbIconWarning : MbIconInformation, MbOk);
+        result.report.clear();
     }
     return result;
 }

@@ -62,6 +62,12 @@ struct ImportResult
     // lacks the table or the key column): no row was read or written.
     bool notStarted = false;
     QStringList errors; // one line per failed row, or why it did not start
+    // What the run tells of its rows (those that failed, a cancel); empty
+    // when all went in. Told by the import when its transaction was its own;
+    // in the caller's transaction it is left here, for the caller to tell
+    // once its commit has stored the rows (a commit that fails makes it
+    // untrue).
+    QString report;
 };
 
 // Imports every row of source. keyColumn empty: each row a new person;
@@ -69,8 +75,12 @@ struct ImportResult
 // (only the targets of updateColumns, a TAB list, when given) or, without
 // one, a new person is added. One transaction with a savepoint per row;
 // Cancel keeps the rows done. Without its transaction nothing is imported.
+// sourceRows: the source's row count as already counted (the progress
+// window's total), -1 when unknown. A row that another workstation holds
+// past the lock wait fails alone; once one has, the rows after it wait only
+// kShortLockWaitMilliseconds each.
 ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const QString &keyColumn,
                                 const QString &updateColumns, DbConnection &target,
-                                const ImportServices &services);
+                                const ImportServices &services, qint64 sourceRows = -1);
 
 } // namespace vantix::database

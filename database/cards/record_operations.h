@@ -119,7 +119,8 @@ qint64 NextCardID(DbConnection &connection);
 QString GetMaxNumericValue(DbConnection &connection, const QString &column);
 
 // Rows of the table under a condition. The count of the whole "Data" is
-// cached until a row is inserted or deleted or the database is reopened.
+// cached until a row is inserted or deleted, rows are imported, the card
+// list is searched again or the database is reopened.
 // -1 when the table is unknown or the query fails.
 qint64 CountRows(DbConnection &connection, const SqlFragment &where, const QString &table);
 void InvalidateRowCountCache();

@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
@@ -193,6 +194,50 @@ bool DbConnection::lost()
     // connection is alive.
     m_lost = probe.lastError().nativeErrorCode() != QLatin1String("25P02");
     return m_lost;
+}
+
+ShortLockWait::ShortLockWait(DbConnection &connection, int milliseconds)
+    : m_connection(connection)
+{
+    QSqlQuery q(connection.database());
+    switch (connection.dialect().kind()) {
+    case DialectKind::Sqlite:
+        if (q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next()) {
+            const int before = q.value(0).toInt();
+            // 0 waits not at all: nothing shorter.
+            if (q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::min(before, milliseconds))))
+                m_before = QString::number(before);
+        }
+        break;
+    case DialectKind::PostgreSql:
+        // In milliseconds; 0 waits for ever.
+        if (q.exec(QStringLiteral("SELECT setting FROM pg_settings WHERE name = 'lock_timeout'")) &&
+            q.next()) {
+            const QString before = q.value(0).toString();
+            const int wait = before.toInt() > 0 ? std::min(before.toInt(), milliseconds) : milliseconds;
+            q.prepare(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"));
+            q.addBindValue(QString::number(wait));
+            if (q.exec())
+                m_before = before;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+ShortLockWait::~ShortLockWait()
+{
+    if (m_before.isEmpty())
+        return;
+    QSqlQuery q(m_connection.database());
+    if (m_connection.dialect().kind() == DialectKind::Sqlite) {
+        q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_before.toInt()));
+    } else {
+        q.prepare(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"));
+        q.addBindValue(m_before);
+        q.exec();
+    }
 }
 
 QString ConnectionLostText()

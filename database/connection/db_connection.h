@@ -17,6 +17,10 @@ namespace vantix::database {
 // How long a statement waits for another connection's lock before it
 // fails as busy: SQLite's busy timeout, PostgreSQL's lock_timeout.
 inline constexpr int kLockWaitMilliseconds = 5000;
+// A wait that an ordinary save outlasts (it holds its rows well under
+// 100 ms): for the statements of one run after the first that waited the
+// whole lock time, so that rows held meanwhile cost no more than this each.
+inline constexpr int kShortLockWaitMilliseconds = 250;
 
 class DbConnection
 {
@@ -65,6 +69,23 @@ private:
     std::optional<ColumnCatalogue> m_catalogue;
     QString m_catalogueError;
     bool m_lost = false;
+};
+
+// The connection's lock wait shortened to at most milliseconds while this
+// lives, then the wait in force before put back: SQLite's busy timeout,
+// PostgreSQL's lock_timeout (made inside a transaction, a rollback of it or
+// of a savepoint begun before undoes it early). Nothing on other engines.
+class ShortLockWait
+{
+public:
+    explicit ShortLockWait(DbConnection &connection, int milliseconds = kShortLockWaitMilliseconds);
+    ~ShortLockWait();
+    ShortLockWait(const ShortLockWait &) = delete;
+    ShortLockWait &operator=(const ShortLockWait &) = delete;
+
+private:
+    DbConnection &m_connection;
+    QString m_before; // the wait to put back; empty when none was changed
 };
 
 // Every sorted card list orders by ICU's Swedish collation on PostgreSQL;

@@ -56,14 +56,19 @@ bool ImportDataWizard(const QString &destinationFields, const QString &fieldDesc
         ok = dialog.exec() == QDialog::Accepted;
     }
     OfferActiveDirectory = false;
-    if (ok)
+    state.sourceRows = -1;
+    if (ok) {
         dialog.finish(state);
+        if (state.sourceQuery && dialog.rowCount() > 0)
+            state.sourceRows = dialog.rowCount();
+    }
     return ok;
 }
 
 void FreeImportDataWizard()
 {
     ImportWizard().sourceQuery = nullptr;
+    ImportWizard().sourceRows = -1;
     form().reset();
 }
 

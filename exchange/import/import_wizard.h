@@ -38,6 +38,9 @@ struct ImportWizardState
     // The source query after OK: open, its next row the first. Valid until
     // FreeImportDataWizard.
     QSqlQuery *sourceQuery = nullptr;
+    // Its rows as page 1 counted them (the import's progress total), so
+    // that the import need not count them again; -1 when unknown.
+    qint64 sourceRows = -1;
 };
 ImportWizardState &ImportWizard();
 

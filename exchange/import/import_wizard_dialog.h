@@ -72,6 +72,8 @@ public:
     QListWidget *updateFieldList() const { return m_updateFields; }
     const QString &settings() const { return m_settings; }
     const QStringList &sourceColumns() const { return m_sourceColumns; }
+    // The rows of the query page 1 counted; 0 when none or unknown.
+    int rowCount() const { return m_rowCount; }
     const MappingRows &mappingRows() const { return m_rows; }
     ImportSource *source() const { return m_source.get(); }
 

@@ -168,7 +168,9 @@ void TdlgProgress::abortClicked()
 ProgressStepTexts ProgressStepTextsFor(const QString &caption, const QString &currentTitle,
                                        const QString &text, int position, int maximum)
 {
-    const QString count = QString::number(position) + '/' + QString::number(maximum);
+    // A run of unknown length counts its steps alone, never "/0".
+    const QString count =
+        maximum > 0 ? QString::number(position) + '/' + QString::number(maximum) : QString::number(position);
     if (text.isEmpty())
         return {currentTitle, count};
     return {caption + " (" + count + ')', text};

@@ -60,6 +60,7 @@ TdlgProgress *dlgProgress();
 
 // Title and label after a step: with a text the title counts "(pos/max)" and
 // the label shows the text; without one the label counts and the title stays.
+// An unknown maximum (0) counts "pos" alone.
 struct ProgressStepTexts
 {
     QString title;

@@ -111,6 +111,9 @@ struct OtherWorkstation
     std::function<void()> release;
     // The cards it adds.
     int adds;
+    // Met only by the final commit, after the import started: the settings
+    // are tried alone, and the reader refuses them too.
+    bool settingsTried = false;
 };
 
 // About a second: one of the other workstations is a process of its own.
@@ -170,7 +173,7 @@ TEST_F(EmptyDatabaseImport, AnotherWorkstationHoldingTheDatabaseLeavesEveryCardA
              test::Exec(*reader, QStringLiteral("ROLLBACK"));
              reader.reset();
          },
-         0},
+         0, true},
     };
     for (const OtherWorkstation &other : others) {
         SCOPED_TRACE(other.doing);
@@ -198,8 +201,11 @@ TEST_F(EmptyDatabaseImport, AnotherWorkstationHoldingTheDatabaseLeavesEveryCardA
         EXPECT_EQ(notesAfter, notes);
         EXPECT_EQ(listedAfter, before);
         EXPECT_EQ(shownSince(shown),
-                  QStringList{QStringLiteral("Databasen kunde inte tömmas; inget togs bort eller importerades.\r\n") +
-                              database::LockWaitText()});
+                  QStringList{
+                      QStringLiteral("Databasen kunde inte tömmas; inget togs bort eller importerades.\r\n") +
+                      database::LockWaitText() +
+                      (other.settingsTried ? QStringLiteral("\r\nImportinställningarna sparades inte heller.")
+                                           : QString())});
         EXPECT_EQ(test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\"")), before + other.adds);
     }
 }

@@ -9,12 +9,17 @@
 #include "tests/app/commands/import_wizard_answer.h"
 #include "tests/app/engine_demo_window.h"
 #include "tests/app/other_workstation.h"
+#include "tests/common/resource_use.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace vantix::app {
 namespace {
@@ -59,6 +64,8 @@ protected:
     test::ImportWizardAnswer exchange;
 };
 
+const QString kSettingsNotStored = QStringLiteral("\r\nImportinställningarna sparades inte heller.");
+
 struct HeldImport
 {
     const char *run;
@@ -87,14 +94,17 @@ TEST_P(ImportUnderHeldLock, WaitsOnceSaysOnceAndStoresNothing)
     };
     std::optional<database::TransactionScope> held;
     // What the other workstation does: on SQLite it writes (its begin is met
-    // first) or reads the file (the commit is met last); on PostgreSQL it
-    // holds every card, as a change of many rows does.
+    // first) or reads the file (the commit is met last, after the import
+    // started: the settings are then stored alone, which the same reader
+    // refuses too); on PostgreSQL it holds every card, as a change of many
+    // rows does.
     const struct
     {
         const char *doing;
         test::Engine engine;
         std::function<void()> take;
         std::function<void()> release;
+        bool settingsTried = false;
     } holders[] = {
         {"writes", test::Engine::Sqlite, [&] { test::Exec(*other, "BEGIN IMMEDIATE"); },
          [&] { test::Exec(*other, "ROLLBACK"); }},
@@ -103,7 +113,7 @@ TEST_P(ImportUnderHeldLock, WaitsOnceSaysOnceAndStoresNothing)
              test::Exec(*other, "BEGIN");
              test::Exec(*other, "SELECT COUNT(*) FROM \"Data\"");
          },
-         [&] { test::Exec(*other, "ROLLBACK"); }},
+         [&] { test::Exec(*other, "ROLLBACK"); }, true},
         {"holds every card", test::Engine::PostgreSql,
          [&] {
              held.emplace(*other);
@@ -127,7 +137,8 @@ TEST_P(ImportUnderHeldLock, WaitsOnceSaysOnceAndStoresNothing)
             const QString after = tables();
             holder.release();
 
-            EXPECT_EQ(shownSince(shown), QStringList{run.told});
+            EXPECT_EQ(shownSince(shown),
+                      QStringList{run.told + (holder.settingsTried ? kSettingsNotStored : QString())});
             EXPECT_EQ(after, before) << "something was removed, imported or stored";
             EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"),
                       0);
@@ -167,6 +178,107 @@ TEST_P(ImportUnderHeldLock, AnImportRefusedForItsOwnCauseKeepsItsSettings)
             << told.back().toStdString();
         EXPECT_EQ(test::TableRows(project(), QStringLiteral("Data")), data);
         EXPECT_GT(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"), 0);
+    }
+}
+
+// SQLite asks this when its commit meets another connection's lock; 0 ends
+// the wait at once.
+int busyAnswer(void *context, int)
+{
+    (*static_cast<std::function<void()> *>(context))();
+    return 0;
+}
+
+// The import ran, one source row of it refused, and the final commit meets
+// another workstation still reading the file: one message, that nothing was
+// imported and why, never the run's count of rows "importerades"; the
+// settings are kept, stored alone without the whole wait again, unless the
+// same reader refuses them too, which the one message then says.
+TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings)
+{
+    if (GetParam() != test::Engine::Sqlite)
+        GTEST_SKIP() << "a PostgreSQL commit waits for no reader";
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_NO_FATAL_FAILURE(answerWithPeople());
+    // A person without a name: the update run keyed on the name refuses it.
+    test::Exec(*source, "INSERT INTO people VALUES (12, '')");
+    exchange.updateId = QStringLiteral("ClientName");
+    constexpr int kLockWait = 3000;
+    test::Exec(project(), QStringLiteral("PRAGMA busy_timeout = %1").arg(kLockWait));
+    const auto other = otherWorkstation();
+    ASSERT_TRUE(other);
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(project().database().driver()->handle().constData());
+    ASSERT_TRUE(handle);
+
+    const QString lock = database::LockWaitText();
+    bool reading = false;
+    const auto stopReading = [&] {
+        if (std::exchange(reading, false))
+            test::Exec(*other, "ROLLBACK");
+    };
+    std::function<void()> commitRefused = stopReading;
+    const struct
+    {
+        const char *reader;
+        bool present;
+        // It lets go once the commit is refused (its wait ended at once).
+        bool goesAtRefusal;
+        QStringList told;
+        int settingsRows;
+        int cards;
+    } runs[] = {
+        {"none",
+         false,
+         false,
+         {QStringLiteral("12 av 13 rader importerades, 1 misslyckades.\r\n\r\nRad 13: tomt nyckelvärde")},
+         12,
+         12},
+        {"lets go once the commit is refused",
+         true,
+         true,
+         {QStringLiteral("Inget importerades.\r\n") + lock},
+         12,
+         0},
+        {"reads on",
+         true,
+         false,
+         {QStringLiteral("Inget importerades.\r\n") + lock + kSettingsNotStored},
+         0,
+         0},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.reader);
+        test::Exec(project(), "DELETE FROM \"Settings\"");
+        test::Exec(project(), "DELETE FROM \"Data\" WHERE \"ClientName\" LIKE 'Import %'");
+        ASSERT_NO_FATAL_FAILURE(queryPeople());
+        const QString cards = test::TableRows(project(), QStringLiteral("Data"));
+        if (run.present) {
+            test::Exec(*other, "BEGIN");
+            test::Exec(*other, "SELECT COUNT(*) FROM \"Data\"");
+            reading = true;
+        }
+        if (run.goesAtRefusal)
+            sqlite3_busy_handler(handle, busyAnswer, &commitRefused);
+        const std::size_t shown = messages.shown().size();
+        test::ResourceUse command;
+        window->importCommands().miImportDataClick();
+        const qint64 ms = command.elapsedMs();
+        stopReading();
+        test::Exec(project(), QStringLiteral("PRAGMA busy_timeout = %1").arg(kLockWait));
+
+        EXPECT_EQ(shownSince(shown), run.told);
+        EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"),
+                  run.settingsRows);
+        EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Data\" WHERE \"ClientName\" LIKE 'Import %'"),
+                  run.cards);
+        if (run.cards == 0) {
+            EXPECT_EQ(test::TableRows(project(), QStringLiteral("Data")), cards);
+        }
+        if (run.present && !run.goesAtRefusal) {
+            // The commit's wait, then a short one: not a second lock time.
+            EXPECT_LT(ms, kLockWait + kLockWait / 2) << "the settings waited the whole lock time again";
+        }
     }
 }
 

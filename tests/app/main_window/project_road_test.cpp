@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QToolButton>
 
 #include <unistd.h>
 

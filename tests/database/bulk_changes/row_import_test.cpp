@@ -10,6 +10,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QSqlField>
 #include <QSqlQuery>
 
@@ -282,6 +285,46 @@ TEST_P(ImportRuns, CancelKeepsTheRowsDoneAndSaysSo)
     EXPECT_TRUE(messages.lastText().contains("Importen avbröts"));
     EXPECT_EQ(values("SELECT \"Field1\" FROM \"Data\" ORDER BY \"PersonID\""), QStringList({"Anna", "Bo"}));
     ProgressAborted = false;
+}
+
+// The progress window counts to the source's rows as counted before the
+// import (no second pass over them), with the program's own Cancel; a source
+// of unknown length counts its rows alone, never "/0".
+TEST_P(ImportRuns, TheProgressWindowCountsToTheSourceRowsWithItsOwnCancel)
+{
+    SKIP_WITHOUT_DATABASE(*db);
+    const struct
+    {
+        qint64 sourceRows;
+        int maximum;
+        QString third; // the count while the third row is stored
+    } cases[] = {{4, 4, "3/4"}, {-1, 0, "3"}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.sourceRows);
+        ImportServices services = DirectImportServices(*c);
+        const auto allocate = services.allocatePersonId;
+        int calls = 0;
+        QString count;
+        QString cancel;
+        int maximum = -1;
+        bool shown = false;
+        services.allocatePersonId = [&] {
+            if (++calls == 3 && dlgProgress()) {
+                count = dlgProgress()->lStat->text();
+                cancel = dlgProgress()->btAbort->text();
+                maximum = dlgProgress()->ProgressBar1->maximum();
+                shown = dlgProgress()->isVisible() && dlgProgress()->btAbort->isVisible();
+            }
+            return allocate();
+        };
+        auto q = select();
+        ScriptedMessages messages;
+        EXPECT_EQ(ImportRowsIntoData("Field1={first}", *q, {}, {}, *c, services, k.sourceRows).processed, 4);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(count, k.third);
+        EXPECT_EQ(maximum, k.maximum);
+        EXPECT_EQ(cancel, "Avbryt");
+    }
 }
 
 TEST_P(ImportRuns, PictureFilesFromAFormula)

@@ -230,11 +230,17 @@ TEST_F(Dialogs, ProgressStepTextsTable)
         int position;
         QString title;
         QString label;
+        int maximum = 5;
     };
-    const Row rows[] = {
-        {"Kort", 1, "Tryck (1/5)", "Kort"}, {"", 2, "Före", "2/5"}, {"Sista", 5, "Tryck (5/5)", "Sista"}};
+    const Row rows[] = {{"Kort", 1, "Tryck (1/5)", "Kort"},
+                        {"", 2, "Före", "2/5"},
+                        {"Sista", 5, "Tryck (5/5)", "Sista"},
+                        // A run of unknown length: never "/0".
+                        {"", 7242, "Före", "7242", 0},
+                        {"Kort", 3, "Tryck (3)", "Kort", 0}};
     for (const Row &row : rows) {
-        const ProgressStepTexts texts = ProgressStepTextsFor("Tryck", "Före", row.text, row.position, 5);
+        const ProgressStepTexts texts =
+            ProgressStepTextsFor("Tryck", "Före", row.text, row.position, row.maximum);
         EXPECT_EQ(texts.title, row.title) << row.position;
         EXPECT_EQ(texts.label, row.label) << row.position;
     }
