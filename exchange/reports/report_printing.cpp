@@ -38,11 +38,12 @@ void selectPrinter(int outputKind, const QString &printer)
         printing::SelectPrinterByName(printer);
 }
 
-// Nothing is said when the user cancelled the PDF file dialog: a cancel
-// is no failure.
+// Nothing is said when the user cancelled the PDF file dialog (a cancel
+// is no failure) or was told that the PDF file could not be saved (one
+// refusal, one message).
 void printFailed(const QString &layoutFile)
 {
-    if (printing::TakePdfFileChoiceCancelled())
+    if (printing::TakePdfFailureKnown())
         return;
     ShowMessage({ApplicationTitle(),
                  TranslateText(QStringLiteral("The report could not be printed through %1."),
@@ -107,7 +108,7 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
     ShowStatus(TranslateText(QStringLiteral("Loading layout"), QStringLiteral("Laddar layout")));
     selectPrinter(outputKind, printer);
     printing::TakeWrittenPdfFiles();
-    printing::TakePdfFileChoiceCancelled();
+    printing::TakePdfFailureKnown();
     printing::ListPrintJob job;
     printing::ListPrintSettings settings;
     settings.outputKind = outputKind;
@@ -190,7 +191,7 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
 {
     selectPrinter(outputKind, printer);
     printing::TakeWrittenPdfFiles();
-    printing::TakePdfFileChoiceCancelled();
+    printing::TakePdfFailureKnown();
     StartProgress(TranslateText(QStringLiteral("Printing labels"), QStringLiteral("Skriver ut etiketter")),
                   data.rowCount());
     if (outputKind == printing::OutputPreview)
@@ -240,7 +241,7 @@ bool PrintCardReport(int outputKind, const QString &printer, const QString &layo
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
     printing::TakeWrittenPdfFiles();
-    printing::TakePdfFileChoiceCancelled();
+    printing::TakePdfFailureKnown();
     const bool ok = printing::PrintCardLayout(layoutFile, outputKind, 0, true, 100, 0, 0);
     if (!ok) {
         if (outputKind != printing::OutputPreview)
@@ -264,7 +265,7 @@ bool PrintTableThroughList(int outputKind, const QString &printer, const QString
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
     printing::TakeWrittenPdfFiles();
-    printing::TakePdfFileChoiceCancelled();
+    printing::TakePdfFailureKnown();
     printing::ListPrintJob job;
     printing::ListPrintSettings settings;
     settings.outputKind = outputKind;

@@ -156,7 +156,9 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
         at.label = labelsDone;
     }
     bool ok = true;
-    while (ok && nextRecord(noPhotoObject)) {
+    // Nothing drawn after a failed write of the PDF file reaches it: no
+    // further label is read or drawn.
+    while (ok && !(toPdf && PdfWriteFailed()) && nextRecord(noPhotoObject)) {
         if (at.sheetStart()) {
             if (printer && at.printed > 0)
                 printer->printer().newPage();
@@ -187,6 +189,9 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
     engine.pageExtentY = context.pageExtentY;
 
     if (toPdf) {
+        // A failed write says once that the file could not be saved.
+        if (ok && PdfWriteFailed())
+            return FinishPdfDocument(true);
         // A failed label, or no label at all, writes no file.
         if (!ok || at.printed == 0) {
             FinishPdfDocument(false);

@@ -17,14 +17,16 @@ using NextLabelRecord = std::function<bool(bool noPhotoObject)>;
 
 // Prints the sheet layout (".kve") on the printer (2) or shows its first
 // sheet in the preview (1). On the program's PDF printer the sheets are the
-// pages of one PDF file, a new one for each job (see pdf_output.h).
+// pages of one PDF file, a new one for each job (see pdf_output.h); a
+// failed write of it ends the job, which says once that it was not saved.
 // orientation: 1 portrait, 2 landscape, other the printer's own (an ori in
 // the header wins on the printer). A positive
 // totalCount gives "Sidor totalt"; a positive labelsDone continues the
 // page and label numbering after that many labels. Sets "Sida", "Rad" and
 // "EtNr" for every label.
 // False when nothing could be printed: a missing file, a sheet geometry
-// that is refused (reported), no printer, a label that could not be drawn.
+// that is refused (reported), no printer, a label that could not be drawn,
+// a PDF file that could not be written (reported).
 bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
                      const NextLabelRecord &nextRecord, int totalCount = 0, int labelsDone = 0);
 

@@ -308,6 +308,12 @@ bool ListPrintJob::printRow(const QString &layoutFile)
     if (!m_state || m_previewDone)
         return false;
     State &state = *m_state;
+    // Nothing drawn after a failed write of the PDF file reaches it: the
+    // job ends here, and its end says once that the file was not saved.
+    if (state.outputKind == OutputPdfFile && PdfWriteFailed()) {
+        end();
+        return false;
+    }
     if (!layoutFile.isEmpty() && layoutFile != state.layoutFile) {
         if (!QFileInfo(layoutFile).isFile()) {
             ShowMissingLayout(layoutFile);

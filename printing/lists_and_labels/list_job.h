@@ -47,8 +47,10 @@ public:
     bool start(const QString &layoutFile, const ListPrintSettings &settings);
     // Draws one row, starting a new page first when the page is full.
     // layoutFile "" keeps the layout; another file is taken at the next
-    // page. False without a target, once the preview is done, or when the
-    // row could not be drawn (the job is then aborted and the reason shown).
+    // page. False without a target, once the preview is done, when the row
+    // could not be drawn (the job is then aborted and the reason shown), or
+    // once a write of the PDF file has failed (the job then ends, saying
+    // that the file could not be saved).
     bool printRow(const QString &layoutFile = {});
     // Prints, saves or shows the last page. False without a target or when
     // the document could not be finished.

@@ -9,8 +9,8 @@
 // hundred writes instead of tens of thousands, and the buffer's pages are
 // touched once however long the document grows. A failed write is kept,
 // not reported: what follows it is dropped, failed() tells the one who
-// draws (a run of cards draws no further card) and the one who finishes
-// the document (the run ends with one message).
+// draws (a run of cards, a list or a label sheet draws no further page)
+// and the one who finishes the document (it ends with one message).
 namespace vantix::printing {
 
 inline constexpr qint64 kPdfWriteBuffer = 4 * 1024 * 1024;

@@ -60,8 +60,9 @@ int g_resolution = 300;
 int g_runDepth = 0;
 // The user cancelled the run's file dialog: its later jobs ask nothing.
 bool g_runCancelled = false;
-// A file dialog was cancelled since TakePdfFileChoiceCancelled() last asked.
-bool g_choiceCancelled = false;
+// Since TakePdfFailureKnown() last asked, a file dialog was cancelled or
+// the user was told that a file could not be saved.
+bool g_failureKnown = false;
 
 QStringList &WrittenFiles()
 {
@@ -135,6 +136,7 @@ void ReportNotSaved(const QString &fileName, bool cardsKept = false)
                 TranslateText("None of the cards is marked printed: they stay as they were.",
                               "Inget av korten är markerat som utskrivet: de är som de var.");
     ShowMessageBox(text, MbIconError, MbOk);
+    g_failureKnown = true;
 }
 
 // The page that follows takes the layout's size.
@@ -243,7 +245,7 @@ bool StartPdfDocument(const QString &layoutFile)
     if (g_runDepth > 0 && Document()) {
         // A write of the run's file failed: nothing more is drawn on it, and
         // the run's end says so once.
-        if (Document()->sink->failed())
+        if (PdfWriteFailed())
             return false;
         return ContinueRunDocument(*Document(), layoutFile);
     }
@@ -262,7 +264,7 @@ bool StartPdfDocument(const QString &layoutFile)
         fileName = Chooser() ? Chooser()(stamped, folder) : AskForPdfFile(stamped, folder);
         if (fileName.isEmpty()) {
             g_runCancelled = g_runDepth > 0;
-            g_choiceCancelled = true;
+            g_failureKnown = true;
             return false;
         }
         // The dialog asked before replacing the name it was given whole.
@@ -364,9 +366,14 @@ void TellWrittenPdfFiles(const QStringList &files, const QString &english, const
     ShowInfo(TranslateText(english, swedish).arg(shown.join(QLatin1Char('\n'))));
 }
 
-bool TakePdfFileChoiceCancelled()
+bool PdfWriteFailed()
 {
-    return std::exchange(g_choiceCancelled, false);
+    return Document() && Document()->sink->failed();
+}
+
+bool TakePdfFailureKnown()
+{
+    return std::exchange(g_failureKnown, false);
 }
 
 int PdfRunJobs()
@@ -376,7 +383,7 @@ int PdfRunJobs()
 
 bool PdfRunStopped()
 {
-    return g_runDepth > 0 && (g_runCancelled || (Document() && Document()->sink->failed()));
+    return g_runDepth > 0 && (g_runCancelled || PdfWriteFailed());
 }
 
 PdfRun::PdfRun()

@@ -42,13 +42,18 @@ QPdfWriter *PdfWriter();
 // of the one that failed. Without save it is dropped (true). Within a run the page
 // stays in the run's document, which is written when the run ends.
 bool FinishPdfDocument(bool save);
+// True once a write of the open document's file has failed: nothing drawn
+// after it reaches the file. A job of many pages draws no more and
+// finishes the document with save, which says once that it was not saved.
+bool PdfWriteFailed();
 
 // The files written since the last call, in order; the caller tells the
 // user where its output went.
 QStringList TakeWrittenPdfFiles();
-// True when the user cancelled a PDF file dialog since the last call: a
-// caller that reports its job's failure says nothing for a cancel.
-bool TakePdfFileChoiceCancelled();
+// True when, since the last call, the user cancelled a PDF file dialog or
+// was told that a PDF file could not be saved: a caller that reports its
+// job's failure says nothing more.
+bool TakePdfFailureKnown();
 // Tells the user where a job's output went: english and swedish hold %1
 // for the files, one a line. Nothing when files is empty.
 void TellWrittenPdfFiles(const QStringList &files, const QString &english, const QString &swedish);

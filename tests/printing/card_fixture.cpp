@@ -36,6 +36,20 @@ QString WriteSolidImage(const test::TempDir &dir, const QString &name, QSize siz
     return path;
 }
 
+QImage NoiseImage(QSize size, int seed)
+{
+    QImage image(size, QImage::Format_RGB32);
+    quint32 state = quint32(seed) * 2654435761u + 1;
+    for (int y = 0; y < size.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < size.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xff000000u | (state >> 8);
+        }
+    }
+    return image;
+}
+
 QString WriteLayout(const test::TempDir &dir, const QString &name, const QStringList &records)
 {
     const QString path = dir.filePath(name);

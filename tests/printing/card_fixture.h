@@ -28,6 +28,9 @@ public:
 
 // Writes a solid picture file.
 QString WriteSolidImage(const test::TempDir &dir, const QString &name, QSize size, const QColor &colour);
+// A picture of noise, its own for each seed, which no compression makes
+// small: each one drawn adds its whole size to a PDF file.
+QImage NoiseImage(QSize size, int seed);
 // Writes a layout file of records.
 QString WriteLayout(const test::TempDir &dir, const QString &name, const QStringList &records);
 

@@ -161,22 +161,23 @@ TEST_F(LabelReportRoad, CancellingItsFileDialogSaysNothingAndWritesNothing)
               QStringList());
 }
 
-// A sheet the disk had no room for is not the next print's file: the
-// report printed again asks for its file, starting in the folder that
-// failed, and writes it where the clerk chose.
+// A sheet the disk had no room for is said once and is not the next
+// print's file: the report printed again asks for its file, starting in
+// the folder that failed, and writes it where the clerk chose.
 TEST_F(LabelReportRoad, APrintAfterAFileThatCouldNotBeSavedAsksForItsFile)
 {
     const QString full = dir.filePath("full");
     test::FullFolder disk(full);
     if (!disk.problem().isEmpty())
         GTEST_SKIP() << "no full disk to write on: " << disk.problem().toStdString();
-    printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"),
-                                           QDir(full).filePath(QStringLiteral("Etiketter.pdf")), QString());
+    const QString lost = QDir(full).filePath(QStringLiteral("Etiketter.pdf"));
+    printing::PdfSettings() = SetPropValue(QStringLiteral("Filename"), lost, QString());
     std::size_t before = messages.shown().size();
     printFromTheMenu();
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(saidSince(before).filter(QStringLiteral("kunde inte sparas")).size(), 1)
-        << saidSince(before).join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(
+        saidSince(before),
+        QStringList{QStringLiteral("PDF-filen %1 kunde inte sparas.").arg(QDir::toNativeSeparators(lost))});
 
     chosen = dir.filePath(QStringLiteral("Etiketter.pdf"));
     before = messages.shown().size();

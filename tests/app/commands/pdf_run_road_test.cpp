@@ -59,22 +59,6 @@ QImage Picture(QSize size, int seed)
     return image;
 }
 
-// A picture of noise, its own for each seed, which no compression makes
-// small.
-QImage Noise(QSize size, int seed)
-{
-    QImage image(size, QImage::Format_RGB32);
-    quint32 state = quint32(seed) * 2654435761u + 1;
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            state = state * 1664525u + 1013904223u;
-            line[x] = 0xff000000u | (state >> 8);
-        }
-    }
-    return image;
-}
-
 // Counts the progress windows shown: a card job's progress window comes up
 // while it draws its card.
 class ProgressShows : public QObject
@@ -151,9 +135,10 @@ protected:
             ASSERT_TRUE(q.exec(QStringLiteral("SELECT \"PersonID\" FROM \"Data\" WHERE \"CardID\" = %1").arg(card)));
             ASSERT_TRUE(q.next());
             const qint64 person = q.value(0).toLongLong();
-            const QImage personPhoto = noise ? Noise(photo, int(person)) : Picture(photo, int(person));
-            const QImage personSignature =
-                noise ? Noise(signature, int(person) + 100) : Picture(signature, int(person) + 100);
+            const QImage personPhoto =
+                noise ? printing::testing::NoiseImage(photo, int(person)) : Picture(photo, int(person));
+            const QImage personSignature = noise ? printing::testing::NoiseImage(signature, int(person) + 100)
+                                                 : Picture(signature, int(person) + 100);
             ASSERT_TRUE(database::SavePersonImages(c, person, &personPhoto, &personSignature));
         }
     }

@@ -1,12 +1,13 @@
 #include "exchange/reports/report_printing.h"
 #include "exchange/reports/report_runner.h"
 #include "exchange/reports/table_export.h"
+#include "foundation/text/property_string.h"
 #include "layout/fields/field_table.h"
 #include "layout/files/plain_layout_file.h"
-#include "printing/printers/pdf_output.h"
 #include "printing/engine/print_engine.h"
+#include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
-#include "foundation/text/property_string.h"
+#include "tests/common/full_folder.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/report_fixture.h"
 
@@ -63,6 +64,39 @@ protected:
              "typlob\ttop20\tlft20\twid170\thei250\tfnmDejaVu Sans\tfsp10\tfst0\tpsz0,25\tron1\tcon1\t"
              "bcl16777215\tpcl0\tcol0\t" +
                  lobExtra});
+    }
+    // A report on a list, a label sheet and a card layout, each printed on
+    // "pdf"; their names.
+    QStringList writeReportsOfEveryKind()
+    {
+        writeListLayout(QStringLiteral("Lista.kvl"), QStringLiteral("cnmClientName=Person\tcwd60\t"));
+        const QString text = QStringLiteral("\tfnmDejaVu Sans\tfsz3\tdatClientName[DB]\t");
+        vantix::layout::WritePlainLayoutFile(
+            folder.filePath(QStringLiteral("Etiketter.kve")),
+            {"typcsz\twid210\thei297\tetk3\tetr8\teml5\temt10\temr5\temb10\t",
+             "typdtx\ttop13\tlft10\twid40\thei5" + text});
+        vantix::layout::WritePlainLayoutFile(
+            folder.filePath(QStringLiteral("Kort.kvb")),
+            {"typcsz\twid86\thei54\t", "typdtx\ttop5\tlft5\twid60\thei8" + text});
+        QStringList reports;
+        for (const char *layout : {"Lista.kvl", "Etiketter.kve", "Kort.kvb"}) {
+            reports << QFileInfo(QString::fromLatin1(layout)).completeBaseName();
+            folder.write(reports.last() + QStringLiteral(".rep"),
+                         QByteArray("Fields=ClientName\r\nPrintOut=Method=Printer;Printer=pdf\r\nLayout=") +
+                             layout + "\r\n");
+        }
+        return reports;
+    }
+    // The invoicing basis of one row through the list layout, on "pdf".
+    bool printInvoicingBasis()
+    {
+        ExportTable table;
+        table.labels = QStringList{QStringLiteral("Namn")};
+        table.widths = QList<int>{200};
+        table.rows = QList<QStringList>{{QStringLiteral("Anna Berg")}};
+        return PrintTableThroughList(vantix::printing::OutputPrinter, QStringLiteral("pdf"),
+                                     folder.filePath(QStringLiteral("Lista.kvl")),
+                                     QStringLiteral("Fakturaunderlag"), table);
     }
     TempDir folder;
     QString pdf;
@@ -131,44 +165,54 @@ TEST_P(ReportPrintTest, TheInvoicingBasisOnThePdfPrinterSaysWhichFileItWrote)
 TEST_P(ReportPrintTest, CancellingThePdfFileDialogEndsAReportWithoutAMessage)
 {
     addSample();
-    writeListLayout(QStringLiteral("Lista.kvl"), QStringLiteral("cnmClientName=Person\tcwd60\t"));
-    const QString text = QStringLiteral("\tfnmDejaVu Sans\tfsz3\tdatClientName[DB]\t");
-    vantix::layout::WritePlainLayoutFile(folder.filePath(QStringLiteral("Etiketter.kve")),
-                                         {"typcsz\twid210\thei297\tetk3\tetr8\teml5\temt10\temr5\temb10\t",
-                                          "typdtx\ttop13\tlft10\twid40\thei5" + text});
-    vantix::layout::WritePlainLayoutFile(
-        folder.filePath(QStringLiteral("Kort.kvb")),
-        {"typcsz\twid86\thei54\t", "typdtx\ttop5\tlft5\twid60\thei8" + text});
-    const char *const reports[] = {"Lista.kvl", "Etiketter.kve", "Kort.kvb"};
-    for (const char *layout : reports)
-        folder.write(QFileInfo(QString::fromLatin1(layout)).completeBaseName() + QStringLiteral(".rep"),
-                     QByteArray("Fields=ClientName\r\nPrintOut=Method=Printer;Printer=pdf\r\nLayout=") +
-                         layout + "\r\n");
+    const QStringList reports = writeReportsOfEveryKind();
     vantix::printing::PdfSettings().clear();
     int asked = 0;
     vantix::printing::SetPdfFileChooser([&asked](const QString &, const QString &) {
         ++asked;
         return QString();
     });
-    for (const char *layout : reports) {
-        SCOPED_TRACE(layout);
+    for (const QString &report : reports) {
+        SCOPED_TRACE(report.toStdString());
         const int before = asked;
-        RunReport(QFileInfo(QString::fromLatin1(layout)).completeBaseName(), vantix::printing::OutputPrinter,
-                  true);
+        RunReport(report, vantix::printing::OutputPrinter, true);
         EXPECT_EQ(asked, before + 1);
         EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
     }
-    ExportTable table;
-    table.labels = QStringList{QStringLiteral("Namn")};
-    table.widths = QList<int>{200};
-    table.rows = QList<QStringList>{{QStringLiteral("Anna Berg")}};
-    EXPECT_FALSE(PrintTableThroughList(vantix::printing::OutputPrinter, QStringLiteral("pdf"),
-                                       folder.filePath(QStringLiteral("Lista.kvl")),
-                                       QStringLiteral("Fakturaunderlag"), table));
+    EXPECT_FALSE(printInvoicingBasis());
     EXPECT_EQ(asked, 4);
     EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.pdf*")}, QDir::Files | QDir::Hidden),
               QStringList());
+}
+
+// A report of any kind, and the invoicing basis, whose PDF file the disk
+// has no room for says once that the file could not be saved, naming the
+// file, and leaves nothing behind.
+TEST_P(ReportPrintTest, APdfFileThatCouldNotBeSavedIsSaidOnce)
+{
+    const QString full = folder.filePath(QStringLiteral("full"));
+    vantix::test::FullFolder disk(full);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << "no full disk to write on: " << disk.problem().toStdString();
+    addSample();
+    const QString invoicing = QStringLiteral("Fakturaunderlag");
+    const QString lost = QDir(full).filePath(QStringLiteral("rapport.pdf"));
+    const QStringList reports = writeReportsOfEveryKind() << invoicing;
+    for (const QString &report : reports) {
+        SCOPED_TRACE(report.toStdString());
+        vantix::printing::PdfSettings() = vantix::SetPropValue("Filename", lost, QString());
+        const std::size_t before = messages.shown().size();
+        if (report == invoicing)
+            EXPECT_FALSE(printInvoicingBasis());
+        else
+            RunReport(report, vantix::printing::OutputPrinter, true);
+        QStringList said;
+        for (std::size_t i = before; i < messages.shown().size(); ++i)
+            said << messages.shown()[i].text;
+        EXPECT_EQ(said, QStringList{QStringLiteral("PDF-filen %1 kunde inte sparas.").arg(lost)});
+    }
+    EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".filler")});
 }
 
 INSTANTIATE_ON_ENGINES(ReportPrintTest);

@@ -66,19 +66,10 @@ QMap<QString, qint64> OpenFilesIn(const QString &folder)
     return files;
 }
 
-// A photo of noise, its own for each seed, which no compression makes small.
+// A photo of noise, its own for each seed.
 QImage NoisePhoto(int seed)
 {
-    QImage photo(413, 531, QImage::Format_RGB32);
-    quint32 state = quint32(seed) * 2654435761u + 1;
-    for (int y = 0; y < photo.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(photo.scanLine(y));
-        for (int x = 0; x < photo.width(); ++x) {
-            state = state * 1664525u + 1013904223u;
-            line[x] = 0xff000000u | (state >> 8);
-        }
-    }
-    return photo;
+    return NoiseImage(QSize(413, 531), seed);
 }
 
 class PdfOutput : public ::testing::Test
