@@ -21,6 +21,20 @@ constexpr int kXlsStyleTable = 8192;        // styles past it are read from beyo
 constexpr quint32 kXlsStringLimit = 1024 * 1024;
 constexpr std::size_t kXlsSheetLimit = 65535; // sheets are asked for by a 16-bit index
 
+// What the library keeps (see kXlsLibraryMemoryLimit).
+constexpr qint64 kXlsCellMemory = 16;
+constexpr qint64 kXlsBlockMemory = 32;       // the least heap block: a date cell's text
+constexpr qint64 kXlsSheetMemory = 64;       // a sheet's own record, besides its name
+constexpr qint64 kXlsSharedStringMemory = 8; // its place in the table, made for all at once
+
+// The library converts a text into a block of 4 bytes for each byte it
+// converts (UTF-16, 2 bytes a character, or the workbook's code page) and
+// keeps the block; 32 more cover the heap's rounding.
+qint64 xlsTextMemory(qint64 convertedBytes)
+{
+    return kXlsBlockMemory + 4 * convertedBytes;
+}
+
 enum XlsRecordType : quint16 {
     kXlsEof = 0x000A,
     kXlsDateMode = 0x0022,
@@ -225,6 +239,7 @@ public:
             m_count = XlsU32(body, 4);
             if (m_count > kXlsStringLimit)
                 return false;
+            m_memory += kXlsSharedStringMemory * m_count;
             m_started = true;
             p = 8;
         } else if (m_splitLength > 0) {
@@ -253,6 +268,7 @@ public:
             XlsTextStart t;
             if (!xlsTextStart(body, p, &t))
                 return false;
+            m_memory += xlsTextMemory(2 * qint64(length));
             p += t.header;
             m_skip = t.skip;
             m_nextSkip = 0;
@@ -277,6 +293,9 @@ public:
         return true;
     }
 
+    // What the library keeps of the strings read so far.
+    qint64 memory() const { return m_memory; }
+
 private:
     bool m_started = false;
     quint32 m_count = 0;
@@ -285,6 +304,7 @@ private:
     quint32 m_splitDone = 0;   // of them in the records read so far
     quint32 m_skip = 0;
     quint32 m_nextSkip = 0;
+    qint64 m_memory = 0;
 };
 
 // The library writes a date or time cell's text by counting its serial
@@ -345,6 +365,12 @@ public:
     {
         if (!(serial >= -2147483648.0 && serial < 2958466.0))
             m_farOff.push_back(style);
+        // A style past the table is never a date's.
+        if (style < kXlsStyleTable) {
+            if (m_numbers.empty())
+                m_numbers.assign(std::size_t(kXlsStyleTable), 0);
+            ++m_numbers[style];
+        }
     }
 
     // An RK number: a 30-bit integer or the high half of a double, either /100.
@@ -365,6 +391,18 @@ public:
         return std::none_of(m_farOff.begin(), m_farOff.end(), [this](quint16 style) { return dated(style); });
     }
 
+    // The numbers the library writes as a date's or time's text, each in
+    // a block of its own (judged by every style, which holds the ones it
+    // knew when it read the number).
+    qint64 datedNumbers() const
+    {
+        qint64 count = 0;
+        for (std::size_t style = 0; style < m_numbers.size(); ++style)
+            if (m_numbers[style] > 0 && dated(quint16(style)))
+                count += m_numbers[style];
+        return count;
+    }
+
 private:
     bool dated(quint16 style) const
     {
@@ -380,6 +418,7 @@ private:
     std::vector<quint16> m_styles;  // style index -> format index
     std::vector<quint16> m_formats; // formats that show a date or time
     std::vector<quint16> m_farOff;  // styles of the numbers out of range
+    std::vector<qint64> m_numbers;  // by style, made at the first number
 };
 
 // A text of the record at `at` as the library converts it: one byte a
@@ -394,12 +433,28 @@ QString xlsText(QByteArrayView body, qint64 at, qint64 characters, int width)
     return text;
 }
 
+// The cells against the records that hold them, then all the library
+// would keep against its limit.
+XlsCheck xlsVerdict(qint64 cells, qint64 cellRecordBytes, qint64 libraryBytes)
+{
+    XlsVerdict verdict = XlsVerdict::Sound;
+    if (cells > XlsCellBudget(cellRecordBytes))
+        verdict = XlsVerdict::TooManyCells;
+    else if (libraryBytes > kXlsLibraryMemoryLimit)
+        verdict = XlsVerdict::TooLarge;
+    return {verdict, cells, cellRecordBytes, libraryBytes};
+}
+
 // The record stream of an Excel 5 to 2003 workbook, as the library parses
 // it in its first pass; then the room it makes for each sheet.
 class XlsWorkbookStream
 {
 public:
-    explicit XlsWorkbookStream(bool miniStream) : m_mini(miniStream) {}
+    // compoundMemory: what the library keeps of the compound file.
+    XlsWorkbookStream(bool miniStream, qint64 compoundMemory)
+        : m_mini(miniStream)
+        , m_memory(compoundMemory)
+    {}
 
     XlsCheck check(QByteArrayView stream)
     {
@@ -525,6 +580,7 @@ private:
         if (end > body.size())
             return false;
         m_sheets.push_back({XlsU32(body, 0)});
+        m_memory += kXlsSheetMemory + xlsTextMemory(m_excel8 ? 2 * characters : characters);
         return true;
     }
 
@@ -542,6 +598,7 @@ private:
             s.columns = columns;
             s.sized = true;
             m_allocated += qint64(rows) * columns;
+            m_memory += kXlsBlockMemory; // each room a block of its own, however small
         }
         return true;
     }
@@ -605,6 +662,8 @@ private:
                 return false;
             if (m_excel8 ? !xlsTextFits(body, 8, characters) : 8 + characters > body.size())
                 return false;
+            // Kept for every LABEL, one stating its cell again included.
+            m_memory += xlsTextMemory(m_excel8 ? 2 * qint64(characters) : characters);
             break;
         }
         default:
@@ -635,11 +694,12 @@ private:
                 return {XlsVerdict::Damaged};
             const XlsSheetSize &active = m_sheets[std::size_t(m_active)];
             m_allocated += qint64(active.rows) * active.columns;
+            m_memory += kXlsBlockMemory;
         }
         const qint64 cells = std::max(m_allocated, xlsCellsWalked(m_sheets));
-        if (cells > XlsCellBudget(m_cellBytes.total()))
-            return {XlsVerdict::TooManyCells, cells, m_cellBytes.total()};
-        return {XlsVerdict::Sound, cells, m_cellBytes.total()};
+        return xlsVerdict(cells, m_cellBytes.total(),
+                          m_memory + kXlsCellMemory * cells + m_strings.memory() +
+                              kXlsBlockMemory * m_dates.datedNumbers());
     }
 
     const bool m_mini;
@@ -654,6 +714,7 @@ private:
     QByteArray m_buffer = QByteArray(kXlsRecordBuffer, '\0'); // the library's record buffer
     qint64 m_allocated = 0;
     XlsCellRecordBytes m_cellBytes;
+    qint64 m_memory; // kept besides the cells themselves, shared strings and dates
 };
 
 // An Excel 2 to 4 file: one sheet, records straight from the file, read
@@ -709,9 +770,8 @@ public:
         if (!m_dates.sound())
             return {XlsVerdict::Damaged};
         const qint64 cells = std::max(m_allocated, qint64(m_rows) * m_columns);
-        if (cells > XlsCellBudget(cellBytes.total()))
-            return {XlsVerdict::TooManyCells, cells, cellBytes.total()};
-        return {XlsVerdict::Sound, cells, cellBytes.total()};
+        return xlsVerdict(cells, cellBytes.total(),
+                          m_memory + kXlsCellMemory * cells + kXlsBlockMemory * m_dates.datedNumbers());
     }
 
 private:
@@ -784,6 +844,7 @@ private:
                 m_rows = XlsU16(body, 2);
                 m_columns = XlsU16(body, 6);
                 m_allocated += qint64(m_rows) * m_columns;
+                m_memory += kXlsBlockMemory; // each room a block of its own, however small
                 m_sized = true;
             }
         } else if (type == kXlsInteger2) {
@@ -806,8 +867,12 @@ private:
                 m_dates.addRk(XlsU16(body, 4), XlsU32(body, 6));
         } else if (type == kXlsLabel2) {
             fits = size >= 8 && 8 + uchar(body[7]) <= size;
+            if (fits)
+                m_memory += xlsTextMemory(uchar(body[7]));
         } else if (type == kXlsLabel) {
             fits = size >= 8 && 8 + qint64(XlsU16(body, 6)) <= size;
+            if (fits)
+                m_memory += xlsTextMemory(XlsU16(body, 6));
         }
         if (!fits)
             m_fault = XlsVerdict::Damaged;
@@ -842,6 +907,7 @@ private:
         if (!xlsWithinFormat(m_rows, m_columns) || m_columns == 0)
             return false;
         m_allocated += qint64(m_rows) * m_columns;
+        m_memory += kXlsBlockMemory;
         m_sized = true;
         ++m_sheets;
         return true;
@@ -857,6 +923,7 @@ private:
     quint16 m_formats = 0;
     XlsDateCells m_dates{false};
     qint64 m_allocated = 0;
+    qint64 m_memory = 0; // kept besides the cells themselves and dates
 };
 
 } // namespace
@@ -875,10 +942,11 @@ XlsCheck CheckXlsBytes(const QByteArray &file)
         return XlsLegacyStream(file).check();
     QByteArray stream;
     bool mini = false;
-    const XlsVerdict found = ReadXlsWorkbookStream(file, &stream, &mini);
+    qint64 compoundMemory = 0;
+    const XlsVerdict found = ReadXlsWorkbookStream(file, &stream, &mini, &compoundMemory);
     if (found != XlsVerdict::Sound)
         return {found};
-    return XlsWorkbookStream(mini).check(stream);
+    return XlsWorkbookStream(mini, compoundMemory).check(stream);
 }
 
 bool XlsFileMayBeOpened(const QString &path, QString *why)
@@ -915,6 +983,15 @@ bool XlsFileMayBeOpened(const QString &path, QString *why)
                                          "kan rymma."))
                 .arg(check.statedCells)
                 .arg(check.cellRecordBytes);
+        break;
+    case XlsVerdict::TooLarge:
+        *why = TranslateText(
+                   QStringLiteral("its cells and texts would take %1 bytes of memory to read, more than "
+                                  "the %2 a workbook may take."),
+                   QStringLiteral("dess celler och texter skulle ta %1 byte minne att läsa, mer än de %2 "
+                                  "som en arbetsbok får ta."))
+                   .arg(check.libraryBytes)
+                   .arg(kXlsLibraryMemoryLimit);
         break;
     }
     return false;

@@ -9,14 +9,16 @@ namespace {
 
 constexpr quint32 kEndOfChain = 0xFFFFFFFE;
 constexpr quint32 kFreeSector = 0xFFFFFFFF;
+constexpr qint64 kTableEntryMemory = 40; // the library lists each entry, and points at it from an array
 
 class XlsCompoundFile
 {
 public:
     explicit XlsCompoundFile(const QByteArray &file) : m_file(file) {}
 
-    // The workbook stream, and whether the library takes it from the mini stream.
-    XlsVerdict workbook(QByteArray *stream, bool *mini)
+    // The workbook stream, whether the library takes it from the mini
+    // stream, and what it keeps of the compound file.
+    XlsVerdict workbook(QByteArray *stream, bool *mini, qint64 *memory)
     {
         const QByteArrayView header(m_file.constData(), 512);
         const quint16 shift = XlsU16(header, 30);
@@ -46,6 +48,7 @@ public:
         if (found != XlsVerdict::Sound)
             return found;
         *mini = book.size <= cutoff;
+        *memory = kTableEntryMemory * (qint64(m_fat.size()) + qint64(miniFatSectors) * (m_sectorSize / 4));
         if (!*mini)
             return chain(book.start, book.size, stream) ? XlsVerdict::Sound : XlsVerdict::Damaged;
         // The library takes the workbook from the start of the mini stream.
@@ -53,6 +56,7 @@ public:
         if (!root.seen || root.size == 0 || !chain(root.start, root.size, &miniStream) || book.size > root.size)
             return XlsVerdict::Damaged;
         *stream = miniStream.left(book.size);
+        *memory += root.size; // read whole
         return XlsVerdict::Sound;
     }
 
@@ -171,9 +175,10 @@ private:
 
 } // namespace
 
-XlsVerdict ReadXlsWorkbookStream(const QByteArray &file, QByteArray *stream, bool *miniStream)
+XlsVerdict ReadXlsWorkbookStream(const QByteArray &file, QByteArray *stream, bool *miniStream,
+                                 qint64 *libraryBytes)
 {
-    return XlsCompoundFile(file).workbook(stream, miniStream);
+    return XlsCompoundFile(file).workbook(stream, miniStream, libraryBytes);
 }
 
 } // namespace vantix::exchange

@@ -24,8 +24,11 @@ inline quint32 XlsU32(QByteArrayView b, qint64 at)
 }
 
 // The workbook stream of a file of 512 bytes or more that starts with the
-// compound file's signature, and whether the library reads it as the mini
-// stream: Sound, else NoWorkbook or Damaged.
-XlsVerdict ReadXlsWorkbookStream(const QByteArray &file, QByteArray *stream, bool *miniStream);
+// compound file's signature, whether the library reads it as the mini
+// stream, and the bytes the library keeps of the compound file (its
+// allocation tables, the mini stream it reads): Sound, else NoWorkbook or
+// Damaged.
+XlsVerdict ReadXlsWorkbookStream(const QByteArray &file, QByteArray *stream, bool *miniStream,
+                                 qint64 *libraryBytes);
 
 } // namespace vantix::exchange

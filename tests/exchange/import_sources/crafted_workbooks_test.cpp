@@ -1,8 +1,9 @@
 // Workbooks whose size on disk says little about what reading them cost, as
 // the wizard opens them: a sheet part unpacked whole and a text run held
 // whole, elements nested without end, rows as wide as the sheet, cells of
-// the .xls library bought by padding. Each is read at a cost that follows
-// what it holds, or refused with a message that names the file.
+// the .xls library bought by padding or by records of distinct cells. Each
+// is read at a cost that follows what it holds, or refused with a message
+// that names the file.
 #include "exchange/import_sources/import_source.h"
 #include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
@@ -67,6 +68,13 @@ TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
         {"sheet-stating-65536-by-256-cells-restating-one-cell-for-2-mib.xls",
          "kan inte läsas: dess blad anger 16777216 celler, långt fler än bladens poster på 32 byte kan "
          "rymma."},
+        // The same sheet whose room is bought by 2 MB of records that each
+        // hold a blank cell of its own: the library's 260 MB for this sheet,
+        // and 2.1 GB (20 s) for eight of them in 16 MB, as it holds every
+        // sheet's room at once.
+        {"sheet-stating-65536-by-256-cells-in-209712-distinct-blank-cells.xls",
+         "kan inte läsas: dess celler och texter skulle ta 268604584 byte minne att läsa, mer än de "
+         "150994944 som en arbetsbok får ta."},
     };
     TempDir dir;
     for (const auto &c : cases) {

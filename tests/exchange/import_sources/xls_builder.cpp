@@ -92,17 +92,20 @@ QByteArray sheetStream(const XlsSheet &sheet, QStringList &strings)
 }
 
 // The first sectors hold the allocation table (one for a workbook up to
-// 60 KB), the next the directory; a workbook under 4,096 bytes goes to the
-// mini stream (its table in the sector after, the stream from the one after
-// that on), a larger one to the sectors after the directory.
-QByteArray compoundFile(const QByteArray &workbook, bool miniStream)
+// 60 KB), then the DIFAT sectors listing its sectors past the header's 109,
+// the next the directory; a workbook under 4,096 bytes goes to the mini
+// stream (its table in the sector after, the stream from the one after that
+// on), a larger one to the sectors after the directory.
+QByteArray compoundFile(const QByteArray &workbook, bool miniStream, int tableSectors)
 {
     const QByteArray stream = miniStream ? workbook + QByteArray(-workbook.size() & 63, '\0') : workbook;
     const int sectors = int((stream.size() + 511) / 512);
-    int fatSectors = 1;
-    while (fatSectors * 128 < fatSectors + (miniStream ? 2 : 1) + sectors)
+    int fatSectors = std::max(1, tableSectors);
+    auto difatFor = [](int fat) { return fat > 109 ? (fat - 109 + 126) / 127 : 0; };
+    while (fatSectors * 128 < fatSectors + difatFor(fatSectors) + (miniStream ? 2 : 1) + sectors)
         ++fatSectors;
-    const int directory = fatSectors;
+    const int difatSectors = difatFor(fatSectors);
+    const int directory = fatSectors + difatSectors;
     const int first = directory + (miniStream ? 2 : 1);
     QByteArray file;
     file += QByteArray::fromHex("D0CF11E0A1B11AE1");
@@ -120,14 +123,16 @@ QByteArray compoundFile(const QByteArray &workbook, bool miniStream)
     put32(file, 0x1000); // mini stream cutoff
     put32(file, miniStream ? quint32(directory + 1) : 0xFFFFFFFE);
     put32(file, miniStream ? 1 : 0);
-    put32(file, 0xFFFFFFFE); // no DIFAT sectors
-    put32(file, 0);
+    put32(file, difatSectors > 0 ? quint32(fatSectors) : 0xFFFFFFFE);
+    put32(file, quint32(difatSectors));
     for (int i = 0; i < 109; ++i) // the FAT's sectors
         put32(file, i < fatSectors ? quint32(i) : 0xFFFFFFFF);
     // The FAT.
     QByteArray fat;
     for (int i = 0; i < fatSectors; ++i)
         put32(fat, 0xFFFFFFFD);
+    for (int i = 0; i < difatSectors; ++i)
+        put32(fat, 0xFFFFFFFC);
     put32(fat, 0xFFFFFFFE);
     if (miniStream)
         put32(fat, 0xFFFFFFFE);
@@ -136,6 +141,14 @@ QByteArray compoundFile(const QByteArray &workbook, bool miniStream)
     while (fat.size() < 512 * fatSectors)
         put32(fat, 0xFFFFFFFF);
     file += fat;
+    // The DIFAT: 127 of the table's sectors each, then the next DIFAT sector.
+    for (int d = 0; d < difatSectors; ++d) {
+        for (int i = 0; i < 127; ++i) {
+            const int listed = 109 + 127 * d + i;
+            put32(file, listed < fatSectors ? quint32(listed) : 0xFFFFFFFF);
+        }
+        put32(file, d + 1 < difatSectors ? quint32(fatSectors + d + 1) : 0xFFFFFFFE);
+    }
     // The directory.
     auto entry = [](const QString &name, quint8 type, quint32 child, quint32 start, quint32 size) {
         QByteArray e;
@@ -180,19 +193,25 @@ QByteArray compoundFile(const QByteArray &workbook, bool miniStream)
 
 } // namespace
 
-QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream)
+QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream, int tableSectors)
 {
     QStringList strings;
     std::vector<QByteArray> bodies;
     for (const XlsSheet &sheet : sheets)
         bodies.push_back(sheetStream(sheet, strings));
-    QByteArray sst;
-    put32(sst, quint32(strings.size()));
-    put32(sst, quint32(strings.size()));
+    // The shared strings, in CONTINUE records past the first 8,224 bytes;
+    // no string is split.
+    std::vector<QByteArray> sst(1);
+    put32(sst[0], quint32(strings.size()));
+    put32(sst[0], quint32(strings.size()));
     for (const QString &s : strings) {
-        put16(sst, quint16(s.size()));
-        sst.append('\0'); // 8-bit characters
-        sst += s.toLatin1();
+        QByteArray item;
+        put16(item, quint16(s.size()));
+        item.append('\0'); // 8-bit characters
+        item += s.toLatin1();
+        if (sst.back().size() + item.size() > 8224)
+            sst.emplace_back();
+        sst.back() += item;
     }
     // The globals, padded so that the stream is too large for the mini
     // stream unless it is to go there.
@@ -214,7 +233,9 @@ QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream
             b += sheets[i].name.toLatin1();
             record(g, 0x0085, b);
         }
-        record(g, 0x00FC, sst);
+        record(g, 0x00FC, sst[0]);
+        for (std::size_t i = 1; i < sst.size(); ++i)
+            record(g, 0x003C, sst[i]);
         record(g, 0x000A, {});
         return g;
     };
@@ -231,7 +252,7 @@ QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream
     QByteArray stream = globals(padding, offsets);
     for (const QByteArray &b : bodies)
         stream += b;
-    return compoundFile(stream, miniStream);
+    return compoundFile(stream, miniStream, tableSectors);
 }
 
 } // namespace vantix::test

@@ -31,7 +31,10 @@ struct XlsSheet
     std::vector<XlsRecord> records = {};
 };
 
-// In the mini stream when asked, as small workbooks of some writers are.
-QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream = false);
+// In the mini stream when asked, as small workbooks of some writers are;
+// the allocation table in at least tableSectors sectors, as a writer may
+// leave it room to grow.
+QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream = false,
+                            int tableSectors = 1);
 
 } // namespace vantix::test

@@ -1,7 +1,9 @@
 #include "database/connection/db_connection.h"
+#include "exchange/import_sources/import_source.h"
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/spreadsheet_source.h"
 #include "exchange/import_sources/xls_check.h"
+#include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/import_sources/stored_table.h"
 #include "tests/exchange/import_sources/xls_builder.h"
@@ -9,9 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSqlQuery>
 
 using namespace vantix::exchange;
 using vantix::test::ReadStoredTables;
+using vantix::test::ResourceUse;
 using vantix::test::StoredTable;
 using vantix::test::TempDir;
 using vantix::test::XlsCell;
@@ -36,6 +40,16 @@ QByteArray fields(std::initializer_list<quint16> values, const QByteArray &tail 
         b.append(char(v >> 8));
     }
     return b + tail;
+}
+
+// An Excel 4 file of one sheet of rows x columns and the records given.
+QByteArray excel4Workbook(quint16 rows, quint16 columns, const QByteArray &records)
+{
+    auto record = [](quint16 type, const QByteArray &body) {
+        return fields({type, quint16(body.size())}, body);
+    };
+    return record(0x0409, fields({0x0400, 0x0010, 0})) + record(0x0200, fields({0, rows, 0, columns})) +
+           records + record(0x000A, {});
 }
 
 QByteArray corpusFile(const QString &name)
@@ -270,13 +284,7 @@ TEST(XlsCheck, OnlyTheRecordsOfCellsNotStatedBeforeBuyRoom)
     }
 
     // An Excel 4 file: the sheet states 65,535 x 256 cells.
-    auto excel4 = [](const QByteArray &records) {
-        auto record = [](quint16 type, const QByteArray &body) {
-            return fields({type, quint16(body.size())}, body);
-        };
-        return record(0x0409, fields({0x0400, 0x0010, 0})) + record(0x0200, fields({0, 65535, 0, 256})) +
-               records + record(0x000A, {});
-    };
+    auto excel4 = [](const QByteArray &records) { return excel4Workbook(65535, 256, records); };
     QByteArray unknown;
     QByteArray cells;
     for (int r = 1; r <= 100; ++r) {
@@ -301,6 +309,89 @@ TEST(XlsCheck, OnlyTheRecordsOfCellsNotStatedBeforeBuyRoom)
             QStringLiteral("dess blad anger 16776960 celler, långt fler än bladens poster på %1 "
                            "byte kan rymma.")
                 .arg(c.bytes)))
+            << error.toStdString();
+    }
+}
+
+// The library holds the whole workbook while it is read: every sheet's
+// room, 16 bytes a cell, and each text and date it writes out. A sheet
+// stating 65,536 x 143 cells, bought by numbers in its first two columns,
+// takes it just under 150,994,944 bytes and is read; one column more is
+// refused, and so is the same sheet with the dates, texts, sheets or
+// allocation table that take the library past it, whatever records hold
+// them.
+TEST(XlsCheck, TheLibraryMayKeepNoMoreThanItsLimitForTheWholeWorkbook)
+{
+    auto sheet = [](int columns, bool dates) {
+        std::vector<XlsCell> cells;
+        for (int r = 0; r < 65536; ++r) {
+            cells.push_back(XlsCell{r, 0, double(r)});
+            cells.push_back(XlsCell{r, 1, double(45292 + r % 365), dates});
+        }
+        cells.push_back(XlsCell{65535, columns - 1, 7.0});
+        return vantix::test::XlsSheet{"Blad1", cells};
+    };
+    TempDir dir;
+    {
+        const QString path = dir.write("under.xls", vantix::test::BuildXlsWorkbook({sheet(143, false)}));
+        SourceError error;
+        const ResourceUse use;
+        const auto source = ImportSource::Connect(path, {}, {}, "FieldNamesIncluded=0", &error);
+        EXPECT_LT(use.peakGrowthMb(), 200);
+        ASSERT_TRUE(source) << error.text.toStdString();
+        ASSERT_TRUE(source->openQuery("SELECT COUNT(*), SUM(F2), MAX(F143) FROM [Blad1]", &error))
+            << error.text.toStdString();
+        QSqlQuery &q = *source->query();
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 65536);
+        EXPECT_EQ(q.value(1).toLongLong(), 2980167582LL);
+        EXPECT_EQ(q.value(2).toInt(), 7);
+    }
+
+    vantix::test::XlsSheet labels = sheet(143, false);
+    for (int r = 0; r < 250; ++r)
+        labels.records.push_back({0x0204, fields({quint16(r), 2, 0, 1000}, '\0' + QByteArray(1000, 'x'))});
+    vantix::test::XlsSheet strings = sheet(143, false);
+    for (int r = 0; r < 2000; ++r)
+        strings.cells.push_back(XlsCell{r, 3, QString(100, QLatin1Char('x'))});
+    std::vector<vantix::test::XlsSheet> named = {sheet(143, false)};
+    for (int i = 0; i < 700; ++i)
+        named.push_back({QStringLiteral("%1").arg(i, 255, 10, QLatin1Char('0')), {XlsCell{0, 0, 1.0}}});
+    QByteArray excel4Labels = fields({0x0042, 2, 0x04E4}); // texts in Windows-1252
+    for (int r = 0; r < 65535; ++r)
+        excel4Labels += fields({0x0203, 14, quint16(r), 0, 0}, QByteArray(8, '\0')) +
+                        fields({0x0203, 14, quint16(r), 1, 0}, QByteArray(8, '\0'));
+    for (int r = 0; r < 250; ++r)
+        excel4Labels += fields({0x0204, 2008, quint16(r), 2, 0, 2000}, QByteArray(2000, 'x'));
+    const struct
+    {
+        const char *what;
+        QByteArray file;
+    } cases[] = {
+        {"one column more", vantix::test::BuildXlsWorkbook({sheet(144, false)})},
+        {"its second column of dates, whose text the library writes out",
+         vantix::test::BuildXlsWorkbook({sheet(143, true)})},
+        {"250 text cells of 1,000 characters outside the shared strings",
+         vantix::test::BuildXlsWorkbook({labels})},
+        {"2,000 shared strings of 100 characters", vantix::test::BuildXlsWorkbook({strings})},
+        {"700 more sheets named with 255 characters", vantix::test::BuildXlsWorkbook(named)},
+        {"an allocation table of 320 sectors, which the library lists entry by entry",
+         vantix::test::BuildXlsWorkbook({sheet(143, false)}, false, 320)},
+        // 65,535 x 143 cells, bought by numbers in two columns.
+        {"Excel 4: 250 text cells of 2,000 characters", excel4Workbook(65535, 143, excel4Labels)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.write("over.xls", c.file);
+        QString error;
+        const ResourceUse use;
+        EXPECT_TRUE(readWorkbook(path, false, &error).empty());
+        EXPECT_LT(use.elapsedMs(), 3000);
+        EXPECT_TRUE(error.startsWith(
+            QStringLiteral("Arbetsboken %1 kan inte läsas: dess celler och texter skulle ta ").arg(path)))
+            << error.toStdString();
+        EXPECT_TRUE(error.endsWith(
+            QString::fromUtf8("byte minne att läsa, mer än de 150994944 som en arbetsbok får ta.")))
             << error.toStdString();
     }
 }
