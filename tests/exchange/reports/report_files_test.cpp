@@ -4,6 +4,8 @@
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/reports/xlsx_reader.h"
 
+#include <gtest/gtest.h>
+
 #include <QFile>
 
 using namespace vantix::exchange;
