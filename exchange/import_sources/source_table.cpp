@@ -234,9 +234,7 @@ bool SourceTableStore::namesFit(QString *error) const
                                                  "holds a character that cannot be stored (%4)."),
                                   QStringLiteral("%1 kan inte importeras: namnet på dess kolumn %2 (\"%3\") "
                                                  "innehåller ett tecken som inte kan lagras (%4)."))
-                        .arg(m_table)
-                        .arg(i + 1)
-                        .arg(shownName(name), codePointText(name[at]));
+                        .arg(m_table, QString::number(i + 1), shownName(name), codePointText(name[at]));
             return false;
         }
     }
