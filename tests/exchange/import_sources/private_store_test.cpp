@@ -123,9 +123,7 @@ TEST(PrivateStore, ItsFileIsTheOwnersAloneAndOutOfTheFolderOnceOpen)
     ASSERT_FALSE(files.empty());
     for (const OpenFile &file : files) {
         EXPECT_TRUE(file.target.endsWith(QLatin1String(" (deleted)"))) << file.target.toStdString();
-        struct stat status
-        {
-        };
+        struct stat status = {};
         ASSERT_EQ(::stat(QFile::encodeName(file.descriptor).constData(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0600u);
         EXPECT_EQ(status.st_nlink, 0u);
