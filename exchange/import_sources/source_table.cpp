@@ -6,6 +6,7 @@
 #include "database/connection/sqlite_temporary.h"
 #include "foundation/language/language.h"
 
+#include <QFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -148,11 +149,18 @@ std::unique_ptr<DbConnection> OpenPrivateStore(QString *error)
     if (!store)
         return fail(why);
     // A database with no file of its own: what the name opened, and not a
-    // file of that name.
+    // file of that name (an SQLite built to read no names as URIs would make
+    // one, which goes again).
     QSqlQuery q(store->database());
-    if (!q.exec(QStringLiteral("PRAGMA database_list")) || !q.next() || !q.value(2).toString().isEmpty())
+    if (!q.exec(QStringLiteral("PRAGMA database_list")) || !q.next() || !q.value(2).toString().isEmpty()) {
+        const QString made = q.isValid() ? q.value(2).toString() : QString();
+        q = QSqlQuery();
+        store.reset();
+        if (!made.isEmpty())
+            QFile::remove(made);
         return fail(TranslateText(QStringLiteral("SQLite did not open a temporary database."),
                                   QStringLiteral("SQLite öppnade ingen tillfällig databas.")));
+    }
     q.finish();
     if (!q.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kStoreCacheKb)))
         return fail(q.lastError().text());
