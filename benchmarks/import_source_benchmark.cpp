@@ -1,5 +1,5 @@
 // The load of one import source, for /usr/bin/time -v: connects a file as
-// the import wizard does (the file is read into the private in-memory
+// the import wizard does (the file is read into the private
 // store) and prints each table with its rows and columns. One source per
 // run, so that the peak memory is that of one load.
 //

@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 namespace vantix::database {
 
 QString SqliteRowidName(const QStringList &columns)
@@ -18,6 +20,31 @@ QString SqliteRowidName(const QStringList &columns)
         if (!used.contains(QLatin1String(name)))
             return QString::fromLatin1(name);
     return {};
+}
+
+qsizetype SqliteUnnamableAt(QStringView name)
+{
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name[i];
+        if (c.isNull() || c.isLowSurrogate())
+            return i;
+        if (c.isHighSurrogate()) {
+            if (i + 1 == name.size() || !name[i + 1].isLowSurrogate())
+                return i;
+            ++i;
+        }
+    }
+    return -1;
+}
+
+bool SqliteFileFailed(const QSqlError &error)
+{
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    // A full disk, a write refused (EFBIG, EIO), a file that could not be
+    // made (its folder is missing or closed); the extended codes of the last
+    // two.
+    return number && (code == SQLITE_FULL || code == SQLITE_IOERR_WRITE || (code & 0xff) == SQLITE_CANTOPEN);
 }
 
 bool WidenSqliteTable(DbConnection &connection, const QString &table, const QStringList &columns,
@@ -34,8 +61,15 @@ bool WidenSqliteTable(DbConnection &connection, const QString &table, const QStr
                                   QStringLiteral("bara en SQLite-tabell kan breddas på plats.")));
     QStringList quoted;
     quoted.reserve(columns.size());
-    for (const QString &column : columns)
+    for (const QString &column : columns) {
+        // The definition is written past SQLite's parser: a name it could
+        // not read would leave a schema that no statement reads.
+        if (SqliteUnnamableAt(column) >= 0)
+            return fail(
+                TranslateText(QStringLiteral("a column's name holds a character that cannot be stored."),
+                              QStringLiteral("ett kolumnnamn innehåller ett tecken som inte kan lagras.")));
         quoted << d.quoteIdentifier(column);
+    }
     const QString createSql = QStringLiteral("CREATE TABLE %1 (%2)")
                                   .arg(d.quoteIdentifier(table), quoted.join(QStringLiteral(", ")));
 

@@ -40,7 +40,8 @@ void setError(SourceError *error, const QString &text)
     }
 }
 
-// Reads the file into memory tables, row by row; false with the reason.
+// Reads the file into tables of the private store, row by row; false with
+// the reason.
 bool loadFileTables(DbConnection &memory, const QString &path, const QString &options, QString *why)
 {
     const bool header = GetPropValue(QStringLiteral("FieldNamesIncluded"), options) == QLatin1String("1");
@@ -92,7 +93,7 @@ std::unique_ptr<ImportSource> ImportSource::Connect(const QString &setting, cons
     QString why;
     switch (source->m_kind) {
     case KindActiveDirectory:
-        source->m_db = OpenMemoryDatabase(&why);
+        source->m_db = OpenPrivateStore(&why);
         break;
     case KindFile: {
         if (!QFileInfo(setting).isFile()) {
@@ -112,7 +113,7 @@ std::unique_ptr<ImportSource> ImportSource::Connect(const QString &setting, cons
         } else {
             source->m_fileRead = true;
             source->m_text = GetFileSourceType(setting) == FileSourceText;
-            source->m_db = OpenMemoryDatabase(&why);
+            source->m_db = OpenPrivateStore(&why);
             if (source->m_db && !loadFileTables(*source->m_db, setting, options, &why))
                 source->m_db.reset();
         }

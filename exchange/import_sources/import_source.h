@@ -11,7 +11,7 @@
 // The source of a data import, connected once and queried as often as the
 // user changes the table or the SQL. Databases (SQLite, Access through
 // mdbtools, ODBC, SQL Server, PostgreSQL) are queried directly; text files,
-// spreadsheets and dBASE tables are read into an in-memory SQLite database
+// spreadsheets and dBASE tables are read into a private SQLite database
 // on connecting, directory searches on each query.
 namespace vantix::database {
 class DbConnection;

@@ -3,8 +3,10 @@
 #include "database/connection/db_connection.h"
 #include "database/connection/sqlite_limits.h"
 #include "database/connection/sqlite_tables.h"
+#include "database/connection/sqlite_temporary.h"
 #include "foundation/language/language.h"
 
+#include <QFile>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -41,10 +43,30 @@ int widthClass(qsizetype width)
 constexpr qsizetype kBindAllWidth = 64;
 // Statements that name a row's columns, kept for each table.
 constexpr std::size_t kNamedStatements = 16;
+// The store's cache, in KiB: 100,000 rows of twelve short values take
+// about 13 MiB of pages and stay in memory, never written, as they did
+// before the store had a file; past about 250,000 such rows the rest
+// waits in the file.
+constexpr int kStoreCacheKb = 32 * 1024;
 
 qsizetype widthOf(const SourceCells &row)
 {
     return row.columns.empty() ? 0 : row.columns.back() + 1;
+}
+
+// A name as a message shows it: each character SQLite cannot keep as the
+// replacement character, so that the text shows whole.
+QString shownName(QString name)
+{
+    for (qsizetype at; (at = database::SqliteUnnamableAt(name)) >= 0;)
+        name[at] = QChar::ReplacementCharacter;
+    return name;
+}
+
+QString codePointText(QChar c)
+{
+    return QStringLiteral("U+") +
+           QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
 }
 
 } // namespace
@@ -90,12 +112,12 @@ bool SourceColumnsFit(const QString &sourceName, qsizetype columns, QString *err
     return false;
 }
 
-QString UnusedTableName(DbConnection &memory, const QString &base)
+QString UnusedTableName(DbConnection &store, const QString &base)
 {
     // A statement on a table compiles only while the table is there.
-    auto exists = [&memory](const QString &name) {
-        QSqlQuery q(memory.database());
-        return q.prepare(QStringLiteral("SELECT * FROM %1").arg(memory.dialect().quoteIdentifier(name)));
+    auto exists = [&store](const QString &name) {
+        QSqlQuery q(store.database());
+        return q.prepare(QStringLiteral("SELECT * FROM %1").arg(store.dialect().quoteIdentifier(name)));
     };
     QString name = base;
     while (exists(name))
@@ -103,19 +125,50 @@ QString UnusedTableName(DbConnection &memory, const QString &base)
     return name;
 }
 
-std::unique_ptr<DbConnection> OpenMemoryDatabase(QString *error)
+std::unique_ptr<DbConnection> OpenPrivateStore(QString *error)
 {
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = TranslateText(QStringLiteral("The import cannot keep the rows it reads: %1"),
+                                   QStringLiteral("Importen kan inte lagra raderna den läser: %1"))
+                         .arg(why);
+        return std::unique_ptr<DbConnection>();
+    };
     database::ConnectionSpec wanted;
     wanted.kind = database::KindFile;
     wanted.type = database::SourceType::Sqlite;
     wanted.driver = QStringLiteral("QSQLITE");
     wanted.dialect = database::DialectKind::Sqlite;
-    wanted.databaseName = QStringLiteral(":memory:");
-    return DbConnection::Open(wanted, error);
+    wanted.databaseName = database::SqliteTemporaryDatabaseName();
+    if (wanted.databaseName.isEmpty())
+        return fail(
+            TranslateText(QStringLiteral("SQLite's file layer for temporary files could not be set up."),
+                          QStringLiteral("SQLites fillager för tillfälliga filer kunde inte ställas in.")));
+    QString why;
+    auto store = DbConnection::Open(wanted, &why);
+    if (!store)
+        return fail(why);
+    // A database with no file of its own: what the name opened, and not a
+    // file of that name (an SQLite built to read no names as URIs would make
+    // one, which goes again).
+    QSqlQuery q(store->database());
+    if (!q.exec(QStringLiteral("PRAGMA database_list")) || !q.next() || !q.value(2).toString().isEmpty()) {
+        const QString made = q.isValid() ? q.value(2).toString() : QString();
+        q = QSqlQuery();
+        store.reset();
+        if (!made.isEmpty())
+            QFile::remove(made);
+        return fail(TranslateText(QStringLiteral("SQLite did not open a temporary database."),
+                                  QStringLiteral("SQLite öppnade ingen tillfällig databas.")));
+    }
+    q.finish();
+    if (!q.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(kStoreCacheKb)))
+        return fail(q.lastError().text());
+    return store;
 }
 
-SourceTableStore::SourceTableStore(DbConnection &memory)
-    : m_memory(memory)
+SourceTableStore::SourceTableStore(DbConnection &store)
+    : m_database(store)
 {}
 
 SourceTableStore::~SourceTableStore()
@@ -127,7 +180,7 @@ void SourceTableStore::abandon()
 {
     if (m_open) {
         m_parts.clear();
-        m_memory.database().rollback();
+        m_database.database().rollback();
         m_open = false;
     }
 }
@@ -142,6 +195,60 @@ bool SourceTableStore::fail(const QString &why, QString *error)
     return false;
 }
 
+bool SourceTableStore::fail(const QSqlError &why, QString *error)
+{
+    if (!database::SqliteFileFailed(why))
+        return fail(why.text(), error);
+    abandon();
+    if (error)
+        *error =
+            TranslateText(QStringLiteral("Could not read the data of %1: the temporary folder %2 is full or "
+                                         "cannot be written. Nothing was imported."),
+                          QStringLiteral("Kunde inte läsa in data för %1: den tillfälliga mappen %2 är full "
+                                         "eller kan inte skrivas. Ingenting importerades."))
+                .arg(m_table, database::SqliteTemporaryFolder());
+    return false;
+}
+
+bool SourceTableStore::namesFit(QString *error) const
+{
+    if (const qsizetype at = database::SqliteUnnamableAt(m_table); at >= 0) {
+        if (error)
+            *error = TranslateText(
+                         QStringLiteral("%1 cannot be imported: its name holds a character that cannot be "
+                                        "stored (%2)."),
+                         QStringLiteral("%1 kan inte importeras: namnet innehåller ett tecken som inte "
+                                        "kan lagras (%2)."))
+                         .arg(shownName(m_table), codePointText(m_table[at]));
+        return false;
+    }
+    // SQLite keeps these names for its own tables.
+    if (m_table.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive)) {
+        if (error)
+            *error =
+                TranslateText(QStringLiteral("%1 cannot be imported under its name: names that begin with "
+                                             "\"sqlite_\" are kept for the database's own tables."),
+                              QStringLiteral("%1 kan inte importeras under sitt namn: namn som börjar med "
+                                             "\"sqlite_\" är förbehållna databasens egna tabeller."))
+                    .arg(m_table);
+        return false;
+    }
+    for (qsizetype i = 0; i < m_names.size(); ++i) {
+        const QString &name = m_names[i];
+        if (const qsizetype at = database::SqliteUnnamableAt(name); at >= 0) {
+            if (error)
+                *error =
+                    TranslateText(QStringLiteral("%1 cannot be imported: the name of its column %2 (\"%3\") "
+                                                 "holds a character that cannot be stored (%4)."),
+                                  QStringLiteral("%1 kan inte importeras: namnet på dess kolumn %2 (\"%3\") "
+                                                 "innehåller ett tecken som inte kan lagras (%4)."))
+                        .arg(m_table, QString::number(i + 1), shownName(name), codePointText(name[at]));
+            return false;
+        }
+    }
+    return true;
+}
+
 bool SourceTableStore::begin(const QString &table, const QStringList &names, QString *error)
 {
     m_table = table;
@@ -150,10 +257,15 @@ bool SourceTableStore::begin(const QString &table, const QStringList &names, QSt
     m_parts.clear();
     m_rows = 0;
     m_widest = 0;
+    // Refused before the first statement: a name SQLite cannot read ends
+    // the statement's text early, and one it would keep as another
+    // character would not be found by the name the source gives it.
+    if (!namesFit(error))
+        return false;
     m_rowid = database::SqliteRowidName(UniqueColumnNames(names));
-    QSqlDatabase db = m_memory.database();
+    QSqlDatabase db = m_database.database();
     if (!db.transaction())
-        return fail(db.lastError().text(), error);
+        return fail(db.lastError(), error);
     m_open = true;
     return true;
 }
@@ -174,7 +286,7 @@ bool SourceTableStore::widenPart(Part &part, qsizetype width, QString *error)
     QString why;
     part.insert.reset();
     part.named.clear();
-    if (!database::WidenSqliteTable(m_memory, part.table, columnsUpTo(width), &why))
+    if (!database::WidenSqliteTable(m_database, part.table, columnsUpTo(width), &why))
         return fail(why, error);
     part.width = width;
     return true;
@@ -188,18 +300,18 @@ SourceTableStore::Part *SourceTableStore::partFor(qsizetype width, QString *erro
     auto found = m_parts.find(key);
     if (found == m_parts.end()) {
         auto part = std::make_unique<Part>();
-        part->table = UnusedTableName(m_memory, QStringLiteral("%1~%2").arg(m_table).arg(key));
+        part->table = UnusedTableName(m_database, QStringLiteral("%1~%2").arg(m_table).arg(key));
         part->width = width;
         part->classWidth = m_rowid.isEmpty() ? ImportColumnLimit() : qsizetype(1) << key;
         QStringList quoted;
         for (const QString &column : columnsUpTo(width))
-            quoted << m_memory.dialect().quoteIdentifier(column);
-        QSqlQuery q(m_memory.database());
+            quoted << m_database.dialect().quoteIdentifier(column);
+        QSqlQuery q(m_database.database());
         // Untyped columns keep every value as the source gave it.
         if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)")
-                        .arg(m_memory.dialect().quoteIdentifier(part->table),
+                        .arg(m_database.dialect().quoteIdentifier(part->table),
                              quoted.join(QStringLiteral(", "))))) {
-            fail(q.lastError().text(), error);
+            fail(q.lastError(), error);
             return nullptr;
         }
         found = m_parts.emplace(key, std::move(part)).first;
@@ -230,7 +342,7 @@ QSqlQuery *SourceTableStore::insertFor(Part &part, const SourceCells &row, bool 
     }
     if (*slot)
         return slot->get();
-    const auto &d = m_memory.dialect();
+    const auto &d = m_database.dialect();
     const QStringList columns = columnsUpTo(part.width);
     QStringList targets;
     if (!m_rowid.isEmpty())
@@ -243,11 +355,11 @@ QSqlQuery *SourceTableStore::insertFor(Part &part, const SourceCells &row, bool 
             targets << d.quoteIdentifier(column);
     }
     const QStringList marks(targets.size(), QStringLiteral("?"));
-    auto q = std::make_unique<QSqlQuery>(m_memory.database());
+    auto q = std::make_unique<QSqlQuery>(m_database.database());
     if (!q->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                         .arg(d.quoteIdentifier(part.table), targets.join(QStringLiteral(", ")),
                              marks.join(QStringLiteral(", "))))) {
-        fail(q->lastError().text(), error);
+        fail(q->lastError(), error);
         return nullptr;
     }
     *slot = std::move(q);
@@ -274,7 +386,7 @@ bool SourceTableStore::insert(Part &part, const SourceCells &row, QString *error
             q->bindValue(at++, held ? row.values[next++] : QVariant());
         }
     }
-    return q->exec() || fail(q->lastError().text(), error);
+    return q->exec() || fail(q->lastError(), error);
 }
 
 bool SourceTableStore::add(const QVariantList &row, QString *error)
@@ -330,15 +442,15 @@ bool SourceTableStore::finish(qsizetype width, QString *error)
             *error = why;
         return false;
     }
-    const auto &d = m_memory.dialect();
+    const auto &d = m_database.dialect();
     const QString name = d.quoteIdentifier(m_table);
     for (auto &[key, part] : m_parts) {
         part->insert.reset();
         part->named.clear();
     }
-    QSqlQuery q(m_memory.database());
+    QSqlQuery q(m_database.database());
     if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name)))
-        return fail(q.lastError().text(), error);
+        return fail(q.lastError(), error);
     QString why;
     qsizetype declared = 0;
     if (m_parts.empty()) {
@@ -346,7 +458,7 @@ bool SourceTableStore::finish(qsizetype width, QString *error)
         for (const QString &column : columnsUpTo(total))
             quoted << d.quoteIdentifier(column);
         if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, quoted.join(QStringLiteral(", ")))))
-            return fail(q.lastError().text(), error);
+            return fail(q.lastError(), error);
         declared = total;
     }
     // The narrowest rows become the table; each wider class joins it after
@@ -355,12 +467,12 @@ bool SourceTableStore::finish(qsizetype width, QString *error)
         const QString from = d.quoteIdentifier(part->table);
         if (declared == 0) {
             if (!q.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, name)))
-                return fail(q.lastError().text(), error);
+                return fail(q.lastError(), error);
             declared = part->width;
             continue;
         }
         if (part->width > declared) {
-            if (!database::WidenSqliteTable(m_memory, m_table, columnsUpTo(part->width), &why))
+            if (!database::WidenSqliteTable(m_database, m_table, columnsUpTo(part->width), &why))
                 return fail(why, error);
             declared = part->width;
         }
@@ -372,24 +484,25 @@ bool SourceTableStore::finish(qsizetype width, QString *error)
         const QString last = columns.size() >= ImportColumnLimit() ? columns.takeLast() : QString();
         const QString list = m_rowid + QStringLiteral(", ") + columns.join(QStringLiteral(", "));
         if (!q.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(name, list, from)))
-            return fail(q.lastError().text(), error);
+            return fail(q.lastError(), error);
         if (!last.isEmpty() &&
             !q.exec(QStringLiteral("UPDATE %1 SET %2 = (SELECT p.%2 FROM %3 AS p WHERE p.%4 = %1.%4) "
                                    "WHERE %4 IN (SELECT %4 FROM %3)")
                         .arg(name, last, from, m_rowid)))
-            return fail(q.lastError().text(), error);
+            return fail(q.lastError(), error);
         if (!q.exec(QStringLiteral("DROP TABLE %1").arg(from)))
-            return fail(q.lastError().text(), error);
+            return fail(q.lastError(), error);
     }
     // Every column of the source, also those that no row reaches.
-    if (declared < total && !database::WidenSqliteTable(m_memory, m_table, columnsUpTo(total), &why))
+    if (declared < total && !database::WidenSqliteTable(m_database, m_table, columnsUpTo(total), &why))
         return fail(why, error);
     m_parts.clear();
-    QSqlDatabase db = m_memory.database();
-    if (!db.commit())
-        return fail(db.lastError().text(), error);
+    // Through a statement of its own: the driver's commit keeps the text of
+    // a failure but not its number, which tells a full folder.
+    if (!q.exec(QStringLiteral("COMMIT")))
+        return fail(q.lastError(), error);
     m_open = false;
-    m_memory.refreshCatalogue();
+    m_database.refreshCatalogue();
     return true;
 }
 

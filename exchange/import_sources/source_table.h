@@ -8,10 +8,11 @@
 #include <memory>
 #include <vector>
 
-// Rows that the import reads from a file, a sheet or a directory, held in an
-// in-memory SQLite database so that the import's SQL runs on them as on any
+// Rows that the import reads from a file, a sheet or a directory, held in a
+// private SQLite database so that the import's SQL runs on them as on any
 // database. Readers hand each row to the store as they read it; none holds
-// a whole source.
+// a whole source, and the store keeps in memory only what its cache holds.
+class QSqlError;
 class QSqlQuery;
 
 namespace vantix::database {
@@ -31,11 +32,16 @@ int ImportColumnLimit();
 // more columns than the import can store; readers ask before any work.
 bool SourceColumnsFit(const QString &sourceName, qsizetype columns, QString *error);
 
-// A new private in-memory database; nullptr with the reason in *error.
-std::unique_ptr<database::DbConnection> OpenMemoryDatabase(QString *error);
+// A new private database for the rows of a source: SQLite's temporary
+// database, whose cache keeps about 250,000 rows of a dozen short values in
+// memory; rows past that wait in a file of the temporary folder
+// (QDir::tempPath()) that only its owner can read and that is out of the
+// folder as soon as it is open, so that nothing of it stays once the
+// connection or the process ends. nullptr with the reason in *error.
+std::unique_ptr<database::DbConnection> OpenPrivateStore(QString *error);
 // A name made of base that no table of the database has (ignoring case),
 // for a table of the import's own while it reads.
-QString UnusedTableName(database::DbConnection &memory, const QString &base);
+QString UnusedTableName(database::DbConnection &store, const QString &base);
 
 // A row as the values it has, each with its column (from 0, ascending, each
 // once); the columns between them are NULL.
@@ -52,7 +58,9 @@ struct SourceCells
 
 // One table of the private database, taking the rows of a source as they
 // come: begin, add each row, finish. The values are bound, the names quoted
-// by the connection's dialect. A row costs what it holds, not the width of
+// by the connection's dialect; a name SQLite cannot keep is refused before
+// anything is stored. A file that cannot be written (a full temporary
+// folder) is told by the folder's name. A row costs what it holds, not the width of
 // the widest row: rows go into tables of their own width (up to twice it)
 // and meet in one table, narrowest first, when it is finished; rows keep
 // their order. Everything happens in one transaction: a table that is not
@@ -61,14 +69,16 @@ struct SourceCells
 class SourceTableStore
 {
 public:
-    explicit SourceTableStore(database::DbConnection &memory);
+    explicit SourceTableStore(database::DbConnection &store);
     ~SourceTableStore();
     SourceTableStore(const SourceTableStore &) = delete;
     SourceTableStore &operator=(const SourceTableStore &) = delete;
 
     // Starts the table; names are the source's column names as far as the
     // source gives them (as UniqueColumnNames makes them unique), columns
-    // past them are named as unnamed ones are.
+    // past them are named as unnamed ones are. False, with a message naming
+    // the table and the column, for a name that SQLite cannot keep (a NUL
+    // character, half of a UTF-16 pair, a table's "sqlite_" at the start).
     bool begin(const QString &table, const QStringList &names, QString *error);
     bool isBegun() const { return m_open; }
     // The next row. A row may be shorter than the columns (the rest NULL)
@@ -85,13 +95,15 @@ private:
     struct Part;
 
     bool fail(const QString &why, QString *error);
+    bool fail(const QSqlError &why, QString *error);
+    bool namesFit(QString *error) const;
     QStringList columnsUpTo(qsizetype width);
     Part *partFor(qsizetype width, QString *error);
     bool widenPart(Part &part, qsizetype width, QString *error);
     QSqlQuery *insertFor(Part &part, const SourceCells &row, bool named, QString *error);
     bool insert(Part &part, const SourceCells &row, QString *error);
 
-    database::DbConnection &m_memory;
+    database::DbConnection &m_database;
     QString m_table;
     QStringList m_names;
     QStringList m_columns; // unique names, as far as a table needed them

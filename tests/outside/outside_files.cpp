@@ -229,7 +229,7 @@ void feedImportText(const QByteArray &bytes, const QString &scratch)
 {
     const QString path = writeFile(scratch, QStringLiteral("Personer.csv"), bytes);
     QString error;
-    const auto memory = exchange::OpenMemoryDatabase(&error);
+    const auto memory = exchange::OpenPrivateStore(&error);
     if (!memory)
         return;
     auto readAndStore = [&](const exchange::TextLayout &layout) {
@@ -247,7 +247,7 @@ void feedImportText(const QByteArray &bytes, const QString &scratch)
 void feedImportDbase(const QByteArray &bytes, const QString &scratch)
 {
     QString error;
-    if (const auto memory = exchange::OpenMemoryDatabase(&error))
+    if (const auto memory = exchange::OpenPrivateStore(&error))
         exchange::ReadDBaseTable(writeFile(scratch, QStringLiteral("Personer.dbf"), bytes), *memory, &error);
 }
 
@@ -255,7 +255,7 @@ void feedImportDbase(const QByteArray &bytes, const QString &scratch)
 void feedImportWorkbook(const QByteArray &bytes, const QString &scratch)
 {
     QString error;
-    const auto memory = exchange::OpenMemoryDatabase(&error);
+    const auto memory = exchange::OpenPrivateStore(&error);
     if (!memory)
         return;
     for (const char *name : {"Personal.xlsx", "Personal.xls"})

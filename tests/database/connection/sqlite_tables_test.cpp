@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -53,6 +54,57 @@ TEST(SqliteTables, AWiderTableKeepsItsRows)
 
     EXPECT_FALSE(WidenSqliteTable(*c, "Saknas", {"a", "b"}, &error));
     EXPECT_TRUE(error.contains("hittades inte")) << error.toStdString();
+}
+
+// SQLite's text ends at a NUL, and it keeps half of a UTF-16 pair as
+// another character; a whole pair and every other character are names.
+TEST(SqliteTables, NamesHoldingANulOrHalfAPairAreFound)
+{
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    const struct
+    {
+        QString name;
+        qsizetype at;
+    } cases[] = {
+        {"Namn", -1},
+        {QString("Na") + QChar(0) + "mn", 2},
+        {QString(QChar(0)), 0},
+        {QString("E-post ") + high + low + " \"x\" [y]\t\r\n", -1},
+        {QString("A") + high, 1},
+        {QString("A") + high + "B", 1},
+        {QString(low) + "B", 0},
+        {QString(high) + high + low, 0},
+        {QString(high) + low + low, 2},
+        {"", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SqliteUnnamableAt(c.name), c.at) << c.name.toStdString();
+}
+
+// A name SQLite cannot keep is not written into the table's definition,
+// which would leave a schema that no later statement reads.
+TEST(SqliteTables, ANameSqliteCannotKeepLeavesTheTableAsItWas)
+{
+    TestDatabase db(Engine::Sqlite);
+    ASSERT_TRUE(db.skipReason().isEmpty()) << db.skipReason().toStdString();
+    const auto c = db.open();
+    ASSERT_TRUE(c);
+    test::Exec(*c, "CREATE TABLE \"Blad\" (\"Nr\")");
+    test::Exec(*c, "INSERT INTO \"Blad\" VALUES (1)");
+    QString error;
+    for (const QString &name : {QString("E") + QChar(0) + "post", QString("E") + QChar(0xD800)}) {
+        EXPECT_FALSE(WidenSqliteTable(*c, "Blad", {"Nr", "Namn", name}, &error));
+        EXPECT_TRUE(error.contains("kolumnnamn")) << error.toStdString();
+        QSqlQuery q(c->database());
+        ASSERT_TRUE(q.exec("SELECT * FROM \"Blad\"")) << q.lastError().text().toStdString();
+        EXPECT_EQ(q.record().count(), 1);
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toInt(), 1);
+        q.finish();
+        ASSERT_TRUE(q.exec("PRAGMA integrity_check") && q.next());
+        EXPECT_EQ(q.value(0).toString(), "ok");
+    }
 }
 
 TEST(SqliteTables, ATableOfAnotherEngineIsNotWidened)

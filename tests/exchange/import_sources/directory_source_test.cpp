@@ -139,7 +139,7 @@ TEST(DirectorySearch, ThePrivateDirectoryAnswersTheDefaultQuery)
     const QString sql = ExpandImportQuery(DefaultImportQuery(database::KindActiveDirectory), setting, {});
     const auto query = TranslateDirectoryQuery(sql, &error);
     ASSERT_TRUE(query.has_value()) << error.toStdString();
-    const auto memory = OpenMemoryDatabase(&error);
+    const auto memory = OpenPrivateStore(&error);
     ASSERT_TRUE(memory) << error.toStdString();
     bool unreachable = true;
     ASSERT_TRUE(SearchDirectory(*query, {}, {}, *memory, &error, &unreachable)) << error.toStdString();
@@ -183,7 +183,7 @@ TEST(DirectorySearch, AServerThatDoesNotAnswerIsUnreachable)
     const auto query = TranslateDirectoryQuery("select cn from '" + address + "'", nullptr);
     ASSERT_TRUE(query.has_value());
     QString error;
-    const auto memory = OpenMemoryDatabase(&error);
+    const auto memory = OpenPrivateStore(&error);
     ASSERT_TRUE(memory) << error.toStdString();
     bool unreachable = false;
     EXPECT_FALSE(SearchDirectory(*query, {}, {}, *memory, &error, &unreachable));

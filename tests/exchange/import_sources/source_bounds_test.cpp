@@ -113,7 +113,7 @@ TEST(SourceColumns, TheLimitIsTheOneTheImportTableMeets)
     const int limit = ImportColumnLimit();
     ASSERT_GT(limit, 0);
     QString error;
-    const auto memory = OpenMemoryDatabase(&error);
+    const auto memory = OpenPrivateStore(&error);
     ASSERT_TRUE(memory) << error.toStdString();
     for (const int columns : {limit, limit + 1}) {
         QStringList names;
@@ -227,7 +227,7 @@ TEST(SourceRows, RowsOfEveryWidthKeepTheirValuesAndOrder)
     for (const QStringList &columns : {QStringList{"A", "B", "C", "D", "E", "F", "G", "H"},
                                        QStringList{"rowid", "B", "OID", "D", "_rowid_", "F", "G", "H"}}) {
         QString error;
-        const auto memory = OpenMemoryDatabase(&error);
+        const auto memory = OpenPrivateStore(&error);
         ASSERT_TRUE(memory) << error.toStdString();
         auto store = [&](const std::vector<QVariantList> &stored) {
             SourceTableStore table(*memory);
@@ -288,7 +288,7 @@ TEST(SheetPositions, APositionPastTheSheetsLimitsIsRefusedAsDamaged)
     for (const auto &c : cases) {
         ASSERT_TRUE(test::WriteXlsxSheet(path, sheetOfRows(c.rows))) << c.name;
         QString error;
-        const auto memory = OpenMemoryDatabase(&error);
+        const auto memory = OpenPrivateStore(&error);
         ASSERT_TRUE(memory) << error.toStdString();
         const ResourceUse use;
         const bool read = ReadSpreadsheet(path, false, *memory, &error);
@@ -324,7 +324,7 @@ TEST(SheetPositions, ARowIsAsLongAsItsLastCell)
     const QString path = dir.filePath("Lang.xlsx");
     ASSERT_TRUE(test::WriteXlsxSheet(path, sheetOfRows(rows)));
     QString error;
-    const auto memory = OpenMemoryDatabase(&error);
+    const auto memory = OpenPrivateStore(&error);
     ASSERT_TRUE(memory) << error.toStdString();
     const ResourceUse use;
     ASSERT_TRUE(ReadSpreadsheet(path, true, *memory, &error)) << error.toStdString();
@@ -365,7 +365,7 @@ TEST(DBaseFields, AFieldOfNoWidthIsRefusedAsDamaged)
     for (const auto &c : cases) {
         const QString path = dir.write("Tom.dbf", c.bytes);
         QString error;
-        const auto memory = OpenMemoryDatabase(&error);
+        const auto memory = OpenPrivateStore(&error);
         ASSERT_TRUE(memory) << error.toStdString();
         const ResourceUse use;
         const bool read = ReadDBaseTable(path, *memory, &error);

@@ -75,7 +75,7 @@ QString decodeTextFile(const QByteArray &bytes)
 std::unique_ptr<database::DbConnection> memoryDatabase()
 {
     QString error;
-    auto memory = OpenMemoryDatabase(&error);
+    auto memory = OpenPrivateStore(&error);
     EXPECT_TRUE(memory) << error.toStdString();
     return memory;
 }

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <climits>
 #include <map>
@@ -46,7 +48,7 @@ qint64 pragma(database::DbConnection &memory, const QString &sql)
 TEST(SourceStore, RowsAsWideAsTheImportCanStoreMeetNarrowerOnes)
 {
     QString error;
-    const auto memory = OpenMemoryDatabase(&error);
+    const auto memory = OpenPrivateStore(&error);
     ASSERT_TRUE(memory) << error.toStdString();
     const int limit = ImportColumnLimit();
     SourceTableStore store(*memory);
@@ -70,7 +72,7 @@ TEST(SourceStore, RowsAsWideAsTheImportCanStoreMeetNarrowerOnes)
 TEST(SourceStore, RowsOfEveryWidthComeBackInTheirOrder)
 {
     QString error;
-    const auto memory = OpenMemoryDatabase(&error);
+    const auto memory = OpenPrivateStore(&error);
     ASSERT_TRUE(memory) << error.toStdString();
     const int limit = ImportColumnLimit();
     std::vector<std::map<qsizetype, QString>> expected;
@@ -130,7 +132,7 @@ TEST(SourceStore, SheetRowsInAnyOrderComeBackInTheSheetsOrder)
     const QString path = dir.filePath("Oordning.xlsx");
     ASSERT_TRUE(test::WriteXlsxSheet(path, "<sheetData>" + rows + "</sheetData>"));
     QString error;
-    const auto memory = OpenMemoryDatabase(&error);
+    const auto memory = OpenPrivateStore(&error);
     ASSERT_TRUE(memory) << error.toStdString();
     ASSERT_TRUE(ReadSpreadsheet(path, false, *memory, &error)) << error.toStdString();
     const auto table = ReadStoredTable(*memory, "Blad1");
@@ -153,7 +155,7 @@ TEST(SourceStore, SheetRowsInAnyOrderComeBackInTheSheetsOrder)
 TEST(SourceStore, AFailureMidwayLeavesTheTableThatWasThereAsItWas)
 {
     QString error;
-    const auto memory = OpenMemoryDatabase(&error);
+    const auto memory = OpenPrivateStore(&error);
     ASSERT_TRUE(memory) << error.toStdString();
     auto store = [&](int rows, qsizetype widest) {
         SourceTableStore table(*memory);
@@ -193,7 +195,7 @@ TEST(SourceStore, AFailureMidwayLeavesTheTableThatWasThereAsItWas)
 TEST(SourceStore, ATableNotFinishedLeavesNoTrace)
 {
     QString error;
-    const auto memory = OpenMemoryDatabase(&error);
+    const auto memory = OpenPrivateStore(&error);
     ASSERT_TRUE(memory) << error.toStdString();
     {
         SourceTableStore store(*memory);
@@ -213,6 +215,93 @@ TEST(SourceStore, ATableNotFinishedLeavesNoTrace)
     EXPECT_TRUE(error.contains(QStringLiteral("Bred.txt har %1 kolumner").arg(ImportColumnLimit() + 1)))
         << error.toStdString();
     EXPECT_TRUE(memory->database().tables().isEmpty());
+}
+
+QByteArray corpusText(const char *name)
+{
+    QFile in(QStringLiteral(VANTIX_SOURCE_DIR "/tests/corpus/import_text/") + QString::fromLatin1(name));
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+// A name that SQLite cannot keep, in the first columns or past the width of
+// every row (where the table is widened at the end), refuses the file before
+// the source is connected, in the program's words naming the file and the
+// column. Names it keeps are stored as they are, and every query runs.
+TEST(SourceStore, NamesTheStoreCannotKeepRefuseTheFileBeforeItIsConnected)
+{
+    const QByteArray pastTheRows = corpusText("nul-in-a-header-name-past-the-first-rows-width.txt");
+    ASSERT_FALSE(pastTheRows.isEmpty());
+    static constexpr char inTheRows[] = "Nr\tNa\0mn\tOrt\r\n1\tBo\tUmeå\r\n2\tAli\tLund\r\n";
+    struct Case
+    {
+        const char *file;
+        QByteArray bytes;
+        QStringList told; // empty: the file is read
+    };
+    const std::vector<Case> cases = {
+        {"Personer.txt", pastTheRows, {"Personer.txt", "kolumn 4", "\"E\uFFFDpost\"", "U+0000"}},
+        {"Personer.txt",
+         QByteArray(inTheRows, sizeof inTheRows - 1),
+         {"Personer.txt", "kolumn 2", "\"Na\uFFFDmn\"", "U+0000"}},
+        {"sqlite_personer.txt", "Nr\tNamn\r\n1\tBo\r\n", {"sqlite_personer.txt", "\"sqlite_\""}},
+        {"Personer.txt", "Nr\tOrt [x]\tNamn \xF0\x9F\x98\x80\tsqlite_x\r\n1\tUmeå\r\n", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        TempDir dir;
+        const QString path = dir.write(QString::fromLatin1(c.file), c.bytes);
+        SourceError error;
+        const auto source =
+            ImportSource::Connect(path, {}, {}, "FieldNamesIncluded=1\tDelimiter=Tab", &error);
+        if (!c.told.isEmpty()) {
+            EXPECT_FALSE(source);
+            for (const QString &part : c.told)
+                EXPECT_TRUE(error.text.contains(part)) << error.text.toStdString();
+            for (const char *databaseText : {"token", "malformed", "reserved", "statement"})
+                EXPECT_FALSE(error.text.contains(databaseText)) << error.text.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(source) << error.text.toStdString();
+        ASSERT_TRUE(source->openQuery(QStringLiteral("select * from [%1]").arg(c.file), &error))
+            << error.text.toStdString();
+        QStringList columns;
+        for (int i = 0; i < source->query()->record().count(); ++i)
+            columns << source->query()->record().fieldName(i);
+        EXPECT_EQ(columns, QStringList({"Nr", "Ort [x]", QStringLiteral("Namn \U0001F600"), "sqlite_x"}));
+        EXPECT_EQ(source->rowCount(), 1);
+        ASSERT_TRUE(source->openQuery(
+            QStringLiteral("select \"Ort [x]\", \"Namn \U0001F600\", \"sqlite_x\" from \"%1\"").arg(c.file),
+            &error))
+            << error.text.toStdString();
+        ASSERT_TRUE(source->query()->next());
+        EXPECT_EQ(source->query()->value(0).toString(), "Umeå");
+        EXPECT_TRUE(source->query()->value(1).isNull());
+    }
+}
+
+// Names given to the store itself: half of a UTF-16 pair is refused as a
+// NUL is, naming the table and the column; a whole pair is kept.
+TEST(SourceStore, HalfAPairIsRefusedAndAWholeOneKept)
+{
+    QString error;
+    const auto store = OpenPrivateStore(&error);
+    ASSERT_TRUE(store) << error.toStdString();
+    const QString high(QChar(0xD83D));
+    const QString low(QChar(0xDE00));
+    for (const QString &name : {QStringLiteral("A") + high, low + QStringLiteral("B"), low + high}) {
+        SourceTableStore table(*store);
+        EXPECT_FALSE(table.begin("Blad", {"Nr", name}, &error));
+        EXPECT_TRUE(error.contains("Blad kan inte importeras")) << error.toStdString();
+        EXPECT_TRUE(error.contains("kolumn 2")) << error.toStdString();
+        EXPECT_FALSE(table.isBegun());
+    }
+    SourceTableStore table(*store);
+    ASSERT_TRUE(table.begin("Blad", {"Nr", high + low}, &error)) << error.toStdString();
+    ASSERT_TRUE(table.add({"1", "x"}, &error)) << error.toStdString();
+    ASSERT_TRUE(table.finish(2, &error)) << error.toStdString();
+    const auto stored = ReadStoredTable(*store, "Blad");
+    EXPECT_EQ(stored.columns, QStringList({"Nr", high + low}));
+    EXPECT_EQ(stored.texts(), QStringList({"1|x"}));
 }
 
 } // namespace

@@ -25,7 +25,7 @@ namespace {
 // The sheets of the workbook as the import stores them; none when refused.
 std::vector<StoredTable> readWorkbook(const QString &path, bool header, QString *error)
 {
-    const auto memory = OpenMemoryDatabase(error);
+    const auto memory = OpenPrivateStore(error);
     if (!memory || !ReadSpreadsheet(path, header, *memory, error))
         return {};
     return ReadStoredTables(*memory);
