@@ -12,6 +12,7 @@
 #include "database/connection/data_source.h"
 #include "database/connection/db_connection.h"
 #include "database/images/person_images.h"
+#include "layout/elements/element_controls.h"
 #include "tests/app/demo_window_fixture.h"
 #include "tests/database/modal_runner.h"
 #include "tests/database/test_databases.h"

@@ -5,6 +5,7 @@
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/spreadsheet_source.h"
 #include "exchange/import_sources/text_source.h"
+#include "tests/common/corpus_file.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/import_sources/stored_table.h"
 #include "tests/exchange/import_sources/xlsx_builder.h"
@@ -217,19 +218,13 @@ TEST(SourceStore, ATableNotFinishedLeavesNoTrace)
     EXPECT_TRUE(memory->database().tables().isEmpty());
 }
 
-QByteArray corpusText(const char *name)
-{
-    QFile in(QStringLiteral(VANTIX_SOURCE_DIR "/tests/corpus/import_text/") + QString::fromLatin1(name));
-    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
-}
-
 // A name that SQLite cannot keep, in the first columns or past the width of
 // every row (where the table is widened at the end), refuses the file before
 // the source is connected, in the program's words naming the file and the
 // column. Names it keeps are stored as they are, and every query runs.
 TEST(SourceStore, NamesTheStoreCannotKeepRefuseTheFileBeforeItIsConnected)
 {
-    const QByteArray pastTheRows = corpusText("nul-in-a-header-name-past-the-first-rows-width.txt");
+    const QByteArray pastTheRows = vantix::test::CorpusFile(QStringLiteral("import_text/nul-in-a-header-name-past-the-first-rows-width.txt"));
     ASSERT_FALSE(pastTheRows.isEmpty());
     static constexpr char inTheRows[] = "Nr\tNa\0mn\tOrt\r\n1\tBo\tUmeå\r\n2\tAli\tLund\r\n";
     struct Case

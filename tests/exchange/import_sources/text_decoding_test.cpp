@@ -5,6 +5,7 @@
 #include "exchange/import_sources/import_source.h"
 #include "exchange/import_sources/text_source.h"
 #include "foundation/messages/message_sink.h"
+#include "tests/common/corpus_file.h"
 #include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/test_databases.h"
@@ -50,13 +51,6 @@ QByteArray utf16(const QString &text, bool bigEndian)
         bytes += bigEndian ? low : high;
     }
     return bytes;
-}
-
-QByteArray corpusText(const char *name)
-{
-    QFile in(QStringLiteral(VANTIX_SOURCE_DIR "/tests/corpus/import_text/") + QString::fromLatin1(name));
-    EXPECT_TRUE(in.open(QIODevice::ReadOnly)) << name;
-    return in.readAll();
 }
 
 struct ReadTable
@@ -194,7 +188,7 @@ TEST(TextDecoding, AStrayByteEndingAPieceKeepsTheLineBreakAfterIt)
 // character a NUL, a doubled row count.
 TEST(TextDecoding, AUtf16FileWithItsMarkReadsAsItsUtf8Twin)
 {
-    const QByteArray littleEndian = corpusText("utf-16le-with-a-mark-and-a-header.txt");
+    const QByteArray littleEndian = vantix::test::CorpusFile(QStringLiteral("import_text/utf-16le-with-a-mark-and-a-header.txt"));
     ASSERT_TRUE(littleEndian.startsWith("\xFF\xFE"));
     QStringDecoder decode(QStringDecoder::Utf16LE);
     const QString text = decode(littleEndian.mid(2));
@@ -219,7 +213,7 @@ TEST(TextDecoding, AUtf16FileWithItsMarkReadsAsItsUtf8Twin)
 TEST(TextDecoding, AUtf16FileStoresTheCardsOfItsUtf8Twin)
 {
     ScriptedMessages messages;
-    const QByteArray littleEndian = corpusText("utf-16le-with-a-mark-and-a-header.txt");
+    const QByteArray littleEndian = vantix::test::CorpusFile(QStringLiteral("import_text/utf-16le-with-a-mark-and-a-header.txt"));
     QStringDecoder decode(QStringDecoder::Utf16LE);
     const QByteArray twin = QString(decode(littleEndian.mid(2))).toUtf8();
     auto cardsOf = [&](const QByteArray &bytes) {
