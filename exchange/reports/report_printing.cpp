@@ -38,12 +38,14 @@ void selectPrinter(int outputKind, const QString &printer)
         printing::SelectPrinterByName(printer);
 }
 
-// Nothing is said when the user cancelled the PDF file dialog (a cancel
-// is no failure) or was told that the PDF file could not be saved (one
-// refusal, one message).
-void printFailed(const QString &layoutFile)
+// One refusal, one message: nothing more is said when the job told the
+// user why it failed (a missing or damaged layout, a row it could not
+// draw, a printer or PDF file it could not finish) or when the user
+// cancelled the PDF file dialog (a cancel is no failure). A failure
+// nobody told is said here.
+void printFailed(const QString &layoutFile, const MessageWatch &told)
 {
-    if (printing::TakePdfFailureKnown())
+    if (printing::TakePdfFileChoiceCancelled() || told.anyShown())
         return;
     ShowMessage({ApplicationTitle(),
                  TranslateText(QStringLiteral("The report could not be printed through %1."),
@@ -108,14 +110,15 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
     ShowStatus(TranslateText(QStringLiteral("Loading layout"), QStringLiteral("Laddar layout")));
     selectPrinter(outputKind, printer);
     printing::TakeWrittenPdfFiles();
-    printing::TakePdfFailureKnown();
+    printing::TakePdfFileChoiceCancelled();
+    const MessageWatch told;
     printing::ListPrintJob job;
     printing::ListPrintSettings settings;
     settings.outputKind = outputKind;
     settings.rowCount = data.rowCount();
     if (!job.start(layoutFile, settings)) {
         CloseStatus();
-        printFailed(layoutFile);
+        printFailed(layoutFile, told);
         return false;
     }
     const QList<ReportListColumn> objectColumns = ListObjectColumns(job.printListObjectLine());
@@ -163,7 +166,7 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
     }
     CloseProgress();
     if (!ok) {
-        printFailed(layoutFile);
+        printFailed(layoutFile, told);
         return false;
     }
     if (printed == 0) {
@@ -177,7 +180,7 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
     if (!job.end()) {
-        printFailed(layoutFile);
+        printFailed(layoutFile, told);
         return false;
     }
     tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
@@ -191,7 +194,8 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
 {
     selectPrinter(outputKind, printer);
     printing::TakeWrittenPdfFiles();
-    printing::TakePdfFailureKnown();
+    printing::TakePdfFileChoiceCancelled();
+    const MessageWatch told;
     StartProgress(TranslateText(QStringLiteral("Printing labels"), QStringLiteral("Skriver ut etiketter")),
                   data.rowCount());
     if (outputKind == printing::OutputPreview)
@@ -222,7 +226,7 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
     CloseProgress();
     printing::FreePhotoImages();
     if (!ok) {
-        printFailed(layoutFile);
+        printFailed(layoutFile, told);
         return false;
     }
     tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
@@ -241,11 +245,11 @@ bool PrintCardReport(int outputKind, const QString &printer, const QString &layo
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
     printing::TakeWrittenPdfFiles();
-    printing::TakePdfFailureKnown();
+    printing::TakePdfFileChoiceCancelled();
+    const MessageWatch told;
     const bool ok = printing::PrintCardLayout(layoutFile, outputKind, 0, true, 100, 0, 0);
     if (!ok) {
-        if (outputKind != printing::OutputPreview)
-            printFailed(layoutFile);
+        printFailed(layoutFile, told);
         return false;
     }
     tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
@@ -265,13 +269,14 @@ bool PrintTableThroughList(int outputKind, const QString &printer, const QString
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
     printing::TakeWrittenPdfFiles();
-    printing::TakePdfFailureKnown();
+    printing::TakePdfFileChoiceCancelled();
+    const MessageWatch told;
     printing::ListPrintJob job;
     printing::ListPrintSettings settings;
     settings.outputKind = outputKind;
     settings.rowCount = int(table.rows.size());
     if (!job.start(layoutFile, settings)) {
-        printFailed(layoutFile);
+        printFailed(layoutFile, told);
         return false;
     }
     for (int column = 0; column < table.labels.size(); ++column) {
@@ -288,14 +293,14 @@ bool PrintTableThroughList(int outputKind, const QString &printer, const QString
         if (!job.printRow()) {
             if (job.listPreviewDone())
                 break;
-            printFailed(layoutFile);
+            printFailed(layoutFile, told);
             return false;
         }
         if (job.listPreviewDone())
             break;
     }
     if (!job.end()) {
-        printFailed(layoutFile);
+        printFailed(layoutFile, told);
         return false;
     }
     tellWrittenPdf(QStringLiteral("The invoicing basis was written to %1"),

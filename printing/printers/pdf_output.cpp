@@ -60,9 +60,8 @@ int g_resolution = 300;
 int g_runDepth = 0;
 // The user cancelled the run's file dialog: its later jobs ask nothing.
 bool g_runCancelled = false;
-// Since TakePdfFailureKnown() last asked, a file dialog was cancelled or
-// the user was told that a file could not be saved.
-bool g_failureKnown = false;
+// A file dialog was cancelled since TakePdfFileChoiceCancelled() last asked.
+bool g_choiceCancelled = false;
 
 QStringList &WrittenFiles()
 {
@@ -136,7 +135,6 @@ void ReportNotSaved(const QString &fileName, bool cardsKept = false)
                 TranslateText("None of the cards is marked printed: they stay as they were.",
                               "Inget av korten är markerat som utskrivet: de är som de var.");
     ShowMessageBox(text, MbIconError, MbOk);
-    g_failureKnown = true;
 }
 
 // The page that follows takes the layout's size.
@@ -264,7 +262,7 @@ bool StartPdfDocument(const QString &layoutFile)
         fileName = Chooser() ? Chooser()(stamped, folder) : AskForPdfFile(stamped, folder);
         if (fileName.isEmpty()) {
             g_runCancelled = g_runDepth > 0;
-            g_failureKnown = true;
+            g_choiceCancelled = true;
             return false;
         }
         // The dialog asked before replacing the name it was given whole.
@@ -371,9 +369,9 @@ bool PdfWriteFailed()
     return Document() && Document()->sink->failed();
 }
 
-bool TakePdfFailureKnown()
+bool TakePdfFileChoiceCancelled()
 {
-    return std::exchange(g_failureKnown, false);
+    return std::exchange(g_choiceCancelled, false);
 }
 
 int PdfRunJobs()

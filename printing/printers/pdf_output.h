@@ -50,10 +50,9 @@ bool PdfWriteFailed();
 // The files written since the last call, in order; the caller tells the
 // user where its output went.
 QStringList TakeWrittenPdfFiles();
-// True when, since the last call, the user cancelled a PDF file dialog or
-// was told that a PDF file could not be saved: a caller that reports its
-// job's failure says nothing more.
-bool TakePdfFailureKnown();
+// True when the user cancelled a PDF file dialog since the last call: a
+// caller that reports its job's failure says nothing for a cancel.
+bool TakePdfFileChoiceCancelled();
 // Tells the user where a job's output went: english and swedish hold %1
 // for the files, one a line. Nothing when files is empty.
 void TellWrittenPdfFiles(const QStringList &files, const QString &english, const QString &swedish);

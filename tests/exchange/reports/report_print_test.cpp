@@ -1,4 +1,5 @@
 #include "exchange/reports/report_printing.h"
+#include "exchange/reports/report_query.h"
 #include "exchange/reports/report_runner.h"
 #include "exchange/reports/table_export.h"
 #include "foundation/text/property_string.h"
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <optional>
 
 using namespace vantix::exchange;
 using vantix::test::ReportDbTest;
@@ -213,6 +216,166 @@ TEST_P(ReportPrintTest, APdfFileThatCouldNotBeSavedIsSaidOnce)
         EXPECT_EQ(said, QStringList{QStringLiteral("PDF-filen %1 kunde inte sparas.").arg(lost)});
     }
     EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".filler")});
+}
+
+// What a refused report is printed through: a report run on a list, a
+// label sheet or a card layout, or the invoicing basis through its list.
+enum class Printed { List, Labels, Card, Basis };
+
+// The layout file of each: the basis prints through a list of its own.
+QString LayoutName(Printed printed)
+{
+    switch (printed) {
+    case Printed::List:
+        return QStringLiteral("Lista.kvl");
+    case Printed::Labels:
+        return QStringLiteral("Etiketter.kve");
+    case Printed::Card:
+        return QStringLiteral("Kort.kvb");
+    case Printed::Basis:
+        break;
+    }
+    return QStringLiteral("Faktura.kvl");
+}
+
+// A sound layout of each kind, with the extra line (if any) as its last
+// object and lobExtra on the list object of a list.
+QStringList LayoutLines(Printed printed, const QString &extra, const QString &lobExtra)
+{
+    const QString text = QStringLiteral("\tfnmDejaVu Sans\tfsz3\tdatClientName[DB]\t");
+    QStringList lines;
+    switch (printed) {
+    case Printed::List:
+    case Printed::Basis:
+        lines =
+            QStringList{QStringLiteral("typcsz\twid210\thei297\t"),
+                        QStringLiteral("typlob\ttop40\tlft20\twid170\thei200\tfnmDejaVu Sans\tfsp10\tfst0\t"
+                                       "psz0,25\tron1\tcon1\tbcl16777215\tpcl0\tcol0\t") +
+                            lobExtra};
+        break;
+    case Printed::Labels:
+        lines = QStringList{QStringLiteral("typcsz\twid210\thei297\tetk3\tetr8\teml5\temt10\temr5\temb10\t"),
+                            QStringLiteral("typdtx\ttop13\tlft10\twid40\thei5") + text};
+        break;
+    case Printed::Card:
+        lines = QStringList{QStringLiteral("typcsz\twid86\thei54\t"),
+                            QStringLiteral("typdtx\ttop5\tlft5\twid60\thei8") + text};
+        break;
+    }
+    if (!extra.isEmpty())
+        lines << extra;
+    return lines;
+}
+
+// Why a report could not be printed, and what the user is told of it.
+struct Refusal
+{
+    const char *cause;
+    Printed printed;
+    enum Layout { Sound, Missing, Cut } layout = Sound;
+    QString extra;    // a last object of the layout
+    QString lobExtra; // on the list object of a list
+    bool engineBusy = false;
+    QString told; // %1: the layout file
+};
+
+// The name of every refused report: a Code128 barcode of it cannot be
+// drawn.
+const QString kRefusedReport = QStringLiteral("Übersicht");
+
+// A report of any kind, and the invoicing basis, that could not be printed
+// is told once why: by the job that refused it when that job said so, else
+// by the report itself, which names its layout.
+TEST_P(ReportPrintTest, AReportThatCouldNotBePrintedIsToldOnceWhy)
+{
+    addSample();
+    const QString busy = QStringLiteral("En utskrift pågår redan.");
+    const QString cut = QStringLiteral("Layouten är skadad: filen slutar mitt i en post eller en bild. "
+                                       "Den kan inte användas.\r\n%1");
+    const QString barcode =
+        QStringLiteral("typbam\ttop20\tlft10\twid50\thei8\tbtpCode128\tdatRapportnamn[DB]\t");
+    const QString notEncoded =
+        QStringLiteral("Streckkoden i objekt 2 (Code128) kan inte koda värdet \"%1\".").arg(kRefusedReport);
+    const QString damagedList = QStringLiteral(
+        "Listlayouten är skadad: en radhöjd, linjebredd, kolumnbredd eller ett radantal i dess "
+        "lista ligger utanför det tillåtna.");
+    const QString missing = QStringLiteral("Layout %1 missing.");
+    const QString notOpened = QStringLiteral("Kunde inte öppna %1");
+    const QString reportSays = QStringLiteral("Rapporten kunde inte skrivas ut genom %1.");
+    const QString rowTooHigh = QStringLiteral("rhe99999\t");
+    const auto sound = Refusal::Sound;
+    const auto gone = Refusal::Missing;
+    const Refusal refusals[] = {
+        {"another print job running", Printed::List, sound, {}, {}, true, busy},
+        {"another print job running", Printed::Labels, sound, {}, {}, true, busy},
+        {"another print job running", Printed::Card, sound, {}, {}, true, busy},
+        {"another print job running", Printed::Basis, sound, {}, {}, true, busy},
+        {"a layout cut short", Printed::List, Refusal::Cut, {}, {}, false, cut},
+        {"a layout cut short", Printed::Labels, Refusal::Cut, {}, {}, false, cut},
+        {"a layout cut short", Printed::Card, Refusal::Cut, {}, {}, false, cut},
+        {"a layout cut short", Printed::Basis, Refusal::Cut, {}, {}, false, cut},
+        {"an object that cannot be drawn", Printed::List, sound, barcode, {}, false, notEncoded},
+        {"an object that cannot be drawn", Printed::Labels, sound, barcode, {}, false, notEncoded},
+        {"an object that cannot be drawn", Printed::Card, sound, barcode, {}, false, notEncoded},
+        {"an object that cannot be drawn", Printed::Basis, sound, barcode, {}, false, notEncoded},
+        {"a list row that cannot be drawn", Printed::List, sound, {}, rowTooHigh, false, damagedList},
+        {"a list row that cannot be drawn", Printed::Basis, sound, {}, rowTooHigh, false, damagedList},
+        {"a layout gone before the print", Printed::List, gone, {}, {}, false, missing},
+        {"a layout gone before the print", Printed::Card, gone, {}, {}, false, notOpened},
+        {"a layout gone before the print", Printed::Basis, gone, {}, {}, false, missing},
+        // The label job refuses a missing sheet without a word: the report
+        // says it.
+        {"a layout gone before the print", Printed::Labels, gone, {}, {}, false, reportSays},
+    };
+    ReportQueryRequest request;
+    request.fields = QStringList{QStringLiteral("ClientName")};
+    const std::optional<ReportDataSet> data = OpenReportQuery(request);
+    ASSERT_TRUE(data && data->rowCount() == 4);
+    for (const Refusal &refusal : refusals) {
+        const QString layoutFile = folder.filePath(LayoutName(refusal.printed));
+        SCOPED_TRACE(std::string(refusal.cause) + ", " + LayoutName(refusal.printed).toStdString());
+        QFile::remove(layoutFile);
+        if (refusal.layout != Refusal::Missing) {
+            ASSERT_TRUE(vantix::layout::WritePlainLayoutFile(
+                layoutFile, LayoutLines(refusal.printed, refusal.extra, refusal.lobExtra)));
+            if (refusal.layout == Refusal::Cut)
+                folder.write(LayoutName(refusal.printed),
+                             folder.read(LayoutName(refusal.printed)).chopped(2));
+        }
+        folder.write(kRefusedReport + QStringLiteral(".rep"),
+                     "Fields=ClientName\r\nPrintOut=Method=Printer;Printer=pdf\r\nLayout=" +
+                         LayoutName(refusal.printed).toUtf8() + "\r\n");
+        const std::size_t before = messages.shown().size();
+        {
+            std::optional<vantix::printing::EngineJob> otherJob;
+            if (refusal.engineBusy)
+                otherJob.emplace();
+            const int onPrinter = vantix::printing::OutputPrinter;
+            const QString printer = QStringLiteral("pdf");
+            if (refusal.printed == Printed::Basis) {
+                ExportTable table;
+                table.labels = QStringList{QStringLiteral("Namn")};
+                table.widths = QList<int>{200};
+                table.rows = QList<QStringList>{{QStringLiteral("Anna Berg")}};
+                EXPECT_FALSE(PrintTableThroughList(onPrinter, printer, layoutFile, kRefusedReport, table));
+            } else if (refusal.layout != Refusal::Missing) {
+                RunReport(kRefusedReport, onPrinter, true);
+            } else if (refusal.printed == Printed::List) {
+                // The report run found its layout, which went before the print.
+                EXPECT_FALSE(PrintListReport(onPrinter, printer, layoutFile, kRefusedReport, *data, {}));
+            } else if (refusal.printed == Printed::Labels) {
+                EXPECT_FALSE(PrintLabelReport(onPrinter, printer, layoutFile, kRefusedReport, *data));
+            } else {
+                EXPECT_FALSE(PrintCardReport(onPrinter, printer, layoutFile, kRefusedReport, *data));
+            }
+        }
+        QStringList said;
+        for (std::size_t i = before; i < messages.shown().size(); ++i)
+            said << messages.shown()[i].text;
+        EXPECT_EQ(said, QStringList{QString(refusal.told).replace(QStringLiteral("%1"), layoutFile)});
+        EXPECT_FALSE(QFile::exists(pdf));
+        vantix::printing::FreeLayoutCache();
+    }
 }
 
 INSTANTIATE_ON_ENGINES(ReportPrintTest);
