@@ -66,32 +66,31 @@ TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
         // A shared text index that is no whole number inside the table of
         // two: the cell was read as empty, and its row, holding no other,
         // was left out.
-        {"shared-text-index-past-the-table.xlsx", "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar "
-                                                  "till delad text \"2\", men arbetsboken har 2 "
-                                                  "delade texter."},
-        {"shared-text-index-negative.xlsx", "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till "
-                                            "delad text \"-1\", men arbetsboken har 2 "
-                                            "delade texter."},
-        {"shared-text-index-of-1.5.xlsx", "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till "
-                                          "delad text \"1.5\", men arbetsboken har "
-                                          "2 delade texter."},
-        {"shared-text-index-of-1e20.xlsx", "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till "
-                                           "delad text \"1e20\", men arbetsboken har "
-                                           "2 delade texter."},
-        {"shared-text-index-of-21-digits.xlsx", "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar "
-                                                "till delad text \"100000000000000000000\", men "
-                                                "arbetsboken har 2 delade texter."},
+        {"shared-text-index-past-the-table.xlsx",
+         "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till delad text \"2\", men arbetsboken "
+         "har 2 delade texter."},
+        {"shared-text-index-negative.xlsx",
+         "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till delad text \"-1\", men arbetsboken "
+         "har 2 delade texter."},
+        {"shared-text-index-of-1.5.xlsx",
+         "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till delad text \"1.5\", men arbetsboken "
+         "har 2 delade texter."},
+        {"shared-text-index-of-1e20.xlsx",
+         "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till delad text \"1e20\", men "
+         "arbetsboken har 2 delade texter."},
+        {"shared-text-index-of-21-digits.xlsx",
+         "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till delad text "
+         "\"100000000000000000000\", men arbetsboken har 2 delade texter."},
         // Three sheets of 12 MB each in 70 KB, each part within its own
         // bound: the parts together had none.
-        {"three-sheets-of-12-mb-each.xlsx", "är för stor för att importeras: dess delar, med de delade "
-                                            "texter som dess celler upprepar, packas upp "
-                                            "till mer än 33554432 byte tillsammans."},
+        {"three-sheets-of-12-mb-each.xlsx",
+         "är för stor för att importeras: dess delar, med de delade texter som dess celler upprepar, "
+         "packas upp till mer än 33554432 byte tillsammans."},
         // A text of a million characters named by 34 cells in 2 KB: each
         // cell cost the text again.
         {"a-text-of-a-million-characters-in-34-cells.xlsx",
-         "är för stor för att importeras: dess delar, med de delade texter som dess celler upprepar, packas "
-         "upp "
-         "till mer än 33554432 byte tillsammans."},
+         "är för stor för att importeras: dess delar, med de delade texter som dess celler upprepar, "
+         "packas upp till mer än 33554432 byte tillsammans."},
         // A row is held whole while it is stored: 60 cells naming that text
         // (330 MB), and the first row, which names the columns, stated in
         // six pieces of ten (520 MB).
