@@ -15,8 +15,9 @@
 // anywhere in the sheet, and with a header the first row with a value names
 // them, which a reader knows for certain only at the sheet's end: a sheet is
 // stored while it is read as long as its first row with a value tells both
-// and its rows come in order (as in the sheets that writers write), and is
-// otherwise read a second time once the first pass has learnt them.
+// and its rows come in order (as in the sheets that writers write). Where
+// that fails, the cells from there on are gathered as they come, and those
+// before are read again and gathered once the first pass has learnt them.
 class QSqlQuery;
 
 namespace vantix::database {
@@ -27,9 +28,16 @@ namespace vantix::exchange {
 
 class SourceTableStore;
 
+// A row is held whole while it is stored: the texts of its values, or of
+// the first row's that name the columns, may hold this many characters
+// together (UTF-16 code units), at most.
+inline constexpr qint64 kSheetRowTextLimit = qint64(16) << 20;
+// The characters a value holds as text: a number holds none.
+qint64 HeldTextOf(const QVariant &value);
+
 // What a pass learns from the cells with a value (rows and columns from 0):
-// the first and last column used, the first row with a value, and whether
-// the rows come in order, each once. Only the first row's cells are kept.
+// the first and last column used and the first row with a value, each
+// once. Only the first row's cells are kept.
 class SheetSpan
 {
 public:
@@ -42,15 +50,14 @@ public:
     // The first row's values as text, from the first column to its last
     // value; a column without one has an empty name.
     QStringList headerNames() const;
-    // False when a row came after a later one, or again after another.
-    bool ordered() const { return m_ordered; }
+    // The characters of the first row's values kept.
+    qint64 headerText() const { return m_headerText; }
 
 private:
     int m_first = INT_MAX;
     int m_last = -1;
     int m_headerRow = -1;
-    int m_row = -1;
-    bool m_ordered = true;
+    qint64 m_headerText = 0;
     std::map<int, QVariant> m_header; // by column; a later cell replaces one before it
 };
 
@@ -69,6 +76,8 @@ public:
     // one, or of a row before the one last stored, gives the rows up.
     SheetRows(SourceTableStore &store, const QString &table, bool header);
 
+    // The value is taken only when the row keeps it: a call that gives the
+    // rows up leaves it as it was.
     bool add(int row, int column, QVariant &&value, QString *error);
     // Stores the last row (and begins an empty table).
     bool finish(QString *error);
@@ -91,32 +100,52 @@ private:
     std::vector<std::pair<int, QVariant>> m_cells; // of row m_row, in the order they came
 };
 
-// The rows of a sheet whose rows do not come in order: its cells are first
-// gathered in a table of the private database (in the store's transaction),
-// then handed to the store row by row in the rows' order, each row with the
-// cells of every place it was stated, a later cell replacing one before it
-// in the same column. Otherwise as SheetRows; the store is begun.
+// The rows of a sheet that a first pass could not store as they came: its
+// cells are gathered in a table of the private database, those of a row
+// that come one after another as one entry, then handed to the store in
+// the rows' order, each row with the cells of every place it was stated, a
+// later cell replacing one before it in the same column. Positions are the
+// sheet's own: the columns are counted from the first and the row that
+// names them is left out once the span is known.
 class GatheredSheetRows
 {
 public:
-    GatheredSheetRows(database::DbConnection &memory, SourceTableStore &store, const QString &table,
-                      const SheetSpan &span, bool header);
+    GatheredSheetRows(database::DbConnection &memory, const QString &sheet);
+    // Takes the table out of the database.
     ~GatheredSheetRows();
+    GatheredSheetRows(const GatheredSheetRows &) = delete;
+    GatheredSheetRows &operator=(const GatheredSheetRows &) = delete;
 
-    bool add(int row, int column, QVariant &&value, QString *error);
-    bool finish(QString *error);
+    // Opens a transaction of its own for the cells to come, while no table
+    // is being stored; commit() ends it.
+    bool begin(QString *error);
+    bool commit(QString *error);
+    // A cell with a value; at is its place among the sheet's cells, which
+    // orders the cells of a row. The cells may come in any order.
+    bool add(qint64 at, int row, int column, QVariant &&value, QString *error);
+    // Forgets every cell.
+    void discard();
+    // Hands the rows to the store, begun, in the rows' order; false, and
+    // rowTooLong() without a message, when a row holds more text than a
+    // row may (kSheetRowTextLimit).
+    bool finish(SourceTableStore &store, const SheetSpan &span, bool header, QString *error);
+    bool rowTooLong() const { return m_rowTooLong; }
 
 private:
     bool fail(QSqlQuery &q, QString *error);
+    bool fail(const QString &why, QString *error);
+    bool flush(QString *error);
 
     database::DbConnection &m_memory;
-    SourceTableStore &m_store;
     QString m_name;
-    int m_firstColumn;
-    int m_skippedRow;
-    QString m_table; // of the cells
+    QString m_table;    // of the cells; empty until the first
+    bool m_own = false; // a transaction of its own is open
+    bool m_rowTooLong = false;
     std::unique_ptr<QSqlQuery> m_insert;
-    qint64 m_cells = 0;
+    // The cells of one row that came one after another.
+    int m_row = -1;
+    qint64 m_at = 0;
+    QByteArray m_cells;
 };
 
 } // namespace vantix::exchange

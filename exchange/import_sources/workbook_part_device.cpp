@@ -101,8 +101,20 @@ bool MarkupRuns::scan(const char *data, qint64 size)
     return true;
 }
 
-WorkbookPartDevice::WorkbookPartDevice(zip_t *archive, zip_int64_t index, qint64 packedBytes)
+WorkbookInflation::WorkbookInflation(qint64 fileBytes)
+    : m_limit(std::max(kWorkbookInflationFloor, kWorkbookInflationRatio * std::max<qint64>(fileBytes, 0)))
+{}
+
+bool WorkbookInflation::take(qint64 bytes)
+{
+    m_taken += bytes;
+    return m_taken <= m_limit;
+}
+
+WorkbookPartDevice::WorkbookPartDevice(zip_t *archive, zip_int64_t index, qint64 packedBytes,
+                                       WorkbookInflation &workbook)
     : m_file(zip_fopen_index(archive, zip_uint64_t(index), 0))
+    , m_workbook(workbook)
     , m_limit(std::max(kPartInflationFloor, kPartInflationRatio * std::max<qint64>(packedBytes, 0)))
 {
     if (!m_file)
@@ -130,6 +142,10 @@ qint64 WorkbookPartDevice::readData(char *data, qint64 maxSize)
     m_inflated += n;
     if (m_inflated > m_limit) {
         m_refusal = Refusal::TooLarge;
+        return -1;
+    }
+    if (!m_workbook.take(n)) {
+        m_refusal = Refusal::WorkbookTooLarge;
         return -1;
     }
     if (!m_runs.scan(data, n)) {

@@ -15,6 +15,12 @@ namespace vantix::exchange {
 inline constexpr qint64 kPartInflationRatio = 100;
 // ... and to this many bytes whatever its packed size.
 inline constexpr qint64 kPartInflationFloor = qint64(16) << 20;
+// The parts of a workbook together, each counted as often as it is read,
+// may inflate to this many times the file's size ...
+inline constexpr qint64 kWorkbookInflationRatio = 100;
+// ... or to this many bytes when that is more: a few parts at the floor
+// above, or a sheet read twice.
+inline constexpr qint64 kWorkbookInflationFloor = qint64(32) << 20;
 // The XML reader holds a text, a tag, a comment or a CDATA section whole:
 // none may be longer than this (Excel holds at most 32,767 characters in a
 // cell, at most 10 bytes each as XML).
@@ -46,15 +52,34 @@ private:
     char m_quote = 0;
 };
 
+// What one workbook may still unpack, shared by the devices of its parts:
+// a part's bound holds for each part, this one for all of them together
+// (and for the shared texts that the reader hands out again for each cell
+// that names one).
+class WorkbookInflation
+{
+public:
+    // For a workbook file of this many bytes.
+    explicit WorkbookInflation(qint64 fileBytes);
+    qint64 limit() const { return m_limit; }
+    // Counts bytes more; false once the count is past the limit.
+    bool take(qint64 bytes);
+
+private:
+    qint64 m_limit;
+    qint64 m_taken = 0;
+};
+
 class WorkbookPartDevice : public QIODevice
 {
 public:
-    enum class Refusal { None, TooLarge, RunTooLong, Unreadable };
+    enum class Refusal { None, TooLarge, WorkbookTooLarge, RunTooLong, Unreadable };
 
     // The part of the archive at index; packedBytes its packed size (at most
-    // the file's). Opened for reading; a part that cannot be opened reads
-    // nothing and is Unreadable.
-    WorkbookPartDevice(zip_t *archive, zip_int64_t index, qint64 packedBytes);
+    // the file's); what it inflates is counted in the workbook's too. Opened
+    // for reading; a part that cannot be opened reads nothing and is
+    // Unreadable.
+    WorkbookPartDevice(zip_t *archive, zip_int64_t index, qint64 packedBytes, WorkbookInflation &workbook);
     ~WorkbookPartDevice() override;
 
     bool isSequential() const override { return true; }
@@ -68,6 +93,7 @@ protected:
 
 private:
     zip_file_t *m_file = nullptr;
+    WorkbookInflation &m_workbook;
     qint64 m_limit;
     qint64 m_inflated = 0;
     MarkupRuns m_runs{kMarkupRunLimit};

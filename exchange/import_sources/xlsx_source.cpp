@@ -1,11 +1,13 @@
 // .xlsx workbooks: every part is read from the archive as it is inflated
-// (workbook_part_device.h), a sheet once or, when its first row does not
-// tell its columns, twice; the shared strings are kept, as the cells refer
-// to them.
+// (workbook_part_device.h), within bounds for each part and for the
+// workbook as a whole; a sheet once or, when its rows cannot be stored as
+// they come, once and then again up to where that failed. The shared
+// strings are kept (xlsx_shared_strings.h), as the cells refer to them.
 #include "exchange/import_sources/sheet_rows.h"
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/spreadsheet_source.h"
 #include "exchange/import_sources/workbook_part_device.h"
+#include "exchange/import_sources/xlsx_shared_strings.h"
 #include "foundation/language/language.h"
 
 #include <QFile>
@@ -16,6 +18,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,15 +30,33 @@ namespace {
 // The reader keeps every element that is open; real parts nest about ten.
 constexpr int kElementDepthLimit = 1024;
 
+// The place of a part in the archive; -1 when there is none of that name.
+zip_int64_t partIndex(zip_t *archive, const QString &name)
+{
+    return zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE);
+}
+
+// What the workbook may unpack, as a sentence's end.
+QString workbookTooLarge(const WorkbookInflation &workbook)
+{
+    return TranslateText(
+               QStringLiteral("its parts, with the shared texts that its cells repeat, unpack to more "
+                              "than %1 bytes together."),
+               QStringLiteral("dess delar, med de delade texter som dess celler upprepar, packas upp "
+                              "till mer än %1 byte tillsammans."))
+        .arg(workbook.limit());
+}
+
 // One part of the archive as XML, read while it is inflated.
 class PartReader
 {
 public:
-    enum class End { Read, Missing, TooLarge, RunTooLong, TooDeep };
+    enum class End { Read, Missing, TooLarge, WorkbookTooLarge, RunTooLong, TooDeep };
 
-    PartReader(zip_t *archive, const QString &name, qint64 fileSize)
+    PartReader(zip_t *archive, const QString &name, qint64 fileSize, WorkbookInflation &workbook)
+        : m_workbook(workbook)
     {
-        const zip_int64_t index = zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE);
+        const zip_int64_t index = partIndex(archive, name);
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (index < 0 || zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0)
@@ -44,7 +65,7 @@ public:
         const qint64 packed = (stat.valid & ZIP_STAT_COMP_SIZE)
                                   ? qint64(std::min<zip_uint64_t>(stat.comp_size, zip_uint64_t(fileSize)))
                                   : fileSize;
-        m_device = std::make_unique<WorkbookPartDevice>(archive, index, packed);
+        m_device = std::make_unique<WorkbookPartDevice>(archive, index, packed, workbook);
         m_xml.setDevice(m_device.get());
     }
 
@@ -89,6 +110,8 @@ public:
             return End::Missing;
         case WorkbookPartDevice::Refusal::TooLarge:
             return End::TooLarge;
+        case WorkbookPartDevice::Refusal::WorkbookTooLarge:
+            return End::WorkbookTooLarge;
         case WorkbookPartDevice::Refusal::RunTooLong:
             return End::RunTooLong;
         }
@@ -108,6 +131,8 @@ public:
                                  QStringLiteral("dess del %1 packas upp till mer än %2 byte."))
                 .arg(part)
                 .arg(m_device->inflationLimit());
+        case End::WorkbookTooLarge:
+            return workbookTooLarge(m_workbook);
         case End::RunTooLong:
             return TranslateText(QStringLiteral("its part %1 holds a text or tag of more than %2 bytes."),
                                  QStringLiteral("dess del %1 har en text eller tagg på mer än %2 byte."))
@@ -123,6 +148,7 @@ public:
     }
 
 private:
+    WorkbookInflation &m_workbook;
     std::unique_ptr<WorkbookPartDevice> m_device;
     QXmlStreamReader m_xml;
     int m_depth = 0;
@@ -152,32 +178,6 @@ QString readRichText(PartReader &part)
     return text;
 }
 
-// The texts of the shared string table, one after another in one string.
-class SharedStrings
-{
-public:
-    void add(const QString &text)
-    {
-        m_text += text;
-        m_ends.push_back(m_text.size());
-    }
-    qsizetype size() const { return qsizetype(m_ends.size()); }
-    QString at(qsizetype index) const
-    {
-        const qsizetype begin = index > 0 ? m_ends[std::size_t(index - 1)] : 0;
-        return m_text.mid(begin, m_ends[std::size_t(index)] - begin);
-    }
-    void clear()
-    {
-        m_text.clear();
-        m_ends.clear();
-    }
-
-private:
-    QString m_text;
-    std::vector<qsizetype> m_ends;
-};
-
 struct Workbook
 {
     struct Sheet
@@ -190,7 +190,7 @@ struct Workbook
     QHash<QString, QString> targets; // relation id -> part name
     QString sharedStringsPart = QStringLiteral("xl/sharedStrings.xml");
     QString stylesPart = QStringLiteral("xl/styles.xml");
-    SharedStrings sharedStrings;
+    std::unique_ptr<XlsxSharedStrings> sharedStrings;
     std::vector<int> cellFormats; // style index -> number format id
     QHash<int, QString> formatCodes;
 };
@@ -238,13 +238,16 @@ void readRelations(PartReader &part, Workbook &book)
     }
 }
 
-void readSharedStrings(PartReader &part, Workbook &book)
+// False, with the reason, when a text could not be kept.
+bool readSharedStrings(PartReader &part, XlsxSharedStrings &strings, QString *error)
 {
     QXmlStreamReader &xml = part.xml();
     while (part.next()) {
-        if (xml.isStartElement() && xml.name() == QLatin1String("si"))
-            book.sharedStrings.add(readRichText(part));
+        if (xml.isStartElement() && xml.name() == QLatin1String("si") &&
+            !strings.add(readRichText(part), error))
+            return false;
     }
+    return strings.finishAdding(error);
 }
 
 void readStyles(PartReader &part, Workbook &book)
@@ -266,25 +269,8 @@ void readStyles(PartReader &part, Workbook &book)
     }
 }
 
-QVariant cellValue(const Workbook &book, QStringView type, int style, const QString &value,
-                   const QString &inline_)
+QVariant numberValue(const Workbook &book, int style, const QString &value)
 {
-    if (type == QLatin1String("s")) {
-        bool ok = false;
-        const int index = value.toInt(&ok);
-        return ok && index >= 0 && index < book.sharedStrings.size() ? QVariant(book.sharedStrings.at(index))
-                                                                     : QVariant();
-    }
-    if (type == QLatin1String("inlineStr"))
-        return inline_;
-    if (type == QLatin1String("str"))
-        return value;
-    if (type == QLatin1String("b"))
-        return value.isEmpty() ? QVariant() : QVariant(value == QLatin1String("1") ? 1 : 0);
-    if (type == QLatin1String("e") || value.isEmpty())
-        return {};
-    if (type == QLatin1String("d"))
-        return QString(value).replace(QLatin1Char('T'), QLatin1Char(' '));
     const int formatId = style >= 0 && style < int(book.cellFormats.size()) ? book.cellFormats[style] : 0;
     const QString code = book.formatCodes.value(formatId);
     if (IsDateNumberFormat(formatId, code)) {
@@ -297,6 +283,63 @@ QVariant cellValue(const Workbook &book, QStringView type, int style, const QStr
             return ExcelSerialText(serial, book.date1904, code, formatId);
     }
     return SheetNumberValue(value);
+}
+
+enum class SheetRead { Done, Damaged, BadSharedText, TooLarge, RowTooLong, Stopped };
+
+// What the cells of a sheet are read with, and what stopped them.
+struct SheetCells
+{
+    Workbook &book;
+    WorkbookInflation &workbook;
+    QString badIndex; // BadSharedText: the index as the cell gives it
+    QString why;      // Stopped: the reason, when the reading gave one
+};
+
+// A shared text by the index a cell gives: a whole number inside the
+// table, or the sheet is damaged. Each time a cell repeats a text, the
+// text counts in what the workbook unpacks.
+SheetRead sharedText(SheetCells &cells, const QString &value, QVariant *out)
+{
+    // A cell without an index holds no value.
+    if (value.isEmpty())
+        return SheetRead::Done;
+    XlsxSharedStrings &strings = *cells.book.sharedStrings;
+    bool ok = false;
+    const qlonglong index = value.trimmed().toLongLong(&ok);
+    if (!ok || index < 0 || index >= strings.size()) {
+        cells.badIndex = value;
+        return SheetRead::BadSharedText;
+    }
+    QString text;
+    qint64 bytes = 0;
+    if (!strings.text(index, &text, &bytes, &cells.why))
+        return SheetRead::Stopped;
+    if (!cells.workbook.take(bytes))
+        return SheetRead::TooLarge;
+    *out = std::move(text);
+    return SheetRead::Done;
+}
+
+SheetRead cellValue(SheetCells &cells, QStringView type, int style, const QString &value,
+                    const QString &inline_, QVariant *out)
+{
+    const Workbook &book = cells.book;
+    if (type == QLatin1String("s"))
+        return sharedText(cells, value, out);
+    if (type == QLatin1String("inlineStr"))
+        *out = inline_;
+    else if (type == QLatin1String("str"))
+        *out = value;
+    else if (type == QLatin1String("b"))
+        *out = value.isEmpty() ? QVariant() : QVariant(value == QLatin1String("1") ? 1 : 0);
+    else if (type == QLatin1String("e") || value.isEmpty())
+        *out = QVariant();
+    else if (type == QLatin1String("d"))
+        *out = QString(value).replace(QLatin1Char('T'), QLatin1Char(' '));
+    else
+        *out = numberValue(book, style, value);
+    return SheetRead::Done;
 }
 
 // A row number as a row's or a cell reference's digits state it, from 0:
@@ -323,17 +366,20 @@ QStringView referenceRow(QStringView reference)
     return reference.mid(at);
 }
 
-enum class SheetRead { Done, Damaged, Stopped };
-
 // Hands each cell of a sheet's XML that has a value to take(row, column,
 // value), rows and columns from 0; Damaged when a row or cell stands past
 // the sheet's limits, whether stated or counted on from the one before;
-// Stopped when take refused a cell.
-template <typename Take> SheetRead readSheetCells(PartReader &part, const Workbook &book, Take &&take)
+// BadSharedText for an index that names no shared text; TooLarge when the
+// workbook's bound is passed; RowTooLong when the cells of a row that come
+// one after another, which are held together, hold more text than a row
+// may; Stopped when take refused a cell.
+template <typename Take> SheetRead readSheetCells(PartReader &part, SheetCells &cells, Take &&take)
 {
     QXmlStreamReader &xml = part.xml();
     int row = -1;
     int column = -1;
+    int heldRow = -1;
+    qint64 held = 0;
     while (part.next()) {
         if (!xml.isStartElement())
             continue;
@@ -365,12 +411,31 @@ template <typename Take> SheetRead readSheetCells(PartReader &part, const Workbo
                 else if (xml.name() == QLatin1String("is"))
                     inlineText = readRichText(part);
             }
-            QVariant v = cellValue(book, type, style, value, inlineText);
-            if (!v.isNull() && row >= 0 && !take(row, column, std::move(v)))
+            QVariant v;
+            if (const SheetRead read = cellValue(cells, type, style, value, inlineText, &v);
+                read != SheetRead::Done)
+                return read;
+            if (v.isNull() || row < 0)
+                continue;
+            if (row != heldRow) {
+                heldRow = row;
+                held = 0;
+            }
+            held += HeldTextOf(v);
+            if (held > kSheetRowTextLimit)
+                return SheetRead::RowTooLong;
+            if (!take(row, column, std::move(v)))
                 return SheetRead::Stopped;
         }
     }
     return SheetRead::Done;
+}
+
+// The text a cell gave, cut short for a message.
+QString shownText(const QString &text)
+{
+    constexpr qsizetype shown = 24;
+    return text.size() > shown ? text.left(shown) + QStringLiteral("...") : text;
 }
 
 } // namespace
@@ -380,6 +445,13 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
     auto fail = [&](const QString &why) {
         if (error)
             *error = WorkbookCannotBeRead(filePath, why);
+        return false;
+    };
+    auto tooLarge = [&](const QString &why) {
+        if (error)
+            *error = TranslateText(QStringLiteral("The workbook %1 is too large to import: %2"),
+                                   QStringLiteral("Arbetsboken %1 är för stor för att importeras: %2"))
+                         .arg(filePath, why);
         return false;
     };
     int code = 0;
@@ -393,6 +465,7 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
         return fail(why);
     }
     const qint64 fileSize = QFileInfo(filePath).size();
+    WorkbookInflation inflation(fileSize);
     // A part too large, or holding too long a run, refuses the workbook; so
     // does one nested past what a workbook nests, as damaged.
     auto refused = [&](const PartReader &part, const QString &name) {
@@ -401,17 +474,15 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
             return false;
         if (part.end() == PartReader::End::TooDeep)
             fail(why);
-        else if (error)
-            *error = TranslateText(QStringLiteral("The workbook %1 is too large to import: %2"),
-                                   QStringLiteral("Arbetsboken %1 är för stor för att importeras: %2"))
-                         .arg(filePath, why);
+        else
+            tooLarge(why);
         return true;
     };
 
     Workbook book;
     {
         const QString name = QStringLiteral("xl/workbook.xml");
-        PartReader part(archive.get(), name, fileSize);
+        PartReader part(archive.get(), name, fileSize, inflation);
         readWorkbookXml(part, book);
         if (refused(part, name))
             return false;
@@ -423,27 +494,50 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
         // A part that cannot be read counts as absent: what was read of it
         // is dropped.
         const QString name = QStringLiteral("xl/_rels/workbook.xml.rels");
-        const Workbook before = book;
-        PartReader part(archive.get(), name, fileSize);
+        const auto targets = book.targets;
+        const QString sharedStringsPart = book.sharedStringsPart;
+        const QString stylesPart = book.stylesPart;
+        PartReader part(archive.get(), name, fileSize, inflation);
         readRelations(part, book);
         if (refused(part, name))
             return false;
         if (part.end() == PartReader::End::Missing) {
-            book.targets = before.targets;
-            book.sharedStringsPart = before.sharedStringsPart;
-            book.stylesPart = before.stylesPart;
+            book.targets = targets;
+            book.sharedStringsPart = sharedStringsPart;
+            book.stylesPart = stylesPart;
         }
     }
+    // Spreadsheet programs give each sheet a part of its own: one named by
+    // several sheets would be read and stored once for each.
+    std::map<zip_int64_t, const Workbook::Sheet *> sheetParts;
+    QStringList sheetNames;
+    for (const Workbook::Sheet &s : book.sheets) {
+        sheetNames << s.name;
+        const QString name = book.targets.value(s.relation);
+        const zip_int64_t index = name.isEmpty() ? -1 : partIndex(archive.get(), name);
+        if (index < 0)
+            continue;
+        const auto [first, added] = sheetParts.emplace(index, &s);
+        if (!added)
+            return fail(
+                TranslateText(QStringLiteral("it is damaged: its sheets %1 and %2 are both the part %3."),
+                              QStringLiteral("den är skadad: dess blad %1 och %2 är båda delen %3."))
+                    .arg(first->second->name, s.name, name));
+    }
+    book.sharedStrings = std::make_unique<XlsxSharedStrings>(memory, sheetNames);
     {
-        PartReader part(archive.get(), book.sharedStringsPart, fileSize);
-        readSharedStrings(part, book);
+        PartReader part(archive.get(), book.sharedStringsPart, fileSize, inflation);
+        QString why;
+        const bool kept = readSharedStrings(part, *book.sharedStrings, &why);
         if (refused(part, book.sharedStringsPart))
             return false;
+        if (!kept)
+            return fail(why);
         if (part.end() == PartReader::End::Missing)
-            book.sharedStrings.clear();
+            book.sharedStrings->clear();
     }
     {
-        PartReader part(archive.get(), book.stylesPart, fileSize);
+        PartReader part(archive.get(), book.stylesPart, fileSize, inflation);
         readStyles(part, book);
         if (refused(part, book.stylesPart))
             return false;
@@ -453,7 +547,22 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
         }
     }
 
-    // A sheet that is missing or damaged refuses the workbook.
+    // A sheet that is missing or damaged refuses the workbook, as does one
+    // past the workbook's bounds.
+    SheetCells cells{book, inflation, {}, {}};
+    auto rowTooLong = [&](const Workbook::Sheet &s) {
+        return tooLarge(TranslateText(QStringLiteral("the sheet %1 holds a row of more than %2 characters."),
+                                      QStringLiteral("bladet %1 har en rad med mer än %2 tecken."))
+                            .arg(s.name)
+                            .arg(kSheetRowTextLimit));
+    };
+    // A reading that stopped: the reason the shared texts gave, or the
+    // store's own message.
+    auto stopped = [&](const QString &why) {
+        if (error)
+            *error = cells.why.isEmpty() ? why : WorkbookCannotBeRead(filePath, cells.why);
+        return false;
+    };
     auto sheetFault = [&](const PartReader &part, SheetRead read, const Workbook::Sheet &s,
                           const QString &name) {
         if (refused(part, name))
@@ -464,45 +573,86 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
                     .arg(s.name));
             return true;
         }
-        if (read == SheetRead::Damaged) {
+        switch (read) {
+        case SheetRead::Done:
+        case SheetRead::Stopped:
+            return false;
+        case SheetRead::Damaged:
             fail(TranslateText(QStringLiteral("the sheet %1 is damaged: it places a cell past column XFD or "
                                               "row 1048576."),
                                QStringLiteral("bladet %1 är skadat: det har en cell bortom kolumn XFD eller "
                                               "rad 1048576."))
                      .arg(s.name));
             return true;
+        case SheetRead::BadSharedText:
+            fail(TranslateText(QStringLiteral("the sheet %1 is damaged: a cell refers to shared text \"%2\", "
+                                              "but the workbook holds %3 shared texts."),
+                               QStringLiteral("bladet %1 är skadat: en cell hänvisar till delad text \"%2\", "
+                                              "men arbetsboken har %3 delade texter."))
+                     .arg(s.name, shownText(cells.badIndex))
+                     .arg(book.sharedStrings->size()));
+            return true;
+        case SheetRead::TooLarge:
+            tooLarge(workbookTooLarge(inflation));
+            return true;
+        case SheetRead::RowTooLong:
+            rowTooLong(s);
+            return true;
         }
         return false;
     };
 
-    // A sheet is stored as it is read when its first row tells its columns,
-    // else read again. A sheet wider than the import can store is told
-    // after every sheet is known to be sound, and no further sheet is stored.
+    // A sheet is stored as it is read as long as its rows can be. A sheet
+    // wider than the import can store is told after every sheet is known
+    // to be sound, and no further sheet is stored.
     QString tooWide;
     const int limit = ImportColumnLimit();
     for (const Workbook::Sheet &s : book.sheets) {
         const QString name = book.targets.value(s.relation);
         SheetSpan span;
+        // Before the store, so that its table goes once the store's
+        // transaction has ended either way.
+        GatheredSheetRows gathered(memory, s.name);
         SourceTableStore store(memory);
         SheetRows once(store, s.name, header);
         if (!tooWide.isEmpty())
             once.giveUp();
+        // Each cell's place in the sheet; the cells from the one at which
+        // the rows were given up on are gathered as they come.
+        qint64 places = 0;
+        qint64 gatheredFrom = -1;
         QString why;
         {
-            PartReader part(archive.get(), name, fileSize);
-            const SheetRead read = readSheetCells(part, book, [&](int row, int column, QVariant &&value) {
+            PartReader part(archive.get(), name, fileSize, inflation);
+            SheetRead read = readSheetCells(part, cells, [&](int row, int column, QVariant &&value) {
+                const qint64 at = places++;
                 span.add(row, column, value);
-                if (span.width() > limit && !once.givenUp())
-                    once.giveUp();
-                return once.add(row, column, std::move(value), &why);
+                if (span.headerText() > kSheetRowTextLimit)
+                    return false;
+                if (span.width() > limit) {
+                    if (!once.givenUp())
+                        once.giveUp();
+                    gathered.discard();
+                    gatheredFrom = -1;
+                    return true;
+                }
+                if (!once.givenUp()) {
+                    if (!once.add(row, column, std::move(value), &why))
+                        return false;
+                    if (!once.givenUp())
+                        return true;
+                    gatheredFrom = at;
+                    if (!gathered.begin(&why))
+                        return false;
+                }
+                return gatheredFrom < 0 || gathered.add(at, row, column, std::move(value), &why);
             });
+            if (span.headerText() > kSheetRowTextLimit)
+                read = SheetRead::RowTooLong;
             if (sheetFault(part, read, s, name))
                 return false;
-            if (read == SheetRead::Stopped) {
-                if (error)
-                    *error = why;
-                return false;
-            }
+            if (read == SheetRead::Stopped)
+                return stopped(why);
         }
         if (tooWide.isEmpty() && !SourceColumnsFit(s.name, span.width(), &why))
             tooWide = why;
@@ -513,18 +663,24 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
                 return false;
             continue;
         }
-        if (!store.begin(s.name, header ? span.headerNames() : QStringList(), error))
+        if (!gathered.commit(error) ||
+            !store.begin(s.name, header ? span.headerNames() : QStringList(), error))
             return false;
-        SheetRows rows(store, span, header);
-        GatheredSheetRows gathered(memory, store, s.name, span, header);
-        PartReader part(archive.get(), name, fileSize);
-        const SheetRead read = readSheetCells(part, book, [&](int row, int column, QVariant &&value) {
-            return span.ordered() ? rows.add(row, column, std::move(value), &why)
-                                  : gathered.add(row, column, std::move(value), &why);
-        });
-        if (sheetFault(part, read, s, name))
-            return false;
-        if (read == SheetRead::Stopped || !(span.ordered() ? rows.finish(&why) : gathered.finish(&why))) {
+        if (gatheredFrom > 0) {
+            // The cells before the one at which the rows were given up.
+            PartReader part(archive.get(), name, fileSize, inflation);
+            qint64 at = 0;
+            const SheetRead read = readSheetCells(part, cells, [&](int row, int column, QVariant &&value) {
+                return at < gatheredFrom && gathered.add(at++, row, column, std::move(value), &why);
+            });
+            if (sheetFault(part, read, s, name))
+                return false;
+            if (read == SheetRead::Stopped && at < gatheredFrom)
+                return stopped(why);
+        }
+        if (!gathered.finish(store, span, header, &why)) {
+            if (gathered.rowTooLong())
+                return rowTooLong(s);
             if (error)
                 *error = why;
             return false;

@@ -1,18 +1,23 @@
 // Workbooks whose size on disk says little about what reading them cost, as
 // the wizard opens them: a sheet part unpacked whole and a text run held
 // whole, elements nested without end, rows as wide as the sheet, cells of
-// the .xls library bought by padding or by records of distinct cells. Each
-// is read at a cost that follows what it holds, or refused with a message
-// that names the file.
+// the .xls library bought by padding or by records of distinct cells, one
+// part read for many sheets, shared texts repeated past what the file is
+// worth. Each is read at a cost that follows what it holds, or refused with
+// a message that names the file.
 #include "exchange/import_sources/import_source.h"
 #include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
+#include "tests/exchange/import_sources/xlsx_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <vector>
 
 using namespace vantix;
 using namespace vantix::exchange;
@@ -75,6 +80,45 @@ TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
         {"sheet-stating-65536-by-256-cells-in-209712-distinct-blank-cells.xls",
          "kan inte läsas: dess celler och texter skulle ta 268604584 byte minne att läsa, mer än de "
          "150994944 som en arbetsbok får ta."},
+        // Two sheets naming one part (200 such sheets over 1,600 rows took
+        // two minutes and 3.7 GB): it was read and stored for each.
+        {"two-sheets-on-one-part.xlsx",
+         "kan inte läsas: den är skadad: dess blad Blad1 och Blad2 är båda delen xl/worksheets/Sheet1.xml."},
+        // A shared text index that is no whole number inside the table of
+        // two: the cell was read as empty, and its row, holding no other,
+        // was left out.
+        {"shared-text-index-past-the-table.xlsx",
+         "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till delad text \"2\", men arbetsboken "
+         "har 2 delade texter."},
+        {"shared-text-index-negative.xlsx",
+         "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till delad text \"-1\", men arbetsboken "
+         "har 2 delade texter."},
+        {"shared-text-index-of-1.5.xlsx",
+         "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till delad text \"1.5\", men arbetsboken "
+         "har 2 delade texter."},
+        {"shared-text-index-of-1e20.xlsx",
+         "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till delad text \"1e20\", men "
+         "arbetsboken har 2 delade texter."},
+        {"shared-text-index-of-21-digits.xlsx",
+         "kan inte läsas: bladet Blad1 är skadat: en cell hänvisar till delad text "
+         "\"100000000000000000000\", men arbetsboken har 2 delade texter."},
+        // Three sheets of 12 MB each in 70 KB, each part within its own
+        // bound: the parts together had none.
+        {"three-sheets-of-12-mb-each.xlsx",
+         "är för stor för att importeras: dess delar, med de delade texter som dess celler upprepar, "
+         "packas upp till mer än 33554432 byte tillsammans."},
+        // A text of a million characters named by 34 cells in 2 KB: each
+        // cell cost the text again.
+        {"a-text-of-a-million-characters-in-34-cells.xlsx",
+         "är för stor för att importeras: dess delar, med de delade texter som dess celler upprepar, "
+         "packas upp till mer än 33554432 byte tillsammans."},
+        // A row is held whole while it is stored: 60 cells naming that text
+        // (330 MB), and the first row, which names the columns, stated in
+        // six pieces of ten (520 MB).
+        {"a-row-of-60-cells-naming-a-text-of-a-million-characters.xlsx",
+         "är för stor för att importeras: bladet Blad1 har en rad med mer än 16777216 tecken."},
+        {"a-first-row-of-60-million-characters-in-pieces.xlsx",
+         "är för stor för att importeras: bladet Blad1 har en rad med mer än 16777216 tecken."},
     };
     TempDir dir;
     for (const auto &c : cases) {
@@ -109,6 +153,138 @@ TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
             ASSERT_TRUE(source->openQuery("SELECT * FROM [Blad1] LIMIT 1", &error));
             EXPECT_EQ(source->query()->record().count(), 2000) << header;
         }
+    }
+}
+
+// The tables of a source: each one's columns and rows as the import's SQL
+// reads them back.
+struct SourceTable
+{
+    QString name;
+    QStringList columns;
+    std::vector<QVariantList> rows;
+};
+
+std::vector<SourceTable> sourceTables(ImportSource &source)
+{
+    std::vector<SourceTable> tables;
+    for (const QString &name : source.tableNames()) {
+        SourceTable table{name, {}, {}};
+        SourceError error;
+        if (!source.openQuery(QStringLiteral("SELECT * FROM [%1]").arg(name), &error)) {
+            ADD_FAILURE() << error.text.toStdString();
+            continue;
+        }
+        QSqlQuery &q = *source.query();
+        for (int i = 0; i < q.record().count(); ++i)
+            table.columns << q.record().fieldName(i);
+        while (q.next()) {
+            QVariantList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i);
+            table.rows.push_back(row);
+        }
+        tables.push_back(table);
+    }
+    return tables;
+}
+
+// A sheet whose rows come out of order is gathered and read in the rows'
+// order: the first pass stores the rows as long as they come in order, and
+// the cells before the place where they stop are read again. The same rows
+// in order read the same, value for value and type for type: rows stated
+// in two places (a later cell replacing one before it), the first row that
+// names the columns coming last, shared and inline texts (an empty one
+// NULL), numbers, truth values and dates.
+TEST(CraftedWorkbooks, RowsOutOfOrderReadAsTheSameRowsInOrder)
+{
+    TempDir dir;
+    const QString inOrder = dir.write("rows-in-order.xlsx", corpusWorkbook("rows-in-order.xlsx"));
+    const QString outOfOrder = dir.write("rows-out-of-order.xlsx", corpusWorkbook("rows-out-of-order.xlsx"));
+    for (const bool header : {true, false}) {
+        const QString options = header ? "FieldNamesIncluded=1" : "FieldNamesIncluded=0";
+        SourceError error;
+        auto expected = ImportSource::Connect(inOrder, {}, {}, options, &error);
+        ASSERT_TRUE(expected) << error.text.toStdString();
+        auto read = ImportSource::Connect(outOfOrder, {}, {}, options, &error);
+        ASSERT_TRUE(read) << error.text.toStdString();
+        const std::vector<SourceTable> want = sourceTables(*expected);
+        const std::vector<SourceTable> got = sourceTables(*read);
+        ASSERT_EQ(want.size(), 2u);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t t = 0; t < want.size(); ++t) {
+            SCOPED_TRACE(want[t].name.toStdString() + (header ? " with a header" : " without"));
+            EXPECT_EQ(got[t].name, want[t].name);
+            EXPECT_EQ(got[t].columns, want[t].columns);
+            ASSERT_EQ(got[t].rows.size(), header ? 8u : 9u);
+            ASSERT_EQ(got[t].rows.size(), want[t].rows.size());
+            for (std::size_t r = 0; r < want[t].rows.size(); ++r)
+                for (qsizetype c = 0; c < want[t].rows[r].size(); ++c) {
+                    const QVariant &w = want[t].rows[r][c];
+                    const QVariant &g = got[t].rows[r].value(c);
+                    EXPECT_TRUE(g.typeId() == w.typeId() && g.isNull() == w.isNull() && g == w)
+                        << "row " << r << ", column " << c << ": " << g.toString().toStdString() << " for "
+                        << w.toString().toStdString();
+                }
+        }
+        // Row 5's later cell in column B.
+        EXPECT_EQ(got[0].rows[header ? 3 : 4].value(1).toInt(), 103);
+        if (header) {
+            EXPECT_EQ(got[1].columns, QStringList({"Namn", "Nr", "Belopp", "Aktiv", "Datum", "Not"}));
+        }
+    }
+}
+
+// The reader gathers rows out of order in a table of its own beside the
+// sheet's: a sheet named as that table would be keeps its rows.
+TEST(CraftedWorkbooks, ASheetNamedAsTheReadersOwnTableKeepsItsRows)
+{
+    TempDir dir;
+    const QString path = dir.filePath("Celler.xlsx");
+    ASSERT_TRUE(test::WriteXlsxSheet(path,
+                                     "<sheetData><row r=\"3\">" + test::XlsxInlineCell("A3", "c") +
+                                         "</row><row r=\"2\">" + test::XlsxInlineCell("A2", "b") +
+                                         "</row></sheetData>",
+                                     "cells"));
+    SourceError error;
+    auto source = ImportSource::Connect(path, {}, {}, "FieldNamesIncluded=0", &error);
+    ASSERT_TRUE(source) << error.text.toStdString();
+    const std::vector<SourceTable> tables = sourceTables(*source);
+    ASSERT_EQ(tables.size(), 1u);
+    EXPECT_EQ(tables[0].name, "cells");
+    ASSERT_EQ(tables[0].rows.size(), 2u);
+    EXPECT_EQ(tables[0].rows[0], QVariantList({"b"}));
+    EXPECT_EQ(tables[0].rows[1], QVariantList({"c"}));
+}
+
+// Shared texts past what the reader holds in memory wait in the private
+// store: cells naming texts on both sides of that point, in either order,
+// read the texts as the file holds them. Text k is "k:", the MD5 of k in
+// hex and 1,800 dots.
+TEST(CraftedWorkbooks, SharedTextsPastWhatIsHeldInMemoryReadAsWritten)
+{
+    auto text = [](int k) {
+        const QByteArray number = QByteArray::number(k);
+        return QString::fromLatin1(number + ':' +
+                                   QCryptographicHash::hash(number, QCryptographicHash::Md5).toHex() +
+                                   QByteArray(1800, '.'));
+    };
+    const char *const file = "11000-shared-texts-of-1850-bytes.xlsx";
+    TempDir dir;
+    const QString path = dir.write(QString::fromLatin1(file), corpusWorkbook(file));
+    SourceError error;
+    const ResourceUse use;
+    auto source = ImportSource::Connect(path, {}, {}, "FieldNamesIncluded=0", &error);
+    EXPECT_LT(use.elapsedMs(), 5000);
+    EXPECT_LT(use.peakGrowthMb(), 150);
+    ASSERT_TRUE(source) << error.text.toStdString();
+    const std::vector<SourceTable> tables = sourceTables(*source);
+    ASSERT_EQ(tables.size(), 1u);
+    ASSERT_EQ(tables[0].rows.size(), 150u);
+    for (int r = 0; r < 150; ++r) {
+        ASSERT_EQ(tables[0].rows[r].size(), 2);
+        EXPECT_EQ(tables[0].rows[r][0].toString(), text(r * 73)) << r;
+        EXPECT_EQ(tables[0].rows[r][1].toString(), text(10999 - r * 59)) << r;
     }
 }
 

@@ -128,7 +128,7 @@ TEST(SoundSources, EveryKindReadsWithItsColumnNamesRowsAndValues)
                         test::XlsxInlineCell("B3", "1") + test::XlsxInlineCell({}, "Ann") +
                         "<c r=\"E3\"><v>4.25</v></c></row>" +
                         "<row r=\"4\"><c r=\"B4\" t=\"inlineStr\"><is><t></t></is></c></row>" +
-                        "<row r=\"5\"><c r=\"C5\" t=\"s\"><v>3</v></c><c r=\"D5\" t=\"b\"><v>0</v></c>"
+                        "<row r=\"5\"><c r=\"D5\" t=\"b\"><v>0</v></c>"
                         "<c r=\"E5\" t=\"str\"><v>=A1</v></c><c r=\"F5\" t=\"e\"><v>#N/A</v></c></row>" +
                         "<row>" + test::XlsxInlineCell({}, "sist") +
                         "<c r=\"B6\" t=\"d\"><v>2024-01-02T10:00:00</v></c></row>"
@@ -200,8 +200,8 @@ TEST(SoundSources, EveryKindReadsWithItsColumnNamesRowsAndValues)
             "före|-|-|-|-|-|-3"}},
           {"Blad 2", {"F1"}, {"x"}},
           {"Tomt", {"F1"}, {}}}},
-        // Inline strings, cells without references, an empty text, a shared
-        // string the workbook does not have, a formula's text, an error.
+        // Inline strings, cells without references, an empty text, a
+        // formula's text, an error.
         {inlineBook,
          "FieldNamesIncluded=1",
          {{"Blad1",

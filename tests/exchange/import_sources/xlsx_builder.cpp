@@ -31,7 +31,7 @@ bool addPart(zip_t *archive, const char *name, const QByteArray &bytes)
 
 } // namespace
 
-bool WriteXlsxSheet(const QString &path, const QByteArray &sheetData)
+bool WriteXlsxSheet(const QString &path, const QByteArray &sheetData, const QByteArray &sheetName)
 {
     QFile::remove(path);
     int code = 0;
@@ -41,7 +41,8 @@ bool WriteXlsxSheet(const QString &path, const QByteArray &sheetData)
     const bool added =
         addPart(archive, "xl/workbook.xml",
                 "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                "<sheets><sheet name=\"Blad1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>") &&
+                "<sheets><sheet name=\"" +
+                    sheetName + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>") &&
         addPart(
             archive, "xl/_rels/workbook.xml.rels",
             "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" Type=\"http://"

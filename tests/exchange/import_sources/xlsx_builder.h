@@ -8,8 +8,10 @@
 // it), so that a test can state rows and cells a writer would not.
 namespace vantix::test {
 
-// Writes the workbook to the path; false when it could not be written.
-bool WriteXlsxSheet(const QString &path, const QByteArray &sheetData);
+// Writes the workbook to the path, its sheet named as given; false when it
+// could not be written.
+bool WriteXlsxSheet(const QString &path, const QByteArray &sheetData,
+                    const QByteArray &sheetName = QByteArrayLiteral("Blad1"));
 
 // A cell of inline text; without a reference when it is empty.
 QByteArray XlsxInlineCell(const QByteArray &reference, const QByteArray &text);
