@@ -7,11 +7,15 @@
 #include "foundation/language/language.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 
 #include <freexl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -185,6 +189,47 @@ bool readXlsCells(const void *handle, int sheet, unsigned int rows, unsigned sho
     return true;
 }
 
+// A copy of a workbook for the library, readable by its owner only and
+// removed from the temporary folder as soon as it is made, so that it goes
+// with this process however that ends; the library opens it by its
+// descriptor's path.
+class PrivateCopy
+{
+public:
+    PrivateCopy() = default;
+    PrivateCopy(const PrivateCopy &) = delete;
+    PrivateCopy &operator=(const PrivateCopy &) = delete;
+    ~PrivateCopy()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool write(const QByteArray &bytes)
+    {
+        QByteArray name = QFile::encodeName(QDir::tempPath() + QStringLiteral("/vantix-workbook-XXXXXX"));
+        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            return false;
+        ::unlink(name.constData());
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+    QString path() const { return QStringLiteral("/proc/self/fd/%1").arg(m_fd); }
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace
 
 bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection &memory, QString *error)
@@ -198,21 +243,21 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
     // a date's days one by one: when it would show dates it is given the
     // file without its styles, in a copy of its own.
     XlsDatedCells dates;
-    QTemporaryFile copy;
+    PrivateCopy copy;
     QString libraryPath = filePath;
     {
         QByteArray withoutStyles;
         if (QString why; !XlsFileMayBeOpened(filePath, &why, &dates, &withoutStyles))
             return fail(why);
         if (!withoutStyles.isEmpty()) {
-            if (!copy.open() || copy.write(withoutStyles) != withoutStyles.size() || !copy.flush())
+            if (!copy.write(withoutStyles))
                 return fail(
                     TranslateText(QStringLiteral("a copy of it cannot be written to the temporary folder "
-                                                 "(%1)."),
+                                                 "%1, which may be full."),
                                   QStringLiteral("en kopia av den kan inte skrivas i den tillfälliga "
-                                                 "mappen (%1)."))
-                        .arg(copy.errorString()));
-            libraryPath = copy.fileName();
+                                                 "mappen %1, som kan vara full."))
+                        .arg(QDir::toNativeSeparators(QDir::tempPath())));
+            libraryPath = copy.path();
         }
     }
     const void *raw = nullptr;

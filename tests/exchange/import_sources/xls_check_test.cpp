@@ -290,7 +290,8 @@ TEST(XlsCheck, AWorkbookOfDatesWhoseCopyCannotBeWrittenIsRefusedSayingSo)
     const QString path =
         dir.write("dates.xls", vantix::test::BuildXlsWorkbook({{"Blad1", {XlsCell{0, 0, 45292.0, true}}}}));
     const QByteArray temp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(dir.write("file", "x")));
+    const QString notAFolder = dir.write("file", "x");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
     QString error;
     const std::vector<StoredTable> tables = readWorkbook(path, false, &error);
     if (temp.isNull())
@@ -300,8 +301,8 @@ TEST(XlsCheck, AWorkbookOfDatesWhoseCopyCannotBeWrittenIsRefusedSayingSo)
     EXPECT_TRUE(tables.empty());
     EXPECT_TRUE(
         error.startsWith(QStringLiteral("Arbetsboken %1 kan inte läsas: en kopia av den kan inte skrivas i "
-                                        "den tillfälliga mappen")
-                             .arg(path)))
+                                        "den tillfälliga mappen %2")
+                             .arg(path, notAFolder)))
         << error.toStdString();
 }
 
