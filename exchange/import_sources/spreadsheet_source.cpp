@@ -7,10 +7,15 @@
 #include "foundation/language/language.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 
 #include <freexl.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -141,9 +146,11 @@ QString WorkbookCannotBeRead(const QString &path, const QString &why)
 namespace {
 
 // Hands each cell of the selected sheet that has a value to take(row,
-// column, value); false when take refused one.
+// column, value); false when take refused one. The numbers the library
+// would have shown as dates are written as it would have written them.
 template <typename Take>
-bool readXlsCells(const void *handle, unsigned int rows, unsigned short columns, Take &&take)
+bool readXlsCells(const void *handle, int sheet, unsigned int rows, unsigned short columns,
+                  const XlsDatedCells &dates, Take &&take)
 {
     for (unsigned int r = 0; r < rows; ++r)
         for (unsigned short c = 0; c < columns; ++c) {
@@ -153,11 +160,19 @@ bool readXlsCells(const void *handle, unsigned int rows, unsigned short columns,
             QVariant v;
             switch (cell.type) {
             case FREEXL_CELL_INT:
-                v = static_cast<qint64>(cell.value.int_value);
+            case FREEXL_CELL_DOUBLE: {
+                const bool whole = cell.type == FREEXL_CELL_INT;
+                bool date1904 = false;
+                const XlsDateKind kind =
+                    dates.empty() ? XlsDateKind::None : dates.kind(sheet, int(r), int(c), &date1904);
+                if (kind != XlsDateKind::None)
+                    v = XlsDateText(kind, date1904, whole ? cell.value.int_value : cell.value.double_value);
+                else if (whole)
+                    v = static_cast<qint64>(cell.value.int_value);
+                else
+                    v = SheetNumberValue(QString::number(cell.value.double_value, 'g', 17));
                 break;
-            case FREEXL_CELL_DOUBLE:
-                v = SheetNumberValue(QString::number(cell.value.double_value, 'g', 17));
-                break;
+            }
             case FREEXL_CELL_TEXT:
             case FREEXL_CELL_SST_TEXT:
             case FREEXL_CELL_DATE:
@@ -174,24 +189,80 @@ bool readXlsCells(const void *handle, unsigned int rows, unsigned short columns,
     return true;
 }
 
+// A copy of a workbook for the library, readable by its owner only and
+// removed from the temporary folder as soon as it is made, so that it goes
+// with this process however that ends; the library opens it by its
+// descriptor's path.
+class PrivateCopy
+{
+public:
+    PrivateCopy() = default;
+    PrivateCopy(const PrivateCopy &) = delete;
+    PrivateCopy &operator=(const PrivateCopy &) = delete;
+    ~PrivateCopy()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    bool write(const QByteArray &bytes)
+    {
+        QByteArray name = QFile::encodeName(QDir::tempPath() + QStringLiteral("/vantix-workbook-XXXXXX"));
+        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            return false;
+        ::unlink(name.constData());
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+    QString path() const { return QStringLiteral("/proc/self/fd/%1").arg(m_fd); }
+
+private:
+    int m_fd = -1;
+};
+
 } // namespace
 
 bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection &memory, QString *error)
 {
-    // The library trusts the lengths and sizes the file states.
-    if (QString why; !XlsFileMayBeOpened(filePath, &why)) {
-        if (error)
-            *error = WorkbookCannotBeRead(filePath, why);
-        return false;
-    }
-    const void *raw = nullptr;
-    const int opened = freexl_open(QFile::encodeName(filePath).constData(), &raw);
-    std::unique_ptr<const void, int (*)(const void *)> handle(raw, freexl_close);
     auto fail = [&](const QString &why) {
         if (error)
             *error = WorkbookCannotBeRead(filePath, why);
         return false;
     };
+    // The library trusts the lengths and sizes the file states, and counts
+    // a date's days one by one: when it would show dates it is given the
+    // file without its styles, in a copy of its own.
+    XlsDatedCells dates;
+    PrivateCopy copy;
+    QString libraryPath = filePath;
+    {
+        QByteArray withoutStyles;
+        if (QString why; !XlsFileMayBeOpened(filePath, &why, &dates, &withoutStyles))
+            return fail(why);
+        if (!withoutStyles.isEmpty()) {
+            if (!copy.write(withoutStyles))
+                return fail(
+                    TranslateText(QStringLiteral("a copy of it cannot be written to the temporary folder "
+                                                 "%1, which may be full."),
+                                  QStringLiteral("en kopia av den kan inte skrivas i den tillfälliga "
+                                                 "mappen %1, som kan vara full."))
+                        .arg(QDir::toNativeSeparators(QDir::tempPath())));
+            libraryPath = copy.path();
+        }
+    }
+    const void *raw = nullptr;
+    const int opened = freexl_open(QFile::encodeName(libraryPath).constData(), &raw);
+    std::unique_ptr<const void, int (*)(const void *)> handle(raw, freexl_close);
     if (opened != FREEXL_OK)
         return fail(TranslateText(QStringLiteral("it is no Excel workbook (error %1)."),
                                   QStringLiteral("den är ingen Excel-arbetsbok (fel %1)."))
@@ -222,10 +293,11 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
         sheet.name = QString::fromUtf8(name);
         if (freexl_worksheet_dimensions(raw, &sheet.rows, &sheet.columns) != FREEXL_OK)
             return fail(sheet.name);
-        readXlsCells(raw, sheet.rows, sheet.columns, [&sheet](int row, int column, QVariant &&value) {
-            sheet.span.add(row, column, value);
-            return true;
-        });
+        readXlsCells(raw, s, sheet.rows, sheet.columns, dates,
+                     [&sheet](int row, int column, QVariant &&value) {
+                         sheet.span.add(row, column, value);
+                         return true;
+                     });
         sheets.push_back(std::move(sheet));
     }
     for (const Sheet &sheet : sheets)
@@ -240,10 +312,10 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
         if (!store.begin(sheet.name, header ? sheet.span.headerNames() : QStringList(), error))
             return false;
         SheetRows rows(store, sheet.span, header);
-        const bool stored =
-            readXlsCells(raw, sheet.rows, sheet.columns, [&](int row, int column, QVariant &&value) {
-                return rows.add(row, column, std::move(value), error);
-            });
+        const bool stored = readXlsCells(raw, s, sheet.rows, sheet.columns, dates,
+                                         [&](int row, int column, QVariant &&value) {
+                                             return rows.add(row, column, std::move(value), error);
+                                         });
         if (!stored || !rows.finish(error) || !store.finish(sheet.span.width(), error))
             return false;
     }

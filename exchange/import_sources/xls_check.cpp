@@ -4,10 +4,14 @@
 
 #include "foundation/language/language.h"
 
+#include <QDate>
 #include <QFile>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace vantix::exchange {
@@ -309,10 +313,10 @@ private:
 
 // The library writes a date or time cell's text by counting its serial
 // day by day, from an int it casts the number to: a serial past the last
-// day Excel shows (31 December 9999) costs it seconds a cell, one past the
-// int's range is undefined. Styles and formats are followed as it follows
-// them; the numbers out of that range are kept and judged once every style
-// is known, since the library sizes some sheets after all styles are read.
+// day Excel shows (31 December 9999) is refused, one past the int's range
+// would be undefined. Styles and formats are followed as it follows them;
+// the numbers out of that range are kept and judged once every style is
+// known, since the library sizes some sheets after all styles are read.
 class XlsDateCells
 {
 public:
@@ -356,10 +360,19 @@ public:
                 break;
             }
         }
-        const bool dated = (y && m && d && h) || (y && m) || (m && d) || (h && m) || (m && s);
-        if (dated && m_formats.size() < 2048)
-            m_formats.push_back(index);
+        XlsDateKind kind = XlsDateKind::None;
+        if (y && m && d && h)
+            kind = XlsDateKind::DateTime;
+        else if ((y && m) || (m && d))
+            kind = XlsDateKind::Date;
+        else if ((h && m) || (m && s))
+            kind = XlsDateKind::Time;
+        if (kind != XlsDateKind::None && m_formats.size() < 2048)
+            m_formats.push_back({index, kind});
     }
+
+    void setDate1904(bool on) { m_date1904 = on; }
+    bool date1904() const { return m_date1904; }
 
     void addNumber(quint16 style, double serial)
     {
@@ -388,7 +401,8 @@ public:
 
     bool sound() const
     {
-        return std::none_of(m_farOff.begin(), m_farOff.end(), [this](quint16 style) { return dated(style); });
+        return std::none_of(m_farOff.begin(), m_farOff.end(),
+                            [this](quint16 style) { return kind(style) != XlsDateKind::None; });
     }
 
     // The numbers the library writes as a date's or time's text, each in
@@ -398,27 +412,94 @@ public:
     {
         qint64 count = 0;
         for (std::size_t style = 0; style < m_numbers.size(); ++style)
-            if (m_numbers[style] > 0 && dated(quint16(style)))
+            if (m_numbers[style] > 0 && kind(quint16(style)) != XlsDateKind::None)
                 count += m_numbers[style];
         return count;
     }
 
-private:
-    bool dated(quint16 style) const
+    // How the library shows a number of the style, by the styles and
+    // formats read so far.
+    XlsDateKind kind(quint16 style) const
     {
         if (style >= m_styles.size())
-            return false;
+            return XlsDateKind::None;
         const quint16 format = m_styles[style];
-        if (m_builtIns && ((format >= 14 && format <= 22) || (format >= 45 && format <= 47)))
-            return true;
-        return std::find(m_formats.begin(), m_formats.end(), format) != m_formats.end();
+        if (m_builtIns) {
+            if (format >= 14 && format <= 17)
+                return XlsDateKind::Date;
+            if ((format >= 18 && format <= 21) || (format >= 45 && format <= 47))
+                return XlsDateKind::Time;
+            if (format == 22)
+                return XlsDateKind::DateTime;
+        }
+        const auto it = std::find_if(m_formats.begin(), m_formats.end(),
+                                     [format](const Format &f) { return f.index == format; });
+        return it == m_formats.end() ? XlsDateKind::None : it->kind;
     }
 
+private:
+    struct Format
+    {
+        quint16 index;
+        XlsDateKind kind;
+    };
+
     const bool m_builtIns;
-    std::vector<quint16> m_styles;  // style index -> format index
-    std::vector<quint16> m_formats; // formats that show a date or time
-    std::vector<quint16> m_farOff;  // styles of the numbers out of range
-    std::vector<qint64> m_numbers;  // by style, made at the first number
+    bool m_date1904 = false;
+    std::vector<quint16> m_styles; // style index -> format index
+    std::vector<Format> m_formats; // formats that show a date or time
+    std::vector<quint16> m_farOff; // styles of the numbers out of range
+    std::vector<qint64> m_numbers; // by style, made at the first number
+};
+
+// Where the library puts each number it shows as a date, as it reads them:
+// a number in a cell that held a date makes it a number again.
+class XlsDatePlaces
+{
+public:
+    void nextSheet()
+    {
+        for (const quint32 word : m_setWords)
+            m_dated[word] = 0;
+        m_setWords.clear();
+    }
+
+    void add(int sheet, quint32 row, quint32 column, XlsDateKind kind, bool date1904)
+    {
+        // The library reads no cell outside its sheet's room.
+        if (sheet < 0 || row >= 65536 || column >= 256)
+            return;
+        const quint32 cell = row << 8 | column;
+        if (kind == XlsDateKind::None) {
+            if (m_dated.empty() || !(m_dated[cell / 64] & (quint64(1) << (cell % 64))))
+                return;
+            m_dated[cell / 64] &= ~(quint64(1) << (cell % 64));
+        } else {
+            if (m_dated.empty())
+                m_dated.assign(std::size_t(65536) * 256 / 64, 0);
+            quint64 &word = m_dated[cell / 64];
+            if (word == 0)
+                m_setWords.push_back(cell / 64);
+            word |= quint64(1) << (cell % 64);
+            m_any = true;
+        }
+        m_cells.add(sheet, int(row), int(column), kind, date1904);
+    }
+
+    // Whether the library would write any date.
+    bool any() const { return m_any; }
+
+    XlsDatedCells take()
+    {
+        m_cells.finish();
+        return std::move(m_cells);
+    }
+
+private:
+    std::vector<quint64> m_dated;    // cells of this sheet holding a date, made at the first
+    std::vector<quint32> m_setWords; // of m_dated, cleared for the next sheet
+    bool m_any = false;
+    XlsDatedCells m_cells;
 };
 
 // A text of the record at `at` as the library converts it: one byte a
@@ -443,6 +524,19 @@ XlsCheck xlsVerdict(qint64 cells, qint64 cellRecordBytes, qint64 libraryBytes)
     else if (libraryBytes > kXlsLibraryMemoryLimit)
         verdict = XlsVerdict::TooLarge;
     return {verdict, cells, cellRecordBytes, libraryBytes};
+}
+
+// The cells the library would show as dates and, when there are any, both
+// bytes of each style record's type (by its place in the stream).
+XlsCheck xlsDates(XlsCheck check, XlsDatePlaces &places, const std::vector<qint64> &styleRecords)
+{
+    if (places.any())
+        for (const qint64 at : styleRecords) {
+            check.styleTypeBytes.push_back(at);
+            check.styleTypeBytes.push_back(at + 1);
+        }
+    check.dates = places.take();
+    return check;
 }
 
 // The record stream of an Excel 5 to 2003 workbook, as the library parses
@@ -506,6 +600,7 @@ private:
                                              [&](const XlsSheetSize &s) { return s.offset == offset; });
                 m_active = it == m_sheets.end() ? -1 : int(it - m_sheets.begin());
                 m_cellBytes.nextSheet();
+                m_places.nextSheet();
             }
             m_bof = 1;
             return true;
@@ -517,8 +612,12 @@ private:
         case kXlsSst:
             return m_strings.read(body) || fail(XlsVerdict::Damaged);
         case kXlsCodePage:
-        case kXlsDateMode:
             return body.size() >= 2 || fail(XlsVerdict::Damaged);
+        case kXlsDateMode:
+            if (body.size() < 2)
+                return fail(XlsVerdict::Damaged);
+            m_dates.setDate1904(XlsU16(body, 0) != 0);
+            return true;
         case kXlsFilePass:
             return fail(XlsVerdict::Protected);
         case kXlsSheet:
@@ -528,6 +627,7 @@ private:
         case kXlsFormat:
             return format(body) || fail(XlsVerdict::Damaged);
         case kXlsXf:
+            m_styleRecords.push_back(offset);
             return (body.size() >= 4 && m_dates.addStyle(XlsU16(body, 2))) || fail(XlsVerdict::Damaged);
         case kXlsNumber:
         case kXlsBoolErr:
@@ -624,6 +724,14 @@ private:
         return true;
     }
 
+    // A number in the cell at the record's row and column (plus next),
+    // shown as its style says.
+    void place(QByteArrayView body, quint32 next, std::optional<quint16> style)
+    {
+        m_places.add(m_active, XlsU16(body, 0), XlsU16(body, 2) + next,
+                     style ? m_dates.kind(*style) : XlsDateKind::None, m_dates.date1904());
+    }
+
     bool cell(quint16 type, QByteArrayView body)
     {
         if (body.size() < 4)
@@ -635,20 +743,25 @@ private:
             double value = 0;
             std::memcpy(&value, body.data() + 6, sizeof value);
             m_dates.addNumber(XlsU16(body, 4), value);
+            place(body, 0, XlsU16(body, 4));
             break;
         }
         case kXlsBoolErr:
             if (body.size() < 7)
                 return false;
+            place(body, 0, std::nullopt);
             break;
         case kXlsRk:
             if (body.size() < 10)
                 return false;
             m_dates.addRk(XlsU16(body, 4), XlsU32(body, 6));
+            place(body, 0, XlsU16(body, 4));
             break;
         case kXlsMulRk:
-            for (qint64 at = 4; at + 6 < body.size(); at += 6)
+            for (qint64 at = 4; at + 6 < body.size(); at += 6) {
                 m_dates.addRk(XlsU16(body, at), XlsU32(body, at + 2));
+                place(body, quint32(at - 4) / 6, XlsU16(body, at));
+            }
             break;
         case kXlsLabelSst:
             if (body.size() < 10)
@@ -697,9 +810,10 @@ private:
             m_memory += kXlsBlockMemory;
         }
         const qint64 cells = std::max(m_allocated, xlsCellsWalked(m_sheets));
-        return xlsVerdict(cells, m_cellBytes.total(),
-                          m_memory + kXlsCellMemory * cells + m_strings.memory() +
-                              kXlsBlockMemory * m_dates.datedNumbers());
+        XlsCheck check = xlsVerdict(cells, m_cellBytes.total(),
+                                    m_memory + kXlsCellMemory * cells + m_strings.memory() +
+                                        kXlsBlockMemory * m_dates.datedNumbers());
+        return xlsDates(std::move(check), m_places, m_styleRecords);
     }
 
     const bool m_mini;
@@ -711,6 +825,8 @@ private:
     std::vector<XlsSheetSize> m_sheets;
     int m_active = -1;
     XlsDateCells m_dates{true};
+    XlsDatePlaces m_places;
+    std::vector<qint64> m_styleRecords;                       // where each style record stands in the stream
     QByteArray m_buffer = QByteArray(kXlsRecordBuffer, '\0'); // the library's record buffer
     qint64 m_allocated = 0;
     XlsCellRecordBytes m_cellBytes;
@@ -761,6 +877,8 @@ public:
                     return {XlsVerdict::Damaged};
                 if (!record(type, QByteArrayView(m_file).sliced(at + 4, length)))
                     return {m_fault};
+                if (type == xfType())
+                    m_styleRecords.push_back(at);
             }
             // A record cut off by the file's end holds no cell.
             if (at + 4 + length <= m_file.size())
@@ -770,8 +888,10 @@ public:
         if (!m_dates.sound())
             return {XlsVerdict::Damaged};
         const qint64 cells = std::max(m_allocated, qint64(m_rows) * m_columns);
-        return xlsVerdict(cells, cellBytes.total(),
-                          m_memory + kXlsCellMemory * cells + kXlsBlockMemory * m_dates.datedNumbers());
+        XlsCheck check =
+            xlsVerdict(cells, cellBytes.total(),
+                       m_memory + kXlsCellMemory * cells + kXlsBlockMemory * m_dates.datedNumbers());
+        return xlsDates(std::move(check), m_places, m_styleRecords);
     }
 
 private:
@@ -828,6 +948,8 @@ private:
         bool fits = true;
         if (type == kXlsCodePage || type == kXlsDateMode) {
             fits = size >= 2;
+            if (fits && type == kXlsDateMode)
+                m_dates.setDate1904(XlsU16(body, 0) != 0);
         } else if (type == formatType()) {
             // Formats are numbered in their order.
             const int at = m_version == 4 ? 2 : 0;
@@ -849,22 +971,28 @@ private:
             }
         } else if (type == kXlsInteger2) {
             fits = size >= 9;
+            if (fits)
+                place(body, uchar(body[4]) & 0x3F);
         } else if (type == kXlsNumber2 || type == kXlsNumber) {
             const bool excel2 = type == kXlsNumber2;
             fits = size >= (excel2 ? 15 : 14);
             if (fits) {
                 double value = 0;
                 std::memcpy(&value, body.data() + (excel2 ? 7 : 6), sizeof value);
-                m_dates.addNumber(excel2 ? uchar(body[4]) & 0x3F : XlsU16(body, 4), value);
+                const quint16 style = excel2 ? uchar(body[4]) & 0x3F : XlsU16(body, 4);
+                m_dates.addNumber(style, value);
+                place(body, style);
             }
-        } else if (type == kXlsBoolErr2) {
-            fits = size >= 8;
-        } else if (type == kXlsBoolErr) {
-            fits = size >= 7;
+        } else if (type == kXlsBoolErr2 || type == kXlsBoolErr) {
+            fits = size >= (type == kXlsBoolErr2 ? 8 : 7);
+            if (fits)
+                place(body, std::nullopt);
         } else if (type == kXlsRk) {
             fits = size >= 10;
-            if (fits)
+            if (fits) {
                 m_dates.addRk(XlsU16(body, 4), XlsU32(body, 6));
+                place(body, XlsU16(body, 4));
+            }
         } else if (type == kXlsLabel2) {
             fits = size >= 8 && 8 + uchar(body[7]) <= size;
             if (fits)
@@ -877,6 +1005,14 @@ private:
         if (!fits)
             m_fault = XlsVerdict::Damaged;
         return fits;
+    }
+
+    // A number in the record's cell, which the library puts in its first
+    // sheet whatever DIMENSIONS follow.
+    void place(QByteArrayView body, std::optional<quint16> style)
+    {
+        m_places.add(0, XlsU16(body, 0), XlsU16(body, 2), style ? m_dates.kind(*style) : XlsDateKind::None,
+                     m_dates.date1904());
     }
 
     // The library's own pass for a sheet without DIMENSIONS: from the first
@@ -922,6 +1058,8 @@ private:
     std::size_t m_sheets = 0;
     quint16 m_formats = 0;
     XlsDateCells m_dates{false};
+    XlsDatePlaces m_places;
+    std::vector<qint64> m_styleRecords; // where each style record stands in the file
     qint64 m_allocated = 0;
     qint64 m_memory = 0; // kept besides the cells themselves and dates
 };
@@ -943,22 +1081,94 @@ XlsCheck CheckXlsBytes(const QByteArray &file)
     QByteArray stream;
     bool mini = false;
     qint64 compoundMemory = 0;
-    const XlsVerdict found = ReadXlsWorkbookStream(file, &stream, &mini, &compoundMemory);
+    XlsStreamPlace place;
+    const XlsVerdict found = ReadXlsWorkbookStream(file, &stream, &mini, &compoundMemory, &place);
     if (found != XlsVerdict::Sound)
         return {found};
-    return XlsWorkbookStream(mini, compoundMemory).check(stream);
+    XlsCheck check = XlsWorkbookStream(mini, compoundMemory).check(stream);
+    for (qint64 &at : check.styleTypeBytes)
+        at = place.fileOffset(at);
+    return check;
 }
 
-bool XlsFileMayBeOpened(const QString &path, QString *why)
+void XlsDatedCells::add(int sheet, int row, int column, XlsDateKind kind, bool date1904)
+{
+    m_cells.push_back(quint64(sheet) << 48 | quint64(row) << 32 | quint64(column) << 16 | quint64(kind) << 1 |
+                      (date1904 ? 1 : 0));
+}
+
+void XlsDatedCells::finish()
+{
+    // The last word on each cell holds; a number again is left out.
+    std::stable_sort(m_cells.begin(), m_cells.end(), [](quint64 a, quint64 b) { return a >> 16 < b >> 16; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_cells.size(); ++i) {
+        const bool last = i + 1 == m_cells.size() || m_cells[i + 1] >> 16 != m_cells[i] >> 16;
+        if (last && XlsDateKind((m_cells[i] >> 1) & 3) != XlsDateKind::None)
+            m_cells[kept++] = m_cells[i];
+    }
+    m_cells.resize(kept);
+    m_cells.shrink_to_fit();
+}
+
+XlsDateKind XlsDatedCells::kind(int sheet, int row, int column, bool *date1904) const
+{
+    const quint64 key = quint64(sheet) << 32 | quint64(row) << 16 | quint64(column);
+    const auto it = std::lower_bound(m_cells.begin(), m_cells.end(), key,
+                                     [](quint64 cell, quint64 k) { return cell >> 16 < k; });
+    if (it == m_cells.end() || *it >> 16 != key)
+        return XlsDateKind::None;
+    *date1904 = (*it & 1) != 0;
+    return XlsDateKind((*it >> 1) & 3);
+}
+
+QString XlsDateText(XlsDateKind kind, bool date1904, double serial)
+{
+    // As the library: the whole days from an int, the rest rounded to a
+    // second (24:00:00 left as it is).
+    const int days = int(std::floor(serial));
+    const long seconds = std::lround(86400.0 * (serial - double(days)));
+    const long hour = seconds / 3600, minute = seconds % 3600 / 60, second = seconds % 60;
+    char text[40];
+    int length = 0;
+    if (kind == XlsDateKind::Time) {
+        length = std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", hour, minute, second);
+    } else {
+        // The first day for a serial of 1 or less; in 1900 Excel's 29 February.
+        int year = 1900, month = 2, day = 29;
+        if (date1904 || days != 60) {
+            const QDate date = date1904    ? QDate(1904, 1, 1).addDays(std::max(days, 1))
+                               : days < 61 ? QDate(1900, 1, 1).addDays(std::max(days, 1) - 1)
+                                           : QDate(1899, 12, 30).addDays(days);
+            date.getDate(&year, &month, &day);
+        }
+        length = kind == XlsDateKind::Date
+                     ? std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day)
+                     : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02ld:%02ld:%02ld", year, month, day,
+                                     hour, minute, second);
+    }
+    return QString::fromLatin1(text, length);
+}
+
+bool XlsFileMayBeOpened(const QString &path, QString *why, XlsDatedCells *dates, QByteArray *withoutStyles)
 {
     QFile in(path);
     // A file that cannot be opened the library reports as such.
     if (!in.open(QIODevice::ReadOnly))
         return true;
-    const QByteArray bytes = in.readAll();
-    const XlsCheck check = in.error() == QFileDevice::NoError ? CheckXlsBytes(bytes) : XlsCheck{XlsVerdict::Damaged};
-    if (check.verdict == XlsVerdict::Sound)
+    QByteArray bytes = in.readAll();
+    XlsCheck check =
+        in.error() == QFileDevice::NoError ? CheckXlsBytes(bytes) : XlsCheck{XlsVerdict::Damaged};
+    if (check.verdict == XlsVerdict::Sound) {
+        if (withoutStyles && !check.styleTypeBytes.empty()) {
+            for (const qint64 at : check.styleTypeBytes)
+                bytes[at] = char(0xFF); // a record type of no Excel version
+            *withoutStyles = std::move(bytes);
+        }
+        if (dates)
+            *dates = std::move(check.dates);
         return true;
+    }
     if (!why)
         return false;
     switch (check.verdict) {

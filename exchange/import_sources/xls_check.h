@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 // The .xls workbook library (freexl) trusts what the file states: the
 // lengths of names and texts, the chains of the compound file, the number of
 // styles and each sheet's size, which it allocates at once. A file is read
@@ -16,9 +18,10 @@ namespace vantix::exchange {
 // room it makes for a sheet's cells, 16 bytes a cell and 32 more; for each
 // text it converts and keeps (text cells outside the shared strings, each
 // of these, sheet names) 4 bytes for each byte converted and 32 more, and 8
-// for each shared string's place; 32 for the text of each date cell; 64 for
-// each sheet; 40 for each entry of the compound file's allocation tables,
-// and the mini stream when it takes the workbook from that.
+// for each shared string's place; 32 for each date cell (its text once,
+// now the list of date cells kept here, 8 bytes each); 64 for each sheet;
+// 40 for each entry of the compound file's allocation tables, and the mini
+// stream when it takes the workbook from that.
 inline constexpr qint64 kXlsLibraryMemoryLimit = qint64(144) << 20;
 
 enum class XlsVerdict {
@@ -30,12 +33,46 @@ enum class XlsVerdict {
     TooLarge      // the library would keep more than kXlsLibraryMemoryLimit for it
 };
 
+// How the library shows a number, by its cell's style.
+enum class XlsDateKind : quint8 { None, Date, DateTime, Time };
+
+// The number cells the library would show as dates or times, by sheet, row
+// and column: it counts a date's days one by one from 1900 (a cell of 31
+// December 9999 cost it 2 ms), so it is given the workbook with its styles
+// hidden, reads these as numbers, and their texts are written here.
+class XlsDatedCells
+{
+public:
+    // In the order the library reads them: a later one replaces what an
+    // earlier one said of the same cell.
+    void add(int sheet, int row, int column, XlsDateKind kind, bool date1904);
+    void finish();
+
+    bool empty() const { return m_cells.empty(); }
+    // The kind of the cell, and whether its workbook counts from 1904.
+    XlsDateKind kind(int sheet, int row, int column, bool *date1904) const;
+
+private:
+    // Sheet, row and column, 16 bits each, then kind and system; by cell
+    // once finished.
+    std::vector<quint64> m_cells;
+};
+
+// The text the library writes for a number shown as kind: its days counted
+// from 1900 (Excel's 29 February 1900 included) or 1904 by the calendar's
+// own leap years, then the time of day to the second.
+QString XlsDateText(XlsDateKind kind, bool date1904, double serial);
+
 struct XlsCheck
 {
     XlsVerdict verdict = XlsVerdict::Sound;
     qint64 statedCells = 0;     // the cells the library would make room for
     qint64 cellRecordBytes = 0; // the bytes of the records holding them
     qint64 libraryBytes = 0;    // what the library would keep for the workbook
+    XlsDatedCells dates = {};
+    // When the library would write any date: the place in the file of
+    // each byte of the type of each style record, to hide them from it.
+    std::vector<qint64> styleTypeBytes = {};
 };
 
 XlsCheck CheckXlsBytes(const QByteArray &file);
@@ -48,7 +85,11 @@ XlsCheck CheckXlsBytes(const QByteArray &file);
 qint64 XlsCellBudget(qint64 cellRecordBytes);
 
 // Whether the library may open the file at path; when not, why says so as
-// the end of a sentence ("it is damaged.").
-bool XlsFileMayBeOpened(const QString &path, QString *why);
+// the end of a sentence ("it is damaged."). When it may, *dates holds the
+// cells it would show as dates and, unless empty, *withoutStyles the bytes
+// to give it instead of the file: its style records renamed to a type the
+// library passes over, so that it shows every number as it stands.
+bool XlsFileMayBeOpened(const QString &path, QString *why, XlsDatedCells *dates = nullptr,
+                        QByteArray *withoutStyles = nullptr);
 
 } // namespace vantix::exchange

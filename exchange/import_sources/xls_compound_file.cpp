@@ -18,13 +18,14 @@ public:
 
     // The workbook stream, whether the library takes it from the mini
     // stream, and what it keeps of the compound file.
-    XlsVerdict workbook(QByteArray *stream, bool *mini, qint64 *memory)
+    XlsVerdict workbook(QByteArray *stream, bool *mini, qint64 *memory, XlsStreamPlace *place)
     {
         const QByteArrayView header(m_file.constData(), 512);
         const quint16 shift = XlsU16(header, 30);
         if (shift != 9 && shift != 12)
             return XlsVerdict::Damaged;
         m_sectorSize = shift == 9 ? 512 : 4096;
+        place->sectorSize = m_sectorSize;
         std::set<quint32> fatSectors;
         for (int i = 0; i < 109; ++i) {
             const quint32 s = XlsU32(header, 76 + 4 * i);
@@ -50,10 +51,11 @@ public:
         *mini = book.size <= cutoff;
         *memory = kTableEntryMemory * (qint64(m_fat.size()) + qint64(miniFatSectors) * (m_sectorSize / 4));
         if (!*mini)
-            return chain(book.start, book.size, stream) ? XlsVerdict::Sound : XlsVerdict::Damaged;
+            return chain(book.start, book.size, stream, place) ? XlsVerdict::Sound : XlsVerdict::Damaged;
         // The library takes the workbook from the start of the mini stream.
         QByteArray miniStream;
-        if (!root.seen || root.size == 0 || !chain(root.start, root.size, &miniStream) || book.size > root.size)
+        if (!root.seen || root.size == 0 || !chain(root.start, root.size, &miniStream, place) ||
+            book.size > root.size)
             return XlsVerdict::Damaged;
         *stream = miniStream.left(book.size);
         *memory += root.size; // read whole
@@ -149,17 +151,19 @@ private:
 
     // A stream's bytes along its chain, which must hold it exactly: the
     // library reads on while the chain goes on and stops where it ends.
-    bool chain(quint32 start, quint32 size, QByteArray *out) const
+    bool chain(quint32 start, quint32 size, QByteArray *out, XlsStreamPlace *place) const
     {
         const qint64 sectors = (qint64(size) + m_sectorSize - 1) / m_sectorSize;
         std::vector<bool> visited(m_fat.size());
         quint32 s = start;
         out->clear();
+        place->sectors.clear();
         for (qint64 k = 0; k < sectors; ++k) {
             if (!present(s) || s >= m_fat.size() || visited[s])
                 return false;
             visited[s] = true;
             out->append(sector(s));
+            place->sectors.push_back((qint64(s) + 1) * m_sectorSize);
             if (k == sectors - 1 && m_fat[s] != kEndOfChain)
                 return false;
             s = m_fat[s];
@@ -176,9 +180,9 @@ private:
 } // namespace
 
 XlsVerdict ReadXlsWorkbookStream(const QByteArray &file, QByteArray *stream, bool *miniStream,
-                                 qint64 *libraryBytes)
+                                 qint64 *libraryBytes, XlsStreamPlace *place)
 {
-    return XlsCompoundFile(file).workbook(stream, miniStream, libraryBytes);
+    return XlsCompoundFile(file).workbook(stream, miniStream, libraryBytes, place);
 }
 
 } // namespace vantix::exchange

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <vector>
+
 // The compound file around an .xls workbook (Excel 5 on), read as the
 // workbook library reads it: its allocation table from the sectors the
 // header and the DIFAT list, the first directory sector, and the workbook
@@ -23,12 +25,22 @@ inline quint32 XlsU32(QByteArrayView b, qint64 at)
     return quint32(XlsU16(b, at)) | quint32(XlsU16(b, at + 2)) << 16;
 }
 
+// Where the bytes of the workbook stream stand in the file: the sectors of
+// its chain, or of the mini stream's, in their order.
+struct XlsStreamPlace
+{
+    qint64 sectorSize = 512;
+    std::vector<qint64> sectors; // each one's offset in the file
+
+    qint64 fileOffset(qint64 at) const { return sectors[std::size_t(at / sectorSize)] + at % sectorSize; }
+};
+
 // The workbook stream of a file of 512 bytes or more that starts with the
 // compound file's signature, whether the library reads it as the mini
-// stream, and the bytes the library keeps of the compound file (its
-// allocation tables, the mini stream it reads): Sound, else NoWorkbook or
-// Damaged.
+// stream, the bytes the library keeps of the compound file (its allocation
+// tables, the mini stream it reads), and where the stream stands in the
+// file: Sound, else NoWorkbook or Damaged.
 XlsVerdict ReadXlsWorkbookStream(const QByteArray &file, QByteArray *stream, bool *miniStream,
-                                 qint64 *libraryBytes);
+                                 qint64 *libraryBytes, XlsStreamPlace *place);
 
 } // namespace vantix::exchange

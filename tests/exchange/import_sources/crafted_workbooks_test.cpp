@@ -1,10 +1,10 @@
 // Workbooks whose size on disk says little about what reading them cost, as
 // the wizard opens them: a sheet part unpacked whole and a text run held
 // whole, elements nested without end, rows as wide as the sheet, cells of
-// the .xls library bought by padding or by records of distinct cells, one
-// part read for many sheets, shared texts repeated past what the file is
-// worth. Each is read at a cost that follows what it holds, or refused with
-// a message that names the file.
+// the .xls library bought by padding or by records of distinct cells, dates
+// it counted day by day, one part read for many sheets, shared texts
+// repeated past what the file is worth. Each is read at a cost that follows
+// what it holds, or refused with a message that names the file.
 #include "exchange/import_sources/import_source.h"
 #include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
@@ -34,14 +34,33 @@ QByteArray corpusWorkbook(const char *name)
 
 TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
 {
+    // What a workbook read holds, with its first row as names and without.
+    struct Read
+    {
+        const char *sql[2];
+        const char *row[2]; // the query's one row, "|" apart
+        int columns;
+    };
+    const Read sparse = {{"SELECT COUNT(*), COUNT(F2), MIN(F1), MAX(F2000) FROM [Blad1]",
+                          "SELECT COUNT(*), COUNT(F2), MIN(a), MAX(b) FROM [Blad1]"},
+                         {"2000|0|a|b", "1999|0|a|b"},
+                         2000};
+    const Read dates = {{"SELECT COUNT(*), COUNT(DISTINCT F1), MAX(F1), MIN(F16) FROM [Blad1]",
+                         "SELECT COUNT(*), COUNT(DISTINCT a), MAX(a), MIN(p) FROM [Blad1]"},
+                        {"1001|2|a|9999-12-31", "1000|1|9999-12-31|9999-12-31"},
+                        16};
     const struct
     {
         const char *file;
         const char *refusal; // nullptr: read
+        const Read *read = nullptr;
     } cases[] = {
         // 2,000 rows with a cell in column A and one in BXX (the 2,000th):
         // each row was built as a list of 2,000 values (130 MB, 2 s).
-        {"cells-in-a-and-bxx-on-2000-rows.xlsx", nullptr},
+        {"cells-in-a-and-bxx-on-2000-rows.xlsx", nullptr, &sparse},
+        // 16,000 date cells of 31 December 9999 in 108 KB, whose days the
+        // library counted one by one from 1900 (35 s).
+        {"16000-date-cells-of-31-december-9999.xls", nullptr, &dates},
         // One cell, then 32 MB of spaces in <sheetData>: unpacked whole and
         // held again as one text run (180 MB).
         {"one-cell-then-32-mib-of-spaces.xlsx",
@@ -140,18 +159,16 @@ TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
                 continue;
             }
             ASSERT_TRUE(source) << header << ": " << error.text.toStdString();
-            // With a header the first row names the first and last columns.
-            const QString sql = header ? "SELECT COUNT(*), COUNT(F2), MIN(a), MAX(b) FROM [Blad1]"
-                                       : "SELECT COUNT(*), COUNT(F2), MIN(F1), MAX(F2000) FROM [Blad1]";
-            ASSERT_TRUE(source->openQuery(sql, &error)) << error.text.toStdString();
+            // With a header the first row names the columns.
+            ASSERT_TRUE(source->openQuery(c.read->sql[header], &error)) << error.text.toStdString();
             QSqlQuery &q = *source->query();
             ASSERT_TRUE(q.next());
-            EXPECT_EQ(q.value(0).toInt(), header ? 1999 : 2000) << header;
-            EXPECT_EQ(q.value(1).toInt(), 0) << header;
-            EXPECT_EQ(q.value(2).toString(), "a") << header;
-            EXPECT_EQ(q.value(3).toString(), "b") << header;
+            QStringList row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row << q.value(i).toString();
+            EXPECT_EQ(row.join('|'), QString::fromLatin1(c.read->row[header])) << header;
             ASSERT_TRUE(source->openQuery("SELECT * FROM [Blad1] LIMIT 1", &error));
-            EXPECT_EQ(source->query()->record().count(), 2000) << header;
+            EXPECT_EQ(source->query()->record().count(), c.read->columns) << header;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vantix::test {
@@ -51,7 +52,20 @@ QByteArray xf(quint16 format)
     return b;
 }
 
-QByteArray sheetStream(const XlsSheet &sheet, QStringList &strings)
+// The style of a cell: 0 for a number, else its format's place in formats
+// (which starts with 14).
+quint16 styleOf(const XlsCell &cell, std::vector<quint16> &formats)
+{
+    if (!cell.date)
+        return 0;
+    const auto it = std::find(formats.begin(), formats.end(), cell.format);
+    if (it != formats.end())
+        return quint16(1 + (it - formats.begin()));
+    formats.push_back(cell.format);
+    return quint16(formats.size());
+}
+
+QByteArray sheetStream(const XlsSheet &sheet, QStringList &strings, std::vector<quint16> &formats)
 {
     QByteArray s;
     record(s, 0x0809, bof(0x0010));
@@ -72,7 +86,7 @@ QByteArray sheetStream(const XlsSheet &sheet, QStringList &strings)
         QByteArray cell;
         put16(cell, quint16(c.row));
         put16(cell, quint16(c.column));
-        put16(cell, c.date ? 1 : 0);
+        put16(cell, styleOf(c, formats));
         if (c.value.metaType().id() == QMetaType::QString) {
             put32(cell, quint32(strings.size()));
             strings << c.value.toString();
@@ -193,12 +207,14 @@ QByteArray compoundFile(const QByteArray &workbook, bool miniStream, int tableSe
 
 } // namespace
 
-QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream, int tableSectors)
+QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream, int tableSectors,
+                            bool date1904)
 {
     QStringList strings;
+    std::vector<quint16> formats = {14};
     std::vector<QByteArray> bodies;
     for (const XlsSheet &sheet : sheets)
-        bodies.push_back(sheetStream(sheet, strings));
+        bodies.push_back(sheetStream(sheet, strings, formats));
     // The shared strings, in CONTINUE records past the first 8,224 bytes;
     // no string is split.
     std::vector<QByteArray> sst(1);
@@ -219,8 +235,11 @@ QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream
         QByteArray g;
         record(g, 0x0809, bof(0x0005));
         record(g, 0x0042, QByteArray::fromHex("B004"));
+        if (date1904)
+            record(g, 0x0022, QByteArray::fromHex("0100"));
         record(g, 0x00E0, xf(0));
-        record(g, 0x00E0, xf(14));
+        for (const quint16 format : formats)
+            record(g, 0x00E0, xf(format));
         if (padding > 0)
             record(g, 0x005C, QByteArray(padding, ' '));
         for (std::size_t i = 0; i < sheets.size(); ++i) {

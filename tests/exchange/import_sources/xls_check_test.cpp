@@ -157,6 +157,155 @@ TEST(XlsCheck, DateCellsReadUpToTheLastDayExcelShows)
     EXPECT_TRUE(error.contains("past.xls kan inte läsas: den är skadad")) << error.toStdString();
 }
 
+// The library counts a date's days one by one from 1900: a column of 31
+// December 9999 (cards valid until further notice) cost it 2 ms a cell,
+// 16,000 cells 35 s. Such columns of dates, dates and times, and times now
+// read in the time of a column of numbers, in either date system and in an
+// Excel 4 file, whose formats are its own records.
+TEST(XlsCheck, DateColumnsOfTheLastDayReadInTheTimeOfNumbers)
+{
+    const int rows = 8000;
+    auto excel97 = [](bool date1904) {
+        const double last = date1904 ? 2957003 : 2958465;
+        std::vector<XlsCell> cells;
+        for (int r = 0; r < rows; ++r) {
+            cells.push_back(XlsCell{r, 0, last, true});
+            cells.push_back(XlsCell{r, 1, last + 0.75, true, 22});
+            cells.push_back(XlsCell{r, 2, 0.75, true, 20});
+            cells.push_back(XlsCell{r, 3, double(r)});
+        }
+        return vantix::test::BuildXlsWorkbook({{"Blad1", cells}}, false, 1, date1904);
+    };
+    // Windows-1252 texts; formats 0 and 1, a style of each.
+    QByteArray excel4 = fields({0x0042, 2, 0x04E4});
+    for (const QByteArray &code : {QByteArray("General"), QByteArray("yyyy-mm-dd")})
+        excel4 += fields({0x041E, quint16(3 + code.size()), 0}, char(code.size()) + code);
+    for (const quint16 format : {0, 1})
+        excel4 += fields({0x0443, 12, quint16(format << 8)}, QByteArray(10, '\0'));
+    double last = 2958465;
+    for (int r = 0; r < rows; ++r)
+        excel4 +=
+            fields({0x0203, 14, quint16(r), 0, 1}, QByteArray(reinterpret_cast<const char *>(&last), 8)) +
+            fields({0x027E, 10, quint16(r), 1, 0}, fields({quint16(r << 2 | 2), quint16(r >> 14)}));
+    const struct
+    {
+        const char *what;
+        QByteArray file;
+        QVariantList row; // of each row r, r in place of -1
+    } cases[] = {
+        {"1900", excel97(false), {"9999-12-31", "9999-12-31 18:00:00", "18:00:00", qint64(-1)}},
+        {"1904", excel97(true), {"9999-12-31", "9999-12-31 18:00:00", "18:00:00", qint64(-1)}},
+        {"Excel 4", excel4Workbook(rows, 2, excel4), {"9999-12-31", qint64(-1)}},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.write("valid.xls", c.file);
+        QString error;
+        const ResourceUse use;
+        const std::vector<StoredTable> tables = readWorkbook(path, false, &error);
+        EXPECT_LT(use.elapsedMs(), 5000);
+        ASSERT_EQ(tables.size(), 1u) << error.toStdString();
+        ASSERT_EQ(tables[0].rows.size(), std::size_t(rows));
+        for (int r = 0; r < rows; ++r) {
+            QVariantList expected = c.row;
+            expected.last() = qint64(r);
+            ASSERT_EQ(tables[0].rows[std::size_t(r)], expected) << r;
+        }
+    }
+}
+
+// A date reads as the library wrote it, by the calendar's own leap years,
+// in either date system and whether a date, a date and time, or a time.
+TEST(XlsCheck, DateCellsReadAsTheLibraryWroteThemByTheCalendarsLeapYears)
+{
+    const struct
+    {
+        bool date1904;
+        quint16 format;
+        double serial;
+        const char *text;
+    } cases[] = {
+        {false, 14, 1, "1900-01-01"},
+        {false, 14, 59, "1900-02-28"},
+        {false, 14, 60, "1900-02-29"}, // Excel's, whose 1900 was a leap year
+        {false, 14, 61, "1900-03-01"},
+        {false, 14, 45292, "2024-01-01"},
+        {false, 22, 45292.75, "2024-01-01 18:00:00"},
+        {false, 22, 45292, "2024-01-01 00:00:00"},
+        {false, 20, 45292.25, "06:00:00"},
+        {false, 20, 0.5, "12:00:00"},
+        {false, 14, 73109, "2100-02-28"},
+        {false, 14, 73110, "2100-03-01"}, // not a 29 February, as 2100 is no leap year
+        {false, 14, 146098, "2299-12-31"},
+        {true, 14, 1, "1904-01-02"},
+        {true, 14, 43830, "2024-01-01"},
+        {true, 22, 43830.5, "2024-01-01 12:00:00"},
+        {true, 14, 71647, "2100-02-28"},
+        {true, 14, 71648, "2100-03-01"},
+    };
+    // A cell stated again reads as its last record says (in 1900).
+    const struct
+    {
+        XlsCell first;
+        XlsCell second;
+        const char *text;
+    } restated[] = {
+        {{0, 0, 45292.0, true}, {0, 0, 45292.0}, "45292"},
+        {{0, 0, 45292.0}, {0, 0, 45292.0, true}, "2024-01-01"},
+        {{0, 0, 45292.0, true}, {0, 0, QString("x")}, "x"},
+    };
+    TempDir dir;
+    for (const bool date1904 : {false, true}) {
+        std::vector<XlsCell> cells;
+        QStringList expected;
+        for (const auto &c : cases)
+            if (c.date1904 == date1904) {
+                cells.push_back(XlsCell{int(expected.size()), 0, c.serial, true, c.format});
+                expected << QString::fromLatin1(c.text);
+            }
+        for (const auto &r : restated) {
+            if (date1904)
+                continue;
+            for (XlsCell cell : {r.first, r.second}) {
+                cell.row = int(expected.size());
+                cells.push_back(cell);
+            }
+            expected << QString::fromLatin1(r.text);
+        }
+        const QString path =
+            dir.write("dates.xls", vantix::test::BuildXlsWorkbook({{"Blad1", cells}}, false, 1, date1904));
+        QString error;
+        const std::vector<StoredTable> tables = readWorkbook(path, false, &error);
+        ASSERT_EQ(tables.size(), 1u) << error.toStdString();
+        EXPECT_EQ(tables[0].texts(), expected) << date1904;
+    }
+}
+
+// A workbook of dates whose copy for the library cannot be written (the
+// temporary folder is a file) is refused saying so, not read without it.
+TEST(XlsCheck, AWorkbookOfDatesWhoseCopyCannotBeWrittenIsRefusedSayingSo)
+{
+    TempDir dir;
+    const QString path =
+        dir.write("dates.xls", vantix::test::BuildXlsWorkbook({{"Blad1", {XlsCell{0, 0, 45292.0, true}}}}));
+    const QByteArray temp = qgetenv("TMPDIR");
+    const QString notAFolder = dir.write("file", "x");
+    qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    QString error;
+    const std::vector<StoredTable> tables = readWorkbook(path, false, &error);
+    if (temp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", temp);
+    EXPECT_TRUE(tables.empty());
+    EXPECT_TRUE(
+        error.startsWith(QStringLiteral("Arbetsboken %1 kan inte läsas: en kopia av den kan inte skrivas i "
+                                        "den tillfälliga mappen %2")
+                             .arg(path, notAFolder)))
+        << error.toStdString();
+}
+
 // The sheets may state up to 4,194,304 cells (64 MB of the library's) in any
 // file, more only in proportion to their records: a sparse sheet up to that
 // still reads, one column more is refused.
