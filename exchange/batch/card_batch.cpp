@@ -278,8 +278,11 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         database::LoadPersonImages(connection, database::GetPersonID(card), &photo, &signature);
         const printing::CardPrintResult printed =
             PrintCardRecord(kPrintModePrint, buttonIndex, card, kCopyModeCardThenCopy, signature, photo);
-        if (!printed.printed)
+        if (!printed.printed) {
+            if (printed.printerFailed)
+                break;
             continue;
+        }
         if (printed.waitsForRun) {
             waiting << Waiting{id, printed.changeStatus};
             continue;

@@ -17,6 +17,7 @@
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_info.h"
 #include "printing/printers/printer_selection.h"
+#include "printing/printers/printer_spool.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -112,8 +113,8 @@ void NewPage(QPainter &painter, QPrinter *printer, int outputKind)
 }
 
 // Draws every barcode of the sides onto a one-pixel bitmap: a value its
-// painter refuses is found before a printer document begins, as a begun
-// CUPS document cannot be taken back.
+// painter refuses is found before a document begins, as a begun page of a
+// run's PDF document cannot be taken back.
 bool PreflightBarcodes(const DrawContext &context, const QList<const QStringList *> &sides, QString &failure)
 {
     QImage probe(1, 1, QImage::Format_RGB32);
@@ -265,8 +266,15 @@ bool DrawCardSide(DrawContext &context, const QStringList &lines, int rotation, 
 
 bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bool showNextButton,
                   int sideSelection, bool subtractPhysicalOffsets, double scalePercent, double offsetXMm,
-                  double offsetYMm)
+                  double offsetYMm, bool *printerFailed)
 {
+    if (printerFailed)
+        *printerFailed = false;
+    const auto failedOnPrinter = [printerFailed] {
+        if (printerFailed)
+            *printerFailed = true;
+        return false;
+    };
     EngineJob job;
     if (!job.held())
         return false;
@@ -339,7 +347,11 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         return false;
     };
 
-    std::unique_ptr<QPrinter> printer;
+    // The card reaches the printer's queue only once it is whole, so that a
+    // queue that refuses it is told as a failure. The painter ends before
+    // the spool goes.
+    std::unique_ptr<SpooledPrinter> spool;
+    QPrinter *printer = nullptr;
     QImage preview;
     QPainter ownPainter;
     QPainter *painter = &ownPainter;
@@ -355,12 +367,10 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         dpiY = preview.logicalDpiY();
         break;
     case OutputPrinter: {
-        printer = CreateCurrentPrinter();
-        if (!printer) {
-            ShowMessageBox(TranslateText("No printer is installed.", "Ingen skrivare är installerad."),
-                           MbIconError, MbOk);
-            return false;
-        }
+        spool = std::make_unique<SpooledPrinter>();
+        if (!spool->open())
+            return failedOnPrinter();
+        printer = &spool->printer();
         QString ori = orientation == 1   ? QStringLiteral("1")
                       : orientation == 2 ? QStringLiteral("2")
                                          : QString();
@@ -374,10 +384,8 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         printer->setDocName(ApplicationTitle());
         if (!preflight(printer->resolution()))
             return false;
-        if (!ownPainter.begin(printer.get())) {
-            ShowMessageBox(PrinterStartFailureText(), MbIconError, MbOk);
-            return false;
-        }
+        if (!spool->begin(ownPainter))
+            return failedOnPrinter();
         dpiX = dpiY = printer->resolution();
         context.rasterPrinter = IsRasterPrinter(CapsOfPrinter(*printer), printer->printerName());
         break;
@@ -469,7 +477,7 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
                 IsPrinterOutput(outputKind) || outputKind == OutputPdfFile || outputKind == OutputPdfPage;
             // PDF output takes the back on a page of its own, as a printer does.
             if (sideSelection != SideBackSamePage && pagedOutput)
-                NewPage(*painter, printer.get(), outputKind);
+                NewPage(*painter, printer, outputKind);
             QCoreApplication::processEvents();
             if (In(sideSelection, {0, 2, 4, 22}))
                 ok = DrawCardSide(context, engine.backLines, 0, false, offsetXMm, offsetYMm,
@@ -482,9 +490,8 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     engine.pageExtentY = context.pageExtentY;
 
     if (!ok) {
-        // Never a card without the object it must carry.
-        if (printer)
-            printer->abort();
+        // Never a card without the object it must carry: the spool is not
+        // queued.
         if (ownPainter.isActive())
             ownPainter.end();
         if (outputKind == OutputPdfFile)
@@ -494,14 +501,7 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     }
     switch (outputKind) {
     case OutputPrinter:
-        if (!ownPainter.end()) {
-            ShowMessageBox(TranslateText("The printer %1 could not finish the document.",
-                                         "Skrivaren %1 kunde inte avsluta dokumentet.")
-                               .arg(printer->printerName()),
-                           MbIconError, MbOk);
-            return false;
-        }
-        return true;
+        return spool->finish(ownPainter) || failedOnPrinter();
     case OutputPreview: {
         ownPainter.end();
         QImage cropped = preview.copy(0, 0, context.pageExtentX, context.pageExtentY);

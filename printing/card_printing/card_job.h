@@ -42,11 +42,13 @@ void SetCallerCanvas(QPainter *painter, double dpi);
 using PreviewShower = std::function<bool(QImage &, bool, bool)>;
 void SetPreviewShower(PreviewShower shower);
 
-// True when the job ran to its end (printed, saved, shown, or left out as
-// the Part says for a missing file); false when it failed or was cancelled.
+// True when the job ran to its end (printed, saved or shown, a missing back
+// or mould left out); false when it failed or was cancelled.
+// On the printer the card is queued whole at the end: a queue that refuses
+// it is told, and *printerFailed is set when the printer took no document.
 bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bool showNextButton,
                   int sideSelection, bool subtractPhysicalOffsets, double scalePercent, double offsetXMm,
-                  double offsetYMm);
+                  double offsetYMm, bool *printerFailed = nullptr);
 bool PrintCardLayout(const QString &layoutFile, int outputKind, int orientation, bool subtractPhysicalOffsets,
                      double scalePercent, double offsetXMm, double offsetYMm);
 

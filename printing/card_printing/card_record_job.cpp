@@ -164,7 +164,7 @@ bool ReadChip(ChipStation &station, const PrintDefinition &d, const QString &lay
 
 // Step 10: the card drawn, on the DataCard job's page or through the job.
 bool DrawCard(ChipStation *station, const ChipRead &chip, const PrintDefinition &d, const QString &layoutFile,
-              int outputKind, int sides)
+              int outputKind, int sides, bool &printerFailed)
 {
     PrintEngine &engine = Engine();
     if (chip.datacard && station) {
@@ -188,8 +188,8 @@ bool DrawCard(ChipStation *station, const ChipRead &chip, const PrintDefinition 
         return true;
     }
     engine.imagesFirst = d.imagesFirst;
-    const bool drawn =
-        PrintCardJob(layoutFile, outputKind, d.orientation, false, sides, true, 100, d.offsetX, d.offsetY);
+    const bool drawn = PrintCardJob(layoutFile, outputKind, d.orientation, false, sides, true, 100, d.offsetX,
+                                    d.offsetY, &printerFailed);
     engine.imagesFirst = false;
     return drawn;
 }
@@ -288,7 +288,7 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
                                    {}, {});
     }
     const int runJobsBefore = PdfRunJobs();
-    const bool drawn = DrawCard(station, chip, d, layoutFile, outputKind, sides);
+    const bool drawn = DrawCard(station, chip, d, layoutFile, outputKind, sides, result.printerFailed);
     if (chip.fargo)
         database::CloseStatusWindow();
     if (!drawn) {

@@ -36,6 +36,9 @@ struct CardPrintResult
     bool waitsForRun = false;
     // With waitsForRun: the button changes the status 2 -> 1.
     bool changeStatus = false;
+    // Not printed: the card's printer took no document (told). A run stops
+    // here, as its next card would fare the same.
+    bool printerFailed = false;
 };
 
 // printMode 1 preview, 11 preview of the back, 2 print; copyMode 0 the

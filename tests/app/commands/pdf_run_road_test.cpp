@@ -15,6 +15,7 @@
 #include "printing/printers/pdf_file_sink.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
+#include "tests/app/commands/print_run_commands.h"
 #include "tests/app/demo_window_fixture.h"
 #include "tests/common/full_folder.h"
 #include "tests/database/modal_runner.h"
@@ -24,8 +25,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QToolButton>
@@ -164,31 +163,8 @@ protected:
     QStringList ready;
 };
 
-// The two commands that print a run of cards, as the clerk starts them:
-// the first cards of the list, or every card ready for production.
-struct RunCommand
-{
-    const char *name;
-    std::function<void(MainWindow &, int cards)> start;
-};
-
-const RunCommand kRunCommands[] = {
-    {"Alla i listan...",
-     [](MainWindow &window, int cards) {
-         window.cardList().ui().DBGrid1->setCurrentIndex(window.cardList().ui().DBGrid1->model()->index(0, 1));
-         test::OnNextModal([cards](QDialog *count) {
-             count->findChild<QSpinBox *>(QStringLiteral("seMax"))->setValue(cards);
-             count->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
-         });
-         window.printCommands().miPrintAllClick();
-     }},
-    {"Klara för tillverkning...",
-     [](MainWindow &window, int) {
-         test::OnNextModal(
-             [](QDialog *ready) { ready->findChild<QPushButton *>(QStringLiteral("btOK"))->click(); });
-         window.printCommands().miPrintAllReadyForPrintClick();
-     }},
-};
+using test::kRunCommands;
+using test::RunCommand;
 
 const QString kQuestion = QStringLiteral("Vill du ändra status på de %1 utskrivna tillstånden till tillverkade?");
 

@@ -1,7 +1,7 @@
-// A list and a label report from the report menu, printed from their
-// preview on a printer whose queue takes no job, and the invoicing basis
-// on it: the printer's refusal is the one thing said, and nothing reaches
-// the queue.
+// A list, a label and a card report from the report menu, printed from
+// their preview on a printer whose queue takes no job, and the invoicing
+// basis on it: the printer's refusal is the one thing said, and nothing
+// reaches the queue.
 #include "app/main_window/main_window_ui.h"
 #include "exchange/reports/report_definition.h"
 #include "exchange/reports/report_printing.h"
@@ -76,7 +76,10 @@ protected:
             reports.filePath(QStringLiteral("Etiketter.kve")),
             {QStringLiteral("typcsz\twid210\thei297\tetk3\tetr8\teml5\temt10\temr5\temb10\t"),
              QStringLiteral("typdtx\ttop13\tlft10\twid40\thei5") + text}));
-        for (const char *layout : {"Lista.kvl", "Etiketter.kve"}) {
+        ASSERT_TRUE(layout::WritePlainLayoutFile(reports.filePath(QStringLiteral("Kortet.kvb")),
+                                                 {QStringLiteral("typcsz\twid86\thei54\t"),
+                                                  QStringLiteral("typdtx\ttop5\tlft5\twid70\thei5") + text}));
+        for (const char *layout : {"Lista.kvl", "Etiketter.kve", "Kortet.kvb"}) {
             exchange::ReportDefinition report;
             report.fields = QStringList{QStringLiteral("ClientName")};
             report.printOut =
@@ -121,7 +124,8 @@ protected:
 TEST_F(ReportPrinterRefusalRoad, APrinterThatTakesNoJobIsTheOneThingSaid)
 {
     const QString refused = QStringLiteral("Skrivaren %1 kunde inte avsluta dokumentet.\n").arg(kQueue);
-    for (const QString &report : {QStringLiteral("Lista"), QStringLiteral("Etiketter")}) {
+    for (const QString &report :
+         {QStringLiteral("Lista"), QStringLiteral("Etiketter"), QStringLiteral("Kortet")}) {
         SCOPED_TRACE(report.toStdString());
         const QStringList said = printFromTheMenu(report);
         ASSERT_EQ(said.size(), 1) << said.join(QStringLiteral(" | ")).toStdString();

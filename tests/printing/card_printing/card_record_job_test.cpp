@@ -620,6 +620,28 @@ TEST_P(CardPrintRoad, ThePrinterTestOffsetShowsTheTestInsteadOfTheCard)
     EXPECT_TRUE(column("Printed").isNull());
 }
 
+// A queue set to refuse jobs: its refusal is the one thing said, the card
+// keeps its chip number, print date and status as they were, and its copy
+// is not printed.
+TEST_P(CardPrintRoad, ACardTheQueueRefusesIsNeitherRecordedNorCopied)
+{
+    int exitCode = -1;
+    const QString refusing = RunTool("/usr/sbin/cupsreject", {"CardQueue"}, &exitCode);
+    ASSERT_EQ(exitCode, 0) << refusing.toStdString();
+    PrintButtonLists().PrintButtonCopyPrinters = QString("Printer=CopyQueue%1\t").arg(FF);
+    database::RowBuffer row = openCard();
+    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+    EXPECT_FALSE(r.printed);
+    EXPECT_TRUE(r.printerFailed);
+    ASSERT_EQ(messages.shown().size(), 1u) << messages.lastText().toStdString();
+    EXPECT_TRUE(messages.lastText().startsWith("Skrivaren CardQueue kunde inte avsluta dokumentet.\n"))
+        << messages.lastText().toStdString();
+    EXPECT_TRUE(column("Printed").isNull());
+    EXPECT_EQ(column("Status").toInt(), 2);
+    EXPECT_TRUE(column("Field3").isNull());
+    EXPECT_EQ(RunTool("lpstat", {"-W", "all", "-o"}), "") << "no job on either queue";
+}
+
 TEST_P(CardPrintRoad, ARefusedChipWriteRejectsTheCardAndPrintsNothing)
 {
     station.failures = 3;
