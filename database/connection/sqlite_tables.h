@@ -1,23 +1,25 @@
 #pragma once
 
+#include <QByteArray>
+#include <QSqlError>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 #include <QStringView>
+#include <QVariant>
 
-class QSqlError;
+#include <vector>
 
-// What only SQLite does with a table: the name of its row number, a table
-// made wider without touching its rows, the names it cannot keep and the
-// failures that mean its file could not grow. The import's private store
-// uses them while it takes a source's rows.
+struct sqlite3;
+struct sqlite3_stmt;
+
+// What only SQLite does with a table: a table made wider without touching
+// its rows, rows written with their texts as UTF-8, the names it cannot
+// keep and the failures that mean its file could not grow. The import's
+// private store uses them while it takes a source's rows.
 namespace vantix::database {
 
 class DbConnection;
-
-// The name by which SQLite's row number of a table of these columns is
-// reached ("rowid", "_rowid_" or "oid", whichever no column takes,
-// ignoring case); empty when the table uses every one of them.
-QString SqliteRowidName(const QStringList &columns);
 
 // Where the name holds the first character that SQLite cannot keep in a
 // table's or column's name: NUL, where a statement's text ends, or half of
@@ -30,16 +32,67 @@ qsizetype SqliteUnnamableAt(QStringView name);
 // folder is missing or closed.
 bool SqliteFileFailed(const QSqlError &error);
 
-// Gives the table the columns named, its own first and the new ones at the
-// end, as ALTER TABLE ADD COLUMN adds them: rows stored before keep their
-// fields and read NULL in the new columns, so a row costs the width it was
-// stored with. One rewrite of the table's definition adds any number of
-// columns, where ADD COLUMN adds one and parses the whole schema each time.
-// The columns are untyped, so that they keep every value as it comes. Runs
-// inside the caller's transaction; false with the reason for a table that
-// is not there, a name SQLite cannot keep (the rewrite would leave a schema
-// that no statement reads) or a connection to another engine.
-bool WidenSqliteTable(DbConnection &connection, const QString &table, const QStringList &columns,
-                      QString *error);
+// Gives the table the columns named: its own first, under the names
+// given for them (no index, view or trigger may name them), and the new
+// ones at the end, as ALTER TABLE ADD COLUMN adds them: rows stored before
+// keep their fields and read NULL in the new columns, so a row costs the
+// width it was stored with. One rewrite of the table's definition adds any
+// number of columns, where ADD COLUMN adds one and parses the whole schema
+// each time. The columns are untyped, so that they keep every value as it
+// comes. Runs inside the caller's transaction; false with the reason for a
+// table that is not there, a name SQLite cannot keep (the rewrite would
+// leave a schema that no statement reads) or a connection to another
+// engine. The definition is written as UTF-8, dropping each of the names
+// once written: a caller that hands over the only copy of long names does
+// not hold them twice.
+bool WidenSqliteTable(DbConnection &connection, const QString &table, QStringList columns, QString *error);
+
+// A statement that writes rows, prepared on the SQLite handle of the
+// connection. Values are bound as Qt's driver binds them, but a text goes
+// to SQLite as UTF-8, the database's own encoding: given UTF-16, SQLite
+// would make a UTF-8 copy of each text and keep it, at up to twice the
+// text's UTF-16 bytes, until the statement runs again. The statement is
+// finalized when this goes, which must be before the connection closes.
+class SqliteWriteStatement
+{
+public:
+    explicit SqliteWriteStatement(DbConnection &connection);
+    ~SqliteWriteStatement();
+    SqliteWriteStatement(const SqliteWriteStatement &) = delete;
+    SqliteWriteStatement &operator=(const SqliteWriteStatement &) = delete;
+
+    // False with lastError() when the text does not compile or the
+    // connection is not SQLite's.
+    bool prepare(const QString &sql);
+    // The value of the parameter at (from 0) for the next exec(). The
+    // value taken as an rvalue is dropped as soon as it is bound, so that
+    // a row's texts are not held as UTF-16 and UTF-8 at once.
+    void bind(int at, const QVariant &value);
+    void bind(int at, QVariant &&value);
+    void bindInteger(int at, qint64 value);
+    // A text already in UTF-8.
+    void bindUtf8(int at, QByteArray &&text);
+    // Runs the statement to its end with the values bound, then lets them
+    // go; false with lastError(), whose native code is SQLite's extended
+    // result code, as Qt's driver gives it.
+    bool exec();
+    const QSqlError &lastError() const { return m_error; }
+    // The rows the last exec() wrote.
+    qint64 changes() const { return m_changes; }
+
+private:
+    void bindText(int at, QByteArray &&utf8);
+    void bindString(int at, const QString &text);
+    void bindResult(int code);
+    bool failed(const QString &what, int code);
+
+    sqlite3 *m_database = nullptr;
+    sqlite3_stmt *m_statement = nullptr;
+    std::vector<QByteArray> m_held; // the bytes bound, alive until the statement has run
+    int m_bindFailure = 0;          // the first bind that failed, as SQLite's code
+    qint64 m_changes = 0;
+    QStringEncoder m_encoder;
+    QSqlError m_error;
+};
 
 } // namespace vantix::database

@@ -7,12 +7,12 @@
 #include "foundation/language/language.h"
 
 #include <QFile>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <algorithm>
 #include <bit>
+#include <unordered_map>
 
 namespace vantix::exchange {
 
@@ -27,8 +27,8 @@ struct SourceTableStore::Part
     qsizetype classWidth = 0;
     // Binds every column; for a row with few values in a wide table, one
     // that names only the columns with values binds less.
-    std::unique_ptr<QSqlQuery> insert;
-    std::map<std::vector<qsizetype>, std::unique_ptr<QSqlQuery>> named;
+    std::unique_ptr<database::SqliteWriteStatement> insert;
+    std::map<std::vector<qsizetype>, std::unique_ptr<database::SqliteWriteStatement>> named;
 };
 
 namespace {
@@ -48,6 +48,26 @@ constexpr std::size_t kNamedStatements = 16;
 // before the store had a file; past about 250,000 such rows the rest
 // waits in the file.
 constexpr int kStoreCacheKb = 32 * 1024;
+
+// The store's own statements name the columns by their places, so that
+// none repeats a source's names, however long; the finished table takes
+// the source's names in one rewrite of its definition.
+QString placeName(qsizetype column)
+{
+    return QStringLiteral("c%1").arg(column + 1);
+}
+
+QStringList placeNames(qsizetype width)
+{
+    QStringList names;
+    names.reserve(width);
+    for (qsizetype i = 0; i < width; ++i)
+        names << placeName(i);
+    return names;
+}
+
+// The row number, which no place name takes.
+const QString kRowid = QStringLiteral("rowid");
 
 qsizetype widthOf(const SourceCells &row)
 {
@@ -74,17 +94,30 @@ QString codePointText(QChar c)
 QStringList UniqueColumnNames(const QStringList &names)
 {
     QStringList out;
-    QSet<QString> taken; // case-folded
     out.reserve(names.size());
-    taken.reserve(names.size());
+    // The names taken, by the hash of their case-folded form: a long name
+    // is not held a second time, and a hash met again is told apart by
+    // folding the earlier name anew.
+    std::unordered_multimap<size_t, qsizetype> taken;
+    taken.reserve(std::size_t(names.size()));
+    auto isTaken = [&](const QString &folded) {
+        const auto [from, to] = taken.equal_range(qHash(folded));
+        return std::any_of(from, to,
+                           [&](const auto &entry) { return out[entry.second].toCaseFolded() == folded; });
+    };
     for (int i = 0; i < names.size(); ++i) {
         QString name = names[i].trimmed();
-        if (name.isEmpty() || taken.contains(name.toCaseFolded()))
+        QString folded = name.toCaseFolded();
+        if (name.isEmpty() || isTaken(folded)) {
             name = QStringLiteral("F%1").arg(i + 1);
+            folded = name.toCaseFolded();
+        }
         // F3 may itself be a name the file uses.
-        while (taken.contains(name.toCaseFolded()))
+        while (isTaken(folded)) {
             name += QLatin1Char('_');
-        taken.insert(name.toCaseFolded());
+            folded += QLatin1Char('_');
+        }
+        taken.emplace(qHash(folded), out.size());
         out << name;
     }
     return out;
@@ -253,7 +286,6 @@ bool SourceTableStore::begin(const QString &table, const QStringList &names, QSt
 {
     m_table = table;
     m_names = names;
-    m_columns.clear();
     m_parts.clear();
     m_rows = 0;
     m_widest = 0;
@@ -262,7 +294,6 @@ bool SourceTableStore::begin(const QString &table, const QStringList &names, QSt
     // character would not be found by the name the source gives it.
     if (!namesFit(error))
         return false;
-    m_rowid = database::SqliteRowidName(UniqueColumnNames(names));
     QSqlDatabase db = m_database.database();
     if (!db.transaction())
         return fail(db.lastError(), error);
@@ -270,23 +301,12 @@ bool SourceTableStore::begin(const QString &table, const QStringList &names, QSt
     return true;
 }
 
-QStringList SourceTableStore::columnsUpTo(qsizetype width)
-{
-    if (m_columns.size() < width) {
-        QStringList names = m_names;
-        while (names.size() < width)
-            names << QString();
-        m_columns = UniqueColumnNames(names);
-    }
-    return m_columns.mid(0, width);
-}
-
 bool SourceTableStore::widenPart(Part &part, qsizetype width, QString *error)
 {
     QString why;
     part.insert.reset();
     part.named.clear();
-    if (!database::WidenSqliteTable(m_database, part.table, columnsUpTo(width), &why))
+    if (!database::WidenSqliteTable(m_database, part.table, placeNames(width), &why))
         return fail(why, error);
     part.width = width;
     return true;
@@ -294,23 +314,18 @@ bool SourceTableStore::widenPart(Part &part, qsizetype width, QString *error)
 
 SourceTableStore::Part *SourceTableStore::partFor(qsizetype width, QString *error)
 {
-    // Without a name for the row number the rows cannot be numbered: they
-    // go into one table in the order they come.
-    const int key = m_rowid.isEmpty() ? 0 : widthClass(width);
+    const int key = widthClass(width);
     auto found = m_parts.find(key);
     if (found == m_parts.end()) {
         auto part = std::make_unique<Part>();
         part->table = UnusedTableName(m_database, QStringLiteral("%1~%2").arg(m_table).arg(key));
         part->width = width;
-        part->classWidth = m_rowid.isEmpty() ? ImportColumnLimit() : qsizetype(1) << key;
-        QStringList quoted;
-        for (const QString &column : columnsUpTo(width))
-            quoted << m_database.dialect().quoteIdentifier(column);
+        part->classWidth = qsizetype(1) << key;
         QSqlQuery q(m_database.database());
         // Untyped columns keep every value as the source gave it.
         if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)")
                         .arg(m_database.dialect().quoteIdentifier(part->table),
-                             quoted.join(QStringLiteral(", "))))) {
+                             placeNames(width).join(QStringLiteral(", "))))) {
             fail(q.lastError(), error);
             return nullptr;
         }
@@ -328,9 +343,10 @@ SourceTableStore::Part *SourceTableStore::partFor(qsizetype width, QString *erro
     return &part;
 }
 
-QSqlQuery *SourceTableStore::insertFor(Part &part, const SourceCells &row, bool named, QString *error)
+database::SqliteWriteStatement *SourceTableStore::insertFor(Part &part, const SourceCells &row, bool named,
+                                                            QString *error)
 {
-    std::unique_ptr<QSqlQuery> *slot = &part.insert;
+    std::unique_ptr<database::SqliteWriteStatement> *slot = &part.insert;
     if (named) {
         auto found = part.named.find(row.columns);
         if (found == part.named.end()) {
@@ -343,50 +359,49 @@ QSqlQuery *SourceTableStore::insertFor(Part &part, const SourceCells &row, bool 
     if (*slot)
         return slot->get();
     const auto &d = m_database.dialect();
-    const QStringList columns = columnsUpTo(part.width);
-    QStringList targets;
-    if (!m_rowid.isEmpty())
-        targets << m_rowid;
+    QStringList targets{kRowid};
     if (named) {
         for (const qsizetype column : row.columns)
-            targets << d.quoteIdentifier(columns[column]);
+            targets << placeName(column);
     } else {
-        for (const QString &column : columns)
-            targets << d.quoteIdentifier(column);
+        targets << placeNames(part.width);
     }
     const QStringList marks(targets.size(), QStringLiteral("?"));
-    auto q = std::make_unique<QSqlQuery>(m_database.database());
-    if (!q->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(d.quoteIdentifier(part.table), targets.join(QStringLiteral(", ")),
-                             marks.join(QStringLiteral(", "))))) {
-        fail(q->lastError(), error);
+    auto statement = std::make_unique<database::SqliteWriteStatement>(m_database);
+    if (!statement->prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(d.quoteIdentifier(part.table), targets.join(QStringLiteral(", ")),
+                                     marks.join(QStringLiteral(", "))))) {
+        fail(statement->lastError(), error);
         return nullptr;
     }
-    *slot = std::move(q);
+    *slot = std::move(statement);
     return slot->get();
 }
 
-bool SourceTableStore::insert(Part &part, const SourceCells &row, QString *error)
+bool SourceTableStore::insert(Part &part, SourceCells &row, QString *error)
 {
     const qsizetype values = row.values.size();
     const bool named = part.width > kBindAllWidth && 2 * values < part.width;
-    QSqlQuery *q = insertFor(part, row, named, error);
-    if (!q)
+    database::SqliteWriteStatement *statement = insertFor(part, row, named, error);
+    if (!statement)
         return false;
+    // Each value goes as soon as it is bound: a row's texts are never held
+    // in both encodings at once.
     int at = 0;
-    if (!m_rowid.isEmpty())
-        q->bindValue(at++, m_rows + 1);
+    statement->bindInteger(at++, m_rows + 1);
     if (named) {
-        for (const QVariant &value : row.values)
-            q->bindValue(at++, value);
+        for (QVariant &value : row.values)
+            statement->bind(at++, std::move(value));
     } else {
         qsizetype next = 0;
         for (qsizetype i = 0; i < part.width; ++i) {
-            const bool held = next < values && row.columns[next] == i;
-            q->bindValue(at++, held ? row.values[next++] : QVariant());
+            if (next < values && row.columns[next] == i)
+                statement->bind(at++, std::move(row.values[next++]));
+            else
+                statement->bind(at++, QVariant());
         }
     }
-    return q->exec() || fail(q->lastError(), error);
+    return statement->exec() || fail(statement->lastError(), error);
 }
 
 bool SourceTableStore::add(const QVariantList &row, QString *error)
@@ -397,10 +412,21 @@ bool SourceTableStore::add(const QVariantList &row, QString *error)
             m_row.columns.push_back(i);
             m_row.values << row[i];
         }
-    return add(m_row, error);
+    return addCells(m_row, error);
 }
 
 bool SourceTableStore::add(const SourceCells &row, QString *error)
+{
+    m_row = row;
+    return addCells(m_row, error);
+}
+
+bool SourceTableStore::add(SourceCells &&row, QString *error)
+{
+    return addCells(row, error);
+}
+
+bool SourceTableStore::addCells(SourceCells &row, QString *error)
 {
     if (!m_open)
         return fail(TranslateText(QStringLiteral("its table was not begun."),
@@ -454,10 +480,8 @@ bool SourceTableStore::finish(qsizetype width, QString *error)
     QString why;
     qsizetype declared = 0;
     if (m_parts.empty()) {
-        QStringList quoted;
-        for (const QString &column : columnsUpTo(total))
-            quoted << d.quoteIdentifier(column);
-        if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(name, quoted.join(QStringLiteral(", ")))))
+        if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                        .arg(name, placeNames(total).join(QStringLiteral(", ")))))
             return fail(q.lastError(), error);
         declared = total;
     }
@@ -472,29 +496,33 @@ bool SourceTableStore::finish(qsizetype width, QString *error)
             continue;
         }
         if (part->width > declared) {
-            if (!database::WidenSqliteTable(m_database, m_table, columnsUpTo(part->width), &why))
+            if (!database::WidenSqliteTable(m_database, m_table, placeNames(part->width), &why))
                 return fail(why, error);
             declared = part->width;
         }
-        QStringList columns;
-        for (const QString &column : columnsUpTo(part->width))
-            columns << d.quoteIdentifier(column);
+        QStringList columns = placeNames(part->width);
         // A result holds as many columns as a table at most: with the row
         // number, the last column of a table that wide follows on its own.
         const QString last = columns.size() >= ImportColumnLimit() ? columns.takeLast() : QString();
-        const QString list = m_rowid + QStringLiteral(", ") + columns.join(QStringLiteral(", "));
+        const QString list = kRowid + QStringLiteral(", ") + columns.join(QStringLiteral(", "));
         if (!q.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(name, list, from)))
             return fail(q.lastError(), error);
         if (!last.isEmpty() &&
             !q.exec(QStringLiteral("UPDATE %1 SET %2 = (SELECT p.%2 FROM %3 AS p WHERE p.%4 = %1.%4) "
                                    "WHERE %4 IN (SELECT %4 FROM %3)")
-                        .arg(name, last, from, m_rowid)))
+                        .arg(name, last, from, kRowid)))
             return fail(q.lastError(), error);
         if (!q.exec(QStringLiteral("DROP TABLE %1").arg(from)))
             return fail(q.lastError(), error);
     }
-    // Every column of the source, also those that no row reaches.
-    if (declared < total && !database::WidenSqliteTable(m_database, m_table, columnsUpTo(total), &why))
+    // Every column of the source, also those that no row reaches, under the
+    // source's names. The names are handed over, not copied, so that long
+    // ones are not held twice while the definition is written.
+    QStringList names = std::exchange(m_names, QStringList());
+    names.resize(total);
+    QStringList columns = UniqueColumnNames(names);
+    names.clear();
+    if (!database::WidenSqliteTable(m_database, m_table, std::move(columns), &why))
         return fail(why, error);
     m_parts.clear();
     // Through a statement of its own: the driver's commit keeps the text of

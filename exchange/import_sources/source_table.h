@@ -17,6 +17,7 @@ class QSqlQuery;
 
 namespace vantix::database {
 class DbConnection;
+class SqliteWriteStatement;
 }
 
 namespace vantix::exchange {
@@ -57,15 +58,18 @@ struct SourceCells
 };
 
 // One table of the private database, taking the rows of a source as they
-// come: begin, add each row, finish. The values are bound, the names quoted
-// by the connection's dialect; a name SQLite cannot keep is refused before
-// anything is stored. A file that cannot be written (a full temporary
-// folder) is told by the folder's name. A row costs what it holds, not the width of
-// the widest row: rows go into tables of their own width (up to twice it)
-// and meet in one table, narrowest first, when it is finished; rows keep
-// their order. Everything happens in one transaction: a table that is not
-// finished (a failure, a reader that stops) leaves no trace, and a table of
-// the same name that was there stays as it was.
+// come: begin, add each row, finish. The values are bound, texts as UTF-8;
+// the store's statements name the columns by their places, and the
+// source's names are written once, into the finished table's definition,
+// so that a line of long names costs about what it holds. A name SQLite
+// cannot keep is refused before anything is stored. A file that cannot be
+// written (a full temporary folder) is told by the folder's name. A row
+// costs what it holds, not the width of the widest row: rows go into
+// tables of their own width (up to twice it) and meet in one table,
+// narrowest first, when it is finished; rows keep their order. Everything
+// happens in one transaction: a table that is not finished (a failure, a
+// reader that stops) leaves no trace, and a table of the same name that
+// was there stays as it was.
 class SourceTableStore
 {
 public:
@@ -85,6 +89,9 @@ public:
     // and longer than the names.
     bool add(const QVariantList &row, QString *error);
     bool add(const SourceCells &row, QString *error);
+    // The same, letting each value go as soon as it is bound, so that a
+    // long row is not held whole as text of two encodings.
+    bool add(SourceCells &&row, QString *error);
     // Gives the table its columns up to width (the widest row at least) and
     // commits it, replacing a table of that name.
     bool finish(qsizetype width, QString *error);
@@ -97,17 +104,16 @@ private:
     bool fail(const QString &why, QString *error);
     bool fail(const QSqlError &why, QString *error);
     bool namesFit(QString *error) const;
-    QStringList columnsUpTo(qsizetype width);
     Part *partFor(qsizetype width, QString *error);
     bool widenPart(Part &part, qsizetype width, QString *error);
-    QSqlQuery *insertFor(Part &part, const SourceCells &row, bool named, QString *error);
-    bool insert(Part &part, const SourceCells &row, QString *error);
+    database::SqliteWriteStatement *insertFor(Part &part, const SourceCells &row, bool named, QString *error);
+    // Stores the row, taking its values.
+    bool insert(Part &part, SourceCells &row, QString *error);
+    bool addCells(SourceCells &row, QString *error);
 
     database::DbConnection &m_database;
     QString m_table;
     QStringList m_names;
-    QStringList m_columns; // unique names, as far as a table needed them
-    QString m_rowid;       // empty: the rows cannot be numbered, they go into one table
     std::map<int, std::unique_ptr<Part>> m_parts; // by width class
     SourceCells m_row;                            // a row given whole, as its cells
     qint64 m_rows = 0;

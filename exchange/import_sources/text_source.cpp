@@ -296,7 +296,17 @@ void DelimitedTextSplitter::appendQuoted(QStringView text)
             m_line += m_quotedCr ? 1 : 0;
         }
     }
-    m_field += text;
+    appendToField(text);
+}
+
+void DelimitedTextSplitter::appendToField(QStringView text)
+{
+    // A value begun in this piece is made as long as it is; appending to
+    // an empty string would round its room up to a power of two.
+    if (m_field.isEmpty())
+        m_field = text.toString();
+    else
+        m_field += text;
 }
 
 bool DelimitedTextSplitter::split(QStringView text, bool atEnd, const Take &take)
@@ -355,7 +365,7 @@ bool DelimitedTextSplitter::split(QStringView text, bool atEnd, const Take &take
                 ++end;
             }
             startValue();
-            m_field += text.mid(i, end - i);
+            appendToField(text.sliced(i, end - i));
             m_lineHasText = true;
             i = end;
             continue;
@@ -413,6 +423,7 @@ bool ReadTextSource(const QString &filePath, const TextLayout &layout, database:
     SourceTableStore store(memory);
     bool begun = false;
     qsizetype width = 0;
+    SourceCells row;
     QString why;
     // The rows go to the store as they are read; a source wider than the
     // import can store is read on only to tell how wide it is.
@@ -427,11 +438,16 @@ bool ReadTextSource(const QString &filePath, const TextLayout &layout, database:
         }
         if (width > limit)
             return true;
-        QVariantList row;
-        row.reserve(record.size());
-        for (const QString &value : record)
-            row << (value.isEmpty() ? QVariant() : QVariant(value));
-        return store.add(row, &why);
+        // The values are handed on, not copied: the store lets each go as
+        // it binds it, so a long line is not held twice.
+        row.clear();
+        for (qsizetype i = 0; i < record.size(); ++i)
+            if (!record[i].isEmpty()) {
+                row.columns.push_back(i);
+                row.values << QVariant(std::move(record[i]));
+            }
+        record.clear();
+        return store.add(std::move(row), &why);
     };
     DelimitedTextSplitter splitter(layout.delimiter);
     QString piece;

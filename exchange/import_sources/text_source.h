@@ -104,6 +104,7 @@ private:
     bool split(QStringView text, bool atEnd, const Take &take);
     bool endRecord(const Take &take);
     void appendQuoted(QStringView text);
+    void appendToField(QStringView text);
     void startValue();
 
     QString m_delimiter;

@@ -1,5 +1,5 @@
 // A table of SQLite made wider in one step, as the import's private store
-// widens its tables, and the name of SQLite's row number.
+// widens its tables.
 #include "database/connection/db_connection.h"
 #include "database/connection/sqlite_tables.h"
 #include "tests/database/test_databases.h"
@@ -16,14 +16,6 @@ using vantix::test::Engine;
 using vantix::test::TestDatabase;
 
 namespace {
-
-TEST(SqliteTables, TheRowNumberIsReachedByANameNoColumnTakes)
-{
-    EXPECT_EQ(SqliteRowidName({"Nr", "Namn"}), "rowid");
-    EXPECT_EQ(SqliteRowidName({"Nr", "ROWID"}), "_rowid_");
-    EXPECT_EQ(SqliteRowidName({"RowId", "_Rowid_"}), "oid");
-    EXPECT_EQ(SqliteRowidName({"rowid", "OID", "_rowid_", "Nr"}), "");
-}
 
 // Rows stored before keep their values and read NULL in the new columns;
 // rows stored after fill them. The statement is SQLite's own.

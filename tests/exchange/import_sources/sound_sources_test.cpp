@@ -182,7 +182,11 @@ TEST(SoundSources, EveryKindReadsWithItsColumnNamesRowsAndValues)
         // numbering would name too, and repeats a name in another case.
         {dir.write("rader.dat", "F3||Ort||||ort\nA||B||C||D||E\n\xEF\xBB\xBF"),
          "FieldNamesIncluded=1\tDelimiter=||",
-         {{"rader.dat", {"F3", "Ort", "F3_", "F4", "F5"}, {"A|B|C|D|E", "\xEF\xBB\xBF|-|-|-|-"}}}},
+         // The last line's U+FEFF is a character of its value (Qt would
+         // take it for a mark at the start of a UTF-8 literal).
+         {{"rader.dat",
+           {"F3", "Ort", "F3_", "F4", "F5"},
+           {"A|B|C|D|E", QChar(0xFEFF) + QString("|-|-|-|-")}}}},
         // Shared strings, a date, a time, a boolean, numbers; the columns
         // begin at the first column used anywhere in the sheet.
         {sharedBook,

@@ -300,3 +300,52 @@ TEST(SourceStore, HalfAPairIsRefusedAndAWholeOneKept)
 }
 
 } // namespace
+
+// Values are stored as the readers give them, of every kind. Texts went to
+// SQLite as UTF-16, which takes a first U+FEFF for a byte-order mark and
+// drops it, and a first U+FFFE for the mark of the other byte order, and
+// then swaps the bytes of the rest.
+TEST(SourceStore, ValuesKeepTheirKindAndEveryCharacter)
+{
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    const struct
+    {
+        QVariant given;
+        QVariant read; // null: NULL
+    } cases[] = {
+        {QString(QChar(0xFEFF)) + "Anna", QString(QChar(0xFEFF)) + "Anna"},
+        // SQLite reads this noncharacter back as U+FFFD.
+        {QString(QChar(0xFFFE)) + "Bo", QString(QChar(0xFFFD)) + "Bo"},
+        {"Åsa € " + face, "Åsa € " + face},
+        {QString(""), QString("")},
+        {QString(), QVariant()},
+        {QVariant(), QVariant()},
+        {7, qint64(7)},
+        {qint64(1) << 40, qint64(1) << 40},
+        {2.5, 2.5},
+        {true, qint64(1)},
+        {QByteArray("\0b\xFF", 3), QByteArray("\0b\xFF", 3)},
+    };
+    QVariantList row;
+    for (const auto &c : cases)
+        row << c.given;
+    QString error;
+    const auto memory = OpenPrivateStore(&error);
+    ASSERT_TRUE(memory) << error.toStdString();
+    SourceTableStore store(*memory);
+    ASSERT_TRUE(store.begin("Blad", {}, &error)) << error.toStdString();
+    ASSERT_TRUE(store.add(row, &error)) << error.toStdString();
+    ASSERT_TRUE(store.finish(row.size(), &error)) << error.toStdString();
+    const auto stored = ReadStoredTable(*memory, "Blad");
+    ASSERT_EQ(stored.rows.size(), 1u);
+    const QVariantList &read = stored.rows.front();
+    ASSERT_EQ(read.size(), row.size());
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const QVariant &expected = cases[i].read;
+        EXPECT_EQ(read[i].isNull(), expected.isNull()) << i;
+        if (expected.isNull())
+            continue;
+        EXPECT_EQ(read[i].typeId(), expected.typeId()) << i;
+        EXPECT_EQ(read[i], expected) << i << ": " << read[i].toString().toStdString();
+    }
+}
