@@ -8,6 +8,7 @@
 #include "foundation/progress/status_dialog.h"
 #include "foundation/system/trace_log.h"
 #include "printing/printers/printer_selection.h"
+#include "printing/printers/printer_spool.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -26,11 +27,15 @@ constexpr int kStatusLevel = 1;
 struct DataCardJob
 {
     QString printerName;
-    std::unique_ptr<QPrinter> printer;
+    // A queue's printer takes the document whole at its end, so that a
+    // queue refusing the card is seen; a PDF printer writes its own file.
+    std::unique_ptr<printing::SpooledPrinter> spool;
+    std::unique_ptr<QPrinter> pdfPrinter;
     std::unique_ptr<QPainter> painter;
     int state = DataCardClosed;
     bool interactive = false;
     bool cardFed = false;
+    bool documentEnded = false;
     QString cardIdentity;
     QString printerStatus;
     QString lastStep;
@@ -40,6 +45,20 @@ DataCardJob &job()
 {
     static DataCardJob state;
     return state;
+}
+
+QPrinter *jobPrinter()
+{
+    DataCardJob &j = job();
+    return j.spool ? &j.spool->printer() : j.pdfPrinter.get();
+}
+
+// Begins the painter, and with it the document and its first page; a
+// queue's printer that cannot start it is told.
+bool beginDocument()
+{
+    DataCardJob &j = job();
+    return j.spool ? j.spool->begin(*j.painter) : j.painter->begin(j.pdfPrinter.get());
 }
 
 DataCardPrinterFactory &printerFactory()
@@ -148,6 +167,11 @@ QString DataCardPrinterStatus()
     return job().printerStatus;
 }
 
+bool DataCardDocumentEnded()
+{
+    return job().documentEnded;
+}
+
 QPainter *DataCardPainter()
 {
     DataCardJob &j = job();
@@ -155,14 +179,15 @@ QPainter *DataCardPainter()
         return nullptr;
     // The printer's document begins with the first drawing, so that a job
     // ended before it was drawn leaves nothing behind at the printer.
-    if (!j.painter->isActive() && !j.painter->begin(j.printer.get()))
+    if (!j.painter->isActive() && !beginDocument())
         return nullptr;
     return j.painter.get();
 }
 
 double DataCardResolution()
 {
-    return job().printer ? job().printer->resolution() : 0;
+    const QPrinter *printer = jobPrinter();
+    return printer ? printer->resolution() : 0;
 }
 
 quint16 DataCardFeedCode(bool magData, bool printData)
@@ -182,7 +207,10 @@ bool DataCard_Init(const QString &printerName)
         return false;
     if (printerName.isEmpty())
         j.printerName = printer->printerName();
-    j.printer = std::move(printer);
+    if (printer->outputFormat() == QPrinter::NativeFormat)
+        j.spool = std::make_unique<printing::SpooledPrinter>(std::move(printer));
+    else
+        j.pdfPrinter = std::move(printer);
     j.state = DataCardPrinterOpen;
     return true;
 }
@@ -201,8 +229,10 @@ bool DataCard_StartDoc(const QString &docName)
     DataCardJob &j = job();
     if (j.state != DataCardPrinterOpen)
         return false;
-    j.printer->setDocName((docName.isEmpty() ? QStringLiteral("DataCard print") : docName).left(kDocNameLength));
+    jobPrinter()->setDocName(
+        (docName.isEmpty() ? QStringLiteral("DataCard print") : docName).left(kDocNameLength));
     j.painter = std::make_unique<QPainter>();
+    j.documentEnded = false;
     j.state = DataCardDocumentStarted;
     return true;
 }
@@ -213,7 +243,7 @@ bool DataCard_StartPage()
     if (j.state != DataCardDocumentStarted)
         return false;
     // The first page is the one beginning the painter starts.
-    if (j.painter->isActive() && !j.printer->newPage())
+    if (j.painter->isActive() && !jobPrinter()->newPage())
         return false;
     j.state = DataCardPageStarted;
     return true;
@@ -240,12 +270,16 @@ bool DataCard_EndDoc()
         DataCard_EndPage();
     if (j.state != DataCardDocumentStarted)
         return false;
-    // Nothing drawn still makes a job of one empty page.
-    bool ended = j.painter->isActive() || j.painter->begin(j.printer.get());
-    ended = j.painter->end() && ended;
+    // Nothing drawn still makes a job of one empty page. A queue that
+    // refuses the document is told by the spool.
+    const bool begun = j.painter->isActive() || beginDocument();
+    if (j.spool)
+        j.documentEnded = begun && j.spool->finish(*j.painter);
+    else
+        j.documentEnded = j.painter->end() && begun;
     j.painter.reset();
     j.state = DataCardPrinterOpen;
-    return ended;
+    return j.documentEnded;
 }
 
 bool DataCard_AbortDoc()
@@ -257,9 +291,11 @@ bool DataCard_AbortDoc()
         return false;
     bool aborted = true;
     if (j.painter->isActive()) {
-        // Refused by engines that cannot take a begun document back: what
-        // was drawn then goes out, and the abort failed.
-        aborted = j.printer->abort();
+        // A queue's document is simply not queued. Other engines may refuse
+        // to take a begun document back: what was drawn then goes out, and
+        // the abort failed.
+        if (!j.spool)
+            aborted = j.pdfPrinter->abort();
         if (j.painter->isActive())
             j.painter->end();
     }
@@ -273,7 +309,8 @@ bool DataCard_Relese()
     DataCardJob &j = job();
     if (j.state >= DataCardDocumentStarted)
         DataCard_AbortDoc();
-    j.printer.reset();
+    j.spool.reset();
+    j.pdfPrinter.reset();
     j.state = DataCardClosed;
     return true;
 }

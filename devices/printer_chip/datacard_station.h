@@ -73,7 +73,9 @@ private:
 };
 
 // The printer a job opens ("" the current printer); tests hand out PDF
-// printers. The default opens the CUPS queue of that name.
+// printers. The default opens the CUPS queue of that name. A queue's
+// document reaches it whole when the document ends (a spool of ours), so
+// that a queue refusing it is told and the document counts as not ended.
 using DataCardPrinterFactory = std::function<std::unique_ptr<QPrinter>(const QString &printerName)>;
 void SetDataCardPrinterFactory(DataCardPrinterFactory factory);
 
@@ -94,6 +96,9 @@ QString DataCardLastStep();
 // ("winJobID", "prnJobId", "cardNum", "copyNum") last read.
 QString DataCardCardIdentity();
 QString DataCardPrinterStatus();
+// The job's document was ended and its printer took it: false from
+// DataCard_StartDoc until DataCard_EndDoc succeeds.
+bool DataCardDocumentEnded();
 // The job's painter while a document is open, else nullptr; the printer's
 // resolution in dots per inch.
 QPainter *DataCardPainter();

@@ -45,6 +45,11 @@ bool PrinterChipStation::FinishDatacardJob(const QString &options)
     return devices::FinishDatacardJob(options);
 }
 
+bool PrinterChipStation::DataCardDocumentEnded() const
+{
+    return devices::DataCardDocumentEnded();
+}
+
 bool PrinterChipStation::AbortDatacardJob()
 {
     return devices::AbortDatacardJob();

@@ -20,6 +20,7 @@ public:
                                    const QString &chipLayout, bool magData, bool printData) override;
     bool ContinueDatacardJob(bool finish) override;
     bool FinishDatacardJob(const QString &options) override;
+    bool DataCardDocumentEnded() const override;
     bool AbortDatacardJob() override;
     QString DataCardLastStep() const override;
     QPainter *DataCardPainter() override;

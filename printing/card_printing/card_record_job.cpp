@@ -185,6 +185,13 @@ bool DrawCard(ChipStation *station, const ChipRead &chip, const PrintDefinition 
         }
         station->FinishDatacardJob(QString());
         PumpMessages();
+        if (!station->DataCardDocumentEnded()) {
+            // The printer took no document (told): the card that went on
+            // stays blank and is dropped, and a run stops here.
+            printerFailed = true;
+            station->AbortDatacardJob();
+            return false;
+        }
         return true;
     }
     engine.imagesFirst = d.imagesFirst;

@@ -55,6 +55,10 @@ public:
     // interactive mode off and releases the printer ("SkipEndPageDoc",
     // "SkipInteractiveOffRelese" as "1" leave those steps out).
     virtual bool FinishDatacardJob(const QString &options) = 0;
+    // After FinishDatacardJob: the card's document reached the printer.
+    // False when the printer took none (its refusal was told): the card is
+    // not printed.
+    virtual bool DataCardDocumentEnded() const = 0;
     // Tells the printer to abort and closes whatever the job opened.
     virtual bool AbortDatacardJob() = 0;
     // The step that failed last, "" after success.

@@ -20,6 +20,12 @@ SpooledPrinter::SpooledPrinter()
     : m_file(QDir::temp().filePath(QStringLiteral("vantix-XXXXXX.spool")))
 {}
 
+SpooledPrinter::SpooledPrinter(std::unique_ptr<QPrinter> printer)
+    : SpooledPrinter()
+{
+    m_printer = std::move(printer);
+}
+
 SpooledPrinter::~SpooledPrinter() = default;
 
 bool SpooledPrinter::open()

@@ -19,6 +19,8 @@ class SpooledPrinter
 {
 public:
     SpooledPrinter();
+    // A document on a queue's printer the caller opened; open is not called.
+    explicit SpooledPrinter(std::unique_ptr<QPrinter> printer);
     ~SpooledPrinter();
     SpooledPrinter(const SpooledPrinter &) = delete;
     SpooledPrinter &operator=(const SpooledPrinter &) = delete;

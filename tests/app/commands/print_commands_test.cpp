@@ -246,6 +246,7 @@ public:
         painter.reset();
         return true;
     }
+    bool DataCardDocumentEnded() const override { return true; }
     bool AbortDatacardJob() override
     {
         calls << "abort";

@@ -29,6 +29,7 @@
 #include "printing/printers/printer_selection.h"
 #include "demo/demo_project.h"
 #include "devices/chip_layout/mifare_layout.h"
+#include "tests/app/commands/print_run_commands.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/test_databases.h"
@@ -47,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 // The whole road of one card: the operator's print button on the main
 // window, the program's own chip station driving a scripted Fargo printer
@@ -317,6 +319,130 @@ TEST_F(DataCardPrintRoad, TheCardIsFedThroughTheBoundLibraryEncodedAndPrintedOnT
     EXPECT_EQ(column("Status").toInt(), 1);
     EXPECT_EQ(column("Field5").toString(), "C3B2A104") << "the chip's number read in the printer";
     EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+}
+
+// The DataCard printer's queue set to refuse jobs, then taking them again,
+// under the button and under a run: a refused card is told once with the
+// queue's reason, its chip number, print date and status stay as they were,
+// no event is raised, the printer is told to drop the card and a run feeds
+// no further card. A queue taking jobs prints and records every card.
+TEST_F(DataCardPrintRoad, ACardTheQueueRefusesIsToldOnceAndNeitherRecordedNorRaised)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void(MainWindow &)> start;
+        int cards;
+    } commands[] = {
+        {"Skriv ut kort",
+         [](MainWindow &w) {
+             w.cardList().ui().DBGrid1->setCurrentIndex(w.cardList().ui().DBGrid1->model()->index(0, 1));
+             w.ui.btPrint->click();
+         },
+         1},
+        {test::kRunCommands[0].name,
+         [](MainWindow &w) {
+             // The run of the button's menu.
+             w.printCommands().setPrintButtonUnderMouse(0);
+             w.printCommands().pmPrintCopyPopup();
+             test::kRunCommands[0].start(w, 3);
+         },
+         3},
+    };
+    QStringList ready;
+    for (int row = 0; row < 3; ++row)
+        ready << window->cards().cardList().record(row).value("CardID").toString();
+    const QString readyIds = ready.join(QLatin1Char(','));
+    const auto marked = [&] {
+        QSqlQuery q(window->cards().connection()->database());
+        EXPECT_TRUE(
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM \"Data\" WHERE \"CardID\" IN (%1) AND (\"Status\" "
+                                  "<> 2 OR \"Printed\" IS NOT NULL OR \"Field5\" IS NOT NULL)")
+                       .arg(readyIds)));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    const QString refused = QStringLiteral("Skrivaren %1 kunde inte avsluta dokumentet.\n").arg(queue);
+    for (const bool accepting : {false, true}) {
+        int exitCode = -1;
+        const QString said = printing::testing::RunTool(
+            accepting ? "/usr/sbin/cupsaccept" : "/usr/sbin/cupsreject", {queue}, &exitCode);
+        ASSERT_EQ(exitCode, 0) << said.toStdString();
+        for (const auto &command : commands) {
+            SCOPED_TRACE(std::string(command.name) +
+                         (accepting ? " on a queue taking jobs" : " on a refusing queue"));
+            test::Exec(
+                *window->cards().connection(),
+                QStringLiteral("UPDATE \"Data\" SET \"Status\" = CASE WHEN \"CardID\" IN (%1) THEN 2 ELSE 1 "
+                               "END, \"Printed\" = NULL, \"Field5\" = NULL")
+                    .arg(readyIds));
+            QFile::remove(dir.filePath("out/ev.txt"));
+            // Setting the hooks again empties the stand-in's calls. A card
+            // leaves before the next is fed, as in a printer: pcscd has
+            // seen it go.
+            const auto setHooks =
+                reinterpret_cast<void (*)(void (*)(int))>(standIn.resolve("StandIn_SetCardHooks"));
+            setHooks([](int fed) { fed ? feedRig()->insert(false) : feedRig()->remove(true); });
+            const int jobsBefore = int(jobs().count(queue + "-"));
+            const std::size_t before = messages.shown().size();
+            command.start(*window);
+
+            QStringList told;
+            for (std::size_t i = before; i < messages.shown().size(); ++i)
+                told << messages.shown()[i].text;
+            const std::string shown = told.join(QStringLiteral(" | ")).toStdString();
+            const QString calls = standInCalls();
+            if (!accepting) {
+                EXPECT_EQ(told.size(), 1) << shown;
+                EXPECT_TRUE(told.value(0).startsWith(refused)) << shown;
+                EXPECT_TRUE(told.value(0).contains(queue + QStringLiteral("\" is not accepting jobs")))
+                    << shown;
+                EXPECT_EQ(marked(), 0);
+                EXPECT_EQ(events(), "");
+                EXPECT_EQ(int(jobs().count(queue + "-")), jobsBefore);
+                EXPECT_EQ(calls.count(QStringLiteral("FeedCard(")), 1)
+                    << "a run stops at the card: " << calls.toStdString();
+                EXPECT_TRUE(calls.endsWith(QStringLiteral("SendPrinterCommandA(%1,0,2)").arg(queue)))
+                    << "the printer drops the card: " << calls.toStdString();
+            } else {
+                EXPECT_EQ(told.filter(QStringLiteral("kunde inte")), QStringList()) << shown;
+                EXPECT_EQ(marked(), command.cards);
+                EXPECT_EQ(int(events().count(QStringLiteral("\r\n"))), command.cards);
+                EXPECT_EQ(int(jobs().count(queue + "-")), jobsBefore + command.cards);
+                EXPECT_EQ(calls.count(QStringLiteral("FeedCard(")), command.cards) << calls.toStdString();
+                EXPECT_FALSE(calls.contains(QStringLiteral("SendPrinterCommandA"))) << calls.toStdString();
+            }
+        }
+    }
+}
+
+// A card whose barcode cannot be drawn fails on the DataCard printer's
+// page after its chip was written and the card went on: the barcode is the
+// one thing said, and nothing reaches the queue, not even the card drawn
+// up to the barcode; the printer is told to drop the card.
+TEST_F(DataCardPrintRoad, ACardThatFailsOnThePageSendsNothingToTheQueue)
+{
+    layout::WritePlainLayoutFile(QDir(printing::LayoutDirectory()).filePath("Road.kvb"),
+                                 {"typcsz\twid86\thei54\tcheChip1\tmt2!!special:kd\"CardNumber\"!\t",
+                                  "typdtx\ttop5\tlft5\twid70\thei10\tdatField1[DB]\tfnmDejaVu Sans\tfsz8\t",
+                                  "typbam\ttop20\tlft5\twid70\thei10\tbtpCode128\tdatField1[DB]\t"});
+    test::Exec(*window->cards().connection(),
+               "UPDATE \"Data\" SET \"Field1\" = 'Übersicht' WHERE \"CardID\" = ?", {cardId});
+    window->ui.btPrint->click();
+
+    EXPECT_EQ(rig.card().block(4), QByteArray("RD4711") + QByteArray(10, '\0'))
+        << "the chip was written first";
+    ASSERT_FALSE(messages.shown().empty());
+    EXPECT_EQ(messages.shown().size(), 1u) << messages.lastText().toStdString();
+    EXPECT_EQ(messages.shown().front().text,
+              "Streckkoden i objekt 2 (Code128) kan inte koda värdet \"Übersicht\".");
+    const QString calls = standInCalls();
+    EXPECT_TRUE(calls.endsWith(QStringLiteral("SendPrinterCommandA(%1,0,2)").arg(queue)))
+        << calls.toStdString();
+    EXPECT_EQ(jobs(), "") << "nothing reached the queue";
+    EXPECT_EQ(column("Status").toInt(), 2);
+    EXPECT_TRUE(column("Printed").isNull());
+    EXPECT_TRUE(column("Field5").isNull());
+    EXPECT_EQ(events(), "");
 }
 
 } // namespace

@@ -196,6 +196,7 @@ public:
         painter.reset();
         return true;
     }
+    bool DataCardDocumentEnded() const override { return true; }
     bool AbortDatacardJob() override
     {
         calls << "AbortDatacardJob";
