@@ -2,7 +2,11 @@
 
 #include "database/connection/db_connection.h"
 
+#include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 
@@ -20,7 +24,109 @@ std::unique_ptr<QSqlQuery> forwardRun(DbConnection &connection, const QString &s
     return q;
 }
 
+sqlite3 *sqliteHandle(const DbConnection &connection)
+{
+    const QSqlDatabase db = connection.database();
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
+struct StatementEnd
+{
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using SqliteStatement = std::unique_ptr<sqlite3_stmt, StatementEnd>;
+
+// The text compiled as Qt's driver compiles it: one statement, nothing but
+// white space after it. nullptr where the driver would fail.
+SqliteStatement compiled(sqlite3 *db, const QString &sql)
+{
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    const char *tail = nullptr;
+    const int code = sqlite3_prepare_v2(db, text.constData(), int(text.size()) + 1, &raw, &tail);
+    SqliteStatement statement(raw);
+    if (code != SQLITE_OK || !statement || (tail && !QString::fromUtf8(tail).trimmed().isEmpty()))
+        return nullptr;
+    return statement;
+}
+
+// A declared column type as Qt's driver reads it.
+QMetaType declaredType(const QString &declared)
+{
+    const QString name = declared.toLower();
+    if (name == QLatin1String("integer") || name == QLatin1String("int"))
+        return QMetaType(QMetaType::Int);
+    if (name == QLatin1String("double") || name == QLatin1String("float") || name == QLatin1String("real") ||
+        name.startsWith(QLatin1String("numeric")))
+        return QMetaType(QMetaType::Double);
+    if (name == QLatin1String("blob"))
+        return QMetaType(QMetaType::QByteArray);
+    if (name == QLatin1String("boolean") || name == QLatin1String("bool"))
+        return QMetaType(QMetaType::Bool);
+    return QMetaType(QMetaType::QString);
+}
+
+// A column without a declared type takes the type of its first row's
+// value, as Qt's driver types it; none without rows.
+QMetaType storedType(int storage)
+{
+    switch (storage) {
+    case SQLITE_INTEGER:
+        return QMetaType(QMetaType::Int);
+    case SQLITE_FLOAT:
+        return QMetaType(QMetaType::Double);
+    case SQLITE_BLOB:
+        return QMetaType(QMetaType::QByteArray);
+    case SQLITE_TEXT:
+        return QMetaType(QMetaType::QString);
+    default:
+        return QMetaType();
+    }
+}
+
+// The record Qt's driver makes when it runs the text, made without reading
+// a value: the names and tables without '"', as the driver gives them; a
+// column without a declared type takes its first row's storage class, read
+// from the row's record, where the driver reads every value of the row.
+std::optional<QSqlRecord> sqliteColumns(sqlite3 *db, const QString &query)
+{
+    const SqliteStatement statement = compiled(db, query);
+    if (!statement)
+        return std::nullopt;
+    sqlite3_stmt *s = statement.get();
+    const int columns = sqlite3_column_count(s);
+    // The driver would write what does not only read, and fails a text
+    // that takes parameters none gave.
+    if (columns <= 0 || !sqlite3_stmt_readonly(s) || sqlite3_bind_parameter_count(s) > 0)
+        return std::nullopt;
+    const int step = sqlite3_step(s);
+    if (step != SQLITE_ROW && step != SQLITE_DONE)
+        return std::nullopt;
+    QSqlRecord record;
+    for (int c = 0; c < columns; ++c) {
+        const QString declared = QString::fromUtf8(sqlite3_column_decltype(s, c));
+        const int storage = step == SQLITE_ROW ? sqlite3_column_type(s, c) : -1;
+        QSqlField field(QString::fromUtf8(sqlite3_column_name(s, c)).remove(QLatin1Char('"')),
+                        declared.isEmpty() ? storedType(storage) : declaredType(declared),
+                        QString::fromUtf8(sqlite3_column_table_name(s, c)).remove(QLatin1Char('"')));
+        field.setSqlType(storage);
+        record.append(field);
+    }
+    return record;
+}
+
 } // namespace
+
+std::optional<QSqlRecord> QueryPages::columns() const
+{
+    sqlite3 *db = m_query.isEmpty() ? nullptr : sqliteHandle(m_connection);
+    if (!db)
+        return std::nullopt;
+    return sqliteColumns(db, m_query);
+}
 
 QueryPages::QueryPages(DbConnection &connection, QString query)
     : m_connection(connection)

@@ -3,10 +3,12 @@
 #include <QList>
 #include <QMetaType>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The rows of a whole query text (a user's own SELECT over a source) read a
@@ -27,6 +29,13 @@ public:
     QueryPages(const QueryPages &) = delete;
     QueryPages &operator=(const QueryPages &) = delete;
 
+    // The columns a run of the text gives, as Qt's driver gives them (names,
+    // types and tables), learnt without reading its rows' values: SQLite
+    // compiles the text and tells them, a column without a declared type
+    // typed by its first row's storage class. nullopt for other engines and
+    // where the driver would not run the text as a query (it does not
+    // compile, it writes, it takes parameters): the caller then runs it.
+    std::optional<QSqlRecord> columns() const;
     // The number of rows; -1 when the text does not run.
     qint64 count();
     // At most `rows` rows from row `first` on (fewer at the end), each as

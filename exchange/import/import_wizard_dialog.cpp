@@ -556,7 +556,7 @@ void ImportDataWizardDialog::openQuery()
     ShowStatus(TranslateText(QStringLiteral("Collecting data..."), QStringLiteral("Hämtar data...")));
     SourceError error;
     QString used;
-    if (m_source->openQuery(text, &error, &used)) {
+    if (m_source->describeQuery(text, &error, &used)) {
         if (used != text)
             m_sql->setPlainText(m_sql->toPlainText().remove(QLatin1Char('[')).remove(QLatin1Char(']')));
         showRows();
@@ -568,11 +568,11 @@ void ImportDataWizardDialog::openQuery()
 }
 
 // The grid reads the rows a page at a time through queries of its own; the
-// database counts them. The import's query is run again when the wizard
-// finishes.
+// database counts them. The query itself only told its columns: the import
+// runs it when the wizard finishes.
 void ImportDataWizardDialog::showRows()
 {
-    m_sourceRecord = m_source->query()->record();
+    m_sourceRecord = m_source->columns();
     for (int i = 0; i < m_sourceRecord.count(); ++i)
         m_sourceColumns << m_sourceRecord.fieldName(i);
     std::unique_ptr<QueryPages> pages = m_source->pages();

@@ -106,7 +106,7 @@ QVariant SourceRowsModel::headerData(int section, Qt::Orientation orientation, i
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         section < m_columns.size())
-        return m_columns[section];
+        return shownValue(m_columns[section]);
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

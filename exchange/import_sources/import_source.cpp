@@ -157,6 +157,7 @@ void ImportSource::closeQuery()
 {
     m_query.reset();
     m_queryText.clear();
+    m_columns = QSqlRecord();
 }
 
 bool ImportSource::runQuery(const QString &sql, SourceError *error)
@@ -165,6 +166,7 @@ bool ImportSource::runQuery(const QString &sql, SourceError *error)
     m_query->setForwardOnly(true);
     if (m_query->exec(sql) && m_query->isSelect()) {
         m_queryText = sql;
+        m_columns = m_query->record();
         return true;
     }
     if (error) {
@@ -177,7 +179,25 @@ bool ImportSource::runQuery(const QString &sql, SourceError *error)
     return false;
 }
 
-bool ImportSource::searchDirectory(const QString &sql, SourceError *error)
+// Qt's drivers read the first row whole when they run a text, only to tell
+// its columns: a row of long values would be held twice over while the
+// wizard shows a few characters of each.
+bool ImportSource::takeQuery(const QString &sql, bool run, SourceError *error)
+{
+    if (run)
+        return runQuery(sql, error);
+    if (auto columns = QueryPages(*m_db, sql).columns()) {
+        m_queryText = sql;
+        m_columns = std::move(*columns);
+        return true;
+    }
+    if (!runQuery(sql, error))
+        return false;
+    m_query.reset();
+    return true;
+}
+
+bool ImportSource::searchDirectory(const QString &sql, bool run, SourceError *error)
 {
     QString why;
     const auto query = TranslateDirectoryQuery(sql, &why);
@@ -189,23 +209,33 @@ bool ImportSource::searchDirectory(const QString &sql, SourceError *error)
         return false;
     }
     const QString table = m_db->dialect().quoteIdentifier(QString::fromLatin1(kDirectoryTable));
-    return runQuery(QStringLiteral("SELECT * FROM %1").arg(table), error);
+    return takeQuery(QStringLiteral("SELECT * FROM %1").arg(table), run, error);
 }
 
 bool ImportSource::openQuery(const QString &sql, SourceError *error, QString *usedText)
+{
+    return open(sql, true, error, usedText);
+}
+
+bool ImportSource::describeQuery(const QString &sql, SourceError *error, QString *usedText)
+{
+    return open(sql, false, error, usedText);
+}
+
+bool ImportSource::open(const QString &sql, bool run, SourceError *error, QString *usedText)
 {
     closeQuery();
     if (usedText)
         *usedText = sql;
     if (isActiveDirectory())
-        return searchDirectory(sql, error);
-    if (runQuery(sql, error))
+        return searchDirectory(sql, run, error);
+    if (takeQuery(sql, run, error))
         return true;
     if (!sql.contains(QLatin1Char('[')) || !sql.contains(QLatin1Char(']')))
         return false;
     QString plain = sql;
     plain.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
-    if (!runQuery(plain, error))
+    if (!takeQuery(plain, run, error))
         return false;
     if (usedText)
         *usedText = plain;
@@ -214,9 +244,10 @@ bool ImportSource::openQuery(const QString &sql, SourceError *error, QString *us
 
 std::unique_ptr<QueryPages> ImportSource::pages()
 {
-    if (!m_query)
+    if (m_queryText.isEmpty())
         return nullptr;
-    m_query->finish();
+    if (m_query)
+        m_query->finish();
     return std::make_unique<QueryPages>(*m_db, m_queryText);
 }
 
@@ -232,7 +263,7 @@ int ImportSource::rowCount()
 bool ImportSource::narrowQuery(const QStringList &columns)
 {
     static const QString selectAll = QStringLiteral("select * ");
-    if (!m_fileRead || !m_query || columns.isEmpty() ||
+    if (!m_fileRead || m_queryText.isEmpty() || columns.isEmpty() ||
         !m_queryText.startsWith(selectAll, Qt::CaseInsensitive))
         return false;
     QStringList quoted;
@@ -249,8 +280,12 @@ bool ImportSource::narrowQuery(const QStringList &columns)
 
 bool ImportSource::rewind()
 {
-    if (!m_query)
+    if (m_queryText.isEmpty())
         return false;
+    if (!m_query) {
+        m_query = std::make_unique<QSqlQuery>(m_db->database());
+        m_query->setForwardOnly(true);
+    }
     return m_query->exec(m_queryText);
 }
 

@@ -3,6 +3,7 @@
 #include "database/connection/data_source.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
@@ -59,10 +60,19 @@ public:
     // with *error. A text the driver refuses that holds "[" and "]" is run
     // once more without them; *usedText then tells the text that ran.
     bool openQuery(const QString &sql, SourceError *error, QString *usedText = nullptr);
-    // The open query, or nullptr. After pages() it reads nothing until
-    // rewind() runs it again.
+    // As openQuery, but only the query's columns are learnt, where the
+    // source can tell them without reading a row (QueryPages::columns);
+    // otherwise the text is run and its run ended at once, so that no row
+    // of it is held. The query then runs on rewind() or narrowQuery(); its
+    // rows are read through pages().
+    bool describeQuery(const QString &sql, SourceError *error, QString *usedText = nullptr);
+    // The running query, or nullptr (after describeQuery, until rewind()).
+    // After pages() it reads nothing until rewind() runs it again.
     QSqlQuery *query() const { return m_query.get(); }
-    bool isQueryOpen() const { return m_query != nullptr; }
+    // A query is open, running or described.
+    bool isQueryOpen() const { return !m_queryText.isEmpty(); }
+    // The open query's columns, as a run of it gives them.
+    const QSqlRecord &columns() const { return m_columns; }
     // The open query's rows for a view: counted and read a page at a time
     // by statements of their own. The open query's run ends first, since
     // some engines lose or refuse a second run on one connection. nullptr
@@ -84,8 +94,10 @@ public:
 
 private:
     ImportSource() = default;
+    bool open(const QString &sql, bool run, SourceError *error, QString *usedText);
     bool runQuery(const QString &sql, SourceError *error);
-    bool searchDirectory(const QString &sql, SourceError *error);
+    bool takeQuery(const QString &sql, bool run, SourceError *error);
+    bool searchDirectory(const QString &sql, bool run, SourceError *error);
 
     database::DatabaseKind m_kind = database::KindNone;
     bool m_text = false;
@@ -96,6 +108,7 @@ private:
     std::unique_ptr<database::DbConnection> m_db;
     std::unique_ptr<QSqlQuery> m_query;
     QString m_queryText;
+    QSqlRecord m_columns;
 };
 
 // "Could not connect to " and the (quoted) address for a directory that

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -156,6 +157,62 @@ TEST_P(QueryPagesTest, ValuesAreReadOnlyToTheirBeginningWhenAViewAsks)
         EXPECT_EQ(shown(page), QStringList({rows[2], rows[1], text == query ? rows[0] : rows[3]}));
         pages.release();
     }
+}
+
+// On SQLite the columns learnt without reading the rows are those a run of
+// the text gives: names, types and tables, for declared columns,
+// expressions typed by their first row, a query of no rows and names
+// holding quotes. A text that would write, takes parameters or does not
+// run tells none and writes nothing. Other engines tell none: the caller
+// runs the text.
+TEST_P(QueryPagesTest, ColumnsAreThoseOfARunOfTheText)
+{
+    SKIP_WITHOUT_DATABASE(db);
+    const bool sqlite = GetParam() == Engine::Sqlite;
+    if (!sqlite) {
+        EXPECT_FALSE(QueryPages(*c, "SELECT * FROM people").columns().has_value());
+        return;
+    }
+    Exec(*c, "CREATE TABLE typed (i INTEGER, r REAL, t TEXT, b BLOB, n NUMERIC(10,2), f BOOLEAN, v VARCHAR(9))");
+    Exec(*c, "INSERT INTO typed VALUES (1, 1.5, 'x', NULL, 2.25, NULL, 'v')");
+    Exec(*c, "CREATE TABLE loose (a, b)"); // no declared types: the first row's values decide
+    Exec(*c, "INSERT INTO loose VALUES (7, 'sju')");
+    const QStringList queries = {
+        "SELECT * FROM typed",
+        "SELECT i, t FROM typed WHERE i < 0",
+        "SELECT nr + 1 AS next, name || '!' AS \"Sagt \"\"namn\"\"\", 2.5 AS half, NULL AS none FROM people "
+        "ORDER BY nr",
+        "SELECT p.nr, t.t FROM people p JOIN typed t ON t.i = p.nr",
+        "SELECT nr + 1 AS next, name || '!' AS shout FROM people WHERE nr < 0",
+        "SELECT * FROM loose",
+        "SELECT a, b, a * 1.5 AS c FROM loose WHERE a > 100",
+        "SELECT * FROM people ORDER BY nr;",
+    };
+    for (const QString &text : queries) {
+        SCOPED_TRACE(text.toStdString());
+        QSqlQuery run(c->database());
+        ASSERT_TRUE(run.exec(text)) << run.lastError().text().toStdString();
+        const QSqlRecord expected = run.record();
+        run.finish();
+        const std::optional<QSqlRecord> learnt = QueryPages(*c, text).columns();
+        ASSERT_TRUE(learnt.has_value());
+        ASSERT_EQ(learnt->count(), expected.count());
+        for (int i = 0; i < expected.count(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(learnt->fieldName(i), expected.fieldName(i));
+            EXPECT_EQ(learnt->field(i).metaType(), expected.field(i).metaType());
+            EXPECT_EQ(learnt->field(i).tableName(), expected.field(i).tableName());
+        }
+    }
+    for (const QString &text :
+         {QString("DELETE FROM people"), QString("SELECT nr FROM people WHERE nr = ?"),
+          QString("SELECT nothing FROM nowhere"), QString("SELECT 1; DELETE FROM people")}) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_FALSE(QueryPages(*c, text).columns().has_value());
+    }
+    QSqlQuery count(c->database());
+    ASSERT_TRUE(count.exec("SELECT COUNT(*) FROM people") && count.next());
+    EXPECT_EQ(count.value(0).toInt(), 1000);
 }
 
 TEST_P(QueryPagesTest, ATextThatDoesNotRunHasNoRows)

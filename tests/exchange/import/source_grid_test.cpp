@@ -63,11 +63,14 @@ TEST(SourceGrid, ColumnsShowTheirValuesWholeOnOneLineUpToTwentyCharacters)
     ScriptedMessages messages;
     TempDir dir;
     const QString longAddress = "Storgatan 12 lägenhet 1103 uppgång B, 903 27 Umeå";
+    // A caption as long as a value is cut as a value is.
+    const QString longName = QString("anteckning").repeated(10);
     const QString file =
-        dir.write("personer.txt", ("kortnr\tdatum\tpersonnr\ttjugo\tadress\n"
-                                   "1\t2027-01-01\t19700101-1234\t1\tkort\n"
+        dir.write("personer.txt", ("kortnr\tdatum\tpersonnr\ttjugo\tadress\t" + longName +
+                                   "\n"
+                                   "1\t2027-01-01\t19700101-1234\t1\tkort\tx\n"
                                    "0099912345\t2027-12-31\t19660216-8312\t12345678901234567890\t" +
-                                   longAddress + "\n")
+                                   longAddress + "\ty\n")
                                       .toUtf8());
     ImportDataWizardDialog form;
     form.prepare("Field1=Namn", {}, false, {}, textFileSettings(file));
@@ -101,6 +104,8 @@ TEST(SourceGrid, ColumnsShowTheirValuesWholeOnOneLineUpToTwentyCharacters)
     // The address is cut at the width of 20 characters and stays on one
     // line, however tall its row.
     EXPECT_EQ(grid.columnWidth(4), grid.columnWidth(3));
+    EXPECT_EQ(grid.model()->headerData(5, Qt::Horizontal).toString(), longName.left(64) + QChar(0x2026));
+    EXPECT_EQ(grid.columnWidth(5), grid.columnWidth(3));
     const int line = grid.fontMetrics().height();
     grid.verticalHeader()->resizeSection(1, 4 * line);
     const QImage address = drawnCell(grid, 1, 4, grid.columnWidth(4) - 1);
