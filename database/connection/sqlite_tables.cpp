@@ -141,9 +141,7 @@ bool WidenSqliteTable(DbConnection &connection, const QString &table, QStringLis
     return done || fail(why);
 }
 
-namespace {
-
-sqlite3 *sqliteHandle(const DbConnection &connection)
+sqlite3 *SqliteHandle(const DbConnection &connection)
 {
     const QSqlDatabase db = connection.database();
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
@@ -151,6 +149,8 @@ sqlite3 *sqliteHandle(const DbConnection &connection)
         return nullptr;
     return *static_cast<sqlite3 *const *>(handle.constData());
 }
+
+namespace {
 
 // Which values Qt's driver binds as NULL.
 bool boundAsNull(const QVariant &value)
@@ -178,7 +178,7 @@ bool boundAsNull(const QVariant &value)
 } // namespace
 
 SqliteWriteStatement::SqliteWriteStatement(DbConnection &connection)
-    : m_database(sqliteHandle(connection))
+    : m_database(SqliteHandle(connection))
     , m_encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless)
 {}
 

@@ -21,6 +21,9 @@ namespace vantix::database {
 
 class DbConnection;
 
+// The SQLite database beneath the connection; nullptr on other engines.
+sqlite3 *SqliteHandle(const DbConnection &connection);
+
 // Where the name holds the first character that SQLite cannot keep in a
 // table's or column's name: NUL, where a statement's text ends, or half of
 // a UTF-16 pair, which it would keep as another character. -1 when there

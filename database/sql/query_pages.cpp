@@ -1,8 +1,8 @@
 #include "database/sql/query_pages.h"
 
 #include "database/connection/db_connection.h"
+#include "database/connection/sqlite_tables.h"
 
-#include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -22,15 +22,6 @@ std::unique_ptr<QSqlQuery> forwardRun(DbConnection &connection, const QString &s
     if (sql.isEmpty() || !q->exec(sql) || !q->isSelect())
         return nullptr;
     return q;
-}
-
-sqlite3 *sqliteHandle(const DbConnection &connection)
-{
-    const QSqlDatabase db = connection.database();
-    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(handle.constData());
 }
 
 struct StatementEnd
@@ -122,7 +113,7 @@ std::optional<QSqlRecord> sqliteColumns(sqlite3 *db, const QString &query)
 
 std::optional<QSqlRecord> QueryPages::columns() const
 {
-    sqlite3 *db = m_query.isEmpty() ? nullptr : sqliteHandle(m_connection);
+    sqlite3 *db = m_query.isEmpty() ? nullptr : SqliteHandle(m_connection);
     if (!db)
         return std::nullopt;
     return sqliteColumns(db, m_query);
