@@ -240,7 +240,14 @@ if wants shapes; then
     in_order=${med_shape[persons-in-order.xlsx]:-}
     if [ -n "$out_of_order" ] && [ -n "$in_order" ]; then
         r=$(ratio "$out_of_order" "$in_order")
-        echo "- Rows out of order: median $out_of_order s against $in_order s in order, ${r}x: $(holds "$r <= 2") (bound 2x)."
+        # The two run one after the other in each round: their ratio there.
+        read -ra shuffled <<<"${shape_secs[persons-out-of-order.xlsx]}"
+        read -ra sorted <<<"${shape_secs[persons-in-order.xlsx]}"
+        rounds=()
+        for k in "${!shuffled[@]}"; do rounds+=("$(ratio "${shuffled[$k]}" "${sorted[$k]}")"); done
+        rm=$(median "${rounds[@]}")
+        echo "- Rows out of order: median $out_of_order s against $in_order s in order, ${r}x: $(holds "$r <= 2");" \
+            "the rounds' ratios ${rounds[*]}, median ${rm}x: $(holds "$rm <= 2") (bound 2x)."
     fi
     f=shared-strings-inflating-to-772-mb.xlsx
     if [ -n "${med_shape[$f]:-}" ]; then
