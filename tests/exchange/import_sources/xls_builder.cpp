@@ -274,4 +274,9 @@ QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream
     return compoundFile(stream, miniStream, tableSectors);
 }
 
+QByteArray BuildXlsCompoundFile(const QByteArray &workbook)
+{
+    return compoundFile(workbook, false, 1);
+}
+
 } // namespace vantix::test

@@ -38,5 +38,8 @@ struct XlsSheet
 // leave it room to grow; its dates counted from 1904 when asked.
 QByteArray BuildXlsWorkbook(const std::vector<XlsSheet> &sheets, bool miniStream = false,
                             int tableSectors = 1, bool date1904 = false);
+// A workbook stream (BIFF records) made elsewhere, in a compound file of its
+// own, in sectors of its own.
+QByteArray BuildXlsCompoundFile(const QByteArray &workbook);
 
 } // namespace vantix::test

@@ -1,0 +1,348 @@
+#include "benchmarks/import_shapes.h"
+
+#include "benchmarks/import_inputs.h"
+#include "benchmarks/xls_padding.h"
+#include "database/connection/data_source.h"
+#include "database/connection/db_connection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <numeric>
+#include <random>
+
+namespace vantix::bench {
+
+namespace {
+
+constexpr int kPersons = 100000;
+const QString kRefused = QStringLiteral("refused");
+
+QString personsDigest(int persons)
+{
+    return PageDigest(persons, kPersonColumns, Person(1), Person(persons));
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    return WritePieces(path, {1, [&bytes](qint64) { return bytes; }});
+}
+
+// A UTF-8 file with its byte-order mark whose one stray byte 0xE9 is the
+// last of the first mebibyte after the mark, just before a line break:
+// 312,120 data lines of a number and a name.
+bool bomWithAStrayByte(const QString &path, QString *expected)
+{
+    constexpr int kLines = 312120;
+    constexpr qint64 kStray = 3 + (qint64(1) << 20) - 1;
+    auto name = [](int i) { return Person(i)[0] + QLatin1Char(' ') + Person(i)[1]; };
+    QByteArray text = "\xEF\xBB\xBFNr\tNamn\n";
+    bool placed = false;
+    for (int i = 1; i <= kLines; ++i) {
+        const QByteArray number = QByteArray::number(i) + '\t';
+        QByteArray line = number + name(i).toUtf8();
+        if (!placed && kStray - text.size() < line.size() + 25) {
+            line = number + QByteArray(kStray - text.size() - number.size(), 'x') + '\xE9';
+            placed = true;
+        }
+        text += line + '\n';
+    }
+    if (!placed || text[kStray] != '\xE9' || text[kStray + 1] != '\n')
+        return false;
+    *expected =
+        PageDigest(kLines, 2, {QStringLiteral("1"), name(1)}, {QString::number(kLines), name(kLines)});
+    return writeBytes(path, text);
+}
+
+// A workbook of about 42 KB listing 200 sheets that all name one sheet
+// part of 1,600 rows: a header and persons' first four values.
+bool sheetsOnOnePart(const QString &path, QString *expected)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> sheets;
+    for (int i = 1; i <= 200; ++i)
+        sheets.emplace_back("Blad" + QByteArray::number(i), "worksheets/sheet1.xml");
+    const Pieces rows = {1600, [](qint64 i) {
+                             return PersonRow(int(i) + 1,
+                                              (i == 0 ? PersonColumns() : Person(int(i))).mid(0, 4));
+                         }};
+    WorkbookWriter workbook(path);
+    *expected = kRefused;
+    return workbook.addWorkbook(sheets, false) && workbook.add("xl/worksheets/sheet1.xml", SheetPart(rows)) &&
+           workbook.close();
+}
+
+// A header and one value of 50,000,000 characters.
+bool oneHugeValue(const QString &path, QString *expected)
+{
+    constexpr qint64 kValue = 50000000;
+    constexpr qint64 kPiece = qint64(1) << 20;
+    QByteArray piece;
+    while (piece.size() < kPiece)
+        piece += "abcdefghijklmnopqrstuvwxyz";
+    piece.truncate(kPiece);
+    const qint64 pieces = (kValue + kPiece - 1) / kPiece;
+    *expected = kRefused;
+    return WritePieces(path, {pieces + 2, [&](qint64 i) -> QByteArray {
+                                  if (i == 0)
+                                      return "Text\r\n";
+                                  if (i > pieces)
+                                      return "\r\n";
+                                  return i < pieces ? piece : piece.left(kValue - (pieces - 1) * kPiece);
+                              }});
+}
+
+// A SQLite file of 10,000 persons, Ollesson, Andersson, Nilsson, Bergström
+// and Karlsson first, with an index on their names: the import names only
+// the name, which the index holds in alphabetical order. (Storing 100,000
+// cards alone takes longer than the bound of a file's reading.)
+bool indexedSqliteSource(const QString &path, QString *expected)
+{
+    QFile::remove(path);
+    QString error;
+    auto db = database::DbConnection::Open(database::BuildConnectionSpec(path, {}, {}), &error);
+    if (!db) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    QSqlDatabase sql = db->database();
+    QSqlQuery q(sql);
+    if (!q.exec(QStringLiteral("CREATE TABLE personer (nr TEXT, namn TEXT, ort TEXT)")) ||
+        !sql.transaction() || !q.prepare(QStringLiteral("INSERT INTO personer VALUES (?, ?, ?)")))
+        return false;
+    const QStringList first = {QStringLiteral("Ollesson"), QStringLiteral("Andersson"),
+                               QStringLiteral("Nilsson"), QStringLiteral("Bergström"),
+                               QStringLiteral("Karlsson")};
+    for (int i = 1; i <= 10000; ++i) {
+        const QStringList person = Person(i);
+        q.addBindValue(QString::number(i));
+        q.addBindValue(i <= first.size() ? first[i - 1] : person[1]);
+        q.addBindValue(person[5]);
+        if (!q.exec())
+            return false;
+    }
+    *expected = QStringLiteral("stored in the source's order");
+    return sql.commit() && q.exec(QStringLiteral("CREATE INDEX personer_namn ON personer (namn)"));
+}
+
+// The eight-sheet corpus workbook stating 65,536 x 256 cells a sheet, each
+// sheet padded with 2 MiB of records of a type no writer uses.
+bool paddedXls(const QString &path, QString *expected)
+{
+    QFile corpus(QStringLiteral(VANTIX_SOURCE_DIR
+                                "/tests/corpus/import_workbook/eight-sheets-stating-65536-by-256-cells.xls"));
+    if (!corpus.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray padded = PadXlsSheets(corpus.readAll(), 0x7777, qint64(2) << 20);
+    *expected = kRefused;
+    return !padded.isEmpty() && writeBytes(path, padded);
+}
+
+// Persons under a header line one name longer than the rows, its last
+// name holding a NUL.
+bool nulInAHeaderName(const QString &path, QString *expected)
+{
+    const Pieces persons = PersonLines(kPersons);
+    *expected = kRefused;
+    return WritePieces(path, {persons.count, [&](qint64 i) {
+                                  if (i > 0)
+                                      return persons.at(i);
+                                  return (PersonColumns().join(QLatin1Char('\t')) + QStringLiteral("\tAnte") +
+                                          QChar(0) + QStringLiteral("ckning\r\n"))
+                                      .toUtf8();
+                              }});
+}
+
+// The persons' text file as spreadsheet programs save "Unicode text".
+bool utf16Persons(const QString &path, QString *expected)
+{
+    *expected = personsDigest(kPersons);
+    return WritePieces(path, PersonLines(kPersons, true));
+}
+
+// A workbook of shared texts whose last row's one cell names the text past
+// the table.
+bool sharedTextPastTheTable(const QString &path, QString *expected)
+{
+    constexpr int kTexts = 1000;
+    QByteArray texts = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"" +
+                       QByteArray::number(kTexts) + "\" uniqueCount=\"" + QByteArray::number(kTexts) +
+                       "\"><si><t>Namn</t></si>";
+    for (int i = 1; i < kTexts; ++i)
+        texts += "<si><t>" + (Person(i)[0] + QLatin1Char(' ') + Person(i)[1]).toUtf8() + "</t></si>";
+    texts += "</sst>";
+    auto row = [](qint64 i) {
+        const QByteArray r = QByteArray::number(i + 1);
+        return "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + QByteArray::number(i) +
+               "</v></c></row>";
+    };
+    WorkbookWriter workbook(path);
+    *expected = kRefused;
+    return workbook.addWorkbook({{"Blad1", "worksheets/sheet1.xml"}}, true) &&
+           workbook.add("xl/sharedStrings.xml", texts) &&
+           workbook.add("xl/worksheets/sheet1.xml", SheetPart({kTexts + 1, row})) && workbook.close();
+}
+
+// The persons' workbook with its rows in an order shuffled once for all
+// (the header first), and the same rows in order.
+bool personsOutOfOrder(const QString &path, QString *expected)
+{
+    auto order = std::make_shared<std::vector<int>>(kPersons);
+    std::iota(order->begin(), order->end(), 1);
+    std::shuffle(order->begin(), order->end(), std::mt19937(20240601));
+    *expected = personsDigest(kPersons);
+    return WriteOneSheetWorkbook(path, PersonSheetRows(kPersons, order));
+}
+
+bool personsInOrder(const QString &path, QString *expected)
+{
+    *expected = personsDigest(kPersons);
+    return WriteOneSheetWorkbook(path, PersonSheetRows(kPersons));
+}
+
+// A shared text of 32,000 letters: a few at random, then one letter 730
+// times, so that the part packs about 95 to 1, within the bound of a part.
+QByteArray longText(int i)
+{
+    constexpr qsizetype kLength = 32000;
+    QByteArray text;
+    text.reserve(kLength + 736);
+    quint32 x = quint32(i) * 2654435761u + 1;
+    while (text.size() < kLength) {
+        for (int k = 0; k < 6; ++k) {
+            x = x * 1103515245u + 12345u;
+            text.append(char('a' + (x >> 16) % 26));
+        }
+        text.append(730, char('a' + (x >> 8) % 26));
+    }
+    text.truncate(kLength);
+    return text;
+}
+
+// About 8 MB whose shared-strings part inflates to 772 MB: 24,112 texts of
+// 32,000 letters, each named by one cell under a header.
+bool sharedTextsInflating(const QString &path, QString *expected)
+{
+    constexpr int kTexts = 24112;
+    const Pieces texts = {
+        kTexts + 2, [](qint64 i) -> QByteArray {
+            if (i == 0)
+                return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                       "count=\"" +
+                       QByteArray::number(kTexts) + "\" uniqueCount=\"" + QByteArray::number(kTexts) + "\">";
+            if (i > kTexts)
+                return "</sst>";
+            return "<si><t>" + longText(int(i - 1)) + "</t></si>";
+        }};
+    auto row = [](qint64 i) {
+        const QByteArray r = QByteArray::number(i + 1);
+        if (i == 0)
+            return "<row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Text")) + "</row>";
+        return "<row r=\"" + r + "\"><c r=\"A" + r + "\" t=\"s\"><v>" + QByteArray::number(i - 1) +
+               "</v></c></row>";
+    };
+    WorkbookWriter workbook(path);
+    *expected = PageDigest(kTexts, 1, {QString::fromLatin1(longText(0))},
+                           {QString::fromLatin1(longText(kTexts - 1))}) +
+                QStringLiteral(" or refused");
+    return workbook.addWorkbook({{"Blad1", "worksheets/sheet1.xml"}}, true) &&
+           workbook.add("xl/sharedStrings.xml", texts) &&
+           workbook.add("xl/worksheets/sheet1.xml", SheetPart({kTexts + 1, row})) && workbook.close();
+}
+
+// A header of 2,000 names and one line of 2,000 values of 25,999
+// characters: 52 MB on one line.
+bool oneLongLine(const QString &path, QString *expected)
+{
+    constexpr int kFields = 2000;
+    constexpr qsizetype kLength = 25999;
+    auto value = [](int field) {
+        const QByteArray word = "f" + QByteArray::number(field) + ' ';
+        return word.repeated(kLength / word.size() + 1).left(kLength);
+    };
+    QStringList names;
+    QStringList values;
+    for (int f = 1; f <= kFields; ++f) {
+        names << QStringLiteral("K%1").arg(f);
+        values << QString::fromLatin1(value(f));
+    }
+    *expected = PageDigest(1, kFields, values, values);
+    return WritePieces(path, {kFields + 2, [&](qint64 i) -> QByteArray {
+                                  if (i == 0)
+                                      return names.join(QLatin1Char('\t')).toLatin1() + "\r\n";
+                                  if (i > kFields)
+                                      return "\r\n";
+                                  return (i > 1 ? "\t" : "") + value(int(i));
+                              }});
+}
+
+struct Shape
+{
+    const char *file;
+    const char *verb; // how the driver runs it
+    std::function<bool(const QString &, QString *)> write;
+};
+
+const std::vector<Shape> &shapes()
+{
+    static const std::vector<Shape> all = {
+        {"bom-with-a-stray-byte-ending-the-first-mib.txt", "page", bomWithAStrayByte},
+        {"two-hundred-sheets-on-one-part.xlsx", "page", sheetsOnOnePart},
+        {"one-value-of-50-mb.txt", "page", oneHugeValue},
+        {"indexed-persons.sqlite", "import", indexedSqliteSource},
+        {"eight-sheets-padded-with-2-mib-of-unknown-records.xls", "page", paddedXls},
+        {"nul-in-a-header-name-past-the-first-row.txt", "page", nulInAHeaderName},
+        {"persons-utf16le.txt", "page", utf16Persons},
+        {"shared-text-index-past-the-table.xlsx", "page", sharedTextPastTheTable},
+        {"persons-in-order.xlsx", "page", personsInOrder},
+        {"persons-out-of-order.xlsx", "page", personsOutOfOrder},
+        {"shared-strings-inflating-to-772-mb.xlsx", "page", sharedTextsInflating},
+        {"2000-fields-of-52-mb-on-one-line.txt", "page", oneLongLine},
+    };
+    return all;
+}
+
+} // namespace
+
+QStringList ImportShapeNames()
+{
+    QStringList names;
+    for (const Shape &s : shapes())
+        names << QString::fromLatin1(s.file);
+    return names;
+}
+
+bool WriteImportShapes(const QString &dir, const QStringList &names)
+{
+    for (const QString &name : names)
+        if (!ImportShapeNames().contains(name)) {
+            std::fprintf(stderr, "no shape %s; the shapes are:\n  %s\n", qPrintable(name),
+                         qPrintable(ImportShapeNames().join(QStringLiteral("\n  "))));
+            return false;
+        }
+    if (!QDir().mkpath(dir))
+        return false;
+    const QDir d(dir);
+    QFile::remove(d.filePath(QStringLiteral("expected.tsv")));
+    for (const Shape &s : shapes()) {
+        const QString file = QString::fromLatin1(s.file);
+        if (!names.isEmpty() && !names.contains(file))
+            continue;
+        QString expected;
+        if (!s.write(d.filePath(file), &expected) ||
+            !AppendExpectation(dir, file, QString::fromLatin1(s.verb), expected)) {
+            std::fprintf(stderr, "could not write %s\n", qPrintable(d.filePath(file)));
+            return false;
+        }
+        std::printf("%-56s %11lld bytes\n", s.file, QFileInfo(d.filePath(file)).size());
+    }
+    return true;
+}
+
+} // namespace vantix::bench
