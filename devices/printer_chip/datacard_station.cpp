@@ -4,9 +4,9 @@
 
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
-#include "foundation/text/property_string.h"
 #include "foundation/progress/status_dialog.h"
 #include "foundation/system/trace_log.h"
+#include "foundation/text/property_string.h"
 #include "printing/printers/printer_selection.h"
 #include "printing/printers/printer_spool.h"
 

@@ -173,7 +173,8 @@ TEST_P(QueryPagesTest, ColumnsAreThoseOfARunOfTheText)
         EXPECT_FALSE(QueryPages(*c, "SELECT * FROM people").columns().has_value());
         return;
     }
-    Exec(*c, "CREATE TABLE typed (i INTEGER, r REAL, t TEXT, b BLOB, n NUMERIC(10,2), f BOOLEAN, v VARCHAR(9))");
+    Exec(*c,
+         "CREATE TABLE typed (i INTEGER, r REAL, t TEXT, b BLOB, n NUMERIC(10,2), f BOOLEAN, v VARCHAR(9))");
     Exec(*c, "INSERT INTO typed VALUES (1, 1.5, 'x', NULL, 2.25, NULL, 'v')");
     Exec(*c, "CREATE TABLE loose (a, b)"); // no declared types: the first row's values decide
     Exec(*c, "INSERT INTO loose VALUES (7, 'sju')");

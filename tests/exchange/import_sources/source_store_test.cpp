@@ -224,7 +224,8 @@ TEST(SourceStore, ATableNotFinishedLeavesNoTrace)
 // column. Names it keeps are stored as they are, and every query runs.
 TEST(SourceStore, NamesTheStoreCannotKeepRefuseTheFileBeforeItIsConnected)
 {
-    const QByteArray pastTheRows = vantix::test::CorpusFile(QStringLiteral("import_text/nul-in-a-header-name-past-the-first-rows-width.txt"));
+    const QByteArray pastTheRows = vantix::test::CorpusFile(
+        QStringLiteral("import_text/nul-in-a-header-name-past-the-first-rows-width.txt"));
     ASSERT_FALSE(pastTheRows.isEmpty());
     static constexpr char inTheRows[] = "Nr\tNa\0mn\tOrt\r\n1\tBo\tUmeå\r\n2\tAli\tLund\r\n";
     struct Case

@@ -188,7 +188,8 @@ TEST(TextDecoding, AStrayByteEndingAPieceKeepsTheLineBreakAfterIt)
 // character a NUL, a doubled row count.
 TEST(TextDecoding, AUtf16FileWithItsMarkReadsAsItsUtf8Twin)
 {
-    const QByteArray littleEndian = vantix::test::CorpusFile(QStringLiteral("import_text/utf-16le-with-a-mark-and-a-header.txt"));
+    const QByteArray littleEndian =
+        vantix::test::CorpusFile(QStringLiteral("import_text/utf-16le-with-a-mark-and-a-header.txt"));
     ASSERT_TRUE(littleEndian.startsWith("\xFF\xFE"));
     QStringDecoder decode(QStringDecoder::Utf16LE);
     const QString text = decode(littleEndian.mid(2));
@@ -213,7 +214,8 @@ TEST(TextDecoding, AUtf16FileWithItsMarkReadsAsItsUtf8Twin)
 TEST(TextDecoding, AUtf16FileStoresTheCardsOfItsUtf8Twin)
 {
     ScriptedMessages messages;
-    const QByteArray littleEndian = vantix::test::CorpusFile(QStringLiteral("import_text/utf-16le-with-a-mark-and-a-header.txt"));
+    const QByteArray littleEndian =
+        vantix::test::CorpusFile(QStringLiteral("import_text/utf-16le-with-a-mark-and-a-header.txt"));
     QStringDecoder decode(QStringDecoder::Utf16LE);
     const QByteArray twin = QString(decode(littleEndian.mid(2))).toUtf8();
     auto cardsOf = [&](const QByteArray &bytes) {

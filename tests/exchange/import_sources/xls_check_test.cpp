@@ -101,7 +101,8 @@ TEST(XlsCheck, WorkbooksStatingMoreThanTheyHoldAreRefusedNamingTheFile)
          "dess blad anger 134217728 celler, långt fler än bladens poster på 0 byte kan rymma."},
         // 32 sheets without a sub-stream: for each the library makes room
         // again for the last sheet selected, of 16,384 x 256 cells.
-        {"thirty-two-sheets-without-dimensions-each-remaking-the-last.xls", "dess blad anger 138412032 celler"},
+        {"thirty-two-sheets-without-dimensions-each-remaking-the-last.xls",
+         "dess blad anger 138412032 celler"},
         // An Excel 4 file of eight DIMENSIONS, each making its room anew.
         {"excel4-eight-dimensions-of-65535-by-256.xls", "dess blad anger 134215680 celler"},
     };
