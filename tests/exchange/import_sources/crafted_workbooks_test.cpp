@@ -133,10 +133,10 @@ TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
          "packas upp till mer än 33554432 byte tillsammans."},
         // A row is held whole while it is stored: 60 cells naming that text
         // (330 MB), and the first row, which names the columns, stated in
-        // six pieces of ten (520 MB).
+        // six runs of ten (520 MB).
         {"a-row-of-60-cells-naming-a-text-of-a-million-characters.xlsx",
          "är för stor för att importeras: bladet Blad1 har en rad med mer än 16777216 tecken."},
-        {"a-first-row-of-60-million-characters-in-pieces.xlsx",
+        {"a-first-row-of-60-million-characters-in-six-runs-of-ten-cells.xlsx",
          "är för stor för att importeras: bladet Blad1 har en rad med mer än 16777216 tecken."},
     };
     TempDir dir;
