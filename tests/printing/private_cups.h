@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace vantix::printing::testing {
 
 // A private CUPS scheduler: its own folders and socket, queues whose device
@@ -27,8 +29,8 @@ public:
     QString addQueue(const QString &name, const QString &outputFile);
     // The same for a queue whose one medium is paper of the size in points
     // (e.g. "A4", 595, 842) instead of the CR80 card.
-    QString addQueue(const QString &name, const QString &outputFile, const QByteArray &medium, int widthPoints,
-                     int heightPoints);
+    QString addQueue(const QString &name, const QString &outputFile, const QByteArray &medium,
+                     int widthPoints, int heightPoints);
     // Waits until the file holds a complete PDF.
     static bool waitForPdf(const QString &file, int milliseconds = 15000);
     QString root() const { return m_dir.path(); }
@@ -41,6 +43,33 @@ private:
 
     test::TempDir m_dir;
     QProcess m_scheduler;
+};
+
+// One scheduler for a test suite's process, started before anything asks
+// for a printer (libcups keeps the first server it sees). A fixture takes
+// it in beside its test base with "using" for both suite functions.
+class CupsForSuite
+{
+public:
+    static void SetUpTestSuite()
+    {
+        cups() = std::make_unique<PrivateCups>();
+        cupsProblem() = cups()->start();
+    }
+    static void TearDownTestSuite() { cups().reset(); }
+
+protected:
+    static std::unique_ptr<PrivateCups> &cups()
+    {
+        static std::unique_ptr<PrivateCups> scheduler;
+        return scheduler;
+    }
+    // "" when the scheduler runs; otherwise why it does not.
+    static QString &cupsProblem()
+    {
+        static QString problem;
+        return problem;
+    }
 };
 
 } // namespace vantix::printing::testing

@@ -25,27 +25,11 @@ namespace {
 
 const QString kQueue = QStringLiteral("CardRefusalQueue");
 
-class CardPrinterRefusalRoad : public test::DemoWindowTest
+class CardPrinterRefusalRoad : public test::DemoWindowTest, protected printing::testing::CupsForSuite
 {
 protected:
-    // One scheduler for the process, started before anything asks for a
-    // printer: libcups keeps the first server it sees.
-    static void SetUpTestSuite()
-    {
-        cups() = std::make_unique<printing::testing::PrivateCups>();
-        cupsProblem() = cups()->start();
-    }
-    static void TearDownTestSuite() { cups().reset(); }
-    static std::unique_ptr<printing::testing::PrivateCups> &cups()
-    {
-        static std::unique_ptr<printing::testing::PrivateCups> scheduler;
-        return scheduler;
-    }
-    static QString &cupsProblem()
-    {
-        static QString problem;
-        return problem;
-    }
+    using printing::testing::CupsForSuite::SetUpTestSuite;
+    using printing::testing::CupsForSuite::TearDownTestSuite;
 
     void SetUp() override
     {
@@ -78,24 +62,12 @@ protected:
     // every other card active; no event yet.
     void readyCards(int cards)
     {
-        ready.clear();
-        for (int row = 0; row < cards; ++row)
-            ready << window->cards().cardList().record(row).value("CardID").toString();
-        QSqlQuery q(window->cards().connection()->database());
-        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE \"Data\" SET \"Status\" = CASE WHEN \"CardID\" IN (%1) "
-                                          "THEN 2 ELSE 1 END, \"Printed\" = NULL")
-                               .arg(ready.join(QLatin1Char(',')))));
+        ready = test::ReadyFirstCards(*window, cards);
+        ASSERT_FALSE(ready.isEmpty());
         QFile::remove(dir.filePath("out/ev.txt"));
     }
     // Of the ready cards, those whose Status or Printed say they were printed.
-    int cardsMarkedPrinted()
-    {
-        QSqlQuery q(window->cards().connection()->database());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM \"Data\" WHERE \"CardID\" IN (%1) AND "
-                                          "(\"Status\" <> 2 OR \"Printed\" IS NOT NULL)")
-                               .arg(ready.join(QLatin1Char(',')))));
-        return q.next() ? q.value(0).toInt() : -1;
-    }
+    int cardsMarkedPrinted() { return test::CardsMarkedPrinted(*window, ready); }
     int printEvents() const { return int(dir.read("out/ev.txt").count("\r\n")); }
     // Every job the queue was ever given.
     static int jobs()

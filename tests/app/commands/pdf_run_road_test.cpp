@@ -105,24 +105,12 @@ protected:
     void readyThreeCards() { readyCards(3); }
     void readyCards(int cards)
     {
-        ready.clear();
-        for (int row = 0; row < cards; ++row)
-            ready << window->cards().cardList().record(row).value("CardID").toString();
-        QSqlQuery q(window->cards().connection()->database());
-        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE \"Data\" SET \"Status\" = CASE WHEN \"CardID\" IN (%1) "
-                                          "THEN 2 ELSE 1 END, \"Printed\" = NULL")
-                               .arg(ready.join(QLatin1Char(',')))));
+        ready = test::ReadyFirstCards(*window, cards);
+        ASSERT_FALSE(ready.isEmpty());
         QFile::remove(dir.filePath("out/ev.txt"));
     }
-    // Of those three, the cards whose Status or Printed say they were printed.
-    int cardsMarkedPrinted()
-    {
-        QSqlQuery q(window->cards().connection()->database());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT COUNT(*) FROM \"Data\" WHERE \"CardID\" IN (%1) AND "
-                                          "(\"Status\" <> 2 OR \"Printed\" IS NOT NULL)")
-                               .arg(ready.join(QLatin1Char(',')))));
-        return q.next() ? q.value(0).toInt() : -1;
-    }
+    // Of the ready cards, those whose Status or Printed say they were printed.
+    int cardsMarkedPrinted() { return test::CardsMarkedPrinted(*window, ready); }
     int printEvents() const { return int(dir.read("out/ev.txt").count("\r\n")); }
     // The person of each ready card gets a photo and a signature of these
     // sizes, its own.

@@ -99,28 +99,12 @@ public:
     }
 };
 
-class PrintRoad : public testing::Test
+class PrintRoad : public testing::Test, protected printing::testing::CupsForSuite
 {
 protected:
     PrintRoad() { ResetPrintRoadState(); }
-    // One scheduler for the process, started before anything asks for a
-    // printer: libcups keeps the first server it sees.
-    static void SetUpTestSuite()
-    {
-        cups() = std::make_unique<printing::testing::PrivateCups>();
-        cupsProblem() = cups()->start();
-    }
-    static void TearDownTestSuite() { cups().reset(); }
-    static std::unique_ptr<printing::testing::PrivateCups> &cups()
-    {
-        static std::unique_ptr<printing::testing::PrivateCups> scheduler;
-        return scheduler;
-    }
-    static QString &cupsProblem()
-    {
-        static QString problem;
-        return problem;
-    }
+    using printing::testing::CupsForSuite::SetUpTestSuite;
+    using printing::testing::CupsForSuite::TearDownTestSuite;
     ~PrintRoad() override
     {
         window.reset();

@@ -7,6 +7,9 @@
 
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
 #include <QTableView>
 
 #include <functional>
@@ -40,5 +43,33 @@ inline const RunCommand kRunCommands[] = {
          window.printCommands().miPrintAllReadyForPrintClick();
      }},
 };
+
+// The first cards of the list made ready for production and not printed,
+// every other card active: their ids, none when the change failed.
+inline QStringList ReadyFirstCards(app::MainWindow &window, int cards)
+{
+    QStringList ready;
+    for (int row = 0; row < cards; ++row)
+        ready << window.cards().cardList().record(row).value("CardID").toString();
+    QSqlQuery q(window.cards().connection()->database());
+    if (!q.exec(QStringLiteral("UPDATE \"Data\" SET \"Status\" = CASE WHEN \"CardID\" IN (%1) "
+                               "THEN 2 ELSE 1 END, \"Printed\" = NULL")
+                    .arg(ready.join(QLatin1Char(',')))))
+        return {};
+    return ready;
+}
+
+// Of the cards, those whose Status or Printed say they were printed; -1
+// when they cannot be counted.
+inline int CardsMarkedPrinted(app::MainWindow &window, const QStringList &cards)
+{
+    QSqlQuery q(window.cards().connection()->database());
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM \"Data\" WHERE \"CardID\" IN (%1) AND "
+                               "(\"Status\" <> 2 OR \"Printed\" IS NOT NULL)")
+                    .arg(cards.join(QLatin1Char(',')))) ||
+        !q.next())
+        return -1;
+    return q.value(0).toInt();
+}
 
 } // namespace vantix::test
