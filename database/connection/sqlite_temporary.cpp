@@ -1,5 +1,7 @@
 #include "database/connection/sqlite_temporary.h"
 
+#include "foundation/files/private_temporary_file.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -37,9 +39,7 @@ int openFile(sqlite3_vfs *vfs, sqlite3_filename name, sqlite3_file *file, int fl
     sqlite3_vfs *base = layer.base;
     if (name)
         return base->xOpen(base, name, file, flags, outFlags);
-    const QString folder = QDir::tempPath();
-    if (folder.isEmpty())
-        return SQLITE_CANTOPEN;
+    const QString folder = TemporaryFolder();
     char *room = nameRoom(layer, file);
     for (int attempt = 0; attempt < 10; ++attempt) {
         const QByteArray path = QFile::encodeName(folder) + "/vantix-" +
@@ -84,8 +84,7 @@ QString SqliteTemporaryDatabaseName()
 
 QString SqliteTemporaryFolder()
 {
-    const QString folder = QDir::tempPath();
-    return QDir::toNativeSeparators(folder.isEmpty() ? qEnvironmentVariable("TMPDIR") : folder);
+    return QDir::toNativeSeparators(TemporaryFolder());
 }
 
 } // namespace vantix::database

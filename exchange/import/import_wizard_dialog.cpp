@@ -494,12 +494,15 @@ void ImportDataWizardDialog::next()
             goTo(PageSelect);
             openQuery();
         } else {
-            const QSignalBlocker block(m_table);
-            if (GetDatabaseKind(m_database) == KindActiveDirectory) {
+            // Nothing of the previous source stays to be chosen or shown.
+            {
+                const QSignalBlocker block(m_table);
                 m_table->clear();
-                m_table->addItem(kActiveDirectoryTable);
+                if (GetDatabaseKind(m_database) == KindActiveDirectory)
+                    m_table->addItem(kActiveDirectoryTable);
             }
             goTo(PageSelect);
+            openQuery();
         }
         break;
     }

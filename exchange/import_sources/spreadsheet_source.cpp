@@ -4,6 +4,7 @@
 #include "exchange/import_sources/sheet_rows.h"
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/xls_check.h"
+#include "foundation/files/private_temporary_file.h"
 #include "foundation/language/language.h"
 
 #include <QDateTime>
@@ -11,9 +12,6 @@
 #include <QFile>
 
 #include <freexl.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -189,47 +187,6 @@ bool readXlsCells(const void *handle, int sheet, unsigned int rows, unsigned sho
     return true;
 }
 
-// A copy of a workbook for the library, readable by its owner only and
-// removed from the temporary folder as soon as it is made, so that it goes
-// with this process however that ends; the library opens it by its
-// descriptor's path.
-class PrivateCopy
-{
-public:
-    PrivateCopy() = default;
-    PrivateCopy(const PrivateCopy &) = delete;
-    PrivateCopy &operator=(const PrivateCopy &) = delete;
-    ~PrivateCopy()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-
-    bool write(const QByteArray &bytes)
-    {
-        QByteArray name = QFile::encodeName(QDir::tempPath() + QStringLiteral("/vantix-workbook-XXXXXX"));
-        m_fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (m_fd < 0)
-            return false;
-        ::unlink(name.constData());
-        qsizetype done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = ::write(m_fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            done += n;
-        }
-        return true;
-    }
-
-    QString path() const { return QStringLiteral("/proc/self/fd/%1").arg(m_fd); }
-
-private:
-    int m_fd = -1;
-};
-
 } // namespace
 
 bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection &memory, QString *error)
@@ -243,20 +200,17 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
     // a date's days one by one: when it would show dates it is given the
     // file without its styles, in a copy of its own.
     XlsDatedCells dates;
-    PrivateCopy copy;
+    PrivateTemporaryFile copy;
     QString libraryPath = filePath;
     {
         QByteArray withoutStyles;
         if (QString why; !XlsFileMayBeOpened(filePath, &why, &dates, &withoutStyles))
             return fail(why);
         if (!withoutStyles.isEmpty()) {
-            if (!copy.write(withoutStyles))
-                return fail(
-                    TranslateText(QStringLiteral("a copy of it cannot be written to the temporary folder "
-                                                 "%1, which may be full."),
-                                  QStringLiteral("en kopia av den kan inte skrivas i den tillfälliga "
-                                                 "mappen %1, som kan vara full."))
-                        .arg(QDir::toNativeSeparators(QDir::tempPath())));
+            if (QString why; !copy.create(&why) || !copy.write(withoutStyles, &why))
+                return fail(TranslateText(QStringLiteral("a copy of it cannot be written: %1."),
+                                          QStringLiteral("en kopia av den kan inte skrivas: %1."))
+                                .arg(why));
             libraryPath = copy.path();
         }
     }

@@ -108,9 +108,10 @@ QString fromUtf16(QByteArrayView bytes, bool bigEndian)
 
 } // namespace
 
-TextFileDecoder::TextFileDecoder(QIODevice &file, qint64 pieceBytes)
+TextFileDecoder::TextFileDecoder(QIODevice &file, qint64 pieceBytes, const QString &delimiter)
     : m_file(file)
     , m_pieceBytes(std::max<qint64>(pieceBytes, 1))
+    , m_delimiter(delimiter.isEmpty() ? char16_t(0) : delimiter.front().unicode())
     , m_utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
 {}
 
@@ -133,9 +134,15 @@ bool TextFileDecoder::startAfterMark()
         return m_failed = true;
     const QByteArrayView bytes(head, read);
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-        m_encoding = bytes.startsWith("\xFF\xFE") ? Encoding::Utf16LittleEndian : Encoding::Utf16BigEndian;
-        m_buffer = bytes.sliced(2).toByteArray();
-        m_kept = m_buffer.size();
+        const qint64 text = m_file.pos() - read + 2;
+        const bool bigEndian = bytes.startsWith("\xFE\xFF");
+        if (!m_file.seek(text))
+            return m_failed = true;
+        if (!marksUtf16(bigEndian))
+            return false;
+        if (!m_file.seek(text))
+            return m_failed = true;
+        m_encoding = bigEndian ? Encoding::Utf16BigEndian : Encoding::Utf16LittleEndian;
         return true;
     }
     if (bytes != kUtf8Mark)
@@ -149,6 +156,22 @@ bool TextFileDecoder::startAfterMark()
     if (QByteArrayView(head, again) != kUtf8Mark && !m_file.seek(after))
         m_failed = true;
     return true;
+}
+
+bool TextFileDecoder::marksUtf16(bool bigEndian)
+{
+    // The bytes "ÿþ" may begin a Windows-1252 file too; a UTF-16 file of rows
+    // has a line break or a delimiter early on, as a code unit of its own.
+    constexpr qint64 kLooked = 64 * 1024;
+    const QByteArray head = m_file.read(kLooked);
+    const auto *at = reinterpret_cast<const uchar *>(head.constData());
+    for (qsizetype i = 0; i + 1 < head.size(); i += 2) {
+        const char16_t unit = utf16Unit(at + i, bigEndian);
+        if (unit == u'\n' || unit == u'\r' || (m_delimiter != 0 && unit == m_delimiter))
+            return true;
+    }
+    // Nothing after the mark reads the same either way.
+    return head.isEmpty();
 }
 
 bool TextFileDecoder::findUtf8OrWindows1252()
@@ -415,7 +438,7 @@ bool ReadTextSource(const QString &filePath, const TextLayout &layout, database:
     const QString unreadable = TranslateText(QStringLiteral("The file %1 cannot be read."),
                                              QStringLiteral("Filen %1 kan inte läsas."))
                                    .arg(filePath);
-    TextFileDecoder decoder(file);
+    TextFileDecoder decoder(file, qint64(1) << 20, layout.delimiter);
     if (!file.open(QIODevice::ReadOnly) || !decoder.start())
         return fail(unreadable);
     const QString name = QFileInfo(filePath).fileName();

@@ -44,7 +44,10 @@ std::optional<TextLayout> ReadSchemaIniLayout(const QString &filePath);
 class TextFileDecoder
 {
 public:
-    explicit TextFileDecoder(QIODevice &file, qint64 pieceBytes = qint64(1) << 20);
+    // delimiter: the one between values, which tells a UTF-16 file apart
+    // from one that merely begins with the bytes of its mark.
+    explicit TextFileDecoder(QIODevice &file, qint64 pieceBytes = qint64(1) << 20,
+                             const QString &delimiter = {});
     // Reads the file once for its encoding and goes back to its start;
     // false when it cannot be read.
     bool start();
@@ -57,6 +60,9 @@ private:
     enum class Encoding { Utf8, Windows1252, Utf16LittleEndian, Utf16BigEndian };
 
     bool startAfterMark();
+    // After a UTF-16 mark: whether the text behind it shows a line break or
+    // the delimiter as a UTF-16 code unit.
+    bool marksUtf16(bool bigEndian);
     bool findUtf8OrWindows1252();
     // Reads a piece behind the bytes kept back; the bytes now held, 0 at
     // the end of the file, -1 when the read failed.
@@ -68,6 +74,7 @@ private:
 
     QIODevice &m_file;
     qint64 m_pieceBytes;
+    char16_t m_delimiter = 0; // its first code unit; 0 without one
     QByteArray m_buffer;
     qsizetype m_kept = 0; // bytes at the start of m_buffer held back from the last piece
     Encoding m_encoding = Encoding::Utf8;

@@ -333,4 +333,33 @@ TEST_F(WizardRun, TheQueryPageFollowsTheSourceAndTheSql)
     EXPECT_TRUE(form.nextButton()->isEnabled());
 }
 
+// A file refused after one that opened: page 1 names none of the earlier
+// file's tables or rows, and "Nästa >" stays disabled. The table list
+// kept naming the earlier file's table.
+TEST_F(WizardRun, ARefusedFileLeavesNothingOfTheSourceBeforeIt)
+{
+    const QString csv = dir.write("a.csv", "x,y\n1,2\n3,4\n");
+    const QString refused = dir.write("b.csv", QByteArray("p,q\0r\n5,6\n", 11));
+    ImportDataWizardDialog form;
+    form.prepare(kWizardDestinations, {}, false, {},
+                 "Database=" + csv + "\r\nFieldNamesIncluded=1\r\nDelimiter=CSV\r\n");
+    form.next();
+    ASSERT_EQ(form.tableCombo()->currentText(), "a.csv");
+    ASSERT_EQ(form.statusBar()->text(), "2 Poster");
+    form.selectDataSource = [&](QString &setting, QString &options) {
+        setting = refused;
+        options = "DataType=Text\tFieldNamesIncluded=1\tDelimiter=CSV";
+        return true;
+    };
+    form.previous();
+    form.changeSource();
+    form.next();
+    EXPECT_TRUE(messages.lastText().contains("kan inte importeras")) << messages.lastText().toStdString();
+    EXPECT_EQ(form.page(), ImportDataWizardDialog::PageSelect);
+    EXPECT_EQ(form.tableCombo()->count(), 0);
+    EXPECT_EQ(form.statusBar()->text(), "");
+    EXPECT_EQ(form.sourceColumns(), QStringList());
+    EXPECT_FALSE(form.nextButton()->isEnabled());
+}
+
 } // namespace

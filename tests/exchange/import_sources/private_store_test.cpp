@@ -12,6 +12,7 @@
 #include "foundation/messages/message_sink.h"
 #include "tests/common/full_folder.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/tmpdir_guard.h"
 #include "tests/database/test_databases.h"
 #include "tests/exchange/import_sources/stored_table.h"
 
@@ -30,31 +31,6 @@ using vantix::test::ReadStoredTable;
 using vantix::test::TempDir;
 
 namespace {
-
-// Points the temporary folder (TMPDIR) at a folder for the life of the object.
-class TemporaryFolder
-{
-public:
-    explicit TemporaryFolder(const QString &folder)
-        : m_hadValue(qEnvironmentVariableIsSet("TMPDIR"))
-        , m_previous(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", QFile::encodeName(folder));
-    }
-    ~TemporaryFolder()
-    {
-        if (m_hadValue)
-            qputenv("TMPDIR", m_previous);
-        else
-            qunsetenv("TMPDIR");
-    }
-    TemporaryFolder(const TemporaryFolder &) = delete;
-    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
-
-private:
-    bool m_hadValue;
-    QByteArray m_previous;
-};
 
 struct OpenFile
 {
@@ -107,7 +83,7 @@ TEST(PrivateStore, ItsFileIsTheOwnersAloneAndOutOfTheFolderOnceOpen)
     const QString text = dir.write("Personer.txt", "Nr\tNamn\r\n1\tBo\r\n2\tÅsa\r\n");
     const QString temporary = QDir(dir.filePath("tmp")).absolutePath();
     ASSERT_TRUE(QDir().mkpath(temporary));
-    TemporaryFolder chosen(temporary);
+    test::TmpdirGuard chosen(temporary);
     ASSERT_EQ(QDir::tempPath(), temporary);
 
     QString error;
@@ -148,7 +124,7 @@ TEST(PrivateStore, ItsFileIsTheOwnersAloneAndOutOfTheFolderOnceOpen)
     // A temporary folder that is not there is named once the rows need it,
     // and nothing is made in the working folder instead.
     const QString missing = dir.filePath("saknas");
-    TemporaryFolder gone(missing);
+    test::TmpdirGuard gone(missing);
     const QStringList working = entriesOf(QDir::currentPath());
     store = OpenPrivateStore(&error);
     ASSERT_TRUE(store) << error.toStdString();
@@ -180,7 +156,7 @@ TEST(PrivateStore, AFullTemporaryFolderIsToldByItsNameAndNothingIsImported)
     test::FullFolder disk(full);
     if (!disk.problem().isEmpty())
         GTEST_SKIP() << "no full folder: " << disk.problem().toStdString();
-    TemporaryFolder chosen(full);
+    test::TmpdirGuard chosen(full);
 
     ScriptedMessages messages;
     ImportWizard() = ImportWizardState();

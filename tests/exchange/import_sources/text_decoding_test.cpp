@@ -126,15 +126,20 @@ TEST(TextDecoding, PiecesOfEverySizeDecodeAsTheWholeFile)
         {"UTF-16 BE", utf16(mixed, true), mixed},
         {"UTF-16 LE with lone surrogates and an odd last byte",
          utf16(QStringView(u"a\xD83D"
-                           "b\xDE00"
+                           "b\xDE00\n"
                            "c\xD83D\xDE00\xD83D")
                    .toString(),
                false) +
              "d",
-         "a" + replacement + "b" + replacement + "c" + QString::fromUtf8("\xF0\x9F\x98\x80") +
+         "a" + replacement + "b" + replacement + "\nc" + QString::fromUtf8("\xF0\x9F\x98\x80") +
              replacement.repeated(2)},
-        {"UTF-16 BE ending in a high surrogate", utf16(QStringView(u"\xD83D\xDE00\xD83D").toString(), true),
-         QString::fromUtf8("\xF0\x9F\x98\x80") + replacement},
+        {"UTF-16 BE ending in a high surrogate", utf16(QStringView(u"\r\xD83D\xDE00\xD83D").toString(), true),
+         "\r" + QString::fromUtf8("\xF0\x9F\x98\x80") + replacement},
+        {"Windows-1252 beginning with the bytes of a UTF-16 LE mark", "\xFF\xFEnr\tOrt\r\n1\tUme\xE5\r\n",
+         QString::fromUtf8("ÿþnr\tOrt\r\n1\tUmeå\r\n")},
+        {"Windows-1252 beginning with the bytes of a UTF-16 BE mark", "\xFE\xFFnr\n\xC5sa\n",
+         QString::fromUtf8("þÿnr\nÅsa\n")},
+        {"a UTF-16 mark and nothing after it", "\xFF\xFE", QString()},
     };
     for (const auto &file : files) {
         EXPECT_EQ(textInPiecesOf(file.bytes, file.bytes.size() + 1), file.text) << file.what;
@@ -206,6 +211,50 @@ TEST(TextDecoding, AUtf16FileWithItsMarkReadsAsItsUtf8Twin)
         EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
         EXPECT_EQ(read.columns, twin.columns) << bigEndian;
         EXPECT_EQ(read.rows, twin.rows) << bigEndian;
+    }
+}
+
+// A Windows-1252 file whose first name begins with "ÿþ" (the bytes of a
+// UTF-16 mark) was read as UTF-16: one garbled column and no rows. A UTF-16
+// file is told by a line break or the delimiter as a code unit of its own;
+// without one in its first 64 KiB it reads as any file without a mark.
+TEST(TextDecoding, AFileBeginningWithTheBytesOfAUtf16MarkIsReadByWhatFollows)
+{
+    TempDir dir;
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QString options;
+        QStringList columns;
+        QStringList rows;
+    } files[] = {
+        {"Windows-1252, tabs",
+         "\xFF\xFEnr\tOrt\r\n1\tUme\xE5\r\n2\tG\xE4vle\r\n",
+         "FieldNamesIncluded=1\tDelimiter=Tab",
+         {QString::fromUtf8("ÿþnr"), "Ort"},
+         {"1|Umeå", "2|Gävle"}},
+        {"Windows-1252, semicolons, BE mark",
+         "\xFE\xFF\xC5r;Ort\n1966;Lule\xE5\n",
+         "FieldNamesIncluded=1\tDelimiter=(;)",
+         {QString::fromUtf8("þÿÅr"), "Ort"},
+         {"1966|Luleå"}},
+        {"UTF-16 LE, one line without a break, told by its delimiter",
+         utf16("Nr;Ort", false),
+         "FieldNamesIncluded=0\tDelimiter=(;)",
+         {"F1", "F2"},
+         {"Nr|Ort"}},
+        {"UTF-16 BE, cut off inside its second line",
+         utf16("Nr\tOrt\n1\tUme", true).chopped(1),
+         "FieldNamesIncluded=1\tDelimiter=Tab",
+         {"Nr", "Ort"},
+         {"1|Um" + QString(QChar::ReplacementCharacter)}},
+    };
+    for (const auto &file : files) {
+        const ReadTable read = readSource(dir.write("Personer.txt", file.bytes), file.options);
+        EXPECT_TRUE(read.error.isEmpty()) << file.what << ": " << read.error.toStdString();
+        EXPECT_EQ(read.columns, file.columns) << file.what;
+        EXPECT_EQ(read.rows, file.rows) << file.what;
     }
 }
 

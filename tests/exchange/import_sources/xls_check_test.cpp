@@ -284,27 +284,34 @@ TEST(XlsCheck, DateCellsReadAsTheLibraryWroteThemByTheCalendarsLeapYears)
 }
 
 // A workbook of dates whose copy for the library cannot be written (the
-// temporary folder is a file) is refused saying so, not read without it.
-TEST(XlsCheck, AWorkbookOfDatesWhoseCopyCannotBeWrittenIsRefusedSayingSo)
+// temporary folder is a file, or is missing) is refused naming the folder,
+// not read without it, and nothing is written anywhere else.
+TEST(XlsCheck, AWorkbookOfDatesWhoseCopyCannotBeWrittenIsRefusedNamingTheFolder)
 {
     TempDir dir;
     const QString path =
         dir.write("dates.xls", vantix::test::BuildXlsWorkbook({{"Blad1", {XlsCell{0, 0, 45292.0, true}}}}));
     const QByteArray temp = qgetenv("TMPDIR");
     const QString notAFolder = dir.write("file", "x");
-    qputenv("TMPDIR", QFile::encodeName(notAFolder));
-    QString error;
-    const std::vector<StoredTable> tables = readWorkbook(path, false, &error);
-    if (temp.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", temp);
-    EXPECT_TRUE(tables.empty());
-    EXPECT_TRUE(
-        error.startsWith(QStringLiteral("Arbetsboken %1 kan inte läsas: en kopia av den kan inte skrivas i "
-                                        "den tillfälliga mappen %2")
-                             .arg(path, notAFolder)))
-        << error.toStdString();
+    const QString missing = dir.filePath("saknas");
+    const QStringList working =
+        QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString &folder : {notAFolder, missing}) {
+        qputenv("TMPDIR", QFile::encodeName(folder));
+        QString error;
+        const std::vector<StoredTable> tables = readWorkbook(path, false, &error);
+        if (temp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temp);
+        EXPECT_TRUE(tables.empty());
+        EXPECT_EQ(error, QStringLiteral("Arbetsboken %1 kan inte läsas: en kopia av den kan inte skrivas: "
+                                        "den tillfälliga mappen %2 finns inte.")
+                             .arg(path, folder));
+    }
+    EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), working);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"dates.xls", "file"}));
 }
 
 // The sheets may state up to 4,194,304 cells (64 MB of the library's) in any

@@ -1,0 +1,89 @@
+// The program's temporary folder and its private files: nothing left in any
+// folder, readable by the owner only, and a folder that is missing, full or
+// a file named by the name it was given.
+#include "foundation/files/private_temporary_file.h"
+
+#include "tests/common/full_folder.h"
+#include "tests/common/temp_dir.h"
+#include "tests/common/tmpdir_guard.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+namespace vantix {
+namespace {
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+TEST(PrivateTemporaryFile, LeavesNothingInTheFolderAndIsTheOwnersAlone)
+{
+    test::TempDir dir;
+    const QString folder = QDir(dir.path()).canonicalPath();
+    test::TmpdirGuard chosen(folder);
+    EXPECT_EQ(TemporaryFolder(), folder);
+
+    QString error;
+    PrivateTemporaryFile file;
+    ASSERT_TRUE(file.create(&error)) << error.toStdString();
+    ASSERT_TRUE(file.write(QByteArray("kort"), &error));
+    EXPECT_EQ(file.size(), 4);
+    EXPECT_EQ(entriesOf(folder), QStringList());
+
+    struct stat st = {};
+    ASSERT_EQ(::fstat(file.descriptor(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_nlink, 0u);
+
+    // A library that wants a path reads the same bytes through it.
+    QFile again(file.path());
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), QByteArray("kort"));
+}
+
+TEST(PrivateTemporaryFile, AFolderThatIsMissingOrAFileIsNamedAndNothingIsMadeElsewhere)
+{
+    test::TempDir dir;
+    const QString missing = dir.filePath("saknas");
+    const QString aFile = dir.write("fil", "x");
+    const QStringList working = entriesOf(QDir::currentPath());
+    for (const QString &folder : {missing, aFile}) {
+        test::TmpdirGuard chosen(folder);
+        // Qt names no folder here; the program names the one it was given.
+        EXPECT_EQ(TemporaryFolder(), folder);
+        QString error;
+        PrivateTemporaryFile file;
+        EXPECT_FALSE(file.create(&error));
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(error, QStringLiteral("den tillfälliga mappen %1 finns inte").arg(folder));
+    }
+    EXPECT_EQ(entriesOf(QDir::currentPath()), working);
+    EXPECT_EQ(entriesOf(dir.path()), QStringList({"fil"}));
+}
+
+TEST(PrivateTemporaryFile, AFullFolderIsNamedAtCreationOrAtTheWrite)
+{
+    test::TempDir dir;
+    const QString full = QDir(dir.filePath("full")).absolutePath();
+    test::FullFolder disk(full);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << "no full folder: " << disk.problem().toStdString();
+    test::TmpdirGuard chosen(full);
+    QString error;
+    PrivateTemporaryFile file;
+    // A tmpfs with no byte left still has room for a name: the write fails.
+    if (file.create(&error)) {
+        EXPECT_FALSE(file.write(QByteArray(64 * 1024, 'x'), &error));
+    }
+    EXPECT_EQ(error, QStringLiteral("den tillfälliga mappen %1 är full").arg(full));
+    EXPECT_EQ(entriesOf(full), QStringList({".filler"}));
+}
+
+} // namespace
+} // namespace vantix
