@@ -165,7 +165,7 @@ ImportTargets BuildImportTargets(database::DbConnection &connection, database::C
 }
 
 bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsText, bool emptyFirst,
-                        const std::function<void(const QString &)> &status,
+                        bool keyed, const std::function<void(const QString &)> &status,
                         const std::function<database::ImportResult()> &import)
 {
     database::DbConnection &connection = store.connection();
@@ -186,6 +186,9 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
     bool quickSettings = false;
     if (!unit.ok()) {
         reason = database::ScopeFailureReason(connection, unit);
+    } else if (keyed && !database::LockKeyedImports(connection, &reason)) {
+        // Another keyed import runs: met before anything is removed or
+        // written, and told as another workstation's lock.
     } else if (emptyFirst && !EmptyCardTables(connection, status)) {
         keepSettings = !database::LastDbErrorBusy(connection);
         reason = database::LastDbErrorReason(connection);

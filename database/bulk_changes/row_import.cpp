@@ -383,6 +383,18 @@ ImportServices DirectImportServices(DbConnection &connection, bool cardNumberCou
     return s;
 }
 
+bool LockKeyedImports(DbConnection &connection, QString *reason)
+{
+    // One lock for every key, not one per key (thousands of keys would fill
+    // the server's lock table) nor the table's (it would hold every save).
+    QSqlError error;
+    if (TakeTransactionLock(connection, QStringLiteral("vantix.KeyedImport"), &error))
+        return true;
+    if (reason)
+        *reason = DbFailureReason(connection, error, databaseReason(error));
+    return false;
+}
+
 namespace {
 
 // What every row of one import needs of the target.
@@ -593,6 +605,12 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
         result.errors << change.failureText();
         ShowMessageBox(nothingImported() + QStringLiteral("\r\n") + result.errors.back(), MbIconWarning,
                        MbOk);
+        return result;
+    }
+    if (QString reason; t.key && !LockKeyedImports(target, &reason)) {
+        result.notStarted = true;
+        result.errors << reason;
+        ShowMessageBox(nothingImported() + QStringLiteral("\r\n") + reason, MbIconWarning, MbOk);
         return result;
     }
     const qint64 total = sourceRows >= 0 ? sourceRows : source.size();

@@ -52,6 +52,16 @@ struct ImportServices
 // transaction (CounterBlocks), so a card saved meanwhile does not wait.
 ImportServices DirectImportServices(DbConnection &connection, bool cardNumberCounter = false);
 
+// Keyed imports of one card database run one at a time: under READ
+// COMMITTED two of them would not see each other's new rows, and a key
+// that neither finds would be added by both. Taken for the connection's
+// open transaction, before anything of the import is written; another
+// keyed import holding it is waited for at most the lock wait. Imports
+// without a key and card saves are not held by it. Nothing is taken where
+// the engine's write lock already keeps writers apart (SQLite). False with
+// why in the program's words (the lock wait's text when it ran out).
+bool LockKeyedImports(DbConnection &connection, QString *reason = nullptr);
+
 struct ImportResult
 {
     int processed = 0; // source rows read
@@ -74,7 +84,8 @@ struct ImportResult
 // otherwise the row whose keyColumn equals the mapped key value is updated
 // (only the targets of updateColumns, a TAB list, when given) or, without
 // one, a new person is added. One transaction with a savepoint per row;
-// Cancel keeps the rows done. Without its transaction nothing is imported.
+// Cancel keeps the rows done. Without its transaction nothing is imported,
+// nor with a key when LockKeyedImports is refused: no row is read then.
 // sourceRows: the source's row count as already counted (the progress
 // window's total), -1 when unknown. A row that another workstation holds
 // past the lock wait fails alone; once one has, the rows after it wait only

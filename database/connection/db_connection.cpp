@@ -240,6 +240,22 @@ ShortLockWait::~ShortLockWait()
     }
 }
 
+bool TakeTransactionLock(DbConnection &connection, const QString &name, QSqlError *error)
+{
+    if (connection.dialect().kind() != DialectKind::PostgreSql)
+        return true;
+    // Not a prepared statement: one that failed cannot be freed until the
+    // transaction it aborted ends.
+    QSqlQuery q(connection.database());
+    QString literal = name;
+    literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    if (q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('%1'))").arg(literal)))
+        return true;
+    if (error)
+        *error = q.lastError();
+    return false;
+}
+
 QString ConnectionLostText()
 {
     return TranslateText(

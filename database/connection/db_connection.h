@@ -88,6 +88,14 @@ private:
     QString m_before; // the wait to put back; empty when none was changed
 };
 
+// Takes the lock of this name for the connection's open transaction: on
+// PostgreSQL a transaction-level advisory lock, let go when the transaction
+// ends and taken again at once by the same one. Another connection holding
+// it is waited for at most the lock wait in force. Nothing is taken on other
+// engines. False with the statement's error when the wait ran out or the
+// statement failed.
+bool TakeTransactionLock(DbConnection &connection, const QString &name, QSqlError *error = nullptr);
+
 // Every sorted card list orders by ICU's Swedish collation on PostgreSQL;
 // a server built without ICU lacks it, and each list would fail with an
 // SQL error. Empty when it is there (or the engine is another), else why.

@@ -2,6 +2,7 @@
 
 #include "database/connection/db_connection.h"
 #include "database/connection/sqlite_tables.h"
+#include "foundation/language/language.h"
 
 #include <QSqlField>
 #include <QSqlRecord>
@@ -42,6 +43,14 @@ SqliteStatement compiled(sqlite3 *db, const QString &sql)
     if (code != SQLITE_OK || !statement || (tail && !QString::fromUtf8(tail).trimmed().isEmpty()))
         return nullptr;
     return statement;
+}
+
+// A name as Qt's driver reads it: in UTF-16 from SQLite, whose conversion
+// gives U+FFFD for U+FFFE, U+FFFF and half of a UTF-16 pair in the stored
+// UTF-8.
+QString driverText(const void *utf16)
+{
+    return QString(static_cast<const QChar *>(utf16));
 }
 
 // A declared column type as Qt's driver reads it.
@@ -98,18 +107,72 @@ std::optional<QSqlRecord> sqliteColumns(sqlite3 *db, const QString &query)
         return std::nullopt;
     QSqlRecord record;
     for (int c = 0; c < columns; ++c) {
-        const QString declared = QString::fromUtf8(sqlite3_column_decltype(s, c));
+        const QString declared = driverText(sqlite3_column_decltype16(s, c));
         const int storage = step == SQLITE_ROW ? sqlite3_column_type(s, c) : -1;
-        QSqlField field(QString::fromUtf8(sqlite3_column_name(s, c)).remove(QLatin1Char('"')),
+        QSqlField field(driverText(sqlite3_column_name16(s, c)).remove(QLatin1Char('"')),
                         declared.isEmpty() ? storedType(storage) : declaredType(declared),
-                        QString::fromUtf8(sqlite3_column_table_name(s, c)).remove(QLatin1Char('"')));
+                        driverText(sqlite3_column_table_name16(s, c)).remove(QLatin1Char('"')));
         field.setSqlType(storage);
         record.append(field);
     }
     return record;
 }
 
+// The length in UTF-8 bytes of the text's first statement, up to and with
+// the ";" that ends it; -1 when it does not compile. *more: a statement (or
+// text that is none) follows, not only comments and ";".
+qsizetype firstStatementLength(sqlite3 *db, const QByteArray &text, bool *more)
+{
+    const char *begin = text.constData();
+    const char *end = begin + text.size();
+    sqlite3_stmt *raw = nullptr;
+    const char *tail = nullptr;
+    const int code = sqlite3_prepare_v2(db, begin, int(text.size()), &raw, &tail);
+    const SqliteStatement first(raw);
+    if (code != SQLITE_OK || !first || !tail)
+        return -1;
+    *more = false;
+    // Comments and empty statements compile to nothing.
+    for (const char *rest = tail; rest < end && !*more;) {
+        const char *after = nullptr;
+        const int next = sqlite3_prepare_v2(db, rest, int(end - rest), &raw, &after);
+        const SqliteStatement statement(raw);
+        *more = next != SQLITE_OK || statement || !after || after <= rest;
+        rest = after;
+    }
+    return tail - begin;
+}
+
 } // namespace
+
+QString RunnableQueryText(DbConnection &connection, const QString &query, QString *refusal)
+{
+    if (refusal)
+        refusal->clear();
+    sqlite3 *db = SqliteHandle(connection);
+    if (!db || query.trimmed().isEmpty())
+        return query;
+    const QByteArray text = query.toUtf8();
+    bool more = false;
+    const qsizetype length = firstStatementLength(db, text, &more);
+    if (length < 0 || (length == text.size() && !text.endsWith(';')))
+        return query;
+    if (more) {
+        if (refusal)
+            *refusal = TranslateText(QStringLiteral("The query may hold one SQL statement, followed by "
+                                                    "comments only:\r\n%1"),
+                                     QStringLiteral("Frågan får bara innehålla en SQL-sats, och efter den "
+                                                    "bara kommentarer:\r\n%1"))
+                           .arg(query);
+        return query;
+    }
+    // Counted back in the text's own characters, which UTF-8 may hold in
+    // more bytes.
+    QString first = query.left(QString::fromUtf8(text.constData(), length).size());
+    if (first.endsWith(QLatin1Char(';')))
+        first.chop(1);
+    return first;
+}
 
 std::optional<QSqlRecord> QueryPages::columns() const
 {

@@ -20,6 +20,15 @@ namespace vantix::database {
 
 class DbConnection;
 
+// A user's query as the source's driver runs it. SQLite's driver takes one
+// statement and nothing after it but white space, where PostgreSQL also
+// takes comments and empty statements after a ";": on SQLite such a text
+// gives its first statement without the ";" that ends it. When another
+// statement follows, *refusal names the query in the program's words.
+// Elsewhere, and where the first statement does not compile, the text as
+// it is, for the driver to run or refuse.
+QString RunnableQueryText(DbConnection &connection, const QString &query, QString *refusal);
+
 class QueryPages
 {
 public:
@@ -30,9 +39,10 @@ public:
     QueryPages &operator=(const QueryPages &) = delete;
 
     // The columns a run of the text gives, as Qt's driver gives them (names,
-    // types and tables), learnt without reading its rows' values: SQLite
-    // compiles the text and tells them, a column without a declared type
-    // typed by its first row's storage class. nullopt for other engines and
+    // types and tables, every character as the driver reads it), learnt
+    // without reading its rows' values: SQLite compiles the text and tells
+    // them, a column without a declared type typed by its first row's
+    // storage class. nullopt for other engines and
     // where the driver would not run the text as a query (it does not
     // compile, it writes, it takes parameters): the caller then runs it.
     std::optional<QSqlRecord> columns() const;

@@ -182,8 +182,14 @@ bool ImportSource::runQuery(const QString &sql, SourceError *error)
 // Qt's drivers read the first row whole when they run a text, only to tell
 // its columns: a row of long values would be held twice over while the
 // wizard shows a few characters of each.
-bool ImportSource::takeQuery(const QString &sql, bool run, SourceError *error)
+bool ImportSource::takeQuery(const QString &written, bool run, SourceError *error)
 {
+    QString refusal;
+    const QString sql = RunnableQueryText(*m_db, written, &refusal);
+    if (!refusal.isEmpty()) {
+        setError(error, refusal);
+        return false;
+    }
     if (run)
         return runQuery(sql, error);
     if (auto columns = QueryPages(*m_db, sql).columns()) {

@@ -80,12 +80,16 @@ bool WriteImportSource(const QString &path, int rows)
 
 namespace {
 
-// Keeps the import's transaction open after its first row, as a long
-// import on another workstation does.
+// Keeps the import's transaction open at its first new person (or the one
+// VANTIX_IMPORT_HOLD_AT counts), as a long import on another workstation
+// does.
 void HoldWhileAsked(int taken)
 {
     const QString release = qEnvironmentVariable("VANTIX_IMPORT_HOLD");
-    if (release.isEmpty() || taken != 1)
+    const int at = qEnvironmentVariableIsSet("VANTIX_IMPORT_HOLD_AT")
+                       ? qEnvironmentVariableIntValue("VANTIX_IMPORT_HOLD_AT")
+                       : 1;
+    if (release.isEmpty() || taken != at)
         return;
     std::printf("holding\n");
     std::fflush(stdout);
@@ -125,8 +129,12 @@ TEST(ImportChild, ImportsNewPersonsTellingItsProgress)
         HoldWhileAsked(taken);
         return person();
     };
-    const database::ImportResult r = database::ImportRowsIntoData(QStringLiteral("Field1={first}"), rows, {},
-                                                                  {}, *card.connection(), services);
+    // Keyed on a column, the row's name goes to that column too.
+    const QString key = qEnvironmentVariable("VANTIX_IMPORT_KEY");
+    const QString mapping =
+        key.isEmpty() ? QStringLiteral("Field1={first}") : key + QStringLiteral("={first}\tField1={first}");
+    const database::ImportResult r =
+        database::ImportRowsIntoData(mapping, rows, key, {}, *card.connection(), services);
     std::printf("imported %d failed %d\n", r.imported, r.failed);
     for (const QString &line : r.errors)
         std::printf("error: %s\n", qPrintable(line));

@@ -38,7 +38,10 @@ bool OpenWorkstation(database::CardDatabase &card, const QString &prefix);
 // persons, writing "row N" as it takes every tenth PersonID and
 // "imported N failed N" at the end. With VANTIX_IMPORT_HOLD it writes
 // "holding" at its first row and keeps its transaction open until that
-// file exists or VANTIX_IMPORT_HOLD_MS (default 1500) have passed.
+// file exists or VANTIX_IMPORT_HOLD_MS (default 1500) have passed. With
+// VANTIX_IMPORT_KEY it updates the cards whose column of that name holds
+// the row's name, adding those it does not find; it holds at its first new
+// person, or at the one VANTIX_IMPORT_HOLD_AT counts (from 1).
 
 // The child test "ChangeChild.*" gives the card VANTIX_CHANGE_CARD of
 // VANTIX_CHANGE_DATABASE the ClientName VANTIX_CHANGE_NAME in a transaction

@@ -178,6 +178,8 @@ TEST_P(QueryPagesTest, ColumnsAreThoseOfARunOfTheText)
     Exec(*c, "INSERT INTO typed VALUES (1, 1.5, 'x', NULL, 2.25, NULL, 'v')");
     Exec(*c, "CREATE TABLE loose (a, b)"); // no declared types: the first row's values decide
     Exec(*c, "INSERT INTO loose VALUES (7, 'sju')");
+    // Names the driver reads as U+FFFD.
+    Exec(*c, QStringLiteral("CREATE TABLE \"udda\uFFFE\" (\"a\uFFFE\" TEXT, \"b\uFFFF\" INTEGER)"));
     const QStringList queries = {
         "SELECT * FROM typed",
         "SELECT i, t FROM typed WHERE i < 0",
@@ -188,6 +190,8 @@ TEST_P(QueryPagesTest, ColumnsAreThoseOfARunOfTheText)
         "SELECT * FROM loose",
         "SELECT a, b, a * 1.5 AS c FROM loose WHERE a > 100",
         "SELECT * FROM people ORDER BY nr;",
+        QStringLiteral("SELECT * FROM \"udda\uFFFE\""),
+        QStringLiteral("SELECT \"a\uFFFE\" AS \"c\uFFFF\" FROM \"udda\uFFFE\""),
     };
     for (const QString &text : queries) {
         SCOPED_TRACE(text.toStdString());
@@ -214,6 +218,61 @@ TEST_P(QueryPagesTest, ColumnsAreThoseOfARunOfTheText)
     QSqlQuery count(c->database());
     ASSERT_TRUE(count.exec("SELECT COUNT(*) FROM people") && count.next());
     EXPECT_EQ(count.value(0).toInt(), 1000);
+}
+
+// SQLite's driver runs one statement with nothing after it: a query whose
+// ";" is followed by comments and empty statements runs as its first
+// statement, as PostgreSQL runs it whole; one followed by another statement
+// is refused in words that name it. Other engines get the text as it is.
+TEST_P(QueryPagesTest, AQueryFollowedOnlyByCommentsRunsAsItsOneStatement)
+{
+    SKIP_WITHOUT_DATABASE(db);
+    const bool sqlite = GetParam() == Engine::Sqlite;
+    const QString three = "SELECT nr, name FROM people WHERE nr <= 3 ORDER BY nr DESC";
+    const struct
+    {
+        QString text;
+        QString onSqlite; // the text run there; empty when refused
+    } cases[] = {
+        {three + "; -- the last three", three},
+        {three + ";", three},
+        {three + " ;\n/* end */ ;;\r\n-- done\n", three + " "},
+        {three + " -- no semicolon", three + " -- no semicolon"},
+        {"SELECT 'a;b' AS nr, 'c' AS name; -- x", "SELECT 'a;b' AS nr, 'c' AS name"},
+        {three + "; SELECT 1", {}},
+        {three + "; DELETE FROM people", {}},
+        {three + "; and then", {}},
+        // The driver tells what is wrong with the first statement.
+        {"SELECT * FROM nowhere; -- x", "SELECT * FROM nowhere; -- x"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.text.toStdString());
+        QString refusal = "not yet";
+        const QString runs = RunnableQueryText(*c, k.text, &refusal);
+        if (!sqlite) {
+            EXPECT_EQ(runs, k.text);
+            EXPECT_EQ(refusal, QString());
+            continue;
+        }
+        if (k.onSqlite.isEmpty()) {
+            EXPECT_EQ(refusal,
+                      "Frågan får bara innehålla en SQL-sats, och efter den bara kommentarer:\r\n" + k.text);
+            EXPECT_EQ(runs, k.text);
+            continue;
+        }
+        EXPECT_EQ(refusal, QString());
+        EXPECT_EQ(runs, k.onSqlite);
+        if (runs.contains("nowhere"))
+            continue;
+        QueryPages pages(*c, runs);
+        EXPECT_EQ(pages.count(), runs.startsWith(three) ? 3 : 1);
+        std::vector<QVariantList> out;
+        ASSERT_TRUE(pages.read(0, 3, out));
+        ASSERT_FALSE(out.empty());
+        EXPECT_EQ(out.front().value(1).toString(), runs.startsWith(three) ? "P3" : "c");
+    }
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM people"), 1000)
+        << "nothing after the first statement ran";
 }
 
 TEST_P(QueryPagesTest, ATextThatDoesNotRunHasNoRows)
