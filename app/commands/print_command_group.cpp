@@ -11,6 +11,7 @@
 #include "app/settings/main_settings.h"
 #include "database/card_database.h"
 #include "database/cards/record_operations.h"
+#include "database/connection/db_connection.h"
 #include "devices/chip_settings/mifare_settings.h"
 #include "exchange/batch/card_batch.h"
 #include "foundation/language/language.h"
@@ -21,10 +22,10 @@
 #include "printing/card_printing/card_print_definition.h"
 #include "printing/card_printing/card_record_job.h"
 #include "printing/engine/print_engine.h"
-#include "printing/printers/pdf_output.h"
 #include "printing/print_buttons/print_button_dialog.h"
 #include "printing/print_buttons/print_button_editor.h"
 #include "printing/print_buttons/print_buttons.h"
+#include "printing/printers/pdf_output.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -270,6 +271,12 @@ bool PrintCommandGroup::PrintCurrentCard(int printMode, int buttonIndex, int cop
     const bool printed = result.printed;
     if (printed && mode == printing::PrintModePrint) {
         const QSqlRecord record = RecordOfBuffer(*card);
+        // A write-back that met another workstation's lock (or a lost
+        // server) has had its lock time: the event's log row waits only
+        // briefly, and is lost unsaid when it cannot be written.
+        std::optional<database::ShortLockWait> brief;
+        if (result.notRecorded && card->connection())
+            brief.emplace(*card->connection());
         m_window.RaiseCardEvent(CardEventPrint, &record);
     }
     printing::TellWrittenPdfFiles(printing::TakeWrittenPdfFiles(), QStringLiteral("The card was written to %1"),

@@ -1,5 +1,6 @@
 #include "database/connection/db_connection.h"
 #include "foundation/language/language.h"
+#include "foundation/numbers/number_format.h"
 
 #include "database/connection/connection_ref.h"
 
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace vantix::database {
 
@@ -118,6 +120,8 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
                                   QStringLiteral("Kunde inte öppna databasen %1.\r\n%2"))
                         .arg(details.databaseName, text));
     }
+    if (details.driver == QLatin1String("QSQLITE"))
+        c->m_lockWait = kLockWaitMilliseconds;
     if (c->m_dialect->kind() == DialectKind::PostgreSql) {
         QSqlQuery session(db);
         // Dates read as text the same on every connection: the search's check
@@ -128,6 +132,7 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
         // save) is told so after the same wait as on SQLite, not left frozen.
         if (!session.exec(QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMilliseconds)))
             return fail(session.lastError().text());
+        c->m_lockWait = kLockWaitMilliseconds;
     }
     if (c->m_dialect->kind() == DialectKind::Sqlite && !RegisterNordicFunctions(db))
         return fail(TranslateText(QStringLiteral("Could not register the collation for SQLite."),
@@ -205,8 +210,11 @@ ShortLockWait::ShortLockWait(DbConnection &connection, int milliseconds)
         if (q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next()) {
             const int before = q.value(0).toInt();
             // 0 waits not at all: nothing shorter.
-            if (q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(std::min(before, milliseconds))))
+            const int wait = std::min(before, milliseconds);
+            if (q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait))) {
                 m_before = QString::number(before);
+                m_lockWaitBefore = std::exchange(connection.m_lockWait, wait);
+            }
         }
         break;
     case DialectKind::PostgreSql:
@@ -217,8 +225,10 @@ ShortLockWait::ShortLockWait(DbConnection &connection, int milliseconds)
             const int wait = before.toInt() > 0 ? std::min(before.toInt(), milliseconds) : milliseconds;
             q.prepare(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"));
             q.addBindValue(QString::number(wait));
-            if (q.exec())
+            if (q.exec()) {
                 m_before = before;
+                m_lockWaitBefore = std::exchange(connection.m_lockWait, wait);
+            }
         }
         break;
     default:
@@ -230,6 +240,7 @@ ShortLockWait::~ShortLockWait()
 {
     if (m_before.isEmpty())
         return;
+    m_connection.m_lockWait = m_lockWaitBefore;
     QSqlQuery q(m_connection.database());
     if (m_connection.dialect().kind() == DialectKind::Sqlite) {
         q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_before.toInt()));
@@ -265,12 +276,19 @@ QString ConnectionLostText()
                        "Arkiv > Arbeta med... eller starta om programmet."));
 }
 
-QString LockWaitText()
+QString LockWaitText(int waitedMilliseconds)
 {
-    return TranslateText(QStringLiteral("Another workstation holds the data locked."),
-                         QStringLiteral("En annan arbetsstation höll uppgifterna låsta i mer än %1 sekunder "
-                                        "(till exempel under en import). Försök igen om en stund."))
-        .arg(kLockWaitMilliseconds / 1000);
+    if (waitedMilliseconds <= 0)
+        return TranslateText(
+            QStringLiteral("Another workstation held the data locked (during an import, for "
+                           "example). Try again in a while."),
+            QStringLiteral("En annan arbetsstation höll uppgifterna låsta (till exempel under en "
+                           "import). Försök igen om en stund."));
+    return TranslateFmt(QStringLiteral("Another workstation held the data locked for more than %s seconds "
+                                       "(during an import, for example). Try again in a while."),
+                        QStringLiteral("En annan arbetsstation höll uppgifterna låsta i mer än %s sekunder "
+                                       "(till exempel under en import). Försök igen om en stund."),
+                        {FloatToStr(waitedMilliseconds / 1000.0)});
 }
 
 QString DbFailureReason(DbConnection &connection, bool lockWait, const QString &reason)
@@ -278,7 +296,7 @@ QString DbFailureReason(DbConnection &connection, bool lockWait, const QString &
     if (connection.lost())
         return ConnectionLostText();
     if (lockWait)
-        return LockWaitText();
+        return LockWaitText(connection.lockWait());
     return reason;
 }
 

@@ -44,6 +44,10 @@ public:
     // the connection once. Nothing reconnects; reopening the project makes
     // a new connection. Always false for a database file.
     bool lost();
+    // The wait, in milliseconds, a statement here makes for another
+    // connection's lock as the program set it: the lock wait once open,
+    // shorter while a ShortLockWait lives; 0 where the program set none.
+    int lockWait() const { return m_lockWait; }
 
     // Read on first use; refreshed after every schema change. A read that
     // fails is not kept: the catalogue is then empty (so every name is
@@ -62,6 +66,7 @@ public:
     bool tableExists(const QString &name) { return tableName(name).has_value(); }
 
 private:
+    friend class ShortLockWait;
     DbConnection() = default;
     QString m_name;
     ConnectionSpec m_spec;
@@ -69,6 +74,7 @@ private:
     std::optional<ColumnCatalogue> m_catalogue;
     QString m_catalogueError;
     bool m_lost = false;
+    int m_lockWait = 0;
 };
 
 // The connection's lock wait shortened to at most milliseconds while this
@@ -86,6 +92,7 @@ public:
 private:
     DbConnection &m_connection;
     QString m_before; // the wait to put back; empty when none was changed
+    int m_lockWaitBefore = 0;
 };
 
 // Takes the lock of this name for the connection's open transaction: on
@@ -103,15 +110,16 @@ QString MissingSortCollation(DbConnection &connection);
 
 // In the program's words: the connection to the server broke, and how to
 // get it back; another workstation held what a statement needed past the
-// lock wait.
+// wait it made (waitedMilliseconds, named in seconds; 0 or less names none).
 QString ConnectionLostText();
-QString LockWaitText();
+QString LockWaitText(int waitedMilliseconds = kLockWaitMilliseconds);
 
 // What the user is told of a failed database step: the lost connection's
 // text when the server went away, the lock wait's when another workstation
 // held the data past the wait (lockWait: the step failed with the engine's
-// busy error), else the reason given. Never the driver's words, a statement
-// or an error code for those two: every such choice is made here.
+// busy error; the wait named is the connection's now, the one the step
+// made), else the reason given. Never the driver's words, a statement or an
+// error code for those two: every such choice is made here.
 QString DbFailureReason(DbConnection &connection, bool lockWait, const QString &reason);
 // The same for a failed statement, its error deciding whether it was the wait.
 QString DbFailureReason(DbConnection &connection, const QSqlError &error, const QString &reason);

@@ -221,8 +221,11 @@ namespace {
 // The print event of a printed card, with its row as the print left it and
 // the pictures it was printed with; without them (a card that waited for
 // its run's file, of which the run kept only the id) they are read anew.
-void RaisePrintedEvent(const database::RowBuffer &printed, const QImage *signature = nullptr,
-                       const QImage *photo = nullptr)
+// notRecorded: the card's write-back met another workstation's lock (or a
+// lost server) and has had its lock time, so the event's log row waits only
+// briefly and is lost unsaid when it cannot be written.
+void RaisePrintedEvent(const database::RowBuffer &printed, bool notRecorded,
+                       const QImage *signature = nullptr, const QImage *photo = nullptr)
 {
     if (!CardEventRaiserInstalled() || !printed.connection() || printed.isEmpty())
         return;
@@ -234,6 +237,9 @@ void RaisePrintedEvent(const database::RowBuffer &printed, const QImage *signatu
         signature = &readSignature;
         photo = &readPhoto;
     }
+    std::optional<database::ShortLockWait> brief;
+    if (notRecorded)
+        brief.emplace(*printed.connection());
     RaiseCardEvent(CardEventPrinted, printed, false, signature, photo);
 }
 
@@ -291,15 +297,15 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         // The event carries the row as the print job left it.
         database::RowBuffer printedRow(connection);
         if (database::OpenCardQuery(connection, id, printedRow))
-            RaisePrintedEvent(printedRow, &signature, &photo);
+            RaisePrintedEvent(printedRow, printed.notRecorded, &signature, &photo);
     }
     if (run.end()) {
         result.pdfFiles = printing::TakeWrittenPdfFiles();
         for (const Waiting &card : waiting) {
             database::RowBuffer printedRow(connection);
-            printing::RecordPrintOfRun(printedRow, card.id, card.changeStatus);
+            const bool recorded = printing::RecordPrintOfRun(printedRow, card.id, card.changeStatus);
             result.printed << card.id;
-            RaisePrintedEvent(printedRow);
+            RaisePrintedEvent(printedRow, !recorded);
         }
     }
     if (steps.progress)

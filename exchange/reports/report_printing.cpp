@@ -3,17 +3,16 @@
 #include "exchange/reports/report_runner.h"
 #include "exchange/reports/table_export.h"
 #include "foundation/language/language.h"
-#include "foundation/numbers/conversion.h"
 #include "foundation/messages/message_boxes.h"
-#include "foundation/messages/message_sink.h"
+#include "foundation/numbers/conversion.h"
 #include "foundation/progress/progress_dialog.h"
 #include "foundation/progress/status_dialog.h"
 #include "layout/fields/field_table.h"
 #include "layout/records/layout_record.h"
 #include "printing/card_printing/card_job.h"
+#include "printing/engine/print_engine.h"
 #include "printing/lists_and_labels/label_job.h"
 #include "printing/lists_and_labels/list_job.h"
-#include "printing/engine/print_engine.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
 
@@ -38,14 +37,14 @@ void selectPrinter(int outputKind, const QString &printer)
         printing::SelectPrinterByName(printer);
 }
 
-// One refusal, one message: nothing more is said when the job told the
-// user why it failed (a missing or damaged layout, a row it could not
-// draw, a printer or PDF file it could not finish) or when the user
-// cancelled the PDF file dialog (a cancel is no failure). A failure
-// nobody told is said here.
-void printFailed(const QString &layoutFile, const MessageWatch &told)
+// One refusal, one message: nothing more is said when the job's result
+// says it told the user why it failed (a missing or damaged layout, a row
+// it could not draw, a printer or PDF file it could not finish), whatever
+// else was shown meanwhile, or when the user cancelled the PDF file dialog
+// (a cancel is no failure). A failure the job did not tell is said here.
+void printFailed(const QString &layoutFile, bool jobTold)
 {
-    if (printing::TakePdfFileChoiceCancelled() || told.anyShown())
+    if (printing::TakePdfFileChoiceCancelled() || jobTold)
         return;
     ShowMessage({ApplicationTitle(),
                  TranslateText(QStringLiteral("The report could not be printed through %1."),
@@ -111,14 +110,13 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
     selectPrinter(outputKind, printer);
     printing::TakeWrittenPdfFiles();
     printing::TakePdfFileChoiceCancelled();
-    const MessageWatch told;
     printing::ListPrintJob job;
     printing::ListPrintSettings settings;
     settings.outputKind = outputKind;
     settings.rowCount = data.rowCount();
     if (!job.start(layoutFile, settings)) {
         CloseStatus();
-        printFailed(layoutFile, told);
+        printFailed(layoutFile, job.failureTold());
         return false;
     }
     const QList<ReportListColumn> objectColumns = ListObjectColumns(job.printListObjectLine());
@@ -166,7 +164,7 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
     }
     CloseProgress();
     if (!ok) {
-        printFailed(layoutFile, told);
+        printFailed(layoutFile, job.failureTold());
         return false;
     }
     if (printed == 0) {
@@ -180,7 +178,7 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
     if (!job.end()) {
-        printFailed(layoutFile, told);
+        printFailed(layoutFile, job.failureTold());
         return false;
     }
     tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
@@ -195,7 +193,6 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
     selectPrinter(outputKind, printer);
     printing::TakeWrittenPdfFiles();
     printing::TakePdfFileChoiceCancelled();
-    const MessageWatch told;
     StartProgress(TranslateText(QStringLiteral("Printing labels"), QStringLiteral("Skriver ut etiketter")),
                   data.rowCount());
     if (outputKind == printing::OutputPreview)
@@ -222,7 +219,8 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
         ++row;
         return true;
     };
-    const bool ok = printing::PrintLabelSheet(layoutFile, outputKind, 0, next, 0, 0);
+    bool told = false;
+    const bool ok = printing::PrintLabelSheet(layoutFile, outputKind, 0, next, 0, 0, &told);
     CloseProgress();
     printing::FreePhotoImages();
     if (!ok) {
@@ -246,8 +244,8 @@ bool PrintCardReport(int outputKind, const QString &printer, const QString &layo
         printing::Engine().previewPrintAllowed = true;
     printing::TakeWrittenPdfFiles();
     printing::TakePdfFileChoiceCancelled();
-    const MessageWatch told;
-    const bool ok = printing::PrintCardLayout(layoutFile, outputKind, 0, true, 100, 0, 0);
+    bool told = false;
+    const bool ok = printing::PrintCardLayout(layoutFile, outputKind, 0, true, 100, 0, 0, &told);
     if (!ok) {
         printFailed(layoutFile, told);
         return false;
@@ -270,13 +268,12 @@ bool PrintTableThroughList(int outputKind, const QString &printer, const QString
         printing::Engine().previewPrintAllowed = true;
     printing::TakeWrittenPdfFiles();
     printing::TakePdfFileChoiceCancelled();
-    const MessageWatch told;
     printing::ListPrintJob job;
     printing::ListPrintSettings settings;
     settings.outputKind = outputKind;
     settings.rowCount = int(table.rows.size());
     if (!job.start(layoutFile, settings)) {
-        printFailed(layoutFile, told);
+        printFailed(layoutFile, job.failureTold());
         return false;
     }
     for (int column = 0; column < table.labels.size(); ++column) {
@@ -293,14 +290,14 @@ bool PrintTableThroughList(int outputKind, const QString &printer, const QString
         if (!job.printRow()) {
             if (job.listPreviewDone())
                 break;
-            printFailed(layoutFile, told);
+            printFailed(layoutFile, job.failureTold());
             return false;
         }
         if (job.listPreviewDone())
             break;
     }
     if (!job.end()) {
-        printFailed(layoutFile, told);
+        printFailed(layoutFile, job.failureTold());
         return false;
     }
     tellWrittenPdf(QStringLiteral("The invoicing basis was written to %1"),

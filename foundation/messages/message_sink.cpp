@@ -12,13 +12,6 @@ MessageHandler &handler()
     return h;
 }
 
-// Every message shown so far, for MessageWatch.
-quint64 &shownCount()
-{
-    static quint64 count = 0;
-    return count;
-}
-
 } // namespace
 
 int CautiousAnswer(int flags)
@@ -36,7 +29,6 @@ int CautiousAnswer(int flags)
 
 int ShowMessage(const MessageRequest &request)
 {
-    ++shownCount();
     if (const auto &h = handler())
         return h(request);
     std::fprintf(stderr, "[%s] %s\n", qPrintable(request.title), qPrintable(request.text));
@@ -46,15 +38,6 @@ int ShowMessage(const MessageRequest &request)
 void SetMessageHandler(MessageHandler h)
 {
     handler() = std::move(h);
-}
-
-MessageWatch::MessageWatch()
-    : m_shownBefore(shownCount())
-{}
-
-bool MessageWatch::anyShown() const
-{
-    return shownCount() != m_shownBefore;
 }
 
 ScriptedMessages::ScriptedMessages(std::vector<int> answers)

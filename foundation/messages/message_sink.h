@@ -47,18 +47,6 @@ int ShowMessage(const MessageRequest &request);
 void SetMessageHandler(MessageHandler handler);
 int CautiousAnswer(int flags);
 
-// Whether a message was shown since it was made: a caller whose callee
-// failed says nothing more when the user has already been told why.
-class MessageWatch
-{
-public:
-    MessageWatch();
-    bool anyShown() const;
-
-private:
-    quint64 m_shownBefore;
-};
-
 // Records every message and answers from a script, for the life of the object.
 class ScriptedMessages
 {

@@ -266,18 +266,27 @@ bool DrawCardSide(DrawContext &context, const QStringList &lines, int rotation, 
 
 bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bool showNextButton,
                   int sideSelection, bool subtractPhysicalOffsets, double scalePercent, double offsetXMm,
-                  double offsetYMm, bool *printerFailed)
+                  double offsetYMm, bool *printerFailed, bool *failureTold)
 {
+    bool toldNothing = false;
+    if (!failureTold)
+        failureTold = &toldNothing;
+    *failureTold = false;
+    const auto told = [failureTold] {
+        *failureTold = true;
+        return false;
+    };
     if (printerFailed)
         *printerFailed = false;
-    const auto failedOnPrinter = [printerFailed] {
+    // The printer said why it took no document.
+    const auto failedOnPrinter = [printerFailed, &told] {
         if (printerFailed)
             *printerFailed = true;
-        return false;
+        return told();
     };
     EngineJob job;
     if (!job.held())
-        return false;
+        return told();
     PrintEngine &engine = Engine();
     if (IsPrinterOutput(outputKind) && FloatToStr(offsetXMm) == FloatToStr(0.99)) {
         ShowPrinterInfo(QString());
@@ -287,7 +296,7 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     if (!QFileInfo(layoutFile).isFile()) {
         ShowMessageBox(TranslateText("Failed to open ", "Kunde inte öppna ") + layoutFile, MbIconInformation,
                        MbOk);
-        return false;
+        return told();
     }
     layout::ScopedLayoutScale scale(scalePercent);
     // The program's PDF printer writes the card to a PDF file.
@@ -299,8 +308,9 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     bool damaged = false;
     const bool frontReloaded =
         LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true, &damaged);
+    // A damaged side is said by the loader.
     if (damaged)
-        return false;
+        return told();
     engine.layoutFileName = layoutFile;
     const QString header = engine.frontLines.value(0);
     const QString table = CardJobValue("tbl", header);
@@ -315,7 +325,7 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     if (backExists)
         LoadCachedLayout(backFile, engine.backLines, engine.backCacheKey, frontReloaded, false, &damaged);
     if (damaged)
-        return false;
+        return told();
     const QString mouldName = CardJobValue("mal", header);
     const bool backsideNewPage = mouldName == QLatin1String("BacksideNewPage");
     const QString mouldFile =
@@ -324,7 +334,7 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     if (mouldExists)
         LoadCachedLayout(mouldFile, engine.pageLines, engine.pageCacheKey, frontReloaded, false, &damaged);
     if (damaged)
-        return false;
+        return told();
 
     DrawContext context;
     context.outputKind = outputKind;
@@ -383,7 +393,7 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
             printer->setPageOrientation(QPageLayout::Landscape);
         printer->setDocName(ApplicationTitle());
         if (!preflight(printer->resolution()))
-            return false;
+            return told();
         if (!spool->begin(ownPainter))
             return failedOnPrinter();
         dpiX = dpiY = printer->resolution();
@@ -392,7 +402,9 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     }
     case OutputPdfFile:
         // A page of a run's PDF document cannot be taken back either.
-        if (!preflight(PdfResolution()) || !StartPdfDocument(layoutFile))
+        if (!preflight(PdfResolution()))
+            return told();
+        if (!StartPdfDocument(layoutFile, failureTold))
             return false;
         painter = PdfPainter();
         dpiX = dpiY = PdfResolution();
@@ -497,7 +509,7 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         if (outputKind == OutputPdfFile)
             FinishPdfDocument(false);
         ShowMessageBox(context.failure, MbIconError, MbOk);
-        return false;
+        return told();
     }
     switch (outputKind) {
     case OutputPrinter:
@@ -510,17 +522,18 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         return true;
     }
     case OutputPdfFile:
-        return FinishPdfDocument(true);
+        // The file says why it could not be saved.
+        return FinishPdfDocument(true) || told();
     default:
         return true;
     }
 }
 
 bool PrintCardLayout(const QString &layoutFile, int outputKind, int orientation, bool subtractPhysicalOffsets,
-                     double scalePercent, double offsetXMm, double offsetYMm)
+                     double scalePercent, double offsetXMm, double offsetYMm, bool *failureTold)
 {
     return PrintCardJob(layoutFile, outputKind, orientation, false, SidesFrontThenBack,
-                        subtractPhysicalOffsets, scalePercent, offsetXMm, offsetYMm);
+                        subtractPhysicalOffsets, scalePercent, offsetXMm, offsetYMm, nullptr, failureTold);
 }
 
 void RenderLayoutThumbnail(const QString &layoutFile, QImage &bitmap)

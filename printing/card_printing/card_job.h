@@ -46,11 +46,13 @@ void SetPreviewShower(PreviewShower shower);
 // or mould left out); false when it failed or was cancelled.
 // On the printer the card is queued whole at the end: a queue that refuses
 // it is told, and *printerFailed is set when the printer took no document.
+// *failureTold says whether a failure was told to the user: not for an
+// output kind without its target, nor for a cancelled PDF file dialog.
 bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bool showNextButton,
                   int sideSelection, bool subtractPhysicalOffsets, double scalePercent, double offsetXMm,
-                  double offsetYMm, bool *printerFailed = nullptr);
+                  double offsetYMm, bool *printerFailed = nullptr, bool *failureTold = nullptr);
 bool PrintCardLayout(const QString &layoutFile, int outputKind, int orientation, bool subtractPhysicalOffsets,
-                     double scalePercent, double offsetXMm, double offsetYMm);
+                     double scalePercent, double offsetXMm, double offsetYMm, bool *failureTold = nullptr);
 
 // Draws the layout's front into the bitmap, fitted by its longer side.
 void RenderLayoutThumbnail(const QString &layoutFile, QImage &bitmap);

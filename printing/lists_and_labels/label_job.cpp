@@ -76,23 +76,31 @@ struct LabelCounters
 } // namespace
 
 bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
-                     const NextLabelRecord &nextRecord, int totalCount, int labelsDone)
+                     const NextLabelRecord &nextRecord, int totalCount, int labelsDone, bool *failureTold)
 {
+    bool toldNothing = false;
+    if (!failureTold)
+        failureTold = &toldNothing;
+    *failureTold = false;
+    const auto told = [failureTold] {
+        *failureTold = true;
+        return false;
+    };
     if (!QFileInfo(layoutFile).isFile() || (outputKind != OutputPreview && outputKind != OutputPrinter))
         return false;
     EngineJob job;
     if (!job.held())
-        return false;
+        return told();
     PrintEngine &engine = Engine();
     layout::ScopedLayoutScale scale(100);
     bool damaged = false;
     const layout::LabelGeometry geometry = LoadSheet(layoutFile, damaged);
     if (damaged)
-        return false;
+        return told();
     if (!geometry.ok()) {
         ShowMessageBox(layoutFile + QStringLiteral("\n") + layout::LabelSheetErrorText(geometry.error),
                        MbIconError, MbOk);
-        return false;
+        return told();
     }
     const bool noPhotoObject = !LayoutLinesHavePhoto(engine.frontLines);
 
@@ -115,14 +123,14 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
         ownPainter.begin(&preview);
         SetContextResolution(context, preview.logicalDpiX(), preview.logicalDpiY());
     } else if (toPdf) {
-        if (!StartPdfDocument(layoutFile))
+        if (!StartPdfDocument(layoutFile, failureTold))
             return false;
         painter = PdfPainter();
         SetContextResolution(context, PdfResolution(), PdfResolution());
     } else {
         printer = std::make_unique<SpooledPrinter>();
         if (!printer->open())
-            return false;
+            return told();
         QPrinter &device = printer->printer();
         // Set on this job's own printer object before the document begins:
         // later jobs start from the printer's own orientation.
@@ -137,7 +145,7 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
                                                                 : QPageLayout::Portrait);
         device.setDocName(ApplicationTitle());
         if (!printer->begin(ownPainter))
-            return false;
+            return told();
         SetContextResolution(context, device.resolution(), device.resolution());
         const DeviceCaps caps = CapsOfPrinter(device);
         context.rasterPrinter = IsRasterPrinter(caps, device.printerName());
@@ -188,33 +196,38 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
     engine.pageExtentX = context.pageExtentX;
     engine.pageExtentY = context.pageExtentY;
 
+    // The PDF file and the printer say why they could not finish.
     if (toPdf) {
         // A failed write says once that the file could not be saved.
         if (ok && PdfWriteFailed())
-            return FinishPdfDocument(true);
+            return FinishPdfDocument(true) || told();
         // A failed label, or no label at all, writes no file.
         if (!ok || at.printed == 0) {
             FinishPdfDocument(false);
-            if (!ok)
+            if (!ok) {
                 ShowMessageBox(context.failure, MbIconError, MbOk);
-            return ok;
+                return told();
+            }
+            return true;
         }
-        return FinishPdfDocument(true);
+        return FinishPdfDocument(true) || told();
     }
     if (printer) {
         // A failed label, or no label at all, sends nothing to the printer.
         if (!ok || at.printed == 0) {
             ownPainter.end();
-            if (!ok)
+            if (!ok) {
                 ShowMessageBox(context.failure, MbIconError, MbOk);
-            return ok;
+                return told();
+            }
+            return true;
         }
-        return printer->finish(ownPainter);
+        return printer->finish(ownPainter) || told();
     }
     ownPainter.end();
     if (!ok) {
         ShowMessageBox(context.failure, MbIconError, MbOk);
-        return false;
+        return told();
     }
     ShowSheet(preview, context);
     return true;

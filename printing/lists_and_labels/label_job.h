@@ -26,8 +26,11 @@ using NextLabelRecord = std::function<bool(bool noPhotoObject)>;
 // "EtNr" for every label.
 // False when nothing could be printed: a missing file, a sheet geometry
 // that is refused (reported), no printer, a label that could not be drawn,
-// a PDF file that could not be written (reported).
+// a PDF file that could not be written (reported). *failureTold says
+// whether the user was told why: not for a missing file or output kind, nor
+// for a cancelled PDF file dialog.
 bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
-                     const NextLabelRecord &nextRecord, int totalCount = 0, int labelsDone = 0);
+                     const NextLabelRecord &nextRecord, int totalCount = 0, int labelsDone = 0,
+                     bool *failureTold = nullptr);
 
 } // namespace vantix::printing

@@ -151,7 +151,7 @@ bool ListPrintJob::openTarget(State &state, const QString &layoutFile)
     case OutputPrinter: {
         state.printer = std::make_unique<SpooledPrinter>();
         if (!state.printer->open())
-            return false;
+            return told();
         QPrinter &printer = state.printer->printer();
         // The orientation is known before the document begins, so nothing
         // is begun twice.
@@ -159,13 +159,13 @@ bool ListPrintJob::openTarget(State &state, const QString &layoutFile)
                                                        engine.pageLines.value(0)));
         printer.setDocName(ApplicationTitle());
         if (!state.printer->begin(state.ownPainter))
-            return false;
+            return told();
         dpiX = dpiY = printer.resolution();
         state.context.rasterPrinter = IsRasterPrinter(CapsOfPrinter(printer), printer.printerName());
         break;
     }
     case OutputPdfFile:
-        if (!StartPdfDocument(layoutFile))
+        if (!StartPdfDocument(layoutFile, &m_failureTold))
             return false;
         painter = PdfPainter();
         dpiX = dpiY = PdfResolution();
@@ -212,22 +212,25 @@ bool ListPrintJob::start(const QString &layoutFile, const ListPrintSettings &set
 {
     abort();
     m_previewDone = false;
+    m_failureTold = false;
     if (layoutFile.isEmpty())
         return false;
     if (!QFileInfo(layoutFile).isFile()) {
         ShowMissingLayout(layoutFile);
-        return false;
+        return told();
     }
     auto state = std::make_unique<State>();
     state->hold.emplace();
     if (!state->hold->held())
-        return false;
+        return told();
     state->settings = settings;
     state->outputKind = settings.outputKind;
     if (state->outputKind == OutputPrinter && PdfPrinterChosen())
         state->outputKind = OutputPdfFile;
     state->scale.emplace(settings.scalePercent);
-    if (!loadLayout(*state, layoutFile) || !openTarget(*state, layoutFile))
+    if (!loadLayout(*state, layoutFile))
+        return told();
+    if (!openTarget(*state, layoutFile))
         return false;
     computePaging(*state);
     m_state = std::move(state);
@@ -260,7 +263,7 @@ bool ListPrintJob::newPage(State &state)
     }
     if (!state.pendingLayout.isEmpty() && state.pendingLayout != state.layoutFile) {
         if (!loadLayout(state, state.pendingLayout))
-            return false;
+            return told();
         computePaging(state);
     }
     state.pendingLayout.clear();
@@ -317,7 +320,7 @@ bool ListPrintJob::printRow(const QString &layoutFile)
     if (!layoutFile.isEmpty() && layoutFile != state.layoutFile) {
         if (!QFileInfo(layoutFile).isFile()) {
             ShowMissingLayout(layoutFile);
-            return false;
+            return told();
         }
         state.pendingLayout = layoutFile;
     }
@@ -365,7 +368,8 @@ bool ListPrintJob::end()
     engine.pageExtentY = state.context.pageExtentY;
     g_lastJobPrintedListLayout = state.listStyle;
     m_state.reset();
-    return ok;
+    // The printer and the PDF file say why they could not finish.
+    return ok || told();
 }
 
 void ListPrintJob::abort()
@@ -387,8 +391,16 @@ void ListPrintJob::fail(const QString &message)
     // before abort() frees the job's state.
     const QString text = message;
     abort();
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
         ShowMessageBox(text, MbIconError, MbOk);
+        told();
+    }
+}
+
+bool ListPrintJob::told()
+{
+    m_failureTold = true;
+    return false;
 }
 
 bool LastListJobPrintedListLayout()

@@ -59,6 +59,12 @@ public:
     void abort();
 
     bool hasTarget() const { return bool(m_state); }
+    // After start, printRow or end gave false: whether the job told the
+    // user why (a missing or damaged layout, another job running, a row it
+    // could not draw, a printer or PDF file it could not start or finish).
+    // False for what it said nothing of: no layout named, no target of the
+    // output kind, a cancelled PDF file dialog.
+    bool failureTold() const { return m_failureTold; }
     // The preview was closed with anything but its next-page button: the
     // caller stops its loop.
     bool listPreviewDone() const { return m_previewDone; }
@@ -75,9 +81,12 @@ private:
     bool newPage(State &state);
     bool drawRow(State &state);
     void fail(const QString &message);
+    // Notes that the failure at hand was told; false.
+    bool told();
 
     std::unique_ptr<State> m_state;
     bool m_previewDone = false;
+    bool m_failureTold = false;
 };
 
 // True when the last list job that ended printed a list layout; the label

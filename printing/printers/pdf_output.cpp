@@ -1,13 +1,14 @@
 #include "printing/printers/pdf_output.h"
 
-#include "foundation/system/app_folders.h"
 #include "foundation/dates/date_time_format.h"
 #include "foundation/format_settings.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
-#include "foundation/progress/progress_dialog.h"
-#include "foundation/text/property_string.h"
 #include "foundation/numbers/rounding.h"
+#include "foundation/progress/progress_dialog.h"
+#include "foundation/progress/status_dialog.h"
+#include "foundation/system/app_folders.h"
+#include "foundation/text/property_string.h"
 #include "layout/records/layout_record.h"
 #include "printing/layouts/layout_queries.h"
 #include "printing/printers/pdf_file_sink.h"
@@ -70,15 +71,20 @@ QStringList &WrittenFiles()
 }
 
 // The save dialog belongs to the window the user works in: a run's
-// progress window while one is up, else the active window. It stands
-// above that window (a progress window stays on top, so the dialog does
-// too) and has the keyboard while it is open.
+// progress window while one is up, else a job's status window while one is
+// up (a report's "Laddar layout"), else the active window. It stands above
+// that window (the progress and status windows stay on top, so the dialog
+// does too) and has the keyboard while it is open.
 QString AskForPdfFile(const QString &proposed, const QString &folder)
 {
     QWidget *owner = QApplication::activeWindow();
     if (TdlgProgress *progress = dlgProgress(); progress && progress->isVisible())
         owner = progress;
-    QFileDialog dialog(owner, QString(), QDir(folder).filePath(proposed), QStringLiteral("PDF files (*.pdf)"));
+    else if (TdlgDispStatus *status = StatusDialog(); status && status->isVisible())
+        owner = status;
+    QFileDialog dialog(
+        owner, QString(), QDir(folder).filePath(proposed),
+        TranslateText(QStringLiteral("PDF files (*.pdf)"), QStringLiteral("PDF-filer (*.pdf)")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -238,8 +244,10 @@ bool GetLayoutPageSize(const QString &layoutFile, double &widthMm, double &heigh
     return true;
 }
 
-bool StartPdfDocument(const QString &layoutFile)
+bool StartPdfDocument(const QString &layoutFile, bool *failureTold)
 {
+    if (failureTold)
+        *failureTold = false;
     if (g_runDepth > 0 && Document()) {
         // A write of the run's file failed: nothing more is drawn on it, and
         // the run's end says so once.
@@ -301,6 +309,8 @@ bool StartPdfDocument(const QString &layoutFile)
         ShowMessageBox(
             TranslateText("The PDF document could not be started.", "PDF-dokumentet kunde inte startas."),
             MbIconError, MbOk);
+        if (failureTold)
+            *failureTold = true;
         return false;
     }
     Document() = std::move(document);

@@ -30,9 +30,10 @@ void SetPdfFileChooser(PdfFileChooser chooser);
 bool GetLayoutPageSize(const QString &layoutFile, double &widthMm, double &heightMm);
 
 // Starts the document; false when the user cancelled the file dialog or
-// the document could not start. Within a run it adds a page to the run's,
-// false once a write of the run's file has failed.
-bool StartPdfDocument(const QString &layoutFile);
+// the document could not start, which is told and sets *failureTold.
+// Within a run it adds a page to the run's, false once a write of the run's
+// file has failed (told by the run's end, not here).
+bool StartPdfDocument(const QString &layoutFile, bool *failureTold = nullptr);
 // The painter and writer of the open document (none when closed).
 QPainter *PdfPainter();
 QPdfWriter *PdfWriter();

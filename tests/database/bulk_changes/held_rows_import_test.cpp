@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -32,8 +33,8 @@ using vantix::test::TestDatabase;
 namespace held_rows_import {
 
 constexpr int kCards = 200;
-// This workstation's lock time in these tests: shorter than the program's
-// 5 s, the runs cost the same lock times.
+// This workstation's lock time in these tests, set as the program sets a
+// wait: shorter than the program's 5 s, the runs cost the same lock times.
 constexpr int kLockWait = 2000;
 
 QString cardNumber(int row)
@@ -97,7 +98,7 @@ protected:
         }
         Exec(*c, "COMMIT");
         Exec(*source, "COMMIT");
-        Exec(*c, QStringLiteral("SET lock_timeout = %1").arg(kLockWait));
+        lockTime.emplace(*c, kLockWait);
         other = db.open();
     }
 
@@ -155,6 +156,7 @@ protected:
     std::unique_ptr<DbConnection> c;
     std::unique_ptr<DbConnection> source;
     std::unique_ptr<DbConnection> other;
+    std::optional<ShortLockWait> lockTime;
 };
 
 TEST_F(HeldRowsImport, HeldCardsWaitTheLockTimeOnceAndAreListedInTheProgramsWords)
@@ -185,9 +187,13 @@ TEST_F(HeldRowsImport, HeldCardsWaitTheLockTimeOnceAndAreListedInTheProgramsWord
     EXPECT_EQ(marked(QStringLiteral("b")), notHeld) << "exactly the cards not held are stored";
     EXPECT_EQ(marked(QStringLiteral("a")), held);
 
+    // Each names the wait it made: the lock time, then the short wait.
     QStringList listed;
     for (const int row : held)
-        listed << QStringLiteral("Rad %1: ").arg(row) + LockWaitText();
+        listed << QStringLiteral("Rad %1: ").arg(row) +
+                      LockWaitText(row == *held.begin() ? kLockWait : kShortLockWaitMilliseconds);
+    EXPECT_TRUE(listed.last().contains(QStringLiteral("i mer än 0,25 sekunder")))
+        << listed.last().toStdString();
     EXPECT_EQ(r.errors, listed);
     ASSERT_EQ(messages.shown().size(), 1u);
     const QString told = messages.lastText();
@@ -269,8 +275,8 @@ TEST_F(HeldRowsImport, ACardSavedMeanwhileIsStoredAndCancelActsWhenTheWaitEnds)
     EXPECT_EQ(test::CountRows(
                   *c, "SELECT 1 FROM \"Data\" WHERE \"ClientNumber\" = 'K005' AND \"Field2\" = 'sparad'"),
               1);
-    EXPECT_EQ(r.errors, (QStringList{QStringLiteral("Rad 2: ") + LockWaitText(),
-                                     QStringLiteral("Rad 8: ") + LockWaitText()}));
+    EXPECT_EQ(r.errors, (QStringList{QStringLiteral("Rad 2: ") + LockWaitText(kLockWait),
+                                     QStringLiteral("Rad 8: ") + LockWaitText(kShortLockWaitMilliseconds)}));
     EXPECT_EQ(messages.lastText(),
               QStringLiteral("6 av 8 rader importerades, 2 misslyckades.\r\nImporten avbröts.\r\n\r\n") +
                   r.errors.join(QStringLiteral("\r\n")));

@@ -378,6 +378,64 @@ TEST_P(ReportPrintTest, AReportThatCouldNotBePrintedIsToldOnceWhy)
     }
 }
 
+// A report of any kind, and the invoicing basis, whose job showed a
+// message of its own (a logo it could not load) before it refused an object
+// it could not draw is told that refusal by the job, once, and nothing more:
+// what leaves out the report's own text is the job's word that it told the
+// user, not that some message was shown.
+TEST_P(ReportPrintTest, AReportWhoseJobWarnedBeforeItsRefusalIsToldTheRefusalOnce)
+{
+    addSample();
+    const QString logo = QStringLiteral("/no/such/logo.png");
+    const QString lostLogo =
+        QStringLiteral("typfim\ttop12\tlft7\twid10\thei10\tdat") + logo + QLatin1Char('\t');
+    const QString barcode =
+        QStringLiteral("typbam\ttop24\tlft7\twid50\thei8\tbtpCode128\tdatRapportnamn[DB]\t");
+    const QString warned = QStringLiteral("Kunde inte ladda logotypen ") + logo;
+    const QString refused =
+        QStringLiteral("Streckkoden i objekt 2 (Code128) kan inte koda värdet \"%1\".").arg(kRefusedReport);
+    const struct
+    {
+        Printed printed;
+        QStringList told;
+    } reports[] = {
+        {Printed::List, {warned, refused}},
+        {Printed::Labels, {warned, refused}},
+        // The card job checks its barcodes before it draws anything.
+        {Printed::Card, {refused}},
+        {Printed::Basis, {warned, refused}},
+    };
+    for (const auto &report : reports) {
+        SCOPED_TRACE(LayoutName(report.printed).toStdString());
+        // The logo and the barcode first after the header, drawn in that order.
+        QStringList lines = LayoutLines(report.printed, {}, {});
+        lines.insert(1, barcode);
+        lines.insert(1, lostLogo);
+        const QString layoutFile = folder.filePath(LayoutName(report.printed));
+        ASSERT_TRUE(vantix::layout::WritePlainLayoutFile(layoutFile, lines));
+        folder.write(kRefusedReport + QStringLiteral(".rep"),
+                     "Fields=ClientName\r\nPrintOut=Method=Printer;Printer=pdf\r\nLayout=" +
+                         LayoutName(report.printed).toUtf8() + "\r\n");
+        const std::size_t before = messages.shown().size();
+        if (report.printed == Printed::Basis) {
+            ExportTable table;
+            table.labels = QStringList{QStringLiteral("Namn")};
+            table.widths = QList<int>{200};
+            table.rows = QList<QStringList>{{QStringLiteral("Anna Berg")}};
+            EXPECT_FALSE(PrintTableThroughList(vantix::printing::OutputPrinter, QStringLiteral("pdf"),
+                                               layoutFile, kRefusedReport, table));
+        } else {
+            RunReport(kRefusedReport, vantix::printing::OutputPrinter, true);
+        }
+        QStringList said;
+        for (std::size_t i = before; i < messages.shown().size(); ++i)
+            said << messages.shown()[i].text;
+        EXPECT_EQ(said, report.told);
+        EXPECT_FALSE(QFile::exists(pdf));
+        vantix::printing::FreeLayoutCache();
+    }
+}
+
 INSTANTIATE_ON_ENGINES(ReportPrintTest);
 
 } // namespace

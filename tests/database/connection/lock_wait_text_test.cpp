@@ -1,0 +1,117 @@
+#include "database/connection/db_connection.h"
+#include "foundation/format_settings.h"
+#include "tests/database/test_databases.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+// The text of a statement refused for another workstation's lock names the
+// wait that statement made: the connection's lock time, or the short wait
+// in force while a ShortLockWait lives.
+namespace vantix::test {
+namespace {
+
+using namespace vantix::database;
+
+TEST(LockWaitText, NamesTheWaitInSecondsOrNoneWhenThereWasNone)
+{
+    const ScopedFormat swedish{FormatSettings::Swedish(), QDateTime(QDate(2025, 3, 7), QTime(10, 0))};
+    const struct
+    {
+        int ms;
+        QString text;
+    } cases[] = {
+        {kLockWaitMilliseconds,
+         QStringLiteral(
+             "En annan arbetsstation höll uppgifterna låsta i mer än 5 sekunder (till exempel under en "
+             "import). Försök igen om en stund.")},
+        {kShortLockWaitMilliseconds,
+         QStringLiteral(
+             "En annan arbetsstation höll uppgifterna låsta i mer än 0,25 sekunder (till exempel under "
+             "en import). Försök igen om en stund.")},
+        {0, QStringLiteral(
+                "En annan arbetsstation höll uppgifterna låsta (till exempel under en import). Försök "
+                "igen om en stund.")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(LockWaitText(c.ms), c.text) << c.ms;
+}
+
+class RefusedStatementText : public testing::TestWithParam<Engine>
+{
+protected:
+    void SetUp() override
+    {
+        SKIP_WITHOUT_DATABASE(db);
+        c = db.open();
+        other = db.open();
+        ASSERT_TRUE(c && other);
+        Exec(*c, "CREATE TABLE t (x INTEGER)");
+        Exec(*c, "INSERT INTO t VALUES (1)");
+        if (GetParam() == Engine::Sqlite) {
+            Exec(*other, "BEGIN IMMEDIATE");
+        } else {
+            Exec(*other, "BEGIN");
+            Exec(*other, "SELECT x FROM t FOR UPDATE");
+        }
+    }
+    void TearDown() override
+    {
+        if (other)
+            Exec(*other, "ROLLBACK");
+    }
+
+    // A change the other connection's lock refuses: what the user is told,
+    // and how long the statement waited.
+    QString refused(qint64 &ms)
+    {
+        QSqlQuery q(c->database());
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(q.exec(QStringLiteral("UPDATE t SET x = 2")));
+        ms = clock.elapsed();
+        return DbFailureReason(*c, q.lastError(), q.lastError().text());
+    }
+
+    TestDatabase db{GetParam()};
+    ScopedFormat swedish{FormatSettings::Swedish(), QDateTime(QDate(2025, 3, 7), QTime(10, 0))};
+    std::unique_ptr<DbConnection> c;
+    std::unique_ptr<DbConnection> other;
+};
+
+TEST_P(RefusedStatementText, NamesTheWaitTheStatementMade)
+{
+    // A lock time of the test's own, then the short wait inside it, then
+    // the lock time back.
+    constexpr int kTestLockWait = 600;
+    std::optional<ShortLockWait> lockTime(std::in_place, *c, kTestLockWait);
+    std::optional<ShortLockWait> brief;
+    const struct
+    {
+        const char *step;
+        std::function<void()> before;
+        int wait;
+    } steps[] = {
+        {"the lock time", [] {}, kTestLockWait},
+        {"the short wait", [&] { brief.emplace(*c); }, kShortLockWaitMilliseconds},
+        {"the lock time after the short wait", [&] { brief.reset(); }, kTestLockWait},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.step);
+        step.before();
+        qint64 ms = 0;
+        EXPECT_EQ(refused(ms), LockWaitText(step.wait));
+        EXPECT_GE(ms, step.wait - 50) << "the statement waited less than its text says";
+        EXPECT_LT(ms, step.wait + 2000);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RefusedStatementText, testing::Values(Engine::Sqlite, Engine::PostgreSql),
+                         EngineName);
+
+} // namespace
+} // namespace vantix::test
