@@ -107,12 +107,14 @@ TEST(XlsFormulaResults, EachKindOfCachedResultReadsAsTheSheetShowsIt)
     };
     std::vector<XlsCell> cells;
     QStringList expected;
+    QStringList whats;
     for (const auto &c : cases) {
         const int row = int(expected.size());
         cells.push_back(XlsCell{row, 0, double(row + 1)});
         cells.push_back(XlsCell{row, 1, c.value, c.dateFormat != 0, c.dateFormat ? c.dateFormat : quint16(14),
                                 c.formula});
         expected << QStringLiteral("%1 | %2").arg(row + 1).arg(QString::fromUtf8(c.shown));
+        whats << QString::fromLatin1(c.what);
     }
     // Texts past a record's 8,224 bytes, continued in CONTINUE records.
     for (const QString &text : {long8, long16}) {
@@ -120,6 +122,7 @@ TEST(XlsFormulaResults, EachKindOfCachedResultReadsAsTheSheetShowsIt)
         cells.push_back(XlsCell{row, 0, double(row + 1)});
         cells.push_back(XlsCell{row, 1, text, false, 14, XlsFormula::Single});
         expected << QStringLiteral("%1 | QString %2").arg(row + 1).arg(text);
+        whats << QStringLiteral("a text of %1 characters, continued").arg(text.size());
     }
     // Cells the library reads otherwise, in records of their own: a boolean,
     // an error (which it gives as 1), a rich text (which it leaves empty).
@@ -127,12 +130,14 @@ TEST(XlsFormulaResults, EachKindOfCachedResultReadsAsTheSheetShowsIt)
     std::vector<XlsRecord> records;
     const struct
     {
+        const char *what;
         XlsRecord record;
         const char *shown;
     } plain[] = {
-        {{0x0205, le16({quint16(next), 1, 0}, QByteArray("\x01\x00", 2))}, "qlonglong 1"},
-        {{0x0205, le16({quint16(next + 1), 1, 0}, QByteArray("\x2A\x01", 2))}, "-"},
-        {{0x00D6, le16({quint16(next + 2), 1, 0, 3}, QByteArray("\0Ort", 4) + le16({1, 0, 0}))},
+        {"a boolean cell", {0x0205, le16({quint16(next), 1, 0}, QByteArray("\x01\x00", 2))}, "qlonglong 1"},
+        {"an error cell", {0x0205, le16({quint16(next + 1), 1, 0}, QByteArray("\x2A\x01", 2))}, "-"},
+        {"a rich text",
+         {0x00D6, le16({quint16(next + 2), 1, 0, 3}, QByteArray("\0Ort", 4) + le16({1, 0, 0}))},
          "QString Ort"},
     };
     for (const auto &p : plain) {
@@ -140,6 +145,7 @@ TEST(XlsFormulaResults, EachKindOfCachedResultReadsAsTheSheetShowsIt)
         cells.push_back(XlsCell{row, 0, double(row + 1)});
         records.push_back(p.record);
         expected << QStringLiteral("%1 | %2").arg(row + 1).arg(QString::fromUtf8(p.shown));
+        whats << QString::fromLatin1(p.what);
     }
 
     TempDir dir;
@@ -151,7 +157,9 @@ TEST(XlsFormulaResults, EachKindOfCachedResultReadsAsTheSheetShowsIt)
     QStringList read;
     for (const QVariantList &row : tables[0].rows)
         read << row.value(0).toString() + QStringLiteral(" | ") + typed(row.value(1));
-    EXPECT_EQ(read, expected);
+    ASSERT_EQ(read.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(read[i], expected[i]) << whats[i].toStdString();
 }
 
 // A cell stated again reads as its last record says, whether that is a
@@ -161,7 +169,7 @@ TEST(XlsFormulaResults, ACellStatedAgainReadsAsItsLastRecord)
     const XlsCell formula{0, 0, 1.0, false, 14, XlsFormula::Single};
     const XlsCell text{0, 0, QStringLiteral("a"), false, 14, XlsFormula::Single};
     const XlsCell number{0, 0, 2.0};
-    const XlsCell shared{0, 0, QStringLiteral("b")};
+    const XlsCell sharedString{0, 0, QStringLiteral("b")};
     const struct
     {
         const char *what;
@@ -170,8 +178,8 @@ TEST(XlsFormulaResults, ACellStatedAgainReadsAsItsLastRecord)
     } cases[] = {
         {"a formula, then a number", {formula, number}, "2"},
         {"a number, then a formula", {number, formula}, "1"},
-        {"a formula's text, then a shared string", {text, shared}, "b"},
-        {"a shared string, then a formula's text", {shared, text}, "a"},
+        {"a formula's text, then a shared string", {text, sharedString}, "b"},
+        {"a shared string, then a formula's text", {sharedString, text}, "a"},
         {"a formula's text, then its number", {text, formula}, "1"},
         {"a formula, a number, then a formula's text", {formula, number, text}, "a"},
     };
