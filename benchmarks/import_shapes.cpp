@@ -4,6 +4,7 @@
 #include "benchmarks/xls_padding.h"
 #include "database/connection/data_source.h"
 #include "database/connection/db_connection.h"
+#include "tests/exchange/import_sources/xls_builder.h"
 
 #include <QDir>
 #include <QFile>
@@ -140,6 +141,71 @@ bool paddedXls(const QString &path, QString *expected)
     const QByteArray padded = PadXlsSheets(corpus.readAll(), 0x7777, qint64(2) << 20);
     *expected = kRefused;
     return !padded.isEmpty() && writeBytes(path, padded);
+}
+
+// .xls workbooks whose columns a spreadsheet program computed: the cached
+// results of formulas read as the sheet shows them. Their twin without
+// formulas is the large .xls whose page 1 is compared with earlier builds.
+
+// A person's full name and age, as the formulas' results hold them.
+QString xlsName(int i)
+{
+    return Person(i)[0] + QLatin1Char(' ') + Person(i)[1];
+}
+
+double xlsAge(int i)
+{
+    return 20 + i % 60;
+}
+
+bool writeXls(const QString &path, const std::vector<test::XlsCell> &cells)
+{
+    return writeBytes(path, test::BuildXlsWorkbook({{QStringLiteral("Blad1"), cells}}));
+}
+
+// The three-row workbook whose "Alder" is =20+1, =20+2 and =20+3.
+bool threeRowsOfFormulas(const QString &path, QString *expected)
+{
+    std::vector<test::XlsCell> cells = {{0, 0, QStringLiteral("Namn")}, {0, 1, QStringLiteral("Alder")}};
+    const QStringList names = {QStringLiteral("Anna"), QStringLiteral("Bo"), QStringLiteral("Cia")};
+    for (int i = 0; i < 3; ++i) {
+        cells.push_back({i + 1, 0, names[i]});
+        cells.push_back({i + 1, 1, double(21 + i), false, 14, test::XlsFormula::Single});
+    }
+    *expected = PageDigest(3, 2, {names[0], QStringLiteral("21")}, {names[2], QStringLiteral("23")});
+    return writeXls(path, cells);
+}
+
+// 65,535 persons under a header, the most rows an .xls sheet holds: each
+// one's name (a text result, in a STRING record after its formula) and age
+// (a number), both formulas.
+bool personsOfTwoFormulaColumns(const QString &path, QString *expected)
+{
+    constexpr int kRows = 65535;
+    std::vector<test::XlsCell> cells = {{0, 0, QStringLiteral("Namn")}, {0, 1, QStringLiteral("Alder")}};
+    cells.reserve(2 * (kRows + 1));
+    for (int i = 1; i <= kRows; ++i) {
+        cells.push_back({i, 0, xlsName(i), false, 14, test::XlsFormula::Single});
+        cells.push_back({i, 1, xlsAge(i), false, 14, test::XlsFormula::Single});
+    }
+    *expected = PageDigest(kRows, 2, {xlsName(1), QString::number(xlsAge(1))},
+                           {xlsName(kRows), QString::number(xlsAge(kRows))});
+    return writeXls(path, cells);
+}
+
+// The persons' twelve columns, 65,535 of them, as values of their own.
+bool personsWithoutFormulas(const QString &path, QString *expected)
+{
+    constexpr int kRows = 65535;
+    std::vector<test::XlsCell> cells;
+    cells.reserve(std::size_t(kPersonColumns) * (kRows + 1));
+    for (int i = 0; i <= kRows; ++i) {
+        const QStringList values = i == 0 ? PersonColumns() : Person(i);
+        for (int c = 0; c < kPersonColumns; ++c)
+            cells.push_back({i, c, values[c]});
+    }
+    *expected = personsDigest(kRows);
+    return writeXls(path, cells);
 }
 
 // Persons under a header line one name longer than the rows, its last
@@ -304,6 +370,10 @@ const std::vector<Shape> &shapes()
         {"persons-out-of-order.xlsx", "page", personsOutOfOrder},
         {"shared-strings-inflating-to-772-mb.xlsx", "page", sharedTextsInflating},
         {"2000-fields-of-52-mb-on-one-line.txt", "page", oneLongLine},
+        // .xls formulas' cached results, and the large .xls without formulas.
+        {"three-rows-of-formulas-with-cached-results.xls", "page", threeRowsOfFormulas},
+        {"65535-persons-of-two-formula-columns.xls", "page", personsOfTwoFormulaColumns},
+        {"65535-persons-without-formulas.xls", "page", personsWithoutFormulas},
     };
     return all;
 }

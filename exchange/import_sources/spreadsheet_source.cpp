@@ -143,43 +143,77 @@ QString WorkbookCannotBeRead(const QString &path, const QString &why)
 
 namespace {
 
+// A number of an .xls cell shown as kind: its date or time, or, where the
+// sheet shows none, the number as the library gives one (a whole number of
+// a double as an integer too).
+QVariant xlsNumber(XlsDateKind kind, bool date1904, double value, bool integer)
+{
+    if (kind != XlsDateKind::None)
+        if (QString text = XlsDateText(kind, date1904, value); !text.isEmpty())
+            return text;
+    return integer ? QVariant(qint64(value)) : SheetNumberValue(QString::number(value, 'g', 17));
+}
+
 // Hands each cell of the selected sheet that has a value to take(row,
 // column, value); false when take refused one. The numbers the library
-// would have shown as dates are written as it would have written them.
+// would have shown as dates are written as it would have written them, and
+// the values it does not read are taken from the program's own pass.
 template <typename Take>
 bool readXlsCells(const void *handle, int sheet, unsigned int rows, unsigned short columns,
-                  const XlsDatedCells &dates, Take &&take)
+                  const XlsDatedCells &dates, const XlsCellValues &values, Take &&take)
 {
-    for (unsigned int r = 0; r < rows; ++r)
-        for (unsigned short c = 0; c < columns; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
-                continue;
+    // Values of its own may lie past the room the library makes.
+    unsigned int lastRow = rows;
+    unsigned int lastColumn = columns;
+    if (!values.empty()) {
+        int valueRows = 0, valueColumns = 0;
+        values.extent(sheet, &valueRows, &valueColumns);
+        lastRow = std::max(lastRow, unsigned(valueRows));
+        lastColumn = std::max(lastColumn, unsigned(valueColumns));
+    }
+    XlsCellValues::SheetCursor own(values, sheet);
+    for (unsigned int r = 0; r < lastRow; ++r)
+        for (unsigned int c = 0; c < lastColumn; ++c) {
             QVariant v;
-            switch (cell.type) {
-            case FREEXL_CELL_INT:
-            case FREEXL_CELL_DOUBLE: {
-                const bool whole = cell.type == FREEXL_CELL_INT;
-                bool date1904 = false;
-                const XlsDateKind kind =
-                    dates.empty() ? XlsDateKind::None : dates.kind(sheet, int(r), int(c), &date1904);
-                if (kind != XlsDateKind::None)
-                    v = XlsDateText(kind, date1904, whole ? cell.value.int_value : cell.value.double_value);
-                else if (whole)
-                    v = static_cast<qint64>(cell.value.int_value);
-                else
-                    v = SheetNumberValue(QString::number(cell.value.double_value, 'g', 17));
-                break;
-            }
-            case FREEXL_CELL_TEXT:
-            case FREEXL_CELL_SST_TEXT:
-            case FREEXL_CELL_DATE:
-            case FREEXL_CELL_DATETIME:
-            case FREEXL_CELL_TIME:
-                v = QString::fromUtf8(cell.value.text_value);
-                break;
-            default:
-                break;
+            if (XlsCellValue value; !values.empty() && own.at(int(r), int(c), &value)) {
+                switch (value.kind) {
+                case XlsCellValue::Kind::Number:
+                    v = xlsNumber(value.date, value.date1904, value.number, false);
+                    break;
+                case XlsCellValue::Kind::Boolean:
+                    v = qint64(value.number != 0 ? 1 : 0);
+                    break;
+                case XlsCellValue::Kind::Text:
+                    v = value.text.toString();
+                    break;
+                case XlsCellValue::Kind::Empty:
+                    break;
+                }
+            } else {
+                FreeXL_CellValue cell;
+                if (r >= rows || c >= columns || freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
+                    continue;
+                switch (cell.type) {
+                case FREEXL_CELL_INT:
+                case FREEXL_CELL_DOUBLE: {
+                    const bool whole = cell.type == FREEXL_CELL_INT;
+                    bool date1904 = false;
+                    const XlsDateKind kind =
+                        dates.empty() ? XlsDateKind::None : dates.kind(sheet, int(r), int(c), &date1904);
+                    v = xlsNumber(kind, date1904, whole ? cell.value.int_value : cell.value.double_value,
+                                  whole);
+                    break;
+                }
+                case FREEXL_CELL_TEXT:
+                case FREEXL_CELL_SST_TEXT:
+                case FREEXL_CELL_DATE:
+                case FREEXL_CELL_DATETIME:
+                case FREEXL_CELL_TIME:
+                    v = QString::fromUtf8(cell.value.text_value);
+                    break;
+                default:
+                    break;
+                }
             }
             if (!v.isNull() && !take(int(r), int(c), std::move(v)))
                 return false;
@@ -200,11 +234,12 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
     // a date's days one by one: when it would show dates it is given the
     // file without its styles, in a copy of its own.
     XlsDatedCells dates;
+    XlsCellValues values;
     PrivateTemporaryFile copy;
     QString libraryPath = filePath;
     {
         QByteArray withoutStyles;
-        if (QString why; !XlsFileMayBeOpened(filePath, &why, &dates, &withoutStyles))
+        if (QString why; !XlsFileMayBeOpened(filePath, &why, &dates, &withoutStyles, &values))
             return fail(why);
         if (!withoutStyles.isEmpty()) {
             if (QString why; !copy.create(&why) || !copy.write(withoutStyles, &why))
@@ -247,7 +282,7 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
         sheet.name = QString::fromUtf8(name);
         if (freexl_worksheet_dimensions(raw, &sheet.rows, &sheet.columns) != FREEXL_OK)
             return fail(sheet.name);
-        readXlsCells(raw, s, sheet.rows, sheet.columns, dates,
+        readXlsCells(raw, s, sheet.rows, sheet.columns, dates, values,
                      [&sheet](int row, int column, QVariant &&value) {
                          sheet.span.add(row, column, value);
                          return true;
@@ -266,7 +301,7 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
         if (!store.begin(sheet.name, header ? sheet.span.headerNames() : QStringList(), error))
             return false;
         SheetRows rows(store, sheet.span, header);
-        const bool stored = readXlsCells(raw, s, sheet.rows, sheet.columns, dates,
+        const bool stored = readXlsCells(raw, s, sheet.rows, sheet.columns, dates, values,
                                          [&](int row, int column, QVariant &&value) {
                                              return rows.add(row, column, std::move(value), error);
                                          });

@@ -313,10 +313,11 @@ private:
 
 // The library writes a date or time cell's text by counting its serial
 // day by day, from an int it casts the number to: a serial past the last
-// day Excel shows (31 December 9999) is refused, one past the int's range
-// would be undefined. Styles and formats are followed as it follows them;
-// the numbers out of that range are kept and judged once every style is
-// known, since the library sizes some sheets after all styles are read.
+// day Excel shows (31 December 9999) costs it seconds, one past the int's
+// range would be undefined, so a workbook with one is given to it with its
+// styles hidden. Styles and formats are followed as it follows them; the
+// numbers out of that range are kept and judged once every style is known,
+// since the library sizes some sheets after all styles are read.
 class XlsDateCells
 {
 public:
@@ -399,10 +400,11 @@ public:
         addNumber(style, (rk & 0x01) ? value / 100 : value);
     }
 
-    bool sound() const
+    // Whether the library would write a date or time of a number out of range.
+    bool farOff() const
     {
-        return std::none_of(m_farOff.begin(), m_farOff.end(),
-                            [this](quint16 style) { return kind(style) != XlsDateKind::None; });
+        return std::any_of(m_farOff.begin(), m_farOff.end(),
+                           [this](quint16 style) { return kind(style) != XlsDateKind::None; });
     }
 
     // The numbers the library writes as a date's or time's text, each in
@@ -526,11 +528,12 @@ XlsCheck xlsVerdict(qint64 cells, qint64 cellRecordBytes, qint64 libraryBytes)
     return {verdict, cells, cellRecordBytes, libraryBytes};
 }
 
-// The cells the library would show as dates and, when there are any, both
-// bytes of each style record's type (by its place in the stream).
-XlsCheck xlsDates(XlsCheck check, XlsDatePlaces &places, const std::vector<qint64> &styleRecords)
+// The cells the library would show as dates and, when there are any or it
+// would write a date out of range, both bytes of each style record's type
+// (by its place in the stream).
+XlsCheck xlsDates(XlsCheck check, XlsDatePlaces &places, bool farOff, const std::vector<qint64> &styleRecords)
 {
-    if (places.any())
+    if (places.any() || farOff)
         for (const qint64 at : styleRecords) {
             check.styleTypeBytes.push_back(at);
             check.styleTypeBytes.push_back(at + 1);
@@ -584,9 +587,17 @@ private:
 
     bool record(quint16 type, QByteArrayView body, quint32 offset)
     {
-        if (type == kXlsContinue)
+        if (type == kXlsContinue) {
+            if (m_previous == kXlsString)
+                return m_valueRecords.continued(body) || fail(XlsVerdict::Damaged);
             return m_previous != kXlsSst || m_strings.read(body) || fail(XlsVerdict::Damaged);
+        }
         m_previous = type;
+        // A cell, or a sheet's end, ends the wait for a formula's text.
+        const XlsCellRecord kind = cellRecord(type);
+        if (!m_valueRecords.next(type == kXlsBof || type == kXlsEof ||
+                                 (kind != XlsCellRecord::None && kind != XlsCellRecord::FormulaText)))
+            return fail(XlsVerdict::Damaged);
         if (m_bof != 1) {
             if (type != kXlsBof || body.size() < 4)
                 return fail(m_bof < 0 ? XlsVerdict::NoWorkbook : XlsVerdict::Damaged);
@@ -595,12 +606,14 @@ private:
                 if (version != 0x0500 && version != 0x0600)
                     return fail(XlsVerdict::NoWorkbook);
                 m_excel8 = version == 0x0600;
+                m_valueRecords.setVersion(m_excel8 ? 8 : 5);
             } else {
                 const auto it = std::find_if(m_sheets.begin(), m_sheets.end(),
                                              [&](const XlsSheetSize &s) { return s.offset == offset; });
                 m_active = it == m_sheets.end() ? -1 : int(it - m_sheets.begin());
                 m_cellBytes.nextSheet();
                 m_places.nextSheet();
+                m_valueRecords.setSheet(m_active);
             }
             m_bof = 1;
             return true;
@@ -612,7 +625,18 @@ private:
         case kXlsSst:
             return m_strings.read(body) || fail(XlsVerdict::Damaged);
         case kXlsCodePage:
-            return body.size() >= 2 || fail(XlsVerdict::Damaged);
+            if (body.size() < 2)
+                return fail(XlsVerdict::Damaged);
+            m_valueRecords.setCodePage(XlsU16(body, 0));
+            return true;
+        case kXlsFormula:
+            return m_valueRecords.formula(body, m_dates.kind(m_valueRecords.formulaStyle(body)),
+                                          m_dates.date1904()) ||
+                   fail(XlsVerdict::Damaged);
+        case kXlsString:
+            return m_valueRecords.formulaText(body) || fail(XlsVerdict::Damaged);
+        case kXlsRString:
+            return m_valueRecords.richText(body) || fail(XlsVerdict::Damaged);
         case kXlsDateMode:
             if (body.size() < 2)
                 return fail(XlsVerdict::Damaged);
@@ -744,28 +768,40 @@ private:
             std::memcpy(&value, body.data() + 6, sizeof value);
             m_dates.addNumber(XlsU16(body, 4), value);
             place(body, 0, XlsU16(body, 4));
+            m_valueRecords.restated(body);
             break;
         }
         case kXlsBoolErr:
             if (body.size() < 7)
                 return false;
             place(body, 0, std::nullopt);
+            // The library gives an error as 1; the sheet shows no value.
+            if (body.size() >= 8 && body[7] != 0)
+                m_valueRecords.error(body);
+            else
+                m_valueRecords.restated(body);
             break;
         case kXlsRk:
             if (body.size() < 10)
                 return false;
             m_dates.addRk(XlsU16(body, 4), XlsU32(body, 6));
             place(body, 0, XlsU16(body, 4));
+            m_valueRecords.restated(body);
             break;
-        case kXlsMulRk:
+        case kXlsMulRk: {
+            int cells = 0;
             for (qint64 at = 4; at + 6 < body.size(); at += 6) {
                 m_dates.addRk(XlsU16(body, at), XlsU32(body, at + 2));
                 place(body, quint32(at - 4) / 6, XlsU16(body, at));
+                ++cells;
             }
+            m_valueRecords.restated(body, cells);
             break;
+        }
         case kXlsLabelSst:
             if (body.size() < 10)
                 return false;
+            m_valueRecords.restated(body);
             break;
         case kXlsLabel: {
             if (body.size() < 8)
@@ -777,6 +813,7 @@ private:
                 return false;
             // Kept for every LABEL, one stating its cell again included.
             m_memory += xlsTextMemory(m_excel8 ? 2 * qint64(characters) : characters);
+            m_valueRecords.restated(body);
             break;
         }
         default:
@@ -793,7 +830,7 @@ private:
 
     XlsCheck finish()
     {
-        if (!m_dates.sound())
+        if (!m_valueRecords.finish())
             return {XlsVerdict::Damaged};
         // After the stream the library sizes each sheet still without
         // DIMENSIONS and makes room again for the sheet last selected.
@@ -810,10 +847,12 @@ private:
             m_memory += kXlsBlockMemory;
         }
         const qint64 cells = std::max(m_allocated, xlsCellsWalked(m_sheets));
+        m_values.finish();
         XlsCheck check = xlsVerdict(cells, m_cellBytes.total(),
                                     m_memory + kXlsCellMemory * cells + m_strings.memory() +
-                                        kXlsBlockMemory * m_dates.datedNumbers());
-        return xlsDates(std::move(check), m_places, m_styleRecords);
+                                        kXlsBlockMemory * m_dates.datedNumbers() + m_values.memory());
+        check.values = std::move(m_values);
+        return xlsDates(std::move(check), m_places, m_dates.farOff(), m_styleRecords);
     }
 
     const bool m_mini;
@@ -826,6 +865,8 @@ private:
     int m_active = -1;
     XlsDateCells m_dates{true};
     XlsDatePlaces m_places;
+    XlsCellValues m_values;
+    XlsValueRecords m_valueRecords{m_values, 8};
     std::vector<qint64> m_styleRecords;                       // where each style record stands in the stream
     QByteArray m_buffer = QByteArray(kXlsRecordBuffer, '\0'); // the library's record buffer
     qint64 m_allocated = 0;
@@ -859,6 +900,8 @@ public:
         }
         qint64 at = 4 + XlsU16(m_file, 2);
         XlsCellRecordBytes cellBytes;
+        m_valueRecords.setVersion(m_version);
+        m_valueRecords.setSheet(0);
         for (;;) {
             if (at + 4 > m_file.size())
                 return {XlsVerdict::Damaged};
@@ -870,6 +913,14 @@ public:
                 break;
             if (type == kXlsFilePass)
                 return {XlsVerdict::Protected};
+            const XlsCellRecord kind = cellRecord(type);
+            if (!m_valueRecords.next(kind != XlsCellRecord::None && kind != XlsCellRecord::FormulaText))
+                return {XlsVerdict::Damaged};
+            if (kind == XlsCellRecord::Formula || kind == XlsCellRecord::FormulaText) {
+                if (length > kXlsRecordBuffer || at + 4 + length > m_file.size() ||
+                    !formulaRecord(kind, QByteArrayView(m_file).sliced(at + 4, length)))
+                    return {XlsVerdict::Damaged};
+            }
             if (readsBody(type)) {
                 if (length > kXlsRecordBuffer || at + 4 + length > m_file.size())
                     return {XlsVerdict::Damaged};
@@ -885,16 +936,26 @@ public:
                 cellBytes.add(cellRecord(type), QByteArrayView(m_file).sliced(at + 4, length));
             at += 4 + length;
         }
-        if (!m_dates.sound())
+        if (!m_valueRecords.finish())
             return {XlsVerdict::Damaged};
         const qint64 cells = std::max(m_allocated, qint64(m_rows) * m_columns);
-        XlsCheck check =
-            xlsVerdict(cells, cellBytes.total(),
-                       m_memory + kXlsCellMemory * cells + kXlsBlockMemory * m_dates.datedNumbers());
-        return xlsDates(std::move(check), m_places, m_styleRecords);
+        m_values.finish();
+        XlsCheck check = xlsVerdict(cells, cellBytes.total(),
+                                    m_memory + kXlsCellMemory * cells +
+                                        kXlsBlockMemory * m_dates.datedNumbers() + m_values.memory());
+        check.values = std::move(m_values);
+        return xlsDates(std::move(check), m_places, m_dates.farOff(), m_styleRecords);
     }
 
 private:
+    bool formulaRecord(XlsCellRecord kind, QByteArrayView body)
+    {
+        if (kind == XlsCellRecord::FormulaText)
+            return m_valueRecords.formulaText(body);
+        return m_valueRecords.formula(body, m_dates.kind(m_valueRecords.formulaStyle(body)),
+                                      m_dates.date1904());
+    }
+
     XlsCellRecord cellRecord(quint16 type) const
     {
         if (isCell(type))
@@ -950,6 +1011,8 @@ private:
             fits = size >= 2;
             if (fits && type == kXlsDateMode)
                 m_dates.setDate1904(XlsU16(body, 0) != 0);
+            else if (fits)
+                m_valueRecords.setCodePage(XlsU16(body, 0));
         } else if (type == formatType()) {
             // Formats are numbered in their order.
             const int at = m_version == 4 ? 2 : 0;
@@ -1002,9 +1065,19 @@ private:
             if (fits)
                 m_memory += xlsTextMemory(XlsU16(body, 6));
         }
-        if (!fits)
+        if (!fits) {
             m_fault = XlsVerdict::Damaged;
-        return fits;
+            return false;
+        }
+        if (isCell(type)) {
+            // The library gives an error as 1; the sheet shows no value.
+            const qint64 error = type == kXlsBoolErr2 ? 8 : 7;
+            if ((type == kXlsBoolErr2 || type == kXlsBoolErr) && size > error && body[error] != 0)
+                m_valueRecords.error(body);
+            else
+                m_valueRecords.restated(body);
+        }
+        return true;
     }
 
     // A number in the record's cell, which the library puts in its first
@@ -1059,6 +1132,8 @@ private:
     quint16 m_formats = 0;
     XlsDateCells m_dates{false};
     XlsDatePlaces m_places;
+    XlsCellValues m_values;
+    XlsValueRecords m_valueRecords{m_values, 2};
     std::vector<qint64> m_styleRecords; // where each style record stands in the file
     qint64 m_allocated = 0;
     qint64 m_memory = 0; // kept besides the cells themselves and dates
@@ -1124,6 +1199,11 @@ XlsDateKind XlsDatedCells::kind(int sheet, int row, int column, bool *date1904) 
 
 QString XlsDateText(XlsDateKind kind, bool date1904, double serial)
 {
+    // The serial after 31 December 9999, and the first day's.
+    const double end = date1904 ? 2957004 : 2958466;
+    const double first = kind == XlsDateKind::Time ? -2147483648.0 : date1904 ? 0 : 1;
+    if (!(serial >= first && serial < end))
+        return {};
     // As the library: the whole days from an int, the rest rounded to a
     // second (24:00:00 left as it is).
     const int days = int(std::floor(serial));
@@ -1134,11 +1214,11 @@ QString XlsDateText(XlsDateKind kind, bool date1904, double serial)
     if (kind == XlsDateKind::Time) {
         length = std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", hour, minute, second);
     } else {
-        // The first day for a serial of 1 or less; in 1900 Excel's 29 February.
+        // In 1900 Excel's 29 February.
         int year = 1900, month = 2, day = 29;
         if (date1904 || days != 60) {
-            const QDate date = date1904    ? QDate(1904, 1, 1).addDays(std::max(days, 1))
-                               : days < 61 ? QDate(1900, 1, 1).addDays(std::max(days, 1) - 1)
+            const QDate date = date1904    ? QDate(1904, 1, 1).addDays(days)
+                               : days < 61 ? QDate(1900, 1, 1).addDays(days - 1)
                                            : QDate(1899, 12, 30).addDays(days);
             date.getDate(&year, &month, &day);
         }
@@ -1150,7 +1230,8 @@ QString XlsDateText(XlsDateKind kind, bool date1904, double serial)
     return QString::fromLatin1(text, length);
 }
 
-bool XlsFileMayBeOpened(const QString &path, QString *why, XlsDatedCells *dates, QByteArray *withoutStyles)
+bool XlsFileMayBeOpened(const QString &path, QString *why, XlsDatedCells *dates, QByteArray *withoutStyles,
+                        XlsCellValues *values)
 {
     QFile in(path);
     // A file that cannot be opened the library reports as such.
@@ -1167,6 +1248,8 @@ bool XlsFileMayBeOpened(const QString &path, QString *why, XlsDatedCells *dates,
         }
         if (dates)
             *dates = std::move(check.dates);
+        if (values)
+            *values = std::move(check.values);
         return true;
     }
     if (!why)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/import_sources/xls_cell_values.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -21,7 +23,9 @@ namespace vantix::exchange {
 // for each shared string's place; 32 for each date cell (its text once,
 // now the list of date cells kept here, 8 bytes each); 64 for each sheet;
 // 40 for each entry of the compound file's allocation tables, and the mini
-// stream when it takes the workbook from that.
+// stream when it takes the workbook from that. The values of the cells it
+// does not read, kept here beside it, count too: 16 bytes a cell and 2 for
+// each character of a text.
 inline constexpr qint64 kXlsLibraryMemoryLimit = qint64(144) << 20;
 
 enum class XlsVerdict {
@@ -32,9 +36,6 @@ enum class XlsVerdict {
     TooManyCells, // the sheets state far more cells than the file can hold
     TooLarge      // the library would keep more than kXlsLibraryMemoryLimit for it
 };
-
-// How the library shows a number, by its cell's style.
-enum class XlsDateKind : quint8 { None, Date, DateTime, Time };
 
 // The number cells the library would show as dates or times, by sheet, row
 // and column: it counts a date's days one by one from 1900 (a cell of 31
@@ -60,7 +61,10 @@ private:
 
 // The text the library writes for a number shown as kind: its days counted
 // from 1900 (Excel's 29 February 1900 included) or 1904 by the calendar's
-// own leap years, then the time of day to the second.
+// own leap years, then the time of day to the second. Empty for a number
+// the sheet shows no date or time for, which then reads as a number: a date
+// before the first day (1 January 1900, serial 1, or 1 January 1904, serial
+// 0) or past 31 December 9999, and a time past that day.
 QString XlsDateText(XlsDateKind kind, bool date1904, double serial);
 
 struct XlsCheck
@@ -70,6 +74,7 @@ struct XlsCheck
     qint64 cellRecordBytes = 0; // the bytes of the records holding them
     qint64 libraryBytes = 0;    // what the library would keep for the workbook
     XlsDatedCells dates = {};
+    XlsCellValues values = {}; // the values the library does not read
     // When the library would write any date: the place in the file of
     // each byte of the type of each style record, to hide them from it.
     std::vector<qint64> styleTypeBytes = {};
@@ -86,10 +91,11 @@ qint64 XlsCellBudget(qint64 cellRecordBytes);
 
 // Whether the library may open the file at path; when not, why says so as
 // the end of a sentence ("it is damaged."). When it may, *dates holds the
-// cells it would show as dates and, unless empty, *withoutStyles the bytes
-// to give it instead of the file: its style records renamed to a type the
-// library passes over, so that it shows every number as it stands.
+// cells it would show as dates, *values the values of cells it does not
+// read and, unless empty, *withoutStyles the bytes to give it instead of
+// the file: its style records renamed to a type the library passes over,
+// so that it shows every number as it stands.
 bool XlsFileMayBeOpened(const QString &path, QString *why, XlsDatedCells *dates = nullptr,
-                        QByteArray *withoutStyles = nullptr);
+                        QByteArray *withoutStyles = nullptr, XlsCellValues *values = nullptr);
 
 } // namespace vantix::exchange

@@ -65,6 +65,100 @@ quint16 styleOf(const XlsCell &cell, std::vector<quint16> &formats)
     return quint16(formats.size());
 }
 
+// A formula's result in its record: a number, or a kind in the first byte
+// (0 a text, 1 a boolean, 2 an error, 3 an empty text) and all ones in
+// the last two.
+QByteArray formulaResult(const QVariant &value)
+{
+    QByteArray result(8, '\0');
+    if (value.metaType().id() == QMetaType::Double) {
+        const double d = value.toDouble();
+        std::memcpy(result.data(), &d, 8);
+        return result;
+    }
+    result[6] = result[7] = char(0xFF);
+    if (value.metaType().id() == QMetaType::QString) {
+        result[0] = 0;
+    } else if (value.metaType().id() == QMetaType::Bool) {
+        result[0] = 1;
+        result[2] = value.toBool() ? 1 : 0;
+    } else if (value.metaType() == QMetaType::fromType<XlsError>()) {
+        result[0] = 2;
+        result[2] = char(value.value<XlsError>().code);
+    } else {
+        result[0] = 3;
+    }
+    return result;
+}
+
+// The formula's records: FORMULA, its shared or array form, then its text.
+void formulaRecords(QByteArray &s, const XlsCell &c, quint16 style)
+{
+    const quint16 row = quint16(c.row);
+    const quint16 column = quint16(c.column);
+    // =20+1 of its own, else a reference to the shared or array formula.
+    QByteArray tokens = QByteArray::fromHex("1E14001E010003");
+    if (c.formula != XlsFormula::Single) {
+        tokens = QByteArray(1, '\x01');
+        put16(tokens, row);
+        put16(tokens, column);
+    }
+    QByteArray f;
+    put16(f, row);
+    put16(f, column);
+    put16(f, style);
+    f += formulaResult(c.value);
+    put16(f, c.formula == XlsFormula::Shared ? 0x0008 : 0);
+    put32(f, 0);
+    put16(f, quint16(tokens.size()));
+    f += tokens;
+    record(s, 0x0006, f);
+    const QByteArray own = QByteArray::fromHex("1E14001E010003");
+    QByteArray range;
+    put16(range, row);
+    put16(range, row);
+    range.append(char(column));
+    range.append(char(column));
+    if (c.formula == XlsFormula::Shared) {
+        QByteArray shared = range;
+        shared.append('\0');
+        shared.append(char(1)); // cells using it
+        put16(shared, quint16(own.size()));
+        record(s, 0x04BC, shared + own);
+    } else if (c.formula == XlsFormula::Array) {
+        QByteArray array = range;
+        put16(array, 0);
+        put32(array, 0);
+        put16(array, quint16(own.size()));
+        record(s, 0x0221, array + own);
+    }
+    if (c.value.metaType().id() != QMetaType::QString)
+        return;
+    const QString text = c.value.toString();
+    const bool wide = std::any_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() > 0xFF; });
+    auto characters = [&](qsizetype from, qsizetype count) {
+        QByteArray b;
+        for (qsizetype i = from; i < from + count; ++i) {
+            if (wide)
+                put16(b, text[i].unicode());
+            else
+                b.append(char(text[i].unicode()));
+        }
+        return b;
+    };
+    const qsizetype width = wide ? 2 : 1;
+    QByteArray string;
+    put16(string, quint16(text.size()));
+    string.append(char(wide ? 1 : 0));
+    qsizetype done = std::min<qsizetype>(text.size(), (8224 - 3) / width);
+    record(s, 0x0207, string + characters(0, done));
+    while (done < text.size()) {
+        const qsizetype piece = std::min<qsizetype>(text.size() - done, (8224 - 1) / width);
+        record(s, 0x003C, QByteArray(1, char(wide ? 1 : 0)) + characters(done, piece));
+        done += piece;
+    }
+}
+
 QByteArray sheetStream(const XlsSheet &sheet, QStringList &strings, std::vector<quint16> &formats)
 {
     QByteArray s;
@@ -83,6 +177,10 @@ QByteArray sheetStream(const XlsSheet &sheet, QStringList &strings, std::vector<
     put16(dim, 0);
     record(s, 0x0200, dim);
     for (const XlsCell &c : sheet.cells) {
+        if (c.formula != XlsFormula::None) {
+            formulaRecords(s, c, styleOf(c, formats));
+            continue;
+        }
         QByteArray cell;
         put16(cell, quint16(c.row));
         put16(cell, quint16(c.column));

@@ -12,13 +12,28 @@
 // or of the built-in format asked for, a style each).
 namespace vantix::test {
 
+// A formula's result of an error, by its code (0x07 #DIV/0!, 0x2A #N/A).
+struct XlsError
+{
+    quint8 code;
+};
+// A cell holding its value itself, or as the result of a formula last
+// computed: one of its own, one sharing its tokens with other cells (a
+// SHRFMLA record after it) or an array formula (an ARRAY record after it).
+enum class XlsFormula : quint8 { None, Single, Shared, Array };
+
 struct XlsCell
 {
     int row;
     int column;
-    QVariant value; // QString, or double
+    // QString, or double; of a formula also bool, XlsError, or none for an
+    // empty text. A formula's text follows it in a STRING record, continued
+    // in CONTINUE records past 8,224 bytes, in 16-bit characters where one
+    // is past U+00FF.
+    QVariant value;
     bool date = false;
     quint16 format = 14; // of a date: 14 a date, 22 a date and time, 20 a time
+    XlsFormula formula = XlsFormula::None;
 };
 // A record as it stands in the sheet, written after the cells.
 struct XlsRecord

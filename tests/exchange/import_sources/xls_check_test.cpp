@@ -87,10 +87,9 @@ TEST(XlsCheck, WorkbooksStatingMoreThanTheyHoldAreRefusedNamingTheFile)
         {"workbook-chain-looping-on-itself.xls", damaged},
         // An Excel 4 file: a LABEL of 65,535 characters in a 9-byte record.
         {"excel4-label-of-65535-characters.xls", damaged},
-        // Eight date cells of 2,147,483,647 days, which the library counts
-        // one by one: seconds a cell. So in an Excel 4 file, by its own format.
-        {"eight-date-cells-of-2147483647-days.xls", damaged},
-        {"excel4-eight-date-cells-of-2147483647-days.xls", damaged},
+        // A formula's text of 60,000 characters, 8 of them in its STRING
+        // and CONTINUE records.
+        {"formula-text-cut-short-of-its-continue-record.xls", damaged},
         // Sheets wider than an .xls sheet can be (256 columns), which the
         // library makes as wide, and then the table: by the DIMENSIONS, and
         // in an Excel 4 file by numbers in columns 1 and 42,246.
@@ -142,20 +141,42 @@ TEST(XlsCheck, ASmallWorkbookInTheMiniStreamStillReads)
     }
 }
 
-// A date cell reads up to the last day Excel shows, 31 December 9999; a
-// serial past it is refused.
-TEST(XlsCheck, DateCellsReadUpToTheLastDayExcelShows)
+// A date cell reads up to the last day Excel shows, 31 December 9999; one
+// past it reads as its number, the other cells as they are. Eight date
+// cells of 2,147,483,647 days, which the library would count one by one
+// (seconds a cell), read as quickly: in an Excel 97 and an Excel 4 file,
+// and in a sheet without DIMENSIONS, whose cells the library reads once
+// every style is known, the numbers' style made a date's by a style record
+// after them.
+TEST(XlsCheck, ADateCellPastTheLastDayExcelShowsReadsAsItsNumber)
 {
     TempDir dir;
-    const QString last = dir.write("last.xls", vantix::test::BuildXlsWorkbook({{"Blad1", {XlsCell{0, 0, 2958465.0, true}}}}));
-    const QString past = dir.write("past.xls", vantix::test::BuildXlsWorkbook({{"Blad1", {XlsCell{0, 0, 2958466.0, true}}}}));
+    const QString path = dir.write(
+        "dates.xls",
+        vantix::test::BuildXlsWorkbook({{"Blad1",
+                                         {XlsCell{0, 0, 2958465.0, true}, XlsCell{0, 1, 2958466.0, true},
+                                          XlsCell{0, 2, QString("Nr")}, XlsCell{0, 3, 45292.0, true}}}}));
     QString error;
-    const std::vector<StoredTable> tables = readWorkbook(last, false, &error);
+    const std::vector<StoredTable> tables = readWorkbook(path, false, &error);
     ASSERT_EQ(tables.size(), 1u) << error.toStdString();
-    ASSERT_EQ(tables[0].rows.size(), 1u);
-    EXPECT_TRUE(tables[0].rows[0][0].toString().startsWith("99")) << tables[0].rows[0][0].toString().toStdString();
-    EXPECT_TRUE(readWorkbook(past, false, &error).empty());
-    EXPECT_TRUE(error.contains("past.xls kan inte läsas: den är skadad")) << error.toStdString();
+    EXPECT_EQ(tables[0].rows,
+              std::vector<QVariantList>({{"9999-12-31", qint64(2958466), "Nr", "2024-01-01"}}));
+
+    for (const char *file :
+         {"eight-date-cells-of-2147483647-days.xls", "excel4-eight-date-cells-of-2147483647-days.xls",
+          "far-off-numbers-dated-by-a-later-style-in-a-sheet-without-dimensions.xls"}) {
+        SCOPED_TRACE(file);
+        const QString far = dir.write(QString::fromLatin1(file), corpusFile(QString::fromLatin1(file)));
+        const ResourceUse use;
+        const std::vector<StoredTable> read = readWorkbook(far, false, &error);
+        EXPECT_LT(use.elapsedMs(), 1000);
+        ASSERT_EQ(read.size(), 1u) << error.toStdString();
+        QStringList values;
+        for (const QVariantList &row : read[0].rows)
+            for (const QVariant &value : row)
+                values << value.toString();
+        EXPECT_EQ(values, QStringList(8, "2147483647"));
+    }
 }
 
 // The library counts a date's days one by one from 1900: a column of 31
@@ -217,7 +238,9 @@ TEST(XlsCheck, DateColumnsOfTheLastDayReadInTheTimeOfNumbers)
 }
 
 // A date reads as the library wrote it, by the calendar's own leap years,
-// in either date system and whether a date, a date and time, or a time.
+// in either date system and whether a date, a date and time, or a time;
+// a number before the first day or past the last that the sheet shows
+// reads as a number.
 TEST(XlsCheck, DateCellsReadAsTheLibraryWroteThemByTheCalendarsLeapYears)
 {
     const struct
@@ -244,6 +267,21 @@ TEST(XlsCheck, DateCellsReadAsTheLibraryWroteThemByTheCalendarsLeapYears)
         {true, 22, 43830.5, "2024-01-01 12:00:00"},
         {true, 14, 71647, "2100-02-28"},
         {true, 14, 71648, "2100-03-01"},
+        // Before the first day a date is its number; a time keeps its time.
+        {false, 14, 0, "0"},
+        {false, 14, -1, "-1"},
+        {false, 22, 0.5, "0.5"},
+        {false, 20, 0, "00:00:00"},
+        {true, 14, 0, "1904-01-01"},
+        {true, 22, 0.5, "1904-01-01 12:00:00"},
+        {true, 14, -1, "-1"},
+        {true, 20, 0.75, "18:00:00"},
+        // Past 31 December 9999 so is a date, a date and time, and a time.
+        {false, 22, 2958465.5, "9999-12-31 12:00:00"},
+        {false, 14, 2958466, "2958466"},
+        {false, 20, 2958466.5, "2958466.5"},
+        {true, 14, 2957003, "9999-12-31"},
+        {true, 22, 2957004.25, "2957004.25"},
     };
     // A cell stated again reads as its last record says (in 1900).
     const struct
@@ -476,7 +514,7 @@ TEST(XlsCheck, OnlyTheRecordsOfCellsNotStatedBeforeBuyRoom)
 // takes it just under 150,994,944 bytes and is read; one column more is
 // refused, and so is the same sheet with the dates, texts, sheets or
 // allocation table that take the library past it, whatever records hold
-// them.
+// them, or with the formula results the program keeps beside it.
 TEST(XlsCheck, TheLibraryMayKeepNoMoreThanItsLimitForTheWholeWorkbook)
 {
     auto sheet = [](int columns, bool dates) {
@@ -508,6 +546,11 @@ TEST(XlsCheck, TheLibraryMayKeepNoMoreThanItsLimitForTheWholeWorkbook)
     vantix::test::XlsSheet labels = sheet(143, false);
     for (int r = 0; r < 250; ++r)
         labels.records.push_back({0x0204, fields({quint16(r), 2, 0, 1000}, '\0' + QByteArray(1000, 'x'))});
+    // The program keeps a formula's text result itself, 2 bytes a character.
+    vantix::test::XlsSheet results = sheet(143, false);
+    for (int r = 0; r < 500; ++r)
+        results.cells.push_back(
+            XlsCell{r, 4, QString(1000, QLatin1Char('x')), false, 14, vantix::test::XlsFormula::Single});
     vantix::test::XlsSheet strings = sheet(143, false);
     for (int r = 0; r < 2000; ++r)
         strings.cells.push_back(XlsCell{r, 3, QString(100, QLatin1Char('x'))});
@@ -531,6 +574,8 @@ TEST(XlsCheck, TheLibraryMayKeepNoMoreThanItsLimitForTheWholeWorkbook)
         {"250 text cells of 1,000 characters outside the shared strings",
          vantix::test::BuildXlsWorkbook({labels})},
         {"2,000 shared strings of 100 characters", vantix::test::BuildXlsWorkbook({strings})},
+        {"500 formulas whose results are texts of 1,000 characters",
+         vantix::test::BuildXlsWorkbook({results})},
         {"700 more sheets named with 255 characters", vantix::test::BuildXlsWorkbook(named)},
         {"an allocation table of 320 sectors, which the library lists entry by entry",
          vantix::test::BuildXlsWorkbook({sheet(143, false)}, false, 320)},
