@@ -283,8 +283,12 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
                 break;
             continue;
         }
+        // A printed card whose copy printer refused the copy (told) stops
+        // the run once the card is recorded: the next copy would fare the same.
         if (printed.waitsForRun) {
             waiting << Waiting{id, printed.changeStatus};
+            if (printed.printerFailed)
+                break;
             continue;
         }
         result.printed << id;
@@ -292,6 +296,8 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         database::RowBuffer printedRow(connection);
         if (database::OpenCardQuery(connection, id, printedRow))
             RaisePrintedEvent(printedRow, &signature, &photo);
+        if (printed.printerFailed)
+            break;
     }
     if (run.end()) {
         result.pdfFiles = printing::TakeWrittenPdfFiles();
