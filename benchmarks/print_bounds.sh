@@ -15,15 +15,19 @@
 #      signature of its own, through exchange::PrintCards): PAIRS paired
 #      whole-process runs, the two builds' order alternating; time and peak
 #      from /usr/bin/time -v (wall clock, maximum resident set size), the
-#      jobs the queue took, and what the run left in its own TMPDIR.
+#      jobs the queue took, and what the run left in its own TMPDIR; the
+#      CPU time (user and system) beside it, steadier than the wall clock
+#      on a shared machine.
 #   2. KILLS runs of each build killed with SIGKILL once the queue holds
-#      KILL_AFTER of their jobs: what is left in their TMPDIR.
+#      KILL_AFTER of their jobs and the run has its next card's spool open
+#      (a descriptor of it leading into its TMPDIR): what is left there.
 #
-# Environment: PAIRS (default 5), KILLS (3), KILL_AFTER (100).
+# Environment: PAIRS (default 5), KILLS (3), KILL_AFTER (100), PARTS (any
+# of "pairs kills", default both).
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
-    sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,/^# Environment/p' "$0" | sed 's/^# \{0,1\}//'
     exit 2
 fi
 new=$(cd "$1" && pwd)/bench_printing
@@ -32,6 +36,7 @@ data=${3:-$PWD/print-bounds}
 pairs=${PAIRS:-5}
 kills=${KILLS:-3}
 kill_after=${KILL_AFTER:-100}
+parts=${PARTS:-pairs kills}
 for b in "$new" "$base"; do
     [ -x "$b" ] || { echo "no $b" >&2; exit 2; }
 done
@@ -150,12 +155,12 @@ left_in() {
 # layouts and database (bench_printing-*) and libcups's copies of the
 # queue's PPD (13 hex digits, written and unlinked as Qt opens a printer).
 spool_files() {
-    (cd "$1" && find . -mindepth 1 -maxdepth 1 ! -name 'bench_printing-*' ! -regex '\./[0-9a-f]\{13\}' \
-        -printf '%f\n') | wc -l
+    (cd "$1" && find . -mindepth 1 -maxdepth 1 -regextype posix-extended ! -name 'bench_printing-*' \
+        ! -regex '\./[0-9a-f]{13}' -printf '%f\n') | wc -l
 }
 
-# Runs a build once; sets secs, peak (MB), load, status, held (jobs) and
-# left (the TMPDIR's entries).
+# Runs a build once; sets secs, cpu (user and system s), peak (MB), load,
+# status, held (jobs) and left (the TMPDIR's entries).
 n=0
 measure() {
     n=$((n + 1))
@@ -170,10 +175,19 @@ measure() {
         for (i = 1; i <= k; i++) s = s * 60 + p[i]
         printf "%.2f", s }' "$work/time.$n")
     peak=$(awk -F': ' '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$work/time.$n")
+    cpu=$(awk -F': ' '/User time|System time/ { s += $2 } END { printf "%.2f", s }' "$work/time.$n")
     ms=$(grep -o 'ms_per_card=[0-9.]*' "$work/out.$n" | cut -d= -f2 || true)
     held=$(jobs_held)
     left=$(left_in "$tmp")
     empty_queue
+}
+
+wants() { [[ " $parts " == *" $1 "* ]]; }
+# The files of the temporary folder the process has open, but for the
+# benchmark's own folder and PPD copies; nothing when it has none.
+spooling() {
+    find "/proc/$1/fd" -mindepth 1 -lname "$2/*" ! -lname "$2/bench_printing-*" -printf '%l\n' 2>/dev/null |
+        grep -vE "^$2/[0-9a-f]{13}( |\$)" || true
 }
 
 median() { printf '%s\n' "$@" | sort -g | awk '{ a[NR] = $1 } END {
@@ -190,42 +204,48 @@ echo
 # The card database is made once (by NEW), outside the measured runs.
 [ -f "$data/vantix-bench-run-1000.sqlite" ] || measure "$new"
 
+if wants pairs; then
 echo "## \"PrintAllRun/1000\", $pairs paired runs"
 echo
-echo "| round | first | NEW s | NEW MB | NEW ms/card | NEW jobs | NEW TMPDIR after | BASELINE s | BASELINE MB | BASELINE ms/card | BASELINE jobs | BASELINE TMPDIR after | ratio s | load | exit NEW/BASELINE |"
-echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
-ns=() np=() bs=() bp=() rs=()
+echo "| round | first | NEW s | NEW CPU s | NEW MB | NEW ms/card | NEW jobs | NEW TMPDIR after | BASELINE s | BASELINE CPU s | BASELINE MB | BASELINE ms/card | BASELINE jobs | BASELINE TMPDIR after | ratio s | ratio CPU s | load | exit NEW/BASELINE |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|"
+ns=() np=() bs=() bp=() rs=() rc=()
 for i in $(seq 1 "$pairs"); do
     if [ $((i % 2)) -eq 1 ]; then order="new base"; else order="base new"; fi
     loads="" ne="" be=""
     for who in $order; do
         if [ "$who" = new ]; then
             measure "$new"
-            ns+=("$secs") np+=("$peak") ne=$status nms=$ms nheld=$held nleft=$left
+            ns+=("$secs") np+=("$peak") ne=$status nms=$ms nheld=$held nleft=$left ncpu=$cpu
         else
             measure "$base"
-            bs+=("$secs") bp+=("$peak") be=$status bms=$ms bheld=$held bleft=$left
+            bs+=("$secs") bp+=("$peak") be=$status bms=$ms bheld=$held bleft=$left bcpu=$cpu
         fi
         loads="$loads${loads:+/}$load"
     done
     r=$(ratio "${ns[-1]}" "${bs[-1]}")
-    rs+=("$r")
-    echo "| $i | ${order%% *} | ${ns[-1]} | ${np[-1]} | $nms | $nheld | $nleft | ${bs[-1]} | ${bp[-1]} | $bms | $bheld | $bleft | $r | $loads | $ne/$be |"
+    c=$(ratio "$ncpu" "$bcpu")
+    rs+=("$r") rc+=("$c")
+    echo "| $i | ${order%% *} | ${ns[-1]} | $ncpu | ${np[-1]} | $nms | $nheld | $nleft | ${bs[-1]} | $bcpu | ${bp[-1]} | $bms | $bheld | $bleft | $r | $c | $loads | $ne/$be |"
 done
 echo
 mr=$(median "${rs[@]}")
 pn=$(median "${np[@]}") pb=$(median "${bp[@]}")
 maxn=$(printf '%s\n' "${np[@]}" | sort -g | tail -1)
 maxb=$(printf '%s\n' "${bp[@]}" | sort -g | tail -1)
-echo "| NEW median s | BASELINE median s | median of the rounds' ratios | <= 1.05 | NEW median MB | BASELINE median MB | NEW highest MB | BASELINE highest MB | NEW median <= BASELINE median + 3 MiB |"
-echo "|---|---|---|---|---|---|---|---|---|"
-echo "| $(median "${ns[@]}") | $(median "${bs[@]}") | $mr | $(holds "$mr <= 1.05") | $pn | $pb | $maxn | $maxb | $(holds "$pn <= $pb + 3") |"
+mc=$(median "${rc[@]}")
+echo "| NEW median s | BASELINE median s | median of the rounds' ratios | <= 1.05 | median of the rounds' CPU ratios | NEW median MB | BASELINE median MB | NEW highest MB | BASELINE highest MB | NEW median <= BASELINE median + 3 MiB |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
+echo "| $(median "${ns[@]}") | $(median "${bs[@]}") | $mr | $(holds "$mr <= 1.05") | $mc | $pn | $pb | $maxn | $maxb | $(holds "$pn <= $pb + 3") |"
 echo
 
-echo "## Killed with SIGKILL once the queue holds $kill_after jobs, $kills runs each"
+fi
+
+if wants kills; then
+echo "## Killed with SIGKILL once the queue holds $kill_after jobs, with a card's spool open, $kills runs each"
 echo
-echo "| build | run | jobs at the kill | TMPDIR after the kill | spool files |"
-echo "|---|---|---|---|---|"
+echo "| build | run | jobs at the kill | open at the kill | TMPDIR after the kill | spool files |"
+echo "|---|---|---|---|---|---|"
 for i in $(seq 1 "$kills"); do
     for who in new base; do
         if [ "$who" = new ]; then bin=$new; else bin=$base; fi
@@ -235,10 +255,13 @@ for i in $(seq 1 "$kills"); do
         TMPDIR=$tmp "$bin" --benchmark_filter='^PrintAllRun/1000/' >"$work/out.$n" 2>&1 &
         pid=$!
         while kill -0 "$pid" 2>/dev/null && [ "$(jobs_held)" -lt "$kill_after" ]; do sleep 0.05; done
-        at=$(jobs_held)
+        open=""
+        while kill -0 "$pid" 2>/dev/null && [ -z "$open" ]; do open=$(spooling "$pid" "$tmp"); done
         kill -9 "$pid" 2>/dev/null || true
         wait "$pid" 2>/dev/null || true
-        echo "| $who | $i | $at | $(left_in "$tmp") | $(spool_files "$tmp") |"
+        at=$(jobs_held)
+        echo "| $who | $i | $at | $(printf '%s' "${open:--}" | tr '\n' ' ' | sed "s|$tmp/||g") | $(left_in "$tmp") | $(spool_files "$tmp") |"
         empty_queue
     done
 done
+fi

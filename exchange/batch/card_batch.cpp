@@ -283,8 +283,8 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
                 break;
             continue;
         }
-        // A printed card whose copy printer refused the copy (told) stops
-        // the run once the card is recorded: the next copy would fare the same.
+        // A card printed while its copy printer took no copy (told) ends the
+        // run once the card is recorded: the next copy would fare the same.
         if (printed.waitsForRun) {
             waiting << Waiting{id, printed.changeStatus};
             if (printed.printerFailed)
