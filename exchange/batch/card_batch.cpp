@@ -289,8 +289,12 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
                 break;
             continue;
         }
+        // A card printed while its copy printer took no copy (told) ends the
+        // run once the card is recorded: the next copy would fare the same.
         if (printed.waitsForRun) {
             waiting << Waiting{id, printed.changeStatus};
+            if (printed.printerFailed)
+                break;
             continue;
         }
         result.printed << id;
@@ -298,6 +302,8 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         database::RowBuffer printedRow(connection);
         if (database::OpenCardQuery(connection, id, printedRow))
             RaisePrintedEvent(printedRow, printed.notRecorded, &signature, &photo);
+        if (printed.printerFailed)
+            break;
     }
     if (run.end()) {
         result.pdfFiles = printing::TakeWrittenPdfFiles();

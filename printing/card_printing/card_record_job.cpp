@@ -111,8 +111,10 @@ struct ChipRead
 };
 
 // Step 8 and 9: the chip read (and written) before the card is drawn.
+// stationFailed: the Fargo printer's station could not read the card in
+// its three attempts (told).
 bool ReadChip(ChipStation &station, const PrintDefinition &d, const QString &layoutFile, ChipRead &chip,
-              bool &magData, bool &printData)
+              bool &magData, bool &printData, bool &stationFailed)
 {
     const QString &settings = d.chipSettings;
     const int kind = station.GetMifareEncoderKind(settings);
@@ -145,6 +147,7 @@ bool ReadChip(ChipStation &station, const PrintDefinition &d, const QString &lay
     if (kind == MifareEncoderFargo || kind == MifareEncoderFargoPcsc) {
         const QString chipLayout =
             encodes ? ChipLayoutFor(layoutFile, settings, GetLayoutFileEncodeSummary(layoutFile)) : QString();
+        QString reasons;
         for (int attempt = 0; attempt < 3; ++attempt) {
             PumpMessages();
             QString text;
@@ -156,7 +159,22 @@ bool ReadChip(ChipStation &station, const PrintDefinition &d, const QString &lay
                 return true;
             }
             WriteLogIfEnabled(QStringLiteral("Läs Mifare Fel - ") + text, true);
+            reasons = text;
         }
+        // Told once, after the attempts: the user who pressed print learns
+        // why nothing came out.
+        const QString printer = d.printer.isEmpty() ? GetCurrentPrinterName() : d.printer;
+        QString message =
+            TranslateText(QStringLiteral("The chip station of the printer %1 could not read the "
+                                         "card's chip, so the card was not printed."),
+                          QStringLiteral("Chipstationen i skrivaren %1 kunde inte läsa kortets "
+                                         "chip, så kortet skrevs inte ut."))
+                .arg(printer);
+        if (!reasons.isEmpty())
+            message += QStringLiteral("\r\n\r\n") +
+                       QString(reasons).replace(QLatin1Char('\t'), QStringLiteral("\r\n"));
+        ShowMessageBoxFlags(message, MbIconError);
+        stationFailed = true;
         return false;
     }
     return true;
@@ -280,7 +298,7 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
             FreePhotoImages();
             return result;
         }
-        if (station && !ReadChip(*station, d, layoutFile, chip, magData, printData)) {
+        if (station && !ReadChip(*station, d, layoutFile, chip, magData, printData, result.printerFailed)) {
             FreePhotoImages();
             return result;
         }
@@ -355,7 +373,12 @@ CardPrintResult RunCardPrintJob(int printMode, int buttonIndex, database::RowBuf
     result.notRecorded = result.notRecorded || copyResult.notRecorded;
     if (!copyResult.printed) {
         result.copyFailed = true;
-        ShowMessageBoxFlags(QStringLiteral("Kopian av kortet skrevs inte ut."), MbIconWarning);
+        // A copy printer that took no document has said so: once is enough,
+        // and a run stops at it as at the card's printer.
+        if (copyResult.printerFailed)
+            result.printerFailed = true;
+        else
+            ShowMessageBoxFlags(QStringLiteral("Kopian av kortet skrevs inte ut."), MbIconWarning);
     }
     return result;
 }

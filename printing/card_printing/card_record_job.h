@@ -36,8 +36,11 @@ struct CardPrintResult
     bool waitsForRun = false;
     // With waitsForRun: the button changes the status 2 -> 1.
     bool changeStatus = false;
-    // Not printed: the card's printer took no document (told). A run stops
-    // here, as its next card would fare the same.
+    // A printer took no document (its queue refused it, or the temporary
+    // folder could not hold it), or the chip station of a Fargo printer
+    // could not read the card (told once): the card is not printed, or,
+    // with printed, the card is and its copy is not. A run stops here, as
+    // its next card would fare the same.
     bool printerFailed = false;
 };
 

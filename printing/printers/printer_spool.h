@@ -1,7 +1,8 @@
 #pragma once
 
+#include "foundation/files/private_temporary_file.h"
+
 #include <QString>
-#include <QTemporaryFile>
 
 #include <memory>
 
@@ -12,7 +13,9 @@ class QPrinter;
 // when it is finished. Qt's CUPS engine cannot take back a begun document,
 // so the pages go into a spool file of ours (the PDF the engine would have
 // sent) and the whole file is queued at the end: a job that is aborted or
-// fails on the way sends nothing.
+// fails on the way sends nothing. The file has no name in the temporary
+// folder (the engine writes it through this process's descriptor), so that
+// nothing of a card is left there, whatever ends the program.
 namespace vantix::printing {
 
 class SpooledPrinter
@@ -29,7 +32,8 @@ public:
     bool open();
     // Valid after open; set its orientation before begin.
     QPrinter &printer() { return *m_printer; }
-    // Begins the document in the spool file; false after a message.
+    // Begins the document in the spool file; false after a message (the
+    // temporary folder's problem, or the printer's).
     bool begin(QPainter &painter);
     // Ends the painter and queues the document with the printer's medium,
     // orientation and sides; false after a message. Without it (the
@@ -37,10 +41,14 @@ public:
     bool finish(QPainter &painter);
 
 private:
-    bool submit(QString &error);
+    // The document as the engine left it is whole: a write the temporary
+    // folder had no room for leaves it cut short.
+    bool documentWhole() const;
+    // Streams the document to the queue; false with the program's text.
+    bool submit(QString &text);
 
     std::unique_ptr<QPrinter> m_printer;
-    QTemporaryFile m_file;
+    PrivateTemporaryFile m_file;
 };
 
 } // namespace vantix::printing

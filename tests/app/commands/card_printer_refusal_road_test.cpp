@@ -107,7 +107,7 @@ const CardCommand kCardCommands[] = {
 
 TEST_F(CardPrinterRefusalRoad, ACardTheQueueRefusesIsToldOnceAndNeitherMarkedNorRaised)
 {
-    const QString refused = QStringLiteral("Skrivaren %1 kunde inte avsluta dokumentet.\n").arg(kQueue);
+    const QString refused = QStringLiteral("Skrivaren %1 tar inte emot utskrifter.").arg(kQueue);
     for (const bool accepting : {false, true}) {
         setAccepting(accepting);
         for (const CardCommand &command : kCardCommands) {
@@ -122,10 +122,7 @@ TEST_F(CardPrinterRefusalRoad, ACardTheQueueRefusesIsToldOnceAndNeitherMarkedNor
             if (!accepting) {
                 // A run stops at the card the printer refused: the next
                 // would be refused the same.
-                EXPECT_EQ(said.size(), 1) << shown.toStdString();
-                EXPECT_TRUE(said.value(0).startsWith(refused)) << shown.toStdString();
-                EXPECT_TRUE(said.value(0).contains(kQueue + QStringLiteral("\" is not accepting jobs")))
-                    << shown.toStdString();
+                EXPECT_EQ(said, QStringList{refused});
                 EXPECT_EQ(cardsMarkedPrinted(), 0);
                 EXPECT_EQ(printEvents(), 0);
                 EXPECT_EQ(jobs(), jobsBefore);

@@ -239,6 +239,58 @@ TEST_F(PrintRoad, ACardThatRefusesTheChipKeyIsRejectedUnprintedAndRaisesNoEvent)
     EXPECT_TRUE(window->ui.btPrint->isEnabled());
 }
 
+// A Fargo printer whose chip station never answers: each of the job's
+// three attempts polls it out and the clerk declines to wait on. The card
+// is then told once as not printed, by its printer's name, and nothing is
+// queued, recorded or raised; a run of three cards stops at its first.
+TEST_F(PrintRoad, AChipStationThatCannotBeReachedIsToldOnceAndARunStopsAtIt)
+{
+    station.statuses = {0xFFFFFFFFu}; // what the plug-in gives for a printer that does not answer
+    const QString waitOn = QStringLiteral("Skrivaren har fortfarande inte svarat, fortsätt vänta?");
+    const QString told =
+        QStringLiteral("Chipstationen i skrivaren %1 kunde inte läsa kortets chip, så kortet skrevs inte ut.")
+            .arg(queue);
+    const struct
+    {
+        const char *name;
+        std::function<void(MainWindow &)> start;
+    } commands[] = {
+        {"Skriv ut kort", [](MainWindow &w) { w.ui.btPrint->click(); }},
+        {test::kRunCommands[0].name,
+         [](MainWindow &w) {
+             w.printCommands().setPrintButtonUnderMouse(0);
+             w.printCommands().pmPrintCopyPopup();
+             test::kRunCommands[0].start(w, 3);
+         }},
+    };
+    for (const auto &command : commands) {
+        SCOPED_TRACE(command.name);
+        station.calls.clear();
+        station.polls = 0;
+        const std::size_t before = messages.shown().size();
+        command.start(*window);
+
+        QStringList said;
+        int asked = 0;
+        for (std::size_t i = before; i < messages.shown().size(); ++i) {
+            if (messages.shown()[i].text == waitOn)
+                ++asked;
+            else
+                said << messages.shown()[i].text;
+        }
+        EXPECT_EQ(said, QStringList{told});
+        EXPECT_EQ(asked, 3) << "once an attempt";
+        EXPECT_EQ(station.calls.filter(QStringLiteral("MifareInit")).size(), 3)
+            << "three attempts at the first card, none at the next";
+        EXPECT_TRUE(station.moves().isEmpty());
+        EXPECT_EQ(jobs(), "") << "nothing reached the queue";
+        EXPECT_EQ(column("Status").toInt(), 2);
+        EXPECT_TRUE(column("Printed").isNull());
+        EXPECT_EQ(events(), "");
+        EXPECT_TRUE(window->ui.btPrint->isEnabled());
+    }
+}
+
 // A DataCard printer: the window binds the vendor's library (the stand-in
 // built with the tests) at its start, and the print road feeds the card to
 // the printer's reader through it.
@@ -307,7 +359,7 @@ TEST_F(DataCardPrintRoad, TheCardIsFedThroughTheBoundLibraryEncodedAndPrintedOnT
 
 // The DataCard printer's queue set to refuse jobs, then taking them again,
 // under the button and under a run: a refused card is told once with the
-// queue's reason, its chip number, print date and status stay as they were,
+// queue's reason in the program's words, its chip number, print date and status stay as they were,
 // no event is raised, the printer is told to drop the card and a run feeds
 // no further card. A queue taking jobs prints and records every card.
 TEST_F(DataCardPrintRoad, ACardTheQueueRefusesIsToldOnceAndNeitherRecordedNorRaised)
@@ -345,7 +397,7 @@ TEST_F(DataCardPrintRoad, ACardTheQueueRefusesIsToldOnceAndNeitherRecordedNorRai
                        .arg(readyIds)));
         return q.next() ? q.value(0).toInt() : -1;
     };
-    const QString refused = QStringLiteral("Skrivaren %1 kunde inte avsluta dokumentet.\n").arg(queue);
+    const QString refused = QStringLiteral("Skrivaren %1 tar inte emot utskrifter.").arg(queue);
     for (const bool accepting : {false, true}) {
         int exitCode = -1;
         const QString said = printing::testing::RunTool(
@@ -376,10 +428,7 @@ TEST_F(DataCardPrintRoad, ACardTheQueueRefusesIsToldOnceAndNeitherRecordedNorRai
             const std::string shown = told.join(QStringLiteral(" | ")).toStdString();
             const QString calls = standInCalls();
             if (!accepting) {
-                EXPECT_EQ(told.size(), 1) << shown;
-                EXPECT_TRUE(told.value(0).startsWith(refused)) << shown;
-                EXPECT_TRUE(told.value(0).contains(queue + QStringLiteral("\" is not accepting jobs")))
-                    << shown;
+                EXPECT_EQ(told, QStringList{refused});
                 EXPECT_EQ(marked(), 0);
                 EXPECT_EQ(events(), "");
                 EXPECT_EQ(int(jobs().count(queue + "-")), jobsBefore);

@@ -107,15 +107,12 @@ protected:
 
 TEST_F(ReportPrinterRefusalRoad, APrinterThatTakesNoJobIsTheOneThingSaid)
 {
-    const QString refused = QStringLiteral("Skrivaren %1 kunde inte avsluta dokumentet.\n").arg(kQueue);
+    const QString refused = QStringLiteral("Skrivaren %1 tar inte emot utskrifter.").arg(kQueue);
     for (const QString &report :
          {QStringLiteral("Lista"), QStringLiteral("Etiketter"), QStringLiteral("Kortet")}) {
         SCOPED_TRACE(report.toStdString());
         const QStringList said = printFromTheMenu(report);
-        ASSERT_EQ(said.size(), 1) << said.join(QStringLiteral(" | ")).toStdString();
-        EXPECT_TRUE(said[0].startsWith(refused)) << said[0].toStdString();
-        EXPECT_TRUE(said[0].contains(kQueue + QStringLiteral("\" is not accepting jobs")))
-            << said[0].toStdString();
+        EXPECT_EQ(said, QStringList{refused});
     }
 
     // The invoicing basis printed from its preview prints on the printer so.
@@ -128,8 +125,7 @@ TEST_F(ReportPrinterRefusalRoad, APrinterThatTakesNoJobIsTheOneThingSaid)
                                                  reports.filePath(QStringLiteral("Lista.kvl")),
                                                  QStringLiteral("Fakturaunderlag"), table));
     const QStringList said = saidSince(before);
-    ASSERT_EQ(said.size(), 1) << said.join(QStringLiteral(" | ")).toStdString();
-    EXPECT_TRUE(said[0].startsWith(refused)) << said[0].toStdString();
+    EXPECT_EQ(said, QStringList{refused});
 
     QThread::msleep(300);
     EXPECT_FALSE(QFileInfo::exists(output)) << cups()->readLog().toStdString();

@@ -635,19 +635,53 @@ TEST_P(CardPrintRoad, ACardTheQueueRefusesIsNeitherRecordedNorCopied)
     EXPECT_FALSE(r.printed);
     EXPECT_TRUE(r.printerFailed);
     ASSERT_EQ(messages.shown().size(), 1u) << messages.lastText().toStdString();
-    EXPECT_TRUE(messages.lastText().startsWith("Skrivaren CardQueue kunde inte avsluta dokumentet.\n"))
-        << messages.lastText().toStdString();
+    EXPECT_EQ(messages.lastText(), "Skrivaren CardQueue tar inte emot utskrifter.");
     EXPECT_TRUE(column("Printed").isNull());
     EXPECT_EQ(column("Status").toInt(), 2);
     EXPECT_TRUE(column("Field3").isNull());
     EXPECT_EQ(RunTool("lpstat", {"-W", "all", "-o"}), "") << "no job on either queue";
 }
 
-TEST_P(CardPrintRoad, ARefusedChipWriteRejectsTheCardAndPrintsNothing)
+// The printer's chip station fails its three attempts: the card is not
+// printed, and that is said once, naming the printer, with the station's
+// last reasons; a run stops at it.
+// The button's copy printer set to refuse jobs: its refusal is the one
+// thing said, the card stays printed and recorded, and the job says a
+// printer took no document, so that a run stops there.
+TEST_P(CardPrintRoad, ACopyPrinterThatRefusesIsToldOnceAndTheCardStaysPrinted)
+{
+    int exitCode = -1;
+    const QString refusing = RunTool("/usr/sbin/cupsreject", {"CopyQueue"}, &exitCode);
+    ASSERT_EQ(exitCode, 0) << refusing.toStdString();
+    PrintButtonLists().PrintButtonCopyPrinters = QString("Printer=CopyQueue%1\t").arg(FF);
+    database::RowBuffer row = openCard();
+    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+    EXPECT_TRUE(r.printed);
+    EXPECT_TRUE(r.copyFailed);
+    EXPECT_TRUE(r.printerFailed);
+    QStringList told;
+    for (const MessageRequest &m : messages.shown())
+        told << m.text;
+    EXPECT_EQ(told, QStringList{"Skrivaren CopyQueue tar inte emot utskrifter."});
+    ASSERT_TRUE(waitFor("CardQueue")) << cups.readLog().toStdString();
+    EXPECT_EQ(column("Status").toInt(), 1);
+    EXPECT_EQ(column("Printed").toDateTime().date(), QDate::currentDate());
+    EXPECT_EQ(column("Field3").toString(), "04A1B2C3");
+    EXPECT_EQ(RunTool("lpstat", {"-W", "all", "-o", "CopyQueue"}), "") << "no job on the copy's queue";
+}
+
+TEST_P(CardPrintRoad, ARefusedChipWriteRejectsTheCardPrintsNothingAndSaysSoOnce)
 {
     station.failures = 3;
     database::RowBuffer row = openCard();
-    EXPECT_FALSE(PrintCardRecord(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {}));
+    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+    EXPECT_FALSE(r.printed);
+    EXPECT_TRUE(r.printerFailed);
+    EXPECT_EQ(station.calls.size(), 3) << station.calls.join(", ").toStdString();
+    ASSERT_EQ(messages.shown().size(), 1u) << messages.lastText().toStdString();
+    EXPECT_EQ(messages.lastText(),
+              "Chipstationen i skrivaren CardQueue kunde inte läsa kortets chip, så kortet "
+              "skrevs inte ut.\r\n\r\nKortet saknas\r\nFel 7");
     QThread::msleep(500);
     EXPECT_FALSE(QFileInfo::exists(output("CardQueue")));
     EXPECT_TRUE(column("Printed").isNull());
