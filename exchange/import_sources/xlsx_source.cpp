@@ -2,8 +2,8 @@
 // (workbook_part_device.h), within bounds for each part and for the
 // workbook as a whole; a sheet once or, when its rows cannot be stored as
 // they come, once and then again up to where that failed, which costs
-// nothing more of the workbook's bound. The shared
-// strings are kept (xlsx_shared_strings.h), as the cells refer to them.
+// nothing more of the workbook's bound. The shared strings are kept
+// (xlsx_shared_strings.h), as the cells refer to them.
 #include "exchange/import_sources/sheet_rows.h"
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/source_table_set.h"
