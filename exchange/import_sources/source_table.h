@@ -99,7 +99,8 @@ public:
     // long row is not held whole as text of two encodings.
     bool add(SourceCells &&row, QString *error);
     // Gives the table its columns up to width (the widest row at least) and
-    // commits it, replacing a table of that name.
+    // commits it, replacing a table of that name; with a set, commits its
+    // rows, and the set's finish() gives it its name and columns.
     bool finish(qsizetype width, QString *error);
     // Takes back what was stored.
     void abandon();
