@@ -322,6 +322,96 @@ bool sharedTextsInflating(const QString &path, QString *expected)
            workbook.add("xl/worksheets/sheet1.xml", SheetPart({kTexts + 1, row})) && workbook.close();
 }
 
+// A header row "Tal" and a row whose cell A2 is stated 9,350,000 times,
+// as 0, 1 or 2 at random (about 55 to 1 packed), the last time as 4711; out
+// of order, it comes after a row 3 of one cell, so that it is gathered.
+bool restatedNumberRow(const QString &path, QString *expected, bool outOfOrder)
+{
+    constexpr qint64 kPerPiece = 10000;
+    constexpr qint64 kPieces = 935;
+    auto piece = [](qint64 i) {
+        std::mt19937 random(quint32(i) + 1);
+        QByteArray cells;
+        cells.reserve(kPerPiece * 26);
+        for (qint64 k = 0; k < kPerPiece; ++k) {
+            const bool last = i == kPieces - 1 && k == kPerPiece - 1;
+            cells += "<c r=\"A2\"><v>" + QByteArray::number(last ? 4711 : random() % 3) + "</v></c>";
+        }
+        return cells;
+    };
+    const QByteArray header = "<row r=\"1\">" + InlineCell(1, 1, QStringLiteral("Tal")) + "</row>" +
+                              (outOfOrder ? "<row r=\"3\"><c r=\"A3\"><v>3</v></c></row>" : "");
+    const Pieces rows = {kPieces + 3, [=](qint64 i) -> QByteArray {
+                             if (i == 0)
+                                 return header;
+                             if (i == 1)
+                                 return "<row r=\"2\">";
+                             if (i == kPieces + 2)
+                                 return "</row>";
+                             return piece(i - 2);
+                         }};
+    const QStringList last = {QStringLiteral("4711")};
+    *expected = outOfOrder ? PageDigest(2, 1, last, {QStringLiteral("3")}) : PageDigest(1, 1, last, last);
+    return WriteOneSheetWorkbook(path, rows);
+}
+
+// A workbook of sheets Blad1, Blad2 ... each on a part of its own holding a
+// header Nr, Namn, Ort and three persons: the wizard shows Blad1.
+bool smallSheets(const QString &path, QString *expected, int sheets, bool refused)
+{
+    auto person = [](int sheet, int k) {
+        const int i = 3 * (sheet - 1) + k;
+        return QStringList{QString::number(i), Person(i)[0] + QLatin1Char(' ') + Person(i)[1], Person(i)[5]};
+    };
+    std::vector<std::pair<QByteArray, QByteArray>> listed;
+    for (int s = 1; s <= sheets; ++s)
+        listed.emplace_back("Blad" + QByteArray::number(s),
+                            "worksheets/sheet" + QByteArray::number(s) + ".xml");
+    WorkbookWriter workbook(path);
+    if (!workbook.addWorkbook(listed, false))
+        return false;
+    for (int s = 1; s <= sheets; ++s) {
+        QByteArray rows = PersonRow(1, {QStringLiteral("Nr"), QStringLiteral("Namn"), QStringLiteral("Ort")});
+        for (int k = 1; k <= 3; ++k)
+            rows += PersonRow(k + 1, person(s, k));
+        const QByteArray part = "xl/" + listed[std::size_t(s - 1)].second;
+        if (!workbook.add(part.constData(), SheetPart({1, [rows](qint64) { return rows; }})))
+            return false;
+    }
+    *expected = refused ? kRefused : PageDigest(3, 3, person(1, 1), person(1, 3));
+    return workbook.close();
+}
+
+// About 538 KB whose one sheet unpacks to about 32 MB, some 60 times its
+// size: rows of persons' names, town, department and card number, their
+// cells without references, under a header row written last.
+bool outOfOrderSheetNearTheBound(const QString &path, QString *expected)
+{
+    constexpr int kRows = 110000;
+    auto values = [](int i) {
+        const QStringList p = Person(i);
+        return QStringList{p[0], p[1],
+                           p[5], QStringLiteral("Storgatan 1 B, våning 3, rum 12"),
+                           p[8], QString::number(i % 100)};
+    };
+    auto cells = [](const QStringList &row) {
+        QByteArray xml;
+        for (const QString &value : row)
+            xml += "<c t=\"inlineStr\"><is><t>" + value.toUtf8() + "</t></is></c>";
+        return xml;
+    };
+    const QStringList names = {QStringLiteral("Fornamn"), QStringLiteral("Efternamn"), QStringLiteral("Ort"),
+                               QStringLiteral("Adress"),  QStringLiteral("Avdelning"), QStringLiteral("Nr")};
+    const Pieces rows = {kRows + 1, [=](qint64 i) {
+                             if (i == kRows)
+                                 return "<row r=\"1\">" + cells(names) + "</row>";
+                             return (i == 0 ? QByteArray("<row r=\"2\">") : QByteArray("<row>")) +
+                                    cells(values(int(i) + 1)) + "</row>";
+                         }};
+    *expected = PageDigest(kRows, int(names.size()), values(1), values(kRows));
+    return WriteOneSheetWorkbook(path, rows);
+}
+
 // A header of 2,000 names and one line of 2,000 values of 25,999
 // characters: 52 MB on one line.
 bool oneLongLine(const QString &path, QString *expected)
@@ -374,6 +464,19 @@ const std::vector<Shape> &shapes()
         {"three-rows-of-formulas-with-cached-results.xls", "page", threeRowsOfFormulas},
         {"65535-persons-of-two-formula-columns.xls", "page", personsOfTwoFormulaColumns},
         {"65535-persons-without-formulas.xls", "page", personsWithoutFormulas},
+        // .xlsx rows that state a cell again and again, workbooks of many
+        // sheets, and a sheet read twice near the workbook's bound.
+        {"one-row-restating-a-number-in-order.xlsx", "page",
+         [](const QString &path, QString *expected) { return restatedNumberRow(path, expected, false); }},
+        {"one-row-restating-a-number-out-of-order.xlsx", "page",
+         [](const QString &path, QString *expected) { return restatedNumberRow(path, expected, true); }},
+        {"300-small-sheets.xlsx", "page",
+         [](const QString &path, QString *expected) { return smallSheets(path, expected, 300, false); }},
+        {"1000-small-sheets.xlsx", "page",
+         [](const QString &path, QString *expected) { return smallSheets(path, expected, 1000, false); }},
+        {"10000-small-sheets.xlsx", "page",
+         [](const QString &path, QString *expected) { return smallSheets(path, expected, 10000, true); }},
+        {"sheet-of-32-mb-out-of-order-in-538-kb.xlsx", "page", outOfOrderSheetNearTheBound},
     };
     return all;
 }

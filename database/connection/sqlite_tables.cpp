@@ -73,15 +73,56 @@ QByteArray quotedUtf8(const QString &name)
 
 bool WidenSqliteTable(DbConnection &connection, const QString &table, QStringList columns, QString *error)
 {
+    SqliteSchemaRewrite rewrite(connection);
+    return rewrite.redefine(table, table, std::move(columns), error) && rewrite.finish(error);
+}
+
+SqliteSchemaRewrite::SqliteSchemaRewrite(DbConnection &connection)
+    : m_connection(connection)
+{}
+
+SqliteSchemaRewrite::~SqliteSchemaRewrite()
+{
+    if (m_begun)
+        QSqlQuery(m_connection.database()).exec(QStringLiteral("PRAGMA writable_schema = RESET"));
+}
+
+bool SqliteSchemaRewrite::begin(QString *error)
+{
     auto fail = [error](const QString &why) {
         if (error)
             *error = why;
         return false;
     };
-    const SqlDialect &d = connection.dialect();
-    if (d.kind() != DialectKind::Sqlite)
+    if (m_connection.dialect().kind() != DialectKind::Sqlite)
         return fail(TranslateText(QStringLiteral("only an SQLite table can be widened in place."),
                                   QStringLiteral("bara en SQLite-tabell kan breddas på plats.")));
+    QSqlQuery q(m_connection.database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("PRAGMA schema_version")) || !q.next())
+        return fail(q.lastError().text());
+    m_version = q.value(0).toLongLong();
+    // Every table's row at once: sqlite_master has no index, and a row
+    // looked up by name would be a pass over all of them for each table.
+    if (!q.exec(QStringLiteral("SELECT rowid, name FROM sqlite_master WHERE type = 'table'")))
+        return fail(q.lastError().text());
+    while (q.next())
+        m_entries.insert(q.value(1).toString(), q.value(0).toLongLong());
+    q.finish();
+    m_begun = true;
+    if (!q.exec(QStringLiteral("PRAGMA writable_schema = ON")))
+        return fail(q.lastError().text());
+    return true;
+}
+
+bool SqliteSchemaRewrite::redefine(const QString &table, const QString &newName, QStringList columns,
+                                   QString *error)
+{
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
     // The definition is written past SQLite's parser: a name it could not
     // read would leave a schema that no statement reads.
     for (const QString &column : std::as_const(columns)) {
@@ -90,10 +131,16 @@ bool WidenSqliteTable(DbConnection &connection, const QString &table, QStringLis
                 TranslateText(QStringLiteral("a column's name holds a character that cannot be stored."),
                               QStringLiteral("ett kolumnnamn innehåller ett tecken som inte kan lagras.")));
     }
+    if (!m_begun && !begin(error))
+        return false;
+    const auto entry = m_entries.constFind(table);
+    if (entry == m_entries.constEnd())
+        return fail(TranslateText(QStringLiteral("its table was not found."),
+                                  QStringLiteral("dess tabell hittades inte.")));
     // Written as UTF-8 into room made for it beforehand, each name let go
     // as soon as it is written, so that long names are not held in both
     // encodings.
-    QByteArray createSql = "CREATE TABLE " + quotedUtf8(table) + " (";
+    QByteArray createSql = "CREATE TABLE " + quotedUtf8(newName) + " (";
     qsizetype length = createSql.size() + 1;
     for (const QString &column : std::as_const(columns))
         length += utf8Length(column) + column.count(QLatin1Char('"')) + 4;
@@ -106,39 +153,37 @@ bool WidenSqliteTable(DbConnection &connection, const QString &table, QStringLis
     createSql += ')';
     columns.clear();
 
-    QSqlDatabase db = connection.database();
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("PRAGMA schema_version")) || !q.next())
-        return fail(q.lastError().text());
-    const qint64 version = q.value(0).toLongLong();
-    q.finish();
-    bool done = q.exec(QStringLiteral("PRAGMA writable_schema = ON"));
-    QString why = q.lastError().text();
-    if (done) {
-        SqliteWriteStatement update(connection);
-        done = update.prepare(
-            QStringLiteral("UPDATE sqlite_master SET sql = ? WHERE type = 'table' AND name = ?"));
-        if (done) {
-            update.bindUtf8(0, std::move(createSql));
-            update.bind(1, table);
-            done = update.exec();
-        }
-        why = update.lastError().text();
-        if (done && update.changes() != 1) {
-            q.exec(QStringLiteral("PRAGMA writable_schema = RESET"));
-            return fail(TranslateText(QStringLiteral("its table was not found."),
-                                      QStringLiteral("dess tabell hittades inte.")));
-        }
-    }
+    SqliteWriteStatement update(m_connection);
+    if (!update.prepare(
+            QStringLiteral("UPDATE sqlite_master SET name = ?, tbl_name = ?, sql = ? WHERE rowid = ?")))
+        return fail(update.lastError().text());
+    update.bind(0, newName);
+    update.bind(1, newName);
+    update.bindUtf8(2, std::move(createSql));
+    update.bindInteger(3, entry.value());
+    if (!update.exec())
+        return fail(update.lastError().text());
+    if (update.changes() != 1)
+        return fail(TranslateText(QStringLiteral("its table was not found."),
+                                  QStringLiteral("dess tabell hittades inte.")));
+    return true;
+}
+
+bool SqliteSchemaRewrite::finish(QString *error)
+{
+    if (!m_begun)
+        return true;
     // A new schema version tells other readers of the schema; RESET makes
     // this connection read it again at once, so that no statement is
     // prepared on the old one (Qt's driver would size its rows by it).
-    if (done) {
-        done = q.exec(QStringLiteral("PRAGMA schema_version = %1").arg(version + 1));
-        why = q.lastError().text();
-    }
-    QSqlQuery(db).exec(QStringLiteral("PRAGMA writable_schema = RESET"));
-    return done || fail(why);
+    QSqlQuery q(m_connection.database());
+    const bool done = q.exec(QStringLiteral("PRAGMA schema_version = %1").arg(m_version + 1));
+    const QString why = q.lastError().text();
+    m_begun = false;
+    QSqlQuery(m_connection.database()).exec(QStringLiteral("PRAGMA writable_schema = RESET"));
+    if (!done && error)
+        *error = why;
+    return done;
 }
 
 sqlite3 *SqliteHandle(const DbConnection &connection)

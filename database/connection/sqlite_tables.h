@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QSqlError>
 #include <QString>
 #include <QStringEncoder>
@@ -49,6 +50,40 @@ bool SqliteFileFailed(const QSqlError &error);
 // once written: a caller that hands over the only copy of long names does
 // not hold them twice.
 bool WidenSqliteTable(DbConnection &connection, const QString &table, QStringList columns, QString *error);
+
+// Tables given new names and columns together, as WidenSqliteTable gives
+// one its columns, with one parse of the schema for all of them: SQLite
+// parses its whole schema again after each such change, so that changing
+// the tables of a large schema one by one costs the square of their number.
+// Each table is redefined once, found by the name it has when the rewrite
+// begins, so that tables may trade names; no two may have one name (SQLite
+// ignores case in ASCII letters) once it is finished. Runs inside the
+// caller's transaction; until finish() the connection still reads the
+// schema as it was, and a rewrite not finished leaves the schema to be
+// read again from what the transaction holds.
+class SqliteSchemaRewrite
+{
+public:
+    explicit SqliteSchemaRewrite(DbConnection &connection);
+    ~SqliteSchemaRewrite();
+    SqliteSchemaRewrite(const SqliteSchemaRewrite &) = delete;
+    SqliteSchemaRewrite &operator=(const SqliteSchemaRewrite &) = delete;
+
+    // The table takes newName and the columns named; false with the reason
+    // as WidenSqliteTable gives it.
+    bool redefine(const QString &table, const QString &newName, QStringList columns, QString *error);
+    // Makes the new definitions the schema: a new schema version, and the
+    // connection reads the schema again at once.
+    bool finish(QString *error);
+
+private:
+    bool begin(QString *error);
+
+    DbConnection &m_connection;
+    bool m_begun = false;
+    qint64 m_version = 0;
+    QHash<QString, qint64> m_entries; // each table's row of sqlite_master, by name
+};
 
 // A statement that writes rows, prepared on the SQLite handle of the
 // connection. Values are bound as Qt's driver binds them, but a text goes

@@ -12,9 +12,59 @@
 
 namespace vantix::exchange {
 
-qint64 HeldTextOf(const QVariant &value)
+qint64 HeldCharactersOf(const QVariant &value)
 {
-    return value.typeId() == QMetaType::QString ? static_cast<const QString *>(value.constData())->size() : 0;
+    return value.typeId() == QMetaType::QString ? static_cast<const QString *>(value.constData())->size() : 1;
+}
+
+void RowCells::replace(QVariant &kept, QVariant &&value)
+{
+    m_held += HeldCharactersOf(value) - HeldCharactersOf(kept);
+    kept = std::move(value);
+}
+
+void RowCells::put(int column, QVariant &&value)
+{
+    if (m_at.empty()) {
+        if (m_cells.empty() || column > m_cells.back().first) {
+            m_held += HeldCharactersOf(value);
+            m_cells.emplace_back(column, std::move(value));
+            return;
+        }
+        const auto found = std::lower_bound(m_cells.begin(), m_cells.end(), column,
+                                            [](const auto &cell, int c) { return cell.first < c; });
+        if (found->first == column) {
+            replace(found->second, std::move(value));
+            return;
+        }
+        // A new column left of the last: from here on each is looked up.
+        for (std::size_t i = 0; i < m_cells.size(); ++i)
+            m_at.emplace(m_cells[i].first, i);
+    }
+    const auto [at, added] = m_at.try_emplace(column, m_cells.size());
+    if (!added) {
+        replace(m_cells[at->second].second, std::move(value));
+        return;
+    }
+    m_held += HeldCharactersOf(value);
+    m_cells.emplace_back(column, std::move(value));
+}
+
+std::vector<std::pair<int, QVariant>> &RowCells::inColumnOrder()
+{
+    if (!m_at.empty()) {
+        std::sort(m_cells.begin(), m_cells.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+        m_at.clear();
+    }
+    return m_cells;
+}
+
+void RowCells::clear()
+{
+    m_cells.clear();
+    m_at.clear();
+    m_held = 0;
 }
 
 void SheetSpan::add(int row, int column, const QVariant &value)
@@ -28,7 +78,7 @@ void SheetSpan::add(int row, int column, const QVariant &value)
     }
     if (row == m_headerRow) {
         QVariant &kept = m_header[column];
-        m_headerText += HeldTextOf(value) - HeldTextOf(kept);
+        m_headerText += HeldCharactersOf(value) - HeldCharactersOf(kept);
         kept = value;
     }
 }
@@ -84,7 +134,11 @@ bool SheetRows::add(int row, int column, QVariant &&value, QString *error)
         giveUp();
         return true;
     }
-    m_cells.emplace_back(column, std::move(value));
+    m_cells.put(column, std::move(value));
+    if (m_cells.held() > kSheetRowTextLimit) {
+        m_rowTooLong = true;
+        return false;
+    }
     return true;
 }
 
@@ -92,22 +146,18 @@ bool SheetRows::flush(QString *error)
 {
     if (m_cells.empty())
         return true;
-    std::stable_sort(m_cells.begin(), m_cells.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<std::pair<int, QVariant>> &cells = m_cells.inColumnOrder();
     if (!m_begun) {
         // The first row with a value: its first column is the sheet's, and
         // with a header its values name the columns.
-        m_firstColumn = m_cells.front().first;
+        m_firstColumn = cells.front().first;
         QStringList names;
         if (m_header) {
             m_firstRow = m_row;
-            for (const auto &[column, value] : m_cells) {
+            for (const auto &[column, value] : cells) {
                 while (names.size() < column - m_firstColumn)
                     names << QString();
-                if (names.size() == column - m_firstColumn)
-                    names << value.toString();
-                else
-                    names.back() = value.toString();
+                names << value.toString();
             }
         }
         if (!m_store.begin(m_table, names, error))
@@ -119,18 +169,14 @@ bool SheetRows::flush(QString *error)
         return true;
     }
     SourceCells row;
-    for (auto &[column, value] : m_cells) {
-        const qsizetype at = column - m_firstColumn;
-        // A later cell in the same place replaces one before it.
-        if (!row.columns.empty() && row.columns.back() == at)
-            row.values.back() = std::move(value);
-        else {
-            row.columns.push_back(at);
-            row.values << std::move(value);
-        }
+    row.columns.reserve(cells.size());
+    row.values.reserve(qsizetype(cells.size()));
+    for (auto &[column, value] : cells) {
+        row.columns.push_back(column - m_firstColumn);
+        row.values << std::move(value);
     }
     m_cells.clear();
-    return m_store.add(row, error);
+    return m_store.add(std::move(row), error);
 }
 
 bool SheetRows::finish(QString *error)
@@ -180,8 +226,8 @@ void appendCell(QByteArray &out, int column, const QVariant &value)
     out += utf8;
 }
 
-// The cells of an entry, as appendCell wrote them, appended to cells.
-void readCells(const QByteArray &in, std::vector<std::pair<int, QVariant>> &cells)
+// The cells of an entry, as appendCell wrote them, put into the row.
+void readCells(const QByteArray &in, RowCells &row)
 {
     const char *at = in.constData();
     const char *const end = at + in.size();
@@ -199,57 +245,34 @@ void readCells(const QByteArray &in, std::vector<std::pair<int, QVariant>> &cell
         case CellKind::Whole: {
             qint64 v = 0;
             take(v);
-            cells.emplace_back(column, QVariant(v));
+            row.put(column, QVariant(v));
             break;
         }
         case CellKind::Number: {
             double v = 0;
             take(v);
-            cells.emplace_back(column, QVariant(v));
+            row.put(column, QVariant(v));
             break;
         }
         case CellKind::Small: {
             qint32 v = 0;
             take(v);
-            cells.emplace_back(column, QVariant(int(v)));
+            row.put(column, QVariant(int(v)));
             break;
         }
         case CellKind::NullText:
-            cells.emplace_back(column, QVariant(QString()));
+            row.put(column, QVariant(QString()));
             break;
         case CellKind::Text: {
             qint32 size = 0;
             take(size);
             size = qint32(std::min<qint64>(size, end - at));
-            cells.emplace_back(column, QVariant(QString::fromUtf8(at, size)));
+            row.put(column, QVariant(QString::fromUtf8(at, size)));
             at += size;
             break;
         }
         }
     }
-}
-
-// The cells in column order, a later one replacing one before it in the
-// same column; the characters of their texts.
-qint64 keepLastInEachColumn(std::vector<std::pair<int, QVariant>> &cells)
-{
-    std::stable_sort(cells.begin(), cells.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
-    std::size_t kept = 0;
-    qint64 text = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (kept > 0 && cells[kept - 1].first == cells[i].first) {
-            text -= HeldTextOf(cells[kept - 1].second);
-            cells[kept - 1].second = std::move(cells[i].second);
-        } else {
-            if (kept != i)
-                cells[kept] = std::move(cells[i]);
-            ++kept;
-        }
-        text += HeldTextOf(cells[kept - 1].second);
-    }
-    cells.resize(kept);
-    return text;
 }
 
 } // namespace
@@ -303,6 +326,7 @@ void GatheredSheetRows::discard()
 {
     m_insert.reset();
     m_cells.clear();
+    m_entry.clear();
     m_row = -1;
     if (m_own) {
         // The table was made in this transaction.
@@ -317,20 +341,28 @@ void GatheredSheetRows::discard()
 
 bool GatheredSheetRows::add(qint64 at, int row, int column, QVariant &&value, QString *error)
 {
-    if (row != m_row || m_cells.isEmpty()) {
+    if (row != m_row || m_cells.empty()) {
         if (!flush(error))
             return false;
         m_row = row;
         m_at = at;
     }
-    appendCell(m_cells, column, value);
+    m_cells.put(column, std::move(value));
+    if (m_cells.held() > kSheetRowTextLimit) {
+        m_rowTooLong = true;
+        return false;
+    }
     return true;
 }
 
 bool GatheredSheetRows::flush(QString *error)
 {
-    if (m_cells.isEmpty())
+    if (m_cells.empty())
         return true;
+    m_entry.clear();
+    for (const auto &[column, value] : m_cells.inColumnOrder())
+        appendCell(m_entry, column, value);
+    m_cells.clear();
     if (!m_insert) {
         const auto &d = m_memory.dialect();
         if (m_table.isEmpty()) {
@@ -353,8 +385,7 @@ bool GatheredSheetRows::flush(QString *error)
     }
     m_insert->bindValue(0, m_row);
     m_insert->bindValue(1, m_at);
-    m_insert->bindValue(2, m_cells);
-    m_cells.clear();
+    m_insert->bindValue(2, m_entry);
     return m_insert->exec() || fail(*m_insert, error);
 }
 
@@ -372,36 +403,28 @@ bool GatheredSheetRows::finish(SourceTableStore &store, const SheetSpan &span, b
     if (!q.exec(QStringLiteral("SELECT r, b FROM %1 ORDER BY r, n")
                     .arg(m_memory.dialect().quoteIdentifier(m_table))))
         return fail(q, error);
-    std::vector<std::pair<int, QVariant>> cells;
-    SourceCells row;
+    RowCells cells;
     auto hand = [&]() {
-        keepLastInEachColumn(cells);
-        row.clear();
-        for (auto &[column, value] : cells) {
+        SourceCells row;
+        for (auto &[column, value] : cells.inColumnOrder()) {
             row.columns.push_back(column - firstColumn);
             row.values << std::move(value);
         }
         cells.clear();
-        return store.add(row, error);
+        return store.add(std::move(row), error);
     };
     qint64 r = -1;
-    qint64 text = 0;
     while (q.next()) {
         const qint64 next = q.value(0).toLongLong();
         if (next != r) {
             if (!cells.empty() && !hand())
                 return false;
             r = next;
-            text = 0;
         }
         if (r == skipped)
             continue;
-        const std::size_t before = cells.size();
         readCells(q.value(1).toByteArray(), cells);
-        for (std::size_t i = before; i < cells.size(); ++i)
-            text += HeldTextOf(cells[i].second);
-        // A row stated in many places keeps only its last cell of each column.
-        if (text > kSheetRowTextLimit && (text = keepLastInEachColumn(cells)) > kSheetRowTextLimit) {
+        if (cells.held() > kSheetRowTextLimit) {
             m_rowTooLong = true;
             return false;
         }

@@ -7,6 +7,7 @@
 #include <climits>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,12 +29,38 @@ namespace vantix::exchange {
 
 class SourceTableStore;
 
-// A row is held whole while it is stored: the texts of its values, or of
-// the first row's that name the columns, may hold this many characters
-// together (UTF-16 code units), at most.
+// A row is held whole while it is stored: its values, or the first row's
+// that name the columns, may hold this many characters together (UTF-16
+// code units), at most.
 inline constexpr qint64 kSheetRowTextLimit = qint64(16) << 20;
-// The characters a value holds as text: a number holds none.
-qint64 HeldTextOf(const QVariant &value);
+// What a value holds against that bound: the characters of a text, and one
+// for a value of any other kind.
+qint64 HeldCharactersOf(const QVariant &value);
+
+// The cells of one row, at most one a column: a cell stated again replaces
+// the one before it as it comes, so that a row holds what it shows however
+// often its cells are stated. Cells that come left to right are appended;
+// only a row whose cells come otherwise is looked up by column.
+class RowCells
+{
+public:
+    void put(int column, QVariant &&value);
+    bool empty() const { return m_cells.empty(); }
+    // What the values hold, as HeldCharactersOf counts it.
+    qint64 held() const { return m_held; }
+    // The cells in column order, to be taken.
+    std::vector<std::pair<int, QVariant>> &inColumnOrder();
+    void clear();
+
+private:
+    void replace(QVariant &kept, QVariant &&value);
+
+    std::vector<std::pair<int, QVariant>> m_cells;
+    // Each column's place in m_cells, once a cell has come left of the last
+    // one; empty while the cells are in column order.
+    std::unordered_map<int, std::size_t> m_at;
+    qint64 m_held = 0;
+};
 
 // What a pass learns from the cells with a value (rows and columns from 0):
 // the first and last column used and the first row with a value, each
@@ -77,13 +104,15 @@ public:
     SheetRows(SourceTableStore &store, const QString &table, bool header);
 
     // The value is taken only when the row keeps it: a call that gives the
-    // rows up leaves it as it was.
+    // rows up leaves it as it was. False, and rowTooLong() without a
+    // message, when the row holds more than a row may (kSheetRowTextLimit).
     bool add(int row, int column, QVariant &&value, QString *error);
     // Stores the last row (and begins an empty table).
     bool finish(QString *error);
     // Takes back what was stored; the sheet needs a second pass.
     void giveUp();
     bool givenUp() const { return m_givenUp; }
+    bool rowTooLong() const { return m_rowTooLong; }
 
 private:
     bool flush(QString *error);
@@ -94,19 +123,20 @@ private:
     bool m_header = false;
     bool m_begun = false;
     bool m_givenUp = false;
+    bool m_rowTooLong = false;
     int m_firstColumn = 0;
     int m_firstRow = -1; // the row that names the columns
     int m_row = -1;
-    std::vector<std::pair<int, QVariant>> m_cells; // of row m_row, in the order they came
+    RowCells m_cells; // of row m_row
 };
 
 // The rows of a sheet that a first pass could not store as they came: its
 // cells are gathered in a table of the private database, those of a row
 // that come one after another as one entry, then handed to the store in
 // the rows' order, each row with the cells of every place it was stated, a
-// later cell replacing one before it in the same column. Positions are the
-// sheet's own: the columns are counted from the first and the row that
-// names them is left out once the span is known.
+// later cell replacing one before it in the same column as it comes.
+// Positions are the sheet's own: the columns are counted from the first and
+// the row that names them is left out once the span is known.
 class GatheredSheetRows
 {
 public:
@@ -121,7 +151,9 @@ public:
     bool begin(QString *error);
     bool commit(QString *error);
     // A cell with a value; at is its place among the sheet's cells, which
-    // orders the cells of a row. The cells may come in any order.
+    // orders the cells of a row. The cells may come in any order. False,
+    // and rowTooLong() without a message, when the cells of a row that come
+    // one after another hold more than a row may.
     bool add(qint64 at, int row, int column, QVariant &&value, QString *error);
     // Forgets every cell.
     void discard();
@@ -145,7 +177,8 @@ private:
     // The cells of one row that came one after another.
     int m_row = -1;
     qint64 m_at = 0;
-    QByteArray m_cells;
+    RowCells m_cells;
+    QByteArray m_entry; // the cells as the table keeps them
 };
 
 } // namespace vantix::exchange

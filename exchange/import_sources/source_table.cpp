@@ -1,5 +1,7 @@
 #include "exchange/import_sources/source_table.h"
 
+#include "exchange/import_sources/source_table_set.h"
+
 #include "database/connection/db_connection.h"
 #include "database/connection/sqlite_limits.h"
 #include "database/connection/sqlite_tables.h"
@@ -49,21 +51,33 @@ constexpr std::size_t kNamedStatements = 16;
 // waits in the file.
 constexpr int kStoreCacheKb = 32 * 1024;
 
-// The store's own statements name the columns by their places, so that
-// none repeats a source's names, however long; the finished table takes
-// the source's names in one rewrite of its definition.
+// A table is held in memory while its rows and names take about this many
+// bytes, and stored in one table as wide as it is when it is finished if
+// its rows at that width hold at most this many fields: a few hundred rows
+// of a dozen short values, or a few rows as wide as the import can store.
+constexpr qint64 kHeldTableBytes = 256 << 10;
+constexpr qint64 kHeldTableFields = 64 << 10;
+
+// What a row held takes, about: its lists, and each value with its text.
+qint64 heldBytesOf(const SourceCells &row)
+{
+    qint64 bytes = qint64(sizeof(SourceCells));
+    for (const QVariant &value : row.values)
+        bytes += qint64(sizeof(qsizetype) + sizeof(QVariant)) +
+                 (value.typeId() == QMetaType::QString
+                      ? 2 * static_cast<const QString *>(value.constData())->size()
+                      : 0);
+    return bytes;
+}
+
 QString placeName(qsizetype column)
 {
-    return QStringLiteral("c%1").arg(column + 1);
+    return SourceColumnPlace(column);
 }
 
 QStringList placeNames(qsizetype width)
 {
-    QStringList names;
-    names.reserve(width);
-    for (qsizetype i = 0; i < width; ++i)
-        names << placeName(i);
-    return names;
+    return SourceColumnPlaces(width);
 }
 
 // The row number, which no place name takes.
@@ -200,8 +214,9 @@ std::unique_ptr<DbConnection> OpenPrivateStore(QString *error)
     return store;
 }
 
-SourceTableStore::SourceTableStore(DbConnection &store)
+SourceTableStore::SourceTableStore(DbConnection &store, SourceTableSet *set)
     : m_database(store)
+    , m_set(set)
 {}
 
 SourceTableStore::~SourceTableStore()
@@ -213,33 +228,27 @@ void SourceTableStore::abandon()
 {
     if (m_open) {
         m_parts.clear();
+        m_held.clear();
         m_database.database().rollback();
         m_open = false;
     }
 }
 
+// The failure is told before what was stored goes, with the statement
+// that may hold its reason.
 bool SourceTableStore::fail(const QString &why, QString *error)
 {
     if (error)
-        *error = TranslateText(QStringLiteral("Could not read the data of %1: %2"),
-                               QStringLiteral("Kunde inte läsa in data för %1: %2"))
-                     .arg(m_table, why);
+        *error = StoreFailureText({m_table, {}, why});
     abandon();
     return false;
 }
 
 bool SourceTableStore::fail(const QSqlError &why, QString *error)
 {
-    if (!database::SqliteFileFailed(why))
-        return fail(why.text(), error);
-    abandon();
     if (error)
-        *error =
-            TranslateText(QStringLiteral("Could not read the data of %1: the temporary folder %2 is full or "
-                                         "cannot be written. Nothing was imported."),
-                          QStringLiteral("Kunde inte läsa in data för %1: den tillfälliga mappen %2 är full "
-                                         "eller kan inte skrivas. Ingenting importerades."))
-                .arg(m_table, database::SqliteTemporaryFolder());
+        *error = StoreFailureText({m_table, why, {}});
+    abandon();
     return false;
 }
 
@@ -287,6 +296,11 @@ bool SourceTableStore::begin(const QString &table, const QStringList &names, QSt
     m_table = table;
     m_names = names;
     m_parts.clear();
+    m_held.clear();
+    m_heldBytes = 0;
+    for (const QString &name : names)
+        m_heldBytes += 2 * name.size();
+    m_holding = m_heldBytes <= kHeldTableBytes;
     m_rows = 0;
     m_widest = 0;
     // Refused before the first statement: a name SQLite cannot read ends
@@ -312,34 +326,40 @@ bool SourceTableStore::widenPart(Part &part, qsizetype width, QString *error)
     return true;
 }
 
+SourceTableStore::Part *SourceTableStore::newPart(int key, qsizetype width, QString *error)
+{
+    auto part = std::make_unique<Part>();
+    part->table = UnusedTableName(m_database, QStringLiteral("%1~%2").arg(m_table).arg(key));
+    part->width = width;
+    part->classWidth = std::max(qsizetype(1) << key, width);
+    QSqlQuery q(m_database.database());
+    // Untyped columns keep every value as the source gave it.
+    if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                    .arg(m_database.dialect().quoteIdentifier(part->table),
+                         placeNames(width).join(QStringLiteral(", "))))) {
+        fail(q.lastError(), error);
+        return nullptr;
+    }
+    return m_parts.emplace(key, std::move(part)).first->second.get();
+}
+
 SourceTableStore::Part *SourceTableStore::partFor(qsizetype width, QString *error)
 {
     const int key = widthClass(width);
+    // As wide as the widest row and the names tell, up to twice the row,
+    // so that rows to come are seldom wider: each widening makes SQLite
+    // parse its whole schema again. Never past the widest row or the
+    // names, which the finished table has too.
+    auto declared = [&](qsizetype from, qsizetype classWidth) {
+        const qsizetype doubled = std::min(2 * from, std::max(m_widest, qsizetype(m_names.size())));
+        return std::min(classWidth, std::max(width, doubled));
+    };
     auto found = m_parts.find(key);
-    if (found == m_parts.end()) {
-        auto part = std::make_unique<Part>();
-        part->table = UnusedTableName(m_database, QStringLiteral("%1~%2").arg(m_table).arg(key));
-        part->width = width;
-        part->classWidth = qsizetype(1) << key;
-        QSqlQuery q(m_database.database());
-        // Untyped columns keep every value as the source gave it.
-        if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)")
-                        .arg(m_database.dialect().quoteIdentifier(part->table),
-                             placeNames(width).join(QStringLiteral(", "))))) {
-            fail(q.lastError(), error);
-            return nullptr;
-        }
-        found = m_parts.emplace(key, std::move(part)).first;
-    }
+    if (found == m_parts.end())
+        return newPart(key, declared(width, qsizetype(1) << key), error);
     Part &part = *found->second;
-    if (part.width < width) {
-        // At least doubled, so that a table is widened a few times at most
-        // and a row holds at most twice the fields it needs; never past the
-        // widest row, which the finished table has too.
-        const qsizetype doubled = std::min(2 * part.width, std::max(m_widest, qsizetype(m_names.size())));
-        if (!widenPart(part, std::min(part.classWidth, std::max(width, doubled)), error))
-            return nullptr;
-    }
+    if (part.width < width && !widenPart(part, declared(part.width, part.classWidth), error))
+        return nullptr;
     return &part;
 }
 
@@ -440,10 +460,53 @@ bool SourceTableStore::addCells(SourceCells &row, QString *error)
         return false;
     }
     m_widest = std::max(m_widest, width);
+    if (m_holding) {
+        const qint64 bytes = heldBytesOf(row);
+        if (m_heldBytes + bytes <= kHeldTableBytes) {
+            m_heldBytes += bytes;
+            m_held.push_back(std::move(row));
+            ++m_rows;
+            return true;
+        }
+        if (!spill(error))
+            return false;
+    }
     Part *part = partFor(std::max<qsizetype>(width, 1), error);
     if (!part || !insert(*part, row, error))
         return false;
     ++m_rows;
+    return true;
+}
+
+bool SourceTableStore::spill(QString *error)
+{
+    m_holding = false;
+    std::vector<SourceCells> held = std::exchange(m_held, {});
+    m_heldBytes = 0;
+    m_rows = 0;
+    for (SourceCells &row : held) {
+        Part *part = partFor(std::max<qsizetype>(widthOf(row), 1), error);
+        if (!part || !insert(*part, row, error))
+            return false;
+        ++m_rows;
+    }
+    return true;
+}
+
+bool SourceTableStore::storeHeld(qsizetype width, QString *error)
+{
+    m_holding = false;
+    std::vector<SourceCells> held = std::exchange(m_held, {});
+    m_heldBytes = 0;
+    m_rows = 0;
+    Part *part = newPart(widthClass(width), width, error);
+    if (!part)
+        return false;
+    for (SourceCells &row : held) {
+        if (!insert(*part, row, error))
+            return false;
+        ++m_rows;
+    }
     return true;
 }
 
@@ -468,68 +531,54 @@ bool SourceTableStore::finish(qsizetype width, QString *error)
             *error = why;
         return false;
     }
-    const auto &d = m_database.dialect();
-    const QString name = d.quoteIdentifier(m_table);
-    for (auto &[key, part] : m_parts) {
-        part->insert.reset();
-        part->named.clear();
+    // A small table in one part as wide as it is; an empty one too.
+    if (m_holding && qint64(m_held.size()) * total <= kHeldTableFields) {
+        if (!storeHeld(total, error))
+            return false;
+    } else if (m_holding && !spill(error)) {
+        return false;
     }
-    QSqlQuery q(m_database.database());
-    if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(name)))
-        return fail(q.lastError(), error);
-    QString why;
-    qsizetype declared = 0;
-    if (m_parts.empty()) {
-        if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)")
-                        .arg(name, placeNames(total).join(QStringLiteral(", ")))))
-            return fail(q.lastError(), error);
-        declared = total;
-    }
-    // The narrowest rows become the table; each wider class joins it after
-    // it is widened, so that every row keeps the width it was stored with.
-    for (auto &[key, part] : m_parts) {
-        const QString from = d.quoteIdentifier(part->table);
-        if (declared == 0) {
-            if (!q.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(from, name)))
-                return fail(q.lastError(), error);
-            declared = part->width;
-            continue;
-        }
-        if (part->width > declared) {
-            if (!database::WidenSqliteTable(m_database, m_table, placeNames(part->width), &why))
-                return fail(why, error);
-            declared = part->width;
-        }
-        QStringList columns = placeNames(part->width);
-        // A result holds as many columns as a table at most: with the row
-        // number, the last column of a table that wide follows on its own.
-        const QString last = columns.size() >= ImportColumnLimit() ? columns.takeLast() : QString();
-        const QString list = kRowid + QStringLiteral(", ") + columns.join(QStringLiteral(", "));
-        if (!q.exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(name, list, from)))
-            return fail(q.lastError(), error);
-        if (!last.isEmpty() &&
-            !q.exec(QStringLiteral("UPDATE %1 SET %2 = (SELECT p.%2 FROM %3 AS p WHERE p.%4 = %1.%4) "
-                                   "WHERE %4 IN (SELECT %4 FROM %3)")
-                        .arg(name, last, from, kRowid)))
-            return fail(q.lastError(), error);
-        if (!q.exec(QStringLiteral("DROP TABLE %1").arg(from)))
-            return fail(q.lastError(), error);
-    }
-    // Every column of the source, also those that no row reaches, under the
-    // source's names. The names are handed over, not copied, so that long
-    // ones are not held twice while the definition is written.
-    QStringList names = std::exchange(m_names, QStringList());
-    names.resize(total);
-    QStringList columns = UniqueColumnNames(names);
-    names.clear();
-    if (!database::WidenSqliteTable(m_database, m_table, std::move(columns), &why))
-        return fail(why, error);
+    if (m_parts.empty() && !newPart(widthClass(total), total, error))
+        return false;
+    StoredSourceTable stored;
+    stored.name = m_table;
+    stored.width = total;
+    // The classes hold ever wider rows: the narrowest part comes first.
+    for (auto &[key, part] : m_parts)
+        stored.parts.emplace_back(part->table, part->width);
     m_parts.clear();
+    StoreFailure failure{m_table, {}, {}};
+    if (m_set) {
+        stored.namesRow = m_set->keepNames(std::exchange(m_names, QStringList()), &failure);
+        if (stored.namesRow < 0) {
+            abandon();
+            if (error)
+                *error = StoreFailureText(failure);
+            return false;
+        }
+    } else {
+        std::vector<StoredSourceTable> tables{std::move(stored)};
+        // The names are handed over, not copied, so that long ones are not
+        // held twice while the definition is written.
+        auto names = [this](std::size_t, QStringList *names, StoreFailure *) {
+            *names = std::exchange(m_names, QStringList());
+            return true;
+        };
+        if (!NameStoredTables(m_database, tables, names, &failure)) {
+            abandon();
+            if (error)
+                *error = StoreFailureText(failure);
+            return false;
+        }
+    }
     // Through a statement of its own: the driver's commit keeps the text of
     // a failure but not its number, which tells a full folder.
+    QSqlQuery q(m_database.database());
     if (!q.exec(QStringLiteral("COMMIT")))
         return fail(q.lastError(), error);
     m_open = false;
+    if (m_set)
+        m_set->add(std::move(stored));
     m_database.refreshCatalogue();
     return true;
 }

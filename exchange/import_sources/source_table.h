@@ -57,6 +57,8 @@ struct SourceCells
     }
 };
 
+class SourceTableSet;
+
 // One table of the private database, taking the rows of a source as they
 // come: begin, add each row, finish. The values are bound, texts as UTF-8;
 // the store's statements name the columns by their places, and the
@@ -66,14 +68,18 @@ struct SourceCells
 // written (a full temporary folder) is told by the folder's name. A row
 // costs what it holds, not the width of the widest row: rows go into
 // tables of their own width (up to twice it) and meet in one table,
-// narrowest first, when it is finished; rows keep their order. Everything
-// happens in one transaction: a table that is not finished (a failure, a
-// reader that stops) leaves no trace, and a table of the same name that
-// was there stays as it was.
+// narrowest first, when it is finished; rows keep their order. A small
+// table (a sheet of a few hundred rows) is held until it is finished and
+// then stored in one table as wide as it is. Everything happens in one
+// transaction: a table that is not finished (a failure, a reader that
+// stops) leaves no trace, and a table of the same name that was there
+// stays as it was.
 class SourceTableStore
 {
 public:
-    explicit SourceTableStore(database::DbConnection &store);
+    // With a set, the table is stored when it is finished and takes its
+    // name and columns with the set's other tables.
+    explicit SourceTableStore(database::DbConnection &store, SourceTableSet *set = nullptr);
     ~SourceTableStore();
     SourceTableStore(const SourceTableStore &) = delete;
     SourceTableStore &operator=(const SourceTableStore &) = delete;
@@ -93,7 +99,8 @@ public:
     // long row is not held whole as text of two encodings.
     bool add(SourceCells &&row, QString *error);
     // Gives the table its columns up to width (the widest row at least) and
-    // commits it, replacing a table of that name.
+    // commits it, replacing a table of that name; with a set, commits its
+    // rows, and the set's finish() gives it its name and columns.
     bool finish(qsizetype width, QString *error);
     // Takes back what was stored.
     void abandon();
@@ -104,18 +111,27 @@ private:
     bool fail(const QString &why, QString *error);
     bool fail(const QSqlError &why, QString *error);
     bool namesFit(QString *error) const;
+    Part *newPart(int key, qsizetype width, QString *error);
     Part *partFor(qsizetype width, QString *error);
     bool widenPart(Part &part, qsizetype width, QString *error);
     database::SqliteWriteStatement *insertFor(Part &part, const SourceCells &row, bool named, QString *error);
     // Stores the row, taking its values.
     bool insert(Part &part, SourceCells &row, QString *error);
     bool addCells(SourceCells &row, QString *error);
+    // The rows held so far go to the parts, and the rows after them.
+    bool spill(QString *error);
+    // The rows held go into one part, width columns wide.
+    bool storeHeld(qsizetype width, QString *error);
 
     database::DbConnection &m_database;
+    SourceTableSet *m_set;
     QString m_table;
     QStringList m_names;
     std::map<int, std::unique_ptr<Part>> m_parts; // by width class
     SourceCells m_row;                            // a row given whole, as its cells
+    std::vector<SourceCells> m_held;              // while the table is small
+    qint64 m_heldBytes = 0;
+    bool m_holding = false;
     qint64 m_rows = 0;
     qsizetype m_widest = 0;
     bool m_open = false;

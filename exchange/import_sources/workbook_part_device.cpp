@@ -111,9 +111,20 @@ bool WorkbookInflation::take(qint64 bytes)
     return m_taken <= m_limit;
 }
 
+bool WorkbookInflation::inflated(zip_int64_t part, qint64 bytes)
+{
+    qint64 &counted = m_parts[part];
+    if (bytes <= counted)
+        return m_taken <= m_limit;
+    const qint64 more = bytes - counted;
+    counted = bytes;
+    return take(more);
+}
+
 WorkbookPartDevice::WorkbookPartDevice(zip_t *archive, zip_int64_t index, qint64 packedBytes,
                                        WorkbookInflation &workbook)
     : m_file(zip_fopen_index(archive, zip_uint64_t(index), 0))
+    , m_index(index)
     , m_workbook(workbook)
     , m_limit(std::max(kPartInflationFloor, kPartInflationRatio * std::max<qint64>(packedBytes, 0)))
 {
@@ -144,7 +155,7 @@ qint64 WorkbookPartDevice::readData(char *data, qint64 maxSize)
         m_refusal = Refusal::TooLarge;
         return -1;
     }
-    if (!m_workbook.take(n)) {
+    if (!m_workbook.inflated(m_index, m_inflated)) {
         m_refusal = Refusal::WorkbookTooLarge;
         return -1;
     }

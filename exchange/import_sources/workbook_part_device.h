@@ -5,6 +5,8 @@
 
 #include <zip.h>
 
+#include <map>
+
 // One part of an .xlsx archive read as it is inflated, so that no part is
 // unpacked whole, with the bounds that keep a crafted part from costing more
 // than its file is worth.
@@ -15,11 +17,11 @@ namespace vantix::exchange {
 inline constexpr qint64 kPartInflationRatio = 100;
 // ... and to this many bytes whatever its packed size.
 inline constexpr qint64 kPartInflationFloor = qint64(16) << 20;
-// The parts of a workbook together, each counted as often as it is read,
-// may inflate to this many times the file's size ...
+// The parts of a workbook together, each counted once however often it is
+// read, may inflate to this many times the file's size ...
 inline constexpr qint64 kWorkbookInflationRatio = 100;
 // ... or to this many bytes when that is more: a few parts at the floor
-// above, or a sheet read twice.
+// above.
 inline constexpr qint64 kWorkbookInflationFloor = qint64(32) << 20;
 // The XML reader holds a text, a tag, a comment or a CDATA section whole:
 // none may be longer than this (Excel holds at most 32,767 characters in a
@@ -55,7 +57,8 @@ private:
 // What one workbook may still unpack, shared by the devices of its parts:
 // a part's bound holds for each part, this one for all of them together
 // (and for the shared texts that the reader hands out again for each cell
-// that names one).
+// that names one). A part read again counts only what it inflates past
+// its earlier readings.
 class WorkbookInflation
 {
 public:
@@ -64,10 +67,14 @@ public:
     qint64 limit() const { return m_limit; }
     // Counts bytes more; false once the count is past the limit.
     bool take(qint64 bytes);
+    // The part at index has inflated this many bytes in the reading under
+    // way; false once the count is past the limit.
+    bool inflated(zip_int64_t part, qint64 bytes);
 
 private:
     qint64 m_limit;
     qint64 m_taken = 0;
+    std::map<zip_int64_t, qint64> m_parts; // the most each part has inflated
 };
 
 class WorkbookPartDevice : public QIODevice
@@ -93,6 +100,7 @@ protected:
 
 private:
     zip_file_t *m_file = nullptr;
+    zip_int64_t m_index;
     WorkbookInflation &m_workbook;
     qint64 m_limit;
     qint64 m_inflated = 0;

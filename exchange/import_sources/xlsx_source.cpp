@@ -1,10 +1,12 @@
 // .xlsx workbooks: every part is read from the archive as it is inflated
 // (workbook_part_device.h), within bounds for each part and for the
 // workbook as a whole; a sheet once or, when its rows cannot be stored as
-// they come, once and then again up to where that failed. The shared
-// strings are kept (xlsx_shared_strings.h), as the cells refer to them.
+// they come, once and then again up to where that failed, which costs
+// nothing more of the workbook's bound. The shared strings are kept
+// (xlsx_shared_strings.h), as the cells refer to them.
 #include "exchange/import_sources/sheet_rows.h"
 #include "exchange/import_sources/source_table.h"
+#include "exchange/import_sources/source_table_set.h"
 #include "exchange/import_sources/spreadsheet_source.h"
 #include "exchange/import_sources/workbook_part_device.h"
 #include "exchange/import_sources/xlsx_shared_strings.h"
@@ -21,6 +23,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vantix::exchange {
@@ -30,11 +34,46 @@ namespace {
 // The reader keeps every element that is open; real parts nest about ten.
 constexpr int kElementDepthLimit = 1024;
 
-// The place of a part in the archive; -1 when there is none of that name.
-zip_int64_t partIndex(zip_t *archive, const QString &name)
+// A workbook may list this many sheets, at most: each becomes a table of
+// the private store, and SQLite goes through every table it has for each
+// table it makes.
+constexpr qsizetype kWorkbookSheetLimit = 4096;
+
+// The parts of the archive by name, ignoring case in ASCII letters as
+// libzip does; libzip itself finds a name that way only by going through
+// every entry, which a workbook of many sheets would pay for each.
+class PartNames
 {
-    return zip_name_locate(archive, name.toUtf8().constData(), ZIP_FL_NOCASE);
-}
+public:
+    explicit PartNames(zip_t *archive)
+        : m_archive(archive)
+    {
+        const zip_int64_t entries = zip_get_num_entries(archive, 0);
+        for (zip_int64_t i = 0; i < entries; ++i)
+            if (const char *name = zip_get_name(archive, zip_uint64_t(i), 0))
+                m_index.try_emplace(folded(name), i); // the first of a name, as libzip finds it
+    }
+    zip_t *archive() const { return m_archive; }
+    // The place of a part in the archive; -1 when there is none of that name.
+    zip_int64_t indexOf(const QString &name) const
+    {
+        const auto found = m_index.find(folded(name.toUtf8()));
+        return found == m_index.end() ? -1 : found->second;
+    }
+
+private:
+    static std::string folded(QByteArrayView name)
+    {
+        std::string out(name.begin(), name.end());
+        for (char &c : out)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        return out;
+    }
+
+    zip_t *m_archive;
+    std::unordered_map<std::string, zip_int64_t> m_index;
+};
 
 // What the workbook may unpack, as a sentence's end.
 QString workbookTooLarge(const WorkbookInflation &workbook)
@@ -53,10 +92,11 @@ class PartReader
 public:
     enum class End { Read, Missing, TooLarge, WorkbookTooLarge, RunTooLong, TooDeep };
 
-    PartReader(zip_t *archive, const QString &name, qint64 fileSize, WorkbookInflation &workbook)
+    PartReader(const PartNames &parts, const QString &name, qint64 fileSize, WorkbookInflation &workbook)
         : m_workbook(workbook)
     {
-        const zip_int64_t index = partIndex(archive, name);
+        zip_t *const archive = parts.archive();
+        const zip_int64_t index = parts.indexOf(name);
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (index < 0 || zip_stat_index(archive, zip_uint64_t(index), 0, &stat) != 0)
@@ -212,6 +252,9 @@ void readWorkbookXml(PartReader &part, Workbook &book)
             const auto v = xml.attributes().value(QLatin1String("date1904"));
             book.date1904 = v == QLatin1String("1") || v == QLatin1String("true");
         } else if (xml.name() == QLatin1String("sheet")) {
+            // One past the bound tells that the workbook is past it.
+            if (qsizetype(book.sheets.size()) > kWorkbookSheetLimit)
+                return;
             Workbook::Sheet sheet;
             sheet.name = xml.attributes().value(QLatin1String("name")).toString();
             for (const QXmlStreamAttribute &a : xml.attributes())
@@ -292,13 +335,15 @@ struct SheetCells
 {
     Workbook &book;
     WorkbookInflation &workbook;
-    QString badIndex; // BadSharedText: the index as the cell gives it
-    QString why;      // Stopped: the reason, when the reading gave one
+    QString badIndex;       // BadSharedText: the index as the cell gives it
+    QString why;            // Stopped: the reason, when the reading gave one
+    bool readAgain = false; // the cells were counted when the sheet was read before
 };
 
 // A shared text by the index a cell gives: a whole number inside the
 // table, or the sheet is damaged. Each time a cell repeats a text, the
-// text counts in what the workbook unpacks.
+// text counts in what the workbook unpacks, once however often the cell
+// is read.
 SheetRead sharedText(SheetCells &cells, const QString &value, QVariant *out)
 {
     // A cell without an index holds no value.
@@ -315,7 +360,7 @@ SheetRead sharedText(SheetCells &cells, const QString &value, QVariant *out)
     qint64 bytes = 0;
     if (!strings.text(index, &text, &bytes, &cells.why))
         return SheetRead::Stopped;
-    if (!cells.workbook.take(bytes))
+    if (!cells.readAgain && !cells.workbook.take(bytes))
         return SheetRead::TooLarge;
     *out = std::move(text);
     return SheetRead::Done;
@@ -370,16 +415,12 @@ QStringView referenceRow(QStringView reference)
 // value), rows and columns from 0; Damaged when a row or cell stands past
 // the sheet's limits, whether stated or counted on from the one before;
 // BadSharedText for an index that names no shared text; TooLarge when the
-// workbook's bound is passed; RowTooLong when the cells of a row that come
-// one after another, which are held together, hold more text than a row
-// may; Stopped when take refused a cell.
+// workbook's bound is passed; Stopped when take refused a cell.
 template <typename Take> SheetRead readSheetCells(PartReader &part, SheetCells &cells, Take &&take)
 {
     QXmlStreamReader &xml = part.xml();
     int row = -1;
     int column = -1;
-    int heldRow = -1;
-    qint64 held = 0;
     while (part.next()) {
         if (!xml.isStartElement())
             continue;
@@ -417,13 +458,6 @@ template <typename Take> SheetRead readSheetCells(PartReader &part, SheetCells &
                 return read;
             if (v.isNull() || row < 0)
                 continue;
-            if (row != heldRow) {
-                heldRow = row;
-                held = 0;
-            }
-            held += HeldTextOf(v);
-            if (held > kSheetRowTextLimit)
-                return SheetRead::RowTooLong;
             if (!take(row, column, std::move(v)))
                 return SheetRead::Stopped;
         }
@@ -464,6 +498,7 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
         zip_error_fini(&e);
         return fail(why);
     }
+    const PartNames parts(archive.get());
     const qint64 fileSize = QFileInfo(filePath).size();
     WorkbookInflation inflation(fileSize);
     // A part too large, or holding too long a run, refuses the workbook; so
@@ -482,13 +517,17 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
     Workbook book;
     {
         const QString name = QStringLiteral("xl/workbook.xml");
-        PartReader part(archive.get(), name, fileSize, inflation);
+        PartReader part(parts, name, fileSize, inflation);
         readWorkbookXml(part, book);
         if (refused(part, name))
             return false;
         if (part.end() == PartReader::End::Missing)
             return fail(TranslateText(QStringLiteral("it holds no workbook part."),
                                       QStringLiteral("den saknar arbetsboksdel.")));
+        if (qsizetype(book.sheets.size()) > kWorkbookSheetLimit)
+            return tooLarge(TranslateText(QStringLiteral("it has more than %1 sheets."),
+                                          QStringLiteral("den har fler än %1 blad."))
+                                .arg(kWorkbookSheetLimit));
     }
     {
         // A part that cannot be read counts as absent: what was read of it
@@ -497,7 +536,7 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
         const auto targets = book.targets;
         const QString sharedStringsPart = book.sharedStringsPart;
         const QString stylesPart = book.stylesPart;
-        PartReader part(archive.get(), name, fileSize, inflation);
+        PartReader part(parts, name, fileSize, inflation);
         readRelations(part, book);
         if (refused(part, name))
             return false;
@@ -514,7 +553,7 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
     for (const Workbook::Sheet &s : book.sheets) {
         sheetNames << s.name;
         const QString name = book.targets.value(s.relation);
-        const zip_int64_t index = name.isEmpty() ? -1 : partIndex(archive.get(), name);
+        const zip_int64_t index = name.isEmpty() ? -1 : parts.indexOf(name);
         if (index < 0)
             continue;
         const auto [first, added] = sheetParts.emplace(index, &s);
@@ -526,7 +565,7 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
     }
     book.sharedStrings = std::make_unique<XlsxSharedStrings>(memory, sheetNames);
     {
-        PartReader part(archive.get(), book.sharedStringsPart, fileSize, inflation);
+        PartReader part(parts, book.sharedStringsPart, fileSize, inflation);
         QString why;
         const bool kept = readSharedStrings(part, *book.sharedStrings, &why);
         if (refused(part, book.sharedStringsPart))
@@ -537,7 +576,7 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
             book.sharedStrings->clear();
     }
     {
-        PartReader part(archive.get(), book.stylesPart, fileSize, inflation);
+        PartReader part(parts, book.stylesPart, fileSize, inflation);
         readStyles(part, book);
         if (refused(part, book.stylesPart))
             return false;
@@ -602,9 +641,13 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
         return false;
     };
 
-    // A sheet is stored as it is read as long as its rows can be. A sheet
-    // wider than the import can store is told after every sheet is known
-    // to be sound, and no further sheet is stored.
+    // A sheet is stored as it is read as long as its rows can be, and the
+    // sheets take their names together once all are stored. A sheet wider
+    // than the import can store is told after every sheet is known to be
+    // sound, and no further sheet is stored.
+    SourceTableSet tables(memory, sheetNames);
+    if (!tables.begin(error))
+        return false;
     QString tooWide;
     const int limit = ImportColumnLimit();
     for (const Workbook::Sheet &s : book.sheets) {
@@ -613,7 +656,7 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
         // Before the store, so that its table goes once the store's
         // transaction has ended either way.
         GatheredSheetRows gathered(memory, s.name);
-        SourceTableStore store(memory);
+        SourceTableStore store(memory, &tables);
         SheetRows once(store, s.name, header);
         if (!tooWide.isEmpty())
             once.giveUp();
@@ -623,7 +666,7 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
         qint64 gatheredFrom = -1;
         QString why;
         {
-            PartReader part(archive.get(), name, fileSize, inflation);
+            PartReader part(parts, name, fileSize, inflation);
             SheetRead read = readSheetCells(part, cells, [&](int row, int column, QVariant &&value) {
                 const qint64 at = places++;
                 span.add(row, column, value);
@@ -647,7 +690,8 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
                 }
                 return gatheredFrom < 0 || gathered.add(at, row, column, std::move(value), &why);
             });
-            if (span.headerText() > kSheetRowTextLimit)
+            // A row that holds too much, whichever holds it.
+            if (span.headerText() > kSheetRowTextLimit || once.rowTooLong() || gathered.rowTooLong())
                 read = SheetRead::RowTooLong;
             if (sheetFault(part, read, s, name))
                 return false;
@@ -667,12 +711,17 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
             !store.begin(s.name, header ? span.headerNames() : QStringList(), error))
             return false;
         if (gatheredFrom > 0) {
-            // The cells before the one at which the rows were given up.
-            PartReader part(archive.get(), name, fileSize, inflation);
+            // The cells before the one at which the rows were given up,
+            // which the first pass counted.
+            PartReader part(parts, name, fileSize, inflation);
             qint64 at = 0;
-            const SheetRead read = readSheetCells(part, cells, [&](int row, int column, QVariant &&value) {
+            cells.readAgain = true;
+            SheetRead read = readSheetCells(part, cells, [&](int row, int column, QVariant &&value) {
                 return at < gatheredFrom && gathered.add(at++, row, column, std::move(value), &why);
             });
+            cells.readAgain = false;
+            if (gathered.rowTooLong())
+                read = SheetRead::RowTooLong;
             if (sheetFault(part, read, s, name))
                 return false;
             if (read == SheetRead::Stopped && at < gatheredFrom)
@@ -690,7 +739,7 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
     }
     if (!tooWide.isEmpty())
         return fail(tooWide);
-    return true;
+    return tables.finish(error);
 }
 
 } // namespace vantix::exchange

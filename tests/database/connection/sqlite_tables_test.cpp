@@ -1,5 +1,5 @@
-// A table of SQLite made wider in one step, as the import's private store
-// widens its tables.
+// A table of SQLite made wider in one step, and tables renamed and widened
+// together, as the import's private store widens and names its tables.
 #include "database/connection/db_connection.h"
 #include "database/connection/sqlite_tables.h"
 #include "tests/database/test_databases.h"
@@ -46,6 +46,53 @@ TEST(SqliteTables, AWiderTableKeepsItsRows)
 
     EXPECT_FALSE(WidenSqliteTable(*c, "Saknas", {"a", "b"}, &error));
     EXPECT_TRUE(error.contains("hittades inte")) << error.toStdString();
+}
+
+// Tables redefined together take their new names and columns at once,
+// even one the name of another had, and keep their rows; the schema is
+// changed once for all of them.
+TEST(SqliteTables, TablesTradeNamesAndTakeTheirColumnsInOneRewrite)
+{
+    TestDatabase db(Engine::Sqlite);
+    ASSERT_TRUE(db.skipReason().isEmpty()) << db.skipReason().toStdString();
+    const auto c = db.open();
+    ASSERT_TRUE(c);
+    test::Exec(*c, "CREATE TABLE \"A\" (c1)");
+    test::Exec(*c, "INSERT INTO \"A\" VALUES ('a')");
+    test::Exec(*c, "CREATE TABLE \"B\" (c1, c2)");
+    test::Exec(*c, "INSERT INTO \"B\" VALUES ('b', 'bb')");
+    auto schemaVersion = [&] {
+        QSqlQuery q(c->database());
+        return q.exec("PRAGMA schema_version") && q.next() ? q.value(0).toLongLong() : -1;
+    };
+    const qint64 before = schemaVersion();
+    QString error;
+    {
+        SqliteSchemaRewrite rewrite(*c);
+        ASSERT_TRUE(rewrite.redefine("A", "B", {"Namn", "Ort"}, &error)) << error.toStdString();
+        ASSERT_TRUE(rewrite.redefine("B", "A", {"Nr", "Text"}, &error)) << error.toStdString();
+        EXPECT_FALSE(rewrite.redefine("C", "D", {"x"}, &error));
+        EXPECT_TRUE(error.contains("hittades inte")) << error.toStdString();
+        ASSERT_TRUE(rewrite.finish(&error)) << error.toStdString();
+    }
+    EXPECT_EQ(schemaVersion(), before + 1);
+    auto read = [&](const char *table) {
+        QSqlQuery q(c->database());
+        QStringList out;
+        if (!q.exec(QStringLiteral("SELECT * FROM \"%1\"").arg(table)))
+            return QStringList{q.lastError().text()};
+        for (int i = 0; i < q.record().count(); ++i)
+            out << q.record().fieldName(i);
+        while (q.next())
+            for (int i = 0; i < q.record().count(); ++i)
+                out << (q.isNull(i) ? "-" : q.value(i).toString());
+        return out;
+    };
+    EXPECT_EQ(read("B"), QStringList({"Namn", "Ort", "a", "-"}));
+    EXPECT_EQ(read("A"), QStringList({"Nr", "Text", "b", "bb"}));
+    QSqlQuery q(c->database());
+    ASSERT_TRUE(q.exec("PRAGMA integrity_check") && q.next());
+    EXPECT_EQ(q.value(0).toString(), "ok");
 }
 
 // SQLite's text ends at a NUL, and it keeps half of a UTF-16 pair as

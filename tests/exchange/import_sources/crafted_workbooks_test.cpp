@@ -49,12 +49,70 @@ TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
                          "SELECT COUNT(*), COUNT(DISTINCT a), MAX(a), MIN(p) FROM [Blad1]"},
                         {"1001|2|a|9999-12-31", "1000|1|9999-12-31|9999-12-31"},
                         16};
+    // Under "Tal", row 2 states its cell A2 700,000 times (1 and last 4711);
+    // after a later row 3 of 3, it is gathered.
+    const Read restated = {
+        {"SELECT COUNT(*), GROUP_CONCAT(F1) FROM [Blad1]", "SELECT COUNT(*), GROUP_CONCAT(Tal) FROM [Blad1]"},
+        {"2|Tal,4711", "1|4711"},
+        1};
+    const Read restatedLate = {
+        {"SELECT COUNT(*), GROUP_CONCAT(F1) FROM [Blad1]", "SELECT COUNT(*), GROUP_CONCAT(Tal) FROM [Blad1]"},
+        {"3|Tal,4711,3", "2|4711,3"},
+        1};
+    // Under "Text", row 2's cell names a text of 1,000,000 letters 17 times.
+    const Read restatedText = {
+        {"SELECT COUNT(*), GROUP_CONCAT(LENGTH(F1)), MAX(SUBSTR(F1, 999991)) FROM [Blad1]",
+         "SELECT COUNT(*), GROUP_CONCAT(LENGTH(Text)), MAX(SUBSTR(Text, 999991)) FROM [Blad1]"},
+        {"2|4,1000000|abcdefghij", "1|1000000|abcdefghij"},
+        1};
+    const Read restatedTextLate = {
+        {"SELECT COUNT(*), GROUP_CONCAT(LENGTH(F1)), MAX(SUBSTR(F1, 999991)) FROM [Blad1]",
+         "SELECT COUNT(*), GROUP_CONCAT(LENGTH(Text)), MAX(SUBSTR(Text, 999991)) FROM [Blad1]"},
+        {"3|4,1000000,1|abcdefghij", "2|1000000,1|abcdefghij"},
+        1};
+    // Sheet i's row r holds 100i + 10r + c in column c, 20 columns under
+    // the names K1 ... K20, row 3 only two; the store keeps the 500 sheets'
+    // tables and no other.
+    const Read sheets = {
+        {"SELECT COUNT(*), SUM(F20), (SELECT COUNT(*) FROM [Blad500]), (SELECT SUM(F20) FROM "
+         "[Blad500]), (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table') FROM [Blad1]",
+         "SELECT COUNT(*), SUM(K20), (SELECT COUNT(*) FROM [Blad500]), (SELECT SUM(K20) FROM "
+         "[Blad500]), (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table') FROM [Blad1]"},
+        {"4|300|4|100100|500", "3|300|3|100100|500"},
+        20};
+    // 43,000 rows of five values, the row naming them last.
+    const Read lateFirstRow = {
+        {"SELECT COUNT(*), COUNT(DISTINCT F3), (SELECT F1 FROM [Blad1] LIMIT 1) FROM [Blad1]",
+         "SELECT COUNT(*), COUNT(DISTINCT Ort), (SELECT Fornamn FROM [Blad1] LIMIT 1) FROM [Blad1]"},
+        {"43001|8|Fornamn", "43000|7|Anna"},
+        5};
     const struct
     {
         const char *file;
         const char *refusal; // nullptr: read
         const Read *read = nullptr;
+        int peakMb = 100; // the most a read may raise the peak memory
     } cases[] = {
+        // A row whose one cell is stated 700,000 times held every statement
+        // (43 MB, 190 bytes of memory a byte of file), and gathered out of
+        // order still more (120 MB). First, as the peak memory of a case
+        // after a larger one does not show.
+        {"a-row-restating-a-number-700000-times.xlsx", nullptr, &restated, 25},
+        {"a-row-restating-a-number-700000-times-after-a-later-row.xlsx", nullptr, &restatedLate, 25},
+        // A text of a million characters named 17 times by one cell: the row
+        // counted it each time and was refused as too long.
+        {"a-cell-restating-a-text-of-a-million-characters-17-times.xlsx", nullptr, &restatedText},
+        {"a-cell-restating-a-text-of-a-million-characters-17-times-after-a-later-row.xlsx", nullptr,
+         &restatedTextLate},
+        // 500 sheets of 20 columns took 6 s, each changing the store's
+        // schema, which SQLite parsed again whole at each change.
+        {"500-sheets-of-20-columns.xlsx", nullptr, &sheets},
+        // 4,097 empty sheets in 470 KB: 17 s.
+        {"4097-empty-sheets.xlsx", "är för stor för att importeras: den har fler än 4096 blad."},
+        // A sheet of 16.9 MB in 198 KB whose first row comes last is read
+        // again up to that row: it was counted twice against the workbook's
+        // 32 MiB and refused.
+        {"a-sheet-of-17-mb-whose-first-row-comes-last.xlsx", nullptr, &lateFirstRow},
         // 2,000 rows with a cell in column A and one in BXX (the 2,000th):
         // each row was built as a list of 2,000 values (130 MB, 2 s).
         {"cells-in-a-and-bxx-on-2000-rows.xlsx", nullptr, &sparse},
@@ -151,7 +209,7 @@ TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
             auto source = ImportSource::Connect(
                 path, {}, {}, header ? "FieldNamesIncluded=1" : "FieldNamesIncluded=0", &error);
             EXPECT_LT(use.elapsedMs(), 3000) << header;
-            EXPECT_LT(use.peakGrowthMb(), 100) << header;
+            EXPECT_LT(use.peakGrowthMb(), c.peakMb) << header;
             if (c.refusal) {
                 EXPECT_FALSE(source) << header;
                 EXPECT_TRUE(error.text.contains(path) && error.text.contains(QString::fromUtf8(c.refusal)))

@@ -45,27 +45,37 @@ qint64 pragma(database::DbConnection &memory, const QString &sql)
 
 // Rows as wide as the import can store among narrower ones: the widest
 // meet the others with a statement that could not name the row number and
-// every column at once.
+// every column at once. A few rows are held and stored in one table when
+// finished; among thousands of narrow ones they go to tables of their
+// widths, which meet when the table is finished.
 TEST(SourceStore, RowsAsWideAsTheImportCanStoreMeetNarrowerOnes)
 {
-    QString error;
-    const auto memory = OpenPrivateStore(&error);
-    ASSERT_TRUE(memory) << error.toStdString();
-    const int limit = ImportColumnLimit();
-    SourceTableStore store(*memory);
-    ASSERT_TRUE(store.begin("Bred", {}, &error)) << error.toStdString();
-    ASSERT_TRUE(store.add({"a1"}, &error)) << error.toStdString();
-    ASSERT_TRUE(store.add({"b1", "b2", "b3"}, &error)) << error.toStdString();
-    ASSERT_TRUE(store.add(cells({{0, "c1"}, {limit - 1, "cz"}}), &error)) << error.toStdString();
-    ASSERT_TRUE(store.add({"d1"}, &error)) << error.toStdString();
-    ASSERT_TRUE(store.finish(limit, &error)) << error.toStdString();
-    const auto table = ReadStoredTable(*memory, "Bred");
-    ASSERT_EQ(table.columns.size(), limit);
-    EXPECT_EQ(table.columns.last(), QStringLiteral("F%1").arg(limit));
-    QStringList ends;
-    for (const QVariantList &row : table.rows)
-        ends << row.first().toString() + "|" + row[2].toString() + "|" + row.last().toString();
-    EXPECT_EQ(ends, QStringList({"a1||", "b1|b3|", "c1||cz", "d1||"}));
+    for (const int narrow : {0, 5000}) {
+        SCOPED_TRACE(narrow);
+        QString error;
+        const auto memory = OpenPrivateStore(&error);
+        ASSERT_TRUE(memory) << error.toStdString();
+        const int limit = ImportColumnLimit();
+        SourceTableStore store(*memory);
+        ASSERT_TRUE(store.begin("Bred", {}, &error)) << error.toStdString();
+        ASSERT_TRUE(store.add({"a1"}, &error)) << error.toStdString();
+        ASSERT_TRUE(store.add({"b1", "b2", "b3"}, &error)) << error.toStdString();
+        ASSERT_TRUE(store.add(cells({{0, "c1"}, {limit - 1, "cz"}}), &error)) << error.toStdString();
+        ASSERT_TRUE(store.add({"d1"}, &error)) << error.toStdString();
+        for (int r = 0; r < narrow; ++r)
+            ASSERT_TRUE(store.add({"e1"}, &error)) << error.toStdString();
+        ASSERT_TRUE(store.finish(limit, &error)) << error.toStdString();
+        const auto table = ReadStoredTable(*memory, "Bred");
+        ASSERT_EQ(table.columns.size(), limit);
+        EXPECT_EQ(table.columns.last(), QStringLiteral("F%1").arg(limit));
+        QStringList ends;
+        for (const QVariantList &row : table.rows)
+            ends << row.first().toString() + "|" + row[2].toString() + "|" + row.last().toString();
+        EXPECT_EQ(ends.mid(0, 4), QStringList({"a1||", "b1|b3|", "c1||cz", "d1||"}));
+        EXPECT_EQ(ends.size(), 4 + narrow);
+        EXPECT_EQ(ends.mid(4).count("e1||"), narrow);
+        EXPECT_EQ(memory->database().tables(), QStringList({"Bred"}));
+    }
 }
 
 // Rows of every width, narrow ones mostly and some as wide as the import

@@ -10,7 +10,7 @@
 namespace vantix::test {
 namespace {
 
-bool addPart(zip_t *archive, const char *name, const QByteArray &bytes)
+bool addPart(zip_t *archive, const QByteArray &name, const QByteArray &bytes)
 {
     // libzip reads the buffer when the archive is closed; it keeps a copy.
     void *copy = std::malloc(size_t(bytes.size()));
@@ -22,7 +22,7 @@ bool addPart(zip_t *archive, const char *name, const QByteArray &bytes)
         std::free(copy);
         return false;
     }
-    if (zip_file_add(archive, name, source, ZIP_FL_OVERWRITE) < 0) {
+    if (zip_file_add(archive, name.constData(), source, ZIP_FL_OVERWRITE) < 0) {
         zip_source_free(source);
         return false;
     }
@@ -33,21 +33,44 @@ bool addPart(zip_t *archive, const char *name, const QByteArray &bytes)
 
 bool WriteXlsxSheet(const QString &path, const QByteArray &sheetData, const QByteArray &sheetName)
 {
+    return WriteXlsxSheets(path, {{sheetName, sheetData}});
+}
+
+bool WriteXlsxSheets(const QString &path, const std::vector<XlsxSheet> &sheets,
+                     const QList<QByteArray> &sharedTexts)
+{
     QFile::remove(path);
     int code = 0;
     zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive)
         return false;
-    const bool added =
+    const QByteArray type = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+    QByteArray listed;
+    QByteArray relations;
+    bool added = true;
+    for (std::size_t i = 0; i < sheets.size() && added; ++i) {
+        const QByteArray n = QByteArray::number(qulonglong(i + 1));
+        listed += "<sheet name=\"" + sheets[i].name + "\" sheetId=\"" + n + "\" r:id=\"rId" + n + "\"/>";
+        relations += "<Relationship Id=\"rId" + n + "\" Target=\"worksheets/sheet" + n + ".xml\" Type=\"" +
+                     type + "worksheet\"/>";
+        added = addPart(archive, "xl/worksheets/sheet" + n + ".xml",
+                        "<worksheet>" + sheets[i].sheetData + "</worksheet>");
+    }
+    if (!sharedTexts.isEmpty()) {
+        relations +=
+            "<Relationship Id=\"rIdTexts\" Target=\"sharedStrings.xml\" Type=\"" + type + "sharedStrings\"/>";
+        QByteArray texts = "<sst>";
+        for (const QByteArray &text : sharedTexts)
+            texts += "<si><t>" + text + "</t></si>";
+        added = added && addPart(archive, "xl/sharedStrings.xml", texts + "</sst>");
+    }
+    added =
+        added &&
         addPart(archive, "xl/workbook.xml",
                 "<workbook xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
-                "<sheets><sheet name=\"" +
-                    sheetName + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>") &&
-        addPart(
-            archive, "xl/_rels/workbook.xml.rels",
-            "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\" Type=\"http://"
-            "schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\"/></Relationships>") &&
-        addPart(archive, "xl/worksheets/sheet1.xml", "<worksheet>" + sheetData + "</worksheet>");
+                "<sheets>" +
+                    listed + "</sheets></workbook>") &&
+        addPart(archive, "xl/_rels/workbook.xml.rels", "<Relationships>" + relations + "</Relationships>");
     if (!added) {
         zip_discard(archive);
         return false;
