@@ -325,6 +325,7 @@ bool sharedTextsInflating(const QString &path, QString *expected)
 // A header row "Tal" and a row whose cell A2 is stated 9,350,000 times,
 // as 0, 1 or 2 at random (about 55 to 1 packed), the last time as 4711; out
 // of order, it comes after a row 3 of one cell, so that it is gathered.
+// Refused as damaged once the row passes 1,048,576 statements.
 bool restatedNumberRow(const QString &path, QString *expected, bool outOfOrder)
 {
     constexpr qint64 kPerPiece = 10000;
@@ -350,8 +351,7 @@ bool restatedNumberRow(const QString &path, QString *expected, bool outOfOrder)
                                  return "</row>";
                              return piece(i - 2);
                          }};
-    const QStringList last = {QStringLiteral("4711")};
-    *expected = outOfOrder ? PageDigest(2, 1, last, {QStringLiteral("3")}) : PageDigest(1, 1, last, last);
+    *expected = kRefused;
     return WriteOneSheetWorkbook(path, rows);
 }
 

@@ -3,6 +3,7 @@
 #include "database/connection/data_source.h"
 #include "exchange/import_sources/sheet_rows.h"
 #include "exchange/import_sources/source_table.h"
+#include "exchange/import_sources/source_table_set.h"
 #include "exchange/import_sources/xls_check.h"
 #include "foundation/files/private_temporary_file.h"
 #include "foundation/language/language.h"
@@ -264,6 +265,15 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
     if (freexl_get_info(raw, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
         return fail(TranslateText(QStringLiteral("its sheets cannot be listed."),
                                   QStringLiteral("dess blad kan inte listas.")));
+    if (qsizetype(count) > kWorkbookSheetLimit) {
+        if (error)
+            *error = TranslateText(QStringLiteral("The workbook %1 is too large to import: %2"),
+                                   QStringLiteral("Arbetsboken %1 är för stor för att importeras: %2"))
+                         .arg(filePath, TranslateText(QStringLiteral("it has more than %1 sheets."),
+                                                      QStringLiteral("den har fler än %1 blad."))
+                                            .arg(kWorkbookSheetLimit));
+        return false;
+    }
     struct Sheet
     {
         QString name;
@@ -292,12 +302,19 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
     for (const Sheet &sheet : sheets)
         if (QString why; !SourceColumnsFit(sheet.name, sheet.span.width(), &why))
             return fail(why);
+    // The sheets take their names together once all are stored.
+    QStringList sheetNames;
+    for (const Sheet &sheet : sheets)
+        sheetNames << sheet.name;
+    SourceTableSet tables(memory, sheetNames);
+    if (!tables.begin(error))
+        return false;
     for (unsigned short s = 0; s < sheets.size(); ++s) {
         const Sheet &sheet = sheets[s];
         if (freexl_select_active_worksheet(raw, s) != FREEXL_OK)
             return fail(TranslateText(QStringLiteral("its sheets cannot be listed."),
                                       QStringLiteral("dess blad kan inte listas.")));
-        SourceTableStore store(memory);
+        SourceTableStore store(memory, &tables);
         if (!store.begin(sheet.name, header ? sheet.span.headerNames() : QStringList(), error))
             return false;
         SheetRows rows(store, sheet.span, header);
@@ -308,7 +325,7 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
         if (!stored || !rows.finish(error) || !store.finish(sheet.span.width(), error))
             return false;
     }
-    return true;
+    return tables.finish(error);
 }
 
 bool ReadSpreadsheet(const QString &filePath, bool header, database::DbConnection &memory, QString *error)

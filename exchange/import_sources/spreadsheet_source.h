@@ -18,6 +18,10 @@ namespace vantix::exchange {
 // and column XFD. A position past them makes the sheet damaged.
 inline constexpr int kSheetRowLimit = 1048576;
 inline constexpr int kSheetColumnLimit = 16384;
+// A workbook of either format may hold this many sheets, at most: each
+// becomes a table of the private store, and SQLite goes through every
+// table it has for each table it makes.
+inline constexpr qsizetype kWorkbookSheetLimit = 4096;
 
 // Whether an Excel number format shows a date or a time.
 bool IsDateNumberFormat(int formatId, const QString &formatCode);

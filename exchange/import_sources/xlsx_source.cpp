@@ -34,11 +34,6 @@ namespace {
 // The reader keeps every element that is open; real parts nest about ten.
 constexpr int kElementDepthLimit = 1024;
 
-// A workbook may list this many sheets, at most: each becomes a table of
-// the private store, and SQLite goes through every table it has for each
-// table it makes.
-constexpr qsizetype kWorkbookSheetLimit = 4096;
-
 // The parts of the archive by name, ignoring case in ASCII letters as
 // libzip does; libzip itself finds a name that way only by going through
 // every entry, which a workbook of many sheets would pay for each.
@@ -328,7 +323,13 @@ QVariant numberValue(const Workbook &book, int style, const QString &value)
     return SheetNumberValue(value);
 }
 
-enum class SheetRead { Done, Damaged, BadSharedText, TooLarge, RowTooLong, Stopped };
+enum class SheetRead { Done, Damaged, BadSharedText, TooLarge, RowTooLong, RowRestated, Stopped };
+
+// A row holds at most kSheetColumnLimit cells, each stated once by what
+// spreadsheet programs write; one that states cells this many times (each
+// statement of the last wins) is no sheet of theirs, and reading on would
+// cost the statements' time, whatever the row holds.
+constexpr qint64 kRowCellStatementLimit = 64 * qint64(kSheetColumnLimit);
 
 // What the cells of a sheet are read with, and what stopped them.
 struct SheetCells
@@ -337,6 +338,7 @@ struct SheetCells
     WorkbookInflation &workbook;
     QString badIndex;       // BadSharedText: the index as the cell gives it
     QString why;            // Stopped: the reason, when the reading gave one
+    int restatedRow = -1;   // RowRestated: the row, from 0
     bool readAgain = false; // the cells were counted when the sheet was read before
 };
 
@@ -415,12 +417,14 @@ QStringView referenceRow(QStringView reference)
 // value), rows and columns from 0; Damaged when a row or cell stands past
 // the sheet's limits, whether stated or counted on from the one before;
 // BadSharedText for an index that names no shared text; TooLarge when the
-// workbook's bound is passed; Stopped when take refused a cell.
+// workbook's bound is passed; RowRestated when a row states its cells past
+// the bound; Stopped when take refused a cell.
 template <typename Take> SheetRead readSheetCells(PartReader &part, SheetCells &cells, Take &&take)
 {
     QXmlStreamReader &xml = part.xml();
     int row = -1;
     int column = -1;
+    qint64 statements = 0; // of the row's cells
     while (part.next()) {
         if (!xml.isStartElement())
             continue;
@@ -428,9 +432,14 @@ template <typename Take> SheetRead readSheetCells(PartReader &part, SheetCells &
             const int r = statedRow(xml.attributes().value(QLatin1String("r")));
             row = r >= 0 ? r : row + 1;
             column = -1;
+            statements = 0;
             if (row >= kSheetRowLimit)
                 return SheetRead::Damaged;
         } else if (xml.name() == QLatin1String("c")) {
+            if (++statements > kRowCellStatementLimit) {
+                cells.restatedRow = row;
+                return SheetRead::RowRestated;
+            }
             const QXmlStreamAttributes attributes = xml.attributes();
             const QStringView reference = attributes.value(QLatin1String("r"));
             const int c = CellColumn(reference.toString());
@@ -636,6 +645,17 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
             return true;
         case SheetRead::RowTooLong:
             rowTooLong(s);
+            return true;
+        case SheetRead::RowRestated:
+            fail(TranslateText(
+                     QStringLiteral("the sheet %1 is damaged: its row %2 states cells more than %3 "
+                                    "times, though a row holds at most %4 cells."),
+                     QStringLiteral("bladet %1 är skadat: dess rad %2 anger celler mer än %3 gånger, "
+                                    "fast en rad rymmer högst %4 celler."))
+                     .arg(s.name)
+                     .arg(cells.restatedRow + 1)
+                     .arg(kRowCellStatementLimit)
+                     .arg(kSheetColumnLimit));
             return true;
         }
         return false;

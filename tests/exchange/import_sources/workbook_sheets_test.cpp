@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 
 #include <map>
+#include <random>
 
 using namespace vantix;
 using namespace vantix::exchange;
@@ -122,6 +123,41 @@ TEST(WorkbookRows, ACellStatedAgainHoldsItsLastValueInOrderAndOutOfOrder)
         if (table.rows.size() > 1 && table.rows[1][0].toString().size() > 100) {
             EXPECT_TRUE(table.rows[1][0].toString().toLatin1() == longText);
         }
+    }
+}
+
+// A row stating its cells more than 64 times as often as a row can hold
+// cells (a 3.7 MB workbook stating one cell 9,350,000 times read for 10 s,
+// all of it in the XML reader) is refused as damaged once it passes that
+// bound, naming the sheet and the row, in order and out of order alike.
+TEST(WorkbookRows, ARowStatingCellsPastTheBoundIsRefusedNamingTheRow)
+{
+    constexpr qint64 kBound = 64 * 16384;
+    // At random, so that the part packs as such a file does (about 55 to 1).
+    std::mt19937 random(1);
+    QByteArray restated;
+    restated.reserve((kBound + 1) * 22);
+    for (qint64 i = 0; i <= kBound; ++i)
+        restated += numberCell("A2", random() % 3);
+    const QByteArray header = "<row r=\"1\">" + XlsxInlineCell("A1", "Tal") + "</row>";
+    const QByteArray rows[] = {
+        header + "<row r=\"2\">" + restated + "</row>",
+        header + "<row r=\"3\">" + numberCell("A3", 3) + "</row><row r=\"2\">" + restated + "</row>",
+    };
+    TempDir dir;
+    for (const QByteArray &sheet : rows) {
+        const QString path = dir.filePath("Rader.xlsx");
+        ASSERT_TRUE(test::WriteXlsxSheets(path, {{"Blad1", "<sheetData>" + sheet + "</sheetData>"}}));
+        QString error;
+        const auto memory = OpenPrivateStore(&error);
+        ASSERT_TRUE(memory) << error.toStdString();
+        const test::ResourceUse use;
+        EXPECT_FALSE(ReadSpreadsheet(path, true, *memory, &error));
+        EXPECT_LT(use.elapsedMs(), 5000);
+        EXPECT_EQ(error,
+                  QStringLiteral("Arbetsboken %1 kan inte läsas: bladet Blad1 är skadat: dess rad 2 anger "
+                                 "celler mer än 1048576 gånger, fast en rad rymmer högst 16384 celler.")
+                      .arg(path));
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 
@@ -596,6 +597,47 @@ TEST(XlsCheck, TheLibraryMayKeepNoMoreThanItsLimitForTheWholeWorkbook)
             QString::fromUtf8("byte minne att läsa, mer än de 150994944 som en arbetsbok får ta.")))
             << error.toStdString();
     }
+}
+
+} // namespace
+
+namespace {
+
+// Workbooks of many small sheets, each "Nr" over one number: the sheets
+// take their names together, so that 1,000 of them read in about the time
+// of their rows; past 4,096 sheets the workbook is refused naming the file,
+// at once (4,097 sheets naming themselves one by one took 29 s here).
+TEST(XlsSheets, ManySheetsReadUnderTheirNamesAndTooManyAreRefused)
+{
+    auto workbook = [](int count) {
+        std::vector<vantix::test::XlsSheet> sheets;
+        for (int i = 1; i <= count; ++i)
+            sheets.push_back(
+                {QStringLiteral("Blad%1").arg(i), {XlsCell{0, 0, QString("Nr")}, XlsCell{1, 0, double(i)}}});
+        return vantix::test::BuildXlsWorkbook(sheets);
+    };
+    TempDir dir;
+    const QString many = dir.write("many.xls", workbook(1000));
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<StoredTable> tables = readWorkbook(many, true, &error);
+    EXPECT_LT(clock.elapsed(), 8000);
+    ASSERT_EQ(tables.size(), 1000u) << error.toStdString();
+    for (const StoredTable &table : tables) {
+        const int sheet = table.name.mid(4).toInt();
+        ASSERT_GE(sheet, 1) << table.name.toStdString();
+        EXPECT_EQ(table.columns, QStringList({"Nr"})) << table.name.toStdString();
+        EXPECT_EQ(table.texts(), QStringList({QString::number(sheet)})) << table.name.toStdString();
+    }
+
+    const QString tooMany = dir.write("too-many.xls", workbook(4097));
+    clock.restart();
+    EXPECT_TRUE(readWorkbook(tooMany, true, &error).empty());
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(error,
+              QStringLiteral("Arbetsboken %1 är för stor för att importeras: den har fler än 4096 blad.")
+                  .arg(tooMany));
 }
 
 } // namespace
