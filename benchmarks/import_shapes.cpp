@@ -4,6 +4,7 @@
 #include "benchmarks/xls_padding.h"
 #include "database/connection/data_source.h"
 #include "database/connection/db_connection.h"
+#include "foundation/text/ansi_codec.h"
 #include "tests/exchange/import_sources/xls_builder.h"
 
 #include <QDir>
@@ -228,6 +229,23 @@ bool utf16Persons(const QString &path, QString *expected)
 {
     *expected = personsDigest(kPersons);
     return WritePieces(path, PersonLines(kPersons, true));
+}
+
+// 100,000 persons in Windows-1252 whose first column's name begins with
+// "ÿþ", the bytes of a UTF-16 mark: read as UTF-16, page 1 showed one
+// garbled column and no rows.
+bool windows1252BeginningWithAMark(const QString &path, QString *expected)
+{
+    *expected = personsDigest(kPersons);
+    auto ansiLine = [](const QStringList &values) {
+        return ToAnsi(values.join(QLatin1Char('\t')) + QStringLiteral("\r\n"));
+    };
+    return WritePieces(path, {qint64(kPersons) + 1, [&](qint64 i) {
+                                  QStringList values = i > 0 ? Person(int(i)) : PersonColumns();
+                                  if (i == 0)
+                                      values[0].prepend(QStringLiteral("ÿþ"));
+                                  return ansiLine(values);
+                              }});
 }
 
 // A workbook of shared texts whose last row's one cell names the text past
@@ -460,6 +478,7 @@ const std::vector<Shape> &shapes()
         {"persons-out-of-order.xlsx", "page", personsOutOfOrder},
         {"shared-strings-inflating-to-772-mb.xlsx", "page", sharedTextsInflating},
         {"2000-fields-of-52-mb-on-one-line.txt", "page", oneLongLine},
+        {"windows-1252-persons-beginning-with-ff-fe.txt", "page", windows1252BeginningWithAMark},
         // .xls formulas' cached results, and the large .xls without formulas.
         {"three-rows-of-formulas-with-cached-results.xls", "page", threeRowsOfFormulas},
         {"65535-persons-of-two-formula-columns.xls", "page", personsOfTwoFormulaColumns},
