@@ -66,8 +66,8 @@ bool EmptyCardTables(database::DbConnection &connection, const std::function<voi
 // lock that keeps keyed imports apart (LockKeyedImports) taken, the card
 // tables emptied as EmptyCardTables does when emptyFirst ("Töm databas"),
 // the settings text stored, then import run; all in one transaction begun
-// first and stored only when the import ran. Another workstation holding the database is
-// waited for once and told once: nothing is removed, stored or imported,
+// first and stored only when the import ran. Another workstation holding
+// the database is waited for once and told once: nothing is removed, stored or imported,
 // and the message says so with the reason. An import that ran keeps the
 // settings also when rows of it failed; one refused for a cause of its own
 // (a key column that is missing) keeps them too, stored alone, and so does

@@ -70,16 +70,6 @@ qint64 heldBytesOf(const SourceCells &row)
     return bytes;
 }
 
-QString placeName(qsizetype column)
-{
-    return SourceColumnPlace(column);
-}
-
-QStringList placeNames(qsizetype width)
-{
-    return SourceColumnPlaces(width);
-}
-
 // The row number, which no place name takes.
 const QString kRowid = QStringLiteral("rowid");
 
@@ -320,7 +310,7 @@ bool SourceTableStore::widenPart(Part &part, qsizetype width, QString *error)
     QString why;
     part.insert.reset();
     part.named.clear();
-    if (!database::WidenSqliteTable(m_database, part.table, placeNames(width), &why))
+    if (!database::WidenSqliteTable(m_database, part.table, SourceColumnPlaces(width), &why))
         return fail(why, error);
     part.width = width;
     return true;
@@ -336,7 +326,7 @@ SourceTableStore::Part *SourceTableStore::newPart(int key, qsizetype width, QStr
     // Untyped columns keep every value as the source gave it.
     if (!q.exec(QStringLiteral("CREATE TABLE %1 (%2)")
                     .arg(m_database.dialect().quoteIdentifier(part->table),
-                         placeNames(width).join(QStringLiteral(", "))))) {
+                         SourceColumnPlaces(width).join(QStringLiteral(", "))))) {
         fail(q.lastError(), error);
         return nullptr;
     }
@@ -382,9 +372,9 @@ database::SqliteWriteStatement *SourceTableStore::insertFor(Part &part, const So
     QStringList targets{kRowid};
     if (named) {
         for (const qsizetype column : row.columns)
-            targets << placeName(column);
+            targets << SourceColumnPlace(column);
     } else {
-        targets << placeNames(part.width);
+        targets << SourceColumnPlaces(part.width);
     }
     const QStringList marks(targets.size(), QStringLiteral("?"));
     auto statement = std::make_unique<database::SqliteWriteStatement>(m_database);

@@ -142,6 +142,20 @@ QString WorkbookCannotBeRead(const QString &path, const QString &why)
         .arg(path, why);
 }
 
+QString WorkbookTooLarge(const QString &path, const QString &why)
+{
+    return TranslateText(QStringLiteral("The workbook %1 is too large to import: %2"),
+                         QStringLiteral("Arbetsboken %1 är för stor för att importeras: %2"))
+        .arg(path, why);
+}
+
+QString TooManySheetsText()
+{
+    return TranslateText(QStringLiteral("it has more than %1 sheets."),
+                         QStringLiteral("den har fler än %1 blad."))
+        .arg(kWorkbookSheetLimit);
+}
+
 namespace {
 
 // A number of an .xls cell shown as kind: its date or time, or, where the
@@ -267,11 +281,7 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
                                   QStringLiteral("dess blad kan inte listas.")));
     if (qsizetype(count) > kWorkbookSheetLimit) {
         if (error)
-            *error = TranslateText(QStringLiteral("The workbook %1 is too large to import: %2"),
-                                   QStringLiteral("Arbetsboken %1 är för stor för att importeras: %2"))
-                         .arg(filePath, TranslateText(QStringLiteral("it has more than %1 sheets."),
-                                                      QStringLiteral("den har fler än %1 blad."))
-                                            .arg(kWorkbookSheetLimit));
+            *error = WorkbookTooLarge(filePath, TooManySheetsText());
         return false;
     }
     struct Sheet

@@ -41,6 +41,10 @@ int CellColumn(const QString &reference);
 
 // "The workbook <path> cannot be read: <why>".
 QString WorkbookCannotBeRead(const QString &path, const QString &why);
+// "The workbook <path> is too large to import: <why>".
+QString WorkbookTooLarge(const QString &path, const QString &why);
+// Why a workbook past kWorkbookSheetLimit is too large, as a sentence's end.
+QString TooManySheetsText();
 
 // Each sheet as a table of the private database: with header the first row
 // with a value names the columns, which begin at the first column used

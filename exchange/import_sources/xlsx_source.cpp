@@ -492,9 +492,7 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
     };
     auto tooLarge = [&](const QString &why) {
         if (error)
-            *error = TranslateText(QStringLiteral("The workbook %1 is too large to import: %2"),
-                                   QStringLiteral("Arbetsboken %1 är för stor för att importeras: %2"))
-                         .arg(filePath, why);
+            *error = WorkbookTooLarge(filePath, why);
         return false;
     };
     int code = 0;
@@ -534,9 +532,7 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
             return fail(TranslateText(QStringLiteral("it holds no workbook part."),
                                       QStringLiteral("den saknar arbetsboksdel.")));
         if (qsizetype(book.sheets.size()) > kWorkbookSheetLimit)
-            return tooLarge(TranslateText(QStringLiteral("it has more than %1 sheets."),
-                                          QStringLiteral("den har fler än %1 blad."))
-                                .arg(kWorkbookSheetLimit));
+            return tooLarge(TooManySheetsText());
     }
     {
         // A part that cannot be read counts as absent: what was read of it

@@ -101,6 +101,26 @@ bool PrivateTemporaryFile::write(const char *data, qint64 size, QString *error)
     return m_fd >= 0;
 }
 
+bool PrivateTemporaryFile::readAt(qint64 offset, char *data, qint64 size) const
+{
+    if (m_fd < 0) {
+        errno = EBADF;
+        return false;
+    }
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(m_fd, data + done, std::size_t(size - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0)
+            errno = EIO;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
 qint64 PrivateTemporaryFile::size() const
 {
     struct stat st = {};

@@ -39,6 +39,9 @@ public:
     {
         return write(bytes.constData(), bytes.size(), error);
     }
+    // Every byte of the range; false with errno set (EIO when the file is
+    // shorter).
+    bool readAt(qint64 offset, char *data, qint64 size) const;
     // The file's size now, -1 when it is not made.
     qint64 size() const;
 

@@ -14,8 +14,6 @@
 #include <cerrno>
 #include <vector>
 
-#include <unistd.h>
-
 namespace vantix::printing {
 
 namespace {
@@ -28,23 +26,6 @@ QString FolderProblemText(const QString &problem)
     return TranslateText(QStringLiteral("The print could not be prepared: %1."),
                          QStringLiteral("Utskriften kunde inte förberedas: %1."))
         .arg(problem);
-}
-
-// Every byte of the range read from the descriptor; false with errno set.
-bool ReadAt(int fd, qint64 offset, char *data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, data + done, std::size_t(size - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n == 0)
-            errno = EIO; // the file is shorter than it said
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
 }
 
 QString FinishFailureText(const QString &printer, const QString &answer)
@@ -135,7 +116,7 @@ bool SpooledPrinter::documentWhole() const
         return false;
     const qint64 tailSize = qMin(size, kTailBytes);
     QByteArray tail(tailSize, Qt::Uninitialized);
-    if (!ReadAt(m_file.descriptor(), size - tailSize, tail.data(), tailSize))
+    if (!m_file.readAt(size - tailSize, tail.data(), tailSize))
         return false;
     while (!tail.isEmpty() && std::isspace(static_cast<unsigned char>(tail.back())))
         tail.chop(1);
@@ -146,8 +127,8 @@ bool SpooledPrinter::documentWhole() const
     const qsizetype digits = mark + qsizetype(sizeof "startxref") - 1;
     const qint64 table = tail.mid(digits, tail.size() - 5 - digits).trimmed().toLongLong(&number);
     char word[4] = {};
-    return number && table >= 0 && table + 4 <= size - tailSize + mark &&
-           ReadAt(m_file.descriptor(), table, word, 4) && QByteArray(word, 4) == "xref";
+    return number && table >= 0 && table + 4 <= size - tailSize + mark && m_file.readAt(table, word, 4) &&
+           QByteArray(word, 4) == "xref";
 }
 
 bool SpooledPrinter::submit(QString &text)
@@ -211,7 +192,7 @@ bool SpooledPrinter::submit(QString &text)
     int readError = 0;
     for (qint64 offset = 0; sent == HTTP_STATUS_CONTINUE && offset < size;) {
         const qint64 chunk = qMin<qint64>(buffer.size(), size - offset);
-        if (!ReadAt(m_file.descriptor(), offset, buffer.data(), chunk)) {
+        if (!m_file.readAt(offset, buffer.data(), chunk)) {
             readError = errno;
             break;
         }

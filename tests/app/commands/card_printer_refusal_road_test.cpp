@@ -94,13 +94,7 @@ struct CardCommand
 };
 
 const CardCommand kCardCommands[] = {
-    {"Skriv ut kort",
-     [](MainWindow &window) {
-         window.cardList().ui().DBGrid1->setCurrentIndex(
-             window.cardList().ui().DBGrid1->model()->index(0, 1));
-         window.ui.btPrint->click();
-     },
-     1},
+    {"Skriv ut kort", test::PrintFirstCard, 1},
     {test::kRunCommands[0].name, [](MainWindow &window) { test::kRunCommands[0].start(window, 3); }, 3},
     {test::kRunCommands[1].name, [](MainWindow &window) { test::kRunCommands[1].start(window, 3); }, 3},
 };

@@ -112,13 +112,7 @@ struct CopyRoadCommand
 };
 
 const CopyRoadCommand kCopyRoadCommands[] = {
-    {"Skriv ut kort",
-     [](MainWindow &window) {
-         window.cardList().ui().DBGrid1->setCurrentIndex(
-             window.cardList().ui().DBGrid1->model()->index(0, 1));
-         window.ui.btPrint->click();
-     },
-     false},
+    {"Skriv ut kort", test::PrintFirstCard, false},
     {test::kRunCommands[0].name,
      [](MainWindow &window) { test::kRunCommands[0].start(window, kCopyRoadRunCards); }, false},
     {test::kRunCommands[1].name,

@@ -370,12 +370,7 @@ TEST_F(DataCardPrintRoad, ACardTheQueueRefusesIsToldOnceAndNeitherRecordedNorRai
         std::function<void(MainWindow &)> start;
         int cards;
     } commands[] = {
-        {"Skriv ut kort",
-         [](MainWindow &w) {
-             w.cardList().ui().DBGrid1->setCurrentIndex(w.cardList().ui().DBGrid1->model()->index(0, 1));
-             w.ui.btPrint->click();
-         },
-         1},
+        {"Skriv ut kort", test::PrintFirstCard, 1},
         {test::kRunCommands[0].name,
          [](MainWindow &w) {
              // The run of the button's menu.

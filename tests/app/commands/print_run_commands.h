@@ -19,6 +19,13 @@
 // for production.
 namespace vantix::test {
 
+// The single print: the list's first card selected, then the print button.
+inline void PrintFirstCard(app::MainWindow &window)
+{
+    window.cardList().ui().DBGrid1->setCurrentIndex(window.cardList().ui().DBGrid1->model()->index(0, 1));
+    window.ui.btPrint->click();
+}
+
 struct RunCommand
 {
     const char *name;

@@ -86,12 +86,7 @@ struct SpoolRoadCommand
 };
 
 const SpoolRoadCommand kSpoolRoadCommands[] = {
-    {"Skriv ut kort",
-     [](MainWindow &window) {
-         window.cardList().ui().DBGrid1->setCurrentIndex(
-             window.cardList().ui().DBGrid1->model()->index(0, 1));
-         window.ui.btPrint->click();
-     }},
+    {"Skriv ut kort", test::PrintFirstCard},
     {test::kRunCommands[0].name, [](MainWindow &window) { test::kRunCommands[0].start(window, 3); }},
     {test::kRunCommands[1].name, [](MainWindow &window) { test::kRunCommands[1].start(window, 3); }},
 };
