@@ -208,7 +208,7 @@ TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
             const ResourceUse use;
             auto source = ImportSource::Connect(
                 path, {}, {}, header ? "FieldNamesIncluded=1" : "FieldNamesIncluded=0", &error);
-            EXPECT_LT(use.elapsedMs(), 3000) << header;
+            EXPECT_LT(use.cpuMs(), 3000) << header;
             EXPECT_LT(use.peakGrowthMb(), c.peakMb) << header;
             if (c.refusal) {
                 EXPECT_FALSE(source) << header;
@@ -350,7 +350,7 @@ TEST(CraftedWorkbooks, SharedTextsPastWhatIsHeldInMemoryReadAsWritten)
     SourceError error;
     const ResourceUse use;
     auto source = ImportSource::Connect(path, {}, {}, "FieldNamesIncluded=0", &error);
-    EXPECT_LT(use.elapsedMs(), 5000);
+    EXPECT_LT(use.cpuMs(), 5000);
     EXPECT_LT(use.peakGrowthMb(), 150);
     ASSERT_TRUE(source) << error.text.toStdString();
     const std::vector<SourceTable> tables = sourceTables(*source);

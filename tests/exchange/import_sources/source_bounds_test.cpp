@@ -100,7 +100,7 @@ TEST(SourceColumns, NamesAreMadeUniqueIgnoringCaseInOnePass)
         many << QStringLiteral("Namn");
     const ResourceUse use;
     const QStringList unique = UniqueColumnNames(many);
-    EXPECT_LT(use.elapsedMs(), 1000);
+    EXPECT_LT(use.cpuMs(), 1000);
     ASSERT_EQ(unique.size(), many.size());
     EXPECT_EQ(unique.first(), "Namn");
     EXPECT_EQ(unique.last(), "F40000");
@@ -163,7 +163,7 @@ TEST(SourceColumns, ASourceWiderThanTheImportCanStoreIsRefusedBeforeAnyWork)
             SourceError error;
             const QString options = header ? "FieldNamesIncluded=1\tDelimiter=Tab" : "FieldNamesIncluded=0";
             EXPECT_FALSE(ImportSource::Connect(c.path, {}, {}, options, &error)) << name;
-            EXPECT_LT(use.elapsedMs(), 1000) << name;
+            EXPECT_LT(use.cpuMs(), 1000) << name;
             EXPECT_LT(use.peakGrowthMb(), 50) << name;
             EXPECT_TRUE(error.text.contains(QFileInfo(c.path).fileName()) &&
                         error.text.contains(QString::number(c.columns)) &&
@@ -191,7 +191,7 @@ TEST(SourceRows, ATextFileOfOneWideLineAndManyShortOnesReadsInBoundedTimeAndMemo
         auto source = ImportSource::Connect(
             path, {}, {}, QStringLiteral("FieldNamesIncluded=%1\tDelimiter=Tab").arg(header ? 1 : 0), &error);
         // About half a second here; the bound leaves room for a loaded machine.
-        EXPECT_LT(use.elapsedMs(), 5000) << header;
+        EXPECT_LT(use.cpuMs(), 5000) << header;
         EXPECT_LT(use.peakGrowthMb(), 300) << header;
         ASSERT_TRUE(source) << error.text.toStdString();
         ASSERT_TRUE(source->openQuery("SELECT COUNT(*), COUNT(F1), COUNT(F2000) FROM [Bred.txt]", &error))
@@ -292,7 +292,7 @@ TEST(SheetPositions, APositionPastTheSheetsLimitsIsRefusedAsDamaged)
         ASSERT_TRUE(memory) << error.toStdString();
         const ResourceUse use;
         const bool read = ReadSpreadsheet(path, false, *memory, &error);
-        EXPECT_LT(use.elapsedMs(), 1000) << c.name;
+        EXPECT_LT(use.cpuMs(), 1000) << c.name;
         EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
         EXPECT_EQ(read, !c.read.isEmpty()) << c.name << ": " << error.toStdString();
         if (read == c.read.isEmpty())
@@ -328,7 +328,7 @@ TEST(SheetPositions, ARowIsAsLongAsItsLastCell)
     ASSERT_TRUE(memory) << error.toStdString();
     const ResourceUse use;
     ASSERT_TRUE(ReadSpreadsheet(path, true, *memory, &error)) << error.toStdString();
-    EXPECT_LT(use.elapsedMs(), 2000);
+    EXPECT_LT(use.cpuMs(), 2000);
     EXPECT_LT(use.peakGrowthMb(), 50);
     const QSqlRecord columns = memory->database().record("Blad1");
     ASSERT_EQ(columns.count(), limit);
@@ -370,7 +370,7 @@ TEST(DBaseFields, AFieldOfNoWidthIsRefusedAsDamaged)
         const ResourceUse use;
         const bool read = ReadDBaseTable(path, *memory, &error);
         const StoredTable table = ReadStoredTable(*memory, "Tom");
-        EXPECT_LT(use.elapsedMs(), 1000) << c.name;
+        EXPECT_LT(use.cpuMs(), 1000) << c.name;
         EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
         EXPECT_EQ(read, c.read) << c.name << ": " << error.toStdString();
         if (read != c.read)

@@ -480,7 +480,7 @@ TEST(DBaseSource, ATableShorterThanItsHeaderSaysIsRefusedAsDamaged)
         const auto memory = memoryDatabase();
         const vantix::test::ResourceUse use;
         const bool read = ReadDBaseTable(path, *memory, &error);
-        EXPECT_LT(use.elapsedMs(), 1000) << c.name;
+        EXPECT_LT(use.cpuMs(), 1000) << c.name;
         EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
         EXPECT_EQ(read, c.rows >= 0) << c.name << ": " << error.toStdString();
         const StoredTable table = ReadStoredTable(*memory, "kort");

@@ -117,7 +117,7 @@ TEST(WorkbookRows, ACellStatedAgainHoldsItsLastValueInOrderAndOutOfOrder)
         ASSERT_TRUE(memory) << error.toStdString();
         const test::ResourceUse use;
         ASSERT_TRUE(ReadSpreadsheet(path, false, *memory, &error)) << error.toStdString();
-        EXPECT_LT(use.elapsedMs(), 3000);
+        EXPECT_LT(use.cpuMs(), 3000);
         const test::StoredTable table = ReadStoredTable(*memory, "Blad1");
         EXPECT_EQ(shownRows(table), c.stored);
         if (table.rows.size() > 1 && table.rows[1][0].toString().size() > 100) {
@@ -153,7 +153,7 @@ TEST(WorkbookRows, ARowStatingCellsPastTheBoundIsRefusedNamingTheRow)
         ASSERT_TRUE(memory) << error.toStdString();
         const test::ResourceUse use;
         EXPECT_FALSE(ReadSpreadsheet(path, true, *memory, &error));
-        EXPECT_LT(use.elapsedMs(), 5000);
+        EXPECT_LT(use.cpuMs(), 5000);
         EXPECT_EQ(error,
                   QStringLiteral("Arbetsboken %1 kan inte läsas: bladet Blad1 är skadat: dess rad 2 anger "
                                  "celler mer än 1048576 gånger, fast en rad rymmer högst 16384 celler.")

@@ -170,7 +170,7 @@ TEST(XlsCheck, ADateCellPastTheLastDayExcelShowsReadsAsItsNumber)
         const QString far = dir.write(QString::fromLatin1(file), corpusFile(QString::fromLatin1(file)));
         const ResourceUse use;
         const std::vector<StoredTable> read = readWorkbook(far, false, &error);
-        EXPECT_LT(use.elapsedMs(), 1000);
+        EXPECT_LT(use.cpuMs(), 1000);
         ASSERT_EQ(read.size(), 1u) << error.toStdString();
         QStringList values;
         for (const QVariantList &row : read[0].rows)
@@ -227,7 +227,7 @@ TEST(XlsCheck, DateColumnsOfTheLastDayReadInTheTimeOfNumbers)
         QString error;
         const ResourceUse use;
         const std::vector<StoredTable> tables = readWorkbook(path, false, &error);
-        EXPECT_LT(use.elapsedMs(), 5000);
+        EXPECT_LT(use.cpuMs(), 5000);
         ASSERT_EQ(tables.size(), 1u) << error.toStdString();
         ASSERT_EQ(tables[0].rows.size(), std::size_t(rows));
         for (int r = 0; r < rows; ++r) {
@@ -589,7 +589,7 @@ TEST(XlsCheck, TheLibraryMayKeepNoMoreThanItsLimitForTheWholeWorkbook)
         QString error;
         const ResourceUse use;
         EXPECT_TRUE(readWorkbook(path, false, &error).empty());
-        EXPECT_LT(use.elapsedMs(), 3000);
+        EXPECT_LT(use.cpuMs(), 3000);
         EXPECT_TRUE(error.startsWith(
             QStringLiteral("Arbetsboken %1 kan inte läsas: dess celler och texter skulle ta ").arg(path)))
             << error.toStdString();

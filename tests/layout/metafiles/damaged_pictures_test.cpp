@@ -289,7 +289,7 @@ TEST(PictureBound, LoadingAWmfCostsWhatShowingItCosts)
         vantix::ScriptedMessages messages;
         const vantix::test::ResourceUse use;
         const std::optional<Metafile> metafile = Metafile::FromBytes(c.bytes);
-        EXPECT_LT(use.elapsedMs(), 500) << c.name;
+        EXPECT_LT(use.cpuMs(), 500) << c.name;
         EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
         ASSERT_EQ(metafile.has_value(), c.loads) << c.name;
         if (!c.loads) {
@@ -305,7 +305,7 @@ TEST(PictureBound, LoadingAWmfCostsWhatShowingItCosts)
         EXPECT_TRUE(metafile->render(painter, QRectF(0, 0, 200, 100))) << c.name;
         painter.end();
         EXPECT_EQ(shown.pixel(100, 50), c.centre) << c.name;
-        EXPECT_LT(use.elapsedMs(), 500) << c.name;
+        EXPECT_LT(use.cpuMs(), 500) << c.name;
         EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
     }
 }
@@ -352,7 +352,7 @@ TEST(PictureBound, AWmfIsMadeABitmapOfItsOwnSizeWithinHalfThePictureBound)
         const std::optional<Metafile> metafile = Metafile::FromBytes(c.bytes);
         ASSERT_TRUE(metafile) << c.name;
         const QImage made = Graphic::FromMetafile(*metafile).toBitmap();
-        EXPECT_LT(use.elapsedMs(), 500) << c.name;
+        EXPECT_LT(use.cpuMs(), 500) << c.name;
         EXPECT_LT(use.peakGrowthMb(), 50) << c.name;
         EXPECT_EQ(loaded, !c.size.isEmpty()) << c.name;
         if (c.size.isEmpty()) {

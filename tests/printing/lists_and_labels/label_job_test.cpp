@@ -210,7 +210,7 @@ TEST_F(LabelSheet, LengthsPastTenMetresAreRefusedAsDamagedWithAMessage)
             const test::ResourceUse use;
             const bool printed = PrintLabelSheet(file, output, 0, feed.callback());
             const std::string name = std::string(c.header) + (output == OutputPreview ? " preview" : " printer");
-            EXPECT_LT(use.elapsedMs(), 2000) << name;
+            EXPECT_LT(use.cpuMs(), 2000) << name;
             EXPECT_LT(use.peakGrowthMb(), 100) << name;
             EXPECT_FALSE(Engine().busy) << name;
             if (!c.refused) {

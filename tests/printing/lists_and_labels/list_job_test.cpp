@@ -263,7 +263,7 @@ TEST_F(ListJob, NegativeColumnWidthsRefuseTheListAsDamaged)
             EXPECT_EQ(PrintRows(job, 2), !c.refused) << c.name;
             EXPECT_EQ(job.end(), !c.refused) << c.name;
         }
-        EXPECT_LT(use.elapsedMs(), 5000) << c.name;
+        EXPECT_LT(use.cpuMs(), 5000) << c.name;
         EXPECT_LT(use.peakGrowthMb(), 100) << c.name;
         EXPECT_EQ(QFileInfo::exists(pdf), !c.refused) << c.name;
         if (c.refused) {
