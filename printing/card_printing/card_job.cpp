@@ -175,7 +175,8 @@ CardSideFiles LoadSides(const QString &layoutFile)
     sides.backExists = !sides.backFile.isEmpty() && QFileInfo(sides.backFile).isFile();
     layout::LayoutLoad load = layout::LayoutLoad::Loaded;
     if (sides.backExists)
-        LoadCachedLayout(sides.backFile, engine.backLines, engine.backCacheKey, sides.frontReloaded, false, &load);
+        LoadCachedLayout(sides.backFile, engine.backLines, engine.backCacheKey, sides.frontReloaded, false,
+                         &load);
     sides.backBroken = load != layout::LayoutLoad::Loaded;
     const QString mouldName = CardJobValue("mal", header);
     sides.backsideNewPage = mouldName == QLatin1String("BacksideNewPage");
@@ -184,7 +185,8 @@ CardSideFiles LoadSides(const QString &layoutFile)
     sides.mouldExists = !sides.mouldFile.isEmpty() && QFileInfo(sides.mouldFile).isFile();
     load = layout::LayoutLoad::Loaded;
     if (sides.mouldExists)
-        LoadCachedLayout(sides.mouldFile, engine.pageLines, engine.pageCacheKey, sides.frontReloaded, false, &load);
+        LoadCachedLayout(sides.mouldFile, engine.pageLines, engine.pageCacheKey, sides.frontReloaded, false,
+                         &load);
     sides.mouldBroken = load != layout::LayoutLoad::Loaded;
     return sides;
 }
@@ -221,14 +223,16 @@ void TellLayoutNotLoaded(layout::LayoutLoad load, const QString &fileName, const
     case layout::LayoutLoad::Loaded:
         return;
     case layout::LayoutLoad::Missing:
-        ShowMessageBox(TranslateText("Failed to open ", "Kunde inte öppna ") + fileName, MbIconInformation, MbOk);
+        ShowMessageBox(TranslateText("Failed to open ", "Kunde inte öppna ") + fileName, MbIconInformation,
+                       MbOk);
         return;
     case layout::LayoutLoad::Damaged:
         ShowMessageBox(layout::DamagedLayoutText(fileName), MbIconError, MbOk);
         return;
     case layout::LayoutLoad::Unreadable:
-        ShowMessageBox(LayoutCheckText(LayoutUnreadable, name.isEmpty() ? QFileInfo(fileName).completeBaseName() : name),
-                       MbIconError, MbOk);
+        ShowMessageBox(
+            LayoutCheckText(LayoutUnreadable, name.isEmpty() ? QFileInfo(fileName).completeBaseName() : name),
+            MbIconError, MbOk);
         return;
     }
 }

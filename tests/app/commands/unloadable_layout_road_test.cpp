@@ -35,8 +35,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(created);
-        dir.write("sys/Events.eex",
-                  "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\r\nE={Event}\r\nC={CardID}\r\n");
+        dir.write("sys/Events.eex", "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\r\nE={"
+                                    "Event}\r\nC={CardID}\r\n");
         pdf = dir.filePath(QStringLiteral("Kort.pdf"));
         printing::SetPdfFileChooser([this](const QString &, const QString &) { return pdf; });
         printing::SelectPrinterByName({});
@@ -51,7 +51,8 @@ protected:
     // The window on the demo, its layout made unreadable first when asked.
     void start(bool unreadableFirst)
     {
-        QDirIterator found(dir.path(), {QStringLiteral("Kort.kvb")}, QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator found(dir.path(), {QStringLiteral("Kort.kvb")}, QDir::Files,
+                           QDirIterator::Subdirectories);
         ASSERT_TRUE(found.hasNext()) << "the demo has no card layout";
         layoutFile = found.next();
         QFile file(layoutFile);

@@ -383,9 +383,10 @@ TEST_P(ReportPrintTest, AReportThatCouldNotBePrintedIsToldOnceWhy)
         QStringList said;
         for (std::size_t i = before; i < messages.shown().size(); ++i)
             said << messages.shown()[i].text;
-        EXPECT_EQ(said, QStringList{QString(refusal.told)
-                                        .replace(QStringLiteral("%1"), layoutFile)
-                                        .replace(QStringLiteral("%2"), QFileInfo(layoutFile).completeBaseName())});
+        EXPECT_EQ(said,
+                  QStringList{QString(refusal.told)
+                                  .replace(QStringLiteral("%1"), layoutFile)
+                                  .replace(QStringLiteral("%2"), QFileInfo(layoutFile).completeBaseName())});
         EXPECT_FALSE(QFile::exists(pdf));
         vantix::printing::FreeLayoutCache();
     }

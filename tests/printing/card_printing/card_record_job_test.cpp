@@ -401,8 +401,8 @@ TEST_P(CardPrintJob, ACardIsNeverPrintedFromALayoutThatCannotBeLoadedWhateverThe
     station.kind = MifareEncoderPcsc;
     PrintButtonLists().PrintButtonMifare = QString("Active=1%1EncodeMethod=NoPreview%1\t").arg(FF);
     const QString refused = QStringLiteral("Layouten Card är trasig och går inte att ladda.");
-    const QString asked =
-        QStringLiteral("Baksidan till layouten Card är trasig och går inte att ladda. Vill du skriva ut kortet ändå?");
+    const QString asked = QStringLiteral(
+        "Baksidan till layouten Card är trasig och går inte att ladda. Vill du skriva ut kortet ändå?");
     const QStringList front{"typcsz\twid86\thei54\tbakBack\tmalBacksideNewPage\t",
                             "typdtx\ttop5\tlft5\twid60\thei8\tdatField1[DB]\tfnmDejaVu Sans\tfsz5\t"};
     const QStringList back{"typcsz\twid86\thei54\t", "typftx\ttop30\tlft5\twid60\thei8\tdatBACK\t"};
@@ -417,7 +417,8 @@ TEST_P(CardPrintJob, ACardIsNeverPrintedFromALayoutThatCannotBeLoadedWhateverThe
                                  (brokenRead ? ", a read that fails" : ", sizes that are no numbers") +
                                  (checkIfReady ? ", checked" : ", unchecked") +
                                  (answer == IdYes ? ", Ja" : ", Nej"));
-                    test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?",
+                    test::Exec(*c,
+                               "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?",
                                {cardId});
                     FreeLayoutCache();
                     QFile::remove(layouts.filePath("Card.kvb"));
@@ -437,7 +438,8 @@ TEST_P(CardPrintJob, ACardIsNeverPrintedFromALayoutThatCannotBeLoadedWhateverThe
                     station.page.fill(Qt::white);
                     ScriptedMessages answers({answer});
                     database::RowBuffer row = openCard();
-                    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+                    const CardPrintResult r =
+                        RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
                     QStringList told;
                     for (const MessageRequest &m : answers.shown())
                         told << m.text;

@@ -140,7 +140,8 @@ TEST_F(UnloadableLayoutPrint, AFrontThatCannotBeLoadedIsRefusedNamingItAndNothin
             const auto [printed, told] = print(image);
             EXPECT_FALSE(printed) << attempt;
             EXPECT_TRUE(told) << attempt;
-            EXPECT_EQ(said(messages), QStringList{QStringLiteral("Layouten card är trasig och går inte att ladda.")})
+            EXPECT_EQ(said(messages),
+                      QStringList{QStringLiteral("Layouten card är trasig och går inte att ladda.")})
                 << attempt;
             EXPECT_EQ(CountDark(image, image.rect()), 0) << attempt;
             EXPECT_EQ(redPixels(image), 0) << attempt;
@@ -185,21 +186,21 @@ TEST_F(UnloadableLayoutPrint, AFrontThatFailedToLoadPrintsOnceMendedWithItsTimeU
 // asked again.
 TEST_F(UnloadableLayoutPrint, ABackOrMouldThatCannotBeLoadedIsLeftOutOnlyWhenTheUserSaysSo)
 {
-    const QString question =
-        QStringLiteral("Baksidan till layouten card är trasig och går inte att ladda. Vill du skriva ut kortet ändå?");
+    const QString question = QStringLiteral(
+        "Baksidan till layouten card är trasig och går inte att ladda. Vill du skriva ut kortet ändå?");
     enum class Answer { No, Yes, AskedBefore };
     for (const bool mould : {false, true}) {
         for (const Breakage breakage : {Breakage::ReadFails, Breakage::SizesNoNumbers, Breakage::CutShort}) {
             for (const Answer answer : {Answer::No, Answer::Yes, Answer::AskedBefore}) {
-                SCOPED_TRACE(std::string(mould ? "mould, " : "back, ") + BreakageName(breakage) + ", answer " +
-                             std::to_string(int(answer)));
+                SCOPED_TRACE(std::string(mould ? "mould, " : "back, ") + BreakageName(breakage) +
+                             ", answer " + std::to_string(int(answer)));
                 FreeLayoutCache();
-                writeCard(mould ? QStringLiteral("malSheet\t") : QStringLiteral("bakBack\tmalBacksideNewPage\t"));
-                const QString sheet =
-                    WriteLayout(dir, "Sheet.kvm",
-                                {"typcsz\twid86\thei54\t",
-                                 "typshp\ttop44\tlft66\twid18\thei8\tknd0\tbcl65280\tpcl-1\t",
-                                 "typcrd\ttop0\tlft0\twid86\thei54\t"});
+                writeCard(mould ? QStringLiteral("malSheet\t")
+                                : QStringLiteral("bakBack\tmalBacksideNewPage\t"));
+                const QString sheet = WriteLayout(
+                    dir, "Sheet.kvm",
+                    {"typcsz\twid86\thei54\t", "typshp\ttop44\tlft66\twid18\thei8\tknd0\tbcl65280\tpcl-1\t",
+                     "typcrd\ttop0\tlft0\twid86\thei54\t"});
                 // Whole, the card prints with the side.
                 {
                     ScriptedMessages messages;
