@@ -132,6 +132,11 @@ CardViewPanel::CardViewPanel(database::CardDatabase &cards, QWidget *parent)
     layoutPage->addLayout(layoutTools);
     m_ui.lvRight = InfoList(m_ui.tsLayout, "lvRight", 1);
     layoutPage->addWidget(m_ui.lvRight);
+    m_ui.laLayoutNotShown = LayoutNamed(new QLabel(m_ui.tsLayout), "laLayoutNotShown");
+    m_ui.laLayoutNotShown->setWordWrap(true);
+    m_ui.laLayoutNotShown->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_ui.laLayoutNotShown->hide();
+    layoutPage->addWidget(m_ui.laLayoutNotShown);
     m_ui.nbLayout = LayoutNamed(new QStackedWidget(m_ui.tsLayout), "nbLayout");
     layoutPage->addWidget(m_ui.nbLayout, 1);
     m_ui.scFram = CardSide(m_ui.nbLayout, "scFram", "pFram", "imBgFram", "ImClickFront", m_ui.pFram,
@@ -221,6 +226,7 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
     const QString layoutName = buffer.value(QStringLiteral("Layout")).toString();
     if (const auto host = layoutViewHost()) {
         printing::ShowLayoutOnForm(layoutName, *host, false);
+        showLayoutNotShown();
         emit layoutShown(layoutName);
         const QString header = printing::GetLayoutHeaderLine(QString());
         bool hasStripe = false;
@@ -242,6 +248,13 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
                                                            ? kViewNoNotesImage
                                                            : kViewNotesWrittenImage));
     return true;
+}
+
+void CardViewPanel::showLayoutNotShown()
+{
+    const QString &why = printing::DisplayedLayoutState().LayoutNotShownText;
+    m_ui.laLayoutNotShown->setText(why);
+    m_ui.laLayoutNotShown->setVisible(!why.isEmpty());
 }
 
 void CardViewPanel::ShowLayoutLine(int personCardRow)

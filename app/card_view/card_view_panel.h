@@ -36,6 +36,9 @@ public:
     // The layout line (lvRight) of the person's-cards list's row.
     void ShowLayoutLine(int personCardRow);
     void UpdateMagTrackInfo();
+    // Says in the layout page why the layout view shows no card (or no
+    // back), or hides the saying.
+    void showLayoutNotShown();
     void ClearMagTrackInfo();
     // The stripe texts of the layout last shown.
     const std::array<QString, 3> &magTrackTexts() const { return m_magTrackTexts; }

@@ -45,6 +45,8 @@ struct CardViewUi
     QTreeWidget *lvRight = nullptr;
     QToolButton *btLayoutHasMag = nullptr;
     QToolButton *btLayoutHasChip = nullptr;
+    // Why no card, or no back, is shown: a side that cannot be loaded.
+    QLabel *laLayoutNotShown = nullptr;
     QStackedWidget *nbLayout = nullptr;
     QScrollArea *scFram = nullptr;
     QScrollArea *scBak = nullptr;

@@ -273,40 +273,50 @@ bool LoadLayoutText(const QString &fileName, QStringList &lines, bool *damaged)
     return true;
 }
 
-bool LoadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileStore &store, bool *damaged)
+LayoutLoad ReadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileStore &store)
 {
-    setDamaged(damaged, false);
-    if (!QFileInfo(fileName).isFile()) {
-        showError("Failed to open " + fileName);
-        return false;
-    }
+    if (!QFileInfo(fileName).isFile())
+        return LayoutLoad::Missing;
     if (IsLegacyLayoutName(fileName)) {
         ConvertLegacyLayout(fileName, lines);
-        return true;
+        return LayoutLoad::Loaded;
     }
     bool cut = false;
     if (IsPackedLayoutName(fileName)) {
         if (!ReadLayoutContainer(fileName, lines, store, &cut))
-            return false;
+            return LayoutLoad::Unreadable;
     } else {
         QByteArray bytes;
         if (!ReadWholeFile(fileName, bytes))
-            return false;
+            return LayoutLoad::Unreadable;
         cut = LayoutTextIsCut(bytes);
         lines = SplitLayoutText(bytes);
     }
     if (cut) {
         // What was read is not the layout: nothing of it may be drawn.
         lines.clear();
-        setDamaged(damaged, true);
-        showError(
-            LayoutText("The layout is damaged: the file ends inside a record or an image. It cannot be used.",
-                       QString::fromUtf8("Layouten är skadad: filen slutar mitt i en post eller en bild. "
-                                         "Den kan inte användas.")) +
-            "\r\n" + fileName);
-        return false;
+        return LayoutLoad::Damaged;
     }
-    return true;
+    return LayoutLoad::Loaded;
+}
+
+QString DamagedLayoutText(const QString &fileName)
+{
+    return LayoutText("The layout is damaged: the file ends inside a record or an image. It cannot be used.",
+                      QString::fromUtf8("Layouten är skadad: filen slutar mitt i en post eller en bild. "
+                                        "Den kan inte användas.")) +
+           "\r\n" + fileName;
+}
+
+bool LoadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileStore &store, bool *damaged)
+{
+    const LayoutLoad load = ReadLayoutLines(fileName, lines, store);
+    setDamaged(damaged, load == LayoutLoad::Damaged);
+    if (load == LayoutLoad::Missing)
+        showError("Failed to open " + fileName);
+    else if (load == LayoutLoad::Damaged)
+        showError(DamagedLayoutText(fileName));
+    return load == LayoutLoad::Loaded;
 }
 
 bool UnpackLayoutFile(const QString &fileName, QStringList &lines, TempLogoFolder &folder, bool *damaged)

@@ -81,9 +81,21 @@ bool ReadLayoutContainer(const QString &fileName, QStringList &lines, EmbeddedFi
 // The text part (packed) or the whole file (plain); false when missing or
 // damaged, the lines then untouched.
 bool LoadLayoutText(const QString &fileName, QStringList &lines, bool *damaged = nullptr);
-// The print engine's loader of any kind, chosen by extension. A missing
-// file is reported ("Failed to open ") and gives false; so is a damaged
-// one, with its name, and the lines are then left empty.
+// What became of a load by the print engine's loader.
+enum class LayoutLoad {
+    Loaded,
+    Missing,    // no such file
+    Unreadable, // the read failed, or a size in its header is no number
+    Damaged,    // cut inside its text or its images
+};
+// The print engine's loader of any kind, chosen by extension, saying
+// nothing. A damaged file leaves the lines empty; a missing or unreadable
+// one leaves them untouched.
+LayoutLoad ReadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileStore &store);
+// The loader's words for a damaged file, naming it.
+QString DamagedLayoutText(const QString &fileName);
+// ReadLayoutLines that reports a missing file ("Failed to open ") and a
+// damaged one (with its name); false on any failure.
 bool LoadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileStore &store,
                      bool *damaged = nullptr);
 // The editor's reader: empties the logo folder, reads the text (recovering

@@ -12,8 +12,10 @@
 #include "layout/images/graphic.h"
 #include "layout/images/image_effects.h"
 #include "layout/records/layout_record.h"
+#include "printing/card_printing/card_print_definition.h"
 #include "printing/engine/object_geometry.h"
 #include "printing/engine/object_renderer.h"
+#include "printing/layouts/layout_queries.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_info.h"
 #include "printing/printers/printer_selection.h"
@@ -141,28 +143,112 @@ bool PreflightBarcodes(const DrawContext &context, const QList<const QStringList
     return true;
 }
 
+// The sides of a card layout as the job reads them: the front, the back
+// named by bak and the mould named by mal, each through the cache.
+struct CardSideFiles
+{
+    layout::LayoutLoad front = layout::LayoutLoad::Loaded;
+    bool frontReloaded = false;
+    QString backFile;
+    bool backExists = false;
+    bool backBroken = false; // exists and could not be loaded
+    bool backsideNewPage = false;
+    QString mouldFile;
+    bool mouldExists = false;
+    bool mouldBroken = false;
+};
+
+CardSideFiles LoadSides(const QString &layoutFile)
+{
+    PrintEngine &engine = Engine();
+    CardSideFiles sides;
+    sides.frontReloaded =
+        LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true, &sides.front);
+    // A front without a single record is no card: nothing could be drawn.
+    if (sides.front == layout::LayoutLoad::Loaded && engine.frontLines.isEmpty())
+        sides.front = layout::LayoutLoad::Unreadable;
+    if (sides.front != layout::LayoutLoad::Loaded)
+        return sides;
+    const QString header = engine.frontLines.value(0);
+    const QString backName = CardJobValue("bak", header);
+    sides.backFile = backName.isEmpty() ? QString() : SideFile(layoutFile, backName, ".kvc");
+    sides.backExists = !sides.backFile.isEmpty() && QFileInfo(sides.backFile).isFile();
+    layout::LayoutLoad load = layout::LayoutLoad::Loaded;
+    if (sides.backExists)
+        LoadCachedLayout(sides.backFile, engine.backLines, engine.backCacheKey, sides.frontReloaded, false,
+                         &load);
+    sides.backBroken = load != layout::LayoutLoad::Loaded;
+    const QString mouldName = CardJobValue("mal", header);
+    sides.backsideNewPage = mouldName == QLatin1String("BacksideNewPage");
+    sides.mouldFile =
+        mouldName.isEmpty() || sides.backsideNewPage ? QString() : SideFile(layoutFile, mouldName, ".kvm");
+    sides.mouldExists = !sides.mouldFile.isEmpty() && QFileInfo(sides.mouldFile).isFile();
+    load = layout::LayoutLoad::Loaded;
+    if (sides.mouldExists)
+        LoadCachedLayout(sides.mouldFile, engine.pageLines, engine.pageCacheKey, sides.frontReloaded, false,
+                         &load);
+    sides.mouldBroken = load != layout::LayoutLoad::Loaded;
+    return sides;
+}
+
 } // namespace
 
 bool LoadCachedLayout(const QString &fileName, QStringList &lines, QString &cacheKey, bool force,
-                      bool clearStore, bool *damaged)
+                      bool clearStore, layout::LayoutLoad *outcome)
 {
-    if (damaged)
-        *damaged = false;
+    if (outcome)
+        *outcome = layout::LayoutLoad::Loaded;
     const QString key = LayoutCacheKeyOf(fileName);
     if (!force && !key.isEmpty() && key == cacheKey)
         return false;
     if (clearStore)
         layout::EmbeddedFiles().clear();
     lines.clear();
-    bool cut = false;
-    layout::LoadLayoutLines(fileName, lines, layout::EmbeddedFiles(), &cut);
-    if (damaged)
-        *damaged = cut;
-    // A damaged file is read anew next time, never taken from the cache as
-    // an empty layout.
-    cacheKey = cut ? QString() : key;
+    const layout::LayoutLoad load = layout::ReadLayoutLines(fileName, lines, layout::EmbeddedFiles());
+    if (outcome)
+        *outcome = load;
+    // A file that could not be loaded is read anew next time, never taken
+    // from the cache as an empty layout: mended with its time unchanged (its
+    // rights given back), it prints.
+    if (load != layout::LayoutLoad::Loaded)
+        lines.clear();
+    cacheKey = load == layout::LayoutLoad::Loaded ? key : QString();
     ++Engine().layoutLoads;
     return true;
+}
+
+void TellLayoutNotLoaded(layout::LayoutLoad load, const QString &fileName, const QString &name)
+{
+    switch (load) {
+    case layout::LayoutLoad::Loaded:
+        return;
+    case layout::LayoutLoad::Missing:
+        ShowMessageBox(TranslateText("Failed to open ", "Kunde inte öppna ") + fileName, MbIconInformation,
+                       MbOk);
+        return;
+    case layout::LayoutLoad::Damaged:
+        ShowMessageBox(layout::DamagedLayoutText(fileName), MbIconError, MbOk);
+        return;
+    case layout::LayoutLoad::Unreadable:
+        ShowMessageBox(
+            LayoutCheckText(LayoutUnreadable, name.isEmpty() ? QFileInfo(fileName).completeBaseName() : name),
+            MbIconError, MbOk);
+        return;
+    }
+}
+
+CardSidesLoad LoadCardSides(const QString &layoutFile)
+{
+    CardSidesLoad result;
+    if (Engine().busy)
+        return result;
+    const CardSideFiles sides = LoadSides(layoutFile);
+    result.front = sides.front;
+    if (sides.backBroken)
+        result.brokenSide = sides.backFile;
+    else if (sides.mouldBroken)
+        result.brokenSide = sides.mouldFile;
+    return result;
 }
 
 bool LoadFieldTableFile(const QString &fileName)
@@ -305,12 +391,11 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
 
     // Every side is read before the output starts, so that the page
     // orientation is known before the document begins.
-    bool damaged = false;
-    const bool frontReloaded =
-        LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true, &damaged);
-    // A damaged side is said by the loader.
-    if (damaged)
+    CardSideFiles sides = LoadSides(layoutFile);
+    if (sides.front != layout::LayoutLoad::Loaded) {
+        TellLayoutNotLoaded(sides.front, layoutFile);
         return told();
+    }
     engine.layoutFileName = layoutFile;
     const QString header = engine.frontLines.value(0);
     const QString table = CardJobValue("tbl", header);
@@ -319,22 +404,18 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         if (QFileInfo(tableFile).isFile())
             LoadFieldTableFile(tableFile);
     }
-    const QString backName = CardJobValue("bak", header);
-    const QString backFile = backName.isEmpty() ? QString() : SideFile(layoutFile, backName, ".kvc");
-    const bool backExists = !backFile.isEmpty() && QFileInfo(backFile).isFile();
-    if (backExists)
-        LoadCachedLayout(backFile, engine.backLines, engine.backCacheKey, frontReloaded, false, &damaged);
-    if (damaged)
-        return told();
-    const QString mouldName = CardJobValue("mal", header);
-    const bool backsideNewPage = mouldName == QLatin1String("BacksideNewPage");
-    const QString mouldFile =
-        mouldName.isEmpty() || backsideNewPage ? QString() : SideFile(layoutFile, mouldName, ".kvm");
-    const bool mouldExists = !mouldFile.isEmpty() && QFileInfo(mouldFile).isFile();
-    if (mouldExists)
-        LoadCachedLayout(mouldFile, engine.pageLines, engine.pageCacheKey, frontReloaded, false, &damaged);
-    if (damaged)
-        return told();
+    // A back or mould that cannot be loaded is left out only when the user
+    // would print the card without it.
+    if (sides.backBroken || sides.mouldBroken) {
+        const QString question = LayoutCheckText(BackUnreadable, QFileInfo(layoutFile).completeBaseName());
+        if (!engine.brokenSidesAccepted && ShowMessageBox(question, MbIconQuestion, MbYesNo) != IdYes)
+            return told();
+        sides.backExists = sides.backExists && !sides.backBroken;
+        sides.mouldExists = sides.mouldExists && !sides.mouldBroken;
+    }
+    const bool backExists = sides.backExists;
+    const bool mouldExists = sides.mouldExists;
+    const bool backsideNewPage = sides.backsideNewPage;
 
     DrawContext context;
     context.outputKind = outputKind;

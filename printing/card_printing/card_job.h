@@ -1,5 +1,6 @@
 #pragma once
 
+#include "layout/files/packed_layout_file.h"
 #include "printing/engine/print_engine.h"
 
 #include <QImage>
@@ -57,11 +58,28 @@ bool PrintCardLayout(const QString &layoutFile, int outputKind, int orientation,
 // Draws the layout's front into the bitmap, fitted by its longer side.
 void RenderLayoutThumbnail(const QString &layoutFile, QImage &bitmap);
 
-// The loader of the cache: true when it read the file (the key changed or force).
-// A damaged file is reported by the loader, leaves the lines empty, is not
-// cached and sets *damaged.
+// The loader of the cache: true when it read the file (the key changed or
+// force). It says nothing; *outcome tells what became of the read (Loaded
+// when the cache served). A file that could not be loaded leaves the lines
+// empty and is never cached: the next call reads it again.
 bool LoadCachedLayout(const QString &fileName, QStringList &lines, QString &cacheKey, bool force,
-                      bool clearStore, bool *damaged = nullptr);
+                      bool clearStore, layout::LayoutLoad *outcome = nullptr);
+// Tells that the layout file could not be loaded, naming it by name (the
+// file's base name when empty): "Layouten ... är trasig och går inte att
+// ladda." for a file that cannot be read, the loader's words for a damaged
+// or missing one.
+void TellLayoutNotLoaded(layout::LayoutLoad load, const QString &fileName, const QString &name = {});
+
+// What a card job of the layout loads of its sides, read through the cache
+// before anything is printed.
+struct CardSidesLoad
+{
+    layout::LayoutLoad front = layout::LayoutLoad::Loaded; // Unreadable too for a front without records
+    QString brokenSide; // a back or page layout that exists and cannot be loaded, "" when none
+};
+// Loads the sides as the card job does, saying nothing; the engine's
+// cache keeps what loaded. Nothing is read while a job holds the engine.
+CardSidesLoad LoadCardSides(const QString &layoutFile);
 // Replaces the field table by the lines of a ".dat" table (name TAB value).
 bool LoadFieldTableFile(const QString &fileName);
 

@@ -110,6 +110,26 @@ struct ChipRead
     QString uid;
 };
 
+// Whatever the layout check said, or with it off: a card is never printed
+// from a front that cannot be loaded (told; a run stops, as every later
+// card would fare the same), and without its back or page layout that
+// cannot be loaded only when the user says so (not asked again when the
+// check asked already). False when the card is not printed.
+bool LayoutSidesPrintable(const QString &layoutFile, const QString &name, bool &brokenSideAccepted,
+                          bool &stopsRun)
+{
+    const CardSidesLoad sides = LoadCardSides(layoutFile);
+    if (sides.front != layout::LayoutLoad::Loaded) {
+        TellLayoutNotLoaded(sides.front, layoutFile, name);
+        stopsRun = true;
+        return false;
+    }
+    if (sides.brokenSide.isEmpty() || brokenSideAccepted)
+        return true;
+    brokenSideAccepted = AskYes(LayoutCheckText(BackUnreadable, name));
+    return brokenSideAccepted;
+}
+
 // Step 8 and 9: the chip read (and written) before the card is drawn.
 // stationFailed: the Fargo printer's station could not read the card in
 // its three attempts (told).
@@ -258,16 +278,21 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
         return result;
     }
 
+    bool brokenSideAccepted = false;
     if (printing && CardPrintSettings().checkIfReady) {
         const int code = CheckLayoutImages(layoutFile, !photo.isNull() && photo.width() > 0,
                                            !signature.isNull() && signature.width() > 0);
         if (code == LayoutUnreadable) {
             ShowMessageBoxFlags(LayoutCheckText(code, name), MbIconError);
+            result.printerFailed = true;
             return result;
         }
         if (LayoutCheckAsks(code) && !AskYes(LayoutCheckText(code, name)))
             return result;
+        brokenSideAccepted = code == BackUnreadable;
     }
+    if (printing && !LayoutSidesPrintable(layoutFile, name, brokenSideAccepted, result.printerFailed))
+        return result;
     if (printing && !ChoosePrinter(d.printer))
         return result;
 
@@ -313,7 +338,9 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
                                    {}, {});
     }
     const int runJobsBefore = PdfRunJobs();
+    engine.brokenSidesAccepted = brokenSideAccepted;
     const bool drawn = DrawCard(station, chip, d, layoutFile, outputKind, sides, result.printerFailed);
+    engine.brokenSidesAccepted = false;
     if (chip.fargo)
         database::CloseStatusWindow();
     if (!drawn) {

@@ -37,10 +37,11 @@ struct CardPrintResult
     // With waitsForRun: the button changes the status 2 -> 1.
     bool changeStatus = false;
     // A printer took no document (its queue refused it, or the temporary
-    // folder could not hold it), or the chip station of a Fargo printer
-    // could not read the card (told once): the card is not printed, or,
-    // with printed, the card is and its copy is not. A run stops here, as
-    // its next card would fare the same.
+    // folder could not hold it), the chip station of a Fargo printer
+    // could not read the card, or the card's (or its copy's) layout could
+    // not be loaded (each told once): the card is not printed, or, with
+    // printed, the card is and its copy is not. A run stops here, as its
+    // next card would fare the same.
     bool printerFailed = false;
 };
 

@@ -125,16 +125,28 @@ bool ShowLayoutWithData(const QString &layoutFile, QWidget *front, QWidget *back
     view.offsetY = 0;
     CardDisplayState &display = CardDisplay();
     display.LayoutViewUsesOpacity = false;
+    display.UnloadedLayoutFile.clear();
     if (layoutFile.isEmpty() || !QFileInfo(layoutFile).isFile())
         return false;
 
     display.ShownFrontLayoutFile = layoutFile;
     PrintEngine &engine = Engine();
-    const bool frontReloaded = LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true);
+    layout::LayoutLoad load = layout::LayoutLoad::Loaded;
+    const bool frontReloaded =
+        LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true, &load);
     engine.layoutFileName = layoutFile;
     const QString header = engine.frontLines.value(0);
     if (front)
         BuildSide(engine.frontLines, front, true);
+    if (load != layout::LayoutLoad::Loaded) {
+        // No card rather than an empty one: the host says why.
+        display.ShownFrontLayoutFile.clear();
+        display.ShownBackLayoutFile.clear();
+        display.UnloadedLayoutFile = layoutFile;
+        if (back)
+            back->hide();
+        return false;
+    }
 
     display.ShownBackLayoutFile.clear();
     const QString backFile = BackSideFileOf(layoutFile, header);
@@ -147,7 +159,16 @@ bool ShowLayoutWithData(const QString &layoutFile, QWidget *front, QWidget *back
     layout::SetLayoutScalePercent(100);
     view.offsetX = 0;
     view.offsetY = 0;
-    LoadCachedLayout(backFile, engine.backLines, engine.backCacheKey, frontReloaded, false);
+    LoadCachedLayout(backFile, engine.backLines, engine.backCacheKey, frontReloaded, false, &load);
+    if (load != layout::LayoutLoad::Loaded) {
+        display.ShownBackLayoutFile.clear();
+        display.UnloadedLayoutFile = backFile;
+        if (back) {
+            BuildSide({}, back, false);
+            back->hide();
+        }
+        return true;
+    }
     if (back) {
         BuildSide(engine.backLines, back, false);
         back->show();

@@ -21,6 +21,10 @@ struct CardDisplayState
     // Full paths of the layout last shown; the back one empty without a back side.
     QString ShownFrontLayoutFile;
     QString ShownBackLayoutFile;
+    // The side of the last layout asked for that exists and could not be
+    // loaded (a failed read, a damaged file): nothing of it is shown. ""
+    // when none.
+    QString UnloadedLayoutFile;
     // An object of the shown front has an opa value.
     bool LayoutViewUsesOpacity = false;
     // The card size in screen pixels of the last header built.
@@ -40,7 +44,9 @@ int FitLayoutZoom(const QSize &area, int cardWidth, int cardHeight);
 // absent). The back side is the header's bak name with ".kvc" beside the
 // layout; without one the back panel is hidden. False, with the panels
 // keeping what they show, when the file does not exist or a print job
-// holds the engine.
+// holds the engine. A side that cannot be loaded is said nowhere here: its
+// panel is emptied (the back one hidden), UnloadedLayoutFile names it, and
+// a front gives false.
 bool ShowLayoutWithData(const QString &layoutFile, QWidget *front, QWidget *back, double scalePercent);
 // -1 keeps the current zoom, 0 fits the card into the front panel's
 // parent (the visible part of a scroll area), any other value is used.

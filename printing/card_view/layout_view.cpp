@@ -8,6 +8,7 @@
 #include "layout/images/image_effects.h"
 #include "layout/records/layout_record.h"
 #include "printing/card_printing/card_data_source.h"
+#include "printing/card_printing/card_print_definition.h"
 #include "printing/card_view/card_display.h"
 #include "printing/card_view/display_values.h"
 #include "printing/card_view/layout_controls.h"
@@ -91,6 +92,20 @@ void RefreshImage(layout::ImageControl &image, bool discardCache, bool restore)
     layout::ApplyImageEffects(image, layout::LayoutRecordToProps(ControlHint(&image)), true);
 }
 
+// No layout on show: the view hidden, its side buttons off.
+void ForgetShownLayout(const LayoutViewHost &host)
+{
+    LayoutViewState &state = DisplayedLayoutState();
+    state.DisplayedLayoutFile.clear();
+    DisplayedLayout().clear();
+    state.DisplayedLayoutKey.clear();
+    state.RequestedLayoutName.clear();
+    state.LayoutNotShownText.clear();
+    host.nbLayout->hide();
+    host.btFront->setEnabled(false);
+    host.btBack->setEnabled(false);
+}
+
 QString FieldText(const CardDataSource &record, const char *column)
 {
     return record.GetFieldText(QString::fromLatin1(column));
@@ -163,13 +178,7 @@ bool ShowLayoutOnForm(const QString &layoutName, const LayoutViewHost &host, boo
     state.RequestedLayoutName = name;
     state.DisplayedLayoutFile = LayoutFileOf(name);
     if (name.isEmpty() || !QFileInfo(state.DisplayedLayoutFile).isFile()) {
-        state.DisplayedLayoutFile.clear();
-        DisplayedLayout().clear();
-        state.DisplayedLayoutKey.clear();
-        state.RequestedLayoutName.clear();
-        host.nbLayout->hide();
-        host.btFront->setEnabled(false);
-        host.btBack->setEnabled(false);
+        ForgetShownLayout(host);
         return false;
     }
     const QString key = host.form->objectName() + QLatin1Char('.') + name;
@@ -178,6 +187,7 @@ bool ShowLayoutOnForm(const QString &layoutName, const LayoutViewHost &host, boo
     // The view keeps what it shows while a print job holds the engine.
     if (Engine().busy)
         return false;
+    state.LayoutNotShownText.clear();
     DisplayedLayout() = name;
     state.DisplayedLayoutKey = key;
     host.scFram->show();
@@ -185,7 +195,17 @@ bool ShowLayoutOnForm(const QString &layoutName, const LayoutViewHost &host, boo
     host.btFront->show();
     host.btFront->setEnabled(true);
 
-    ShowLayoutWithData(state.DisplayedLayoutFile, host.pFram, host.pBak, 100);
+    if (!ShowLayoutWithData(state.DisplayedLayoutFile, host.pFram, host.pBak, 100) &&
+        !CardDisplay().UnloadedLayoutFile.isEmpty()) {
+        // Said in the view instead of an empty card; asked again, the file
+        // is read again.
+        ForgetShownLayout(host);
+        state.LayoutNotShownText = LayoutCheckText(LayoutUnreadable, name);
+        return false;
+    }
+    if (!CardDisplay().UnloadedLayoutFile.isEmpty())
+        state.LayoutNotShownText =
+            QString::fromUtf8("Baksidan till layouten %1 är trasig och går inte att ladda.").arg(name);
     QString fields = QStringLiteral("\t");
     CollectLayoutFieldNames(fields, Engine().frontLines);
     if (!CardDisplay().ShownBackLayoutFile.isEmpty())

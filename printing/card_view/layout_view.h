@@ -69,13 +69,18 @@ struct LayoutViewState
     QString DisplayedLayoutFile; // the layout folder, the name and ".kvb"
     QString RequestedLayoutName;
     QString DisplayedLayoutFields; // field names the shown layout uses (TAB list)
+    // Why the view shows no card, or no back, of the layout asked for: its
+    // front or back exists and cannot be loaded. "" otherwise.
+    QString LayoutNotShownText;
 };
 LayoutViewState &DisplayedLayoutState();
 
 // Shows "<name>.kvb" of the layout folder ("kvb" given or not) on the
 // host's panels; asking again for the shown layout on the same form builds
 // nothing unless forced. A missing file hides the view and forgets the
-// shown layout (false).
+// shown layout (false); so does a front that cannot be loaded, whose
+// reason LayoutNotShownText then holds for the host to show, as it does
+// for a back that cannot be loaded (the front then shown alone).
 bool ShowLayoutOnForm(const QString &layoutName, const LayoutViewHost &host, bool force);
 // Zooms, centres and sizes everything: after showing a layout, on resize
 // and when the zoom changes.

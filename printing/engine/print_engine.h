@@ -80,6 +80,10 @@ public:
 
     QStringList prefixList; // EnginePrefixList
     bool imagesFirst = false;
+    // Set by the caller around one card job once the user chose to print
+    // the card without its back or page layout that cannot be loaded: the
+    // job leaves it out without asking again.
+    bool brokenSidesAccepted = false;
     std::function<void(int)> datacardPageCallback;
     bool previewPrintAllowed = true;
     bool previewPrintChosen = false;

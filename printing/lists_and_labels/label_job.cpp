@@ -27,15 +27,15 @@ namespace vantix::printing {
 namespace {
 
 // Reads the sheet anew (never from the cache) and splits it into the
-// label's lines and the sheet's. A damaged sheet is said by the loader.
-layout::LabelGeometry LoadSheet(const QString &layoutFile, bool &damaged)
+// label's lines and the sheet's; load says what became of the read.
+layout::LabelGeometry LoadSheet(const QString &layoutFile, layout::LayoutLoad &load)
 {
     PrintEngine &engine = Engine();
     QStringList lines;
     engine.frontLines.clear();
     engine.pageLines.clear();
     engine.pageCacheKey.clear();
-    LoadCachedLayout(layoutFile, lines, engine.layoutCacheKey, true, true, &damaged);
+    LoadCachedLayout(layoutFile, lines, engine.layoutCacheKey, true, true, &load);
     engine.layoutFileName = layoutFile;
     const layout::LabelGeometry geometry =
         layout::ComputeLabelGeometry(layout::LabelSheetSpecFromHeader(lines.value(0)));
@@ -93,10 +93,12 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
         return told();
     PrintEngine &engine = Engine();
     layout::ScopedLayoutScale scale(100);
-    bool damaged = false;
-    const layout::LabelGeometry geometry = LoadSheet(layoutFile, damaged);
-    if (damaged)
+    layout::LayoutLoad load = layout::LayoutLoad::Loaded;
+    const layout::LabelGeometry geometry = LoadSheet(layoutFile, load);
+    if (load != layout::LayoutLoad::Loaded) {
+        TellLayoutNotLoaded(load, layoutFile);
         return told();
+    }
     if (!geometry.ok()) {
         ShowMessageBox(layoutFile + QStringLiteral("\n") + layout::LabelSheetErrorText(geometry.error),
                        MbIconError, MbOk);

@@ -103,11 +103,13 @@ int ListPrintJob::pageNumber() const
 bool ListPrintJob::loadLayout(State &state, const QString &layoutFile)
 {
     PrintEngine &engine = Engine();
-    bool damaged = false;
+    layout::LayoutLoad load = layout::LayoutLoad::Loaded;
     const bool reloaded =
-        LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true, &damaged);
-    if (damaged)
+        LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true, &load);
+    if (load != layout::LayoutLoad::Loaded) {
+        TellLayoutNotLoaded(load, layoutFile);
         return false;
+    }
     engine.layoutFileName = layoutFile;
     state.layoutFile = layoutFile;
     state.listStyle = QFileInfo(layoutFile).suffix().compare(QLatin1String("kvl"), Qt::CaseInsensitive) == 0;
@@ -121,9 +123,11 @@ bool ListPrintJob::loadLayout(State &state, const QString &layoutFile)
         const QString mouldFile =
             FindPathIgnoringCase(layout::GetFileFolder(layoutFile) + mould + QStringLiteral(".kvm"));
         if (QFileInfo(mouldFile).isFile()) {
-            LoadCachedLayout(mouldFile, engine.pageLines, engine.pageCacheKey, reloaded, false, &damaged);
+            LoadCachedLayout(mouldFile, engine.pageLines, engine.pageCacheKey, reloaded, false, &load);
             state.pageLayoutHeightMm = GetHeaderHeight(engine.pageLines);
-            return !damaged;
+            // The list's page is its mould: without it the list is not printed.
+            TellLayoutNotLoaded(load, mouldFile);
+            return load == layout::LayoutLoad::Loaded;
         }
     }
     engine.pageLines.clear();

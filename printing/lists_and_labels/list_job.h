@@ -60,7 +60,7 @@ public:
 
     bool hasTarget() const { return bool(m_state); }
     // After start, printRow or end gave false: whether the job told the
-    // user why (a missing or damaged layout, another job running, a row it
+    // user why (a layout missing or not loaded, another job running, a row it
     // could not draw, a printer or PDF file it could not start or finish).
     // False for what it said nothing of: no layout named, no target of the
     // output kind, a cancelled PDF file dialog.
@@ -74,7 +74,7 @@ public:
 
 private:
     struct State;
-    // False when the layout or its mould is damaged (said by the loader).
+    // False, told, when the layout or its mould cannot be loaded.
     bool loadLayout(State &state, const QString &layoutFile);
     bool openTarget(State &state, const QString &layoutFile);
     void computePaging(State &state);

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <QStringList>
 #include <QTableView>
+#include <QToolButton>
 
 #include <functional>
 

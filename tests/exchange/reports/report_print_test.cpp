@@ -10,6 +10,7 @@
 #include "printing/printers/printer_selection.h"
 #include "tests/common/full_folder.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/unreadable_file.h"
 #include "tests/exchange/report_fixture.h"
 
 #include <QDir>
@@ -272,11 +273,11 @@ struct Refusal
 {
     const char *cause;
     Printed printed;
-    enum Layout { Sound, Missing, Cut } layout = Sound;
+    enum Layout { Sound, Missing, Cut, Unreadable } layout = Sound;
     QString extra;    // a last object of the layout
     QString lobExtra; // on the list object of a list
     bool engineBusy = false;
-    QString told; // %1: the layout file
+    QString told; // %1: the layout file, %2: its name
 };
 
 // The name of every refused report: a Code128 barcode of it cannot be
@@ -302,6 +303,8 @@ TEST_P(ReportPrintTest, AReportThatCouldNotBePrintedIsToldOnceWhy)
     const QString missing = QStringLiteral("Layout %1 missing.");
     const QString notOpened = QStringLiteral("Kunde inte öppna %1");
     const QString reportSays = QStringLiteral("Rapporten kunde inte skrivas ut genom %1.");
+    const QString notLoaded = QStringLiteral("Layouten %2 är trasig och går inte att ladda.");
+    const auto unreadable = Refusal::Unreadable;
     const QString rowTooHigh = QStringLiteral("rhe99999\t");
     const auto sound = Refusal::Sound;
     const auto gone = Refusal::Missing;
@@ -314,6 +317,10 @@ TEST_P(ReportPrintTest, AReportThatCouldNotBePrintedIsToldOnceWhy)
         {"a layout cut short", Printed::Labels, Refusal::Cut, {}, {}, false, cut},
         {"a layout cut short", Printed::Card, Refusal::Cut, {}, {}, false, cut},
         {"a layout cut short", Printed::Basis, Refusal::Cut, {}, {}, false, cut},
+        {"a layout whose read fails", Printed::List, unreadable, {}, {}, false, notLoaded},
+        {"a layout whose read fails", Printed::Labels, unreadable, {}, {}, false, notLoaded},
+        {"a layout whose read fails", Printed::Card, unreadable, {}, {}, false, notLoaded},
+        {"a layout whose read fails", Printed::Basis, unreadable, {}, {}, false, notLoaded},
         {"an object that cannot be drawn", Printed::List, sound, barcode, {}, false, notEncoded},
         {"an object that cannot be drawn", Printed::Labels, sound, barcode, {}, false, notEncoded},
         {"an object that cannot be drawn", Printed::Card, sound, barcode, {}, false, notEncoded},
@@ -341,6 +348,10 @@ TEST_P(ReportPrintTest, AReportThatCouldNotBePrintedIsToldOnceWhy)
             if (refusal.layout == Refusal::Cut)
                 folder.write(LayoutName(refusal.printed),
                              folder.read(LayoutName(refusal.printed)).chopped(2));
+            if (refusal.layout == Refusal::Unreadable) {
+                if (const QString why = vantix::test::MakeUnreadable(layoutFile); !why.isEmpty())
+                    GTEST_SKIP() << why.toStdString();
+            }
         }
         folder.write(kRefusedReport + QStringLiteral(".rep"),
                      "Fields=ClientName\r\nPrintOut=Method=Printer;Printer=pdf\r\nLayout=" +
@@ -372,7 +383,10 @@ TEST_P(ReportPrintTest, AReportThatCouldNotBePrintedIsToldOnceWhy)
         QStringList said;
         for (std::size_t i = before; i < messages.shown().size(); ++i)
             said << messages.shown()[i].text;
-        EXPECT_EQ(said, QStringList{QString(refusal.told).replace(QStringLiteral("%1"), layoutFile)});
+        EXPECT_EQ(said,
+                  QStringList{QString(refusal.told)
+                                  .replace(QStringLiteral("%1"), layoutFile)
+                                  .replace(QStringLiteral("%2"), QFileInfo(layoutFile).completeBaseName())});
         EXPECT_FALSE(QFile::exists(pdf));
         vantix::printing::FreeLayoutCache();
     }

@@ -19,12 +19,14 @@
 #include "printing/session_values.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/unreadable_file.h"
 #include "tests/database/card_db_fixture.h"
 #include "tests/printing/card_fixture.h"
 #include "tests/printing/private_cups.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QRegularExpression>
@@ -386,6 +388,77 @@ TEST_P(CardPrintJob, EarlyEndsPrintNothingAndLeaveTheRecordAlone)
         }
         if (!k.mifare.isEmpty()) {
             EXPECT_EQ(station.calls.size(), 3) << "three tries, then the job gives up";
+        }
+    }
+}
+
+// Whatever the layout check says: a front that cannot be loaded (its read
+// fails, its sizes are no numbers) is refused before the chip is read,
+// naming the layout, and stops a run; a back that cannot be loaded is asked
+// about once, "Nej" printing nothing and "Ja" the card without it.
+TEST_P(CardPrintJob, ACardIsNeverPrintedFromALayoutThatCannotBeLoadedWhateverTheCheckSays)
+{
+    station.kind = MifareEncoderPcsc;
+    PrintButtonLists().PrintButtonMifare = QString("Active=1%1EncodeMethod=NoPreview%1\t").arg(FF);
+    const QString refused = QStringLiteral("Layouten Card är trasig och går inte att ladda.");
+    const QString asked = QStringLiteral(
+        "Baksidan till layouten Card är trasig och går inte att ladda. Vill du skriva ut kortet ändå?");
+    const QStringList front{"typcsz\twid86\thei54\tbakBack\tmalBacksideNewPage\t",
+                            "typdtx\ttop5\tlft5\twid60\thei8\tdatField1[DB]\tfnmDejaVu Sans\tfsz5\t"};
+    const QStringList back{"typcsz\twid86\thei54\t", "typftx\ttop30\tlft5\twid60\thei8\tdatBACK\t"};
+    enum Side { Front, Back };
+    for (const Side side : {Front, Back}) {
+        for (const bool brokenRead : {true, false}) {
+            for (const bool checkIfReady : {false, true}) {
+                for (const int answer : {IdNo, IdYes}) {
+                    if (side == Front && answer == IdYes)
+                        continue; // nothing is asked
+                    SCOPED_TRACE(std::string(side == Front ? "front" : "back") +
+                                 (brokenRead ? ", a read that fails" : ", sizes that are no numbers") +
+                                 (checkIfReady ? ", checked" : ", unchecked") +
+                                 (answer == IdYes ? ", Ja" : ", Nej"));
+                    test::Exec(*c,
+                               "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?",
+                               {cardId});
+                    FreeLayoutCache();
+                    QFile::remove(layouts.filePath("Card.kvb"));
+                    QFile::remove(layouts.filePath("Back.kvc"));
+                    WriteLayout(layouts, "Card.kvb", front);
+                    WriteLayout(layouts, "Back.kvc", back);
+                    const QString broken = layouts.filePath(side == Front ? "Card.kvb" : "Back.kvc");
+                    if (brokenRead) {
+                        if (const QString why = test::MakeUnreadable(broken); !why.isEmpty())
+                            GTEST_SKIP() << why.toStdString();
+                    } else {
+                        const QString name = QFileInfo(broken).fileName();
+                        layouts.write(name, test::LayoutWithBrokenSizeHeader(layouts.read(name)));
+                    }
+                    CardPrintSettings().checkIfReady = checkIfReady;
+                    station.calls.clear();
+                    station.page.fill(Qt::white);
+                    ScriptedMessages answers({answer});
+                    database::RowBuffer row = openCard();
+                    const CardPrintResult r =
+                        RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+                    QStringList told;
+                    for (const MessageRequest &m : answers.shown())
+                        told << m.text;
+                    if (side == Front || answer == IdNo) {
+                        EXPECT_FALSE(r.printed);
+                        EXPECT_EQ(r.printerFailed, side == Front) << "a run stops at a front it cannot load";
+                        EXPECT_EQ(told, QStringList{side == Front ? refused : asked});
+                        EXPECT_TRUE(station.calls.isEmpty()) << station.calls.join(", ").toStdString();
+                        EXPECT_TRUE(column("Printed").isNull());
+                        EXPECT_EQ(column("Status").toInt(), 2);
+                        continue;
+                    }
+                    EXPECT_TRUE(r.printed);
+                    EXPECT_EQ(told, QStringList{asked});
+                    EXPECT_TRUE(station.calls.contains("FinishDatacardJob"));
+                    EXPECT_GT(CountDark(station.page, station.page.rect()), 30) << "the front is printed";
+                    EXPECT_EQ(column("Printed").toDateTime().date(), QDate::currentDate());
+                }
+            }
         }
     }
 }

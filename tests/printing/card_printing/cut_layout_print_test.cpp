@@ -89,8 +89,9 @@ TEST_P(CutLayoutPrint, TheJobRefusesTheLayoutNamingTheFile)
     EXPECT_TRUE(messages.shown().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sides, CutLayoutPrint,
-                         ::testing::Values(CutSide{"Front", false}, CutSide{"Back", true}),
+// A cut back is asked about, as any back that cannot be loaded is
+// (unloadable_layout_print_test.cpp).
+INSTANTIATE_TEST_SUITE_P(Sides, CutLayoutPrint, ::testing::Values(CutSide{"Front", false}),
                          [](const ::testing::TestParamInfo<CutSide> &info) {
                              return std::string(info.param.name);
                          });

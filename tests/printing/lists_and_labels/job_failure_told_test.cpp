@@ -7,6 +7,7 @@
 #include "printing/lists_and_labels/list_job.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
+#include "tests/common/unreadable_file.h"
 #include "tests/printing/card_fixture.h"
 #include "tests/printing/label_fixture.h"
 #include "tests/printing/list_fixture.h"
@@ -136,7 +137,7 @@ struct RefusalShown
 struct Refusal
 {
     const char *cause;
-    enum Layout { Sound, Gone, Cut, WarnThenRefuse } layout = Sound;
+    enum Layout { Sound, Gone, Cut, Unreadable, SizesNoNumbers, WarnThenRefuse } layout = Sound;
     bool engineBusy = false;
     bool dialogCancelled = false;
     int outputKind = OutputPrinter;
@@ -154,6 +155,16 @@ TEST_F(JobFailureTold, ARefusedJobSaysWhetherItToldTheUserWhateverItShowedBefore
          .card = {1, true}},
         {.cause = "a layout cut short",
          .layout = Refusal::Cut,
+         .list = {1, true},
+         .labels = {1, true},
+         .card = {1, true}},
+        {.cause = "a layout whose read fails",
+         .layout = Refusal::Unreadable,
+         .list = {1, true},
+         .labels = {1, true},
+         .card = {1, true}},
+        {.cause = "a layout whose sizes are no numbers",
+         .layout = Refusal::SizesNoNumbers,
          .list = {1, true},
          .labels = {1, true},
          .card = {1, true}},
@@ -195,6 +206,12 @@ TEST_F(JobFailureTold, ARefusedJobSaysWhetherItToldTheUserWhateverItShowedBefore
                 WriteLayout(dir, name, RefusedJobLayout(job, refusal.layout == Refusal::WarnThenRefuse));
                 if (refusal.layout == Refusal::Cut)
                     dir.write(name, dir.read(name).chopped(2));
+                if (refusal.layout == Refusal::SizesNoNumbers)
+                    dir.write(name, test::LayoutWithBrokenSizeHeader(dir.read(name)));
+                if (refusal.layout == Refusal::Unreadable) {
+                    if (const QString why = test::MakeUnreadable(layoutFile); !why.isEmpty())
+                        GTEST_SKIP() << why.toStdString();
+                }
             }
             const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
             PdfSettings() = refusal.dialogCancelled ? QString() : SetPropValue("Filename", pdf, QString());
