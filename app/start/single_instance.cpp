@@ -1,6 +1,9 @@
 #include "app/start/single_instance.h"
 
+#include "foundation/files/private_temporary_file.h"
+
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QLockFile>
 
@@ -12,12 +15,13 @@ namespace {
 
 const QByteArray kRequest = QByteArrayLiteral("VantixApp\n");
 
-// The lock that keeps two starting copies from both taking the name.
-QString LockFileOf(const QString &serverName)
+// A bare name lies in the program's temporary folder; Qt's own resolution
+// of it gives "/" when TMPDIR names a missing folder.
+QString AbsoluteServerName(const QString &serverName)
 {
     if (QDir::isAbsolutePath(serverName))
-        return serverName + QStringLiteral(".lock");
-    return QDir(QDir::tempPath()).filePath(serverName + QStringLiteral(".lock"));
+        return serverName;
+    return QDir(TemporaryFolder()).filePath(serverName);
 }
 
 } // namespace
@@ -28,19 +32,24 @@ QString InstanceServerName()
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(QString::fromLocal8Bit(runtime)).exists())
         return QDir(QString::fromLocal8Bit(runtime)).filePath(base);
-    return base + QLatin1Char('.') + QString::number(getuid());
+    return AbsoluteServerName(base + QLatin1Char('.') + QString::number(getuid()));
 }
 
 SingleInstance::SingleInstance(const QString &serverName, QObject *parent)
     : QObject(parent)
-    , m_name(serverName)
+    , m_name(AbsoluteServerName(serverName))
 {
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::readRequest);
 }
 
 bool SingleInstance::claim()
 {
-    QLockFile lock(LockFileOf(m_name));
+    // Without its folder no copy can hold the name, and nothing is made
+    // anywhere else: the check is skipped.
+    if (!QFileInfo(QFileInfo(m_name).absolutePath()).isDir())
+        return true;
+    // The lock keeps two starting copies from both taking the name.
+    QLockFile lock(m_name + QStringLiteral(".lock"));
     lock.setStaleLockTime(10000);
     if (!lock.tryLock(10000))
         return false;

@@ -12,7 +12,7 @@
 namespace vantix::app {
 
 // The socket of this user: in the user's runtime folder when there is one,
-// else a name carrying the user's id.
+// else in the program's temporary folder under a name carrying the user's id.
 QString InstanceServerName();
 
 class SingleInstance : public QObject
@@ -21,9 +21,11 @@ class SingleInstance : public QObject
 public:
     explicit SingleInstance(const QString &serverName = InstanceServerName(), QObject *parent = nullptr);
 
-    // True when this process is the program's one copy (it now listens);
-    // false when another copy answered and was asked to come to the front,
-    // or when the name could not be taken.
+    // True when this process is the program's one copy (it now listens), or
+    // when the folder of the name is missing (the check is then skipped and
+    // nothing is made); false when another copy answered and was asked to
+    // come to the front, or when the name could not be taken. A bare name
+    // lies in the program's temporary folder.
     bool claim();
     const QString &serverName() const { return m_name; }
 

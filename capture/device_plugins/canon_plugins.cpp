@@ -4,10 +4,12 @@
 #include "capture/device_plugins/capture_plugin_abi.h"
 #include "capture/device_plugins/capture_plugins.h"
 #include "capture/device_plugins/plugin_locations.h"
+#include "foundation/files/private_temporary_file.h"
 #include "foundation/language/language.h"
 #include "platform/plugin_library.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -176,7 +178,8 @@ QString runPrHelper(const QString &helper)
 {
     static std::unique_ptr<QTemporaryDir> privateTemp;
     if (!privateTemp || !privateTemp->isValid())
-        privateTemp = std::make_unique<QTemporaryDir>();
+        privateTemp = std::make_unique<QTemporaryDir>(
+            QDir(TemporaryFolder()).filePath(QStringLiteral("vantix-canon-XXXXXX")));
     if (!privateTemp->isValid())
         return {};
     const QString picture = privateTemp->filePath(QStringLiteral("temp.jpg"));

@@ -4,6 +4,7 @@
 #include "foundation/text/ansi_codec.h"
 #include "foundation/crypto/cipher_keys.h"
 #include "foundation/files/file_names.h"
+#include "foundation/files/private_temporary_file.h"
 #include "foundation/language/language.h"
 #include "foundation/crypto/md5.h"
 #include "foundation/messages/message_boxes.h"
@@ -13,6 +14,7 @@
 #include "foundation/text/text_utils.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -136,7 +138,7 @@ bool saveEnciphered(const QString &fileName, const XmlDocument &document)
     const QString &keys = state().keys;
     if (!IsAnsiRepresentable(keys))
         return false; // the key lines are Windows-1252; nothing may turn into "?"
-    QTemporaryDir folder;
+    QTemporaryDir folder(QDir(TemporaryFolder()).filePath(QStringLiteral("vantix-chip-XXXXXX")));
     if (!folder.isValid())
         return false;
     const QString base = ExtractFileNameOnly(fileName, false);

@@ -8,6 +8,7 @@
 #include "foundation/system/client_info.h"
 #include "foundation/files/file_listing.h"
 #include "foundation/files/file_names.h"
+#include "foundation/files/private_temporary_file.h"
 #include "foundation/system/ini_file.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
@@ -128,7 +129,8 @@ void UpdateClient::cancel()
 QString UpdateClient::privateFolder()
 {
     if (!m_temp)
-        m_temp = std::make_unique<QTemporaryDir>();
+        m_temp = std::make_unique<QTemporaryDir>(
+            QDir(TemporaryFolder()).filePath(QStringLiteral("vantix-update-XXXXXX")));
     return m_temp->isValid() ? m_temp->path() + '/' : QString();
 }
 
@@ -443,7 +445,12 @@ bool UpdateClient::ensureRestartProgram()
         return true;
     ShowStatus(TranslateFmt(QStringLiteral("Downloading %s update"),
                             QStringLiteral("Hämtar uppdatering av %s"), {name}));
-    const QString folder = privateFolder() + QStringLiteral("restart");
+    const QString base = privateFolder();
+    if (base.isEmpty()) {
+        CloseStatus();
+        return false;
+    }
+    const QString folder = base + QStringLiteral("restart");
     const QString fetched = folder + '/' + name;
     const bool ok = QDir().mkpath(folder) && fetchSigned(m_endpoints.packageFolder + name, fetched, {}) &&
                     (!QFileInfo::exists(local) || QFile::remove(local)) && QFile::rename(fetched, local) &&

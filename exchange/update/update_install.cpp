@@ -110,9 +110,13 @@ bool InstallUpdateArchive(const QString &archive, const QString &password, const
 {
     const int count = OpenSafeArchive(archive, password, true);
     if (count < 0) {
-        ShowInfo(TranslateText(QStringLiteral("Failed to open SafeTuv-archive."),
-                               QStringLiteral("Misslyckades att öppna SafeTuv-paket.")) +
-                 QStringLiteral("\r\n") + SafeArchiveErrorText(count));
+        QString text = TranslateText(QStringLiteral("Failed to open SafeTuv-archive."),
+                                     QStringLiteral("Misslyckades att öppna SafeTuv-paket.")) +
+                       QStringLiteral("\r\n") + SafeArchiveErrorText(count);
+        // The deciphered package is kept in the temporary folder: say what is wrong with it.
+        if (const QString problem = SafeArchiveTemporaryProblem(); !problem.isEmpty())
+            text += QStringLiteral("\r\n") + problem.front().toUpper() + problem.mid(1) + QLatin1Char('.');
+        ShowInfo(text);
         return false;
     }
     QStringList errors;

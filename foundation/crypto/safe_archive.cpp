@@ -6,6 +6,7 @@
 #include "foundation/crypto/blowfish.h"
 #include "foundation/crypto/cipher_keys.h"
 #include "foundation/files/contained_path.h"
+#include "foundation/files/private_temporary_file.h"
 #include "foundation/numbers/conversion.h"
 #include "foundation/crypto/md5.h"
 #include "foundation/messages/message_sink.h"
@@ -19,10 +20,10 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <memory>
 
 namespace vantix {
@@ -46,9 +47,35 @@ enum Code : int {
     StreamError = -18,
 };
 
-QString tempPattern(const char *what)
+QString &temporaryProblem()
 {
-    return QDir::tempPath() + QLatin1String("/vantix-") + QLatin1String(what) + QLatin1String("-XXXXXX");
+    static QString problem;
+    return problem;
+}
+
+// Keeps why the temporary file failed, from the error number of the failed
+// call (a write that stopped without one is the folder's being full).
+bool keepTemporaryProblem(int errorNumber)
+{
+    temporaryProblem() = TemporaryFolderProblem(errorNumber != 0 ? errorNumber : ENOSPC);
+    return false;
+}
+
+// The deflated members and the deciphered content live in a private
+// temporary file of the program's temporary folder, read and written
+// through `device` on its descriptor without a buffer of Qt's, so that a
+// failed write is seen at once.
+bool openTemporary(PrivateTemporaryFile &file, QFile &device)
+{
+    QString problem;
+    if (!file.create(&problem)) {
+        temporaryProblem() = problem;
+        return false;
+    }
+    if (!device.open(file.descriptor(), QIODevice::ReadWrite | QIODevice::Unbuffered,
+                     QFileDevice::DontCloseHandle))
+        return keepTemporaryProblem(EBADF);
+    return true;
 }
 
 // Index fields
@@ -70,6 +97,7 @@ QString fieldOf(const QString &line, int field)
 
 struct OpenArchive
 {
+    PrivateTemporaryFile backing;       // holds the content when it is kept in a file
     std::unique_ptr<QIODevice> content; // deciphered body without padding
     qint64 contentSize = 0;
     qint64 dataStart = 0; // first byte after the 0xFF
@@ -226,8 +254,10 @@ void setTimesFromIndex(const QString &path, const QString &line)
 bool CreateSafeArchive(const QString &fileList, const QString &archiveFile, const QString &key,
                        const QString &title, const QString &keyId)
 {
-    QTemporaryFile members(tempPattern("pack"));
-    if (!members.open())
+    temporaryProblem().clear();
+    PrivateTemporaryFile membersFile;
+    QFile members;
+    if (!openTemporary(membersFile, members))
         return false;
     QStringList indexLines;
     for (const QString &line : splitLines(fileList)) {
@@ -254,7 +284,12 @@ bool CreateSafeArchive(const QString &fileList, const QString &archiveFile, cons
         if (file.size() > 0) {
             if (!members.seek(offset))
                 return false;
+            errno = 0;
             size = deflateFile(file, members);
+            // A file that cannot be read is left out; a member that cannot
+            // be kept fails the archive.
+            if (size < 0 && members.error() != QFileDevice::NoError)
+                return keepTemporaryProblem(errno);
             if (size < 0)
                 continue;
         }
@@ -275,7 +310,10 @@ bool CreateSafeArchive(const QString &fileList, const QString &archiveFile, cons
         indexPart += ToAnsi(line) + "\r\n";
     indexPart += '\xFF';
     const QByteArray padding(kSafeArchivePadding, '\0');
-    if (!members.seek(members.size()) || members.write(padding) != padding.size() || !members.seek(0))
+    errno = 0;
+    if (!members.seek(members.size()) || members.write(padding) != padding.size())
+        return keepTemporaryProblem(errno);
+    if (!members.seek(0))
         return false;
 
     QSaveFile out(archiveFile);
@@ -291,6 +329,7 @@ bool CreateSafeArchive(const QString &fileList, const QString &archiveFile, cons
 int OpenSafeArchive(const QString &archiveFile, const QString &key, bool useTempFile)
 {
     CloseSafeArchive();
+    temporaryProblem().clear();
 
     QFile file(archiveFile);
     if (!file.open(QIODevice::ReadOnly))
@@ -328,8 +367,8 @@ int OpenSafeArchive(const QString &archiveFile, const QString &key, bool useTemp
 
     auto archive = std::make_unique<OpenArchive>();
     if (useTempFile) {
-        auto temp = std::make_unique<QTemporaryFile>(tempPattern("archive"));
-        if (!temp->open())
+        auto temp = std::make_unique<QFile>();
+        if (!openTemporary(archive->backing, *temp))
             return TempFileError;
         archive->content = std::move(temp);
     } else {
@@ -359,8 +398,12 @@ int OpenSafeArchive(const QString &archiveFile, const QString &key, bool useTemp
         auto *p = reinterpret_cast<std::uint8_t *>(blocks.data());
         for (qsizetype pos = 0; pos < blocks.size(); pos += kArchiveBlock)
             SharedBlowfishDecryptBlock(p + pos, p + pos);
-        if (content.write(blocks.constData(), length) != length)
+        errno = 0;
+        if (content.write(blocks.constData(), length) != length) {
+            if (useTempFile)
+                keepTemporaryProblem(errno);
             return TempFileError;
+        }
         bodySize += length;
     }
     const QString digest = RunningMD5Finish();
@@ -435,6 +478,7 @@ qint64 ExtractSafeEntryToStream(int entry, QIODevice &target)
 
 qint64 ExtractSafeEntry(int entry, QString &targetFolder, bool withSubFolder)
 {
+    temporaryProblem().clear();
     const auto &archive = openArchive();
     if (!archive || entry < 0 || entry >= archive->index.size() || archive->index.at(entry).isEmpty())
         return CannotRead;
@@ -452,8 +496,15 @@ qint64 ExtractSafeEntry(int entry, QString &targetFolder, bool withSubFolder)
     if (withSubFolder && !safeComponents(fieldOf(line, SubFolder), parts))
         return Damaged;
 
-    if (targetFolder.isEmpty())
-        targetFolder = QDir::tempPath() + '/';
+    if (targetFolder.isEmpty()) {
+        // The program's temporary folder, which is not made when missing.
+        const QString temporary = TemporaryFolder();
+        targetFolder = temporary + '/';
+        if (!QFileInfo(temporary).isDir()) {
+            keepTemporaryProblem(ENOENT);
+            return TempFileError;
+        }
+    }
     const QString joined = PathInsideFolder(targetFolder, (parts + QStringList{name}).join(QLatin1Char('/')));
     if (joined.isEmpty())
         return Damaged;
@@ -478,6 +529,11 @@ qint64 ExtractSafeEntry(int entry, QString &targetFolder, bool withSubFolder)
         return TempFileError;
     setTimesFromIndex(path, line);
     return size;
+}
+
+QString SafeArchiveTemporaryProblem()
+{
+    return temporaryProblem();
 }
 
 QString SafeArchiveErrorText(int code)

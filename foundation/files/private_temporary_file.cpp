@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,6 +48,16 @@ QString TemporaryFolderProblem(int errorNumber)
                              QStringLiteral("den tillfälliga mappen %1 kan inte skrivas"))
             .arg(folder);
     }
+}
+
+QString MakeTemporaryFolder(const QString &stem, QString *error)
+{
+    QByteArray name = QFile::encodeName(TemporaryFolder()) + '/' + QFile::encodeName(stem) + "XXXXXX";
+    if (::mkdtemp(name.data())) // made 0700
+        return QFile::decodeName(name);
+    if (error)
+        *error = TemporaryFolderProblem(errno);
+    return {};
 }
 
 PrivateTemporaryFile::~PrivateTemporaryFile()

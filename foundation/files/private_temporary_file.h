@@ -22,6 +22,11 @@ QString TemporaryFolder();
 // of the failed call.
 QString TemporaryFolderProblem(int errorNumber);
 
+// Makes a new folder in the temporary folder, named stem followed by six
+// random characters and open to its owner only; its path, or "" with
+// TemporaryFolderProblem in *error. A missing temporary folder is not made.
+QString MakeTemporaryFolder(const QString &stem, QString *error);
+
 class PrivateTemporaryFile
 {
 public:

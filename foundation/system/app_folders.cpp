@@ -1,6 +1,7 @@
 #include "foundation/system/app_folders.h"
 
 #include "foundation/files/file_names.h"
+#include "foundation/files/private_temporary_file.h"
 #include "foundation/text/text_case.h"
 
 #include <QCoreApplication>
@@ -148,7 +149,8 @@ QString GetSystemFolder()
 
 QString GetTempFolder()
 {
-    return WithSlash(QDir::tempPath());
+    // As the user named it, also when it is missing: never "" (a relative name).
+    return WithSlash(TemporaryFolder());
 }
 
 } // namespace vantix

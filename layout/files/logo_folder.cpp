@@ -2,6 +2,7 @@
 
 #include "foundation/text/ansi_codec.h"
 #include "foundation/files/contained_path.h"
+#include "foundation/files/private_temporary_file.h"
 #include "foundation/messages/message_sink.h"
 #include "layout/layout_texts.h"
 
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 namespace vantix::layout {
 
@@ -46,16 +46,16 @@ bool TempLogoFolder::Prepare(bool empty)
 {
     m_current.clear();
     if (!exists()) {
-        auto dir = std::make_unique<QTemporaryDir>(QDir::temp().filePath("LayoutEdit_LogoDir_XXXXXX"));
-        if (!dir->isValid()) {
-            ShowMessage(
-                {QCoreApplication::applicationName(),
-                 LayoutText("Can not create folder", "Kan inte skapa mappen") + ' ' + QDir::tempPath(),
-                 MbIconInformation});
-            m_dir.reset();
+        Remove();
+        QString problem;
+        m_path = MakeTemporaryFolder(QStringLiteral("LayoutEdit_LogoDir_"), &problem);
+        if (m_path.isEmpty()) {
+            ShowMessage({QCoreApplication::applicationName(),
+                         LayoutText("Can not create folder", "Kan inte skapa mappen") + QStringLiteral(": ") +
+                             problem,
+                         MbIconInformation});
             return false;
         }
-        m_dir = std::move(dir);
     }
     if (empty)
         Clear();
@@ -67,7 +67,7 @@ void TempLogoFolder::Clear()
     m_current.clear();
     if (!exists())
         return;
-    QDir dir(m_dir->path());
+    QDir dir(m_path);
     for (const QString &file : dir.entryList(QDir::Files | QDir::Hidden))
         dir.remove(file);
 }
@@ -75,22 +75,24 @@ void TempLogoFolder::Clear()
 void TempLogoFolder::Remove()
 {
     Clear();
-    m_dir.reset(); // removes the folder
+    if (!m_path.isEmpty())
+        QDir(m_path).removeRecursively();
+    m_path.clear();
 }
 
 bool TempLogoFolder::exists() const
 {
-    return m_dir && QDir(m_dir->path()).exists();
+    return !m_path.isEmpty() && QDir(m_path).exists();
 }
 
 bool TempLogoFolder::holdsFiles() const
 {
-    return exists() && !QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).isEmpty();
+    return exists() && !QDir(m_path).entryList(QDir::Files | QDir::Hidden).isEmpty();
 }
 
 QString TempLogoFolder::path() const
 {
-    return m_dir ? m_dir->path() : QString();
+    return m_path;
 }
 
 QString TempLogoFolder::findLogoFile(const QString &name) const
@@ -98,7 +100,7 @@ QString TempLogoFolder::findLogoFile(const QString &name) const
     const QString fileName = MakeLogoFileName(name);
     if (fileName.isEmpty() || !exists())
         return {};
-    const QDir dir(m_dir->path());
+    const QDir dir(m_path);
     for (const QString &file : dir.entryList(QDir::Files | QDir::Hidden))
         if (file.compare(fileName, Qt::CaseInsensitive) == 0)
             return dir.filePath(file);
@@ -112,7 +114,7 @@ bool TempLogoFolder::StoreLogoFile(const QString &name, const QByteArray &bytes)
         return false;
     if (!findLogoFile(name).isEmpty())
         return false;
-    const QString path = PathInsideFolder(m_dir->path(), fileName);
+    const QString path = PathInsideFolder(m_path, fileName);
     if (path.isEmpty())
         return false;
     QSaveFile file(path);

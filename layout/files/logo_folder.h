@@ -3,12 +3,10 @@
 #include <QByteArray>
 #include <QString>
 
-#include <memory>
-
-class QTemporaryDir;
-
 // The editor's private folder holding the images of the open layout, one
-// flat file per image named by MakeLogoFileName of its stored name.
+// flat file per image named by MakeLogoFileName of its stored name. It is
+// made in the program's temporary folder (TemporaryFolder()) and removed
+// with the object.
 namespace vantix::layout {
 
 // Unsafe file-name characters, "\" and every dot but the one before a
@@ -42,7 +40,7 @@ public:
     QString findLogoFile(const QString &name) const;
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path; // "" until made
     QByteArray m_current;
 };
 

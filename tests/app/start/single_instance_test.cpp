@@ -1,10 +1,17 @@
 #include "app/start/single_instance.h"
 
+#include "demo/demo_project.h"
+#include "foundation/files/private_temporary_file.h"
+#include "tests/common/folder_watch.h"
 #include "tests/common/temp_dir.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace vantix::app {
 namespace {
@@ -14,10 +21,14 @@ namespace {
 class Probe
 {
 public:
-    Probe(const QString &name, const char *mode)
+    Probe(const QString &name, const char *mode,
+          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+          const QString &workingFolder = {})
     {
         m_process.setProgram(QStringLiteral(VANTIX_SINGLE_INSTANCE_PROBE));
         m_process.setArguments({name, QString::fromLatin1(mode)});
+        m_process.setProcessEnvironment(environment);
+        m_process.setWorkingDirectory(workingFolder);
         m_process.start();
     }
     ~Probe()
@@ -81,11 +92,85 @@ TEST(SingleInstance, EachUserHasANameOfItsOwn)
     qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
     EXPECT_EQ(InstanceServerName(), dir.filePath("VantixApp.VantixMutex"));
     qputenv("XDG_RUNTIME_DIR", dir.filePath("missing").toLocal8Bit());
-    EXPECT_TRUE(InstanceServerName().startsWith("VantixApp.VantixMutex."));
+    EXPECT_EQ(InstanceServerName(),
+              QDir(TemporaryFolder()).filePath(QStringLiteral("VantixApp.VantixMutex.%1").arg(getuid())));
     if (hadRuntime)
         qputenv("XDG_RUNTIME_DIR", runtime);
     else
         qunsetenv("XDG_RUNTIME_DIR");
+}
+
+// TMPDIR naming a missing folder and no runtime folder (one that cannot be
+// made): the places a start must not touch.
+struct MissingTemporaryFolder
+{
+    test::TempDir dir;
+    QString work = dir.filePath("work");
+    QString missing = dir.filePath("saknas");
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), missing);
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), missing + QStringLiteral("/runtime"));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return environment;
+    }
+    QStringList watched() const { return {work, dir.path(), QStringLiteral("/")}; }
+};
+
+TEST(SingleInstance, WithoutItsFolderTheCheckIsSkippedAndNothingIsMadeElsewhere)
+{
+    MissingTemporaryFolder place;
+    ASSERT_TRUE(QDir().mkpath(place.work));
+    test::FolderWatch watch(place.watched());
+    ASSERT_EQ(watch.problem(), QString());
+    for (const char *name : {"VantixApp.VantixMutex.probe", "/nowhere-vantix/VantixApp.VantixMutex"}) {
+        Probe probe(QString::fromLatin1(name), "once", place.environment(), place.work);
+        EXPECT_EQ(probe.line(), "primary") << name;
+        ASSERT_TRUE(probe.finished());
+        EXPECT_EQ(probe.exitCode(), 0);
+    }
+    EXPECT_EQ(watch.made(), QStringList());
+}
+
+// The program itself, started as a user would with TMPDIR missing: it
+// reaches its main window with the demo's cards, and neither the working
+// folder nor "/" gains a name meanwhile (not even one removed at the end).
+// Qt's own runtime folder is left out: without a usable XDG_RUNTIME_DIR
+// the GUI library makes "runtime-<user>" in its temporary folder ("/" when
+// that is missing) before the program's first line runs.
+TEST(SingleInstance, TheProgramStartsWithAMissingTemporaryFolderAndMakesNothingElsewhere)
+{
+    MissingTemporaryFolder place;
+    const QString programFolder = place.dir.filePath("demo");
+    QString error;
+    ASSERT_TRUE(demo::CreateDemoProgramFolder(programFolder, &error)) << error.toStdString();
+    ASSERT_TRUE(QDir().mkpath(place.work));
+    const passwd *user = ::getpwuid(::geteuid());
+    const QString qtRuntime = QStringLiteral("/runtime-") + QString::fromLocal8Bit(user ? user->pw_name : "");
+    const bool qtRuntimeWasThere = QFileInfo::exists(qtRuntime);
+    test::FolderWatch watch({place.work, place.dir.path(), QStringLiteral("/")});
+    ASSERT_EQ(watch.problem(), QString());
+
+    QProcess program;
+    program.setProgram(QStringLiteral(VANTIX_PROGRAM));
+    program.setArguments(
+        {QStringLiteral("--program-folder=") + programFolder, QStringLiteral("--exit-when-shown")});
+    program.setProcessEnvironment(place.environment());
+    program.setWorkingDirectory(place.work);
+    program.start();
+    ASSERT_TRUE(program.waitForFinished(60000));
+    const QString shown = QString::fromLocal8Bit(program.readAllStandardOutput());
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Cards listed: 15"))) << shown.toStdString();
+
+    QStringList made = watch.made();
+    if (made.removeAll(qtRuntime) > 0 && !qtRuntimeWasThere)
+        QDir().rmdir(qtRuntime);
+    EXPECT_EQ(made, QStringList());
+    EXPECT_FALSE(QFileInfo::exists(place.missing));
 }
 
 } // namespace

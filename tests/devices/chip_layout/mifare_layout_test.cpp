@@ -4,7 +4,9 @@
 #include "foundation/crypto/md5.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/crypto/safe_archive.h"
+#include "tests/common/folder_watch.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/working_folder_guard.h"
 #include "tests/devices/chip_layout_fixture.h"
 
 #include <QDir>
@@ -171,6 +173,24 @@ TEST_F(MifareLayoutFile, EncipheredSaveLeavesNothingInTheSharedTemporaryFolder)
         planted);
     EXPECT_TRUE(elsewhere.read("stolen").isEmpty());
     EXPECT_EQ(MifareLayoutKeys(), "Key_A2=A0A1A2A3A4A5");
+}
+
+// The members wait in a folder of the temporary folder: with TMPDIR naming
+// a missing folder the save is refused and the keys in clear land neither
+// in the working folder nor at "/".
+TEST_F(MifareLayoutFile, AnEncipheredSaveWithoutTheTemporaryFolderIsRefusedAndMakesNothingElsewhere)
+{
+    openLayout(kBody);
+    MifareLayoutKeys() = "Key_A2=A0A1A2A3A4A5";
+    vantix::test::WorkingFolderGuard working(dir.filePath("work"));
+    ASSERT_TRUE(working.entered());
+    TempPathGuard missing(dir.filePath("saknas"));
+    vantix::test::FolderWatch watch({dir.filePath("work"), dir.path(), QStringLiteral("/")});
+    ASSERT_EQ(watch.problem(), QString());
+
+    EXPECT_FALSE(SaveMifareLayout(dir.filePath("secure.kvx")));
+    EXPECT_FALSE(QFile::exists(dir.filePath("secure.kvx")));
+    EXPECT_EQ(watch.made(), QStringList());
 }
 
 TEST_F(MifareLayoutFile, KeyLinesWithoutAWindows1252ByteAreNotSavedAsQuestionMarks)

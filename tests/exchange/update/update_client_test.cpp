@@ -1,9 +1,13 @@
 #include "exchange/update/update_client.h"
+#include "exchange/update/update_install.h"
 #include "foundation/crypto/cipher_keys.h"
 #include "foundation/files/file_listing.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/crypto/safe_archive.h"
+#include "tests/common/folder_watch.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/tmpdir_guard.h"
+#include "tests/common/working_folder_guard.h"
 #include "tests/exchange/local_http_server.h"
 #include "tests/exchange/update/test_signing.h"
 #include "tests/exchange/update/update_test_context.h"
@@ -323,6 +327,37 @@ TEST_F(UpdateClientTest, CustomerFilesAreTickedByTypeAndDateInstalledAndRemovedF
     EXPECT_EQ(messages.shown().size(), 1u);
 }
 
+// The customer files and the restart program wait in the temporary folder:
+// with TMPDIR naming a missing folder they are not fetched, and nothing
+// lands in the working folder or at "/" instead. The package, which goes
+// beside the program, still swaps the new program in.
+TEST_F(UpdateClientTest, AMissingTemporaryFolderKeepsDownloadsOutOfTheWorkingFolderAndTheRoot)
+{
+    putPackage();
+    putSigned("/download/auto/restart", "#!/bin/sh\nexit 0\n");
+    server.putFile("/cgi-bin/kundfiler.asp?kundnr=1234", "logo.jpg\t5\t2024-06-10 00:00:00\r\n");
+    putSigned("/kundfiler/logo.jpg", "new logo");
+
+    vantix::test::WorkingFolderGuard working(dir.filePath("work"));
+    ASSERT_TRUE(working.entered());
+    vantix::test::TmpdirGuard temporary(dir.filePath("saknas"));
+    vantix::test::FolderWatch watch({dir.filePath("work"), dir.path(), QStringLiteral("/")});
+    ASSERT_EQ(watch.problem(), QString());
+
+    UpdateClient client(context());
+    ASSERT_TRUE(client.search({}));
+    ASSERT_EQ(client.entries().size(), 2u);
+    EXPECT_TRUE(client.download(report));
+    EXPECT_EQ(log, (QStringList{"Programuppdatering nedladdad OK", "logo.jpg misslyckades att ladda ner"}));
+    EXPECT_FALSE(client.finish());
+    EXPECT_EQ(programBytes("vantix"), "new program");
+    EXPECT_FALSE(QFileInfo::exists(programFile("restart")));
+    EXPECT_FALSE(QFileInfo::exists(programFile("logo.jpg")));
+
+    EXPECT_EQ(watch.made(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("saknas")));
+}
+
 TEST_F(UpdateClientTest, UnsignedCustomerFilesAreRefused)
 {
     server.putFile("/cgi-bin/kundfiler.asp?kundnr=1234",
@@ -415,6 +450,26 @@ TEST_F(UpdateClientTest, AnArchiveIsUnpackedIntoItsPlacesAndRemovedFromTheServer
         messages.lastText().startsWith(QStringLiteral("Misslyckades att öppna SafeTuv-paket.\r\nFel ")))
         << messages.lastText().toStdString();
     EXPECT_FALSE(server.paths("GET").contains("/cgi-bin/kundfiler.asp?proc=delete&fil=1234%20annat.tuv"));
+}
+
+// The deciphered archive is kept in the temporary folder while it is
+// unpacked: when that folder is missing, the refusal says so.
+TEST_F(UpdateClientTest, AnArchiveThatCannotBeKeptInTheTemporaryFolderIsRefusedSayingWhy)
+{
+    const QString src = dir.filePath("src") + '/';
+    dir.write("src/readme.txt", "read me");
+    const QString archive = dir.filePath("1234 paket.tuv");
+    const QString key = vantix::CipherKeys().UpdatePackagePrefix + QStringLiteral("1234");
+    ASSERT_TRUE(vantix::CreateSafeArchive("readme.txt\tSys\\Docs\\\t\t\t\t" + src, archive, key, {}, {}));
+
+    const QString missing = dir.filePath("saknas");
+    vantix::test::TmpdirGuard temporary(missing);
+    EXPECT_FALSE(InstallUpdateArchive(archive, key, dir.filePath("unpacked"), {program, "1234", {}}));
+    EXPECT_EQ(shownTexts(messages),
+              QStringList{QStringLiteral("Misslyckades att öppna SafeTuv-paket.\r\nFel 17 - Tempfilfel.\r\n"
+                                         "Den tillfälliga mappen %1 finns inte.")
+                              .arg(missing)});
+    EXPECT_FALSE(QFileInfo::exists(programFile("Sys/Docs/readme.txt")));
 }
 
 TEST_F(UpdateClientTest, AnArchiveMemberNamedWithAColonIsRefused)

@@ -4,7 +4,11 @@
 #include "foundation/crypto/md5.h"
 #include "foundation/crypto/safe_archive.h"
 #include "foundation/crypto/safe_archive_format.h"
+#include "tests/common/folder_watch.h"
+#include "tests/common/full_folder.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/tmpdir_guard.h"
+#include "tests/common/working_folder_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +415,60 @@ TEST_F(SafeArchive, NoPlainContentIsLeftInTheTemporaryFolder)
         EXPECT_FALSE(CreateSafeArchive(source, dir.filePath("no/folder/x.kvx"), kArchiveKey, {}, {}));
         EXPECT_TRUE(QDir(temp.path()).isEmpty());
     }
+}
+
+// With TMPDIR naming a missing folder every file the archive needs there is
+// refused by the folder's state, and nothing is made in the working folder,
+// at "/" or in the missing folder's place.
+TEST_F(SafeArchive, AMissingTemporaryFolderIsNamedAndNothingLandsElsewhere)
+{
+    const QString source = dir.write("vantix-extract-probe.txt", "abc");
+    const QString archive = dir.filePath("a.tuv");
+    ASSERT_TRUE(CreateSafeArchive(source, archive, kArchiveKey, {}, {}));
+    const QString missing = dir.filePath("saknas");
+    const QString problem = QStringLiteral("den tillfälliga mappen %1 finns inte").arg(missing);
+
+    test::WorkingFolderGuard working(dir.filePath("work"));
+    ASSERT_TRUE(working.entered());
+    test::TmpdirGuard temporary(missing);
+    test::FolderWatch watch({dir.filePath("work"), dir.path(), QStringLiteral("/")});
+    ASSERT_EQ(watch.problem(), QString());
+
+    EXPECT_FALSE(CreateSafeArchive(source, dir.filePath("b.tuv"), kArchiveKey, {}, {}));
+    EXPECT_EQ(SafeArchiveTemporaryProblem(), problem);
+    EXPECT_EQ(OpenSafeArchive(archive, kArchiveKey, true), -17);
+    EXPECT_EQ(SafeArchiveTemporaryProblem(), problem);
+
+    ASSERT_EQ(OpenSafeArchive(archive, kArchiveKey, false), 1);
+    EXPECT_EQ(SafeArchiveTemporaryProblem(), QString());
+    QString target;
+    EXPECT_EQ(ExtractSafeEntry(0, target, false), -17);
+    EXPECT_EQ(target, missing + '/');
+    EXPECT_EQ(SafeArchiveTemporaryProblem(), problem);
+
+    EXPECT_EQ(watch.made(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+// A full temporary folder: the archive is not written without a member and
+// the deciphered content is not half kept; both say the folder is full.
+TEST_F(SafeArchive, AFullTemporaryFolderFailsTheArchiveByName)
+{
+    const QString source = dir.write("a.txt", randomBytes(20000));
+    const QString archive = dir.filePath("a.tuv");
+    ASSERT_TRUE(CreateSafeArchive(source, archive, kArchiveKey, {}, {}));
+    const QString full = QDir(dir.filePath("full")).absolutePath();
+    test::FullFolder disk(full);
+    if (!disk.problem().isEmpty())
+        GTEST_SKIP() << "no full folder: " << disk.problem().toStdString();
+    test::TmpdirGuard temporary(full);
+    const QString problem = QStringLiteral("den tillfälliga mappen %1 är full").arg(full);
+
+    EXPECT_FALSE(CreateSafeArchive(source, dir.filePath("b.tuv"), kArchiveKey, {}, {}));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("b.tuv")));
+    EXPECT_EQ(SafeArchiveTemporaryProblem(), problem);
+    EXPECT_EQ(OpenSafeArchive(archive, kArchiveKey, true), -17);
+    EXPECT_EQ(SafeArchiveTemporaryProblem(), problem);
 }
 
 TEST(SafeArchiveErrors, Texts)

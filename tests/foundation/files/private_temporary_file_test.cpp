@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -62,9 +63,30 @@ TEST(PrivateTemporaryFile, AFolderThatIsMissingOrAFileIsNamedAndNothingIsMadeEls
         EXPECT_FALSE(file.create(&error));
         EXPECT_FALSE(file.isOpen());
         EXPECT_EQ(error, QStringLiteral("den tillfälliga mappen %1 finns inte").arg(folder));
+        error.clear();
+        EXPECT_EQ(MakeTemporaryFolder(QStringLiteral("vantix-"), &error), QString());
+        EXPECT_EQ(error, QStringLiteral("den tillfälliga mappen %1 finns inte").arg(folder));
     }
     EXPECT_EQ(entriesOf(QDir::currentPath()), working);
     EXPECT_EQ(entriesOf(dir.path()), QStringList({"fil"}));
+}
+
+TEST(PrivateTemporaryFile, AFolderOfItsOwnIsMadeInTheTemporaryFolderForItsOwnerAlone)
+{
+    test::TempDir dir;
+    const QString folder = QDir(dir.path()).canonicalPath();
+    test::TmpdirGuard chosen(folder);
+    QString error;
+    const QString made = MakeTemporaryFolder(QStringLiteral("LayoutEdit_LogoDir_"), &error);
+    ASSERT_FALSE(made.isEmpty()) << error.toStdString();
+    EXPECT_EQ(QFileInfo(made).absolutePath(), folder);
+    EXPECT_TRUE(QFileInfo(made).fileName().startsWith(QStringLiteral("LayoutEdit_LogoDir_")));
+    EXPECT_EQ(QFileInfo(made).fileName().size(), QStringLiteral("LayoutEdit_LogoDir_").size() + 6);
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(made).constData(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_NE(MakeTemporaryFolder(QStringLiteral("LayoutEdit_LogoDir_"), &error), made);
 }
 
 TEST(PrivateTemporaryFile, AFullFolderIsNamedAtCreationOrAtTheWrite)

@@ -2,6 +2,7 @@
 
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/tmpdir_guard.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -81,6 +82,16 @@ TEST(AppFolders, WindowsFoldersAreEmptyAndTempEndsWithSlash)
     EXPECT_EQ(GetSystemFolder(), QString());
     EXPECT_TRUE(GetTempFolder().endsWith('/'));
     EXPECT_TRUE(QFileInfo(GetTempFolder()).isDir());
+}
+
+// A name made from it never becomes a relative one in the working folder
+// (or one at "/"): a missing TMPDIR is given as it is named.
+TEST(AppFolders, TheTempFolderIsTheNamedOneEvenWhenItIsMissing)
+{
+    test::TempDir dir;
+    const QString missing = dir.filePath("saknas");
+    test::TmpdirGuard temporary(missing);
+    EXPECT_EQ(GetTempFolder(), missing + '/');
 }
 
 } // namespace
