@@ -243,7 +243,9 @@ bool LayoutModel::OpenLayout(const QString &fileName)
         read = ImportLegacyLayout(fileName, lines, doc.ZoomFactor, askForLogoPath);
     } else if (IsPackedLayoutName(fileName)) {
         source = ImageFromLogoFolder;
-        read = m_logoFolder.Prepare(true) && UnpackLayoutFile(fileName, lines, m_logoFolder, &damaged);
+        // Without a logo folder (told by the reader) the layout still opens
+        // and its images are taken from their files.
+        read = UnpackLayoutFile(fileName, lines, m_logoFolder, &damaged);
     } else {
         QByteArray bytes;
         read = ReadWholeFile(fileName, bytes);
