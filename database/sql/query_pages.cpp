@@ -321,6 +321,16 @@ void EndSourceRun(DbConnection &connection)
     RollBackPostgreSql(connection);
 }
 
+QStringList StoredColumnNames(DbConnection &connection, const QString &query)
+{
+    sqlite3 *db = SqliteHandle(connection);
+    const SqliteStatement statement = db ? compiled(db, query) : nullptr;
+    QStringList names;
+    for (int c = 0; statement && c < sqlite3_column_count(statement.get()); ++c)
+        names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
+    return names;
+}
+
 std::optional<QSqlRecord> QueryPages::columns() const
 {
     sqlite3 *db = m_query.isEmpty() ? nullptr : SqliteHandle(m_connection);

@@ -55,6 +55,12 @@ bool RunOnSource(QSqlQuery &q, DbConnection &connection, const QString &sql,
 // Ends the transaction of the last run, letting go of its rows.
 void EndSourceRun(DbConnection &connection);
 
+// The columns of a query as its engine holds their names, where those
+// differ from the names the driver gives (SQLite's driver reads names in
+// UTF-16, through a conversion that gives U+FFFD for U+FFFE and U+FFFF).
+// Empty for other engines and for a text that does not compile.
+QStringList StoredColumnNames(DbConnection &connection, const QString &query);
+
 class QueryPages
 {
 public:

@@ -299,9 +299,15 @@ bool ImportSource::narrowQuery(const QStringList &columns)
     if (!m_fileRead || m_queryText.isEmpty() || columns.isEmpty() ||
         !m_queryText.startsWith(selectAll, Qt::CaseInsensitive))
         return false;
+    // Each column named as the store holds it: a name the driver read
+    // otherwise (U+FFFD for U+FFFE) is no column there, and SQLite takes an
+    // unknown name in double quotes for a text.
+    const QStringList stored = StoredColumnNames(*m_db, m_queryText);
     QStringList quoted;
-    for (const QString &column : columns)
-        quoted << m_db->dialect().quoteIdentifier(column);
+    for (const QString &column : columns) {
+        const int at = columnIndex(column);
+        quoted << m_db->dialect().quoteIdentifier(at >= 0 && at < stored.size() ? stored[at] : column);
+    }
     const QString wide = m_queryText;
     if (runQuery(QStringLiteral("select ") + quoted.join(QStringLiteral(", ")) +
                      wide.mid(selectAll.size() - 1),
@@ -309,6 +315,14 @@ bool ImportSource::narrowQuery(const QStringList &columns)
         return true;
     runQuery(wide, nullptr);
     return false;
+}
+
+int ImportSource::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.count(); ++i)
+        if (m_columns.fieldName(i) == name)
+            return i;
+    return m_columns.indexOf(name);
 }
 
 bool ImportSource::rewind(SourceError *error)

@@ -101,6 +101,8 @@ private:
     bool runQuery(const QString &sql, SourceError *error);
     bool takeQuery(const QString &sql, bool run, SourceError *error);
     bool searchDirectory(const QString &sql, bool run, SourceError *error);
+    // The open query's column of that name, as its record names it.
+    int columnIndex(const QString &name) const;
 
     database::DatabaseKind m_kind = database::KindNone;
     bool m_text = false;
