@@ -67,6 +67,9 @@ struct ConnectionSpec
     QString userName;
     QString password;
     std::optional<DialectKind> dialect;
+    // Opened for reading only: an SQLite file read-only, a PostgreSQL
+    // session whose transactions are READ ONLY, ODBC in the read-only access
+    // mode (which the driver may or may not enforce).
     bool readOnly = false;
     QString dataSource;              // file or folder the source reads (file kinds)
     bool fieldNamesIncluded = false; // text and spreadsheet sources

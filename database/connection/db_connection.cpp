@@ -111,8 +111,11 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
             db.setUserName(details.userName);
         if (!details.password.isEmpty())
             db.setPassword(details.password);
+        // A file opened read-only refuses every write, and an ATTACH opens
+        // no file it would have to make.
         if (details.driver == QLatin1String("QSQLITE"))
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMilliseconds));
+            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kLockWaitMilliseconds) +
+                                 (details.readOnly ? QStringLiteral(";QSQLITE_OPEN_READONLY") : QString()));
     }
     if (!db.open()) {
         const QString text = db.lastError().text();
@@ -133,6 +136,11 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
         if (!session.exec(QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMilliseconds)))
             return fail(session.lastError().text());
         c->m_lockWait = kLockWaitMilliseconds;
+        // A source read only: what runs outside the READ ONLY transaction
+        // of each query (the driver's table list) changes nothing either.
+        if (details.readOnly &&
+            !session.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY")))
+            return fail(session.lastError().text());
     }
     if (c->m_dialect->kind() == DialectKind::Sqlite && !RegisterNordicFunctions(db))
         return fail(TranslateText(QStringLiteral("Could not register the collation for SQLite."),

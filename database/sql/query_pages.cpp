@@ -1,6 +1,7 @@
 #include "database/sql/query_pages.h"
 
 #include "database/connection/db_connection.h"
+#include "database/connection/postgresql_session.h"
 #include "database/connection/sqlite_tables.h"
 #include "foundation/language/language.h"
 
@@ -20,9 +21,56 @@ std::unique_ptr<QSqlQuery> forwardRun(DbConnection &connection, const QString &s
 {
     auto q = std::make_unique<QSqlQuery>(connection.database());
     q->setForwardOnly(true);
-    if (sql.isEmpty() || !q->exec(sql) || !q->isSelect())
+    if (sql.isEmpty() || !RunOnSource(*q, connection, sql))
         return nullptr;
+    if (!q->isSelect()) {
+        q.reset();
+        EndSourceRun(connection);
+    }
     return q;
+}
+
+// A run read as far as it was wanted, its transaction ended with it.
+void endRun(DbConnection &connection, std::unique_ptr<QSqlQuery> &q)
+{
+    q.reset();
+    EndSourceRun(connection);
+}
+
+// The program's words for a text a source does not run.
+QString severalStatementsText(const QString &query)
+{
+    return TranslateText(
+               QStringLiteral("The query may hold one SQL statement, followed by comments only:\r\n%1"),
+               QStringLiteral("Frågan får bara innehålla en SQL-sats, och efter den bara "
+                              "kommentarer:\r\n%1"))
+        .arg(query);
+}
+
+QString noStatementText(const QString &query)
+{
+    return TranslateText(QStringLiteral("The query holds no SQL statement:\r\n%1"),
+                         QStringLiteral("Frågan innehåller ingen SQL-sats:\r\n%1"))
+        .arg(query);
+}
+
+QString changesSourceText(const QString &query)
+{
+    return TranslateText(
+               QStringLiteral("The query would change the data source. An import only reads its "
+                              "source, and nothing was changed:\r\n%1"),
+               QStringLiteral("Frågan skulle ändra datakällan. En import läser bara från sin källa, "
+                              "och ingenting har ändrats:\r\n%1"))
+        .arg(query);
+}
+
+QString givesNoRowsText(const QString &query)
+{
+    return TranslateText(QStringLiteral("The query gives no rows. An import runs only a query that reads "
+                                        "rows, and this one was not run:\r\n%1"),
+                         QStringLiteral("Frågan ger inga poster. En import kör bara frågor som läser poster, "
+                                        "och den här kördes inte:\r\n%1"))
+        .arg(query);
 }
 
 struct StatementEnd
@@ -118,10 +166,27 @@ std::optional<QSqlRecord> sqliteColumns(sqlite3 *db, const QString &query)
     return record;
 }
 
+// True when the text from rest to end compiles to no statement: comments
+// and empty statements only.
+bool onlyEmptyStatements(sqlite3 *db, const char *rest, const char *end)
+{
+    while (rest < end) {
+        sqlite3_stmt *raw = nullptr;
+        const char *after = nullptr;
+        const int code = sqlite3_prepare_v2(db, rest, int(end - rest), &raw, &after);
+        const SqliteStatement statement(raw);
+        if (code != SQLITE_OK || statement || !after || after <= rest)
+            return false;
+        rest = after;
+    }
+    return true;
+}
+
 // The length in UTF-8 bytes of the text's first statement, up to and with
-// the ";" that ends it; -1 when it does not compile. *more: a statement (or
+// the ";" that ends it; -1 when it does not compile or none is there
+// (*none: the text holds comments and ";" only). *more: a statement (or
 // text that is none) follows, not only comments and ";".
-qsizetype firstStatementLength(sqlite3 *db, const QByteArray &text, bool *more)
+qsizetype firstStatementLength(sqlite3 *db, const QByteArray &text, bool *more, bool *none)
 {
     const char *begin = text.constData();
     const char *end = begin + text.size();
@@ -129,18 +194,78 @@ qsizetype firstStatementLength(sqlite3 *db, const QByteArray &text, bool *more)
     const char *tail = nullptr;
     const int code = sqlite3_prepare_v2(db, begin, int(text.size()), &raw, &tail);
     const SqliteStatement first(raw);
+    *none = code == SQLITE_OK && !first && onlyEmptyStatements(db, begin, end);
     if (code != SQLITE_OK || !first || !tail)
         return -1;
-    *more = false;
-    // Comments and empty statements compile to nothing.
-    for (const char *rest = tail; rest < end && !*more;) {
-        const char *after = nullptr;
-        const int next = sqlite3_prepare_v2(db, rest, int(end - rest), &raw, &after);
-        const SqliteStatement statement(raw);
-        *more = next != SQLITE_OK || statement || !after || after <= rest;
-        rest = after;
-    }
+    *more = !onlyEmptyStatements(db, tail, end);
     return tail - begin;
+}
+
+// SQLite, whose source is opened read-only, is asked of the statement
+// itself, compiled as Qt's driver compiles it: one that would write (VACUUM
+// INTO writes another file even so) or that gives no rows (ATTACH opens
+// one) is not run. What does not compile is left to the driver, which
+// fails it the same way.
+bool runOnSqlite(QSqlQuery &q, sqlite3 *db, const QString &sql, SourceRunFailure *failure)
+{
+    QString refusal;
+    if (const SqliteStatement statement = compiled(db, sql)) {
+        if (!sqlite3_stmt_readonly(statement.get()))
+            refusal = changesSourceText(sql);
+        else if (sqlite3_column_count(statement.get()) <= 0)
+            refusal = givesNoRowsText(sql);
+    }
+    if (refusal.isEmpty() && q.exec(sql))
+        return true;
+    if (failure) {
+        failure->error = refusal.isEmpty() ? q.lastError() : QSqlError();
+        // The read-only file refuses what got past the statement's check.
+        if (refusal.isEmpty() && (failure->error.nativeErrorCode().toInt() & 0xff) == SQLITE_READONLY)
+            refusal = changesSourceText(sql);
+        failure->refusal = refusal;
+    }
+    return false;
+}
+
+// PostgreSQL: the server parses the text before anything of it runs, and
+// takes only one statement that gives rows (SET, BEGIN, COMMIT and every
+// change give none), which then runs in a READ ONLY transaction: the
+// server refuses there every change of the database, a sequence's nextval
+// and a data-changing WITH included, as SQLSTATE 25006.
+bool runOnPostgreSql(QSqlQuery &q, DbConnection &connection, const QString &sql, SourceRunFailure *failure)
+{
+    QSqlError error;
+    QString refusal;
+    if (BeginReadOnlyPostgreSql(connection, &error)) {
+        const PostgreSqlStatement statement = DescribePostgreSqlStatement(connection, sql);
+        switch (statement.kind) {
+        case PostgreSqlStatement::Rows:
+            if (q.exec(sql))
+                return true;
+            error = q.lastError();
+            if (error.nativeErrorCode() == QLatin1String("25006"))
+                refusal = changesSourceText(sql);
+            break;
+        case PostgreSqlStatement::NoRows:
+            refusal = givesNoRowsText(sql);
+            break;
+        case PostgreSqlStatement::Empty:
+            refusal = noStatementText(sql);
+            break;
+        case PostgreSqlStatement::Several:
+            refusal = severalStatementsText(sql);
+            break;
+        case PostgreSqlStatement::Failed:
+            error = statement.error;
+            break;
+        }
+    }
+    RollBackPostgreSql(connection);
+    if (failure) {
+        failure->refusal = refusal;
+        failure->error = refusal.isEmpty() ? error : QSqlError();
+    }
+    return false;
 }
 
 } // namespace
@@ -150,20 +275,22 @@ QString RunnableQueryText(DbConnection &connection, const QString &query, QStrin
     if (refusal)
         refusal->clear();
     sqlite3 *db = SqliteHandle(connection);
-    if (!db || query.trimmed().isEmpty())
+    if (!db)
         return query;
     const QByteArray text = query.toUtf8();
     bool more = false;
-    const qsizetype length = firstStatementLength(db, text, &more);
+    bool none = false;
+    const qsizetype length = firstStatementLength(db, text, &more, &none);
+    if (none || query.trimmed().isEmpty()) {
+        if (refusal)
+            *refusal = noStatementText(query);
+        return query;
+    }
     if (length < 0 || (length == text.size() && !text.endsWith(';')))
         return query;
     if (more) {
         if (refusal)
-            *refusal = TranslateText(QStringLiteral("The query may hold one SQL statement, followed by "
-                                                    "comments only:\r\n%1"),
-                                     QStringLiteral("Frågan får bara innehålla en SQL-sats, och efter den "
-                                                    "bara kommentarer:\r\n%1"))
-                           .arg(query);
+            *refusal = severalStatementsText(query);
         return query;
     }
     // Counted back in the text's own characters, which UTF-8 may hold in
@@ -172,6 +299,36 @@ QString RunnableQueryText(DbConnection &connection, const QString &query, QStrin
     if (first.endsWith(QLatin1Char(';')))
         first.chop(1);
     return first;
+}
+
+bool RunOnSource(QSqlQuery &q, DbConnection &connection, const QString &sql, SourceRunFailure *failure)
+{
+    if (failure)
+        *failure = SourceRunFailure();
+    if (sqlite3 *db = SqliteHandle(connection))
+        return runOnSqlite(q, db, sql, failure);
+    if (connection.dialect().kind() == DialectKind::PostgreSql)
+        return runOnPostgreSql(q, connection, sql, failure);
+    if (q.exec(sql))
+        return true;
+    if (failure)
+        failure->error = q.lastError();
+    return false;
+}
+
+void EndSourceRun(DbConnection &connection)
+{
+    RollBackPostgreSql(connection);
+}
+
+QStringList StoredColumnNames(DbConnection &connection, const QString &query)
+{
+    sqlite3 *db = SqliteHandle(connection);
+    const SqliteStatement statement = db ? compiled(db, query) : nullptr;
+    QStringList names;
+    for (int c = 0; statement && c < sqlite3_column_count(statement.get()); ++c)
+        names << QString::fromUtf8(sqlite3_column_name(statement.get(), c));
+    return names;
 }
 
 std::optional<QSqlRecord> QueryPages::columns() const
@@ -187,11 +344,15 @@ QueryPages::QueryPages(DbConnection &connection, QString query)
     , m_query(std::move(query))
 {}
 
-QueryPages::~QueryPages() = default;
+QueryPages::~QueryPages()
+{
+    release();
+}
 
 void QueryPages::release()
 {
-    m_run.reset();
+    if (m_run)
+        endRun(m_connection, m_run);
     m_runAt = 0;
 }
 
@@ -223,8 +384,14 @@ qint64 QueryPages::count()
 {
     release();
     if (!m_wrapRefused) {
-        if (auto q = forwardRun(m_connection, m_connection.dialect().countRowsOfSql(m_query)); q && q->next())
-            return q->value(0).toLongLong();
+        auto q = forwardRun(m_connection, m_connection.dialect().countRowsOfSql(m_query));
+        if (q && q->next()) {
+            const qint64 n = q->value(0).toLongLong();
+            endRun(m_connection, q);
+            return n;
+        }
+        if (q)
+            endRun(m_connection, q);
         m_wrapRefused = true;
     }
     auto q = forwardRun(m_connection, m_query);
@@ -233,6 +400,7 @@ qint64 QueryPages::count()
     qint64 n = 0;
     while (q->next())
         ++n;
+    endRun(m_connection, q);
     return n;
 }
 
@@ -265,6 +433,7 @@ bool QueryPages::read(qint64 first, int rows, std::vector<QVariantList> &out)
         if (auto q = forwardRun(m_connection, m_connection.dialect().pageOfBeginningsSql(
                                                   m_query, m_types, m_length, rows, first))) {
             readRows(*q, rows, out, false);
+            endRun(m_connection, q);
             return true;
         }
         m_beginningsRefused = true;
@@ -272,6 +441,7 @@ bool QueryPages::read(qint64 first, int rows, std::vector<QVariantList> &out)
     if (!m_wrapRefused) {
         if (auto q = forwardRun(m_connection, m_connection.dialect().pageOfRowsSql(m_query, rows, first))) {
             readRows(*q, rows, out, true);
+            endRun(m_connection, q);
             return true;
         }
         m_wrapRefused = true;

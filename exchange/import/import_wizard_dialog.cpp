@@ -107,6 +107,13 @@ QPushButton *button(const QString &text, const char *name, QWidget *parent)
     return b;
 }
 
+// A driver's error with its number after it; the program's own refusal in
+// its words alone.
+QString queryErrorText(const SourceError &error)
+{
+    return error.fromDriver ? QStringLiteral("%1 (%2)").arg(error.text).arg(error.number) : error.text;
+}
+
 } // namespace
 
 ImportDataWizardDialog::ImportDataWizardDialog(QWidget *parent)
@@ -542,7 +549,7 @@ void ImportDataWizardDialog::previous()
 
 void ImportDataWizardDialog::openQuery()
 {
-    if (m_sql->toPlainText().isEmpty())
+    if (m_sql->toPlainText().trimmed().isEmpty())
         m_sql->setPlainText(DefaultImportQuery(GetDatabaseKind(m_database)));
     if (m_source)
         m_source->closeQuery();
@@ -564,7 +571,7 @@ void ImportDataWizardDialog::openQuery()
             m_sql->setPlainText(m_sql->toPlainText().remove(QLatin1Char('[')).remove(QLatin1Char(']')));
         showRows();
     } else if (!error.isEmpty()) {
-        ShowInfo(QStringLiteral("%1 (%2)").arg(error.text).arg(error.number));
+        ShowInfo(queryErrorText(error));
     }
     CloseStatus();
     updateButtons();
@@ -747,7 +754,13 @@ bool ImportDataWizardDialog::openImportQuery(const QString &fieldDefinitions)
         (sql == standard || sql == QString(standard).remove(QLatin1Char('[')).remove(QLatin1Char(']')));
     if (isDefault && m_source->narrowQuery(NamedSourceColumns(fieldDefinitions, m_sourceRecord)))
         return true;
-    return m_source->rewind();
+    SourceError error;
+    if (m_source->rewind(&error))
+        return true;
+    // Nothing is imported: the user is told why, as page 1 tells it.
+    if (!error.isEmpty())
+        ShowInfo(queryErrorText(error));
+    return false;
 }
 
 } // namespace vantix::exchange

@@ -29,7 +29,25 @@ SourceError sqlError(const QSqlError &e)
     if (out.text.isEmpty())
         out.text = e.driverText();
     out.number = e.nativeErrorCode().toInt();
+    out.fromDriver = true;
     return out;
+}
+
+// The program's refusal in its own words, else the driver's error.
+SourceError runError(const SourceRunFailure &failure)
+{
+    if (failure.refusal.isEmpty())
+        return sqlError(failure.error);
+    SourceError out;
+    out.text = failure.refusal;
+    return out;
+}
+
+// A database the import reads is opened for reading only.
+ConnectionSpec readOnly(ConnectionSpec spec)
+{
+    spec.readOnly = true;
+    return spec;
 }
 
 void setError(SourceError *error, const QString &text)
@@ -104,7 +122,7 @@ std::unique_ptr<ImportSource> ImportSource::Connect(const QString &setting, cons
         }
         source->m_fileName = QFileInfo(setting).fileName();
         const ConnectionSpec wanted = GetFileSourceType(setting) == FileSourceDb
-                                        ? BuildConnectionSpec(setting, user, password, options)
+                                        ? readOnly(BuildConnectionSpec(setting, user, password, options))
                                         : ConnectionSpec();
         if (wanted.type == SourceType::Sqlite || wanted.type == SourceType::AccessFile) {
             source->m_db = DbConnection::Open(wanted, &why);
@@ -123,7 +141,8 @@ std::unique_ptr<ImportSource> ImportSource::Connect(const QString &setting, cons
     case KindSqlServer:
     case KindConnectionString:
     case KindPostgreSql:
-        source->m_db = DbConnection::Open(BuildConnectionSpec(setting, user, password, options), &why);
+        source->m_db =
+            DbConnection::Open(readOnly(BuildConnectionSpec(setting, user, password, options)), &why);
         break;
     case KindNone:
     case KindHttp:
@@ -156,6 +175,8 @@ QStringList ImportSource::tableNames() const
 void ImportSource::closeQuery()
 {
     m_query.reset();
+    if (m_db)
+        EndSourceRun(*m_db);
     m_queryText.clear();
     m_columns = QSqlRecord();
 }
@@ -164,18 +185,23 @@ bool ImportSource::runQuery(const QString &sql, SourceError *error)
 {
     m_query = std::make_unique<QSqlQuery>(m_db->database());
     m_query->setForwardOnly(true);
-    if (m_query->exec(sql) && m_query->isSelect()) {
+    SourceRunFailure failure;
+    const bool ran = RunOnSource(*m_query, *m_db, sql, &failure);
+    if (ran && m_query->isSelect()) {
         m_queryText = sql;
         m_columns = m_query->record();
         return true;
     }
     if (error) {
-        *error = sqlError(m_query->lastError());
-        if (error->text.isEmpty())
+        *error = runError(failure);
+        if (error->text.isEmpty()) {
+            *error = SourceError();
             error->text = TranslateText(QStringLiteral("The query returns no rows."),
                                         QStringLiteral("Frågan ger inga poster."));
+        }
     }
     m_query.reset();
+    EndSourceRun(*m_db);
     return false;
 }
 
@@ -200,6 +226,7 @@ bool ImportSource::takeQuery(const QString &written, bool run, SourceError *erro
     if (!runQuery(sql, error))
         return false;
     m_query.reset();
+    EndSourceRun(*m_db);
     return true;
 }
 
@@ -272,9 +299,15 @@ bool ImportSource::narrowQuery(const QStringList &columns)
     if (!m_fileRead || m_queryText.isEmpty() || columns.isEmpty() ||
         !m_queryText.startsWith(selectAll, Qt::CaseInsensitive))
         return false;
+    // Each column named as the store holds it: a name the driver read
+    // otherwise (U+FFFD for U+FFFE) is no column there, and SQLite takes an
+    // unknown name in double quotes for a text.
+    const QStringList stored = StoredColumnNames(*m_db, m_queryText);
     QStringList quoted;
-    for (const QString &column : columns)
-        quoted << m_db->dialect().quoteIdentifier(column);
+    for (const QString &column : columns) {
+        const int at = columnIndex(column);
+        quoted << m_db->dialect().quoteIdentifier(at >= 0 && at < stored.size() ? stored[at] : column);
+    }
     const QString wide = m_queryText;
     if (runQuery(QStringLiteral("select ") + quoted.join(QStringLiteral(", ")) +
                      wide.mid(selectAll.size() - 1),
@@ -284,7 +317,15 @@ bool ImportSource::narrowQuery(const QStringList &columns)
     return false;
 }
 
-bool ImportSource::rewind()
+int ImportSource::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < m_columns.count(); ++i)
+        if (m_columns.fieldName(i) == name)
+            return i;
+    return m_columns.indexOf(name);
+}
+
+bool ImportSource::rewind(SourceError *error)
 {
     if (m_queryText.isEmpty())
         return false;
@@ -292,7 +333,12 @@ bool ImportSource::rewind()
         m_query = std::make_unique<QSqlQuery>(m_db->database());
         m_query->setForwardOnly(true);
     }
-    return m_query->exec(m_queryText);
+    SourceRunFailure failure;
+    if (RunOnSource(*m_query, *m_db, m_queryText, &failure))
+        return true;
+    if (error)
+        *error = runError(failure);
+    return false;
 }
 
 QString ConnectErrorText(const SourceError &error, const QString &address)

@@ -11,7 +11,8 @@
 
 // The source of a data import, connected once and queried as often as the
 // user changes the table or the SQL. Databases (SQLite, Access through
-// mdbtools, ODBC, SQL Server, PostgreSQL) are queried directly; text files,
+// mdbtools, ODBC, SQL Server, PostgreSQL) are opened for reading only and
+// queried directly, each query through RunOnSource; text files,
 // spreadsheets and dBASE tables are read into a private SQLite database
 // on connecting, directory searches on each query.
 namespace vantix::database {
@@ -26,6 +27,7 @@ struct SourceError
 {
     QString text;        // description
     int number = 0;      // the driver's error number, 0 when none
+    bool fromDriver = false;  // the driver's error, else the program's own words
     bool unreachable = false; // a directory server that could not be reached
     bool isEmpty() const { return text.isEmpty(); }
 };
@@ -81,8 +83,9 @@ public:
     // Rows of the open query, as pages() counts them (-1 when they cannot
     // be counted); the query is left before its first row.
     int rowCount();
-    // Runs the open query again so that its next row is its first.
-    bool rewind();
+    // Runs the open query again so that its next row is its first; false
+    // with *error when it does not run.
+    bool rewind(SourceError *error = nullptr);
     // The open query, a "select * ...", run naming only these of its
     // columns (quoted by the source's dialect), its rows in the same order.
     // Only a file read into the private store is narrowed: a database may
@@ -98,6 +101,8 @@ private:
     bool runQuery(const QString &sql, SourceError *error);
     bool takeQuery(const QString &sql, bool run, SourceError *error);
     bool searchDirectory(const QString &sql, bool run, SourceError *error);
+    // The open query's column of that name, as its record names it.
+    int columnIndex(const QString &name) const;
 
     database::DatabaseKind m_kind = database::KindNone;
     bool m_text = false;

@@ -275,6 +275,36 @@ TEST_P(QueryPagesTest, AQueryFollowedOnlyByCommentsRunsAsItsOneStatement)
         << "nothing after the first statement ran";
 }
 
+// The pages run the text and the program's wraps of it only as the engine
+// lets them read: a query that would change the database is counted and
+// read as none, on a connection that could write, and changes nothing.
+TEST_P(QueryPagesTest, AQueryThatWouldWriteHasNoPagesAndChangesNothing)
+{
+    SKIP_WITHOUT_DATABASE(db);
+    const QString before = vantix::test::TableRows(*c, "people");
+    const QStringList writes =
+        GetParam() == Engine::Sqlite
+            ? QStringList{"DELETE FROM people WHERE nr > 10 RETURNING nr, name",
+                          "UPDATE people SET name = 'x' RETURNING nr, name"}
+            : QStringList{"WITH d AS (DELETE FROM people WHERE nr > 10 RETURNING nr, name) SELECT * FROM d",
+                          "UPDATE people SET name = 'x' RETURNING nr, name",
+                          "SELECT nr, name FROM people FOR UPDATE"};
+    for (const QString &text : writes) {
+        SCOPED_TRACE(text.toStdString());
+        QueryPages pages(*c, text);
+        EXPECT_EQ(pages.count(), -1);
+        std::vector<QVariantList> out;
+        EXPECT_FALSE(pages.read(0, 10, out));
+        EXPECT_TRUE(out.empty());
+        pages.readBeginnings(5, {QMetaType(QMetaType::Int), QMetaType(QMetaType::QString)});
+        EXPECT_FALSE(pages.read(3, 10, out));
+    }
+    EXPECT_EQ(vantix::test::TableRows(*c, "people"), before);
+    // The connection is left as it was found: it still writes.
+    Exec(*c, "DELETE FROM people WHERE nr > 999");
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM people"), 999);
+}
+
 TEST_P(QueryPagesTest, ATextThatDoesNotRunHasNoRows)
 {
     SKIP_WITHOUT_DATABASE(db);

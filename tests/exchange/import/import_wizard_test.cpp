@@ -129,6 +129,26 @@ TEST_F(WizardRun, ATextFilesDefaultQueryReadsOnlyTheNamedColumnsInTheFilesOrder)
     EXPECT_EQ(cardRows(), QStringList({"K3|Öst|o@x", "K1|Asp|a@x", "K2|Berg|b@x"}));
 }
 
+// Columns whose names hold U+FFFE and U+FFFF, which the driver reads as
+// U+FFFD, as page 1 and the mapping name them: the narrowed query names
+// them as the store holds them, and every row's values are imported.
+TEST_F(WizardRun, AColumnWhoseNameHoldsANoncharacterIsReadFromEveryRowOfAFile)
+{
+    const QString txt = dir.write("udda.txt", QStringLiteral("Nr\tOrt\uFFFE\tE\uFFFFpost\tNamn\n"
+                                                             "K1\tUmeå\ta@x\tAsp\nK2\tLuleå\tb@x\tBerg\n"
+                                                             "K3\tPiteå\tc@x\tEk\n")
+                                                  .toUtf8());
+    const ImportResult r = runAndImport(
+        "Database=" + txt + "\r\nDataType=Text\r\nFieldNamesIncluded=1\r\nDelimiter=Tab\r\n" +
+        QStringLiteral("FieldDefinitions=ClientNumber={Nr}\tField1={Ort\uFFFD}\t"
+                       "Field2={E\uFFFDpost} ({Nr})\r\n"));
+    EXPECT_EQ(r.imported, 3);
+    EXPECT_EQ(r.failed, 0);
+    ASSERT_NE(ImportWizard().sourceQuery, nullptr);
+    EXPECT_EQ(ImportWizard().sourceQuery->record().count(), 3) << "the query named only the mapped columns";
+    EXPECT_EQ(cardRows(), QStringList({"K1|Umeå|a@x (K1)", "K2|Luleå|b@x (K2)", "K3|Piteå|c@x (K3)"}));
+}
+
 // A database source with an index that holds every column the formulas
 // name: the import takes its rows in the table's own order, not the
 // index's, for the person numbers and for which of a repeated key's rows

@@ -123,7 +123,8 @@ TEST_F(SqliteUserQuery, AQueryEndingInASemicolonOrACommentAfterItStoresTheRowsPa
     }
 }
 
-// Refused in words that name the query, not the driver's "not an error".
+// Refused in words that name the query, not the driver's "not an error",
+// and without a driver's number after them.
 TEST_F(SqliteUserQuery, AQueryWithASecondStatementIsRefusedInTheProgramsWords)
 {
     ImportDataWizardDialog form;
@@ -132,7 +133,7 @@ TEST_F(SqliteUserQuery, AQueryWithASecondStatementIsRefusedInTheProgramsWords)
     form.next();
     EXPECT_EQ(messages.lastText(),
               "Frågan får bara innehålla en SQL-sats, och efter den bara kommentarer:\r\n"
-              "select nr, namn from personer; delete from personer (0)");
+              "select nr, namn from personer; delete from personer");
     EXPECT_FALSE(form.nextButton()->isEnabled());
     QString error;
     const auto source = DbConnection::Open(BuildConnectionSpec(file, {}, {}), &error);

@@ -1,0 +1,125 @@
+#include "database/connection/postgresql_session.h"
+
+#include "database/connection/db_connection.h"
+
+#include <QSqlDriver>
+#include <QVariant>
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+namespace vantix::database {
+
+namespace {
+
+// The session beneath Qt's driver; nullptr on other engines.
+PGconn *postgreSqlHandle(const DbConnection &connection)
+{
+    const QSqlDatabase db = connection.database();
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    // Named by the struct the PGconn typedef stands for.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+struct ResultEnd
+{
+    void operator()(PGresult *result) const { PQclear(result); }
+};
+using PgResult = std::unique_ptr<PGresult, ResultEnd>;
+
+bool commandDone(const PgResult &result)
+{
+    return result && PQresultStatus(result.get()) == PGRES_COMMAND_OK;
+}
+
+QString errorField(const PgResult &result, int field)
+{
+    const char *value = result ? PQresultErrorField(result.get(), field) : nullptr;
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+// The server's words, and its SQLSTATE as the error's code, as Qt's driver
+// gives them.
+QSqlError serverError(PGconn *session, const PgResult &result)
+{
+    QString text = errorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    if (text.isEmpty())
+        text = QString::fromUtf8(PQerrorMessage(session)).trimmed();
+    return QSqlError(QString(), text, QSqlError::StatementError, errorField(result, PG_DIAG_SQLSTATE));
+}
+
+PgResult prepare(PGconn *session, const QString &sql)
+{
+    return PgResult(PQprepare(session, "", sql.toUtf8().constData(), 0, nullptr));
+}
+
+} // namespace
+
+PostgreSqlStatement DescribePostgreSqlStatement(DbConnection &connection, const QString &sql)
+{
+    PostgreSqlStatement out;
+    PGconn *session = postgreSqlHandle(connection);
+    if (!session)
+        return out;
+    // What Qt's driver still reads of an earlier statement would stand in
+    // the way; it is lost to the driver once another statement runs anyway.
+    while (PGresult *pending = PQgetResult(session))
+        PQclear(pending);
+    const PgResult prepared = prepare(session, sql);
+    if (!commandDone(prepared)) {
+        out.error = serverError(session, prepared);
+        // The parser's refusal of a second statement points at no place in
+        // the text, where every syntax error it finds does.
+        if (errorField(prepared, PG_DIAG_SQLSTATE) == QLatin1String("42601") &&
+            errorField(prepared, PG_DIAG_STATEMENT_POSITION).isEmpty())
+            out.kind = PostgreSqlStatement::Several;
+        return out;
+    }
+    const PgResult described(PQdescribePrepared(session, ""));
+    if (!commandDone(described)) {
+        out.error = serverError(session, described);
+        return out;
+    }
+    if (PQnfields(described.get()) > 0) {
+        out.kind = PostgreSqlStatement::Rows;
+        return out;
+    }
+    // Comments and ";" alone, with a SELECT put after them, are that one
+    // SELECT; after a statement it is a second one or a syntax error.
+    out.kind = commandDone(prepare(session, sql + QStringLiteral("\nSELECT 1")))
+                   ? PostgreSqlStatement::Empty
+                   : PostgreSqlStatement::NoRows;
+    return out;
+}
+
+void RollBackPostgreSql(DbConnection &connection)
+{
+    PGconn *session = postgreSqlHandle(connection);
+    if (!session)
+        return;
+    while (PGresult *pending = PQgetResult(session))
+        PQclear(pending);
+    const PGTransactionStatusType state = PQtransactionStatus(session);
+    if (state == PQTRANS_INTRANS || state == PQTRANS_INERROR)
+        PgResult(PQexec(session, "ROLLBACK"));
+}
+
+bool BeginReadOnlyPostgreSql(DbConnection &connection, QSqlError *error)
+{
+    PGconn *session = postgreSqlHandle(connection);
+    if (!session)
+        return false;
+    RollBackPostgreSql(connection);
+    const PgResult begun(PQexec(session, "START TRANSACTION READ ONLY"));
+    if (commandDone(begun))
+        return true;
+    if (error)
+        *error = serverError(session, begun);
+    return false;
+}
+
+} // namespace vantix::database

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QSqlError>
+#include <QString>
+
+// What PostgreSQL itself says of a text before any of it runs, and the
+// transaction a statement of a source the program only reads runs in. Qt's
+// driver sends a text whole, as one message that the server runs statement
+// by statement; only the server's parser, asked through the protocol that
+// takes one statement, can tell what the text holds without running it.
+namespace vantix::database {
+
+class DbConnection;
+
+struct PostgreSqlStatement
+{
+    enum Kind {
+        Rows,    // one statement that gives rows
+        NoRows,  // one statement that gives none (a change, SET, BEGIN, ...)
+        Empty,   // no statement: comments and ";" only
+        Several, // more than one statement
+        Failed,  // the server refused it: error says why
+    };
+    Kind kind = Failed;
+    QSqlError error;
+};
+
+// Parses the text on the connection's own session (its tables, its search
+// path) and runs nothing of it. Failed on other engines.
+PostgreSqlStatement DescribePostgreSqlStatement(DbConnection &connection, const QString &sql);
+
+// Ends what the session still has open: the rest of a statement's rows are
+// let go and an open transaction is rolled back, undoing whatever it
+// changed, settings of the session included. Nothing on other engines.
+void RollBackPostgreSql(DbConnection &connection);
+
+// Rolls back what is open, then begins a transaction that lets no statement
+// change the database. False with the server's error.
+bool BeginReadOnlyPostgreSql(DbConnection &connection, QSqlError *error);
+
+} // namespace vantix::database
