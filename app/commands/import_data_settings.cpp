@@ -197,9 +197,9 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
         reason = keyProblem;
     } else if (!unit->ok()) {
         reason = database::ScopeFailureReason(connection, *unit);
-    } else if (keyed && !database::LockKeyedImports(connection, &reason)) {
-        // Another keyed import runs: met before anything is removed or
-        // written, and told as another workstation's lock.
+    } else if ((keyed || emptyFirst) && !database::LockKeyedImports(connection, &reason)) {
+        // Another keyed or emptying import runs: met before anything is
+        // removed or written, and told as another workstation's lock.
         keepSettings = true;
         quickSettings = true;
     } else if (emptyFirst && !EmptyCardTables(connection, status)) {

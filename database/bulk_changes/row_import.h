@@ -54,12 +54,15 @@ ImportServices DirectImportServices(DbConnection &connection, bool cardNumberCou
 
 // Keyed imports of one card database run one at a time: under READ
 // COMMITTED two of them would not see each other's new rows, and a key
-// that neither finds would be added by both. Taken for the connection's
-// open transaction, before anything of the import is written; another
-// keyed import holding it is waited for at most the lock wait. Imports
-// without a key and card saves are not held by it. Nothing is taken where
-// the engine's write lock already keeps writers apart (SQLite). False with
-// why in the program's words (the lock wait's text when it ran out).
+// that neither finds would be added by both. A "Töm databas" import takes
+// it too: its emptying does not see a card that a keyed import stores while
+// it waits, and its own rows are added without looking at keys. Taken for
+// the connection's open transaction, before anything of the import is
+// written; another import holding it is waited for at most the lock wait.
+// Other imports without a key and card saves are not held by it. Nothing
+// is taken where the engine's write lock already keeps writers apart
+// (SQLite). False with why in the program's words (the lock wait's text
+// when it ran out).
 bool LockKeyedImports(DbConnection &connection, QString *reason = nullptr);
 
 // Why an update import keyed on keyColumn cannot run on target, in the

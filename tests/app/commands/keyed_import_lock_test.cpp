@@ -206,6 +206,41 @@ TEST_P(KeyedImportBesideAnother, AKeyedImportHeldPastTheLockWaitIsRefusedWholeAn
     EXPECT_EQ(importedNames(), eachOnce(0, 29));
 }
 
+// A "Töm databas" import without a key, beside the other workstation's
+// keyed import of names 0-19 held open past this one's lock wait: its
+// emptying would not see the other's new cards, so it is refused before it
+// removes anything, keeping its choices. Once the other is stored, it
+// removes those too, and each of its own names stands on one card.
+TEST_P(KeyedImportBesideAnother, ATomDatabasImportWaitsForAKeyedImportAndLeavesNoNameTwice)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_NO_FATAL_FAILURE(holdKeyedImport(writeSource(QStringLiteral("a.sqlite"), 0, 19)));
+    shortenLockWait();
+    const QString second = writeSource(QStringLiteral("b.sqlite"), 10, 29);
+    ASSERT_NO_FATAL_FAILURE(answerWith(second, false));
+    exchange.emptyDatabase = true;
+    const QString before = cardTables();
+    std::size_t shown = messages.shown().size();
+    window->importCommands().miImportDataClick();
+
+    EXPECT_EQ(
+        shownSince(shown),
+        QStringList{QStringLiteral("Databasen kunde inte tömmas; inget togs bort eller importerades.\r\n") +
+                    database::LockWaitText()});
+    EXPECT_EQ(cardTables(), before) << "something was removed or imported";
+    EXPECT_EQ(importSettingsRows(), 12) << "the wizard's choices were not kept";
+
+    ASSERT_TRUE(held->commit());
+    ASSERT_NO_FATAL_FAILURE(answerWith(second, false));
+    exchange.emptyDatabase = true;
+    shown = messages.shown().size();
+    window->importCommands().miImportDataClick();
+    EXPECT_EQ(shownSince(shown), QStringList());
+    EXPECT_EQ(importedNames(), eachOnce(10, 29));
+    EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Data\""), 20);
+}
+
 // Refused by the other's keyed import, the choices are stored alone under
 // the short wait used after a failed commit, not a second lock wait: with
 // the other holding this workstation's import settings as well, the
