@@ -602,8 +602,8 @@ bool importRow(const ImportRun &t, const QSqlRecord &record, QSqlQuery &q, RowFa
             return false;
         // The card as it stands when written: one that another workstation
         // deleted or moved while the write waited for it is looked up again,
-        // and the key's card found then (a "Töm databas" import may have
-        // stored one) is updated, or, without one, the row is added.
+        // and the key's card found then (another workstation may have stored
+        // one meanwhile) is updated, or, without one, the row is added.
         for (int lookup = 1; !written; ++lookup) {
             std::optional<KeyCard> card;
             if (!findKeyCard(t, q, keyValue, card, failure))
@@ -615,6 +615,7 @@ bool importRow(const ImportRun &t, const QSqlRecord &record, QSqlQuery &q, RowFa
                     QStringLiteral("kortet ändrades av en annan arbetsstation medan importen väntade");
                 return false;
             }
+            // Mapped once for an update, whichever card it goes to.
             if (lookup == 1 && !mapImportRow(t, record, t.updateColumns, row, failure))
                 return false;
             if (!writeKeyCard(t, q, *card, row, written, failure))
