@@ -137,13 +137,14 @@ int runImport(const Server &server, const QString &workstation, const QString &s
     database::ImportResult result;
     // Refused before the import began, it is not called.
     bool ran = false;
-    app::EmptySaveAndImport(store, QStringLiteral("Table=people\r\n"), false, true, {}, [&] {
-        ran = true;
-        result = database::ImportRowsIntoData(QStringLiteral("ClientNumber={nr}\tField1={first}"), rows,
-                                              QStringLiteral("ClientNumber"), {}, c,
-                                              database::DirectImportServices(c, true));
-        return result;
-    });
+    app::EmptySaveAndImport(
+        store, QStringLiteral("Table=people\r\n"), false, QStringLiteral("ClientNumber"), {}, [&] {
+            ran = true;
+            result = database::ImportRowsIntoData(QStringLiteral("ClientNumber={nr}\tField1={first}"), rows,
+                                                  QStringLiteral("ClientNumber"), {}, c,
+                                                  database::DirectImportServices(c, true));
+            return result;
+        });
     const qint64 ms = timer.elapsed();
     for (const auto &shown : messages.shown()) {
         QString text = shown.text;

@@ -58,7 +58,7 @@ void ImportCommandGroup::miImportDataClick()
             const bool update = values.updateData;
             EmptySaveAndImport(
                 store, values.settingsText, values.importData && values.emptyDatabase,
-                update && !values.updateId.isEmpty(), [](const QString &status) { ShowStatus(status); },
+                update ? values.updateId : QString(), [](const QString &status) { ShowStatus(status); },
                 [&] {
                     CloseStatus(); // the import shows its own progress
                     return database::ImportRowsIntoData(

@@ -165,30 +165,43 @@ ImportTargets BuildImportTargets(database::DbConnection &connection, database::C
 }
 
 bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsText, bool emptyFirst,
-                        bool keyed, const std::function<void(const QString &)> &status,
+                        const QString &keyColumn, const std::function<void(const QString &)> &status,
                         const std::function<database::ImportResult()> &import)
 {
     database::DbConnection &connection = store.connection();
     database::ClearLastDbError();
+    const bool keyed = !keyColumn.isEmpty();
+    // A key column that is not there is told before anything is begun or
+    // locked: no message waits while another keyed import is held by it.
+    const QString keyProblem = database::ImportKeyColumnProblem(connection, keyColumn);
     // One transaction, begun first, that the emptying, the settings and the
     // import's own join: another workstation holding the database is met
     // here once (on SQLite the begin takes the write lock), and only this
     // scope stores them, so nothing is removed, stored or imported unless
     // the import ran.
-    database::TransactionScope unit(connection);
+    std::optional<database::TransactionScope> unit;
+    if (keyProblem.isEmpty())
+        unit.emplace(connection);
     QString reason;
     // An import refused for a cause of its own (not another workstation's
     // lock, not a lost server), or one that failed after it started, keeps
-    // the user's choices, as it did when they were stored first.
+    // the user's choices, as it did when they were stored first; so does
+    // one refused by another keyed import's lock.
     bool keepSettings = false;
-    // After a commit that met another workstation: that one may still hold
-    // the database, and the settings are not worth the whole wait again.
+    // After a commit that met another workstation, or another keyed
+    // import's lock: that one may still hold the database, and the settings
+    // are not worth the whole wait again.
     bool quickSettings = false;
-    if (!unit.ok()) {
-        reason = database::ScopeFailureReason(connection, unit);
-    } else if (keyed && !database::LockKeyedImports(connection, &reason)) {
-        // Another keyed import runs: met before anything is removed or
-        // written, and told as another workstation's lock.
+    if (!keyProblem.isEmpty()) {
+        keepSettings = true;
+        reason = keyProblem;
+    } else if (!unit->ok()) {
+        reason = database::ScopeFailureReason(connection, *unit);
+    } else if ((keyed || emptyFirst) && !database::LockKeyedImports(connection, &reason)) {
+        // Another keyed or emptying import runs: met before anything is
+        // removed or written, and told as another workstation's lock.
+        keepSettings = true;
+        quickSettings = true;
     } else if (emptyFirst && !EmptyCardTables(connection, status)) {
         keepSettings = !database::LastDbErrorBusy(connection);
         reason = database::LastDbErrorReason(connection);
@@ -202,16 +215,10 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
         // enciphered is told, and the import goes on without them.
         const database::ImportResult result = import();
         if (result.notStarted) {
-            // The import told why, where it tells.
+            // Left to be told here, once the transaction is let go.
             keepSettings = true;
-            if (!emptyFirst) {
-                unit.rollback();
-                if (!connection.lost())
-                    SaveImportSettings(store, settingsText);
-                return false;
-            }
             reason = result.errors.isEmpty() ? QString() : result.errors.back();
-        } else if (unit.commit()) {
+        } else if (unit->commit()) {
             // Only now are the rows stored, and the import's report true.
             if (!result.report.isEmpty())
                 ShowMessageBoxFlags(result.report, result.failed > 0 ? MbIconWarning : MbIconInformation);
@@ -219,10 +226,11 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
         } else {
             keepSettings = true;
             quickSettings = true;
-            reason = database::ScopeFailureReason(connection, unit);
+            reason = database::ScopeFailureReason(connection, *unit);
         }
     }
-    unit.rollback();
+    if (unit)
+        unit->rollback();
     // Stored alone in one attempt, its failure told in the one message below.
     bool settingsLost = false;
     if (keepSettings) {

@@ -62,21 +62,24 @@ ImportTargets BuildImportTargets(database::DbConnection &connection, database::C
 // transaction: false, with nothing removed, when a table fails.
 bool EmptyCardTables(database::DbConnection &connection, const std::function<void(const QString &)> &status);
 
-// The finished wizard's run, in its order: for a keyed import (keyed) the
-// lock that keeps keyed imports apart (LockKeyedImports) taken, the card
-// tables emptied as EmptyCardTables does when emptyFirst ("Töm databas"),
-// the settings text stored, then import run; all in one transaction begun
-// first and stored only when the import ran. Another workstation holding
-// the database is waited for once and told once: nothing is removed, stored or imported,
-// and the message says so with the reason. An import that ran keeps the
-// settings also when rows of it failed; one refused for a cause of its own
-// (a key column that is missing) keeps them too, stored alone, and so does
-// one whose final commit failed: stored alone after, in one attempt that
-// does not wait the whole lock time again, the one message saying when
-// they were not stored either. The import's report of its rows is told
-// only once they are stored. False when the import was not stored.
+// The finished wizard's run, in its order: for a keyed import (keyColumn
+// not empty) the key column checked; for a keyed one or one that empties
+// the card tables first (emptyFirst, "Töm databas") the lock that keeps
+// such imports apart (LockKeyedImports) taken; the card tables emptied as
+// EmptyCardTables does when emptyFirst; the settings text stored; then
+// import run. All in one transaction, begun after the key column's check
+// and stored only when the import ran. Another workstation holding the
+// database is waited for once and told once: nothing is removed, stored or
+// imported, and the message says so with the reason. No message is shown
+// while the transaction is open. An import that ran keeps the settings also
+// when rows of it failed; one refused for a cause of its own (a key column
+// that is missing) keeps them too, stored alone, and so do one refused by
+// that lock and one whose final commit failed: stored alone after, in one
+// attempt that does not wait the whole lock time again, the one message
+// saying when they were not stored either. The import's report of its rows
+// is told only once they are stored. False when the import was not stored.
 bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsText, bool emptyFirst,
-                        bool keyed, const std::function<void(const QString &)> &status,
+                        const QString &keyColumn, const std::function<void(const QString &)> &status,
                         const std::function<database::ImportResult()> &import);
 
 } // namespace vantix::app

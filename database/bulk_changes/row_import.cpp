@@ -395,6 +395,14 @@ bool LockKeyedImports(DbConnection &connection, QString *reason)
     return false;
 }
 
+QString ImportKeyColumnProblem(DbConnection &target, const QString &keyColumn)
+{
+    const auto dataName = target.tableName(QStringLiteral("Data"));
+    if (keyColumn.isEmpty() || !dataName || target.catalogue().column(*dataName, keyColumn))
+        return {};
+    return QStringLiteral("Nyckelkolumnen %1 finns inte.").arg(keyColumn);
+}
+
 namespace {
 
 // What every row of one import needs of the target.
@@ -435,88 +443,121 @@ bool rowKeyValue(const ImportRun &t, const QSqlRecord &record, QVariant &value, 
     return false;
 }
 
-// Writes one source row through q: the card updated or added, then its
-// pictures and notes. False with the failure; the caller undoes what the row
-// wrote (and only then lets q go: a failed statement cannot be freed before).
-bool importRow(const ImportRun &t, const QSqlRecord &record, QSqlQuery &q, RowFailure &failure)
+// A card the key found: its counter and its person as they stood then.
+struct KeyCard
+{
+    qint64 cardId = -1;
+    QVariant personId; // null where the card has none
+};
+
+// Lookups of one row's key that may find a card gone before the row fails:
+// each time another workstation deleted or moved the card the write waited for.
+constexpr int kKeyCardLookups = 3;
+
+// The first card whose key column holds the value, read by a statement of
+// its own: it sees what other workstations have stored until now.
+bool findKeyCard(const ImportRun &t, QSqlQuery &q, const QVariant &key, std::optional<KeyCard> &card,
+                 RowFailure &failure)
+{
+    card.reset();
+    if (!exec(t.target, q,
+              QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %1")
+                  .arg(t.cardId, t.person, t.data, t.target.dialect().quoteIdentifier(t.key->name)),
+              {key}, failure))
+        return false;
+    if (q.next())
+        card = KeyCard{q.value(0).toLongLong(), q.value(1)};
+    return true;
+}
+
+// Writes the row's columns into the card found, or, with no column to
+// write, locks the card as the write would. Either waits for another
+// workstation holding the card; `stands` is false when that one deleted it
+// or gave it to another person meanwhile, and nothing was written.
+bool writeKeyCard(const ImportRun &t, QSqlQuery &q, const KeyCard &card, const MappedRow &row, bool &stands,
+                  RowFailure &failure)
 {
     const SqlDialect &d = t.target.dialect();
-    ClearLastDbError();
-    qint64 rowCardId = -1;
-    qint64 rowPersonId = -1;
-    bool existing = false;
-    if (t.key) {
-        QVariant keyValue;
-        if (!rowKeyValue(t, record, keyValue, failure) ||
-            !exec(t.target, q,
-                  QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? ORDER BY %1")
-                      .arg(t.cardId, t.person, t.data, d.quoteIdentifier(t.key->name)),
-                  {keyValue}, failure))
-            return false;
-        if (q.next()) {
-            existing = true;
-            rowCardId = q.value(0).toLongLong();
-            rowPersonId = q.value(1).toLongLong();
-        }
+    QString where = t.cardId + QStringLiteral(" = ? AND ") + t.person;
+    QVariantList values{card.cardId};
+    if (card.personId.isNull()) {
+        where += QStringLiteral(" IS NULL");
+    } else {
+        where += QStringLiteral(" = ?");
+        values << card.personId;
     }
-    const MappedRow row = mapRow(t.mapping, record, existing ? t.updateColumns : QString(), t.target);
-    if (!row.problems.isEmpty()) {
-        failure.reason = row.problems.join(QStringLiteral(" "));
+    if (row.columns.isEmpty()) {
+        if (!exec(t.target, q,
+                  QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(t.cardId, t.data, where) +
+                      d.lockRowsSuffix(),
+                  values, failure))
+            return false;
+        stands = q.next();
+        return true;
+    }
+    QStringList sets;
+    for (const QString &c : row.columns)
+        sets << d.quoteIdentifier(c) + QStringLiteral(" = ?");
+    if (!exec(t.target, q,
+              QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(t.data, sets.join(QStringLiteral(", ")), where),
+              row.values + values, failure))
+        return false;
+    stands = q.numRowsAffected() > 0;
+    return true;
+}
+
+// Adds the row as a new card of a new person; its counter and person.
+bool appendCard(const ImportRun &t, QSqlQuery &q, const MappedRow &row, qint64 &cardId, qint64 &personId,
+                RowFailure &failure)
+{
+    const SqlDialect &d = t.target.dialect();
+    personId = t.services.allocatePersonId();
+    if (personId <= 0) {
+        failure.reason = QStringLiteral("inget PersonID");
         return false;
     }
-    if (existing) {
-        if (!row.columns.isEmpty()) {
-            QStringList sets;
-            for (const QString &c : row.columns)
-                sets << d.quoteIdentifier(c) + QStringLiteral(" = ?");
-            if (!exec(t.target, q,
-                      QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-                          .arg(t.data, sets.join(QStringLiteral(", ")), t.cardId),
-                      row.values + QVariantList{rowCardId}, failure))
-                return false;
-        }
-    } else {
-        rowPersonId = t.services.allocatePersonId();
-        if (rowPersonId <= 0) {
-            failure.reason = QStringLiteral("inget PersonID");
-            return false;
-        }
-        QStringList columns = row.columns;
-        QVariantList values = row.values;
-        if (t.cardNumberColumn && row.cardNumber.isEmpty() && t.services.nextCardNumber) {
-            const QString number = t.services.nextCardNumber();
-            if (!number.isEmpty()) {
-                const qsizetype at = columns.indexOf(*t.cardNumberColumn);
-                if (at >= 0)
-                    values[at] = number;
-                else {
-                    columns << *t.cardNumberColumn;
-                    values << number;
-                }
+    QStringList columns = row.columns;
+    QVariantList values = row.values;
+    if (t.cardNumberColumn && row.cardNumber.isEmpty() && t.services.nextCardNumber) {
+        const QString number = t.services.nextCardNumber();
+        if (!number.isEmpty()) {
+            const qsizetype at = columns.indexOf(*t.cardNumberColumn);
+            if (at >= 0)
+                values[at] = number;
+            else {
+                columns << *t.cardNumberColumn;
+                values << number;
             }
         }
-        QStringList names{t.person};
-        QStringList marks{QStringLiteral("?")};
-        for (const QString &c : columns) {
-            names << d.quoteIdentifier(c);
-            marks << QStringLiteral("?");
-        }
-        if (!exec(t.target, q,
-                  QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(t.data, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                  QVariantList{rowPersonId} + values, failure) ||
-            !exec(t.target, q,
-                  QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3 = ?").arg(t.cardId, t.data, t.person),
-                  {rowPersonId}, failure))
-            return false;
-        if (!q.next()) {
-            failure.reason = databaseReason(q.lastError());
-            return false;
-        }
-        rowCardId = q.value(0).toLongLong();
     }
+    QStringList names{t.person};
+    QStringList marks{QStringLiteral("?")};
+    for (const QString &c : columns) {
+        names << d.quoteIdentifier(c);
+        marks << QStringLiteral("?");
+    }
+    if (!exec(t.target, q,
+              QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(t.data, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+              QVariantList{personId} + values, failure) ||
+        !exec(t.target, q,
+              QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3 = ?").arg(t.cardId, t.data, t.person),
+              {personId}, failure))
+        return false;
+    if (!q.next()) {
+        failure.reason = databaseReason(q.lastError());
+        return false;
+    }
+    cardId = q.value(0).toLongLong();
+    return true;
+}
+
+// The row's pictures and notes, for the card and person it was written to.
+bool storePicturesAndNotes(const ImportRun &t, const MappedRow &row, qint64 cardId, qint64 personId,
+                           RowFailure &failure)
+{
     if ((!row.photo.isEmpty() || !row.signature.isEmpty()) && t.services.storeImages &&
-        !t.services.storeImages(rowPersonId, row.photo, row.signature)) {
+        !t.services.storeImages(personId, row.photo, row.signature)) {
         failure = stepFailure(t.target, QStringLiteral("bilderna kunde inte sparas"));
         return false;
     }
@@ -526,12 +567,67 @@ bool importRow(const ImportRun &t, const QSqlRecord &record, QSqlQuery &q, RowFa
             stepFailure(t.target, own.isEmpty() ? QStringLiteral("anteckningen kunde inte sparas") : own);
         return false;
     };
-    if (row.hasPersonNote && t.services.setPersonNote &&
-        !t.services.setPersonNote(rowPersonId, row.personNote))
+    if (row.hasPersonNote && t.services.setPersonNote && !t.services.setPersonNote(personId, row.personNote))
         return noteFailed();
-    if (row.hasCardNote && t.services.setCardNote && !t.services.setCardNote(rowCardId, row.cardNote))
+    if (row.hasCardNote && t.services.setCardNote && !t.services.setCardNote(cardId, row.cardNote))
         return noteFailed();
     return true;
+}
+
+// The row mapped (restricted to the update's targets when given); false
+// with the failure when a value cannot be stored as it is.
+bool mapImportRow(const ImportRun &t, const QSqlRecord &record, const QString &restrict, MappedRow &row,
+                  RowFailure &failure)
+{
+    row = mapRow(t.mapping, record, restrict, t.target);
+    if (row.problems.isEmpty())
+        return true;
+    failure.reason = row.problems.join(QStringLiteral(" "));
+    return false;
+}
+
+// Writes one source row through q: the card updated or added, then its
+// pictures and notes. False with the failure; the caller undoes what the row
+// wrote (and only then lets q go: a failed statement cannot be freed before).
+bool importRow(const ImportRun &t, const QSqlRecord &record, QSqlQuery &q, RowFailure &failure)
+{
+    ClearLastDbError();
+    qint64 cardId = -1;
+    qint64 personId = -1;
+    MappedRow row;
+    bool written = false;
+    if (t.key) {
+        QVariant keyValue;
+        if (!rowKeyValue(t, record, keyValue, failure))
+            return false;
+        // The card as it stands when written: one that another workstation
+        // deleted or moved while the write waited for it is looked up again,
+        // and the key's card found then (another workstation may have stored
+        // one meanwhile) is updated, or, without one, the row is added.
+        for (int lookup = 1; !written; ++lookup) {
+            std::optional<KeyCard> card;
+            if (!findKeyCard(t, q, keyValue, card, failure))
+                return false;
+            if (!card)
+                break;
+            if (lookup > kKeyCardLookups) {
+                failure.reason =
+                    QStringLiteral("kortet ändrades av en annan arbetsstation medan importen väntade");
+                return false;
+            }
+            // Mapped once for an update, whichever card it goes to.
+            if (lookup == 1 && !mapImportRow(t, record, t.updateColumns, row, failure))
+                return false;
+            if (!writeKeyCard(t, q, *card, row, written, failure))
+                return false;
+            cardId = card->cardId;
+            personId = card->personId.toLongLong();
+        }
+    }
+    if (!written && (!mapImportRow(t, record, QString(), row, failure) ||
+                     !appendCard(t, q, row, cardId, personId, failure)))
+        return false;
+    return storePicturesAndNotes(t, row, cardId, personId, failure);
 }
 
 // The report of a run that stored its rows: the counts, a cancel, the first
@@ -572,14 +668,24 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
         result.errors << QStringLiteral("Tabellen Data saknas.");
         return result;
     }
+    // In the caller's transaction the rows are stored only by the caller's
+    // commit, which then tells the report. Its transaction may hold locks
+    // (the keyed imports' among them): a refusal is then left to the caller
+    // to tell once they are let go, so that no message waits holding them.
+    const bool joined = InTransaction(target);
+    const auto refuse = [&](const QString &reason, const QString &told, int icon = MbIconWarning) {
+        result.notStarted = true;
+        result.errors << reason;
+        if (!joined)
+            ShowMessageBox(told, icon, MbOk);
+        return result;
+    };
     const ColumnInfo *key = nullptr;
     if (!keyColumn.isEmpty()) {
         key = target.catalogue().column(*dataName, keyColumn);
         if (!key) {
-            result.notStarted = true;
-            result.errors << QStringLiteral("Nyckelkolumnen %1 finns inte.").arg(keyColumn);
-            ShowInfo(result.errors.back());
-            return result;
+            const QString problem = ImportKeyColumnProblem(target, keyColumn);
+            return refuse(problem, problem, MbIconInformation);
         }
     }
     const bool keyIsText = key && (FieldTypeSimpleNameEng(key->fieldType) == QLatin1String("String") ||
@@ -596,22 +702,14 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
                       d.quoteIdentifier(*personColumn),
                       target.columnName(QStringLiteral("Data"), QStringLiteral("CardNumber"))};
 
-    // In the caller's transaction the rows are stored only by the caller's
-    // commit, which then tells the report.
-    const bool joined = InTransaction(target);
     BulkChange change(target);
     if (!change.began()) {
-        result.notStarted = true;
-        result.errors << change.failureText();
-        ShowMessageBox(nothingImported() + QStringLiteral("\r\n") + result.errors.back(), MbIconWarning,
-                       MbOk);
-        return result;
+        const QString reason = change.failureText();
+        return refuse(reason, nothingImported() + QStringLiteral("\r\n") + reason);
     }
     if (QString reason; t.key && !LockKeyedImports(target, &reason)) {
-        result.notStarted = true;
-        result.errors << reason;
-        ShowMessageBox(nothingImported() + QStringLiteral("\r\n") + reason, MbIconWarning, MbOk);
-        return result;
+        change.rollback();
+        return refuse(reason, nothingImported() + QStringLiteral("\r\n") + reason);
     }
     const qint64 total = sourceRows >= 0 ? sourceRows : source.size();
     StartProgressWithCancel(t.key ? QStringLiteral("Uppdatera data") : QStringLiteral("Importera data"),

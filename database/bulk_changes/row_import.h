@@ -54,13 +54,21 @@ ImportServices DirectImportServices(DbConnection &connection, bool cardNumberCou
 
 // Keyed imports of one card database run one at a time: under READ
 // COMMITTED two of them would not see each other's new rows, and a key
-// that neither finds would be added by both. Taken for the connection's
-// open transaction, before anything of the import is written; another
-// keyed import holding it is waited for at most the lock wait. Imports
-// without a key and card saves are not held by it. Nothing is taken where
-// the engine's write lock already keeps writers apart (SQLite). False with
-// why in the program's words (the lock wait's text when it ran out).
+// that neither finds would be added by both. A "Töm databas" import takes
+// it too: its emptying does not see a card that a keyed import stores while
+// it waits, and its own rows are added without looking at keys. Taken for
+// the connection's open transaction, before anything of the import is
+// written; another import holding it is waited for at most the lock wait.
+// Other imports without a key and card saves are not held by it. Nothing
+// is taken where the engine's write lock already keeps writers apart
+// (SQLite). False with why in the program's words (the lock wait's text
+// when it ran out).
 bool LockKeyedImports(DbConnection &connection, QString *reason = nullptr);
+
+// Why an update import keyed on keyColumn cannot run on target, in the
+// program's words ("Nyckelkolumnen %1 finns inte."); empty when it can, or
+// when there is no key or no table "Data" to look in.
+QString ImportKeyColumnProblem(DbConnection &target, const QString &keyColumn);
 
 struct ImportResult
 {
@@ -81,11 +89,18 @@ struct ImportResult
 };
 
 // Imports every row of source. keyColumn empty: each row a new person;
-// otherwise the row whose keyColumn equals the mapped key value is updated
+// otherwise the card whose keyColumn equals the mapped key value is updated
 // (only the targets of updateColumns, a TAB list, when given) or, without
-// one, a new person is added. One transaction with a savepoint per row;
+// one, a new person is added. The card is taken as it stands when written:
+// one that another workstation deleted (or gave to another person) while
+// the write waited for it is looked up again by its key, and the card found
+// then is updated or, with none, a new person added; a row counted imported
+// is a row stored. One transaction with a savepoint per row;
 // Cancel keeps the rows done. Without its transaction nothing is imported,
 // nor with a key when LockKeyedImports is refused: no row is read then.
+// Such a refusal is told here only when the transaction is the import's
+// own; in the caller's, which may hold locks, it is left in errors for the
+// caller to tell once they are let go.
 // sourceRows: the source's row count as already counted (the progress
 // window's total), -1 when unknown. A row that another workstation holds
 // past the lock wait fails alone; once one has, the rows after it wait only

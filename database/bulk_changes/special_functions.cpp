@@ -5,10 +5,10 @@
 #include "database/sql/field_types.h"
 #include "database/sql/query_runner.h"
 #include "database/tables/table_copy.h"
-#include "foundation/numbers/conversion.h"
 #include "foundation/dates/date_parse.h"
 #include "foundation/dates/date_time_format.h"
 #include "foundation/messages/message_boxes.h"
+#include "foundation/numbers/conversion.h"
 #include "foundation/numbers/number_text.h"
 #include "foundation/progress/progress_dialog.h"
 #include "foundation/text/property_string.h"
@@ -573,9 +573,11 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
         change.beginRow();
         const bool ok = update.exec();
         change.endRow(ok);
-        if (ok)
+        // Counted only when it changed a row: a key that matches none (a
+        // NULL one) changes nothing.
+        if (ok && update.numRowsAffected() > 0)
             ++changed;
-        else
+        else if (!ok)
             ShowInfo(StatementFailureText(connection, update));
     }
     CloseProgress();

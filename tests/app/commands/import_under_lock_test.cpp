@@ -5,7 +5,9 @@
 // settings included.
 #include "app/commands/import_command_group.h"
 #include "app/commands/import_data_settings.h"
+#include "database/bulk_changes/row_import.h"
 #include "database/connection/transaction_scope.h"
+#include "foundation/messages/message_sink.h"
 #include "tests/app/commands/import_wizard_answer.h"
 #include "tests/app/engine_demo_window.h"
 #include "tests/app/other_workstation.h"
@@ -20,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vantix::app {
 namespace {
@@ -178,6 +181,65 @@ TEST_P(ImportUnderHeldLock, AnImportRefusedForItsOwnCauseKeepsItsSettings)
             << told.back().toStdString();
         EXPECT_EQ(test::TableRows(project(), QStringLiteral("Data")), data);
         EXPECT_GT(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"), 0);
+    }
+}
+
+// A key column that is not there is told before anything is locked: while
+// its message waits, another workstation can begin writing and take the
+// keyed imports' lock. It is told once, nothing is removed or imported, and
+// the choices are kept.
+TEST_P(ImportUnderHeldLock, AMissingKeyColumnIsToldWhileNothingIsHeld)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_NO_FATAL_FAILURE(answerWithPeople());
+    exchange.updateId = QStringLiteral("NoSuchColumn");
+    const auto other = otherWorkstation();
+    ASSERT_TRUE(other);
+    test::Exec(*other, GetParam() == test::Engine::PostgreSql ? QStringLiteral("SET lock_timeout = 100")
+                                                              : QStringLiteral("PRAGMA busy_timeout = 100"));
+    // What the other workstation finds while the message waits.
+    const auto otherCanWrite = [&] {
+        database::TransactionScope tx(*other);
+        const bool free = tx.ok() && database::LockKeyedImports(*other);
+        tx.rollback();
+        return free;
+    };
+    const struct
+    {
+        const char *run;
+        bool emptyFirst;
+        QString told;
+    } runs[] = {
+        {"without Töm databas", false,
+         QStringLiteral("Inget importerades.\r\nNyckelkolumnen NoSuchColumn finns inte.")},
+        {"with Töm databas", true,
+         QStringLiteral("Databasen kunde inte tömmas; inget togs bort eller importerades.\r\n"
+                        "Nyckelkolumnen NoSuchColumn finns inte.")},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.run);
+        test::Exec(project(), QStringLiteral("DELETE FROM \"Settings\""));
+        ASSERT_NO_FATAL_FAILURE(queryPeople());
+        exchange.emptyDatabase = run.emptyFirst;
+        const QString data = test::TableRows(project(), QStringLiteral("Data"));
+        QStringList told;
+        std::vector<bool> freeWhileShown;
+        {
+            // Puts the fixture's recorder back when it goes.
+            ScriptedMessages restore;
+            SetMessageHandler([&](const MessageRequest &request) {
+                told << request.text;
+                freeWhileShown.push_back(otherCanWrite());
+                return CautiousAnswer(request.flags);
+            });
+            window->importCommands().miImportDataClick();
+        }
+        EXPECT_EQ(told, QStringList{run.told});
+        EXPECT_EQ(freeWhileShown, std::vector<bool>(told.size(), true)) << "a message waited holding a lock";
+        EXPECT_EQ(test::TableRows(project(), QStringLiteral("Data")), data);
+        EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"),
+                  12);
     }
 }
 

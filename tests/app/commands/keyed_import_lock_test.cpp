@@ -6,13 +6,16 @@
 #include "app/card_editor/card_form.h"
 #include "app/card_editor/card_form_store.h"
 #include "app/commands/import_command_group.h"
+#include "app/commands/import_data_settings.h"
 #include "database/bulk_changes/row_import.h"
 #include "database/cards/card_numbers.h"
 #include "database/cards/record_operations.h"
 #include "database/connection/transaction_scope.h"
+#include "database/projects/settings_store.h"
 #include "tests/app/commands/import_wizard_answer.h"
 #include "tests/app/engine_demo_window.h"
 #include "tests/app/other_workstation.h"
+#include "tests/common/resource_use.h"
 
 #include <QProcess>
 #include <QSqlQuery>
@@ -81,12 +84,16 @@ protected:
         names.sort();
         return names;
     }
-    QString tables()
+    QString cardTables()
     {
         QString rows;
-        for (const char *table : {"Data", "Images", "Notes", "Settings"})
+        for (const char *table : {"Data", "Images", "Notes"})
             rows += test::TableRows(project(), QString::fromLatin1(table));
         return rows;
+    }
+    int importSettingsRows()
+    {
+        return test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'");
     }
     // The other workstation's keyed import of the file, left open in its
     // transaction.
@@ -151,8 +158,9 @@ TEST_P(KeyedImportBesideAnother, ASecondKeyedImportWaitsForTheFirstAndFindsItsCa
 
 // The other workstation's keyed import of names 0-19, all new, holds its
 // transaction past this one's lock wait: a keyed import of 10-29 here is
-// refused before its first row, with "Töm databas" too, and nothing of the
-// project changes; once the other is stored, the same import runs.
+// refused before its first row, with "Töm databas" too, and no card, picture
+// or note changes; the wizard's choices are kept, as with every other
+// refusal. Once the other is stored, the same import runs.
 TEST_P(KeyedImportBesideAnother, AKeyedImportHeldPastTheLockWaitIsRefusedWholeAndEmptiesNothing)
 {
     if (const QString skip = startOnEngine(); !skip.isEmpty())
@@ -175,14 +183,14 @@ TEST_P(KeyedImportBesideAnother, AKeyedImportHeldPastTheLockWaitIsRefusedWholeAn
         SCOPED_TRACE(run.run);
         ASSERT_NO_FATAL_FAILURE(answerWith(second));
         exchange.emptyDatabase = run.emptyFirst;
-        const QString before = tables();
+        test::Exec(project(), "DELETE FROM \"Settings\" WHERE \"Section\" = 'Import data'");
+        const QString before = cardTables();
         const std::size_t shown = messages.shown().size();
         window->importCommands().miImportDataClick();
 
         EXPECT_EQ(shownSince(shown), QStringList{run.told});
-        EXPECT_EQ(tables(), before) << "something was removed, imported or stored";
-        EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"),
-                  0);
+        EXPECT_EQ(cardTables(), before) << "something was removed or imported";
+        EXPECT_EQ(importSettingsRows(), 12) << "the wizard's choices were not kept";
         // Its first row is still to be read.
         ASSERT_TRUE(exchange.source->next());
         EXPECT_EQ(exchange.source->value(0).toString(), QStringLiteral("Import 10"));
@@ -196,6 +204,73 @@ TEST_P(KeyedImportBesideAnother, AKeyedImportHeldPastTheLockWaitIsRefusedWholeAn
     window->importCommands().miImportDataClick();
     EXPECT_EQ(shownSince(shown), QStringList());
     EXPECT_EQ(importedNames(), eachOnce(0, 29));
+}
+
+// A "Töm databas" import without a key, beside the other workstation's
+// keyed import of names 0-19 held open past this one's lock wait: its
+// emptying would not see the other's new cards, so it is refused before it
+// removes anything, keeping its choices. Once the other is stored, it
+// removes those too, and each of its own names stands on one card.
+TEST_P(KeyedImportBesideAnother, ATomDatabasImportWaitsForAKeyedImportAndLeavesNoNameTwice)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_NO_FATAL_FAILURE(holdKeyedImport(writeSource(QStringLiteral("a.sqlite"), 0, 19)));
+    shortenLockWait();
+    const QString second = writeSource(QStringLiteral("b.sqlite"), 10, 29);
+    ASSERT_NO_FATAL_FAILURE(answerWith(second, false));
+    exchange.emptyDatabase = true;
+    const QString before = cardTables();
+    std::size_t shown = messages.shown().size();
+    window->importCommands().miImportDataClick();
+
+    EXPECT_EQ(
+        shownSince(shown),
+        QStringList{QStringLiteral("Databasen kunde inte tömmas; inget togs bort eller importerades.\r\n") +
+                    database::LockWaitText()});
+    EXPECT_EQ(cardTables(), before) << "something was removed or imported";
+    EXPECT_EQ(importSettingsRows(), 12) << "the wizard's choices were not kept";
+
+    ASSERT_TRUE(held->commit());
+    ASSERT_NO_FATAL_FAILURE(answerWith(second, false));
+    exchange.emptyDatabase = true;
+    shown = messages.shown().size();
+    window->importCommands().miImportDataClick();
+    EXPECT_EQ(shownSince(shown), QStringList());
+    EXPECT_EQ(importedNames(), eachOnce(10, 29));
+    EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Data\""), 20);
+}
+
+// Refused by the other's keyed import, the choices are stored alone under
+// the short wait used after a failed commit, not a second lock wait: with
+// the other holding this workstation's import settings as well, the
+// command ends a short wait after its lock wait and says that they were not
+// stored either; they stand as they were.
+TEST_P(KeyedImportBesideAnother, ARefusedKeyedImportStoresItsChoicesWithoutASecondLockWait)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    database::SettingsStore store(project());
+    ASSERT_TRUE(SaveImportSettings(store, QStringLiteral("Table=earlier\r\n")));
+    const QString earlier = test::TableRows(project(), QStringLiteral("Settings"));
+    ASSERT_NO_FATAL_FAILURE(holdKeyedImport(writeSource(QStringLiteral("a.sqlite"), 0, 19)));
+    test::Exec(*other, "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data' FOR UPDATE");
+    constexpr int kLockWait = 1500;
+    test::Exec(project(), QStringLiteral("SET lock_timeout = %1").arg(kLockWait));
+
+    ASSERT_NO_FATAL_FAILURE(answerWith(writeSource(QStringLiteral("b.sqlite"), 10, 29)));
+    const std::size_t shown = messages.shown().size();
+    test::ResourceUse command;
+    window->importCommands().miImportDataClick();
+    const qint64 ms = command.elapsedMs();
+
+    EXPECT_EQ(shownSince(shown),
+              QStringList{QStringLiteral("Inget importerades.\r\n") + database::LockWaitText() +
+                          QStringLiteral("\r\nImportinställningarna sparades inte heller.")});
+    EXPECT_GE(ms, kLockWait);
+    EXPECT_LT(ms, kLockWait + 1000) << "the settings waited the whole lock time again";
+    ASSERT_TRUE(held->commit());
+    EXPECT_EQ(test::TableRows(project(), QStringLiteral("Settings")), earlier);
 }
 
 // Beside a keyed import held open, with this workstation's lock wait

@@ -215,6 +215,34 @@ TEST_P(SpecialFunctionRuns, CaseAndTrims)
     EXPECT_EQ(column("Field1"), QStringList({"ÅSA", "örjan"}));
 }
 
+// Keyed on a column that some rows leave empty (NULL), the write of such a
+// row changes no row: each method counts only the rows it changed, as the
+// table then shows them.
+TEST_P(SpecialFunctionRuns, ARowWhoseKeyFindsNoRowIsNotCountedChanged)
+{
+    SKIP_WITHOUT_DATABASE(*db);
+    const struct
+    {
+        const char *settings;
+        QStringList after;
+    } cases[] = {
+        {"Method=Count\tField=Field1\tCount=3\tValue=0\tNumericOnly=0\tCut=0", {"007", "8", "9"}},
+        {"Method=Increase\tField=Field1\tValue=5", {"12", "8", "9"}},
+        {"Method=Decrease\tField=Field1\tValue=5", {"2", "8", "9"}},
+    };
+    ScriptedMessages messages;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.settings);
+        Exec(*c, "DELETE FROM \"Data\"");
+        add({1, "7", QVariant(), 1});
+        add({QVariant(), "8", QVariant(), 1});
+        add({QVariant(), "9", QVariant(), 1});
+        EXPECT_EQ(run(k.settings, {}, "PersonID"), 1);
+        EXPECT_EQ(column("Field1"), k.after);
+    }
+    EXPECT_EQ(messages.shown().size(), 0u) << messages.lastText().toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SpecialFunctionRuns, testing::Values(Engine::Sqlite, Engine::PostgreSql),
                          vantix::test::EngineName);
 
