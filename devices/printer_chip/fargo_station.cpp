@@ -7,6 +7,7 @@
 
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
+#include "foundation/messages/message_sink.h"
 #include "foundation/text/property_string.h"
 #include "foundation/progress/status_dialog.h"
 #include "foundation/system/trace_log.h"
@@ -107,30 +108,45 @@ public:
     }
 
     // Polls the station once a second, in series of a hundred, until it is
-    // idle; between series the user decides whether to go on waiting.
-    StationWait waitUntilReady(FargoChipStation &station, const QString &lcdSeparator)
+    // idle. After the first series the user decides whether to go on
+    // waiting, once a card: a Yes holds for the card's later waits, which
+    // Cancel still ends; a No or Cancel ends the card's attempts.
+    StationWait waitUntilReady(FargoChipStation &station, const QString &lcdSeparator,
+                               printing::FargoCardWait &wait)
     {
         const auto aborted = [] { return StatusAborted; };
+        const auto cancelled = [&wait] {
+            wait.ended = true;
+            return StationWait::Cancelled;
+        };
         for (;;) {
             for (int poll = 0; poll < kPollsPerSeries; ++poll) {
                 if (aborted())
-                    return StationWait::Cancelled;
+                    return cancelled();
                 if (pollReady(station, lcdSeparator)) {
                     SetStatusCaption(fargoCaption());
                     UpdateStatus(feedingText(), true);
                     return StationWait::Ready;
                 }
                 if (PauseForDevice(kPollMs, aborted) == WaitEnd::Cancelled)
-                    return StationWait::Cancelled;
+                    return cancelled();
                 SetStatusCaption(fargoCaption() + ' ' + QString::number((WaitClockNow() - m_started) / 1000));
                 UpdateStatus(TranslateText(QStringLiteral("Waiting for printer..."),
                                            QStringLiteral("Väntar på skrivare...")),
                              true);
             }
+            if (wait.asked) {
+                if (wait.ended)
+                    return StationWait::NotReady;
+                continue;
+            }
+            wait.asked = true;
             const QString question = TranslateText(QStringLiteral("Printer has not responded, continue waiting?"),
                                                    QStringLiteral("Skrivaren har fortfarande inte svarat, fortsätt vänta?"));
-            if (ShowMessageBox(question, MbIconQuestion, MbYesNo) != IdYes)
+            if (ShowMessageBox(question, MbIconQuestion, MbYesNo) != IdYes) {
+                wait.ended = true;
                 return StationWait::NotReady;
+            }
         }
     }
 
@@ -270,8 +286,9 @@ ScopedFargoStation::~ScopedFargoStation()
 }
 
 bool GetFargoMifareID(QString &uidOrErrors, const QString &printerName, const QString &settings,
-                      const QString &chipLayout)
+                      const QString &chipLayout, printing::FargoCardWait *wait)
 {
+    printing::FargoCardWait ownWait;
     uidOrErrors.clear();
     FargoFlow flow(printerName, settings);
     FargoChipStation *station = flow.station();
@@ -285,7 +302,7 @@ bool GetFargoMifareID(QString &uidOrErrors, const QString &printerName, const QS
                                      : station->MifareInit(printerName, flow.setting("Port"), flow.hopper());
     log(QStringLiteral("Resultat: ") + QString::number(init & 0x7F));
 
-    switch (flow.waitUntilReady(*station, QStringLiteral(", LCD: "))) {
+    switch (flow.waitUntilReady(*station, QStringLiteral(", LCD: "), wait ? *wait : ownWait)) {
     case StationWait::Cancelled:
         log(QStringLiteral("Aborted by user"));
         return false;
@@ -305,10 +322,20 @@ bool GetFargoMifareID(QString &uidOrErrors, const QString &printerName, const QS
                                             QStringLiteral("Kunde inte mata kortet till mifare stationen")),
                               errors);
         } else {
-            read = GetMifareID_PCSC(uid, settings, chipLayout);
+            // What the reader would tell becomes the card's reasons, which
+            // the caller tells once after the card's attempts.
+            QStringList told;
+            {
+                const CollectedNotices notices;
+                read = GetMifareID_PCSC(uid, settings, chipLayout);
+                told = notices.texts();
+            }
             // A chip that was not read or not written must not be printed.
-            if (!read)
+            if (!read) {
+                for (const QString &text : std::as_const(told))
+                    errors = addError(text, errors);
                 rejectCard(*station, errors);
+            }
         }
     } else {
         const QString reply = station->MifareReadID();
@@ -338,7 +365,8 @@ bool FeedFargoCardToChipStation(const QString &printerName, const QString &setti
     log(QStringLiteral("printer: ") + printerName + QStringLiteral(" Driver: ") + driver + QStringLiteral(" Hopper: ")
         + flow.setting("Hopper"));
     station->MifareInit(printerName, driver, flow.hopper());
-    if (flow.waitUntilReady(*station, QStringLiteral(" ")) != StationWait::Ready)
+    printing::FargoCardWait wait;
+    if (flow.waitUntilReady(*station, QStringLiteral(" "), wait) != StationWait::Ready)
         return false;
     return station->MifareMoveCard(FargoToChipStation);
 }

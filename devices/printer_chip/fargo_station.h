@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printing/card_printing/chip_station.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -87,11 +89,15 @@ private:
 };
 
 // True with the identifier in uidOrErrors. False with the reasons there as
-// a TAB list, or empty when the user cancelled or the printer never became
-// ready; a card that was fed but not read (or, in PC/SC mode, not
-// written) is in the reject bin.
+// a TAB list (in PC/SC mode also the notices of the reader's flow, which
+// are not shown; its questions are asked), or empty when the user
+// cancelled or the printer never became ready; a card that was fed but not
+// read (or, in PC/SC mode, not written) is in the reject bin. wait is
+// shared by a card's attempts (nullptr: this call's own): the user is
+// asked once whether to go on waiting for the printer, and a No or Cancel
+// sets its ended.
 bool GetFargoMifareID(QString &uidOrErrors, const QString &printerName, const QString &settings,
-                      const QString &chipLayout);
+                      const QString &chipLayout, printing::FargoCardWait *wait = nullptr);
 // PC/SC mode only: waits for the printer and moves a card into the chip
 // station; the caller reports a failure.
 bool FeedFargoCardToChipStation(const QString &printerName, const QString &settings);

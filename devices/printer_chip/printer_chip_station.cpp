@@ -18,9 +18,10 @@ bool PrinterChipStation::IsMifareEncodingActive(const QString &settings) const
 }
 
 bool PrinterChipStation::GetFargoMifareID(QString &uidOrErrors, const QString &printerName,
-                                          const QString &settings, const QString &chipLayout)
+                                          const QString &settings, const QString &chipLayout,
+                                          printing::FargoCardWait &wait)
 {
-    return devices::GetFargoMifareID(uidOrErrors, printerName, settings, chipLayout);
+    return devices::GetFargoMifareID(uidOrErrors, printerName, settings, chipLayout, &wait);
 }
 
 bool PrinterChipStation::GetMifareID_PCSC(QString &uid, const QString &settings, const QString &chipLayout)

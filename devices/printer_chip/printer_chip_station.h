@@ -14,7 +14,7 @@ public:
     int GetMifareEncoderKind(const QString &settings) const override;
     bool IsMifareEncodingActive(const QString &settings) const override;
     bool GetFargoMifareID(QString &uidOrErrors, const QString &printerName, const QString &settings,
-                          const QString &chipLayout) override;
+                          const QString &chipLayout, printing::FargoCardWait &wait) override;
     bool GetMifareID_PCSC(QString &uid, const QString &settings, const QString &chipLayout) override;
     bool ReadAndEncodeDatacardChip(QString &uid, const QString &printerName, const QString &settings,
                                    const QString &chipLayout, bool magData, bool printData) override;

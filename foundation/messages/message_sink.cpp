@@ -12,6 +12,13 @@ MessageHandler &handler()
     return h;
 }
 
+// Without a handler: written to standard error, the most cautious answer.
+int AnswerUnhandledMessage(const MessageRequest &request)
+{
+    std::fprintf(stderr, "[%s] %s\n", qPrintable(request.title), qPrintable(request.text));
+    return CautiousAnswer(request.flags);
+}
+
 } // namespace
 
 int CautiousAnswer(int flags)
@@ -31,13 +38,29 @@ int ShowMessage(const MessageRequest &request)
 {
     if (const auto &h = handler())
         return h(request);
-    std::fprintf(stderr, "[%s] %s\n", qPrintable(request.title), qPrintable(request.text));
-    return CautiousAnswer(request.flags);
+    return AnswerUnhandledMessage(request);
 }
 
 void SetMessageHandler(MessageHandler h)
 {
     handler() = std::move(h);
+}
+
+CollectedNotices::CollectedNotices()
+    : m_previous(handler())
+{
+    handler() = [this](const MessageRequest &request) {
+        if (request.buttons() == MbOk) {
+            m_texts << request.text;
+            return int(IdOk);
+        }
+        return m_previous ? m_previous(request) : AnswerUnhandledMessage(request);
+    };
+}
+
+CollectedNotices::~CollectedNotices()
+{
+    handler() = std::move(m_previous);
 }
 
 ScriptedMessages::ScriptedMessages(std::vector<int> answers)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <vector>
@@ -46,6 +47,24 @@ using MessageHandler = std::function<int(const MessageRequest &)>;
 int ShowMessage(const MessageRequest &request);
 void SetMessageHandler(MessageHandler handler);
 int CautiousAnswer(int flags);
+
+// For the life of the object, notices (boxes with OK alone) are kept as
+// texts instead of shown, for a caller that tells them together at the
+// end; questions still go to the handler before it.
+class CollectedNotices
+{
+public:
+    CollectedNotices();
+    ~CollectedNotices();
+    CollectedNotices(const CollectedNotices &) = delete;
+    CollectedNotices &operator=(const CollectedNotices &) = delete;
+
+    const QStringList &texts() const { return m_texts; }
+
+private:
+    QStringList m_texts;
+    MessageHandler m_previous;
+};
 
 // Records every message and answers from a script, for the life of the object.
 class ScriptedMessages

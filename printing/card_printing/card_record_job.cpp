@@ -132,7 +132,7 @@ bool LayoutSidesPrintable(const QString &layoutFile, const QString &name, bool &
 
 // Step 8 and 9: the chip read (and written) before the card is drawn.
 // stationFailed: the Fargo printer's station could not read the card in
-// its three attempts (told).
+// its three attempts, or the user would not wait for it (told).
 bool ReadChip(ChipStation &station, const PrintDefinition &d, const QString &layoutFile, ChipRead &chip,
               bool &magData, bool &printData, bool &stationFailed)
 {
@@ -168,10 +168,11 @@ bool ReadChip(ChipStation &station, const PrintDefinition &d, const QString &lay
         const QString chipLayout =
             encodes ? ChipLayoutFor(layoutFile, settings, GetLayoutFileEncodeSummary(layoutFile)) : QString();
         QString reasons;
-        for (int attempt = 0; attempt < 3; ++attempt) {
+        FargoCardWait wait;
+        for (int attempt = 0; attempt < 3 && !wait.ended; ++attempt) {
             PumpMessages();
             QString text;
-            if (station.GetFargoMifareID(text, d.printer, settings, chipLayout)) {
+            if (station.GetFargoMifareID(text, d.printer, settings, chipLayout, wait)) {
                 WriteLogIfEnabled(QStringLiteral("Läs Mifare OK - ") + text, true);
                 PublishChipId(settings, text);
                 chip.fargo = true;

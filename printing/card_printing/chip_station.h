@@ -22,6 +22,16 @@ enum MifareEncoderKind : int {
     MifareEncoderFargoPcsc = 3, // the Fargo plug-in moves the card, a PC/SC reader reads it
 };
 
+// What one card's attempts at a Fargo printer's chip station share: the
+// user is asked at most once a card whether to go on waiting for the
+// printer, and a No (or Cancel in the waiting window) ends the card's
+// attempts.
+struct FargoCardWait
+{
+    bool asked = false; // the question was put; while not ended, a Yes
+    bool ended = false; // the user would not wait on: no further attempt
+};
+
 class ChipStation
 {
 public:
@@ -34,9 +44,10 @@ public:
     // Feeds a card into the Fargo printer's chip station and reads its
     // identifier (writing the chip from chipLayout in PC/SC mode). True
     // with the identifier in uidOrErrors; false with the reasons there (a
-    // TAB list, maybe empty) and the card sent to the reject bin.
+    // TAB list, maybe empty) and the card sent to the reject bin. wait is
+    // the card's, shared by its attempts.
     virtual bool GetFargoMifareID(QString &uidOrErrors, const QString &printerName, const QString &settings,
-                                  const QString &chipLayout) = 0;
+                                  const QString &chipLayout, FargoCardWait &wait) = 0;
     // Reads the identifier of the card at the printer's PC/SC reader and,
     // with a chip layout, writes the chip. False, after a message, when
     // either failed or the write preview was cancelled.

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QPainter;
@@ -17,6 +18,30 @@ class QPrinter;
 // folder (the engine writes it through this process's descriptor), so that
 // nothing of a card is left there, whatever ends the program.
 namespace vantix::printing {
+
+// The steps of a document's hand-over to its queue.
+enum class HandOverStep {
+    DocumentEnded,    // the engine ended the document's file; no job yet (job 0)
+    JobCreated,       // the queue holds the job, no document yet
+    DocumentSent,     // every byte written, the document not yet ended
+    DocumentFinished, // the scheduler answered the document's end, or broke off
+};
+// Tests: runs at each step of the hand-overs while it is installed, where a
+// test changes the file, stops the scheduler or cancels the job meanwhile.
+// At DocumentFinished, setting answerLost drops the scheduler's answer, as
+// a connection that breaks just after the scheduler took the document.
+using HandOverWatch = std::function<void(HandOverStep step, int job, bool &answerLost)>;
+class ScopedHandOverWatch
+{
+public:
+    explicit ScopedHandOverWatch(HandOverWatch watch);
+    ~ScopedHandOverWatch();
+    ScopedHandOverWatch(const ScopedHandOverWatch &) = delete;
+    ScopedHandOverWatch &operator=(const ScopedHandOverWatch &) = delete;
+
+private:
+    HandOverWatch m_previous;
+};
 
 class SpooledPrinter
 {
@@ -37,13 +62,21 @@ public:
     bool begin(QPainter &painter);
     // Ends the painter and queues the document with the printer's medium,
     // orientation and sides; false after a message. Without it (the
-    // painter ended, or not begun) nothing is queued.
+    // painter ended, or not begun) nothing is queued. A document the
+    // scheduler answered with an error, or did not answer, counts as
+    // queued when the scheduler shows its job holding it whole (else the
+    // job is cancelled); when it cannot be asked, the result is false and
+    // the message says that the print may still come.
     bool finish(QPainter &painter);
 
 private:
     // The document as the engine left it is whole: a write the temporary
-    // folder had no room for leaves it cut short.
-    bool documentWhole() const;
+    // folder had no room for leaves it cut short. readError: the errno of
+    // a failed read of it, else 0.
+    bool documentWhole(int &readError) const;
+    // Why a document that is not whole is not sent: the temporary folder
+    // when it is the cause, else that its end is not one the spool knows.
+    QString unsentDocumentText();
     // Streams the document to the queue; false with the program's text.
     bool submit(QString &text);
 

@@ -23,8 +23,11 @@ public:
     PrivateCups(const PrivateCups &) = delete;
     PrivateCups &operator=(const PrivateCups &) = delete;
 
-    // "" when the scheduler runs; otherwise why it does not.
+    // "" when the scheduler runs; otherwise why it does not. Again after
+    // stop: the same scheduler with its queues and jobs.
     QString start();
+    // Stops the scheduler (as its service is stopped) and waits for it to end.
+    void stop();
     // Adds a queue writing to outputFile; "" on success, else lpadmin's answer.
     QString addQueue(const QString &name, const QString &outputFile);
     // The same for a queue whose one medium is paper of the size in points

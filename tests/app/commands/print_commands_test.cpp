@@ -224,7 +224,11 @@ public:
     {
         return IsPropTrue(QStringLiteral("Active"), settings);
     }
-    bool GetFargoMifareID(QString &, const QString &, const QString &, const QString &) override { return false; }
+    bool GetFargoMifareID(QString &, const QString &, const QString &, const QString &,
+                          printing::FargoCardWait &) override
+    {
+        return false;
+    }
     bool GetMifareID_PCSC(QString &, const QString &, const QString &) override { return false; }
     bool ReadAndEncodeDatacardChip(QString &uid, const QString &, const QString &, const QString &, bool,
                                    bool) override

@@ -216,6 +216,8 @@ TEST_F(PrintRoad, TheButtonPrintsTheCardWithItsChipAndTrackRecordsItAndExportsTh
     EXPECT_TRUE(window->ui.btPrint->isEnabled());
 }
 
+// The reader's reasons of each try are not shown at the try: the card is
+// told once, after its three tries, with the reasons of the last.
 TEST_F(PrintRoad, ACardThatRefusesTheChipKeyIsRejectedUnprintedAndRaisesNoEvent)
 {
     // A key neither the chip layout nor the built-in key list knows.
@@ -226,9 +228,14 @@ TEST_F(PrintRoad, ACardThatRefusesTheChipKeyIsRejectedUnprintedAndRaisesNoEvent)
     EXPECT_EQ(station.moves().count("MifareMoveCard(5)"), 3) << "three tries";
     EXPECT_EQ(station.moves().count("MifareMoveCard(1)"), 3) << "each card to the reject bin";
     EXPECT_EQ(rig.card().block(4), QByteArray(16, '\0'));
-    const auto told = std::count_if(messages.shown().cbegin(), messages.shown().cend(),
-                                    [](const MessageRequest &m) { return m.text == "Chipet kunde inte kodas."; });
-    EXPECT_EQ(told, 3) << messages.lastText().toStdString();
+    QStringList said;
+    for (const MessageRequest &m : messages.shown())
+        said << m.text;
+    EXPECT_EQ(said, QStringList{QStringLiteral("Chipstationen i skrivaren %1 kunde inte läsa kortets chip, så kortet "
+                                               "skrevs inte ut.\r\n\r\nerror: Authentication key A - 63 00\r\n"
+                                               "Misslyckades att skriva sektor 1.\r\n"
+                                               "Chipet kunde inte kodas.")
+                                    .arg(queue)});
     EXPECT_EQ(rig.card().commands().filter("FFCA").size(), 3) << "each card's number read";
     EXPECT_EQ(jobs(), "") << "nothing reached the queue";
     EXPECT_FALSE(QFileInfo::exists(output()));
@@ -239,10 +246,11 @@ TEST_F(PrintRoad, ACardThatRefusesTheChipKeyIsRejectedUnprintedAndRaisesNoEvent)
     EXPECT_TRUE(window->ui.btPrint->isEnabled());
 }
 
-// A Fargo printer whose chip station never answers: each of the job's
-// three attempts polls it out and the clerk declines to wait on. The card
-// is then told once as not printed, by its printer's name, and nothing is
-// queued, recorded or raised; a run of three cards stops at its first.
+// A Fargo printer whose chip station never answers: the job's first
+// attempt polls it out and the clerk declines to wait on, which ends the
+// card's attempts. The card is then told once as not printed, by its
+// printer's name, and nothing is queued, recorded or raised; a run of
+// three cards stops at its first.
 TEST_F(PrintRoad, AChipStationThatCannotBeReachedIsToldOnceAndARunStopsAtIt)
 {
     station.statuses = {0xFFFFFFFFu}; // what the plug-in gives for a printer that does not answer
@@ -279,9 +287,9 @@ TEST_F(PrintRoad, AChipStationThatCannotBeReachedIsToldOnceAndARunStopsAtIt)
                 said << messages.shown()[i].text;
         }
         EXPECT_EQ(said, QStringList{told});
-        EXPECT_EQ(asked, 3) << "once an attempt";
-        EXPECT_EQ(station.calls.filter(QStringLiteral("MifareInit")).size(), 3)
-            << "three attempts at the first card, none at the next";
+        EXPECT_EQ(asked, 1) << "once a card";
+        EXPECT_EQ(station.calls.filter(QStringLiteral("MifareInit")).size(), 1)
+            << "no attempt after the No, none at the next card";
         EXPECT_TRUE(station.moves().isEmpty());
         EXPECT_EQ(jobs(), "") << "nothing reached the queue";
         EXPECT_EQ(column("Status").toInt(), 2);

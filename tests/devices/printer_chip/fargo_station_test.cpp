@@ -170,6 +170,70 @@ TEST_F(FargoStationTest, AfterAHundredPollsTheUserDecidesWhetherToWaitOn)
     EXPECT_FALSE(station.calls.contains("MifareReadID"));
 }
 
+// The question whether to wait on comes once a card, however many series
+// of polls and attempts the card takes: a Yes holds for all of them.
+TEST_F(FargoStationTest, TheQuestionComesOnceACardAndItsYesHoldsForTheCardsLaterWaits)
+{
+    const ScopedWaitClock fast{SteppingClock{1000}};
+    ScriptedMessages messages({IdYes, IdNo});
+    printing::FargoCardWait card;
+    station.statuses = QList<quint32>(250, FargoCardLoading) << FargoCardNotPresent;
+    QString out;
+    EXPECT_TRUE(GetFargoMifareID(out, "P1", "Type=Fargo\tPort=COM1", {}, &card));
+    EXPECT_EQ(station.polls, 251);
+    // The card's next attempt waits again, unasked.
+    station.polls = 0;
+    station.statuses = QList<quint32>(150, FargoCardLoading) << FargoCardNotPresent;
+    EXPECT_TRUE(GetFargoMifareID(out, "P1", "Type=Fargo\tPort=COM1", {}, &card));
+    EXPECT_EQ(station.polls, 151);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.lastText(), "Skrivaren har fortfarande inte svarat, fortsätt vänta?");
+    EXPECT_TRUE(card.asked);
+    EXPECT_FALSE(card.ended);
+
+    // Another card is asked anew.
+    station.polls = 0;
+    printing::FargoCardWait next;
+    EXPECT_FALSE(GetFargoMifareID(out, "P1", "Type=Fargo\tPort=COM1", {}, &next));
+    EXPECT_EQ(messages.shown().size(), 2u);
+    EXPECT_TRUE(next.ended);
+}
+
+// A No to the question, or Cancel in the waiting window, ends the card's
+// attempts: the card's wait says so, and nothing was read.
+TEST_F(FargoStationTest, ANoOrCancelEndsTheCardsAttempts)
+{
+    const ScopedWaitClock fast{SteppingClock{1000}};
+    station.statuses = {FargoCardLoading};
+    const struct
+    {
+        const char *what;
+        std::vector<int> answers;
+        std::function<void(int)> onPoll;
+        int polls;
+        std::size_t asked;
+    } cases[] = {
+        {"No", {IdNo}, {}, 100, 1},
+        {"Cancel", {}, [](int poll) { StatusAborted = poll == 30; }, 30, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        station.polls = 0;
+        station.calls.clear();
+        station.onPoll = c.onPoll;
+        ScriptedMessages messages(c.answers);
+        printing::FargoCardWait card;
+        QString out = "stale";
+        EXPECT_FALSE(GetFargoMifareID(out, "P1", "Type=Fargo\tPort=COM1", {}, &card));
+        EXPECT_TRUE(card.ended);
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(station.polls, c.polls);
+        EXPECT_EQ(messages.shown().size(), c.asked);
+        EXPECT_FALSE(station.calls.contains("MifareReadID"));
+        EXPECT_TRUE(station.moves().isEmpty());
+    }
+}
+
 TEST_F(FargoStationTest, FeedingForTheReaderNeedsADriver)
 {
     EXPECT_FALSE(FeedFargoCardToChipStation("P1", "Type=Fargo\tPort=COM1"));
@@ -318,24 +382,29 @@ TEST_F(FargoPcscTest, TheReaderInThePrinterReadsAndWritesTheCardAtTheStation)
     EXPECT_FALSE(statusShown());
 }
 
-TEST_F(FargoPcscTest, ACardWhoseChipWasNotWrittenGoesToTheRejectBin)
+// What the reader would say of the failed write comes back as the card's
+// reasons, for the print job to tell once after its attempts: nothing is
+// shown at the attempt.
+TEST_F(FargoPcscTest, ACardWhoseChipWasNotWrittenGoesToTheRejectBinWithItsReasonsUnshown)
 {
     rig.card().failBlock(4);
     ScriptedMessages messages;
     QString out;
     EXPECT_FALSE(GetFargoMifareID(out, "P1", settings(), chipLayout));
     EXPECT_EQ(station.moves(), (QStringList{"MifareMoveCard(5)", "MifareMoveCard(1)"}));
-    EXPECT_EQ(messages.lastText(), "Chipet kunde inte kodas.");
+    EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+    EXPECT_EQ(out, "Misslyckades att skriva sektor 1.\tChipet kunde inte kodas.");
     EXPECT_FALSE(rig.card().connected()); // in the bin
     EXPECT_FALSE(PcscState().cardConnected);
     EXPECT_FALSE(PcscState().contextEstablished);
 
-    // A reject bin that refuses it is told.
+    // A reject bin that refuses it is said after them.
     rig.card().failBlock(4);
     station.failingMoves = {FargoRejectBin};
     station.calls.clear();
     EXPECT_FALSE(GetFargoMifareID(out, "P1", settings(), chipLayout));
-    EXPECT_EQ(out, "Kunde inte skicka kortet till reject");
+    EXPECT_TRUE(out.endsWith("\tChipet kunde inte kodas.\tKunde inte skicka kortet till reject")) << out.toStdString();
+    EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
 }
 
 TEST_F(FargoPcscTest, ACardThatCannotBeFedIsTold)

@@ -47,6 +47,24 @@ TEST_F(MessageBoxes, ShowInfoUsesTheApplicationTitleAndInformationIcon)
     EXPECT_EQ(messages.shown()[0].buttons(), MbOk);
 }
 
+// Notices shown meanwhile are kept as texts; questions are still put to
+// the user, and afterwards every message is shown again.
+TEST_F(MessageBoxes, CollectedNoticesKeepTheNoticesAndLetTheQuestionsThrough)
+{
+    ScriptedMessages messages({IdYes});
+    {
+        const CollectedNotices notices;
+        EXPECT_EQ(ShowInfo("Sector 1 failed"), IdOk);
+        EXPECT_EQ(ShowMessageBox("Try the next sector?", MbIconQuestion, MbYesNo), IdYes);
+        EXPECT_EQ(ShowMessageBoxFlags("Not encoded", MbIconError), IdOk);
+        EXPECT_EQ(notices.texts(), QStringList({"Sector 1 failed", "Not encoded"}));
+    }
+    ShowInfo("Told");
+    ASSERT_EQ(messages.shown().size(), 2u);
+    EXPECT_EQ(messages.shown()[0].text, QString("Try the next sector?"));
+    EXPECT_EQ(messages.shown()[1].text, QString("Told"));
+}
+
 TEST_F(MessageBoxes, QuestionReturnsTheAnswerAndCaptionReplacesTheTitle)
 {
     ScriptedMessages messages({IdYes, IdNo});

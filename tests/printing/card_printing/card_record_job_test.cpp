@@ -171,7 +171,8 @@ public:
     {
         return IsPropTrue(QStringLiteral("Active"), settings);
     }
-    bool GetFargoMifareID(QString &text, const QString &printer, const QString &, const QString &chipLayout) override
+    bool GetFargoMifareID(QString &text, const QString &printer, const QString &, const QString &chipLayout,
+                          FargoCardWait &) override
     {
         calls << "GetFargoMifareID(" + printer + ")";
         return read(text, chipLayout);
