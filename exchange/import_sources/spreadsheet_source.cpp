@@ -169,71 +169,86 @@ QVariant xlsNumber(XlsDateKind kind, bool date1904, double value, bool integer)
     return integer ? QVariant(qint64(value)) : SheetNumberValue(QString::number(value, 'g', 17));
 }
 
+// A value of the program's own pass as the sheet shows it.
+QVariant ownXlsValue(const XlsCellValue &value)
+{
+    switch (value.kind) {
+    case XlsCellValue::Kind::Number:
+        return xlsNumber(value.date, value.date1904, value.number, false);
+    case XlsCellValue::Kind::Boolean:
+        return qint64(value.number != 0 ? 1 : 0);
+    case XlsCellValue::Kind::Text:
+        return value.text.toString();
+    case XlsCellValue::Kind::Empty:
+        break;
+    }
+    return {};
+}
+
+// A cell of the library's room as it gives it.
+QVariant libraryXlsValue(const void *handle, int sheet, unsigned int r, unsigned int c,
+                         const XlsDatedCells &dates)
+{
+    FreeXL_CellValue cell;
+    if (freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
+        return {};
+    switch (cell.type) {
+    case FREEXL_CELL_INT:
+    case FREEXL_CELL_DOUBLE: {
+        const bool whole = cell.type == FREEXL_CELL_INT;
+        bool date1904 = false;
+        const XlsDateKind kind =
+            dates.empty() ? XlsDateKind::None : dates.kind(sheet, int(r), int(c), &date1904);
+        return xlsNumber(kind, date1904, whole ? cell.value.int_value : cell.value.double_value, whole);
+    }
+    case FREEXL_CELL_TEXT:
+    case FREEXL_CELL_SST_TEXT:
+    case FREEXL_CELL_DATE:
+    case FREEXL_CELL_DATETIME:
+    case FREEXL_CELL_TIME:
+        return QString::fromUtf8(cell.value.text_value);
+    default:
+        return {};
+    }
+}
+
 // Hands each cell of the selected sheet that has a value to take(row,
-// column, value); false when take refused one. The numbers the library
-// would have shown as dates are written as it would have written them, and
-// the values it does not read are taken from the program's own pass.
+// column, value), in row order; false when take refused one. The numbers
+// the library would have shown as dates are written as it would have
+// written them, and the values it does not read are taken from the
+// program's own pass. The library's room (rows x columns, which the
+// workbook's records paid for) is walked cell by cell; values of the
+// program's own outside it (a sheet without DIMENSIONS is as large as the
+// library's cells reach) are gone to directly.
 template <typename Take>
 bool readXlsCells(const void *handle, int sheet, unsigned int rows, unsigned short columns,
                   const XlsDatedCells &dates, const XlsCellValues &values, Take &&take)
 {
-    // Values of its own may lie past the room the library makes.
-    unsigned int lastRow = rows;
-    unsigned int lastColumn = columns;
-    if (!values.empty()) {
-        int valueRows = 0, valueColumns = 0;
-        values.extent(sheet, &valueRows, &valueColumns);
-        lastRow = std::max(lastRow, unsigned(valueRows));
-        lastColumn = std::max(lastColumn, unsigned(valueColumns));
-    }
     XlsCellValues::SheetCursor own(values, sheet);
-    for (unsigned int r = 0; r < lastRow; ++r)
-        for (unsigned int c = 0; c < lastColumn; ++c) {
+    auto takeOwn = [&](int endRow) {
+        int row = 0, column = 0;
+        XlsCellValue value;
+        while (own.nextBefore(endRow, &row, &column, &value))
+            if (QVariant v = ownXlsValue(value); !v.isNull() && !take(row, column, std::move(v)))
+                return false;
+        return true;
+    };
+    for (unsigned int r = 0; r < rows; ++r) {
+        for (unsigned int c = 0; c < columns; ++c) {
             QVariant v;
-            if (XlsCellValue value; !values.empty() && own.at(int(r), int(c), &value)) {
-                switch (value.kind) {
-                case XlsCellValue::Kind::Number:
-                    v = xlsNumber(value.date, value.date1904, value.number, false);
-                    break;
-                case XlsCellValue::Kind::Boolean:
-                    v = qint64(value.number != 0 ? 1 : 0);
-                    break;
-                case XlsCellValue::Kind::Text:
-                    v = value.text.toString();
-                    break;
-                case XlsCellValue::Kind::Empty:
-                    break;
-                }
-            } else {
-                FreeXL_CellValue cell;
-                if (r >= rows || c >= columns || freexl_get_cell_value(handle, r, c, &cell) != FREEXL_OK)
-                    continue;
-                switch (cell.type) {
-                case FREEXL_CELL_INT:
-                case FREEXL_CELL_DOUBLE: {
-                    const bool whole = cell.type == FREEXL_CELL_INT;
-                    bool date1904 = false;
-                    const XlsDateKind kind =
-                        dates.empty() ? XlsDateKind::None : dates.kind(sheet, int(r), int(c), &date1904);
-                    v = xlsNumber(kind, date1904, whole ? cell.value.int_value : cell.value.double_value,
-                                  whole);
-                    break;
-                }
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                case FREEXL_CELL_TIME:
-                    v = QString::fromUtf8(cell.value.text_value);
-                    break;
-                default:
-                    break;
-                }
-            }
+            if (XlsCellValue value; !values.empty() && own.at(int(r), int(c), &value))
+                v = ownXlsValue(value);
+            else
+                v = libraryXlsValue(handle, sheet, r, c, dates);
             if (!v.isNull() && !take(int(r), int(c), std::move(v)))
                 return false;
         }
-    return true;
+        // The row's values past the library's columns.
+        if (!values.empty() && !takeOwn(int(r) + 1))
+            return false;
+    }
+    // The rows past the library's.
+    return values.empty() || takeOwn(kSheetRowLimit);
 }
 
 } // namespace

@@ -96,7 +96,30 @@ struct XlsSheetSize
     quint32 rows = 0;
     quint16 columns = 0;
     bool sized = false;
+    bool stated = false; // by its DIMENSIONS
+    // One past the last row and column that a record holding a value names.
+    quint32 valueRows = 0;
+    quint32 valueColumns = 0;
+    QByteArray name;   // as the file holds it
+    int nameWidth = 1; // bytes a character; 0 for the workbook's code page
 };
+
+// A record holding a value at the row and column its body begins with,
+// and the cells after it, widens what the sheet's values reach.
+void xlsNoteValue(XlsSheetSize &s, QByteArrayView body, quint32 cells = 1)
+{
+    if (body.size() < 4 || cells == 0)
+        return;
+    s.valueRows = std::max<quint32>(s.valueRows, quint32(XlsU16(body, 0)) + 1);
+    s.valueColumns = std::max<quint32>(s.valueColumns, quint32(XlsU16(body, 2)) + cells);
+}
+
+// Whether a value lies outside the size the sheet states, where the
+// library refuses a number.
+bool xlsValueOutside(const XlsSheetSize &s)
+{
+    return s.stated && (s.valueRows > s.rows || s.valueColumns > s.columns);
+}
 
 qint64 xlsCellsWalked(const std::vector<XlsSheetSize> &sheets)
 {
@@ -528,6 +551,17 @@ XlsCheck xlsVerdict(qint64 cells, qint64 cellRecordBytes, qint64 libraryBytes)
     return {verdict, cells, cellRecordBytes, libraryBytes};
 }
 
+// A sheet holding a value outside the size it states, which the library
+// refuses for a number there: damaged, whatever else it holds.
+XlsCheck xlsOutside(const XlsSheetSize &s, const QString &name)
+{
+    XlsCheck check{XlsVerdict::ValueOutsideSheet};
+    check.sheet = name;
+    check.sheetRows = s.rows;
+    check.sheetColumns = s.columns;
+    return check;
+}
+
 // The cells the library would show as dates and, when there are any or it
 // would write a date out of range, both bytes of each style record's type
 // (by its place in the stream).
@@ -573,6 +607,17 @@ public:
                 return {m_fault};
             if (m_active >= 0)
                 m_cellBytes.add(cellRecord(type), stream.sliced(at + 4, length));
+            // The values gathered count as they grow, not once all are:
+            // past the limit they are let go, and the rest of the stream is
+            // read only to tell why the workbook is refused.
+            if (const qint64 values = m_values.memory(); values != m_valuesMemory) {
+                m_valuesMemory = values;
+                if (const qint64 bytes = memorySoFar(); bytes > kXlsLibraryMemoryLimit) {
+                    m_values.stopKeeping();
+                    m_valuesMemory = 0;
+                    m_pastLimit = bytes;
+                }
+            }
             at += 4 + length;
         }
         return finish();
@@ -630,12 +675,14 @@ private:
             m_valueRecords.setCodePage(XlsU16(body, 0));
             return true;
         case kXlsFormula:
+            noteValue(body);
             return m_valueRecords.formula(body, m_dates.kind(m_valueRecords.formulaStyle(body)),
                                           m_dates.date1904()) ||
                    fail(XlsVerdict::Damaged);
         case kXlsString:
             return m_valueRecords.formulaText(body) || fail(XlsVerdict::Damaged);
         case kXlsRString:
+            noteValue(body);
             return m_valueRecords.richText(body) || fail(XlsVerdict::Damaged);
         case kXlsDateMode:
             if (body.size() < 2)
@@ -703,7 +750,11 @@ private:
         const qint64 end = m_excel8 ? 8 + characters * (body[7] == 0 ? 1 : 2) : 7 + characters;
         if (end > body.size())
             return false;
-        m_sheets.push_back({XlsU32(body, 0)});
+        XlsSheetSize s;
+        s.offset = XlsU32(body, 0);
+        s.nameWidth = m_excel8 ? (body[7] == 0 ? 1 : 2) : 0;
+        s.name = body.sliced(m_excel8 ? 8 : 7, end - (m_excel8 ? 8 : 7)).toByteArray();
+        m_sheets.push_back(std::move(s));
         m_memory += kXlsSheetMemory + xlsTextMemory(m_excel8 ? 2 * characters : characters);
         return true;
     }
@@ -721,6 +772,7 @@ private:
             s.rows = rows;
             s.columns = columns;
             s.sized = true;
+            s.stated = true;
             m_allocated += qint64(rows) * columns;
             m_memory += kXlsBlockMemory; // each room a block of its own, however small
         }
@@ -746,6 +798,14 @@ private:
             return false;
         m_dates.addFormat(XlsU16(body, 0), xlsText(body, 4 + t.header, characters, t.width));
         return true;
+    }
+
+    // A record of the active sheet holding a value in its cell and the
+    // cells after it.
+    void noteValue(QByteArrayView body, quint32 cells = 1)
+    {
+        if (m_active >= 0)
+            xlsNoteValue(m_sheets[std::size_t(m_active)], body, cells);
     }
 
     // A number in the cell at the record's row and column (plus next),
@@ -796,6 +856,7 @@ private:
                 ++cells;
             }
             m_valueRecords.restated(body, cells);
+            noteValue(body, quint32(cells));
             break;
         }
         case kXlsLabelSst:
@@ -819,6 +880,8 @@ private:
         default:
             break;
         }
+        if (type != kXlsMulRk)
+            noteValue(body);
         // A sheet without DIMENSIONS is as large as its cells reach.
         if (m_active >= 0 && !m_sheets[std::size_t(m_active)].sized) {
             XlsSheetSize &s = m_sheets[std::size_t(m_active)];
@@ -832,6 +895,9 @@ private:
     {
         if (!m_valueRecords.finish())
             return {XlsVerdict::Damaged};
+        for (const XlsSheetSize &s : m_sheets)
+            if (xlsValueOutside(s))
+                return xlsOutside(s, sheetName(s));
         // After the stream the library sizes each sheet still without
         // DIMENSIONS and makes room again for the sheet last selected.
         for (XlsSheetSize &s : m_sheets) {
@@ -848,11 +914,26 @@ private:
         }
         const qint64 cells = std::max(m_allocated, xlsCellsWalked(m_sheets));
         m_values.finish();
-        XlsCheck check = xlsVerdict(cells, m_cellBytes.total(),
-                                    m_memory + kXlsCellMemory * cells + m_strings.memory() +
-                                        kXlsBlockMemory * m_dates.datedNumbers() + m_values.memory());
+        XlsCheck check = xlsVerdict(
+            cells, m_cellBytes.total(),
+            std::max(m_pastLimit, m_memory + kXlsCellMemory * cells + m_strings.memory() +
+                                      kXlsBlockMemory * m_dates.datedNumbers() + m_values.memory()));
         check.values = std::move(m_values);
         return xlsDates(std::move(check), m_places, m_dates.farOff(), m_styleRecords);
+    }
+
+    QString sheetName(const XlsSheetSize &s)
+    {
+        if (s.nameWidth == 0)
+            return m_valueRecords.codePageText(s.name);
+        return xlsText(s.name, 0, s.name.size() / s.nameWidth, s.nameWidth);
+    }
+
+    // What the library would keep so far, the values gathered beside it
+    // as they stand now.
+    qint64 memorySoFar() const
+    {
+        return m_memory + kXlsCellMemory * m_allocated + m_strings.memory() + m_values.memory();
     }
 
     const bool m_mini;
@@ -872,6 +953,8 @@ private:
     qint64 m_allocated = 0;
     XlsCellRecordBytes m_cellBytes;
     qint64 m_memory; // kept besides the cells themselves, shared strings and dates
+    qint64 m_valuesMemory = 0; // what the values took when last counted
+    qint64 m_pastLimit = 0;    // what was kept when the values were let go
 };
 
 // An Excel 2 to 4 file: one sheet, records straight from the file, read
@@ -934,15 +1017,31 @@ public:
             // A record cut off by the file's end holds no cell.
             if (at + 4 + length <= m_file.size())
                 cellBytes.add(cellRecord(type), QByteArrayView(m_file).sliced(at + 4, length));
+            // The values gathered count as they grow (as in a workbook stream).
+            if (const qint64 values = m_values.memory(); values != m_valuesMemory) {
+                m_valuesMemory = values;
+                if (const qint64 bytes = m_memory + kXlsCellMemory * m_allocated + values;
+                    bytes > kXlsLibraryMemoryLimit) {
+                    m_values.stopKeeping();
+                    m_valuesMemory = 0;
+                    m_pastLimit = bytes;
+                }
+            }
             at += 4 + length;
         }
         if (!m_valueRecords.finish())
             return {XlsVerdict::Damaged};
+        m_extent.rows = m_rows;
+        m_extent.columns = m_columns;
+        // The library names the one sheet of such a file so.
+        if (xlsValueOutside(m_extent))
+            return xlsOutside(m_extent, QStringLiteral("Worksheet"));
         const qint64 cells = std::max(m_allocated, qint64(m_rows) * m_columns);
         m_values.finish();
         XlsCheck check = xlsVerdict(cells, cellBytes.total(),
-                                    m_memory + kXlsCellMemory * cells +
-                                        kXlsBlockMemory * m_dates.datedNumbers() + m_values.memory());
+                                    std::max(m_pastLimit, m_memory + kXlsCellMemory * cells +
+                                                              kXlsBlockMemory * m_dates.datedNumbers() +
+                                                              m_values.memory()));
         check.values = std::move(m_values);
         return xlsDates(std::move(check), m_places, m_dates.farOff(), m_styleRecords);
     }
@@ -952,6 +1051,7 @@ private:
     {
         if (kind == XlsCellRecord::FormulaText)
             return m_valueRecords.formulaText(body);
+        xlsNoteValue(m_extent, body);
         return m_valueRecords.formula(body, m_dates.kind(m_valueRecords.formulaStyle(body)),
                                       m_dates.date1904());
     }
@@ -1028,6 +1128,7 @@ private:
             if (fits) {
                 m_rows = XlsU16(body, 2);
                 m_columns = XlsU16(body, 6);
+                m_extent.stated = true;
                 m_allocated += qint64(m_rows) * m_columns;
                 m_memory += kXlsBlockMemory; // each room a block of its own, however small
                 m_sized = true;
@@ -1070,6 +1171,7 @@ private:
             return false;
         }
         if (isCell(type)) {
+            xlsNoteValue(m_extent, body);
             // The library gives an error as 1; the sheet shows no value.
             const qint64 error = type == kXlsBoolErr2 ? 8 : 7;
             if ((type == kXlsBoolErr2 || type == kXlsBoolErr) && size > error && body[error] != 0)
@@ -1137,6 +1239,9 @@ private:
     std::vector<qint64> m_styleRecords; // where each style record stands in the file
     qint64 m_allocated = 0;
     qint64 m_memory = 0; // kept besides the cells themselves and dates
+    qint64 m_valuesMemory = 0; // what the values took when last counted
+    qint64 m_pastLimit = 0;    // what was kept when the values were let go
+    XlsSheetSize m_extent;     // whether DIMENSIONS state the size, and what the values reach
 };
 
 } // namespace
@@ -1263,6 +1368,16 @@ bool XlsFileMayBeOpened(const QString &path, QString *why, XlsDatedCells *dates,
     case XlsVerdict::Damaged:
         *why = TranslateText(QStringLiteral("it is damaged: what it states does not fit the data it holds."),
                              QStringLiteral("den är skadad: det den anger stämmer inte med de data den innehåller."));
+        break;
+    case XlsVerdict::ValueOutsideSheet:
+        *why =
+            TranslateText(QStringLiteral("the sheet %1 is damaged: it has a cell outside the %2 rows and %3 "
+                                         "columns it states."),
+                          QStringLiteral("bladet %1 är skadat: det har en cell utanför de %2 rader och %3 "
+                                         "kolumner det anger."))
+                .arg(check.sheet)
+                .arg(check.sheetRows)
+                .arg(check.sheetColumns);
         break;
     case XlsVerdict::Protected:
         *why = TranslateText(QStringLiteral("it is protected by a password."),

@@ -29,12 +29,13 @@ namespace vantix::exchange {
 inline constexpr qint64 kXlsLibraryMemoryLimit = qint64(144) << 20;
 
 enum class XlsVerdict {
-    Sound,        // the library may open it
-    NoWorkbook,   // no Excel workbook at all
-    Damaged,      // a length, position or count beyond what the file holds
-    Protected,    // enciphered: the library would read ciphertext as records
-    TooManyCells, // the sheets state far more cells than the file can hold
-    TooLarge      // the library would keep more than kXlsLibraryMemoryLimit for it
+    Sound,             // the library may open it
+    NoWorkbook,        // no Excel workbook at all
+    Damaged,           // a length, position or count beyond what the file holds
+    ValueOutsideSheet, // a sheet holds a value outside the size it states
+    Protected,         // enciphered: the library would read ciphertext as records
+    TooManyCells,      // the sheets state far more cells than the file can hold
+    TooLarge           // the library would keep more than kXlsLibraryMemoryLimit for it
 };
 
 // The number cells the library would show as dates or times, by sheet, row
@@ -75,6 +76,10 @@ struct XlsCheck
     qint64 libraryBytes = 0;    // what the library would keep for the workbook
     XlsDatedCells dates = {};
     XlsCellValues values = {}; // the values the library does not read
+    // ValueOutsideSheet: the first such sheet, and the size it states.
+    QString sheet = {};
+    quint32 sheetRows = 0;
+    quint16 sheetColumns = 0;
     // When the library would write any date: the place in the file of
     // each byte of the type of each style record, to hide them from it.
     std::vector<qint64> styleTypeBytes = {};
