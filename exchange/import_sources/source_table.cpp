@@ -79,12 +79,20 @@ qsizetype widthOf(const SourceCells &row)
 }
 
 // A name as a message shows it: each character SQLite cannot keep as the
-// replacement character, so that the text shows whole.
-QString shownName(QString name)
+// replacement character, so that the text shows whole, and a long name as
+// its beginning and "…". The name is gone through once.
+QString shownName(const QString &name)
 {
-    for (qsizetype at; (at = database::SqliteUnnamableAt(name)) >= 0;)
-        name[at] = QChar::ReplacementCharacter;
-    return name;
+    constexpr qsizetype kShown = 64;
+    qsizetype kept = std::min(name.size(), kShown);
+    if (kept < name.size() && name[kept - 1].isHighSurrogate())
+        --kept;
+    QString shown = name.left(kept);
+    for (qsizetype from = 0, at; (at = database::SqliteUnnamableAt(QStringView(shown).sliced(from))) >= 0;) {
+        shown[from + at] = QChar::ReplacementCharacter;
+        from += at + 1;
+    }
+    return kept < name.size() ? shown + QChar(0x2026) : shown;
 }
 
 QString codePointText(QChar c)
@@ -262,7 +270,7 @@ bool SourceTableStore::namesFit(QString *error) const
                                              "\"sqlite_\" are kept for the database's own tables."),
                               QStringLiteral("%1 kan inte importeras under sitt namn: namn som börjar med "
                                              "\"sqlite_\" är förbehållna databasens egna tabeller."))
-                    .arg(m_table);
+                    .arg(shownName(m_table));
         return false;
     }
     for (qsizetype i = 0; i < m_names.size(); ++i) {
@@ -274,7 +282,8 @@ bool SourceTableStore::namesFit(QString *error) const
                                                  "holds a character that cannot be stored (%4)."),
                                   QStringLiteral("%1 kan inte importeras: namnet på dess kolumn %2 (\"%3\") "
                                                  "innehåller ett tecken som inte kan lagras (%4)."))
-                        .arg(m_table, QString::number(i + 1), shownName(name), codePointText(name[at]));
+                        .arg(shownName(m_table), QString::number(i + 1), shownName(name),
+                             codePointText(name[at]));
             return false;
         }
     }
