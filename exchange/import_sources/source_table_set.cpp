@@ -90,6 +90,29 @@ bool joinPart(DbConnection &store, const QString &table, const QString &part, qs
 
 } // namespace
 
+QStringList DistinctTableNames(const QStringList &names)
+{
+    QSet<QString> listed;
+    for (const QString &name : names)
+        listed.insert(sqliteFoldedName(name));
+    QSet<QString> taken;
+    QStringList out;
+    out.reserve(names.size());
+    for (const QString &name : names) {
+        QString given = name;
+        QString folded = sqliteFoldedName(given);
+        if (taken.contains(folded)) {
+            do {
+                given += QLatin1Char('_');
+                folded += QLatin1Char('_');
+            } while (taken.contains(folded) || listed.contains(folded));
+        }
+        taken.insert(folded);
+        out << given;
+    }
+    return out;
+}
+
 bool NameStoredTables(DbConnection &store, std::vector<StoredSourceTable> &tables,
                       const std::function<bool(std::size_t, QStringList *, StoreFailure *)> &names,
                       StoreFailure *failure)

@@ -327,11 +327,13 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
     for (const Sheet &sheet : sheets)
         if (QString why; !SourceColumnsFit(sheet.name, sheet.span.width(), &why))
             return fail(why);
-    // The sheets take their names together once all are stored.
+    // The sheets take their names together once all are stored, each a
+    // name of its own.
     QStringList sheetNames;
     for (const Sheet &sheet : sheets)
         sheetNames << sheet.name;
-    SourceTableSet tables(memory, sheetNames);
+    const QStringList tableNames = DistinctTableNames(sheetNames);
+    SourceTableSet tables(memory, tableNames);
     if (!tables.begin(error))
         return false;
     for (unsigned short s = 0; s < sheets.size(); ++s) {
@@ -340,7 +342,7 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
             return fail(TranslateText(QStringLiteral("its sheets cannot be listed."),
                                       QStringLiteral("dess blad kan inte listas.")));
         SourceTableStore store(memory, &tables);
-        if (!store.begin(sheet.name, header ? sheet.span.headerNames() : QStringList(), error))
+        if (!store.begin(tableNames[s], header ? sheet.span.headerNames() : QStringList(), error))
             return false;
         SheetRows rows(store, sheet.span, header);
         const bool stored = readXlsCells(raw, s, sheet.rows, sheet.columns, dates, values,

@@ -568,7 +568,9 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
                               QStringLiteral("den är skadad: dess blad %1 och %2 är båda delen %3."))
                     .arg(first->second->name, s.name, name));
     }
-    book.sharedStrings = std::make_unique<XlsxSharedStrings>(memory, sheetNames);
+    // Each sheet is stored under a name of its own.
+    const QStringList tableNames = DistinctTableNames(sheetNames);
+    book.sharedStrings = std::make_unique<XlsxSharedStrings>(memory, tableNames);
     {
         PartReader part(parts, book.sharedStringsPart, fileSize, inflation);
         QString why;
@@ -661,19 +663,21 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
     // sheets take their names together once all are stored. A sheet wider
     // than the import can store is told after every sheet is known to be
     // sound, and no further sheet is stored.
-    SourceTableSet tables(memory, sheetNames);
+    SourceTableSet tables(memory, tableNames);
     if (!tables.begin(error))
         return false;
     QString tooWide;
     const int limit = ImportColumnLimit();
-    for (const Workbook::Sheet &s : book.sheets) {
+    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+        const Workbook::Sheet &s = book.sheets[i];
+        const QString &table = tableNames[qsizetype(i)];
         const QString name = book.targets.value(s.relation);
         SheetSpan span;
         // Before the store, so that its table goes once the store's
         // transaction has ended either way.
-        GatheredSheetRows gathered(memory, s.name);
+        GatheredSheetRows gathered(memory, table);
         SourceTableStore store(memory, &tables);
-        SheetRows once(store, s.name, header);
+        SheetRows once(store, table, header);
         if (!tooWide.isEmpty())
             once.giveUp();
         // Each cell's place in the sheet; the cells from the one at which
@@ -724,7 +728,7 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
             continue;
         }
         if (!gathered.commit(error) ||
-            !store.begin(s.name, header ? span.headerNames() : QStringList(), error))
+            !store.begin(table, header ? span.headerNames() : QStringList(), error))
             return false;
         if (gatheredFrom > 0) {
             // The cells before the one at which the rows were given up,
