@@ -2,13 +2,17 @@
 
 #include "database/connection/db_connection.h"
 #include "database/connection/sqlite_tables.h"
-#include "database/connection/sqlite_temporary.h"
 #include "exchange/import_sources/source_table.h"
+#include "foundation/files/private_temporary_file.h"
 #include "foundation/language/language.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+
+#include <cerrno>
+
+#include <sqlite3.h>
 
 namespace vantix::exchange {
 
@@ -28,15 +32,29 @@ QStringList SourceColumnPlaces(qsizetype width)
     return names;
 }
 
+namespace {
+
+// Why the store's file could not be made or written in the temporary
+// folder: what making a file there meets now (a folder that is missing or
+// closed), else what SQLite's error tells (full, or not written).
+QString temporaryFolderState(const QSqlError &error)
+{
+    PrivateTemporaryFile probe;
+    if (QString why; !probe.create(&why))
+        return why;
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    return TemporaryFolderProblem(number && code == SQLITE_FULL ? ENOSPC : EIO);
+}
+
+} // namespace
+
 QString StoreFailureText(const StoreFailure &failure)
 {
     if (failure.error.isValid() && database::SqliteFileFailed(failure.error))
-        return TranslateText(
-                   QStringLiteral("Could not read the data of %1: the temporary folder %2 is full or "
-                                  "cannot be written. Nothing was imported."),
-                   QStringLiteral("Kunde inte läsa in data för %1: den tillfälliga mappen %2 är full "
-                                  "eller kan inte skrivas. Ingenting importerades."))
-            .arg(failure.table, database::SqliteTemporaryFolder());
+        return TranslateText(QStringLiteral("Could not read the data of %1: %2. Nothing was imported."),
+                             QStringLiteral("Kunde inte läsa in data för %1: %2. Ingenting importerades."))
+            .arg(failure.table, temporaryFolderState(failure.error));
     return TranslateText(QStringLiteral("Could not read the data of %1: %2"),
                          QStringLiteral("Kunde inte läsa in data för %1: %2"))
         .arg(failure.table, failure.why.isEmpty() ? failure.error.text() : failure.why);
