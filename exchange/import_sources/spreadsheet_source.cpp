@@ -89,6 +89,10 @@ QString ExcelSerialText(double serial, bool date1904, const QString &formatCode,
     const bool showsDate = !timeOnlyId && (formatId == 22 || isBuiltInDateFormat(formatId) ||
                                            bare.contains(QLatin1Char('d')) || bare.contains(QLatin1Char('y')) ||
                                            (!showsTime && bare.contains(QLatin1Char('m'))));
+    // A date before the calendar's first day, 1 January 1900 (serial 1):
+    // the number, as an .xls cell gives it.
+    if (showsDate && !date1904 && serial < 1)
+        return {};
     // The 1900 system counts a 29 February 1900 that never was.
     if (!date1904 && serial < 61)
         serial += 1;

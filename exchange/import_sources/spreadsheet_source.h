@@ -29,7 +29,9 @@ bool IsDateNumberFormat(int formatId, const QString &formatCode);
 // 31 December 9999 (2958465 and its time of day).
 bool ExcelSerialIsDate(double serial);
 // An Excel serial day number as text: "yyyy-MM-dd", "hh:mm:ss" or both,
-// as the number and its format call for; "" for a serial that is no date.
+// as the number and its format call for; "" for a serial that is no date,
+// and for a date (or date and time) in the 1900 calendar before its first
+// day, serial 1, which reads as its number.
 QString ExcelSerialText(double serial, bool date1904, const QString &formatCode, int formatId);
 // A number cell's text as a whole number when it is one, else as a double;
 // the text itself when it is no number.

@@ -317,8 +317,10 @@ QVariant numberValue(const Workbook &book, int style, const QString &value)
         // A serial no date can have (1e300, NaN) is read as the cell's text.
         if (ok && !ExcelSerialIsDate(serial))
             return value;
-        if (ok)
-            return ExcelSerialText(serial, book.date1904, code, formatId);
+        if (ok) {
+            const QString text = ExcelSerialText(serial, book.date1904, code, formatId);
+            return text.isEmpty() ? SheetNumberValue(value) : text;
+        }
     }
     return SheetNumberValue(value);
 }
