@@ -83,7 +83,7 @@ qsizetype widthOf(const SourceCells &row)
 // its beginning and "…". The name is gone through once.
 QString shownName(const QString &name)
 {
-    constexpr qsizetype kShown = 64;
+    constexpr qsizetype kShown = 100;
     qsizetype kept = std::min(name.size(), kShown);
     if (kept < name.size() && name[kept - 1].isHighSurrogate())
         --kept;

@@ -287,7 +287,7 @@ TEST(SourceStore, NamesTheStoreCannotKeepRefuseTheFileBeforeItIsConnected)
     }
 }
 
-// A name the store cannot keep is told by its first 64 characters and
+// A name the store cannot keep is told by its first 100 characters and
 // "…", looked through once: a header of 160,000 NULs took 15 seconds to be
 // refused (each NUL looked for from the name's start again), and the
 // message quoted every one of them.
@@ -301,11 +301,11 @@ TEST(SourceStore, ALongNameItCannotKeepIsToldAtOnceByItsBeginning)
         QString shown;
     } cases[] = {
         {"160,000 NULs", "Nr\t" + QByteArray(160000, '\0') + "\r\n1\tx\r\n",
-         "\"" + QString(64, QChar::ReplacementCharacter) + dots + "\""},
+         "\"" + QString(100, QChar::ReplacementCharacter) + dots + "\""},
         {"100,000 letters, then a NUL", "Nr\t" + QByteArray(100000, 'a') + '\0' + "\r\n1\tx\r\n",
-         "\"" + QString(64, QLatin1Char('a')) + dots + "\""},
-        {"64 letters and a NUL", "Nr\t" + QByteArray(63, 'a') + '\0' + "\r\n1\tx\r\n",
-         "\"" + QString(63, QLatin1Char('a')) + QChar::ReplacementCharacter + "\""},
+         "\"" + QString(100, QLatin1Char('a')) + dots + "\""},
+        {"100 characters ending in a NUL", "Nr\t" + QByteArray(99, 'a') + '\0' + "\r\n1\tx\r\n",
+         "\"" + QString(99, QLatin1Char('a')) + QChar::ReplacementCharacter + "\""},
     };
     TempDir dir;
     for (const auto &c : cases) {
