@@ -4,10 +4,13 @@
 // they come, once and then again up to where that failed, which costs
 // nothing more of the workbook's bound. The shared strings are kept
 // (xlsx_shared_strings.h), as the cells refer to them.
+#include "exchange/import_sources/xlsx_source.h"
+
 #include "exchange/import_sources/sheet_rows.h"
+#include "exchange/import_sources/sheet_values.h"
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/source_table_set.h"
-#include "exchange/import_sources/spreadsheet_source.h"
+#include "exchange/import_sources/workbook_limits.h"
 #include "exchange/import_sources/workbook_part_device.h"
 #include "exchange/import_sources/xlsx_shared_strings.h"
 #include "foundation/language/language.h"
