@@ -1,9 +1,9 @@
 #include "exchange/import_sources/source_table.h"
 
+#include "exchange/import_sources/source_names.h"
 #include "exchange/import_sources/source_table_set.h"
 
 #include "database/connection/db_connection.h"
-#include "database/connection/sqlite_limits.h"
 #include "database/connection/sqlite_tables.h"
 #include "database/connection/sqlite_temporary.h"
 #include "foundation/language/language.h"
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <unordered_map>
 
 namespace vantix::exchange {
 
@@ -103,46 +102,6 @@ QString codePointText(QChar c)
 
 } // namespace
 
-QStringList UniqueColumnNames(const QStringList &names)
-{
-    QStringList out;
-    out.reserve(names.size());
-    // The names taken, by the hash of their case-folded form: a long name
-    // is not held a second time, and a hash met again is told apart by
-    // folding the earlier name anew.
-    std::unordered_multimap<size_t, qsizetype> taken;
-    taken.reserve(std::size_t(names.size()));
-    auto isTaken = [&](const QString &folded) {
-        const auto [from, to] = taken.equal_range(qHash(folded));
-        return std::any_of(from, to,
-                           [&](const auto &entry) { return out[entry.second].toCaseFolded() == folded; });
-    };
-    for (int i = 0; i < names.size(); ++i) {
-        QString name = names[i].trimmed();
-        QString folded = name.toCaseFolded();
-        if (name.isEmpty() || isTaken(folded)) {
-            name = QStringLiteral("F%1").arg(i + 1);
-            folded = name.toCaseFolded();
-        }
-        // F3 may itself be a name the file uses.
-        while (isTaken(folded)) {
-            name += QLatin1Char('_');
-            folded += QLatin1Char('_');
-        }
-        taken.emplace(qHash(folded), out.size());
-        out << name;
-    }
-    return out;
-}
-
-int ImportColumnLimit()
-{
-    // Asked for every row: the library's limit does not change while the
-    // program runs, and asking opens a database.
-    static const int limit = database::SqliteColumnLimit();
-    return limit;
-}
-
 bool SourceColumnsFit(const QString &sourceName, qsizetype columns, QString *error)
 {
     const int limit = ImportColumnLimit();
@@ -155,19 +114,6 @@ bool SourceColumnsFit(const QString &sourceName, qsizetype columns, QString *err
                      .arg(columns)
                      .arg(limit);
     return false;
-}
-
-QString UnusedTableName(DbConnection &store, const QString &base)
-{
-    // A statement on a table compiles only while the table is there.
-    auto exists = [&store](const QString &name) {
-        QSqlQuery q(store.database());
-        return q.prepare(QStringLiteral("SELECT * FROM %1").arg(store.dialect().quoteIdentifier(name)));
-    };
-    QString name = base;
-    while (exists(name))
-        name += QLatin1Char('~');
-    return name;
 }
 
 std::unique_ptr<DbConnection> OpenPrivateStore(QString *error)

@@ -2,7 +2,7 @@
 
 #include "database/connection/db_connection.h"
 #include "database/connection/sqlite_tables.h"
-#include "exchange/import_sources/source_table.h"
+#include "exchange/import_sources/source_names.h"
 #include "foundation/files/private_temporary_file.h"
 #include "foundation/language/language.h"
 
@@ -17,20 +17,6 @@
 namespace vantix::exchange {
 
 using database::DbConnection;
-
-QString SourceColumnPlace(qsizetype column)
-{
-    return QStringLiteral("c%1").arg(column + 1);
-}
-
-QStringList SourceColumnPlaces(qsizetype width)
-{
-    QStringList names;
-    names.reserve(width);
-    for (qsizetype i = 0; i < width; ++i)
-        names << SourceColumnPlace(i);
-    return names;
-}
 
 namespace {
 
@@ -61,15 +47,6 @@ QString StoreFailureText(const StoreFailure &failure)
 }
 
 namespace {
-
-// A table's name as SQLite tells names apart: ASCII letters without case.
-QString sqliteFoldedName(QString name)
-{
-    for (QChar &c : name)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return name;
-}
 
 bool execForTable(DbConnection &store, const QString &sql, const QString &table, StoreFailure *failure)
 {
@@ -108,29 +85,6 @@ bool joinPart(DbConnection &store, const QString &table, const QString &part, qs
 
 } // namespace
 
-QStringList DistinctTableNames(const QStringList &names)
-{
-    QSet<QString> listed;
-    for (const QString &name : names)
-        listed.insert(sqliteFoldedName(name));
-    QSet<QString> taken;
-    QStringList out;
-    out.reserve(names.size());
-    for (const QString &name : names) {
-        QString given = name;
-        QString folded = sqliteFoldedName(given);
-        if (taken.contains(folded)) {
-            do {
-                given += QLatin1Char('_');
-                folded += QLatin1Char('_');
-            } while (taken.contains(folded) || listed.contains(folded));
-        }
-        taken.insert(folded);
-        out << given;
-    }
-    return out;
-}
-
 bool NameStoredTables(DbConnection &store, std::vector<StoredSourceTable> &tables,
                       const std::function<bool(std::size_t, QStringList *, StoreFailure *)> &names,
                       StoreFailure *failure)
@@ -144,13 +98,13 @@ bool NameStoredTables(DbConnection &store, std::vector<StoredSourceTable> &table
     // A later table of a name replaces an earlier one.
     QHash<QString, std::size_t> latest;
     for (std::size_t i = 0; i < tables.size(); ++i)
-        latest.insert(sqliteFoldedName(tables[i].name), i);
+        latest.insert(SqliteFoldedName(tables[i].name), i);
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < tables.size(); ++i) {
         if (tables[i].parts.empty())
             return fail(tables[i], TranslateText(QStringLiteral("its table was not begun."),
                                                  QStringLiteral("dess tabell påbörjades inte.")));
-        if (latest.value(sqliteFoldedName(tables[i].name)) == i) {
+        if (latest.value(SqliteFoldedName(tables[i].name)) == i) {
             kept.push_back(i);
             continue;
         }
@@ -199,7 +153,7 @@ bool NameStoredTables(DbConnection &store, std::vector<StoredSourceTable> &table
     QSet<QString> taken;
     QSet<QString> stored;
     for (const std::size_t i : kept) {
-        taken.insert(sqliteFoldedName(tables[i].name));
+        taken.insert(SqliteFoldedName(tables[i].name));
         stored.insert(tables[i].parts.front().first);
     }
     QStringList going;
@@ -213,7 +167,7 @@ bool NameStoredTables(DbConnection &store, std::vector<StoredSourceTable> &table
         }
         while (q.next()) {
             const QString name = q.value(0).toString();
-            if (taken.contains(sqliteFoldedName(name)) && !stored.contains(name))
+            if (taken.contains(SqliteFoldedName(name)) && !stored.contains(name))
                 going << name;
         }
     }

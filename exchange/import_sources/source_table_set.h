@@ -20,19 +20,6 @@ class DbConnection;
 
 namespace vantix::exchange {
 
-// The store's own tables name their columns by their places (from 0), so
-// that no statement repeats a source's names, however long; a table takes
-// the source's names once, when it is named.
-QString SourceColumnPlace(qsizetype column);
-QStringList SourceColumnPlaces(qsizetype width);
-
-// The names under which tables named so are kept, in order: a name that
-// SQLite takes for one before it (ASCII letters without case: "Data" and
-// "DATA", two empty names) is followed by "_" until it is one that no
-// name before it takes and no other in the list is, so that the first of
-// them keeps its name and none is lost.
-QStringList DistinctTableNames(const QStringList &names);
-
 // A table stored under names of the store's own, in parts of its rows'
 // widths, that has yet to take its name and columns.
 struct StoredSourceTable

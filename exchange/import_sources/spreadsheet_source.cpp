@@ -3,6 +3,7 @@
 #include "database/connection/data_source.h"
 #include "exchange/import_sources/sheet_rows.h"
 #include "exchange/import_sources/sheet_values.h"
+#include "exchange/import_sources/source_names.h"
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/source_table_set.h"
 #include "exchange/import_sources/workbook_limits.h"

@@ -1,5 +1,6 @@
 #include "exchange/import_sources/text_source.h"
 
+#include "exchange/import_sources/source_names.h"
 #include "exchange/import_sources/source_table.h"
 #include "foundation/language/language.h"
 #include "foundation/system/ini_file.h"

@@ -4,7 +4,7 @@
 #include "database/connection/db_connection.h"
 #include "exchange/import_sources/import_source.h"
 #include "exchange/import_sources/source_table.h"
-#include "exchange/import_sources/source_table_set.h"
+#include "exchange/import_sources/source_names.h"
 #include "exchange/import_sources/spreadsheet_source.h"
 #include "tests/common/corpus_file.h"
 #include "tests/common/resource_use.h"
