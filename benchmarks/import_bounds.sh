@@ -230,6 +230,11 @@ if wants shapes; then
         persons-in-order.xlsx | persons-out-of-order.xlsx) bound="${max_shape[$f]} < 200" ;;
         # Bound by the time of the 1,000,000 persons' workbook, told below.
         shared-strings-inflating-*) bound="${max_shape[$f]} < 200" ;;
+        # Page 1 of a UTF-16 file whose first line is long: under a second.
+        utf16-persons-under-a-first-name-*) bound="${max_shape[$f]} < 200 && ${med_shape[$f]} < 1" ;;
+        # Read whole with its workbook stream before any value: twice its
+        # size and 60 MB.
+        formula-and-rich-texts-of-*) bound="${max_shape[$f]} <= 2 * $(stat -c %s "$data/shapes/$f") / 1048576 + 60 && ${med_shape[$f]} < 5" ;;
         *) bound="${max_shape[$f]} < 200 && ${med_shape[$f]} < 5" ;;
         esac
         within=$(holds "$right == 1 && $bound")

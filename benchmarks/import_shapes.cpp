@@ -209,6 +209,87 @@ bool personsWithoutFormulas(const QString &path, QString *expected)
     return writeXls(path, cells);
 }
 
+// 1,000 sheets each stating one cell, "Nr", with a formula in its last
+// cell, IV65536, outside that size: the reader went through 16.7 million
+// cells of each sheet twice (207 s).
+bool farFormulaSheets(const QString &path, QString *expected)
+{
+    const QByteArray tokens = QByteArray::fromHex("1E14001E010003"); // =20+1
+    QByteArray formula;
+    for (const quint16 v : {quint16(65535), quint16(255), quint16(0)})
+        formula += char(v & 0xFF) + QByteArray(1, char(v >> 8));
+    const double result = 21;
+    formula += QByteArray(reinterpret_cast<const char *>(&result), 8) + QByteArray(6, '\0') +
+               char(tokens.size()) + '\0' + tokens;
+    std::vector<test::XlsSheet> sheets;
+    for (int i = 1; i <= 1000; ++i)
+        sheets.push_back(
+            {QStringLiteral("Blad%1").arg(i), {{0, 0, QStringLiteral("Nr")}}, {{0x0006, formula}}});
+    *expected = kRefused;
+    return writeBytes(path, test::BuildXlsWorkbook(sheets));
+}
+
+// About 131 MB of formulas with text results (each in a STRING record of
+// 8,000 characters) and rich texts of 4,000 characters of 16 bits, in a
+// sheet stating 65,536 x 140 cells, which takes freexl just under its 144
+// MiB: the texts were all gathered (456 MB) before the workbook was
+// refused.
+bool formulaTextsPastTheMemory(const QString &path, QString *expected)
+{
+    constexpr int kGroups = 8150;
+    auto fields = [](std::initializer_list<quint16> values) {
+        QByteArray b;
+        for (const quint16 v : values)
+            b += char(v & 0xFF) + QByteArray(1, char(v >> 8));
+        return b;
+    };
+    const QByteArray tokens = QByteArray::fromHex("1E14001E010003");
+    // A text result: a kind of 0 and all ones in the last two bytes.
+    const QByteArray textResult = QByteArray(6, '\0') + QByteArray(2, '\xFF');
+    const QByteArray string = fields({8000}) + '\0' + QByteArray(8000, 't');
+    QByteArray wide;
+    for (int k = 0; k < 4000; ++k)
+        wide += fields({quint16(0x0100 + k % 200)});
+    test::XlsSheet sheet{QStringLiteral("Blad1"), {{65535, 139, 7.0}}};
+    sheet.records.reserve(3 * kGroups);
+    for (int g = 0; g < kGroups; ++g) {
+        const quint16 row = quint16(g % 65535), column = quint16(2 * (g / 65535));
+        sheet.records.push_back({0x0006, fields({row, column, 0}) + textResult +
+                                             fields({0, 0, 0, quint16(tokens.size())}) + tokens});
+        sheet.records.push_back({0x0207, string});
+        sheet.records.push_back(
+            {0x00D6, fields({row, quint16(column + 1), 0, 4000}) + '\x01' + wide + fields({0})});
+    }
+    *expected = kRefused;
+    return writeBytes(path, test::BuildXlsWorkbook({sheet}));
+}
+
+// UTF-16 files of 100 persons under a header line whose first name is
+// that many characters long, with no line break or TAB in the first 64 KiB:
+// read as UTF-8, every other character a NUL, and refused quoting the
+// whole name. With the first name of NULs after "Nr", refused all the same,
+// in time that grew with the square of the name (14.7 s for 160,000).
+bool utf16LongFirstLine(const QString &path, QString *expected, int characters, bool nuls)
+{
+    auto utf16Line = [](const QStringList &values) {
+        const QString line = values.join(QLatin1Char('\t')) + QStringLiteral("\r\n");
+        return QByteArray(reinterpret_cast<const char *>(line.utf16()), 2 * line.size());
+    };
+    QStringList header = PersonColumns();
+    header[0] = nuls ? QStringLiteral("Nr") + QString(characters - 2, QChar(0))
+                     : QStringLiteral("Beskrivning ").repeated(characters / 12 + 1).left(characters);
+    if (nuls) {
+        *expected = kRefused;
+    } else {
+        QStringList first = Person(1);
+        QStringList last = Person(100);
+        *expected = PageDigest(100, kPersonColumns, first, last);
+    }
+    return WritePieces(path, {101, [&](qint64 i) {
+                                  return i == 0 ? "\xFF\xFE" + utf16Line(header) : utf16Line(Person(int(i)));
+                              }});
+}
+
 // Persons under a header line one name longer than the rows, its last
 // name holding a NUL.
 bool nulInAHeaderName(const QString &path, QString *expected)
@@ -479,10 +560,27 @@ const std::vector<Shape> &shapes()
         {"shared-strings-inflating-to-772-mb.xlsx", "page", sharedTextsInflating},
         {"2000-fields-of-52-mb-on-one-line.txt", "page", oneLongLine},
         {"windows-1252-persons-beginning-with-ff-fe.txt", "page", windows1252BeginningWithAMark},
+        // UTF-16 files whose first line outlasts the first 64 KiB.
+        {"utf16-persons-under-a-first-name-of-40000-characters.txt", "page",
+         [](const QString &path, QString *expected) {
+             return utf16LongFirstLine(path, expected, 40000, false);
+         }},
+        {"utf16-persons-under-a-first-name-of-160000-characters.txt", "page",
+         [](const QString &path, QString *expected) {
+             return utf16LongFirstLine(path, expected, 160000, false);
+         }},
+        {"utf16-persons-under-a-first-name-of-160000-nul-padded-characters.txt", "page",
+         [](const QString &path, QString *expected) {
+             return utf16LongFirstLine(path, expected, 160000, true);
+         }},
         // .xls formulas' cached results, and the large .xls without formulas.
         {"three-rows-of-formulas-with-cached-results.xls", "page", threeRowsOfFormulas},
         {"65535-persons-of-two-formula-columns.xls", "page", personsOfTwoFormulaColumns},
         {"65535-persons-without-formulas.xls", "page", personsWithoutFormulas},
+        // .xls formulas outside their sheets' size, and formula texts past
+        // the workbook's memory.
+        {"1000-sheets-with-a-formula-outside-their-size.xls", "page", farFormulaSheets},
+        {"formula-and-rich-texts-of-131-mb-past-the-memory.xls", "page", formulaTextsPastTheMemory},
         // .xlsx rows that state a cell again and again, workbooks of many
         // sheets, and a sheet read twice near the workbook's bound.
         {"one-row-restating-a-number-in-order.xlsx", "page",

@@ -1,6 +1,7 @@
 #include "exchange/import_sources/sheet_rows.h"
 
 #include "database/connection/db_connection.h"
+#include "exchange/import_sources/source_names.h"
 #include "exchange/import_sources/source_table.h"
 #include "foundation/language/language.h"
 

@@ -1,9 +1,9 @@
 #include "exchange/import_sources/source_table.h"
 
+#include "exchange/import_sources/source_names.h"
 #include "exchange/import_sources/source_table_set.h"
 
 #include "database/connection/db_connection.h"
-#include "database/connection/sqlite_limits.h"
 #include "database/connection/sqlite_tables.h"
 #include "database/connection/sqlite_temporary.h"
 #include "foundation/language/language.h"
@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <unordered_map>
 
 namespace vantix::exchange {
 
@@ -79,12 +78,20 @@ qsizetype widthOf(const SourceCells &row)
 }
 
 // A name as a message shows it: each character SQLite cannot keep as the
-// replacement character, so that the text shows whole.
-QString shownName(QString name)
+// replacement character, so that the text shows whole, and a long name as
+// its beginning and "…". The name is gone through once.
+QString shownName(const QString &name)
 {
-    for (qsizetype at; (at = database::SqliteUnnamableAt(name)) >= 0;)
-        name[at] = QChar::ReplacementCharacter;
-    return name;
+    constexpr qsizetype kShown = 100;
+    qsizetype kept = std::min(name.size(), kShown);
+    if (kept < name.size() && name[kept - 1].isHighSurrogate())
+        --kept;
+    QString shown = name.left(kept);
+    for (qsizetype from = 0, at; (at = database::SqliteUnnamableAt(QStringView(shown).sliced(from))) >= 0;) {
+        shown[from + at] = QChar::ReplacementCharacter;
+        from += at + 1;
+    }
+    return kept < name.size() ? shown + QChar(0x2026) : shown;
 }
 
 QString codePointText(QChar c)
@@ -94,46 +101,6 @@ QString codePointText(QChar c)
 }
 
 } // namespace
-
-QStringList UniqueColumnNames(const QStringList &names)
-{
-    QStringList out;
-    out.reserve(names.size());
-    // The names taken, by the hash of their case-folded form: a long name
-    // is not held a second time, and a hash met again is told apart by
-    // folding the earlier name anew.
-    std::unordered_multimap<size_t, qsizetype> taken;
-    taken.reserve(std::size_t(names.size()));
-    auto isTaken = [&](const QString &folded) {
-        const auto [from, to] = taken.equal_range(qHash(folded));
-        return std::any_of(from, to,
-                           [&](const auto &entry) { return out[entry.second].toCaseFolded() == folded; });
-    };
-    for (int i = 0; i < names.size(); ++i) {
-        QString name = names[i].trimmed();
-        QString folded = name.toCaseFolded();
-        if (name.isEmpty() || isTaken(folded)) {
-            name = QStringLiteral("F%1").arg(i + 1);
-            folded = name.toCaseFolded();
-        }
-        // F3 may itself be a name the file uses.
-        while (isTaken(folded)) {
-            name += QLatin1Char('_');
-            folded += QLatin1Char('_');
-        }
-        taken.emplace(qHash(folded), out.size());
-        out << name;
-    }
-    return out;
-}
-
-int ImportColumnLimit()
-{
-    // Asked for every row: the library's limit does not change while the
-    // program runs, and asking opens a database.
-    static const int limit = database::SqliteColumnLimit();
-    return limit;
-}
 
 bool SourceColumnsFit(const QString &sourceName, qsizetype columns, QString *error)
 {
@@ -147,19 +114,6 @@ bool SourceColumnsFit(const QString &sourceName, qsizetype columns, QString *err
                      .arg(columns)
                      .arg(limit);
     return false;
-}
-
-QString UnusedTableName(DbConnection &store, const QString &base)
-{
-    // A statement on a table compiles only while the table is there.
-    auto exists = [&store](const QString &name) {
-        QSqlQuery q(store.database());
-        return q.prepare(QStringLiteral("SELECT * FROM %1").arg(store.dialect().quoteIdentifier(name)));
-    };
-    QString name = base;
-    while (exists(name))
-        name += QLatin1Char('~');
-    return name;
 }
 
 std::unique_ptr<DbConnection> OpenPrivateStore(QString *error)
@@ -262,7 +216,7 @@ bool SourceTableStore::namesFit(QString *error) const
                                              "\"sqlite_\" are kept for the database's own tables."),
                               QStringLiteral("%1 kan inte importeras under sitt namn: namn som börjar med "
                                              "\"sqlite_\" är förbehållna databasens egna tabeller."))
-                    .arg(m_table);
+                    .arg(shownName(m_table));
         return false;
     }
     for (qsizetype i = 0; i < m_names.size(); ++i) {
@@ -274,7 +228,8 @@ bool SourceTableStore::namesFit(QString *error) const
                                                  "holds a character that cannot be stored (%4)."),
                                   QStringLiteral("%1 kan inte importeras: namnet på dess kolumn %2 (\"%3\") "
                                                  "innehåller ett tecken som inte kan lagras (%4)."))
-                        .arg(m_table, QString::number(i + 1), shownName(name), codePointText(name[at]));
+                        .arg(shownName(m_table), QString::number(i + 1), shownName(name),
+                             codePointText(name[at]));
             return false;
         }
     }

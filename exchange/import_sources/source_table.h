@@ -22,13 +22,6 @@ class SqliteWriteStatement;
 
 namespace vantix::exchange {
 
-// Column names as the source gives them: an empty or repeated name (SQLite
-// ignores case) becomes F<position>, as the file drivers name unnamed columns.
-QStringList UniqueColumnNames(const QStringList &names);
-
-// The most columns the import can store: SQLite's column limit, as the
-// table that holds a source is built.
-int ImportColumnLimit();
 // False, with a message that gives both numbers, when the source named has
 // more columns than the import can store; readers ask before any work.
 bool SourceColumnsFit(const QString &sourceName, qsizetype columns, QString *error);
@@ -40,9 +33,6 @@ bool SourceColumnsFit(const QString &sourceName, qsizetype columns, QString *err
 // folder as soon as it is open, so that nothing of it stays once the
 // connection or the process ends. nullptr with the reason in *error.
 std::unique_ptr<database::DbConnection> OpenPrivateStore(QString *error);
-// A name made of base that no table of the database has (ignoring case),
-// for a table of the import's own while it reads.
-QString UnusedTableName(database::DbConnection &store, const QString &base);
 
 // A row as the values it has, each with its column (from 0, ascending, each
 // once); the columns between them are NULL.

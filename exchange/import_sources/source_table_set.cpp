@@ -2,56 +2,51 @@
 
 #include "database/connection/db_connection.h"
 #include "database/connection/sqlite_tables.h"
-#include "database/connection/sqlite_temporary.h"
-#include "exchange/import_sources/source_table.h"
+#include "exchange/import_sources/source_names.h"
+#include "foundation/files/private_temporary_file.h"
 #include "foundation/language/language.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
+#include <cerrno>
+
+#include <sqlite3.h>
+
 namespace vantix::exchange {
 
 using database::DbConnection;
 
-QString SourceColumnPlace(qsizetype column)
+namespace {
+
+// Why the store's file could not be made or written in the temporary
+// folder: what making a file there meets now (a folder that is missing or
+// closed), else what SQLite's error tells (full, or not written).
+QString temporaryFolderState(const QSqlError &error)
 {
-    return QStringLiteral("c%1").arg(column + 1);
+    PrivateTemporaryFile probe;
+    if (QString why; !probe.create(&why))
+        return why;
+    bool number = false;
+    const int code = error.nativeErrorCode().toInt(&number);
+    return TemporaryFolderProblem(number && code == SQLITE_FULL ? ENOSPC : EIO);
 }
 
-QStringList SourceColumnPlaces(qsizetype width)
-{
-    QStringList names;
-    names.reserve(width);
-    for (qsizetype i = 0; i < width; ++i)
-        names << SourceColumnPlace(i);
-    return names;
-}
+} // namespace
 
 QString StoreFailureText(const StoreFailure &failure)
 {
     if (failure.error.isValid() && database::SqliteFileFailed(failure.error))
-        return TranslateText(
-                   QStringLiteral("Could not read the data of %1: the temporary folder %2 is full or "
-                                  "cannot be written. Nothing was imported."),
-                   QStringLiteral("Kunde inte läsa in data för %1: den tillfälliga mappen %2 är full "
-                                  "eller kan inte skrivas. Ingenting importerades."))
-            .arg(failure.table, database::SqliteTemporaryFolder());
+        return TranslateText(QStringLiteral("Could not read the data of %1: %2. Nothing was imported."),
+                             QStringLiteral("Kunde inte läsa in data för %1: %2. Ingenting importerades."))
+            .arg(failure.table, temporaryFolderState(failure.error));
     return TranslateText(QStringLiteral("Could not read the data of %1: %2"),
                          QStringLiteral("Kunde inte läsa in data för %1: %2"))
         .arg(failure.table, failure.why.isEmpty() ? failure.error.text() : failure.why);
 }
 
 namespace {
-
-// A table's name as SQLite tells names apart: ASCII letters without case.
-QString sqliteFoldedName(QString name)
-{
-    for (QChar &c : name)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + ('a' - 'A'));
-    return name;
-}
 
 bool execForTable(DbConnection &store, const QString &sql, const QString &table, StoreFailure *failure)
 {
@@ -103,13 +98,13 @@ bool NameStoredTables(DbConnection &store, std::vector<StoredSourceTable> &table
     // A later table of a name replaces an earlier one.
     QHash<QString, std::size_t> latest;
     for (std::size_t i = 0; i < tables.size(); ++i)
-        latest.insert(sqliteFoldedName(tables[i].name), i);
+        latest.insert(SqliteFoldedName(tables[i].name), i);
     std::vector<std::size_t> kept;
     for (std::size_t i = 0; i < tables.size(); ++i) {
         if (tables[i].parts.empty())
             return fail(tables[i], TranslateText(QStringLiteral("its table was not begun."),
                                                  QStringLiteral("dess tabell påbörjades inte.")));
-        if (latest.value(sqliteFoldedName(tables[i].name)) == i) {
+        if (latest.value(SqliteFoldedName(tables[i].name)) == i) {
             kept.push_back(i);
             continue;
         }
@@ -158,7 +153,7 @@ bool NameStoredTables(DbConnection &store, std::vector<StoredSourceTable> &table
     QSet<QString> taken;
     QSet<QString> stored;
     for (const std::size_t i : kept) {
-        taken.insert(sqliteFoldedName(tables[i].name));
+        taken.insert(SqliteFoldedName(tables[i].name));
         stored.insert(tables[i].parts.front().first);
     }
     QStringList going;
@@ -172,7 +167,7 @@ bool NameStoredTables(DbConnection &store, std::vector<StoredSourceTable> &table
         }
         while (q.next()) {
             const QString name = q.value(0).toString();
-            if (taken.contains(sqliteFoldedName(name)) && !stored.contains(name))
+            if (taken.contains(SqliteFoldedName(name)) && !stored.contains(name))
                 going << name;
         }
     }

@@ -20,12 +20,6 @@ class DbConnection;
 
 namespace vantix::exchange {
 
-// The store's own tables name their columns by their places (from 0), so
-// that no statement repeats a source's names, however long; a table takes
-// the source's names once, when it is named.
-QString SourceColumnPlace(qsizetype column);
-QStringList SourceColumnPlaces(qsizetype width);
-
 // A table stored under names of the store's own, in parts of its rows'
 // widths, that has yet to take its name and columns.
 struct StoredSourceTable

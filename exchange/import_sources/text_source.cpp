@@ -1,5 +1,6 @@
 #include "exchange/import_sources/text_source.h"
 
+#include "exchange/import_sources/source_names.h"
 #include "exchange/import_sources/source_table.h"
 #include "foundation/language/language.h"
 #include "foundation/system/ini_file.h"
@@ -160,18 +161,27 @@ bool TextFileDecoder::startAfterMark()
 
 bool TextFileDecoder::marksUtf16(bool bigEndian)
 {
-    // The bytes "ÿþ" may begin a Windows-1252 file too; a UTF-16 file of rows
-    // has a line break or a delimiter early on, as a code unit of its own.
-    constexpr qint64 kLooked = 64 * 1024;
-    const QByteArray head = m_file.read(kLooked);
-    const auto *at = reinterpret_cast<const uchar *>(head.constData());
-    for (qsizetype i = 0; i + 1 < head.size(); i += 2) {
-        const char16_t unit = utf16Unit(at + i, bigEndian);
-        if (unit == u'\n' || unit == u'\r' || (m_delimiter != 0 && unit == m_delimiter))
-            return true;
+    // The bytes "ÿþ" may begin a Windows-1252 file too, which shows its
+    // first line break as a single byte and never as a UTF-16 code unit. A
+    // UTF-16 file shows a line break or a delimiter as a unit of its own
+    // first. Looked for a piece at a time; a file with neither in its first
+    // 4 MiB holds a value longer than any the import reads, whichever it is.
+    constexpr qint64 kPiece = 64 * 1024; // even: the units stay whole
+    constexpr qint64 kLooked = 4 * 1024 * 1024;
+    for (qint64 looked = 0; looked < kLooked; looked += kPiece) {
+        const QByteArray piece = m_file.read(kPiece);
+        const auto *at = reinterpret_cast<const uchar *>(piece.constData());
+        for (qsizetype i = 0; i + 1 < piece.size(); i += 2) {
+            const char16_t unit = utf16Unit(at + i, bigEndian);
+            if (unit == u'\n' || unit == u'\r' || (m_delimiter != 0 && unit == m_delimiter))
+                return true;
+        }
+        if (piece.contains('\n') || piece.contains('\r'))
+            return false;
+        if (piece.size() < kPiece)
+            break;
     }
-    // Nothing after the mark reads the same either way.
-    return head.isEmpty();
+    return true;
 }
 
 bool TextFileDecoder::findUtf8OrWindows1252()

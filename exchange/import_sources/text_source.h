@@ -60,8 +60,9 @@ private:
     enum class Encoding { Utf8, Windows1252, Utf16LittleEndian, Utf16BigEndian };
 
     bool startAfterMark();
-    // After a UTF-16 mark: whether the text behind it shows a line break or
-    // the delimiter as a UTF-16 code unit.
+    // After a UTF-16 mark: whether the text behind it is UTF-16, unless
+    // its first line break comes as a single byte rather than as a UTF-16
+    // code unit (a line break or the delimiter).
     bool marksUtf16(bool bigEndian);
     bool findUtf8OrWindows1252();
     // Reads a piece behind the bytes kept back; the bytes now held, 0 at

@@ -25,7 +25,7 @@ quint64 cellKey(quint64 sheet, quint64 row, quint64 column)
 bool XlsCellValues::add(int sheet, quint32 row, quint32 column, quint16 kind, quint64 payload)
 {
     // A cell outside any sheet's room is never read.
-    if (sheet < 0 || row >= 65536 || column >= 256)
+    if (m_stopped || sheet < 0 || row >= 65536 || column >= 256)
         return false;
     const quint32 cell = row << 8 | column;
     const quint64 bit = quint64(1) << (cell % 64);
@@ -104,22 +104,18 @@ void XlsCellValues::finish()
     m_texts.squeeze();
 }
 
+void XlsCellValues::stopKeeping()
+{
+    m_stopped = true;
+    m_cells = {};
+    m_texts = QString();
+    m_held = {};
+    m_setWords = {};
+}
+
 qint64 XlsCellValues::memory() const
 {
     return qint64(m_cells.capacity() * sizeof(Cell)) + 2 * qint64(m_texts.capacity());
-}
-
-void XlsCellValues::extent(int sheet, int *rows, int *columns) const
-{
-    *rows = 0;
-    *columns = 0;
-    const quint64 first = cellKey(quint64(sheet), 0, 0);
-    auto it = std::lower_bound(m_cells.begin(), m_cells.end(), first,
-                               [](const Cell &c, quint64 k) { return c.key >> 16 < k; });
-    for (; it != m_cells.end() && it->key >> 48 == quint64(sheet); ++it) {
-        *rows = std::max(*rows, int(it->key >> 32 & 0xFFFF) + 1);
-        *columns = std::max(*columns, int(it->key >> 16 & 0xFFFF) + 1);
-    }
 }
 
 XlsCellValues::SheetCursor::SheetCursor(const XlsCellValues &values, int sheet)
@@ -145,7 +141,25 @@ bool XlsCellValues::SheetCursor::at(int row, int column, XlsCellValue *value)
         ++m_next;
     if (m_next == m_end || cells[m_next].key >> 16 != key)
         return false;
-    const Cell &cell = cells[m_next++];
+    read(m_next++, value);
+    return true;
+}
+
+bool XlsCellValues::SheetCursor::nextBefore(int endRow, int *row, int *column, XlsCellValue *value)
+{
+    // The key: sheet, row and column, then the kind.
+    if (m_next == m_end || (m_values.m_cells[m_next].key >> 32 & 0xFFFF) >= quint64(std::max(endRow, 0)))
+        return false;
+    const quint64 key = m_values.m_cells[m_next].key;
+    *row = int(key >> 32 & 0xFFFF);
+    *column = int(key >> 16 & 0xFFFF);
+    read(m_next++, value);
+    return true;
+}
+
+void XlsCellValues::SheetCursor::read(std::size_t at, XlsCellValue *value)
+{
+    const Cell &cell = m_values.m_cells[at];
     const quint16 kind = quint16(cell.key & 0xFFFF);
     *value = {};
     switch (kind >> 8) {
@@ -167,7 +181,6 @@ bool XlsCellValues::SheetCursor::at(int row, int column, XlsCellValue *value)
     default:
         break;
     }
-    return true;
 }
 
 XlsCodePage::~XlsCodePage()

@@ -46,12 +46,13 @@ public:
     void nextSheet();
     // Keeps each cell's last word, by cell.
     void finish();
+    // Lets every value go and keeps none from now on: the workbook is
+    // refused.
+    void stopKeeping();
 
     bool empty() const { return m_cells.empty(); }
-    // What the values take, once finished.
+    // What the values take: as they are gathered, and once finished.
     qint64 memory() const;
-    // The rows and columns the sheet's values reach: one past the last.
-    void extent(int sheet, int *rows, int *columns) const;
 
     // The values of one sheet, its cells asked for in row order.
     class SheetCursor
@@ -60,8 +61,13 @@ public:
         SheetCursor(const XlsCellValues &values, int sheet);
         // Whether the cell has a value here (Empty for one that shows none).
         bool at(int row, int column, XlsCellValue *value);
+        // The next cell with a value here that no at() asked for, in row
+        // order, when it stands in a row before endRow.
+        bool nextBefore(int endRow, int *row, int *column, XlsCellValue *value);
 
     private:
+        void read(std::size_t at, XlsCellValue *value);
+
         const XlsCellValues &m_values;
         std::size_t m_next = 0;
         std::size_t m_end = 0;
@@ -80,6 +86,7 @@ private:
     QString m_texts;
     std::vector<quint64> m_held;     // this sheet's cells with a value here, made at the first
     std::vector<quint32> m_setWords; // of m_held, cleared for the next sheet
+    bool m_stopped = false;
 };
 
 // The 8-bit texts of an Excel 2 to 5 workbook in its code page, converted
@@ -119,6 +126,8 @@ public:
 
     void setVersion(int version) { m_version = version; }
     void setCodePage(quint16 codePage) { m_codePage.set(codePage); }
+    // Bytes of the workbook's code page as text, as its texts are read.
+    QString codePageText(QByteArrayView bytes) { return m_codePage.text(bytes); }
     // The sheet that the next records belong to; -1 for none the library lists.
     void setSheet(int sheet);
 

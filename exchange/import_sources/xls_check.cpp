@@ -4,12 +4,9 @@
 
 #include "foundation/language/language.h"
 
-#include <QDate>
 #include <QFile>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <vector>
@@ -21,7 +18,6 @@ namespace {
 // The library's limits, as it keeps them.
 constexpr qint64 kXlsRecordBuffer = 8224;  // longer records end its stream
 constexpr qint64 kXlsMiniRecordLimit = 8192; // in the mini stream: refused
-constexpr int kXlsStyleTable = 8192;        // styles past it are read from beyond the table
 constexpr quint32 kXlsStringLimit = 1024 * 1024;
 constexpr std::size_t kXlsSheetLimit = 65535; // sheets are asked for by a 16-bit index
 
@@ -96,7 +92,30 @@ struct XlsSheetSize
     quint32 rows = 0;
     quint16 columns = 0;
     bool sized = false;
+    bool stated = false; // by its DIMENSIONS
+    // One past the last row and column that a record holding a value names.
+    quint32 valueRows = 0;
+    quint32 valueColumns = 0;
+    QByteArray name;   // as the file holds it
+    int nameWidth = 1; // bytes a character; 0 for the workbook's code page
 };
+
+// A record holding a value at the row and column its body begins with,
+// and the cells after it, widens what the sheet's values reach.
+void xlsNoteValue(XlsSheetSize &s, QByteArrayView body, quint32 cells = 1)
+{
+    if (body.size() < 4 || cells == 0)
+        return;
+    s.valueRows = std::max<quint32>(s.valueRows, quint32(XlsU16(body, 0)) + 1);
+    s.valueColumns = std::max<quint32>(s.valueColumns, quint32(XlsU16(body, 2)) + cells);
+}
+
+// Whether a value lies outside the size the sheet states, where the
+// library refuses a number.
+bool xlsValueOutside(const XlsSheetSize &s)
+{
+    return s.stated && (s.valueRows > s.rows || s.valueColumns > s.columns);
+}
 
 qint64 xlsCellsWalked(const std::vector<XlsSheetSize> &sheets)
 {
@@ -311,199 +330,6 @@ private:
     qint64 m_memory = 0;
 };
 
-// The library writes a date or time cell's text by counting its serial
-// day by day, from an int it casts the number to: a serial past the last
-// day Excel shows (31 December 9999) costs it seconds, one past the int's
-// range would be undefined, so a workbook with one is given to it with its
-// styles hidden. Styles and formats are followed as it follows them; the
-// numbers out of that range are kept and judged once every style is known,
-// since the library sizes some sheets after all styles are read.
-class XlsDateCells
-{
-public:
-    explicit XlsDateCells(bool builtInFormats) : m_builtIns(builtInFormats) {}
-
-    bool addStyle(quint16 format)
-    {
-        if (m_styles.size() >= std::size_t(kXlsStyleTable))
-            return false;
-        m_styles.push_back(format);
-        return true;
-    }
-
-    // The library keeps the first 2,048 formats that show a date or time.
-    void addFormat(quint16 index, const QString &code)
-    {
-        int y = 0, m = 0, d = 0, h = 0, s = 0;
-        for (const QChar c : code) {
-            switch (c.unicode()) {
-            case 'Y':
-            case 'y':
-                ++y;
-                break;
-            case 'M':
-            case 'm':
-                ++m;
-                break;
-            case 'D':
-            case 'd':
-                ++d;
-                break;
-            case 'H':
-            case 'h':
-                ++h;
-                break;
-            case 'S':
-            case 's':
-                ++s;
-                break;
-            default:
-                break;
-            }
-        }
-        XlsDateKind kind = XlsDateKind::None;
-        if (y && m && d && h)
-            kind = XlsDateKind::DateTime;
-        else if ((y && m) || (m && d))
-            kind = XlsDateKind::Date;
-        else if ((h && m) || (m && s))
-            kind = XlsDateKind::Time;
-        if (kind != XlsDateKind::None && m_formats.size() < 2048)
-            m_formats.push_back({index, kind});
-    }
-
-    void setDate1904(bool on) { m_date1904 = on; }
-    bool date1904() const { return m_date1904; }
-
-    void addNumber(quint16 style, double serial)
-    {
-        if (!(serial >= -2147483648.0 && serial < 2958466.0))
-            m_farOff.push_back(style);
-        // A style past the table is never a date's.
-        if (style < kXlsStyleTable) {
-            if (m_numbers.empty())
-                m_numbers.assign(std::size_t(kXlsStyleTable), 0);
-            ++m_numbers[style];
-        }
-    }
-
-    // An RK number: a 30-bit integer or the high half of a double, either /100.
-    void addRk(quint16 style, quint32 rk)
-    {
-        double value = 0;
-        if (rk & 0x02) {
-            value = double(qint32(rk) >> 2);
-        } else {
-            const quint64 bits = quint64(rk & 0xFFFFFFFC) << 32;
-            std::memcpy(&value, &bits, sizeof value);
-        }
-        addNumber(style, (rk & 0x01) ? value / 100 : value);
-    }
-
-    // Whether the library would write a date or time of a number out of range.
-    bool farOff() const
-    {
-        return std::any_of(m_farOff.begin(), m_farOff.end(),
-                           [this](quint16 style) { return kind(style) != XlsDateKind::None; });
-    }
-
-    // The numbers the library writes as a date's or time's text, each in
-    // a block of its own (judged by every style, which holds the ones it
-    // knew when it read the number).
-    qint64 datedNumbers() const
-    {
-        qint64 count = 0;
-        for (std::size_t style = 0; style < m_numbers.size(); ++style)
-            if (m_numbers[style] > 0 && kind(quint16(style)) != XlsDateKind::None)
-                count += m_numbers[style];
-        return count;
-    }
-
-    // How the library shows a number of the style, by the styles and
-    // formats read so far.
-    XlsDateKind kind(quint16 style) const
-    {
-        if (style >= m_styles.size())
-            return XlsDateKind::None;
-        const quint16 format = m_styles[style];
-        if (m_builtIns) {
-            if (format >= 14 && format <= 17)
-                return XlsDateKind::Date;
-            if ((format >= 18 && format <= 21) || (format >= 45 && format <= 47))
-                return XlsDateKind::Time;
-            if (format == 22)
-                return XlsDateKind::DateTime;
-        }
-        const auto it = std::find_if(m_formats.begin(), m_formats.end(),
-                                     [format](const Format &f) { return f.index == format; });
-        return it == m_formats.end() ? XlsDateKind::None : it->kind;
-    }
-
-private:
-    struct Format
-    {
-        quint16 index;
-        XlsDateKind kind;
-    };
-
-    const bool m_builtIns;
-    bool m_date1904 = false;
-    std::vector<quint16> m_styles; // style index -> format index
-    std::vector<Format> m_formats; // formats that show a date or time
-    std::vector<quint16> m_farOff; // styles of the numbers out of range
-    std::vector<qint64> m_numbers; // by style, made at the first number
-};
-
-// Where the library puts each number it shows as a date, as it reads them:
-// a number in a cell that held a date makes it a number again.
-class XlsDatePlaces
-{
-public:
-    void nextSheet()
-    {
-        for (const quint32 word : m_setWords)
-            m_dated[word] = 0;
-        m_setWords.clear();
-    }
-
-    void add(int sheet, quint32 row, quint32 column, XlsDateKind kind, bool date1904)
-    {
-        // The library reads no cell outside its sheet's room.
-        if (sheet < 0 || row >= 65536 || column >= 256)
-            return;
-        const quint32 cell = row << 8 | column;
-        if (kind == XlsDateKind::None) {
-            if (m_dated.empty() || !(m_dated[cell / 64] & (quint64(1) << (cell % 64))))
-                return;
-            m_dated[cell / 64] &= ~(quint64(1) << (cell % 64));
-        } else {
-            if (m_dated.empty())
-                m_dated.assign(std::size_t(65536) * 256 / 64, 0);
-            quint64 &word = m_dated[cell / 64];
-            if (word == 0)
-                m_setWords.push_back(cell / 64);
-            word |= quint64(1) << (cell % 64);
-            m_any = true;
-        }
-        m_cells.add(sheet, int(row), int(column), kind, date1904);
-    }
-
-    // Whether the library would write any date.
-    bool any() const { return m_any; }
-
-    XlsDatedCells take()
-    {
-        m_cells.finish();
-        return std::move(m_cells);
-    }
-
-private:
-    std::vector<quint64> m_dated;    // cells of this sheet holding a date, made at the first
-    std::vector<quint32> m_setWords; // of m_dated, cleared for the next sheet
-    bool m_any = false;
-    XlsDatedCells m_cells;
-};
-
 // A text of the record at `at` as the library converts it: one byte a
 // character, or UTF-16.
 QString xlsText(QByteArrayView body, qint64 at, qint64 characters, int width)
@@ -526,6 +352,17 @@ XlsCheck xlsVerdict(qint64 cells, qint64 cellRecordBytes, qint64 libraryBytes)
     else if (libraryBytes > kXlsLibraryMemoryLimit)
         verdict = XlsVerdict::TooLarge;
     return {verdict, cells, cellRecordBytes, libraryBytes};
+}
+
+// A sheet holding a value outside the size it states, which the library
+// refuses for a number there: damaged, whatever else it holds.
+XlsCheck xlsOutside(const XlsSheetSize &s, const QString &name)
+{
+    XlsCheck check{XlsVerdict::ValueOutsideSheet};
+    check.sheet = name;
+    check.sheetRows = s.rows;
+    check.sheetColumns = s.columns;
+    return check;
 }
 
 // The cells the library would show as dates and, when there are any or it
@@ -573,6 +410,17 @@ public:
                 return {m_fault};
             if (m_active >= 0)
                 m_cellBytes.add(cellRecord(type), stream.sliced(at + 4, length));
+            // The values gathered count as they grow, not once all are:
+            // past the limit they are let go, and the rest of the stream is
+            // read only to tell why the workbook is refused.
+            if (const qint64 values = m_values.memory(); values != m_valuesMemory) {
+                m_valuesMemory = values;
+                if (const qint64 bytes = memorySoFar(); bytes > kXlsLibraryMemoryLimit) {
+                    m_values.stopKeeping();
+                    m_valuesMemory = 0;
+                    m_pastLimit = bytes;
+                }
+            }
             at += 4 + length;
         }
         return finish();
@@ -630,12 +478,14 @@ private:
             m_valueRecords.setCodePage(XlsU16(body, 0));
             return true;
         case kXlsFormula:
+            noteValue(body);
             return m_valueRecords.formula(body, m_dates.kind(m_valueRecords.formulaStyle(body)),
                                           m_dates.date1904()) ||
                    fail(XlsVerdict::Damaged);
         case kXlsString:
             return m_valueRecords.formulaText(body) || fail(XlsVerdict::Damaged);
         case kXlsRString:
+            noteValue(body);
             return m_valueRecords.richText(body) || fail(XlsVerdict::Damaged);
         case kXlsDateMode:
             if (body.size() < 2)
@@ -703,7 +553,11 @@ private:
         const qint64 end = m_excel8 ? 8 + characters * (body[7] == 0 ? 1 : 2) : 7 + characters;
         if (end > body.size())
             return false;
-        m_sheets.push_back({XlsU32(body, 0)});
+        XlsSheetSize s;
+        s.offset = XlsU32(body, 0);
+        s.nameWidth = m_excel8 ? (body[7] == 0 ? 1 : 2) : 0;
+        s.name = body.sliced(m_excel8 ? 8 : 7, end - (m_excel8 ? 8 : 7)).toByteArray();
+        m_sheets.push_back(std::move(s));
         m_memory += kXlsSheetMemory + xlsTextMemory(m_excel8 ? 2 * characters : characters);
         return true;
     }
@@ -721,6 +575,7 @@ private:
             s.rows = rows;
             s.columns = columns;
             s.sized = true;
+            s.stated = true;
             m_allocated += qint64(rows) * columns;
             m_memory += kXlsBlockMemory; // each room a block of its own, however small
         }
@@ -746,6 +601,14 @@ private:
             return false;
         m_dates.addFormat(XlsU16(body, 0), xlsText(body, 4 + t.header, characters, t.width));
         return true;
+    }
+
+    // A record of the active sheet holding a value in its cell and the
+    // cells after it.
+    void noteValue(QByteArrayView body, quint32 cells = 1)
+    {
+        if (m_active >= 0)
+            xlsNoteValue(m_sheets[std::size_t(m_active)], body, cells);
     }
 
     // A number in the cell at the record's row and column (plus next),
@@ -796,6 +659,7 @@ private:
                 ++cells;
             }
             m_valueRecords.restated(body, cells);
+            noteValue(body, quint32(cells));
             break;
         }
         case kXlsLabelSst:
@@ -819,6 +683,8 @@ private:
         default:
             break;
         }
+        if (type != kXlsMulRk)
+            noteValue(body);
         // A sheet without DIMENSIONS is as large as its cells reach.
         if (m_active >= 0 && !m_sheets[std::size_t(m_active)].sized) {
             XlsSheetSize &s = m_sheets[std::size_t(m_active)];
@@ -832,6 +698,9 @@ private:
     {
         if (!m_valueRecords.finish())
             return {XlsVerdict::Damaged};
+        for (const XlsSheetSize &s : m_sheets)
+            if (xlsValueOutside(s))
+                return xlsOutside(s, sheetName(s));
         // After the stream the library sizes each sheet still without
         // DIMENSIONS and makes room again for the sheet last selected.
         for (XlsSheetSize &s : m_sheets) {
@@ -848,11 +717,26 @@ private:
         }
         const qint64 cells = std::max(m_allocated, xlsCellsWalked(m_sheets));
         m_values.finish();
-        XlsCheck check = xlsVerdict(cells, m_cellBytes.total(),
-                                    m_memory + kXlsCellMemory * cells + m_strings.memory() +
-                                        kXlsBlockMemory * m_dates.datedNumbers() + m_values.memory());
+        XlsCheck check = xlsVerdict(
+            cells, m_cellBytes.total(),
+            std::max(m_pastLimit, m_memory + kXlsCellMemory * cells + m_strings.memory() +
+                                      kXlsBlockMemory * m_dates.datedNumbers() + m_values.memory()));
         check.values = std::move(m_values);
         return xlsDates(std::move(check), m_places, m_dates.farOff(), m_styleRecords);
+    }
+
+    QString sheetName(const XlsSheetSize &s)
+    {
+        if (s.nameWidth == 0)
+            return m_valueRecords.codePageText(s.name);
+        return xlsText(s.name, 0, s.name.size() / s.nameWidth, s.nameWidth);
+    }
+
+    // What the library would keep so far, the values gathered beside it
+    // as they stand now.
+    qint64 memorySoFar() const
+    {
+        return m_memory + kXlsCellMemory * m_allocated + m_strings.memory() + m_values.memory();
     }
 
     const bool m_mini;
@@ -872,6 +756,8 @@ private:
     qint64 m_allocated = 0;
     XlsCellRecordBytes m_cellBytes;
     qint64 m_memory; // kept besides the cells themselves, shared strings and dates
+    qint64 m_valuesMemory = 0; // what the values took when last counted
+    qint64 m_pastLimit = 0;    // what was kept when the values were let go
 };
 
 // An Excel 2 to 4 file: one sheet, records straight from the file, read
@@ -934,15 +820,31 @@ public:
             // A record cut off by the file's end holds no cell.
             if (at + 4 + length <= m_file.size())
                 cellBytes.add(cellRecord(type), QByteArrayView(m_file).sliced(at + 4, length));
+            // The values gathered count as they grow (as in a workbook stream).
+            if (const qint64 values = m_values.memory(); values != m_valuesMemory) {
+                m_valuesMemory = values;
+                if (const qint64 bytes = m_memory + kXlsCellMemory * m_allocated + values;
+                    bytes > kXlsLibraryMemoryLimit) {
+                    m_values.stopKeeping();
+                    m_valuesMemory = 0;
+                    m_pastLimit = bytes;
+                }
+            }
             at += 4 + length;
         }
         if (!m_valueRecords.finish())
             return {XlsVerdict::Damaged};
+        m_extent.rows = m_rows;
+        m_extent.columns = m_columns;
+        // The library names the one sheet of such a file so.
+        if (xlsValueOutside(m_extent))
+            return xlsOutside(m_extent, QStringLiteral("Worksheet"));
         const qint64 cells = std::max(m_allocated, qint64(m_rows) * m_columns);
         m_values.finish();
         XlsCheck check = xlsVerdict(cells, cellBytes.total(),
-                                    m_memory + kXlsCellMemory * cells +
-                                        kXlsBlockMemory * m_dates.datedNumbers() + m_values.memory());
+                                    std::max(m_pastLimit, m_memory + kXlsCellMemory * cells +
+                                                              kXlsBlockMemory * m_dates.datedNumbers() +
+                                                              m_values.memory()));
         check.values = std::move(m_values);
         return xlsDates(std::move(check), m_places, m_dates.farOff(), m_styleRecords);
     }
@@ -952,6 +854,7 @@ private:
     {
         if (kind == XlsCellRecord::FormulaText)
             return m_valueRecords.formulaText(body);
+        xlsNoteValue(m_extent, body);
         return m_valueRecords.formula(body, m_dates.kind(m_valueRecords.formulaStyle(body)),
                                       m_dates.date1904());
     }
@@ -1028,6 +931,7 @@ private:
             if (fits) {
                 m_rows = XlsU16(body, 2);
                 m_columns = XlsU16(body, 6);
+                m_extent.stated = true;
                 m_allocated += qint64(m_rows) * m_columns;
                 m_memory += kXlsBlockMemory; // each room a block of its own, however small
                 m_sized = true;
@@ -1070,6 +974,7 @@ private:
             return false;
         }
         if (isCell(type)) {
+            xlsNoteValue(m_extent, body);
             // The library gives an error as 1; the sheet shows no value.
             const qint64 error = type == kXlsBoolErr2 ? 8 : 7;
             if ((type == kXlsBoolErr2 || type == kXlsBoolErr) && size > error && body[error] != 0)
@@ -1137,6 +1042,9 @@ private:
     std::vector<qint64> m_styleRecords; // where each style record stands in the file
     qint64 m_allocated = 0;
     qint64 m_memory = 0; // kept besides the cells themselves and dates
+    qint64 m_valuesMemory = 0; // what the values took when last counted
+    qint64 m_pastLimit = 0;    // what was kept when the values were let go
+    XlsSheetSize m_extent;     // whether DIMENSIONS state the size, and what the values reach
 };
 
 } // namespace
@@ -1164,70 +1072,6 @@ XlsCheck CheckXlsBytes(const QByteArray &file)
     for (qint64 &at : check.styleTypeBytes)
         at = place.fileOffset(at);
     return check;
-}
-
-void XlsDatedCells::add(int sheet, int row, int column, XlsDateKind kind, bool date1904)
-{
-    m_cells.push_back(quint64(sheet) << 48 | quint64(row) << 32 | quint64(column) << 16 | quint64(kind) << 1 |
-                      (date1904 ? 1 : 0));
-}
-
-void XlsDatedCells::finish()
-{
-    // The last word on each cell holds; a number again is left out.
-    std::stable_sort(m_cells.begin(), m_cells.end(), [](quint64 a, quint64 b) { return a >> 16 < b >> 16; });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < m_cells.size(); ++i) {
-        const bool last = i + 1 == m_cells.size() || m_cells[i + 1] >> 16 != m_cells[i] >> 16;
-        if (last && XlsDateKind((m_cells[i] >> 1) & 3) != XlsDateKind::None)
-            m_cells[kept++] = m_cells[i];
-    }
-    m_cells.resize(kept);
-    m_cells.shrink_to_fit();
-}
-
-XlsDateKind XlsDatedCells::kind(int sheet, int row, int column, bool *date1904) const
-{
-    const quint64 key = quint64(sheet) << 32 | quint64(row) << 16 | quint64(column);
-    const auto it = std::lower_bound(m_cells.begin(), m_cells.end(), key,
-                                     [](quint64 cell, quint64 k) { return cell >> 16 < k; });
-    if (it == m_cells.end() || *it >> 16 != key)
-        return XlsDateKind::None;
-    *date1904 = (*it & 1) != 0;
-    return XlsDateKind((*it >> 1) & 3);
-}
-
-QString XlsDateText(XlsDateKind kind, bool date1904, double serial)
-{
-    // The serial after 31 December 9999, and the first day's.
-    const double end = date1904 ? 2957004 : 2958466;
-    const double first = kind == XlsDateKind::Time ? -2147483648.0 : date1904 ? 0 : 1;
-    if (!(serial >= first && serial < end))
-        return {};
-    // As the library: the whole days from an int, the rest rounded to a
-    // second (24:00:00 left as it is).
-    const int days = int(std::floor(serial));
-    const long seconds = std::lround(86400.0 * (serial - double(days)));
-    const long hour = seconds / 3600, minute = seconds % 3600 / 60, second = seconds % 60;
-    char text[40];
-    int length = 0;
-    if (kind == XlsDateKind::Time) {
-        length = std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", hour, minute, second);
-    } else {
-        // In 1900 Excel's 29 February.
-        int year = 1900, month = 2, day = 29;
-        if (date1904 || days != 60) {
-            const QDate date = date1904    ? QDate(1904, 1, 1).addDays(days)
-                               : days < 61 ? QDate(1900, 1, 1).addDays(days - 1)
-                                           : QDate(1899, 12, 30).addDays(days);
-            date.getDate(&year, &month, &day);
-        }
-        length = kind == XlsDateKind::Date
-                     ? std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, day)
-                     : std::snprintf(text, sizeof text, "%04d-%02d-%02d %02ld:%02ld:%02ld", year, month, day,
-                                     hour, minute, second);
-    }
-    return QString::fromLatin1(text, length);
 }
 
 bool XlsFileMayBeOpened(const QString &path, QString *why, XlsDatedCells *dates, QByteArray *withoutStyles,
@@ -1263,6 +1107,16 @@ bool XlsFileMayBeOpened(const QString &path, QString *why, XlsDatedCells *dates,
     case XlsVerdict::Damaged:
         *why = TranslateText(QStringLiteral("it is damaged: what it states does not fit the data it holds."),
                              QStringLiteral("den är skadad: det den anger stämmer inte med de data den innehåller."));
+        break;
+    case XlsVerdict::ValueOutsideSheet:
+        *why =
+            TranslateText(QStringLiteral("the sheet %1 is damaged: it has a cell outside the %2 rows and %3 "
+                                         "columns it states."),
+                          QStringLiteral("bladet %1 är skadat: det har en cell utanför de %2 rader och %3 "
+                                         "kolumner det anger."))
+                .arg(check.sheet)
+                .arg(check.sheetRows)
+                .arg(check.sheetColumns);
         break;
     case XlsVerdict::Protected:
         *why = TranslateText(QStringLiteral("it is protected by a password."),

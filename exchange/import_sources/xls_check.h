@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/import_sources/xls_cell_values.h"
+#include "exchange/import_sources/xls_dates.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,43 +30,14 @@ namespace vantix::exchange {
 inline constexpr qint64 kXlsLibraryMemoryLimit = qint64(144) << 20;
 
 enum class XlsVerdict {
-    Sound,        // the library may open it
-    NoWorkbook,   // no Excel workbook at all
-    Damaged,      // a length, position or count beyond what the file holds
-    Protected,    // enciphered: the library would read ciphertext as records
-    TooManyCells, // the sheets state far more cells than the file can hold
-    TooLarge      // the library would keep more than kXlsLibraryMemoryLimit for it
+    Sound,             // the library may open it
+    NoWorkbook,        // no Excel workbook at all
+    Damaged,           // a length, position or count beyond what the file holds
+    ValueOutsideSheet, // a sheet holds a value outside the size it states
+    Protected,         // enciphered: the library would read ciphertext as records
+    TooManyCells,      // the sheets state far more cells than the file can hold
+    TooLarge           // the library would keep more than kXlsLibraryMemoryLimit for it
 };
-
-// The number cells the library would show as dates or times, by sheet, row
-// and column: it counts a date's days one by one from 1900 (a cell of 31
-// December 9999 cost it 2 ms), so it is given the workbook with its styles
-// hidden, reads these as numbers, and their texts are written here.
-class XlsDatedCells
-{
-public:
-    // In the order the library reads them: a later one replaces what an
-    // earlier one said of the same cell.
-    void add(int sheet, int row, int column, XlsDateKind kind, bool date1904);
-    void finish();
-
-    bool empty() const { return m_cells.empty(); }
-    // The kind of the cell, and whether its workbook counts from 1904.
-    XlsDateKind kind(int sheet, int row, int column, bool *date1904) const;
-
-private:
-    // Sheet, row and column, 16 bits each, then kind and system; by cell
-    // once finished.
-    std::vector<quint64> m_cells;
-};
-
-// The text the library writes for a number shown as kind: its days counted
-// from 1900 (Excel's 29 February 1900 included) or 1904 by the calendar's
-// own leap years, then the time of day to the second. Empty for a number
-// the sheet shows no date or time for, which then reads as a number: a date
-// before the first day (1 January 1900, serial 1, or 1 January 1904, serial
-// 0) or past 31 December 9999, and a time past that day.
-QString XlsDateText(XlsDateKind kind, bool date1904, double serial);
 
 struct XlsCheck
 {
@@ -75,6 +47,10 @@ struct XlsCheck
     qint64 libraryBytes = 0;    // what the library would keep for the workbook
     XlsDatedCells dates = {};
     XlsCellValues values = {}; // the values the library does not read
+    // ValueOutsideSheet: the first such sheet, and the size it states.
+    QString sheet = {};
+    quint32 sheetRows = 0;
+    quint16 sheetColumns = 0;
     // When the library would write any date: the place in the file of
     // each byte of the type of each style record, to hide them from it.
     std::vector<qint64> styleTypeBytes = {};

@@ -1,5 +1,6 @@
 #include "exchange/import_sources/xls_compound_file.h"
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -158,6 +159,9 @@ private:
         quint32 s = start;
         out->clear();
         place->sectors.clear();
+        // Room for the whole stream at once, as much as the file can hold:
+        // grown a sector at a time it took up to twice its size.
+        out->reserve(qsizetype(std::min<qint64>(sectors * m_sectorSize, m_file.size())));
         for (qint64 k = 0; k < sectors; ++k) {
             if (!present(s) || s >= m_fat.size() || visited[s])
                 return false;

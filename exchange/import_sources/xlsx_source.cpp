@@ -4,10 +4,14 @@
 // they come, once and then again up to where that failed, which costs
 // nothing more of the workbook's bound. The shared strings are kept
 // (xlsx_shared_strings.h), as the cells refer to them.
+#include "exchange/import_sources/xlsx_source.h"
+
 #include "exchange/import_sources/sheet_rows.h"
+#include "exchange/import_sources/sheet_values.h"
+#include "exchange/import_sources/source_names.h"
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/source_table_set.h"
-#include "exchange/import_sources/spreadsheet_source.h"
+#include "exchange/import_sources/workbook_limits.h"
 #include "exchange/import_sources/workbook_part_device.h"
 #include "exchange/import_sources/xlsx_shared_strings.h"
 #include "foundation/language/language.h"
@@ -317,8 +321,10 @@ QVariant numberValue(const Workbook &book, int style, const QString &value)
         // A serial no date can have (1e300, NaN) is read as the cell's text.
         if (ok && !ExcelSerialIsDate(serial))
             return value;
-        if (ok)
-            return ExcelSerialText(serial, book.date1904, code, formatId);
+        if (ok) {
+            const QString text = ExcelSerialText(serial, book.date1904, code, formatId);
+            return text.isEmpty() ? SheetNumberValue(value) : text;
+        }
     }
     return SheetNumberValue(value);
 }
@@ -481,36 +487,76 @@ QString shownText(const QString &text)
     return text.size() > shown ? text.left(shown) + QStringLiteral("...") : text;
 }
 
-} // namespace
-
-bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection &memory, QString *error)
+// One reading of an .xlsx workbook into the private store, in its steps:
+// the archive opened, the workbook's parts read (its sheets, their
+// relations, the shared texts and styles), then each sheet read and stored.
+// Each step that fails leaves the reason in the error and returns false.
+class XlsxWorkbookReader
 {
-    auto fail = [&](const QString &why) {
-        if (error)
-            *error = WorkbookCannotBeRead(filePath, why);
-        return false;
-    };
-    auto tooLarge = [&](const QString &why) {
-        if (error)
-            *error = WorkbookTooLarge(filePath, why);
-        return false;
-    };
-    int code = 0;
-    std::unique_ptr<zip_t, void (*)(zip_t *)> archive(
-        zip_open(QFile::encodeName(filePath).constData(), ZIP_RDONLY, &code), zip_discard);
-    if (!archive) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, code);
-        const QString why = QString::fromUtf8(zip_error_strerror(&e));
-        zip_error_fini(&e);
-        return fail(why);
+public:
+    XlsxWorkbookReader(const QString &filePath, bool header, database::DbConnection &memory, QString *error)
+        : m_filePath(filePath)
+        , m_header(header)
+        , m_memory(memory)
+        , m_error(error)
+    {}
+
+    bool read()
+    {
+        if (!openArchive() || !readWorkbookPart() || !readRelationsPart())
+            return false;
+        QStringList sheetNames;
+        if (!checkSheetParts(&sheetNames))
+            return false;
+        // Each sheet is stored under a name of its own.
+        const QStringList tableNames = DistinctTableNames(sheetNames);
+        return readSharedStringsPart(tableNames) && readStylesPart() && readSheets(tableNames);
     }
-    const PartNames parts(archive.get());
-    const qint64 fileSize = QFileInfo(filePath).size();
-    WorkbookInflation inflation(fileSize);
+
+private:
+    // The rows of one sheet on their way to the store: stored as they come
+    // as long as they can be, and from the cell at which they could not on,
+    // gathered.
+    struct SheetStoring
+    {
+        SheetStoring(database::DbConnection &memory, SourceTableSet &tables, const QString &table,
+                     bool header)
+            : gathered(memory, table)
+            , store(memory, &tables)
+            , once(store, table, header)
+        {}
+
+        SheetSpan span;
+        // Before the store, so that its table goes once the store's
+        // transaction has ended either way.
+        GatheredSheetRows gathered;
+        SourceTableStore store;
+        SheetRows once;
+        // Each cell's place in the sheet; the cells from the one at which
+        // the rows were given up on are gathered as they come.
+        qint64 places = 0;
+        qint64 gatheredFrom = -1;
+        QString why;
+    };
+
+    bool fail(const QString &why)
+    {
+        if (m_error)
+            *m_error = WorkbookCannotBeRead(m_filePath, why);
+        return false;
+    }
+
+    bool tooLarge(const QString &why)
+    {
+        if (m_error)
+            *m_error = WorkbookTooLarge(m_filePath, why);
+        return false;
+    }
+
     // A part too large, or holding too long a run, refuses the workbook; so
     // does one nested past what a workbook nests, as damaged.
-    auto refused = [&](const PartReader &part, const QString &name) {
+    bool refused(const PartReader &part, const QString &name)
+    {
         const QString why = part.refusal(name);
         if (why.isEmpty())
             return false;
@@ -519,96 +565,240 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
         else
             tooLarge(why);
         return true;
-    };
+    }
 
-    Workbook book;
+    bool openArchive()
+    {
+        int code = 0;
+        m_archive.reset(zip_open(QFile::encodeName(m_filePath).constData(), ZIP_RDONLY, &code));
+        if (!m_archive) {
+            zip_error_t e;
+            zip_error_init_with_code(&e, code);
+            const QString why = QString::fromUtf8(zip_error_strerror(&e));
+            zip_error_fini(&e);
+            return fail(why);
+        }
+        m_parts.emplace(m_archive.get());
+        m_fileSize = QFileInfo(m_filePath).size();
+        m_inflation.emplace(m_fileSize);
+        return true;
+    }
+
+    bool readWorkbookPart()
     {
         const QString name = QStringLiteral("xl/workbook.xml");
-        PartReader part(parts, name, fileSize, inflation);
-        readWorkbookXml(part, book);
-        if (refused(part, name))
+        PartReader reader(*m_parts, name, m_fileSize, *m_inflation);
+        readWorkbookXml(reader, m_book);
+        if (refused(reader, name))
             return false;
-        if (part.end() == PartReader::End::Missing)
+        if (reader.end() == PartReader::End::Missing)
             return fail(TranslateText(QStringLiteral("it holds no workbook part."),
                                       QStringLiteral("den saknar arbetsboksdel.")));
-        if (qsizetype(book.sheets.size()) > kWorkbookSheetLimit)
+        if (qsizetype(m_book.sheets.size()) > kWorkbookSheetLimit)
             return tooLarge(TooManySheetsText());
+        return true;
     }
+
+    bool readRelationsPart()
     {
         // A part that cannot be read counts as absent: what was read of it
         // is dropped.
         const QString name = QStringLiteral("xl/_rels/workbook.xml.rels");
-        const auto targets = book.targets;
-        const QString sharedStringsPart = book.sharedStringsPart;
-        const QString stylesPart = book.stylesPart;
-        PartReader part(parts, name, fileSize, inflation);
-        readRelations(part, book);
-        if (refused(part, name))
+        const auto targets = m_book.targets;
+        const QString sharedStringsPart = m_book.sharedStringsPart;
+        const QString stylesPart = m_book.stylesPart;
+        PartReader reader(*m_parts, name, m_fileSize, *m_inflation);
+        readRelations(reader, m_book);
+        if (refused(reader, name))
             return false;
-        if (part.end() == PartReader::End::Missing) {
-            book.targets = targets;
-            book.sharedStringsPart = sharedStringsPart;
-            book.stylesPart = stylesPart;
+        if (reader.end() == PartReader::End::Missing) {
+            m_book.targets = targets;
+            m_book.sharedStringsPart = sharedStringsPart;
+            m_book.stylesPart = stylesPart;
         }
+        return true;
     }
+
     // Spreadsheet programs give each sheet a part of its own: one named by
     // several sheets would be read and stored once for each.
-    std::map<zip_int64_t, const Workbook::Sheet *> sheetParts;
-    QStringList sheetNames;
-    for (const Workbook::Sheet &s : book.sheets) {
-        sheetNames << s.name;
-        const QString name = book.targets.value(s.relation);
-        const zip_int64_t index = name.isEmpty() ? -1 : parts.indexOf(name);
-        if (index < 0)
-            continue;
-        const auto [first, added] = sheetParts.emplace(index, &s);
-        if (!added)
-            return fail(
-                TranslateText(QStringLiteral("it is damaged: its sheets %1 and %2 are both the part %3."),
-                              QStringLiteral("den är skadad: dess blad %1 och %2 är båda delen %3."))
-                    .arg(first->second->name, s.name, name));
-    }
-    book.sharedStrings = std::make_unique<XlsxSharedStrings>(memory, sheetNames);
+    bool checkSheetParts(QStringList *sheetNames)
     {
-        PartReader part(parts, book.sharedStringsPart, fileSize, inflation);
+        std::map<zip_int64_t, const Workbook::Sheet *> sheetParts;
+        for (const Workbook::Sheet &s : m_book.sheets) {
+            *sheetNames << s.name;
+            const QString name = m_book.targets.value(s.relation);
+            const zip_int64_t index = name.isEmpty() ? -1 : m_parts->indexOf(name);
+            if (index < 0)
+                continue;
+            const auto [first, added] = sheetParts.emplace(index, &s);
+            if (!added)
+                return fail(
+                    TranslateText(QStringLiteral("it is damaged: its sheets %1 and %2 are both the part %3."),
+                                  QStringLiteral("den är skadad: dess blad %1 och %2 är båda delen %3."))
+                        .arg(first->second->name, s.name, name));
+        }
+        return true;
+    }
+
+    bool readSharedStringsPart(const QStringList &tableNames)
+    {
+        m_book.sharedStrings = std::make_unique<XlsxSharedStrings>(m_memory, tableNames);
+        PartReader reader(*m_parts, m_book.sharedStringsPart, m_fileSize, *m_inflation);
         QString why;
-        const bool kept = readSharedStrings(part, *book.sharedStrings, &why);
-        if (refused(part, book.sharedStringsPart))
+        const bool kept = readSharedStrings(reader, *m_book.sharedStrings, &why);
+        if (refused(reader, m_book.sharedStringsPart))
             return false;
         if (!kept)
             return fail(why);
-        if (part.end() == PartReader::End::Missing)
-            book.sharedStrings->clear();
-    }
-    {
-        PartReader part(parts, book.stylesPart, fileSize, inflation);
-        readStyles(part, book);
-        if (refused(part, book.stylesPart))
-            return false;
-        if (part.end() == PartReader::End::Missing) {
-            book.cellFormats.clear();
-            book.formatCodes.clear();
-        }
+        if (reader.end() == PartReader::End::Missing)
+            m_book.sharedStrings->clear();
+        return true;
     }
 
-    // A sheet that is missing or damaged refuses the workbook, as does one
-    // past the workbook's bounds.
-    SheetCells cells{book, inflation, {}, {}};
-    auto rowTooLong = [&](const Workbook::Sheet &s) {
+    bool readStylesPart()
+    {
+        PartReader reader(*m_parts, m_book.stylesPart, m_fileSize, *m_inflation);
+        readStyles(reader, m_book);
+        if (refused(reader, m_book.stylesPart))
+            return false;
+        if (reader.end() == PartReader::End::Missing) {
+            m_book.cellFormats.clear();
+            m_book.formatCodes.clear();
+        }
+        return true;
+    }
+
+    // A sheet is stored as it is read as long as its rows can be, and the
+    // sheets take their names together once all are stored. A sheet wider
+    // than the import can store is told after every sheet is known to be
+    // sound, and no further sheet is stored.
+    bool readSheets(const QStringList &tableNames)
+    {
+        m_cells.emplace(SheetCells{m_book, *m_inflation, {}, {}});
+        SourceTableSet tables(m_memory, tableNames);
+        if (!tables.begin(m_error))
+            return false;
+        QString tooWide;
+        for (std::size_t i = 0; i < m_book.sheets.size(); ++i)
+            if (!readSheet(m_book.sheets[i], tableNames[qsizetype(i)], tables, &tooWide))
+                return false;
+        if (!tooWide.isEmpty())
+            return fail(tooWide);
+        return tables.finish(m_error);
+    }
+
+    bool readSheet(const Workbook::Sheet &s, const QString &table, SourceTableSet &tables, QString *tooWide)
+    {
+        const QString name = m_book.targets.value(s.relation);
+        SheetStoring sheet(m_memory, tables, table, m_header);
+        if (!tooWide->isEmpty())
+            sheet.once.giveUp();
+        if (!readSheetOnce(s, name, sheet))
+            return false;
+        if (tooWide->isEmpty() && !SourceColumnsFit(s.name, sheet.span.width(), &sheet.why))
+            *tooWide = sheet.why;
+        if (!tooWide->isEmpty())
+            return true;
+        if (!sheet.once.givenUp())
+            return sheet.once.finish(m_error) && sheet.store.finish(sheet.span.width(), m_error);
+        if (!sheet.gathered.commit(m_error) ||
+            !sheet.store.begin(table, m_header ? sheet.span.headerNames() : QStringList(), m_error))
+            return false;
+        if (sheet.gatheredFrom > 0 && !readSheetAgain(s, name, sheet))
+            return false;
+        if (!sheet.gathered.finish(sheet.store, sheet.span, m_header, &sheet.why)) {
+            if (sheet.gathered.rowTooLong())
+                return rowTooLong(s);
+            if (m_error)
+                *m_error = sheet.why;
+            return false;
+        }
+        return sheet.store.finish(sheet.span.width(), m_error);
+    }
+
+    // The sheet's cells read once: its rows stored as they come, as long as
+    // they can be, and the cells from there on gathered.
+    bool readSheetOnce(const Workbook::Sheet &s, const QString &name, SheetStoring &sheet)
+    {
+        const int limit = ImportColumnLimit();
+        PartReader reader(*m_parts, name, m_fileSize, *m_inflation);
+        SheetRead read = readSheetCells(reader, *m_cells, [&](int row, int column, QVariant &&value) {
+            const qint64 at = sheet.places++;
+            sheet.span.add(row, column, value);
+            if (sheet.span.headerText() > kSheetRowTextLimit)
+                return false;
+            if (sheet.span.width() > limit) {
+                if (!sheet.once.givenUp())
+                    sheet.once.giveUp();
+                sheet.gathered.discard();
+                sheet.gatheredFrom = -1;
+                return true;
+            }
+            if (!sheet.once.givenUp()) {
+                if (!sheet.once.add(row, column, std::move(value), &sheet.why))
+                    return false;
+                if (!sheet.once.givenUp())
+                    return true;
+                sheet.gatheredFrom = at;
+                if (!sheet.gathered.begin(&sheet.why))
+                    return false;
+            }
+            return sheet.gatheredFrom < 0 ||
+                   sheet.gathered.add(at, row, column, std::move(value), &sheet.why);
+        });
+        // A row that holds too much, whichever holds it.
+        if (sheet.span.headerText() > kSheetRowTextLimit || sheet.once.rowTooLong() ||
+            sheet.gathered.rowTooLong())
+            read = SheetRead::RowTooLong;
+        if (sheetFault(reader, read, s, name))
+            return false;
+        if (read == SheetRead::Stopped)
+            return stopped(sheet.why);
+        return true;
+    }
+
+    // The cells before the one at which the rows were given up, which the
+    // first pass counted, gathered on a second.
+    bool readSheetAgain(const Workbook::Sheet &s, const QString &name, SheetStoring &sheet)
+    {
+        PartReader reader(*m_parts, name, m_fileSize, *m_inflation);
+        qint64 at = 0;
+        m_cells->readAgain = true;
+        SheetRead read = readSheetCells(reader, *m_cells, [&](int row, int column, QVariant &&value) {
+            return at < sheet.gatheredFrom &&
+                   sheet.gathered.add(at++, row, column, std::move(value), &sheet.why);
+        });
+        m_cells->readAgain = false;
+        if (sheet.gathered.rowTooLong())
+            read = SheetRead::RowTooLong;
+        if (sheetFault(reader, read, s, name))
+            return false;
+        if (read == SheetRead::Stopped && at < sheet.gatheredFrom)
+            return stopped(sheet.why);
+        return true;
+    }
+
+    bool rowTooLong(const Workbook::Sheet &s)
+    {
         return tooLarge(TranslateText(QStringLiteral("the sheet %1 holds a row of more than %2 characters."),
                                       QStringLiteral("bladet %1 har en rad med mer än %2 tecken."))
                             .arg(s.name)
                             .arg(kSheetRowTextLimit));
-    };
+    }
+
     // A reading that stopped: the reason the shared texts gave, or the
     // store's own message.
-    auto stopped = [&](const QString &why) {
-        if (error)
-            *error = cells.why.isEmpty() ? why : WorkbookCannotBeRead(filePath, cells.why);
+    bool stopped(const QString &why)
+    {
+        if (m_error)
+            *m_error = m_cells->why.isEmpty() ? why : WorkbookCannotBeRead(m_filePath, m_cells->why);
         return false;
-    };
-    auto sheetFault = [&](const PartReader &part, SheetRead read, const Workbook::Sheet &s,
-                          const QString &name) {
+    }
+
+    // A sheet that is missing or damaged refuses the workbook, as does one
+    // past the workbook's bounds: true, with the reason, when it did.
+    bool sheetFault(const PartReader &part, SheetRead read, const Workbook::Sheet &s, const QString &name)
+    {
         if (refused(part, name))
             return true;
         if (part.end() == PartReader::End::Missing) {
@@ -633,11 +823,11 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
                                               "but the workbook holds %3 shared texts."),
                                QStringLiteral("bladet %1 är skadat: en cell hänvisar till delad text \"%2\", "
                                               "men arbetsboken har %3 delade texter."))
-                     .arg(s.name, shownText(cells.badIndex))
-                     .arg(book.sharedStrings->size()));
+                     .arg(s.name, shownText(m_cells->badIndex))
+                     .arg(m_book.sharedStrings->size()));
             return true;
         case SheetRead::TooLarge:
-            tooLarge(workbookTooLarge(inflation));
+            tooLarge(workbookTooLarge(*m_inflation));
             return true;
         case SheetRead::RowTooLong:
             rowTooLong(s);
@@ -649,113 +839,31 @@ bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection
                      QStringLiteral("bladet %1 är skadat: dess rad %2 anger celler mer än %3 gånger, "
                                     "fast en rad rymmer högst %4 celler."))
                      .arg(s.name)
-                     .arg(cells.restatedRow + 1)
+                     .arg(m_cells->restatedRow + 1)
                      .arg(kRowCellStatementLimit)
                      .arg(kSheetColumnLimit));
             return true;
         }
         return false;
-    };
-
-    // A sheet is stored as it is read as long as its rows can be, and the
-    // sheets take their names together once all are stored. A sheet wider
-    // than the import can store is told after every sheet is known to be
-    // sound, and no further sheet is stored.
-    SourceTableSet tables(memory, sheetNames);
-    if (!tables.begin(error))
-        return false;
-    QString tooWide;
-    const int limit = ImportColumnLimit();
-    for (const Workbook::Sheet &s : book.sheets) {
-        const QString name = book.targets.value(s.relation);
-        SheetSpan span;
-        // Before the store, so that its table goes once the store's
-        // transaction has ended either way.
-        GatheredSheetRows gathered(memory, s.name);
-        SourceTableStore store(memory, &tables);
-        SheetRows once(store, s.name, header);
-        if (!tooWide.isEmpty())
-            once.giveUp();
-        // Each cell's place in the sheet; the cells from the one at which
-        // the rows were given up on are gathered as they come.
-        qint64 places = 0;
-        qint64 gatheredFrom = -1;
-        QString why;
-        {
-            PartReader part(parts, name, fileSize, inflation);
-            SheetRead read = readSheetCells(part, cells, [&](int row, int column, QVariant &&value) {
-                const qint64 at = places++;
-                span.add(row, column, value);
-                if (span.headerText() > kSheetRowTextLimit)
-                    return false;
-                if (span.width() > limit) {
-                    if (!once.givenUp())
-                        once.giveUp();
-                    gathered.discard();
-                    gatheredFrom = -1;
-                    return true;
-                }
-                if (!once.givenUp()) {
-                    if (!once.add(row, column, std::move(value), &why))
-                        return false;
-                    if (!once.givenUp())
-                        return true;
-                    gatheredFrom = at;
-                    if (!gathered.begin(&why))
-                        return false;
-                }
-                return gatheredFrom < 0 || gathered.add(at, row, column, std::move(value), &why);
-            });
-            // A row that holds too much, whichever holds it.
-            if (span.headerText() > kSheetRowTextLimit || once.rowTooLong() || gathered.rowTooLong())
-                read = SheetRead::RowTooLong;
-            if (sheetFault(part, read, s, name))
-                return false;
-            if (read == SheetRead::Stopped)
-                return stopped(why);
-        }
-        if (tooWide.isEmpty() && !SourceColumnsFit(s.name, span.width(), &why))
-            tooWide = why;
-        if (!tooWide.isEmpty())
-            continue;
-        if (!once.givenUp()) {
-            if (!once.finish(error) || !store.finish(span.width(), error))
-                return false;
-            continue;
-        }
-        if (!gathered.commit(error) ||
-            !store.begin(s.name, header ? span.headerNames() : QStringList(), error))
-            return false;
-        if (gatheredFrom > 0) {
-            // The cells before the one at which the rows were given up,
-            // which the first pass counted.
-            PartReader part(parts, name, fileSize, inflation);
-            qint64 at = 0;
-            cells.readAgain = true;
-            SheetRead read = readSheetCells(part, cells, [&](int row, int column, QVariant &&value) {
-                return at < gatheredFrom && gathered.add(at++, row, column, std::move(value), &why);
-            });
-            cells.readAgain = false;
-            if (gathered.rowTooLong())
-                read = SheetRead::RowTooLong;
-            if (sheetFault(part, read, s, name))
-                return false;
-            if (read == SheetRead::Stopped && at < gatheredFrom)
-                return stopped(why);
-        }
-        if (!gathered.finish(store, span, header, &why)) {
-            if (gathered.rowTooLong())
-                return rowTooLong(s);
-            if (error)
-                *error = why;
-            return false;
-        }
-        if (!store.finish(span.width(), error))
-            return false;
     }
-    if (!tooWide.isEmpty())
-        return fail(tooWide);
-    return tables.finish(error);
+
+    const QString &m_filePath;
+    const bool m_header;
+    database::DbConnection &m_memory;
+    QString *m_error;
+    std::unique_ptr<zip_t, void (*)(zip_t *)> m_archive{nullptr, zip_discard};
+    std::optional<PartNames> m_parts;
+    qint64 m_fileSize = 0;
+    std::optional<WorkbookInflation> m_inflation;
+    Workbook m_book;
+    std::optional<SheetCells> m_cells; // once the sheets are read
+};
+
+} // namespace
+
+bool ReadXlsxSheets(const QString &filePath, bool header, database::DbConnection &memory, QString *error)
+{
+    return XlsxWorkbookReader(filePath, header, memory, error).read();
 }
 
 } // namespace vantix::exchange

@@ -116,6 +116,13 @@ TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
         // 2,000 rows with a cell in column A and one in BXX (the 2,000th):
         // each row was built as a list of 2,000 values (130 MB, 2 s).
         {"cells-in-a-and-bxx-on-2000-rows.xlsx", nullptr, &sparse},
+        // A formula in the last cell of each of ten sheets that state one
+        // cell: the reader went through every cell up to it, 16.7 million
+        // a sheet, twice (0.5 s a sheet). Outside the size its sheet
+        // states, it refuses the workbook as a number there does.
+        {"formulas-at-the-last-cell-of-ten-sheets-stating-one-cell.xls",
+         "kan inte läsas: bladet Blad1 är skadat: det har en cell utanför de 1 rader och 1 kolumner det "
+         "anger."},
         // 16,000 date cells of 31 December 9999 in 108 KB, whose days the
         // library counted one by one from 1900 (35 s).
         {"16000-date-cells-of-31-december-9999.xls", nullptr, &dates},

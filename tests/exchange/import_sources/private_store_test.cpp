@@ -122,16 +122,18 @@ TEST(PrivateStore, ItsFileIsTheOwnersAloneAndOutOfTheFolderOnceOpen)
     EXPECT_EQ(entriesOf(temporary), QStringList());
 
     // A temporary folder that is not there is named once the rows need it,
-    // and nothing is made in the working folder instead.
+    // as not there (it was told as full or not writable), and nothing is
+    // made in the working folder instead.
     const QString missing = dir.filePath("saknas");
     test::TmpdirGuard gone(missing);
     const QStringList working = entriesOf(QDir::currentPath());
     store = OpenPrivateStore(&error);
     ASSERT_TRUE(store) << error.toStdString();
     EXPECT_FALSE(storeLargeRows(*store, "Stort", &error));
-    EXPECT_TRUE(error.contains(
-        QStringLiteral("den tillfälliga mappen %1 är full eller kan inte skrivas").arg(missing)))
-        << error.toStdString();
+    EXPECT_EQ(error,
+              QStringLiteral("Kunde inte läsa in data för Stort: den tillfälliga mappen %1 finns inte. "
+                             "Ingenting importerades.")
+                  .arg(missing));
     EXPECT_EQ(entriesOf(QDir::currentPath()), working);
     EXPECT_EQ(store->database().tables(), QStringList());
 }

@@ -5,6 +5,7 @@
 #include "database/connection/db_connection.h"
 #include "exchange/import_sources/dbase_source.h"
 #include "exchange/import_sources/import_source.h"
+#include "exchange/import_sources/source_names.h"
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/spreadsheet_source.h"
 #include "exchange/import_sources/text_source.h"

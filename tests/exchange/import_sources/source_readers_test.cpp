@@ -1,6 +1,7 @@
 #include "database/connection/db_connection.h"
 #include "exchange/import_sources/dbase_source.h"
 #include "exchange/import_sources/import_source.h"
+#include "exchange/import_sources/sheet_values.h"
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/spreadsheet_source.h"
 #include "exchange/import_sources/text_source.h"
@@ -309,7 +310,8 @@ TEST(Spreadsheets, DateCellsWithSerialsNoDateCanHaveAreReadAsText)
         {2958465.5, "9999-12-31 12:00:00"},
         {2958465, "9999-12-31"},
         {45292, "2024-01-01"},
-        {0, "1899-12-31"},
+        // Before the first day, 1 January 1900: its number, as in an .xls.
+        {0, "0"},
     };
     TempDir dir;
     const QString path = dir.filePath("Datum.xlsx");
@@ -333,6 +335,65 @@ TEST(Spreadsheets, DateCellsWithSerialsNoDateCanHaveAreReadAsText)
 
     for (const double serial : {std::nan(""), std::numeric_limits<double>::infinity(), 1e300, -0.5, 2958466.0})
         EXPECT_EQ(ExcelSerialText(serial, false, "yyyy-mm-dd", 164), "") << serial;
+}
+
+// One cell reads the same from an .xlsx workbook and an .xls one: a date,
+// or a date and time, of the 1900 calendar before its first day (serial 1,
+// 1 January 1900) is its number, and a time its time of day. The .xlsx
+// reader gave serial 0, which a date formula over an empty cell leaves,
+// as "1899-12-31".
+TEST(Spreadsheets, BothWorkbookFormatsGiveADateSerialBelowOneAsItsNumber)
+{
+    const double serials[] = {0, 0.25, 0.5, 1, 2, 45292};
+    const quint16 formats[] = {14, 22, 20}; // a date, a date and time, a time
+    TempDir dir;
+    const QString xlsxPath = dir.filePath("Datum.xlsx");
+    lxw_workbook *book = workbook_new(xlsxPath.toUtf8().constData());
+    lxw_worksheet *sheet = workbook_add_worksheet(book, "Datum");
+    std::vector<vantix::test::XlsCell> cells;
+    for (int c = 0; c < 3; ++c) {
+        lxw_format *format = workbook_add_format(book);
+        format_set_num_format_index(format, uint8_t(formats[c]));
+        for (int r = 0; r < int(std::size(serials)); ++r) {
+            worksheet_write_number(sheet, lxw_row_t(r), lxw_col_t(c), serials[r], format);
+            cells.push_back({r, c, serials[r], true, formats[c]});
+        }
+    }
+    ASSERT_EQ(workbook_close(book), LXW_NO_ERROR);
+    const QString xlsPath = dir.write("Datum.xls", vantix::test::BuildXlsWorkbook({{"Datum", cells}}));
+
+    auto read = [](const QString &path) {
+        QString error;
+        const auto memory = memoryDatabase();
+        EXPECT_TRUE(ReadSpreadsheet(path, false, *memory, &error)) << error.toStdString();
+        QStringList values;
+        for (const QVariantList &row : ReadStoredTable(*memory, "Datum").rows)
+            for (const QVariant &value : row)
+                values << QString::fromLatin1(value.typeName()) + QLatin1Char(' ') + value.toString();
+        return values;
+    };
+    const QStringList expected = {
+        "qlonglong 0",
+        "qlonglong 0",
+        "QString 00:00:00",
+        "double 0.25",
+        "double 0.25",
+        "QString 06:00:00",
+        "double 0.5",
+        "double 0.5",
+        "QString 12:00:00",
+        "QString 1900-01-01",
+        "QString 1900-01-01 00:00:00",
+        "QString 00:00:00",
+        "QString 1900-01-02",
+        "QString 1900-01-02 00:00:00",
+        "QString 00:00:00",
+        "QString 2024-01-01",
+        "QString 2024-01-01 00:00:00",
+        "QString 00:00:00",
+    };
+    EXPECT_EQ(read(xlsPath), expected);
+    EXPECT_EQ(read(xlsxPath), expected);
 }
 
 TEST(Spreadsheets, AnXlsxWorkbookGivesOneTablePerSheet)

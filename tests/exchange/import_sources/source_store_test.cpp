@@ -2,10 +2,12 @@
 // their order, and a table that is not finished leaves no trace.
 #include "database/connection/db_connection.h"
 #include "exchange/import_sources/import_source.h"
+#include "exchange/import_sources/source_names.h"
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/spreadsheet_source.h"
 #include "exchange/import_sources/text_source.h"
 #include "tests/common/corpus_file.h"
+#include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/import_sources/stored_table.h"
 #include "tests/exchange/import_sources/xlsx_builder.h"
@@ -23,6 +25,7 @@
 using namespace vantix;
 using namespace vantix::exchange;
 using vantix::test::ReadStoredTable;
+using vantix::test::ResourceUse;
 using vantix::test::TempDir;
 
 namespace {
@@ -282,6 +285,40 @@ TEST(SourceStore, NamesTheStoreCannotKeepRefuseTheFileBeforeItIsConnected)
         ASSERT_TRUE(source->query()->next());
         EXPECT_EQ(source->query()->value(0).toString(), "Umeå");
         EXPECT_TRUE(source->query()->value(1).isNull());
+    }
+}
+
+// A name the store cannot keep is told by its first 100 characters and
+// "…", looked through once: a header of 160,000 NULs took 15 seconds to be
+// refused (each NUL looked for from the name's start again), and the
+// message quoted every one of them.
+TEST(SourceStore, ALongNameItCannotKeepIsToldAtOnceByItsBeginning)
+{
+    const QString dots = QString(QChar(0x2026));
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QString shown;
+    } cases[] = {
+        {"160,000 NULs", "Nr\t" + QByteArray(160000, '\0') + "\r\n1\tx\r\n",
+         "\"" + QString(100, QChar::ReplacementCharacter) + dots + "\""},
+        {"100,000 letters, then a NUL", "Nr\t" + QByteArray(100000, 'a') + '\0' + "\r\n1\tx\r\n",
+         "\"" + QString(100, QLatin1Char('a')) + dots + "\""},
+        {"100 characters ending in a NUL", "Nr\t" + QByteArray(99, 'a') + '\0' + "\r\n1\tx\r\n",
+         "\"" + QString(99, QLatin1Char('a')) + QChar::ReplacementCharacter + "\""},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.write("Personer.txt", c.bytes);
+        SourceError error;
+        const ResourceUse use;
+        EXPECT_FALSE(ImportSource::Connect(path, {}, {}, "FieldNamesIncluded=1\tDelimiter=Tab", &error));
+        EXPECT_LT(use.elapsedMs(), 2000);
+        EXPECT_EQ(error.text, QStringLiteral("Personer.txt kan inte importeras: namnet på dess kolumn 2 (%1) "
+                                             "innehåller ett tecken som inte kan lagras (U+0000).")
+                                  .arg(c.shown));
     }
 }
 

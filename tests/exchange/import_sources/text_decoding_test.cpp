@@ -258,6 +258,65 @@ TEST(TextDecoding, AFileBeginningWithTheBytesOfAUtf16MarkIsReadByWhatFollows)
     }
 }
 
+// A UTF-16 file whose first line holds no line break and no delimiter in
+// the first 64 KiB after its mark (32,768 characters) was read as UTF-8,
+// every other character a NUL, and refused quoting the whole misread name.
+// A file with the mark is UTF-16 unless its first line break comes as a
+// single byte: so it is in either byte order, with a first line of 32,771,
+// 40,000 or 160,000 characters; a Windows-1252 file beginning with "ÿþ"
+// whose first line break lies past the first 64 KiB is still read as what
+// it is.
+TEST(TextDecoding, AUtf16FileWhoseFirstLineIsLongReadsAsUtf16)
+{
+    const QByteArray corpus = vantix::test::CorpusFile(
+        QStringLiteral("import_text/utf-16le-with-a-first-line-of-32771-characters.txt"));
+    ASSERT_TRUE(corpus.startsWith("\xFF\xFE"));
+    QStringDecoder decode(QStringDecoder::Utf16LE);
+    const QString text = decode(corpus.mid(2));
+    const QString rows = QString::fromUtf8("\tNr\r\nkort\t1\r\nÅsa €\t2\r\n");
+    ASSERT_TRUE(text.endsWith(rows));
+    const QString corpusName = text.chopped(rows.size());
+    ASSERT_EQ(corpusName.size(), 32768);
+    auto longName = [](int characters) {
+        return QStringLiteral("Beskrivning ").repeated(characters / 12 + 1).left(characters);
+    };
+    const QByteArray windows1252Name = "\xFF\xFE" + QByteArray(70000, 'x');
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QString name; // of the first column
+        QStringList rows;
+    } files[] = {
+        {"32,771 characters, UTF-16 LE", corpus, corpusName, {"kort|1", "Åsa €|2"}},
+        {"32,771 characters, UTF-16 BE", utf16(text, true), corpusName, {"kort|1", "Åsa €|2"}},
+        {"40,000 characters, UTF-16 LE",
+         utf16(longName(40000) + rows, false),
+         longName(40000),
+         {"kort|1", "Åsa €|2"}},
+        {"160,000 characters, UTF-16 BE",
+         utf16(longName(160000) + rows, true),
+         longName(160000),
+         {"kort|1", "Åsa €|2"}},
+        {"Windows-1252 beginning with the bytes of a UTF-16 LE mark, 70,002 bytes on its first line",
+         windows1252Name + "\tNr\r\n1\t\xC5sa\r\n",
+         QString::fromLatin1(windows1252Name),
+         {"1|Åsa"}},
+    };
+    TempDir dir;
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.what);
+        const QString path = dir.write("Personer.txt", file.bytes);
+        const ResourceUse use;
+        const ReadTable read = readSource(path);
+        EXPECT_LT(use.elapsedMs(), 3000);
+        EXPECT_LT(use.peakGrowthMb(), 100);
+        EXPECT_TRUE(read.error.isEmpty()) << read.error.left(300).toStdString();
+        EXPECT_EQ(read.columns, QStringList({file.name, "Nr"}));
+        EXPECT_EQ(read.rows, file.rows);
+    }
+}
+
 // The UTF-16 file through the wizard, run unattended as the main window's
 // import runs it, stores the cards its UTF-8 twin stores.
 TEST(TextDecoding, AUtf16FileStoresTheCardsOfItsUtf8Twin)

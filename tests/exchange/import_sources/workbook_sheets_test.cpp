@@ -2,8 +2,11 @@
 // a cell stated again holds its last value, and a workbook of many sheets
 // keeps each under its name at a cost that follows the sheets.
 #include "database/connection/db_connection.h"
+#include "exchange/import_sources/import_source.h"
 #include "exchange/import_sources/source_table.h"
+#include "exchange/import_sources/source_names.h"
 #include "exchange/import_sources/spreadsheet_source.h"
+#include "tests/common/corpus_file.h"
 #include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/import_sources/stored_table.h"
@@ -12,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <map>
 #include <random>
@@ -20,6 +25,7 @@ using namespace vantix;
 using namespace vantix::exchange;
 using vantix::test::ReadStoredTable;
 using vantix::test::ReadStoredTables;
+using vantix::test::ResourceUse;
 using vantix::test::TempDir;
 using vantix::test::XlsxInlineCell;
 
@@ -230,9 +236,10 @@ QStringList expectedRows(int sheet)
 // name with its columns and rows and nothing else left in the store, in
 // far less time than when each sheet changed the store's schema on its own
 // (SQLite parsing the whole schema again at each change, 25 s and more).
-// A sheet named as an earlier one, ignoring case, replaces it; one named as
-// the table an earlier sheet waits in before it takes its name, or as the
-// store's table of column names, keeps its own rows.
+// A sheet named as an earlier one, ignoring case, keeps its rows under its
+// name and "_"; one named as the table an earlier sheet waits in before it
+// takes its name, or as the store's table of column names, keeps its own
+// rows.
 TEST(WorkbookSheets, ManySheetsAreEachStoredUnderTheirNamesWithTheirColumnsAndRows)
 {
     constexpr int kSheets = 1000;
@@ -251,9 +258,7 @@ TEST(WorkbookSheets, ManySheetsAreEachStoredUnderTheirNamesWithTheirColumnsAndRo
         else if (i == kSheets)
             name = "bLAD1";
         sheets.push_back({name, sheetXml(i)});
-        if (i == kSheets)
-            shown.erase(QStringLiteral("Blad1"));
-        shown[QString::fromLatin1(name)] = i;
+        shown[QString::fromLatin1(i == kSheets ? name + "_" : name)] = i;
     }
     TempDir dir;
     const QString path = dir.filePath("Blad.xlsx");
@@ -287,6 +292,71 @@ TEST(WorkbookSheets, ManySheetsAreEachStoredUnderTheirNamesWithTheirColumnsAndRo
             columns << QStringLiteral("K%1").arg(c);
         EXPECT_EQ(table.columns, columns);
         EXPECT_EQ(table.texts(), expectedRows(sheet));
+    }
+}
+
+// Sheets of one name, or of names that SQLite takes for one (ASCII letters
+// without case: "Data" and "DATA", two empty names), were stored each over
+// the one before, the last kept and the others gone without a word. Each
+// is now read under a name of its own, the first in the workbook keeping
+// its name and a later one taking "_" after it until the name is free, as
+// no other sheet of the workbook has it.
+TEST(WorkbookSheets, SheetsOfOneNameAreEachReadUnderANameOfTheirOwn)
+{
+    const struct
+    {
+        QStringList names;
+        QStringList given;
+    } names[] = {
+        {{"Data", "DATA", "", ""}, {"Data", "DATA_", "", "_"}},
+        {{"Data", "DATA", "Data_", "data"}, {"Data", "DATA__", "Data_", "data___"}},
+        {{"Blad1", "Blad2", "Åsa", "åsa"}, {"Blad1", "Blad2", "Åsa", "åsa"}},
+    };
+    for (const auto &n : names)
+        EXPECT_EQ(DistinctTableNames(n.names), n.given) << n.names.join(',').toStdString();
+
+    // Each sheet's row 2 holds its place in the workbook, under "Nr".
+    const struct
+    {
+        const char *file;
+        std::map<QString, int> tables;
+    } files[] = {
+        {"sheets-named-data-data-and-twice-empty.xlsx", {{"Data", 1}, {"DATA_", 2}, {"", 3}, {"_", 4}}},
+        {"sheets-named-data-data-and-data.xls", {{"Data", 1}, {"DATA_", 2}, {"data__", 3}}},
+    };
+    TempDir dir;
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.file);
+        const QString path = dir.write(QString::fromLatin1(f.file),
+                                       vantix::test::CorpusFile(QStringLiteral("import_workbook/") + f.file));
+        for (const bool header : {true, false}) {
+            SourceError error;
+            const ResourceUse use;
+            const auto source = ImportSource::Connect(
+                path, {}, {}, header ? "FieldNamesIncluded=1" : "FieldNamesIncluded=0", &error);
+            EXPECT_LT(use.elapsedMs(), 2000);
+            EXPECT_LT(use.peakGrowthMb(), 50);
+            ASSERT_TRUE(source) << error.text.toStdString();
+            QStringList listed = source->tableNames();
+            listed.sort();
+            QStringList wanted;
+            for (const auto &[table, place] : f.tables)
+                wanted << table;
+            EXPECT_EQ(listed, wanted) << header;
+            for (const auto &[table, place] : f.tables) {
+                ASSERT_TRUE(source->openQuery(QStringLiteral("select * from [%1]").arg(table), &error))
+                    << table.toStdString() << ": " << error.text.toStdString();
+                QSqlQuery &q = *source->query();
+                QStringList rows;
+                while (q.next())
+                    rows << q.value(0).toString();
+                EXPECT_EQ(source->query()->record().fieldName(0), header ? "Nr" : "F1")
+                    << table.toStdString();
+                EXPECT_EQ(rows, header ? QStringList({QString::number(place)})
+                                       : QStringList({"Nr", QString::number(place)}))
+                    << table.toStdString();
+            }
+        }
     }
 }
 
