@@ -55,6 +55,12 @@ const char kPpd[] = R"PPD(*PPD-Adobe: "4.3"
 
 PrivateCups::~PrivateCups()
 {
+    stop();
+    qunsetenv("CUPS_SERVER");
+}
+
+void PrivateCups::stop()
+{
     if (m_scheduler.state() != QProcess::NotRunning) {
         m_scheduler.terminate();
         if (!m_scheduler.waitForFinished(3000)) {
@@ -62,7 +68,8 @@ PrivateCups::~PrivateCups()
             m_scheduler.waitForFinished(1000);
         }
     }
-    qunsetenv("CUPS_SERVER");
+    // A start after it waits for the socket the new scheduler makes.
+    QFile::remove(m_dir.filePath("cups.sock"));
 }
 
 QString PrivateCups::start()

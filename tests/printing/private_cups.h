@@ -23,8 +23,11 @@ public:
     PrivateCups(const PrivateCups &) = delete;
     PrivateCups &operator=(const PrivateCups &) = delete;
 
-    // "" when the scheduler runs; otherwise why it does not.
+    // "" when the scheduler runs; otherwise why it does not. After stop()
+    // it starts again on the same folder and socket, with its queues.
     QString start();
+    // Ends the scheduler: its socket answers no more.
+    void stop();
     // Adds a queue writing to outputFile; "" on success, else lpadmin's answer.
     QString addQueue(const QString &name, const QString &outputFile);
     // The same for a queue whose one medium is paper of the size in points
