@@ -17,7 +17,7 @@
 #include "tests/printing/private_cups.h"
 
 #include <QFile>
-#include <QRegularExpression>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -68,8 +68,9 @@ protected:
         // run's sixth card.
         exchange::SetCardRecordPrinter([this](int printMode, int buttonIndex, database::RowBuffer &record,
                                               int copyMode, const QImage &signature, const QImage &photo) {
-            if (++cardsStarted == kMissingRunPrintedBefore + 1 && beforeSixthCard)
-                beforeSixthCard();
+            ++cardsStarted;
+            if (beforeCard)
+                beforeCard(cardsStarted);
             return printing::RunCardPrintJob(printMode, buttonIndex, record, copyMode, signature, photo);
         });
     }
@@ -157,12 +158,16 @@ protected:
     QStringList ready;
     int cardsStarted = 0;
     int jobsOfDeleted = -1;
-    std::function<void()> beforeSixthCard;
+    // Called with the card's number in the run (from 1) before it prints.
+    std::function<void(int card)> beforeCard;
 };
 
 TEST_F(MissingPrinterRunRoad, AQueueDeletedMidRunIsAskedAboutOnceAndNoEndsTheRunWithTheFiveCardsRecorded)
 {
-    beforeSixthCard = [this] { deleteQueue(kMissingRunCardQueue); };
+    beforeCard = [this](int card) {
+        if (card == kMissingRunPrintedBefore + 1)
+            deleteQueue(kMissingRunCardQueue);
+    };
     for (const test::RunCommand &command : test::kRunCommands) {
         SCOPED_TRACE(command.name);
         ASSERT_TRUE(addQueue(kMissingRunCardQueue));
@@ -188,7 +193,10 @@ TEST_F(MissingPrinterRunRoad, AQueueDeletedMidRunIsAskedAboutOnceAndNoEndsTheRun
 
 TEST_F(MissingPrinterRunRoad, YesPrintsTheRestOfTheRunOnThePrinterNamedWithoutAskingAgain)
 {
-    beforeSixthCard = [this] { deleteQueue(kMissingRunCardQueue); };
+    beforeCard = [this](int card) {
+        if (card == kMissingRunPrintedBefore + 1)
+            deleteQueue(kMissingRunCardQueue);
+    };
     for (const test::RunCommand &command : test::kRunCommands) {
         SCOPED_TRACE(command.name);
         ASSERT_TRUE(addQueue(kMissingRunCardQueue));
@@ -223,7 +231,10 @@ TEST_F(MissingPrinterRunRoad, NoAtAMissingCopyPrinterKeepsTheCardRecordedTellsTh
         QStringLiteral("Printer=%1%2").arg(kMissingRunCopyQueue).arg(printing::kItemTabMarker);
     window->printCommands().RebuildPrintButtons();
     window->printCommands().pmPrintCopyPopup();
-    beforeSixthCard = [this] { deleteQueue(kMissingRunCopyQueue); };
+    beforeCard = [this](int card) {
+        if (card == kMissingRunPrintedBefore + 1)
+            deleteQueue(kMissingRunCopyQueue);
+    };
     for (const test::RunCommand &command : test::kRunCommands) {
         SCOPED_TRACE(command.name);
         ASSERT_TRUE(addQueue(kMissingRunCopyQueue));
@@ -246,11 +257,60 @@ TEST_F(MissingPrinterRunRoad, NoAtAMissingCopyPrinterKeepsTheCardRecordedTellsTh
     }
 }
 
+// The printer the user chose for the rest of the run is deleted as well,
+// before the eighth card: that is told once, nothing is printed on a
+// printer the user did not choose, and the run ends with seven cards.
+TEST_F(MissingPrinterRunRoad, AChosenPrinterThatGoesMissingTooIsToldOnceAndEndsTheRun)
+{
+    const test::RunCommand &command = test::kRunCommands[0];
+    QString named;
+    beforeCard = [&](int card) {
+        if (card == kMissingRunPrintedBefore + 1)
+            deleteQueue(kMissingRunCardQueue);
+        if (card == kMissingRunPrintedBefore + 3) {
+            named = messages.shown().back().text.mid(question(kMissingRunCardQueue).size()).chopped(1);
+            deleteQueue(named);
+        }
+    };
+    ASSERT_TRUE(addQueue(kMissingRunCardQueue));
+    const QHash<QString, int> jobsBefore{{kMissingRunCopyQueue, jobs(kMissingRunCopyQueue)},
+                                         {kMissingRunSpareQueue, jobs(kMissingRunSpareQueue)}};
+    messages.answer(IdYes);
+    const QStringList said = run(command);
+
+    ASSERT_EQ(said.size(), 2) << said.join(" | ").toStdString();
+    EXPECT_TRUE(said[0].startsWith(question(kMissingRunCardQueue))) << said[0].toStdString();
+    EXPECT_EQ(said[1], QStringLiteral("Skrivaren %1 finns inte.").arg(named));
+    EXPECT_EQ(cardsStarted, kMissingRunPrintedBefore + 3);
+    EXPECT_EQ(jobsOfDeleted - jobsBefore.value(named), 2) << "the sixth and seventh card on the printer named";
+    const QStringList marked = cardsMarkedPrinted();
+    EXPECT_EQ(marked.size(), kMissingRunPrintedBefore + 2);
+    EXPECT_EQ(eventCards(), marked);
+}
+
+// A button whose printer takes cards over HTTP, which cannot be used: told
+// once, and the run ends at its first card with nothing printed.
+TEST_F(MissingPrinterRunRoad, APrinterOverHttpIsToldOnceAndEndsTheRun)
+{
+    printing::PrintButtonLists().PrintButtonPrinters = QStringLiteral("HTTP@proxy:81");
+    for (const test::RunCommand &command : test::kRunCommands) {
+        SCOPED_TRACE(command.name);
+        const QStringList said = run(command);
+        ASSERT_EQ(said.size(), 1) << said.join(" | ").toStdString();
+        EXPECT_TRUE(said[0].startsWith("Skrivaren HTTP@proxy:81 skickar kort över HTTP")) << said[0].toStdString();
+        EXPECT_EQ(cardsStarted, 1);
+        EXPECT_TRUE(cardsMarkedPrinted().isEmpty());
+        EXPECT_TRUE(eventCards().isEmpty());
+    }
+}
+
 // The scheduler stopped before the sixth card: there is no printer to
 // offer, so nothing is asked; it is told once and the run ends.
 TEST_F(MissingPrinterRunRoad, AStoppedSchedulerIsToldOnceWithoutAQuestionAndEndsTheRun)
 {
-    beforeSixthCard = [this] {
+    beforeCard = [this](int card) {
+        if (card != kMissingRunPrintedBefore + 1)
+            return;
         jobsOfDeleted = jobs(kMissingRunCardQueue);
         cups()->stop();
     };
