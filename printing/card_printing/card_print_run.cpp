@@ -9,57 +9,57 @@ namespace vantix::printing {
 
 namespace {
 
-struct OpenRun
+struct OpenCardRun
 {
     // The wanted printer's name in lower case (as queues are found) and
     // the printer chosen instead.
     QHash<QString, QString> printerFor;
 };
 
-std::optional<OpenRun> &Run()
+std::optional<OpenCardRun> &OpenCardRunState()
 {
-    static std::optional<OpenRun> run;
+    static std::optional<OpenCardRun> run;
     return run;
 }
 
 // A message names at most this many cards; a box of a thousand would
 // stand taller than the screen, its button out of reach.
-constexpr int kNamedCards = 50;
+constexpr int kCardsNamedInMessage = 50;
 
 } // namespace
 
 CardPrintRun::CardPrintRun()
-    : m_outer(!Run())
+    : m_outer(!OpenCardRunState())
 {
     if (m_outer)
-        Run().emplace();
+        OpenCardRunState().emplace();
 }
 
 CardPrintRun::~CardPrintRun()
 {
     if (m_outer)
-        Run().reset();
+        OpenCardRunState().reset();
 }
 
 bool CardPrintRunOpen()
 {
-    return Run().has_value();
+    return OpenCardRunState().has_value();
 }
 
 std::optional<QString> RunPrinterFor(const QString &wanted)
 {
-    if (!Run())
+    if (!OpenCardRunState())
         return std::nullopt;
-    const auto found = Run()->printerFor.constFind(wanted.toLower());
-    if (found == Run()->printerFor.constEnd())
+    const auto found = OpenCardRunState()->printerFor.constFind(wanted.toLower());
+    if (found == OpenCardRunState()->printerFor.constEnd())
         return std::nullopt;
     return *found;
 }
 
 void KeepRunPrinter(const QString &wanted, const QString &chosen)
 {
-    if (Run())
-        Run()->printerFor.insert(wanted.toLower(), chosen);
+    if (OpenCardRunState())
+        OpenCardRunState()->printerFor.insert(wanted.toLower(), chosen);
 }
 
 CardName CardNameOf(const database::RowBuffer &record, qint64 cardId)
@@ -78,7 +78,7 @@ QString CardNamesText(const QList<CardName> &cards)
 {
     QStringList numbers;
     QStringList ids;
-    for (qsizetype i = 0; i < cards.size() && i < kNamedCards; ++i) {
+    for (qsizetype i = 0; i < cards.size() && i < kCardsNamedInMessage; ++i) {
         if (!cards[i].number.isEmpty())
             numbers << cards[i].number;
         else
@@ -90,8 +90,8 @@ QString CardNamesText(const QList<CardName> &cards)
     if (!ids.isEmpty())
         parts << QStringLiteral("CardID ") + ids.join(QStringLiteral(", "));
     QString text = parts.join(QStringLiteral(", "));
-    if (cards.size() > kNamedCards)
-        text += QStringLiteral(" och %1 till").arg(cards.size() - kNamedCards);
+    if (cards.size() > kCardsNamedInMessage)
+        text += QStringLiteral(" och %1 till").arg(cards.size() - kCardsNamedInMessage);
     return text;
 }
 
