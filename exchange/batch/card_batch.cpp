@@ -246,12 +246,11 @@ void RaisePrintedEvent(const database::RowBuffer &printed, LogRowWait wait, cons
         signature = &readSignature;
         photo = &readPhoto;
     }
-    // 1 ms, not 0: PostgreSQL takes a lock_timeout of 0 as no limit.
     std::optional<database::ShortLockWait> brief;
     if (wait == LogRowWait::Brief)
         brief.emplace(*printed.connection());
     else if (wait == LogRowWait::None)
-        brief.emplace(*printed.connection(), 1);
+        brief.emplace(*printed.connection(), 1); // not 0: PostgreSQL takes a lock_timeout of 0 as no limit
     RaiseCardEvent(CardEventPrinted, printed, false, signature, photo);
 }
 
