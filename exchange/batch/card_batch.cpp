@@ -14,6 +14,7 @@
 #include "foundation/format_settings.h"
 #include "foundation/language/language.h"
 #include "foundation/progress/progress_dialog.h"
+#include "printing/card_printing/card_print_run.h"
 #include "printing/printers/pdf_output.h"
 
 #include <QDateTime>
@@ -218,14 +219,22 @@ QString PrintingNotAvailableText()
 
 namespace {
 
+// How long the log row of a card's print event may wait for another
+// workstation's lock.
+enum class LogRowWait {
+    Usual,
+    // The card's write-back failed, and has had its lock time: the row waits
+    // only briefly and is lost unsaid when it cannot be written.
+    Brief,
+    // The run has met the lock already: the row does not wait again.
+    None,
+};
+
 // The print event of a printed card, with its row as the print left it and
 // the pictures it was printed with; without them (a card that waited for
 // its run's file, of which the run kept only the id) they are read anew.
-// notRecorded: the card's write-back met another workstation's lock (or a
-// lost server) and has had its lock time, so the event's log row waits only
-// briefly and is lost unsaid when it cannot be written.
-void RaisePrintedEvent(const database::RowBuffer &printed, bool notRecorded,
-                       const QImage *signature = nullptr, const QImage *photo = nullptr)
+void RaisePrintedEvent(const database::RowBuffer &printed, LogRowWait wait, const QImage *signature = nullptr,
+                       const QImage *photo = nullptr)
 {
     if (!CardEventRaiserInstalled() || !printed.connection() || printed.isEmpty())
         return;
@@ -238,8 +247,10 @@ void RaisePrintedEvent(const database::RowBuffer &printed, bool notRecorded,
         photo = &readPhoto;
     }
     std::optional<database::ShortLockWait> brief;
-    if (notRecorded)
+    if (wait == LogRowWait::Brief)
         brief.emplace(*printed.connection());
+    else if (wait == LogRowWait::None)
+        brief.emplace(*printed.connection(), 1); // not 0: PostgreSQL takes a lock_timeout of 0 as no limit
     RaiseCardEvent(CardEventPrinted, printed, false, signature, photo);
 }
 
@@ -267,6 +278,7 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         bool changeStatus;
     };
     QList<Waiting> waiting;
+    printing::CardPrintRun cardRun;
     printing::PdfRun run;
     for (qsizetype i = 0; i < cardIds.size() && !printing::PdfRunStopped(); ++i) {
         const qint64 id = cardIds[i];
@@ -289,8 +301,8 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
                 break;
             continue;
         }
-        // A card printed while its copy printer took no copy (told) ends the
-        // run once the card is recorded: the next copy would fare the same.
+        // A card printed while its copy, or its record, failed (told) ends
+        // the run once the card is recorded as far as it could be.
         if (printed.waitsForRun) {
             waiting << Waiting{id, printed.changeStatus};
             if (printed.printerFailed)
@@ -301,18 +313,23 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         // The event carries the row as the print job left it.
         database::RowBuffer printedRow(connection);
         if (database::OpenCardQuery(connection, id, printedRow))
-            RaisePrintedEvent(printedRow, printed.notRecorded, &signature, &photo);
+            RaisePrintedEvent(printedRow, printed.notRecorded ? LogRowWait::Brief : LogRowWait::Usual, &signature,
+                              &photo);
         if (printed.printerFailed)
             break;
     }
     if (run.end()) {
         result.pdfFiles = printing::TakeWrittenPdfFiles();
+        printing::RunPrintRecords records;
         for (const Waiting &card : waiting) {
             database::RowBuffer printedRow(connection);
-            const bool recorded = printing::RecordPrintOfRun(printedRow, card.id, card.changeStatus);
+            const bool lockedBefore = records.lockedOrLost();
+            const bool recorded = records.record(printedRow, card.id, card.changeStatus);
             result.printed << card.id;
-            RaisePrintedEvent(printedRow, !recorded);
+            RaisePrintedEvent(printedRow,
+                              recorded ? LogRowWait::Usual : (lockedBefore ? LogRowWait::None : LogRowWait::Brief));
         }
+        records.tell();
     }
     if (steps.progress)
         CloseProgress();

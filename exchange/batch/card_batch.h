@@ -71,7 +71,10 @@ QString CardWriteFailureText(const CardWriteResult &result);
 // printed card (an export error is ignored). On the PDF printer the cards
 // make one file, and a card counts as printed (its date, its status, its
 // event) only once that file is written; a cancelled file dialog ends the
-// run. Both print-all commands of the main window run through it.
+// run. The cards are one run of the print job (printing::CardPrintRun): a
+// missing printer is asked about once, and a card whose printer failed or
+// whose print could not be recorded ends the run, as the next would fare
+// the same. Both print-all commands of the main window run through it.
 struct PrintAllResult
 {
     bool available = true;  // false: no print job is installed, nothing printed

@@ -97,12 +97,6 @@ QString WriteBackFailureReason(const database::RowBuffer &record)
 
 namespace {
 
-void RememberFailure(PrintWriteBack &result, const database::RowBuffer &record)
-{
-    if (result.error.isEmpty())
-        result.error = WriteBackFailureReason(record);
-}
-
 // The last write of the card met another workstation's lock past the wait,
 // or the server is gone: each further write of the card would meet the same,
 // the lock after as long a wait again, so none is tried.
@@ -110,6 +104,13 @@ bool LockedOrLost(const database::RowBuffer &record)
 {
     database::DbConnection *c = record.connection();
     return c && (database::LastDbErrorBusy(*c) || c->lost());
+}
+
+void RememberFailure(PrintWriteBack &result, const database::RowBuffer &record)
+{
+    if (result.error.isEmpty())
+        result.error = WriteBackFailureReason(record);
+    result.lockedOrLost = result.lockedOrLost || LockedOrLost(record);
 }
 
 bool StatusChanges(const database::RowBuffer &record, bool changeStatus)
@@ -131,7 +132,7 @@ PrintWriteBack WriteChipId(database::RowBuffer &record, const QString &chipField
         WriteLogIfEnabled(ok ? QStringLiteral("Skriv MifareID OK") : QStringLiteral("Skriv MifareID Fel"), true);
         if (!ok) {
             RememberFailure(result, record);
-            stop = LockedOrLost(record);
+            stop = result.lockedOrLost;
             record.cancel();
             result.chipIdFailed = true;
         }
@@ -199,6 +200,7 @@ PrintWriteBack WriteBackPrinted(database::RowBuffer &record, bool changeStatus)
             database::DbConnection *c = record.connection();
             if (stop || !c || !SetCardStatusProduced(*c, record.key())) {
                 RememberFailure(result, record);
+                result.lockedOrLost = result.lockedOrLost || stop;
                 result.statusFailed = true;
             } else {
                 record.open(record.key());
@@ -220,8 +222,16 @@ PrintWriteBack WriteBackPrint(database::RowBuffer &record, const QString &chipFi
     const PrintWriteBack printed = WriteBackPrinted(record, changeStatus);
     result.printedDateFailed = printed.printedDateFailed;
     result.statusFailed = printed.statusFailed;
+    result.lockedOrLost = result.lockedOrLost || printed.lockedOrLost;
     if (result.error.isEmpty())
         result.error = printed.error;
+    return result;
+}
+
+PrintWriteBack WriteBackNotTried(const database::RowBuffer &record, bool changeStatus)
+{
+    PrintWriteBack result;
+    RecordNotTried(result, record, changeStatus);
     return result;
 }
 

@@ -33,6 +33,9 @@ struct PrintWriteBack
     bool printedDateFailed = false;
     bool statusFailed = false;
     QString error; // why the first failure happened, as the user is told it
+    // Another workstation's lock (past the wait) or a lost server refused a
+    // write: any further write would meet the same.
+    bool lockedOrLost = false;
     bool failed() const { return chipIdFailed || printedDateFailed || statusFailed; }
 };
 
@@ -47,5 +50,8 @@ PrintWriteBack WriteBackPrint(database::RowBuffer &record, const QString &chipFi
 // Its two halves: what the chip holds, and that the card is printed.
 PrintWriteBack WriteBackChipId(database::RowBuffer &record, const QString &chipField, const QString &chipId);
 PrintWriteBack WriteBackPrinted(database::RowBuffer &record, bool changeStatus);
+// What WriteBackPrinted would have written, counted as not written: for a
+// card whose write-back is not tried.
+PrintWriteBack WriteBackNotTried(const database::RowBuffer &record, bool changeStatus);
 
 } // namespace vantix::printing

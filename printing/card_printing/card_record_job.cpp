@@ -12,6 +12,7 @@
 #include "layout/images/graphic.h"
 #include "printing/card_printing/card_job.h"
 #include "printing/card_printing/card_print_definition.h"
+#include "printing/card_printing/card_print_run.h"
 #include "printing/card_printing/card_record_fields.h"
 #include "printing/card_printing/chip_station.h"
 #include "printing/layouts/layout_queries.h"
@@ -72,10 +73,23 @@ void PublishChipId(const QString &chipSettings, const QString &uid)
         layout::SetFieldValue(field, uid);
 }
 
-// The printer of the definition made current; false when the user would
-// rather not print on another one, or the printer cannot be used here.
-bool ChoosePrinter(const QString &wanted)
+// The printer a name could not reach: told as the scheduler's silence when
+// that is the cause, as there is then no other printer to offer.
+void TellPrinterMissing(const QString &printer)
 {
+    ShowMessageBoxFlags(PrintSchedulerAnswers() ? QStringLiteral("Skrivaren %1 finns inte.").arg(printer)
+                                                : SchedulerNotAnsweringText(printer),
+                        MbIconError);
+}
+
+// The printer of the definition made current. False when it cannot be:
+// told, or skipped (the user would rather not print on another one, or its
+// message speaks of the card, not of a copy: a printer over HTTP). Within a
+// run the question about a printer that cannot be found is asked once, and
+// its answer holds for the run's later cards.
+bool ChoosePrinter(const QString &wanted, bool &skipped)
+{
+    skipped = false;
     if (wanted.isEmpty())
         return true;
     if (IsHttpPrinter(wanted)) {
@@ -85,6 +99,16 @@ bool ChoosePrinter(const QString &wanted)
                                            "Kortet skrivs inte ut.")
                                 .arg(wanted),
                             MbIconError);
+        skipped = true;
+        return false;
+    }
+    if (const std::optional<QString> chosen = RunPrinterFor(wanted)) {
+        if (SameTextCI(GetCurrentPrinterName(), *chosen) ||
+            (SelectPrinterByName(*chosen) && SameTextCI(GetCurrentPrinterName(), *chosen)))
+            return true;
+        // The printer the user chose is gone as well: never print on one
+        // the user did not choose.
+        TellPrinterMissing(*chosen);
         return false;
     }
     if (SameTextCI(GetCurrentPrinterName(), wanted))
@@ -93,8 +117,17 @@ bool ChoosePrinter(const QString &wanted)
     const QString current = GetCurrentPrinterName();
     if (SameTextCI(current, wanted))
         return true;
-    return AskYes(QStringLiteral("Kunde inte hitta skrivare %1. Vill du fortsätta att skriva ut kortet på skrivare %2?")
-                      .arg(wanted, current));
+    if (!PrintSchedulerAnswers()) {
+        ShowMessageBoxFlags(SchedulerNotAnsweringText(wanted), MbIconError);
+        return false;
+    }
+    if (!AskYes(QStringLiteral("Kunde inte hitta skrivare %1. Vill du fortsätta att skriva ut kortet på skrivare %2?")
+                    .arg(wanted, current))) {
+        skipped = true;
+        return false;
+    }
+    KeepRunPrinter(wanted, current);
+    return true;
 }
 
 QString ProgramFolder()
@@ -240,31 +273,52 @@ bool DrawCard(ChipStation *station, const ChipRead &chip, const PrintDefinition 
     return drawn;
 }
 
-void ReportNotRecorded(const PrintWriteBack &w)
+void ReportNotRecorded(const PrintWriteBack &w, const database::RowBuffer &record)
 {
-    QString what;
-    if (w.chipIdFailed)
-        what = QStringLiteral("MifareID");
-    if (w.printedDateFailed)
-        what += (what.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("utskriftsdatum");
-    if (!what.isEmpty()) {
+    if (!w.failed())
+        return;
+    // A run stops at the card, so it is named, and all that was not written
+    // of it is said in one message.
+    if (CardPrintRunOpen()) {
+        ShowMessageBoxFlags(QStringLiteral("Kortet med %1 är utskrivet, men %2 kunde inte sparas i posten.\r\n\r\n%3")
+                                .arg(CardNamesText({CardNameOf(record)}), NotWrittenText(w), w.error),
+                            MbIconError);
+        return;
+    }
+    PrintWriteBack withoutStatus = w;
+    withoutStatus.statusFailed = false;
+    if (withoutStatus.failed()) {
         ShowMessageBoxFlags(QStringLiteral("Kortet är utskrivet, men %1 kunde inte sparas i posten.\r\n\r\n%2")
-                                .arg(what, w.error),
+                                .arg(NotWrittenText(withoutStatus), w.error),
                             MbIconError);
     }
     if (w.statusFailed)
         ShowInfo(QStringLiteral("Fel: kunde inte ändra kortstatus."));
 }
 
-// One pass: the button's card (copy false) or its copy printer's. The
-// first pass of a job is the one that says whether the card waits for a
-// PDF run's document; a copy after a waiting card waits with it, and its
-// print date is the card's.
-CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &record, bool copy, bool firstPass,
-                        bool cardWaits, const QImage &signature, const QImage &photo)
+// Which pass of a job runs, and what the card's pass left to its copy's.
+struct Pass
+{
+    bool copy = false;
+    // The first pass of a job is the one that says whether the card waits
+    // for a PDF run's document; a copy after a waiting card waits with it,
+    // and its print date is the card's.
+    bool first = true;
+    bool cardWaits = false;
+    // The card's write-back failed: the copy writes no print date again
+    // (it would wait and fail the same), only its own chip's number.
+    bool cardNotRecorded = false;
+};
+
+// One pass: the button's card or its copy printer's. printerSkipped: as
+// ChoosePrinter says it.
+CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &record, const Pass &pass,
+                        const QImage &signature, const QImage &photo, bool &printerSkipped)
 {
     CardPrintResult result;
+    printerSkipped = false;
     PumpMessages();
+    const bool copy = pass.copy;
     const PrintDefinition d = ReadPrintDefinition(PrintButtonLists(), buttonIndex, copy);
     const QString prefixList = BuildMagPrefixList(d.stripeSettings);
     const bool printing = printMode == PrintModePrint;
@@ -294,8 +348,11 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
     }
     if (printing && !LayoutSidesPrintable(layoutFile, name, brokenSideAccepted, result.printerFailed))
         return result;
-    if (printing && !ChoosePrinter(d.printer))
+    if (printing && !ChoosePrinter(d.printer, printerSkipped)) {
+        // A run's next card would want the same printer.
+        result.printerFailed = true;
         return result;
+    }
 
     if (d.offsetY == 998) {
         ShowPrinterTest();
@@ -354,13 +411,14 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
         const QString chipField = chip.uid.isEmpty() ? QString()
                                                      : GetPropValue(QStringLiteral("MifareID"), d.chipSettings);
         const bool changeStatus = d.changeStatus && !copy;
-        const bool waits = record.connection() && (firstPass ? PdfRunJobs() > runJobsBefore : cardWaits);
-        const PrintWriteBack written = waits ? WriteBackChipId(record, chipField, chip.uid)
-                                             : WriteBackPrint(record, chipField, chip.uid, changeStatus);
+        const bool waits = record.connection() && (pass.first ? PdfRunJobs() > runJobsBefore : pass.cardWaits);
+        const PrintWriteBack written = waits || pass.cardNotRecorded
+                                           ? WriteBackChipId(record, chipField, chip.uid)
+                                           : WriteBackPrint(record, chipField, chip.uid, changeStatus);
         result.waitsForRun = waits;
         result.changeStatus = waits && changeStatus;
         result.notRecorded = written.failed();
-        ReportNotRecorded(written);
+        ReportNotRecorded(written, record);
     }
     FreePhotoImages();
 
@@ -388,24 +446,32 @@ CardPrintOptions &CardPrintSettings()
 CardPrintResult RunCardPrintJob(int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
                                 const QImage &signature, const QImage &photo)
 {
-    if (copyMode == CopyModeCopyOnly)
-        return RunPass(printMode, buttonIndex, record, true, true, false, signature, photo);
-    CardPrintResult result = RunPass(printMode, buttonIndex, record, false, true, false, signature, photo);
+    bool skipped = false;
+    if (copyMode == CopyModeCopyOnly) {
+        CardPrintResult copyResult = RunPass(printMode, buttonIndex, record, Pass{true}, signature, photo, skipped);
+        copyResult.printerFailed = copyResult.printerFailed || copyResult.notRecorded;
+        return copyResult;
+    }
+    CardPrintResult result = RunPass(printMode, buttonIndex, record, Pass{}, signature, photo, skipped);
+    // A print that could not be recorded stops a run as a printer's refusal
+    // does: its next card would meet the same lock or lost server.
+    result.printerFailed = result.printerFailed || result.notRecorded;
     if (!result.printed || copyMode != CopyModeCardThenCopy ||
         GetItem(buttonIndex, PrintButtonLists().PrintButtonCopyPrinters).isEmpty())
         return result;
     // The copy's outcome is its own: the card above is printed and recorded
     // whatever happens to it.
-    const CardPrintResult copyResult =
-        RunPass(printMode, buttonIndex, record, true, false, result.waitsForRun, signature, photo);
+    const Pass copyPass{true, false, result.waitsForRun, result.notRecorded};
+    const CardPrintResult copyResult = RunPass(printMode, buttonIndex, record, copyPass, signature, photo, skipped);
     result.notRecorded = result.notRecorded || copyResult.notRecorded;
+    result.printerFailed = result.printerFailed || copyResult.notRecorded;
     if (!copyResult.printed) {
         result.copyFailed = true;
-        // A copy printer that took no document has said so: once is enough,
-        // and a run stops at it as at the card's printer.
-        if (copyResult.printerFailed)
-            result.printerFailed = true;
-        else
+        // A run stops at the copy printer as at the card's: its next copy
+        // would fare the same. One that took no document has said so, and
+        // once is enough.
+        result.printerFailed = result.printerFailed || copyResult.printerFailed;
+        if (!copyResult.printerFailed || skipped)
             ShowMessageBoxFlags(QStringLiteral("Kopian av kortet skrevs inte ut."), MbIconWarning);
     }
     return result;
@@ -415,19 +481,6 @@ bool PrintCardRecord(int printMode, int buttonIndex, database::RowBuffer &record
                      const QImage &signature, const QImage &photo)
 {
     return RunCardPrintJob(printMode, buttonIndex, record, copyMode, signature, photo).printed;
-}
-
-bool RecordPrintOfRun(database::RowBuffer &row, qint64 cardId, bool changeStatus)
-{
-    PrintWriteBack written;
-    if (row.connection() && database::OpenCardQuery(*row.connection(), cardId, row) && !row.isEmpty()) {
-        written = WriteBackPrinted(row, changeStatus);
-    } else {
-        written.printedDateFailed = true;
-        written.error = WriteBackFailureReason(row);
-    }
-    ReportNotRecorded(written);
-    return !written.failed();
 }
 
 } // namespace vantix::printing

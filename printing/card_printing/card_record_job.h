@@ -32,16 +32,18 @@ struct CardPrintResult
     // Drawn on the open PDF run's document: the card is printed only once
     // that file is written, so its print date and status wait (the chip's
     // number, which the chip holds, is written at once). The one who ends
-    // the run records it then with RecordPrintOfRun.
+    // the run records it then with RunPrintRecords (card_print_run.h).
     bool waitsForRun = false;
     // With waitsForRun: the button changes the status 2 -> 1.
     bool changeStatus = false;
-    // A printer took no document (its queue refused it, or the temporary
-    // folder could not hold it), the chip station of a Fargo printer
-    // could not read the card, or the card's (or its copy's) layout could
-    // not be loaded (each told once): the card is not printed, or, with
-    // printed, the card is and its copy is not. A run stops here, as its
-    // next card would fare the same.
+    // A run stops here, as its next card would fare the same: a printer
+    // took no document (its queue refused it, or the temporary folder could
+    // not hold it), a printer could not be found and the user would not
+    // print on another, the print scheduler does not answer, the chip
+    // station of a Fargo printer could not read the card, the card's (or
+    // its copy's) layout could not be loaded, or the print could not be
+    // recorded (each told once). Without printed nothing of the card is
+    // printed; with it, the card is, and its copy or its record is not.
     bool printerFailed = false;
 };
 
@@ -54,11 +56,5 @@ CardPrintResult RunCardPrintJob(int printMode, int buttonIndex, database::RowBuf
 // True when the card was printed or previewed.
 bool PrintCardRecord(int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
                      const QImage &signature, const QImage &photo);
-
-// The write-back of a card that waited for its run's file: the card read
-// into row, then "Printed" = now and, with changeStatus, Status 2 -> 1. A
-// failure is told as the job tells it; false then. The row holds the card
-// as written (empty when it could not be read).
-bool RecordPrintOfRun(database::RowBuffer &row, qint64 cardId, bool changeStatus);
 
 } // namespace vantix::printing

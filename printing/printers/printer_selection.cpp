@@ -8,6 +8,8 @@
 
 #include <QPrinterInfo>
 
+#include <cups/cups.h>
+
 namespace vantix::printing {
 
 bool IsPdfPrinterName(const QString &name)
@@ -77,6 +79,27 @@ QString PrinterStartFailureText()
 {
     return TranslateText("The printer %1 could not start the document.", "Skrivaren %1 kunde inte starta dokumentet.")
         .arg(GetCurrentPrinterName());
+}
+
+bool PrintSchedulerAnswers()
+{
+    // A local scheduler's socket answers at once; a remote one may take a
+    // while to refuse.
+    constexpr int kConnectMilliseconds = 3000;
+    http_t *http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                kConnectMilliseconds, nullptr);
+    if (!http)
+        return false;
+    httpClose(http);
+    return true;
+}
+
+QString SchedulerNotAnsweringText(const QString &printer)
+{
+    return TranslateText(
+               QStringLiteral("The print service (CUPS) does not answer, so the printer %1 cannot be reached."),
+               QStringLiteral("Utskriftstjänsten (CUPS) svarar inte, så skrivaren %1 kan inte nås."))
+        .arg(printer);
 }
 
 void RefreshPrinterDeviceMode() {}

@@ -37,6 +37,12 @@ bool PdfPrinterChosen();
 // has no name of its own). A job without a current printer stops before,
 // with "Ingen skrivare är installerad.".
 QString PrinterStartFailureText();
+// True when the print scheduler (CUPS) takes a connection. A printer not
+// found while it does not is no missing queue: nothing can be printed on
+// any of its queues, so there is no other printer to offer.
+bool PrintSchedulerAnswers();
+// The message for a printer that could not be reached for that cause.
+QString SchedulerNotAnsweringText(const QString &printer);
 // Nothing to re-read on CUPS: every job opens the queue anew.
 void RefreshPrinterDeviceMode();
 void FillPrinterNames(QStringList &names);

@@ -51,13 +51,6 @@ QString UnknownEndText(const QString &printer)
         .arg(printer);
 }
 
-QString UnreachableText(const QString &printer)
-{
-    return TranslateText(QStringLiteral("The printer %1 cannot be reached: the print service does not answer."),
-                         QStringLiteral("Skrivaren %1 kan inte nås: utskriftstjänsten svarar inte."))
-        .arg(printer);
-}
-
 QString UnknownFateText(const QString &printer)
 {
     return TranslateText(QStringLiteral("The printer %1 cannot be reached: the print service stopped answering "
@@ -83,7 +76,7 @@ QString RefusalText(const QString &printer, ipp_status_t status, const QString &
                              QStringLiteral("Skrivaren %1 finns inte."))
             .arg(printer);
     case IPP_STATUS_ERROR_SERVICE_UNAVAILABLE:
-        return UnreachableText(printer);
+        return SchedulerNotAnsweringText(printer);
     default:
         return FinishFailureText(printer, answer);
     }

@@ -1,16 +1,20 @@
-// The demo's print button on its PDF printer while another workstation
-// holds the SQLite file's write lock, the event log on: the card's
-// write-back waits the lock time once and says so, and the print event's
-// log row after it waits only briefly and is lost unsaid, for one card
-// and for a run of cards alike. The event is still exported.
+// The demo's print button while another workstation holds the SQLite
+// file's write lock, the event log on: a card's write-back waits the lock
+// time once and says so, and the print event's log row after it waits only
+// briefly and is lost unsaid; the event is still exported. A run of twenty
+// cards meets the lock once: on a queue it is told at its first card, which
+// ends it; on the PDF printer it is told at its end, naming the twenty.
 #include "app/commands/print_command_group.h"
 #include "database/connection/db_connection.h"
 #include "exchange/event_export/event_export_rules.h"
 #include "printing/printers/pdf_output.h"
+#include "printing/card_printing/card_print_definition.h"
+#include "printing/print_buttons/print_buttons.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/commands/print_run_commands.h"
 #include "tests/app/demo_window_fixture.h"
 #include "tests/database/test_databases.h"
+#include "tests/printing/card_fixture.h"
 #include "tests/printing/private_cups.h"
 
 #include <QElapsedTimer>
@@ -18,6 +22,7 @@
 #include <QSqlQuery>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -28,6 +33,9 @@ namespace {
 // wait: long enough that two lock times stand apart from one by more than
 // the bound's second.
 constexpr int kTestLockWait = 2000;
+constexpr int kLockRunCards = 20;
+const QString kLockCardQueue = QStringLiteral("LockQueue");
+const QString kLockCopyQueue = QStringLiteral("LockCopies");
 
 const QString kDateNotWritten =
     QStringLiteral("Kortet är utskrivet, men utskriftsdatum kunde inte sparas i posten.");
@@ -51,6 +59,14 @@ protected:
         window->settings().project.common.LogEventsEnabled = true;
         window->printCommands().setPrintButtonUnderMouse(0);
         window->printCommands().pmPrintCopyPopup();
+        // Cards enough for a run of twenty: the demo's first ones again.
+        test::Exec(project(), "INSERT INTO \"Data\" (\"PersonID\", \"Status\", \"Group\", \"Layout\", "
+                              "\"CardNumber\", \"ValidFrom\", \"ValidTo\", \"ClientName\", \"Field1\") SELECT "
+                              "\"PersonID\", \"Status\", \"Group\", \"Layout\", \"CardNumber\" || '-2', "
+                              "\"ValidFrom\", \"ValidTo\", \"ClientName\", \"Field1\" FROM \"Data\" ORDER BY "
+                              "\"CardID\" LIMIT 10");
+        window->cards().RefreshCardList();
+        ASSERT_GE(listed(), kLockRunCards);
         lockWait.emplace(project(), kTestLockWait);
         QString error;
         other = database::DbConnection::Open(
@@ -99,25 +115,66 @@ protected:
             .toLatin1();
     }
 
-    // Both run commands, each with one card ready, beside the held lock.
-    void runsBesideTheLock()
+    QString cardNumber(const QString &card)
+    {
+        QSqlQuery q(other->database());
+        q.prepare(QStringLiteral("SELECT \"CardNumber\" FROM \"Data\" WHERE \"CardID\" = ?"));
+        q.addBindValue(card);
+        return q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>");
+    }
+    // Every job a queue was ever given.
+    static int jobs(const QString &queue)
+    {
+        return int(printing::testing::RunTool("lpstat", {"-W", "all", "-o", queue}).count(queue + "-"));
+    }
+    // The ready cards in the order the command prints them: the list's for
+    // "Alla i listan...", CardID order for the ready-for-production run.
+    static QStringList printOrder(const test::RunCommand &run, QStringList ready)
+    {
+        if (run.name == test::kRunCommands[1].name)
+            std::sort(ready.begin(), ready.end(),
+                      [](const QString &a, const QString &b) { return a.toLongLong() < b.toLongLong(); });
+        return ready;
+    }
+    // What a command said of the cards not recorded.
+    static QStringList notRecordedMessages(const QStringList &said)
+    {
+        return said.filter(QStringLiteral("kunde inte sparas"));
+    }
+
+    // Both run commands, each on twenty ready cards beside the lock held for
+    // the whole run, on the button's queue (and its copy printer's, when
+    // named): the first card is printed, told once by its number as not
+    // recorded, and the run ends there, within one lock time.
+    void queueRunsBesideTheLock(const QString &queue, const QString &copyQueue)
     {
         for (const test::RunCommand &run : test::kRunCommands) {
             SCOPED_TRACE(run.name);
-            const QStringList ready = test::ReadyFirstCards(*window, 1);
-            ASSERT_EQ(ready.size(), 1);
+            const QStringList ready = test::ReadyFirstCards(*window, kLockRunCards);
+            ASSERT_EQ(ready.size(), kLockRunCards);
+            const QString first = printOrder(run, ready).first();
             QFile::remove(dir.filePath("out/ev.txt"));
+            const int cardJobs = jobs(queue);
+            const int copyJobs = copyQueue.isEmpty() ? 0 : jobs(copyQueue);
 
             QStringList said;
-            const qint64 ms = whileHeld([&] { run.start(*window, 1); }, said);
+            const qint64 ms = whileHeld([&] { run.start(*window, kLockRunCards); }, said);
 
-            EXPECT_LT(ms, kTestLockWait + 1000) << "the card and its event waited more than one lock time";
-            EXPECT_EQ(said.filter(kDateNotWritten).size(), 1) << said.join(" | ").toStdString();
-            EXPECT_EQ(said.filter(database::LockWaitText(kTestLockWait)).size(), 1)
-                << said.join(" | ").toStdString();
-            EXPECT_TRUE(printed(ready[0]).isNull()) << "the print date is not written";
+            EXPECT_LT(ms, kTestLockWait + 1000) << "the run waited more than one lock time";
+            EXPECT_EQ(notRecordedMessages(said),
+                      QStringList{QStringLiteral("Kortet med kortnummer %1 är utskrivet, men utskriftsdatum, "
+                                                 "kortstatus kunde inte sparas i posten.\r\n\r\n")
+                                      .arg(cardNumber(first)) +
+                                  database::LockWaitText(kTestLockWait)});
+            EXPECT_EQ(said.size(), run.name == test::kRunCommands[1].name ? 2 : 1) << said.join(" | ").toStdString();
+            EXPECT_EQ(jobs(queue) - cardJobs, 1) << "the first card, and no other, printed";
+            if (!copyQueue.isEmpty()) {
+                EXPECT_EQ(jobs(copyQueue) - copyJobs, 1) << "the first card's copy, and no other, printed";
+            }
+            for (const QString &card : ready)
+                EXPECT_TRUE(printed(card).isNull()) << card.toStdString();
             EXPECT_EQ(logRows(), 0) << "the event's log row is lost";
-            EXPECT_EQ(exported(), printEventLine(ready[0])) << "the event is still exported";
+            EXPECT_EQ(exported(), printEventLine(first)) << "the first card's event is still exported";
         }
     }
 
@@ -151,22 +208,71 @@ TEST_F(PrintBesideHeldLockRoad, APrintWaitsOneLockTimeAndItsLogRowIsLostUnsaid)
     EXPECT_EQ(logRows(), 1);
 }
 
-// On the PDF printer a run's cards are recorded once its file is written;
-// on a queue each card is recorded as it is printed.
-TEST_F(PrintBesideHeldLockRoad, EachCardOfARunOnThePdfPrinterWaitsOneLockTimeAndItsLogRowIsLostUnsaid)
+// On the PDF printer the run's twenty cards are drawn into its file, and
+// recorded once it is written: beside the lock that costs one lock time and
+// one message naming the twenty; their events are still exported.
+TEST_F(PrintBesideHeldLockRoad, ARunOnThePdfPrinterWaitsOnceAndNamesItsCardsNotRecordedInOneMessage)
 {
-    runsBesideTheLock();
+    for (const test::RunCommand &run : test::kRunCommands) {
+        SCOPED_TRACE(run.name);
+        const QStringList ready = test::ReadyFirstCards(*window, kLockRunCards);
+        ASSERT_EQ(ready.size(), kLockRunCards);
+        QFile::remove(dir.filePath("out/ev.txt"));
+
+        QStringList said;
+        const qint64 ms = whileHeld([&] { run.start(*window, kLockRunCards); }, said);
+
+        EXPECT_LT(ms, 3 * kTestLockWait) << "the run waited more than one lock time";
+        QStringList numbers;
+        QByteArray events;
+        for (const QString &card : printOrder(run, ready)) {
+            numbers << cardNumber(card);
+            events += printEventLine(card);
+        }
+        EXPECT_EQ(notRecordedMessages(said),
+                  QStringList{QStringLiteral("Korten är utskrivna, men utskriftsdatum, kortstatus kunde inte sparas "
+                                             "i posterna för %1 kort: kortnummer %2.\r\n\r\n")
+                                  .arg(kLockRunCards)
+                                  .arg(numbers.join(QStringLiteral(", "))) +
+                              database::LockWaitText(kTestLockWait)});
+        EXPECT_EQ(said.filter(QStringLiteral("Korten skrevs till")).size(), 1) << said.join(" | ").toStdString();
+        EXPECT_EQ(said.size(), run.name == test::kRunCommands[1].name ? 3 : 2) << said.join(" | ").toStdString();
+        for (const QString &card : ready)
+            EXPECT_TRUE(printed(card).isNull()) << card.toStdString();
+        EXPECT_EQ(logRows(), 0) << "the events' log rows are lost";
+        EXPECT_EQ(exported(), events) << "the events are still exported";
+    }
 }
 
-TEST_F(PrintBesideHeldLockRoad, EachCardOfARunOnAQueueWaitsOneLockTimeAndItsLogRowIsLostUnsaid)
+class PrintRunBesideHeldLockOnQueues : public PrintBesideHeldLockRoad
 {
-    if (!cupsProblem().isEmpty())
-        GTEST_SKIP() << cupsProblem().toStdString();
-    const QString queue = QStringLiteral("LockQueue");
-    if (const QString why = cups()->addQueue(queue, cups()->outputPath(queue + ".pdf")); !why.isEmpty())
-        GTEST_SKIP() << "lpadmin could not create the queue: " << why.toStdString();
-    printing::PrintButtonLists().PrintButtonPrinters = queue + QLatin1Char('\t');
-    runsBesideTheLock();
+protected:
+    void SetUp() override
+    {
+        PrintBesideHeldLockRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!cupsProblem().isEmpty())
+            GTEST_SKIP() << cupsProblem().toStdString();
+        for (const QString &queue : {kLockCardQueue, kLockCopyQueue})
+            if (const QString why = cups()->addQueue(queue, cups()->outputPath(queue + ".pdf")); !why.isEmpty())
+                GTEST_SKIP() << "lpadmin could not create the queue: " << why.toStdString();
+        printing::PrintButtonLists().PrintButtonPrinters = kLockCardQueue + QLatin1Char('\t');
+    }
+};
+
+TEST_F(PrintRunBesideHeldLockOnQueues, ARunOnAQueueIsToldOnceAndEndsAfterItsFirstCard)
+{
+    queueRunsBesideTheLock(kLockCardQueue, {});
+}
+
+// The copy's pass writes no print date after the card's failed: no second
+// wait, no second message.
+TEST_F(PrintRunBesideHeldLockOnQueues, ARunWithACopyPrinterIsToldOnceAndEndsAfterItsFirstCardAndItsCopy)
+{
+    printing::PrintButtonLists().PrintButtonCopyPrinters =
+        QStringLiteral("Printer=%1%2\t").arg(kLockCopyQueue).arg(printing::kItemTabMarker);
+    queueRunsBesideTheLock(kLockCardQueue, kLockCopyQueue);
 }
 
 } // namespace

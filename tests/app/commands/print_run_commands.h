@@ -3,6 +3,7 @@
 #include "app/card_list/card_list_panel.h"
 #include "app/commands/print_command_group.h"
 #include "app/main_window/main_window.h"
+#include "app/main_window/main_window_ui.h"
 #include "tests/database/modal_runner.h"
 
 #include <QPushButton>

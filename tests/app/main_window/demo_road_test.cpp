@@ -28,6 +28,7 @@
 #include "tests/app/modal_closer.h"
 #include "tests/database/modal_runner.h"
 #include "tests/printing/card_fixture.h"
+#include "tests/printing/private_cups.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -85,9 +86,15 @@ QRectF BoxMm(const layout::RecordBox &box)
     return {mm(box.lft), mm(box.top), mm(box.wid), mm(box.hei)};
 }
 
-class DemoRoadTest : public test::DemoWindowTest
+// A print scheduler of its own (without queues), so that a printer the
+// demo cannot find is a missing queue, not a scheduler that does not answer,
+// whatever runs on the machine.
+class DemoRoadTest : public test::DemoWindowTest, protected printing::testing::CupsForSuite
 {
 protected:
+    using printing::testing::CupsForSuite::SetUpTestSuite;
+    using printing::testing::CupsForSuite::TearDownTestSuite;
+
     void SetUp() override
     {
         ASSERT_TRUE(created);
@@ -323,6 +330,8 @@ TEST_F(DemoRoadTest, ThePreviewsPrintButtonPrintsAndAMissingPrinterIsNamedInTheQ
                     .contains(cardValue(card, "ClientName").section(' ', 0, 0)));
 
     // A button whose printer is gone names the printer it would use instead.
+    if (!cupsProblem().isEmpty())
+        GTEST_SKIP() << cupsProblem().toStdString();
     QFile::remove(pdf);
     printing::PrintButtonLists().PrintButtonPrinters = QStringLiteral("Borta\t");
     const QString current = printing::GetCurrentPrinterName();

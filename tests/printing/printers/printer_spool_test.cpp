@@ -275,7 +275,7 @@ TEST_F(SpoolOnQueue, AnUnsentDocumentNamesTheTemporaryFolderOnlyWhenItIsTheCause
 // said, once. Nothing is printed.
 TEST_F(SpoolOnQueue, ASchedulerThatStopsDuringAHandOverIsToldAsNotAnswering)
 {
-    const QString unreachable = QStringLiteral("Skrivaren %1 kan inte nås: utskriftstjänsten svarar inte.");
+    const QString unreachable = QStringLiteral("Utskriftstjänsten (CUPS) svarar inte, så skrivaren %1 kan inte nås.");
     const QString unknown = QStringLiteral(
         "Skrivaren %1 kan inte nås: utskriftstjänsten slutade svara när dokumentet var skickat, så det går inte "
         "att veta om det skrivs ut. Se efter i skrivarens kö innan det skrivs ut igen.");

@@ -1,0 +1,142 @@
+#include "database/cards/record_operations.h"
+#include "database/connection/db_connection.h"
+#include "foundation/messages/message_sink.h"
+#include "printing/card_printing/card_print_run.h"
+#include "tests/database/card_db_fixture.h"
+
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace vantix::printing {
+namespace {
+
+TEST(CardPrintRunNames, CardsAreNamedByNumberThenByCardIdAndPastFiftyCounted)
+{
+    EXPECT_EQ(CardNamesText({{QStringLiteral("A1"), 7}}), "kortnummer A1");
+    EXPECT_EQ(CardNamesText({{QString(), 7}}), "CardID 7");
+    EXPECT_EQ(CardNamesText({{QStringLiteral("A1"), 7}, {QString(), 8}, {QStringLiteral("A3"), 9}}),
+              "kortnummer A1, A3, CardID 8");
+    QList<CardName> many;
+    for (int i = 1; i <= 53; ++i)
+        many << CardName{QString::number(i), i};
+    const QString text = CardNamesText(many);
+    EXPECT_TRUE(text.startsWith("kortnummer 1, 2, 3, ")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(", 49, 50 och 3 till")) << text.toStdString();
+}
+
+// The cards of a PDF run recorded once its file is written, on a real
+// database beside another workstation's lock held on them.
+class RunPrintRecording : public test::CardDbTest
+{
+protected:
+    void SetUp() override
+    {
+        test::CardDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char *number : {"R-1", "R-2", ""})
+            cards << addCard({{"PersonID", 5}, {"Status", 2}, {"CardNumber", QString::fromLatin1(number)}});
+    }
+    bool postgres() const { return GetParam() == test::Engine::PostgreSql; }
+    // Another workstation holds every card (SQLite: the file) until the
+    // returned connection rolls back.
+    std::unique_ptr<database::DbConnection> holdCards()
+    {
+        std::unique_ptr<database::DbConnection> other = db.open();
+        EXPECT_TRUE(other);
+        if (!other)
+            return other;
+        test::Exec(*other, postgres() ? "BEGIN" : "BEGIN IMMEDIATE");
+        if (postgres())
+            test::Exec(*other, "SELECT \"CardID\" FROM \"Data\" FOR UPDATE");
+        return other;
+    }
+    int recorded()
+    {
+        return test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"Printed\" IS NOT NULL OR \"Status\" <> 2");
+    }
+    QStringList told() const
+    {
+        QStringList texts;
+        for (const MessageRequest &m : messages.shown())
+            texts << m.text;
+        return texts;
+    }
+
+    QList<qint64> cards;
+};
+
+TEST_P(RunPrintRecording, BesideAHeldLockTheFirstCardWaitsAndTheRunTellsOnceWhichCardsAreNotRecorded)
+{
+    constexpr int kLockWait = 500;
+    test::Exec(*c, QString(postgres() ? "SET lock_timeout = %1" : "PRAGMA busy_timeout = %1").arg(kLockWait));
+    const std::unique_ptr<database::DbConnection> other = holdCards();
+    ASSERT_TRUE(other);
+    RunPrintRecords records;
+    QElapsedTimer clock;
+    clock.start();
+    int refused = 0;
+    for (qint64 card : cards) {
+        database::RowBuffer row(*c);
+        refused += !records.record(row, card, true);
+        EXPECT_EQ(row.key(), card) << "the card is read for its event";
+    }
+    const qint64 ms = clock.elapsed();
+    test::Exec(*other, "ROLLBACK");
+
+    EXPECT_EQ(refused, 3);
+    EXPECT_TRUE(records.lockedOrLost());
+    EXPECT_GE(ms, kLockWait - 50) << "the first card met the lock";
+    EXPECT_LT(ms, 2 * kLockWait) << "the later cards did not wait again";
+    EXPECT_EQ(recorded(), 0);
+    EXPECT_TRUE(told().isEmpty()) << "nothing is told before the run's end";
+    records.tell();
+    EXPECT_EQ(told(), QStringList{QStringLiteral("Korten är utskrivna, men utskriftsdatum, kortstatus kunde inte "
+                                                 "sparas i posterna för 3 kort: kortnummer R-1, R-2, CardID %1."
+                                                 "\r\n\r\n")
+                                      .arg(cards[2]) +
+                                  database::LockWaitText()});
+}
+
+TEST_P(RunPrintRecording, WithoutALockEveryCardIsRecordedAndNothingIsTold)
+{
+    RunPrintRecords records;
+    for (qint64 card : cards) {
+        database::RowBuffer row(*c);
+        EXPECT_TRUE(records.record(row, card, true));
+    }
+    records.tell();
+    EXPECT_FALSE(records.lockedOrLost());
+    EXPECT_EQ(recorded(), 3);
+    EXPECT_TRUE(told().isEmpty()) << told().join(" | ").toStdString();
+}
+
+// A card gone from the database is named by its CardID; the cards after it
+// are still recorded, as no lock stopped the run.
+TEST_P(RunPrintRecording, ACardThatCannotBeReadIsNamedByItsIdAndTheOthersAreRecorded)
+{
+    test::Exec(*c, "DELETE FROM \"Data\" WHERE \"CardID\" = ?", {cards[0]});
+    RunPrintRecords records;
+    QList<bool> results;
+    for (qint64 card : cards) {
+        database::RowBuffer row(*c);
+        results << records.record(row, card, true);
+    }
+    records.tell();
+    EXPECT_EQ(results, (QList<bool>{false, true, true}));
+    EXPECT_EQ(recorded(), 2);
+    ASSERT_EQ(told().size(), 1);
+    EXPECT_TRUE(told()[0].startsWith(
+        QStringLiteral("Korten är utskrivna, men utskriftsdatum kunde inte sparas i posterna för 1 kort: CardID %1.")
+            .arg(cards[0])))
+        << told()[0].toStdString();
+}
+
+} // namespace
+} // namespace vantix::printing
+
+using vantix::printing::RunPrintRecording;
+INSTANTIATE_ON_ENGINES(RunPrintRecording);
