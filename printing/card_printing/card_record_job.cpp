@@ -103,20 +103,20 @@ bool ChoosePrinter(const QString &wanted, bool &skipped)
         return false;
     }
     if (const std::optional<QString> chosen = RunPrinterFor(wanted)) {
-        if (SameTextCI(GetCurrentPrinterName(), *chosen) ||
-            (SelectPrinterByName(*chosen) && SameTextCI(GetCurrentPrinterName(), *chosen)))
+        if (SelectPrinterByName(*chosen) && SameTextCI(GetCurrentPrinterName(), *chosen))
             return true;
         // The printer the user chose is gone as well: never print on one
         // the user did not choose.
         TellPrinterMissing(*chosen);
         return false;
     }
-    if (SameTextCI(GetCurrentPrinterName(), wanted))
+    if (SelectPrinterByName(wanted))
         return true;
-    SelectPrinterByName(wanted);
+    // The printer current before may have gone as well: the default one is
+    // offered then, never whichever printer is listed in its place.
+    if (!PrinterInstalled(GetCurrentPrinterName()))
+        SelectPrinterByName(QString());
     const QString current = GetCurrentPrinterName();
-    if (SameTextCI(current, wanted))
-        return true;
     if (!PrintSchedulerAnswers()) {
         ShowMessageBoxFlags(SchedulerNotAnsweringText(wanted), MbIconError);
         return false;
@@ -127,6 +127,7 @@ bool ChoosePrinter(const QString &wanted, bool &skipped)
         return false;
     }
     KeepRunPrinter(wanted, current);
+    SelectPrinterByName(current);
     return true;
 }
 

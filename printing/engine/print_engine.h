@@ -75,7 +75,9 @@ public:
     QImage signature;
 
     QString selectedPrinterName;
-    int printerIndex = -1; // -1: the default printer
+    // The printer chosen, by its name as listed when chosen: a queue added or
+    // removed later never turns it into another. "": the default printer.
+    QString currentPrinterName;
     QString networkPrinterList;
 
     QStringList prefixList; // EnginePrefixList

@@ -38,14 +38,13 @@ bool SelectPrinterByName(const QString &name)
     PrintEngine &engine = Engine();
     engine.selectedPrinterName = name;
     if (name.isEmpty()) {
-        engine.printerIndex = -1;
+        engine.currentPrinterName.clear();
         return true;
     }
-    const QStringList names = InstalledPrinterNames();
-    for (int i = 0; i < names.size(); ++i) {
-        if (names[i].toLower() == name.toLower()) {
-            engine.selectedPrinterName = names[i];
-            engine.printerIndex = i;
+    for (const QString &listed : InstalledPrinterNames()) {
+        if (listed.compare(name, Qt::CaseInsensitive) == 0) {
+            engine.selectedPrinterName = listed;
+            engine.currentPrinterName = listed;
             RefreshPrinterDeviceMode();
             return true;
         }
@@ -53,15 +52,25 @@ bool SelectPrinterByName(const QString &name)
     return false;
 }
 
+bool PrinterInstalled(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (const QString &listed : InstalledPrinterNames())
+        if (listed.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 QString GetCurrentPrinterName()
 {
-    const int index = Engine().printerIndex;
-    const QStringList names = InstalledPrinterNames();
-    if (index < 0) {
-        const QString system = QPrinterInfo::defaultPrinterName();
-        return system.isEmpty() ? names.value(0) : system;
-    }
-    return index < names.size() ? names[index] : QString();
+    // A chosen printer that has gone since stays the current one, so that a
+    // job on it fails rather than going to whichever printer is listed now.
+    const QString &chosen = Engine().currentPrinterName;
+    if (!chosen.isEmpty())
+        return chosen;
+    const QString system = QPrinterInfo::defaultPrinterName();
+    return system.isEmpty() ? InstalledPrinterNames().value(0) : system;
 }
 
 bool CurrentPrinterIsPdf()

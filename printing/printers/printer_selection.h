@@ -24,7 +24,10 @@ QString SelectedPrinterName();
 // True when the printer is current afterwards; "" selects the default
 // printer; an unknown name leaves the current printer unchanged.
 bool SelectPrinterByName(const QString &name);
-// The system's default queue, else the first installed printer.
+// True when the printer is installed now (names compared without case).
+bool PrinterInstalled(const QString &name);
+// The printer last selected by name, also when it has gone since; without
+// one, the system's default queue, else the first installed printer.
 QString GetCurrentPrinterName();
 // True when the current printer is the program's PDF printer.
 bool CurrentPrinterIsPdf();

@@ -46,6 +46,11 @@ protected:
             GTEST_SKIP() << cupsProblem().toStdString();
         for (const QString &queue : {kMissingRunCardQueue, kMissingRunCopyQueue, kMissingRunSpareQueue})
             ASSERT_TRUE(addQueue(queue));
+        // The default printer is offered for a missing one, never the queue
+        // listed next to it (RunCopies).
+        int exitCode = -1;
+        printing::testing::RunTool("/usr/sbin/lpadmin", {"-d", kMissingRunSpareQueue}, &exitCode);
+        ASSERT_EQ(exitCode, 0);
         dir.write("sys/Events.eex", "FileDir=\\out\\\tFileName=ev.txt\tSeparator={semi}\tFieldNames=0\r\n"
                                     "E={Event}\r\nC={CardID}\r\n");
         ASSERT_TRUE(startWindow()) << messages.lastText().toStdString();
@@ -209,9 +214,9 @@ TEST_F(MissingPrinterRunRoad, YesPrintsTheRestOfTheRunOnThePrinterNamedWithoutAs
         ASSERT_FALSE(said.isEmpty());
         EXPECT_TRUE(said[0].startsWith(question(kMissingRunCardQueue))) << said[0].toStdString();
         EXPECT_EQ(said.mid(1), withStatusQuestion({}, command, kMissingRunCards)) << "no further question";
-        // The printer the question named takes the rest of the run.
+        // The default printer, named by the question, takes the rest of the run.
         const QString named = said[0].mid(question(kMissingRunCardQueue).size()).chopped(1);
-        ASSERT_TRUE(named == kMissingRunCopyQueue || named == kMissingRunSpareQueue) << named.toStdString();
+        ASSERT_EQ(named, kMissingRunSpareQueue);
         EXPECT_EQ(jobsOfDeleted - cardJobs, kMissingRunPrintedBefore);
         EXPECT_EQ(jobs(named) - (named == kMissingRunCopyQueue ? copiesBefore : spareBefore),
                   kMissingRunCards - kMissingRunPrintedBefore);

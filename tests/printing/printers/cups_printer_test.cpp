@@ -74,6 +74,34 @@ TEST_F(CupsQueue, PrinterSelectionAndNames)
     EXPECT_TRUE(SelectPrinterByName(""));
 }
 
+// The printer chosen stays that printer however the queues around it
+// change: a queue listed before it and then removed does not turn it into
+// its neighbour, and once it has gone itself it is still the one a job
+// would go to (and fail), never another.
+TEST_F(CupsQueue, AChosenPrinterStaysItselfWhenTheQueuesAroundItChange)
+{
+    ASSERT_EQ(cups.addQueue("AVantixBefore", cups.outputPath("before.pdf")), QString());
+    ASSERT_TRUE(InstalledPrinterNames().indexOf("AVantixBefore") < InstalledPrinterNames().indexOf("VantixFile"));
+    ASSERT_TRUE(SelectPrinterByName("VantixFile"));
+    int exitCode = -1;
+    RunTool("/usr/sbin/lpadmin", {"-x", "AVantixBefore"}, &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_EQ(GetCurrentPrinterName(), "VantixFile");
+    EXPECT_FALSE(CurrentPrinterIsPdf());
+    EXPECT_TRUE(PrinterInstalled("vantixfile"));
+
+    RunTool("/usr/sbin/lpadmin", {"-x", "VantixFile"}, &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    EXPECT_EQ(GetCurrentPrinterName(), "VantixFile");
+    EXPECT_FALSE(PrinterInstalled("VantixFile"));
+    // Qt makes no queue's printer of a name no queue has: the job cannot
+    // start, and says so naming the printer chosen.
+    const std::unique_ptr<QPrinter> printer = CreateCurrentPrinter();
+    ASSERT_NE(printer, nullptr);
+    EXPECT_NE(printer->outputFormat(), QPrinter::NativeFormat) << printer->printerName().toStdString();
+    EXPECT_EQ(PrinterStartFailureText(), "Skrivaren VantixFile kunde inte starta dokumentet.");
+}
+
 TEST_F(CupsQueue, CardWithBackPrintsTwoPagesThroughTheQueue)
 {
     const TestCard card = WriteStandardCard(dir, true, "bakBack\tmalBacksideNewPage\t");
