@@ -174,11 +174,11 @@ void timeStatements(Engine engine)
         q.exec(QStringLiteral("CREATE TABLE t (a INTEGER)"));
         q.exec(QStringLiteral("INSERT INTO t VALUES (1), (2), (3)"));
     }
-    database::ConnectionSpec spec =
+    database::ConnectionSpec opening =
         database::BuildConnectionSpec(source.setting, source.user, source.password);
-    spec.readOnly = true;
+    opening.readOnly = true;
     QString why;
-    const auto c = database::DbConnection::Open(spec, &why);
+    const auto c = database::DbConnection::Open(opening, &why);
     if (!c)
         return;
     const QString sql = QStringLiteral("SELECT a FROM t WHERE a > 1 ORDER BY a");

@@ -385,13 +385,11 @@ qint64 QueryPages::count()
     release();
     if (!m_wrapRefused) {
         auto q = forwardRun(m_connection, m_connection.dialect().countRowsOfSql(m_query));
-        if (q && q->next()) {
-            const qint64 n = q->value(0).toLongLong();
-            endRun(m_connection, q);
+        const bool counted = q && q->next();
+        const qint64 n = counted ? q->value(0).toLongLong() : 0;
+        endRun(m_connection, q);
+        if (counted)
             return n;
-        }
-        if (q)
-            endRun(m_connection, q);
         m_wrapRefused = true;
     }
     auto q = forwardRun(m_connection, m_query);

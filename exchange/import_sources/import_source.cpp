@@ -44,10 +44,10 @@ SourceError runError(const SourceRunFailure &failure)
 }
 
 // A database the import reads is opened for reading only.
-ConnectionSpec readOnly(ConnectionSpec spec)
+ConnectionSpec readOnly(ConnectionSpec opening)
 {
-    spec.readOnly = true;
-    return spec;
+    opening.readOnly = true;
+    return opening;
 }
 
 void setError(SourceError *error, const QString &text)

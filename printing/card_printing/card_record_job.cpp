@@ -103,7 +103,7 @@ bool ChoosePrinter(const QString &wanted, bool &skipped)
         return false;
     }
     if (const std::optional<QString> chosen = RunPrinterFor(wanted)) {
-        if (SelectPrinterByName(*chosen) && SameTextCI(GetCurrentPrinterName(), *chosen))
+        if (SelectPrinterByName(*chosen))
             return true;
         // The printer the user chose is gone as well: never print on one
         // the user did not choose.

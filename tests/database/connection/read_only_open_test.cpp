@@ -40,10 +40,10 @@ TEST_P(ReadOnlyOpen, TheEngineRefusesEveryWriteAndTheDatabaseStaysAsItWas)
     };
     const QByteArray before = GetParam() == Engine::Sqlite ? bytes() : QByteArray();
 
-    ConnectionSpec spec = BuildConnectionSpec(db.setting, db.user, db.password);
-    spec.readOnly = true;
+    ConnectionSpec opening = BuildConnectionSpec(db.setting, db.user, db.password);
+    opening.readOnly = true;
     QString error;
-    const auto reader = DbConnection::Open(spec, &error);
+    const auto reader = DbConnection::Open(opening, &error);
     ASSERT_TRUE(reader) << error.toStdString();
     const QString attached = QDir(db.dir().path()).filePath("y.sqlite");
     QStringList writes = {"DELETE FROM t", "INSERT INTO t VALUES (3)", "CREATE TABLE u (b INTEGER)",
