@@ -136,14 +136,17 @@ QString RemoveMissingColumns(const QString &formula, const QStringList &sourceCo
     return out;
 }
 
-bool AdaptMappingToColumns(MappingRows &rows, const QStringList &sourceColumns)
+bool AdaptMappingToColumns(MappingRows &rows, const QStringList &sourceColumns, QStringList *emptied)
 {
     bool cut = false;
     for (MappingRow &row : rows) {
         if (!row.formula.isEmpty()) {
             const QString cleaned = RemoveMissingColumns(row.formula, sourceColumns);
             if (cleaned != row.formula) {
-                row.formula = cleaned;
+                const bool anyLeft = !tokenSpans(cleaned).empty();
+                row.formula = anyLeft ? cleaned : QString();
+                if (!anyLeft && emptied)
+                    *emptied << row.caption;
                 cut = true;
             }
             continue;
@@ -153,6 +156,21 @@ bool AdaptMappingToColumns(MappingRows &rows, const QStringList &sourceColumns)
                 row.formula = QLatin1Char('{') + column + QLatin1Char('}');
     }
     return cut;
+}
+
+QString EmptiedMappingText(const QStringList &captions)
+{
+    if (captions.size() == 1)
+        return TranslateText(QStringLiteral("The source lacks the columns of the import data of the field %1: "
+                                            "the field is not imported."),
+                             QStringLiteral("Källan saknar kolumnerna i importdata för fältet %1: "
+                                            "fältet importeras inte."))
+            .arg(captions.first());
+    return TranslateText(QStringLiteral("The source lacks the columns of the import data of the fields %1: "
+                                        "the fields are not imported."),
+                         QStringLiteral("Källan saknar kolumnerna i importdata för fälten %1: "
+                                        "fälten importeras inte."))
+        .arg(captions.join(QStringLiteral(", ")));
 }
 
 QString ValidateMapping(const MappingRows &rows, const QStringList &sourceColumns)

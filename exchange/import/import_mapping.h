@@ -40,9 +40,13 @@ QString RemoveMissingColumns(const QString &formula, const QStringList &sourceCo
 
 // After the source changed: formulas lose the tokens of missing columns,
 // and rows without a formula get {column} of the column named like their
-// caption (ignoring case; the last one when several are). True when a
-// formula was cut, which empties the update fields.
-bool AdaptMappingToColumns(MappingRows &rows, const QStringList &sourceColumns);
+// caption (ignoring case; the last one when several are). A formula that
+// loses every token it had maps nothing and is emptied, so the text between
+// its tokens alone is never written; emptied gets those rows' captions.
+// True when a formula was cut, which empties the update fields.
+bool AdaptMappingToColumns(MappingRows &rows, const QStringList &sourceColumns, QStringList *emptied = nullptr);
+// The message telling which rows lost their mapping that way.
+QString EmptiedMappingText(const QStringList &captions);
 
 // Empty when the mapping can be imported; otherwise the message: a token
 // names a column the source lacks, or no row has a formula.

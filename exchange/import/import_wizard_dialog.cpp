@@ -513,13 +513,17 @@ void ImportDataWizardDialog::next()
         }
         break;
     }
-    case PageSelect:
-        if (AdaptMappingToColumns(m_rows, m_sourceColumns))
+    case PageSelect: {
+        QStringList emptied;
+        if (AdaptMappingToColumns(m_rows, m_sourceColumns, &emptied))
             m_choices = UpdateChoices();
         fillMappingList();
         fillDataFieldMenu();
         goTo(PageFieldMatching);
+        if (!emptied.isEmpty())
+            ShowInfo(EmptiedMappingText(emptied));
         break;
+    }
     case PageFieldMatching: {
         const QString problem = ValidateMapping(m_rows, m_sourceColumns);
         if (!problem.isEmpty()) {

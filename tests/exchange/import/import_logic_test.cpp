@@ -116,6 +116,30 @@ TEST(ImportMapping, ANewSourceDropsMissingTokensAndMatchesCaptions)
     EXPECT_EQ(rows[4].formula, "");
     // Nothing left to cut: the update fields stay.
     EXPECT_FALSE(AdaptMappingToColumns(rows, columns));
+
+}
+
+// A formula left with no column maps nothing: the text between its tokens
+// alone is never written. A formula that keeps a column keeps its text.
+TEST(ImportMapping, AFormulaThatLosesEveryColumnIsEmptiedAndNamed)
+{
+    MappingRows rows = BuildMappingRows(kDestinations, {},
+                                        "ClientNumber=K{nr}\tField1={Förnamn} {Efternamn}\tField2=<{mail}> {tel}");
+    QStringList emptied;
+    EXPECT_TRUE(AdaptMappingToColumns(rows, {"Nr", "Tel"}, &emptied));
+    EXPECT_EQ(rows[0].formula, "K{nr}");
+    EXPECT_EQ(rows[1].formula, "");
+    EXPECT_EQ(rows[2].formula, "<> {tel}");
+    EXPECT_EQ(emptied, QStringList({"Namn"}));
+    EXPECT_EQ(CollectFieldDefinitions(rows), "ClientNumber=K{nr}\tField2=<> {tel}");
+    EXPECT_EQ(EmptiedMappingText(emptied),
+              "Källan saknar kolumnerna i importdata för fältet Namn: fältet importeras inte.");
+    EXPECT_EQ(EmptiedMappingText({"Namn", "E-post"}),
+              "Källan saknar kolumnerna i importdata för fälten Namn, E-post: fälten importeras inte.");
+    // A row emptied once is a row without a formula afterwards: told no more.
+    emptied.clear();
+    EXPECT_FALSE(AdaptMappingToColumns(rows, {"Nr", "Tel"}, &emptied));
+    EXPECT_TRUE(emptied.isEmpty());
     EXPECT_EQ(RemoveMissingColumns("a{x:1,2}b{y}c", {"y"}), "ab{y}c");
     EXPECT_EQ(FormulaColumns("{a}-{b[DB]3}-{c:1,2}"), QStringList({"a", "b", "c"}));
 }

@@ -108,6 +108,38 @@ TEST_F(WizardRun, ACsvFileWithItsSchemaImportsAndThenUpdates)
     EXPECT_EQ(cardRows(), QStringList({"K1|Anna Berg|a@x", "K2|Bo Ek|", "K3|Cia|c@x"}));
 }
 
+// An update from a phone list that lacks the name columns of the formula
+// leaves every name alone: the name row maps nothing, told once on page 2.
+TEST_F(WizardRun, AnUpdateFromAFileLackingAFormulasColumnsChangesNoName)
+{
+    const QString people = dir.write("personer.csv", "Nr;Förnamn;Efternamn\r\n1;Anna;Berg\r\n2;Bo;Ek\r\n");
+    const QString settings = "Database=" + people +
+                             "\r\nDataType=Text\r\nFieldNamesIncluded=1\r\nDelimiter=(;)\r\n"
+                             "FieldDefinitions=ClientNumber=K{Nr}\tField1={Förnamn} {Efternamn}\r\n";
+    EXPECT_EQ(runAndImport(settings).imported, 2);
+    FreeImportDataWizard();
+    ASSERT_EQ(cardRows(), QStringList({"K1|Anna Berg|", "K2|Bo Ek|"}));
+
+    const QString phones = dir.write("telefon.csv", "Nr;Telefon\r\n1;0701\r\n2;0702\r\n");
+    QString update = SetImportSettingValue(ImportWizard().settingsText, "Database", phones);
+    update = SetImportSettingValue(update, "ImportMethod", "Update");
+    update = SetImportSettingValue(update, "UpdateID", "ClientNumber");
+    update = SetImportSettingValue(update, "FieldDefinitions",
+                                   "ClientNumber=K{Nr}\tField1={Förnamn} {Efternamn}\tField2={Telefon}");
+    update = SetImportSettingValue(update, "UpdateFields", "Field1\tField2");
+    const std::size_t before = messages.shown().size();
+    const ImportResult second = runAndImport(update);
+    EXPECT_EQ(second.processed, 2);
+    EXPECT_EQ(cardRows(), QStringList({"K1|Anna Berg|0701", "K2|Bo Ek|0702"}));
+    EXPECT_EQ(ImportWizard().fieldDefinitions, "ClientNumber=K{Nr}\tField2={Telefon}");
+    // Page 2 shows the name row empty, as it is imported.
+    const QTreeWidget *mapping = ImportDataWizardForm()->mappingList();
+    EXPECT_EQ(mapping->topLevelItem(1)->text(2), "");
+    ASSERT_EQ(messages.shown().size(), before + 1);
+    EXPECT_EQ(messages.lastText(),
+              "Källan saknar kolumnerna i importdata för fältet Namn: fältet importeras inte.");
+}
+
 // The default query of a file read into the private store names only the
 // columns the formulas use, its rows in the file's order.
 TEST_F(WizardRun, ATextFilesDefaultQueryReadsOnlyTheNamedColumnsInTheFilesOrder)
@@ -344,8 +376,11 @@ TEST_F(WizardRun, TheQueryPageFollowsTheSourceAndTheSql)
     EXPECT_EQ(form.tableCombo()->currentText(), "b.csv");
     EXPECT_EQ(form.sourceColumns(), QStringList({"p", "q"}));
     form.next();
-    EXPECT_EQ(form.mappingRows()[1].formula, "!");
+    // "{x}!" lost its one column: its text alone maps nothing.
+    EXPECT_EQ(form.mappingRows()[1].formula, "");
     EXPECT_EQ(form.mappingRows()[2].formula, "");
+    EXPECT_EQ(messages.lastText(),
+              "Källan saknar kolumnerna i importdata för fälten Namn, E-post: fälten importeras inte.");
     form.editText = [](const QString &, const QString &, QString &result) { result = "select q from [b.csv]"; };
     form.previous();
     form.editSql();
