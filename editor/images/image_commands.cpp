@@ -51,7 +51,7 @@ void TMain::ExportFixedImage1Click()
         return;
     QByteArray logo;
     TempLogoFolder &folder = m_model->logoFolder();
-    if (folder.exists() && folder.holdsFiles() && folder.LoadLogoFile(image->fileReference))
+    if (folder.LoadLogoFile(image->fileReference))
         logo = folder.currentImage();
     const QString source =
         image->fileReference.isEmpty() ? QString() : StoredToNative(ExpandStoredPath(image->fileReference));

@@ -489,6 +489,8 @@ void PropertyPanel::btSelectImageClick()
     image->fileReference = file;
     ImageRecord &record = recordOf(image);
     record.dat = MakeStoredPath(file);
+    // A copy of that name the opened layout held is not this picture.
+    model.logoFolder().Forget(record.dat);
     if (const int angle = record.ang.toInt(); angle != 0)
         RotateImagePicture(angle, *image);
     if (record.rat == u"1")

@@ -45,14 +45,17 @@ TempLogoFolder::~TempLogoFolder()
 bool TempLogoFolder::Prepare(bool empty)
 {
     m_current.clear();
+    if (empty)
+        m_stored.clear();
     if (!exists()) {
-        Remove();
+        // A folder gone meanwhile is made anew; what is held stays held.
+        m_path.clear();
         QString problem;
         m_path = MakeTemporaryFolder(QStringLiteral("LayoutEdit_LogoDir_"), &problem);
         if (m_path.isEmpty()) {
             ShowMessage({QCoreApplication::applicationName(),
                          LayoutText("Can not create folder", "Kan inte skapa mappen") + QStringLiteral(": ") +
-                             problem,
+                             problem + QLatin1Char('.'),
                          MbIconInformation});
             return false;
         }
@@ -65,6 +68,7 @@ bool TempLogoFolder::Prepare(bool empty)
 void TempLogoFolder::Clear()
 {
     m_current.clear();
+    m_stored.clear();
     if (!exists())
         return;
     QDir dir(m_path);
@@ -87,7 +91,7 @@ bool TempLogoFolder::exists() const
 
 bool TempLogoFolder::holdsFiles() const
 {
-    return exists() && !QDir(m_path).entryList(QDir::Files | QDir::Hidden).isEmpty();
+    return !m_stored.empty() || (exists() && !QDir(m_path).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QString TempLogoFolder::path() const
@@ -107,24 +111,60 @@ QString TempLogoFolder::findLogoFile(const QString &name) const
     return {};
 }
 
-bool TempLogoFolder::StoreLogoFile(const QString &name, const QByteArray &bytes)
+bool TempLogoFolder::writeToFolder(const QString &fileName, const QByteArray &bytes) const
 {
-    const QString fileName = MakeLogoFileName(name);
-    if (fileName.isEmpty() || bytes.isEmpty() || !exists())
-        return false;
-    if (!findLogoFile(name).isEmpty())
+    if (!exists())
         return false;
     const QString path = PathInsideFolder(m_path, fileName);
     if (path.isEmpty())
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    // The write is flushed before the commit: a full folder's refusal of
+    // the buffered bytes is not always seen by the commit.
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() && file.commit())
+        return true;
+    file.cancelWriting();
+    // Nothing of a failed write stays to be taken for the image.
+    QFile::remove(path);
+    return false;
+}
+
+bool TempLogoFolder::StoreLogoFile(const QString &name, const QByteArray &bytes)
+{
+    const QString fileName = MakeLogoFileName(name);
+    if (fileName.isEmpty() || bytes.isEmpty())
         return false;
-    return file.commit();
+    const QString key = fileName.toLower();
+    if (m_stored.count(key) || !findLogoFile(name).isEmpty())
+        return false;
+    Held held{name, {}};
+    if (!writeToFolder(fileName, bytes))
+        held.bytes = bytes;
+    m_stored.emplace(key, std::move(held));
+    return true;
+}
+
+QByteArray TempLogoFolder::logoBytes(const QString &name) const
+{
+    const auto held = m_stored.find(MakeLogoFileName(name).toLower());
+    if (held != m_stored.end() && !held->second.bytes.isEmpty())
+        return held->second.bytes;
+    const QString file = findLogoFile(name);
+    if (file.isEmpty())
+        return {};
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return in.readAll();
 }
 
 bool TempLogoFolder::LoadLogoFile(const QString &name)
 {
+    const auto held = m_stored.find(MakeLogoFileName(name).toLower());
+    if (held != m_stored.end() && !held->second.bytes.isEmpty()) {
+        m_current = held->second.bytes;
+        return true;
+    }
     const QString file = findLogoFile(name);
     if (file.isEmpty())
         return false;
@@ -133,6 +173,18 @@ bool TempLogoFolder::LoadLogoFile(const QString &name)
         return false;
     m_current = in.readAll();
     return true;
+}
+
+bool TempLogoFolder::hasLogo(const QString &name) const
+{
+    return m_stored.count(MakeLogoFileName(name).toLower()) > 0 || !findLogoFile(name).isEmpty();
+}
+
+void TempLogoFolder::Forget(const QString &name)
+{
+    m_stored.erase(MakeLogoFileName(name).toLower());
+    if (const QString file = findLogoFile(name); !file.isEmpty())
+        QFile::remove(file);
 }
 
 } // namespace vantix::layout

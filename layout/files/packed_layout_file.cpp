@@ -64,11 +64,9 @@ QByteArray imageBytes(const QString &dat, const PackSources &sources)
 {
     if (dat.isEmpty())
         return {};
-    const TempLogoFolder *folder = sources.logoFolder;
-    if (folder && folder->holdsFiles()) {
-        const QString file = folder->findLogoFile(dat);
-        QByteArray bytes;
-        if (!file.isEmpty() && ReadWholeFile(file, bytes) && !bytes.isEmpty())
+    if (const TempLogoFolder *folder = sources.logoFolder) {
+        const QByteArray bytes = folder->logoBytes(dat);
+        if (!bytes.isEmpty())
             return bytes;
     }
     return imageFromFiles(dat, sources);
@@ -160,6 +158,20 @@ QByteArray BuildPackedLayout(const QStringList &lines, const PackSources &source
     if (error)
         error->clear();
     return header + text + images;
+}
+
+QStringList LostImages(const QStringList &lines, const PackSources &sources)
+{
+    QStringList lost;
+    const TempLogoFolder *folder = sources.logoFolder;
+    if (!folder)
+        return lost;
+    const QStringList names = imageNames(lines);
+    for (qsizetype j = 1; j < names.size(); ++j)
+        if (!names[j].isEmpty() && folder->hasLogo(names[j]) && folder->logoBytes(names[j]).isEmpty() &&
+            !lost.contains(names[j], Qt::CaseInsensitive))
+            lost << names[j];
+    return lost;
 }
 
 bool PackLayoutFile(const QString &fileName, const QStringList &lines, const PackSources &sources)
@@ -322,7 +334,7 @@ bool LoadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileSt
 bool UnpackLayoutFile(const QString &fileName, QStringList &lines, TempLogoFolder &folder, bool *damaged)
 {
     setDamaged(damaged, false);
-    const bool haveFolder = folder.Prepare(true);
+    folder.Prepare(true);
     QByteArray bytes;
     if (!ReadWholeFile(fileName, bytes))
         return false;
@@ -371,11 +383,10 @@ bool UnpackLayoutFile(const QString &fileName, QStringList &lines, TempLogoFolde
     }
     if (header.sizes.size() > 1 && !header.allNumbers)
         return false;
-    for (qsizetype j = 1; j < header.sizes.size(); ++j) {
-        const QByteArray image = takeBytes(bytes, pos, header.sizes[j]);
-        if (haveFolder)
-            folder.StoreLogoFile(names.value(j), image);
-    }
+    // Without a folder the images are held in memory: a save writes back
+    // what the file held.
+    for (qsizetype j = 1; j < header.sizes.size(); ++j)
+        folder.StoreLogoFile(names.value(j), takeBytes(bytes, pos, header.sizes[j]));
     return true;
 }
 

@@ -39,6 +39,9 @@ struct PackSources
 // later images keep their records. Empty with *error set when the header
 // would not fit its 512 bytes.
 QByteArray BuildPackedLayout(const QStringList &lines, const PackSources &sources, QString *error = nullptr);
+// The names of the fim records whose images the logo folder was given but
+// can no longer give back (its file removed meanwhile): a save would lose them.
+QStringList LostImages(const QStringList &lines, const PackSources &sources);
 // Writes the packed file in one commit; the old file stays on any failure,
 // and a header that does not fit is reported to the user.
 bool PackLayoutFile(const QString &fileName, const QStringList &lines, const PackSources &sources);
@@ -100,7 +103,8 @@ bool LoadLayoutLines(const QString &fileName, QStringList &lines, EmbeddedFileSt
                      bool *damaged = nullptr);
 // The editor's reader: empties the logo folder, reads the text (recovering
 // its length from the "typ" lines when the header does not add up) and
-// stores each image in the logo folder. A damaged file is read as far as
+// stores each image in the logo folder (held in memory when the folder
+// cannot be made or cannot take it). A damaged file is read as far as
 // it goes, a cut last record left out, with *damaged set.
 bool UnpackLayoutFile(const QString &fileName, QStringList &lines, TempLogoFolder &folder,
                       bool *damaged = nullptr);

@@ -77,7 +77,7 @@ QString LayoutModel::PackClipboardObjects(const QStringList &lines, QString *err
         block += line + QStringLiteral("\r\n");
     QString header = QString::number(block.size()) + kTab;
     QByteArray images;
-    const bool folderUsed = m_logoFolder.exists() && m_logoFolder.holdsFiles();
+    const bool folderUsed = m_logoFolder.holdsFiles();
     for (const QString &line : lines) {
         if (!isFimLine(line))
             continue;

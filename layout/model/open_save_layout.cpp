@@ -118,9 +118,24 @@ bool LayoutModel::saveToFile(const QString &target)
     }
     for (QWidget *control : ElementControls(m_cardPanel))
         ObjectToRecord(control, lines);
+    const PackSources sources{&m_logoFolder, doc.BackgroundSourceFile};
+    // An image the opened file held is written back or the save is refused:
+    // never a file that silently lost it or took another file in its place.
+    if (const QStringList lost = IsPackedLayoutName(target) ? LostImages(lines, sources) : QStringList();
+        !lost.isEmpty()) {
+        ShowMessageBoxFlags(
+            TranslateFmt(QStringLiteral("%s is not saved: these images of the layout can no longer be read from "
+                                        "the temporary folder and would be lost:"),
+                         QStringLiteral("%s sparas inte: de här bilderna i layouten kan inte längre läsas från "
+                                        "den tillfälliga mappen och skulle gå förlorade:"),
+                         {target}) +
+                QStringLiteral("\n") + lost.join(QLatin1Char('\n')),
+            MbIconError);
+        return false;
+    }
     // Built in memory and committed at once; the document counts as saved
     // only after the file is written.
-    if (!SaveLayoutFile(target, lines, PackSources{&m_logoFolder, doc.BackgroundSourceFile})) {
+    if (!SaveLayoutFile(target, lines, sources)) {
         ShowMessageBoxFlags(LayoutText(QStringLiteral("Could not save"), QStringLiteral("Kunde inte spara")) +
                                 ' ' + target,
                             MbIconError);

@@ -31,10 +31,13 @@ TEST(LogoFolder, AMissingTemporaryFolderIsToldAndNothingIsMadeInTheWorkingFolder
     TempLogoFolder folder;
     EXPECT_FALSE(folder.Prepare(true));
     EXPECT_FALSE(folder.exists());
-    EXPECT_FALSE(folder.StoreLogoFile(QStringLiteral("\\logo\\a.jpg"), "bild"));
+    // The image is held in memory instead.
+    EXPECT_TRUE(folder.StoreLogoFile(QStringLiteral("\\logo\\a.jpg"), "bild"));
+    ASSERT_TRUE(folder.LoadLogoFile(QStringLiteral("\\LOGO\\A.jpg")));
+    EXPECT_EQ(folder.currentImage(), "bild");
     EXPECT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.lastText(),
-              QStringLiteral("Kan inte skapa mappen: den tillfälliga mappen %1 finns inte").arg(missing));
+              QStringLiteral("Kan inte skapa mappen: den tillfälliga mappen %1 finns inte.").arg(missing));
 
     EXPECT_EQ(watch.made(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(missing));

@@ -1,11 +1,17 @@
 // With no logo folder to be had (the temporary folder missing), the editor
 // still opens a packed layout: the folder is told once and the images are
 // taken from their files.
+#include "foundation/files/file_names.h"
 #include "layout/files/packed_layout_file.h"
+#include "tests/common/full_folder.h"
 #include "tests/common/tmpdir_guard.h"
 #include "tests/layout/model_fixture.h"
 
+#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 using namespace vantix;
 using namespace vantix::layout;
@@ -27,10 +33,139 @@ TEST_F(ModelTest, APackedLayoutOpensWithoutALogoFolderTakingItsImagesFromTheirFi
     ASSERT_TRUE(model->OpenLayout(path)) << messages.lastText().toStdString();
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.lastText(),
-              QStringLiteral("Kan inte skapa mappen: den tillfälliga mappen %1 finns inte").arg(missing));
+              QStringLiteral("Kan inte skapa mappen: den tillfälliga mappen %1 finns inte.").arg(missing));
     ASSERT_EQ(controls().size(), 2);
     auto *image = dynamic_cast<ImageControl *>(controls()[0]);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->picture().size(), QSize(30, 12));
     EXPECT_FALSE(QFileInfo::exists(missing));
+}
+
+namespace {
+
+// Where the logo folder would go when the layout is opened and saved, and
+// what lies at the embedded picture's original name by then.
+struct NoLogoFolderCase
+{
+    const char *name;
+    bool full;              // the temporary folder is full, else missing
+    bool otherFileAtOrigin; // a different picture now at the original's name
+};
+
+class PicturesWithoutLogoFolder : public ModelTest, public ::testing::WithParamInterface<NoLogoFolderCase>
+{
+};
+
+QByteArray embeddedBytes(const QString &path, const QString &name)
+{
+    EmbeddedFileStore store;
+    QStringList lines;
+    if (!ReadLayoutContainer(path, lines, store) || !store.GetEmbeddedFile(name))
+        return {};
+    return store.stream();
+}
+
+} // namespace
+
+// A packed layout's embedded picture whose original file is gone survives
+// a save made while no logo folder can hold it: the editor kept it in
+// memory and writes those bytes back, not nothing and not another file.
+TEST_P(PicturesWithoutLogoFolder, ASaveWritesBackThePictureTheFileHeld)
+{
+    const NoLogoFolderCase c = GetParam();
+    const QString png = writePng("logo.png", 30, 12);
+    const QString stored = MakeStoredPath(png); // as the editor writes it
+    const QStringList records{
+        tabs("typcsz|ver4.20|wid85,50|hei54,00|"),
+        tabs("typfim|lft0,00|top0,00|wid10,00|hei10,00|rat1|dat") + stored,
+    };
+    const QString path = dir.filePath("kort.kvb");
+    ASSERT_TRUE(SaveLayoutFile(path, records, {}));
+    const QByteArray picture = dir.read("logo.png");
+    ASSERT_EQ(embeddedBytes(path, stored), picture);
+    ASSERT_TRUE(QFile::rename(png, dir.filePath("flyttad.png")));
+    if (c.otherFileAtOrigin)
+        writePng("logo.png", 7, 7);
+
+    const QString temporary = dir.filePath("tmp");
+    std::optional<vantix::test::FullFolder> full;
+    if (c.full) {
+        full.emplace(temporary);
+        if (!full->problem().isEmpty())
+            GTEST_SKIP() << full->problem().toStdString();
+    }
+    {
+        vantix::test::TmpdirGuard tmpdir(temporary);
+        ASSERT_TRUE(model->OpenLayout(path)) << messages.lastText().toStdString();
+        ASSERT_EQ(controls().size(), 1);
+        auto *image = dynamic_cast<ImageControl *>(controls()[0]);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->picture().size(), QSize(30, 12)) << "the held picture is shown";
+        ASSERT_TRUE(model->SaveLayout(path)) << messages.lastText().toStdString();
+    }
+    EXPECT_EQ(embeddedBytes(path, stored), picture);
+    if (c.full) {
+        // Nothing of a failed write is left behind to be taken for the picture.
+        QDirIterator it(temporary, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString file = it.next();
+            if (!file.endsWith("/.filler"))
+                ADD_FAILURE() << "left in the temporary folder: " << file.toStdString();
+        }
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(temporary));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MissingOrFull, PicturesWithoutLogoFolder,
+                         ::testing::Values(NoLogoFolderCase{"Missing", false, false},
+                                           NoLogoFolderCase{"MissingWithAnotherFileAtTheOriginal", false, true},
+                                           NoLogoFolderCase{"Full", true, false},
+                                           NoLogoFolderCase{"FullWithAnotherFileAtTheOriginal", true, true}),
+                         [](const ::testing::TestParamInfo<NoLogoFolderCase> &info) { return info.param.name; });
+
+// A picture the logo folder held that someone removed from it meanwhile is
+// not replaced by nothing: the save is refused naming it, the file kept.
+TEST_F(ModelTest, ASaveThatWouldLoseAHeldPictureIsRefusedNamingIt)
+{
+    const QString png = writePng("logo.png", 30, 12);
+    const QString stored = MakeStoredPath(png); // as the editor writes it
+    const QStringList records{
+        tabs("typcsz|ver4.20|wid85,50|hei54,00|"),
+        tabs("typfim|lft0,00|top0,00|wid10,00|hei10,00|rat1|dat") + stored,
+    };
+    const QString path = dir.filePath("kort.kvb");
+    ASSERT_TRUE(SaveLayoutFile(path, records, {}));
+    ASSERT_TRUE(QFile::remove(png));
+    const QByteArray before = dir.read("kort.kvb");
+    ASSERT_TRUE(model->OpenLayout(path));
+    const QString held = model->logoFolder().findLogoFile(stored);
+    ASSERT_FALSE(held.isEmpty());
+    ASSERT_TRUE(QFile::remove(held));
+    const std::size_t shown = messages.shown().size();
+    EXPECT_FALSE(model->SaveLayout(path));
+    ASSERT_EQ(messages.shown().size(), shown + 1);
+    EXPECT_TRUE(messages.lastText().contains(stored)) << messages.lastText().toStdString();
+    EXPECT_EQ(dir.read("kort.kvb"), before);
+}
+
+// A picture the user gave its object anew is taken from its file, even
+// under the name of one the layout held.
+TEST_F(ModelTest, APictureForgottenByTheLogoFolderIsTakenFromItsFile)
+{
+    const QString png = writePng("logo.png", 30, 12);
+    const QString stored = MakeStoredPath(png); // as the editor writes it
+    const QStringList records{
+        tabs("typcsz|ver4.20|wid85,50|hei54,00|"),
+        tabs("typfim|lft0,00|top0,00|wid10,00|hei10,00|rat1|dat") + stored,
+    };
+    const QString path = dir.filePath("kort.kvb");
+    ASSERT_TRUE(SaveLayoutFile(path, records, {}));
+    vantix::test::TmpdirGuard tmpdir(dir.filePath("saknas"));
+    ASSERT_TRUE(model->OpenLayout(path));
+    writePng("logo.png", 7, 7);
+    const QByteArray changed = dir.read("logo.png");
+    model->logoFolder().Forget(stored);
+    ASSERT_TRUE(model->SaveLayout(path)) << messages.lastText().toStdString();
+    EXPECT_EQ(embeddedBytes(path, stored), changed);
 }
