@@ -2,8 +2,10 @@
 // events until the window closes.
 #include "app/main_window/main_window.h"
 #include "app/card_list/card_list_panel.h"
+#include "app/start/qt_runtime_folder.h"
 #include "app/start/single_instance.h"
 #include "app/start/start_trace.h"
+#include "foundation/messages/message_sink.h"
 #include "foundation/messages/qt_message_box.h"
 #include "foundation/language/standard_button_texts.h"
 #include "foundation/controls/window_fit.h"
@@ -30,7 +32,9 @@ int main(int argc, char **argv)
     // Refused, the program only runs slower.
     vantix::platform::KeepFreedMemoryForReuse();
     vantix::app::StartTraceClock();
+    vantix::app::QtRuntimeFolderGuard qtRuntimeFolder;
     QApplication app(argc, argv);
+    qtRuntimeFolder.restore();
     QApplication::setApplicationName(QLatin1String(vantix::app::kApplicationTitle));
     QApplication::setWindowIcon(vantix::ProgramIcon(QStringLiteral("main/logo")));
     vantix::InstallQtMessageBoxHandler();
@@ -38,8 +42,18 @@ int main(int argc, char **argv)
     vantix::InstallDialogTitleFit();
 
     vantix::app::SingleInstance instance;
-    if (!instance.claim())
+    switch (instance.claim()) {
+    case vantix::app::InstanceClaim::AnotherCopy:
         return 0;
+    case vantix::app::InstanceClaim::Unchecked:
+        // Told, and the program runs without the check.
+        if (!instance.uncheckedText().isEmpty())
+            vantix::ShowMessage(
+                {QApplication::applicationName(), instance.uncheckedText(), vantix::MbIconInformation});
+        break;
+    case vantix::app::InstanceClaim::ThisCopy:
+        break;
+    }
     vantix::app::MainWindow window;
     QObject::connect(&instance, &vantix::app::SingleInstance::activationRequested, &window,
                      &vantix::app::MainWindow::bringToFront);

@@ -15,19 +15,29 @@ namespace vantix::app {
 // else in the program's temporary folder under a name carrying the user's id.
 QString InstanceServerName();
 
+// What a start's one-copy check found.
+enum class InstanceClaim {
+    ThisCopy,    // this process is the program's one copy: it now listens
+    AnotherCopy, // another copy answered and was asked to come to the front,
+                 // or holds the lock while it starts
+    Unchecked,   // the check cannot be made: the program runs without it
+};
+
 class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
     explicit SingleInstance(const QString &serverName = InstanceServerName(), QObject *parent = nullptr);
 
-    // True when this process is the program's one copy (it now listens), or
-    // when the folder of the name is missing (the check is then skipped and
-    // nothing is made); false when another copy answered and was asked to
-    // come to the front, or when the name could not be taken. A bare name
-    // lies in the program's temporary folder.
-    bool claim();
+    // A bare name lies in the program's temporary folder. With the folder of
+    // the name missing the check is skipped and nothing is made; when no
+    // lock file or socket can be made in it, uncheckedText() says why.
+    InstanceClaim claim();
     const QString &serverName() const { return m_name; }
+    // Why the check could not be made, naming the folder and its state; ""
+    // after any other outcome, and for a missing folder (told where a
+    // command needs the folder).
+    const QString &uncheckedText() const { return m_uncheckedText; }
 
 signals:
     // Another start of the program asked this copy to come to the front.
@@ -36,8 +46,11 @@ signals:
 private:
     void readRequest();
 
+    InstanceClaim unchecked();
+
     QString m_name;
     QLocalServer m_server;
+    QString m_uncheckedText;
 };
 
 } // namespace vantix::app

@@ -3,6 +3,8 @@
 //   single_instance_probe <name> wait   listen until asked to come to the front
 //   single_instance_probe <name> once   claim and end at once
 //   single_instance_probe <name> crash  claim and die without cleaning up
+// A check that cannot be made prints "unchecked" and the words telling why
+// (empty for a missing folder); the probe then goes on as the program does.
 #include "app/start/single_instance.h"
 
 #include <QCoreApplication>
@@ -18,10 +20,13 @@ int main(int argc, char **argv)
         return 2;
     vantix::app::SingleInstance instance(QString::fromLocal8Bit(argv[1]));
     const QByteArray mode = argv[2];
-    const bool primary = instance.claim();
-    std::printf("%s\n", primary ? "primary" : "secondary");
+    const vantix::app::InstanceClaim claim = instance.claim();
+    if (claim == vantix::app::InstanceClaim::Unchecked)
+        std::printf("unchecked\n%s\n", qPrintable(instance.uncheckedText()));
+    else
+        std::printf("%s\n", claim == vantix::app::InstanceClaim::ThisCopy ? "primary" : "secondary");
     std::fflush(stdout);
-    if (!primary || mode == "once")
+    if (claim == vantix::app::InstanceClaim::AnotherCopy || mode == "once")
         return 0;
     if (mode == "crash")
         std::abort();

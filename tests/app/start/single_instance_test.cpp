@@ -3,6 +3,7 @@
 #include "demo/demo_project.h"
 #include "foundation/files/private_temporary_file.h"
 #include "tests/common/folder_watch.h"
+#include "tests/common/full_folder.h"
 #include "tests/common/temp_dir.h"
 
 #include <QDir>
@@ -127,19 +128,46 @@ TEST(SingleInstance, WithoutItsFolderTheCheckIsSkippedAndNothingIsMadeElsewhere)
     ASSERT_EQ(watch.problem(), QString());
     for (const char *name : {"VantixApp.VantixMutex.probe", "/nowhere-vantix/VantixApp.VantixMutex"}) {
         Probe probe(QString::fromLatin1(name), "once", place.environment(), place.work);
-        EXPECT_EQ(probe.line(), "primary") << name;
+        EXPECT_EQ(probe.line(), "unchecked") << name;
+        EXPECT_EQ(probe.line(), "") << "a missing folder is told where a command needs it";
         ASSERT_TRUE(probe.finished());
         EXPECT_EQ(probe.exitCode(), 0);
     }
     EXPECT_EQ(watch.made(), QStringList());
 }
 
+// A temporary folder where no lock file can be made: the start is told
+// why, naming the folder and its state, and goes on without the check;
+// nothing of the attempt is left there.
+TEST(SingleInstance, AFullFolderIsToldAndTheStartGoesOnWithoutTheCheck)
+{
+    test::TempDir dir;
+    const QString folder = dir.filePath("full");
+    test::FullFolder full(folder);
+    if (!full.problem().isEmpty())
+        GTEST_SKIP() << full.problem().toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), folder);
+    // A bare name in the temporary folder, and a name given in full.
+    for (const QString &name : {QStringLiteral("VantixApp.VantixMutex.probe"),
+                                QDir(folder).filePath(QStringLiteral("VantixApp.VantixMutex"))}) {
+        Probe probe(name, "once", environment);
+        EXPECT_EQ(probe.line(), "unchecked") << name.toStdString();
+        EXPECT_EQ(probe.line(),
+                  QStringLiteral("Kontrollen att bara en kopia av programmet körs kan inte göras: "
+                                 "mappen %1 är full. Programmet startar utan den.")
+                      .arg(folder));
+        ASSERT_TRUE(probe.finished());
+        EXPECT_EQ(probe.exitCode(), 0);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({".filler"}));
+}
+
 // The program itself, started as a user would with TMPDIR missing: it
 // reaches its main window with the demo's cards, and neither the working
-// folder nor "/" gains a name meanwhile (not even one removed at the end).
-// Qt's own runtime folder is left out: without a usable XDG_RUNTIME_DIR
-// the GUI library makes "runtime-<user>" in its temporary folder ("/" when
-// that is missing) before the program's first line runs.
+// folder nor "/" gains a name meanwhile (not even one removed at the end),
+// Qt's own runtime folder ("runtime-<user>") included.
 TEST(SingleInstance, TheProgramStartsWithAMissingTemporaryFolderAndMakesNothingElsewhere)
 {
     MissingTemporaryFolder place;
@@ -166,8 +194,8 @@ TEST(SingleInstance, TheProgramStartsWithAMissingTemporaryFolderAndMakesNothingE
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Cards listed: 15"))) << shown.toStdString();
 
-    QStringList made = watch.made();
-    if (made.removeAll(qtRuntime) > 0 && !qtRuntimeWasThere)
+    const QStringList made = watch.made();
+    if (made.contains(qtRuntime) && !qtRuntimeWasThere)
         QDir().rmdir(qtRuntime);
     EXPECT_EQ(made, QStringList());
     EXPECT_FALSE(QFileInfo::exists(place.missing));
