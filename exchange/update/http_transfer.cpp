@@ -1,5 +1,6 @@
 #include "exchange/update/http_transfer.h"
 
+#include "foundation/language/language.h"
 #include "foundation/text/ansi_codec.h"
 #include "foundation/text/property_string.h"
 #include "foundation/numbers/rounding.h"
@@ -63,6 +64,55 @@ bool succeeded(const QNetworkReply &reply)
         return false;
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
     return status.isValid() && status.toInt() < 400;
+}
+
+// The transport's error in the program's words where it has them.
+QString transportCause(const QNetworkReply &reply)
+{
+    switch (reply.error()) {
+    case QNetworkReply::ConnectionRefusedError:
+        return TranslateText(QStringLiteral("the connection was refused"),
+                             QStringLiteral("anslutningen nekades"));
+    case QNetworkReply::HostNotFoundError:
+        return TranslateText(QStringLiteral("the host name is not known"),
+                             QStringLiteral("värdnamnet är okänt"));
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return TranslateText(QStringLiteral("no answer in time"), QStringLiteral("inget svar i tid"));
+    case QNetworkReply::RemoteHostClosedError:
+        return TranslateText(QStringLiteral("the server closed the connection"),
+                             QStringLiteral("servern stängde anslutningen"));
+    case QNetworkReply::SslHandshakeFailedError:
+        return TranslateText(QStringLiteral("no secure connection could be made"),
+                             QStringLiteral("ingen säker anslutning kunde göras"));
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+        return TranslateText(QStringLiteral("the proxy cannot be reached"),
+                             QStringLiteral("proxyn kan inte nås"));
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return TranslateText(QStringLiteral("the proxy refused the user name or password"),
+                             QStringLiteral("proxyn godtog inte användarnamnet eller lösenordet"));
+    default:
+        return reply.errorString();
+    }
+}
+
+HttpFailure failureOf(const QNetworkReply &reply)
+{
+    HttpFailure failure{HttpFailure::Kind::Unreachable, transportCause(reply)};
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // A proxy's refusal is no answer of the server.
+    if (!status.isValid() || status.toInt() < 400 || reply.error() == QNetworkReply::ProxyAuthenticationRequiredError)
+        return failure;
+    const int code = status.toInt();
+    failure.kind = code == 404 || code == 410 ? HttpFailure::Kind::NotFound : HttpFailure::Kind::ServerError;
+    const QString reason =
+        QString::fromLatin1(reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()).trimmed();
+    failure.cause =
+        QStringLiteral("HTTP ") + QString::number(code) + (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason);
+    return failure;
 }
 
 QString decodedBody(const QNetworkReply &reply, const QByteArray &body)
@@ -175,16 +225,26 @@ bool HttpGet(const QString &url, QString &target, const QString &proxyOptions, c
     return true;
 }
 
-bool HttpHead(const QString &url, QString &headers, const QString &proxyOptions, int timeoutMs)
+bool HttpHead(const QString &url, QString &headers, const QString &proxyOptions, int timeoutMs,
+              HttpFailure *failure)
 {
+    if (failure)
+        *failure = HttpFailure{HttpFailure::Kind::Unreachable, {}};
     const CallGuard call;
     if (!call.owns())
         return false;
     QNetworkAccessManager manager;
     manager.setProxy(ProxyFromOptions(proxyOptions));
     const auto reply = runRequest(manager, Method::Head, url, timeoutMs, {}, nullptr);
-    if (!reply || !succeeded(*reply))
+    if (!reply)
         return false;
+    if (!succeeded(*reply)) {
+        if (failure)
+            *failure = failureOf(*reply);
+        return false;
+    }
+    if (failure)
+        *failure = HttpFailure();
     headers = headerLines(*reply);
     return true;
 }

@@ -37,10 +37,24 @@ QUrl RequestUrl(const QString &url);
 bool HttpGet(const QString &url, QString &target, const QString &proxyOptions,
              const HttpProgress &progress = {}, int timeoutMs = kHttpDefaultTimeoutMs);
 
+// Why a request did not succeed.
+struct HttpFailure
+{
+    enum class Kind {
+        None,
+        NotFound,    // the server answered: no such document (404, 410)
+        ServerError, // the server answered with another error status
+        Unreachable, // no answer: refused, unknown host, time-out, proxy ...
+    };
+    Kind kind = Kind::None;
+    QString cause; // in the program's words, or the status the server sent
+};
+
 // HEAD. On success headers receives the response header lines as
-// "Name: value", CR LF between lines.
+// "Name: value", CR LF between lines; on failure *failure (when given)
+// says why.
 bool HttpHead(const QString &url, QString &headers, const QString &proxyOptions,
-              int timeoutMs = kHttpDefaultTimeoutMs);
+              int timeoutMs = kHttpDefaultTimeoutMs, HttpFailure *failure = nullptr);
 
 // Whether a call is waiting now.
 bool HttpRequestRunning();

@@ -136,15 +136,35 @@ QString UpdateClient::privateFolder()
 
 // ---- Search ----
 
+QString SearchFailureText(const QString &address, const HttpFailure &failure)
+{
+    switch (failure.kind) {
+    case HttpFailure::Kind::Unreachable:
+        return TranslateText(QStringLiteral("The update server cannot be reached at %1: %2."),
+                             QStringLiteral("Uppdateringsservern kan inte nås på %1: %2."))
+            .arg(address, failure.cause);
+    case HttpFailure::Kind::ServerError:
+        return TranslateText(QStringLiteral("The update server answered %1 with an error: %2."),
+                             QStringLiteral("Uppdateringsservern svarade på %1 med ett fel: %2."))
+            .arg(address, failure.cause);
+    default:
+        return {};
+    }
+}
+
 bool UpdateClient::search(const QString &proxyOptions)
 {
     m_proxyOptions = proxyOptions;
     m_entries.clear();
     m_cancelled = false;
+    m_searchFailureText.clear();
 
     QString headers;
-    const bool found = HttpHead(m_endpoints.packageFolder + PackageFileName(m_names.package), headers,
-                                m_proxyOptions, m_context.timeoutMs);
+    const QString packageAddress = m_endpoints.packageFolder + PackageFileName(m_names.package);
+    HttpFailure failure;
+    const bool found = HttpHead(packageAddress, headers, m_proxyOptions, m_context.timeoutMs, &failure);
+    if (!found)
+        m_searchFailureText = SearchFailureText(packageAddress, failure);
     if (found) {
         addPackageEntry(headers);
         addUpdatesEntry(UpdateEntryKind::Help, m_names.helpName,

@@ -57,6 +57,11 @@ struct UpdateEntry
     bool ticked = false;
 };
 
+// The words of a search whose package request failed: the address and the
+// cause for a server not reached or answering with an error; "" when the
+// server answered that it has no such package.
+QString SearchFailureText(const QString &address, const HttpFailure &failure);
+
 class UpdateClient
 {
 public:
@@ -69,6 +74,10 @@ public:
     // Fills the file list; true when the program package is on the server.
     // proxyOptions serve every request until the next search.
     bool search(const QString &proxyOptions);
+    // After a search that did not find the package because the server could
+    // not be reached or answered with an error: that, naming the address and
+    // the cause. "" when the server answered that it has no such package.
+    const QString &searchFailureText() const { return m_searchFailureText; }
     std::vector<UpdateEntry> &entries() { return m_entries; }
     const std::vector<UpdateEntry> &entries() const { return m_entries; }
     bool anyTicked() const;
@@ -122,6 +131,7 @@ private:
     UpdateEndpoints m_endpoints;
     UpdateNames m_names;
     QString m_proxyOptions;
+    QString m_searchFailureText;
     std::vector<UpdateEntry> m_entries;
     std::vector<Downloaded> m_customerFiles;
     std::vector<Downloaded> m_otherFiles;

@@ -70,7 +70,8 @@ TdlgGetUpdate::TdlgGetUpdate(UpdateContext context, QWidget *parent)
         addPage(Connect, QStringLiteral("tsConnect"), QStringLiteral("Ansluter till server"));
     connecting->layout()->addWidget(
         namedLabel(QStringLiteral("lWait"), QStringLiteral("Var god vänta..."), connecting));
-    addPage(NotFound, QStringLiteral("tsError"), QStringLiteral("Kunde inte hitta någon uppdatering"));
+    lNotFound = addPage(NotFound, QStringLiteral("tsError"), QStringLiteral("Kunde inte hitta någon uppdatering"))
+                    ->findChild<QLabel *>(QStringLiteral("lTitle2"));
 
     QWidget *found = addPage(Found, QStringLiteral("tsFound"), QStringLiteral("Uppdatering hittad"));
     found->layout()->addWidget(namedLabel(QStringLiteral("lFoundHint"),
@@ -238,7 +239,19 @@ void TdlgGetUpdate::search()
     fillFileList();
     btBack->setEnabled(true);
     btNext->setEnabled(m_client.anyTicked());
+    if (!found && !m_client.anyTicked())
+        showSearchFailure();
     showPage(found || m_client.anyTicked() ? Found : NotFound);
+}
+
+// A server that was not reached or answered with an error is told as such;
+// "no update" only when it answered that it has no package.
+void TdlgGetUpdate::showSearchFailure()
+{
+    if (m_notFoundText.isEmpty())
+        m_notFoundText = lNotFound->text();
+    const QString failure = m_client.searchFailureText();
+    lNotFound->setText(failure.isEmpty() ? m_notFoundText : failure);
 }
 
 void TdlgGetUpdate::fillFileList()

@@ -52,6 +52,7 @@ public:
     QProgressBar *pbDownload;
     QPlainTextEdit *mLog;
     QLabel *lRestart;
+    QLabel *lNotFound; // page 2's heading: "no update", or why the server failed
     QPushButton *btBack;
     QPushButton *btNext;
     QPushButton *btCancel;
@@ -61,6 +62,7 @@ public slots:
 
 private:
     QWidget *addPage(Page page, const QString &name, const QString &title);
+    QString m_notFoundText; // page 2's heading as shown before any failure
     void showPage(Page page);
     void nextClicked();
     void backClicked();
@@ -68,6 +70,7 @@ private:
     void download();
     void finish();
     void fillFileList();
+    void showSearchFailure();
     void entryChanged(QTreeWidgetItem *item, int column);
     void proxyToggled(bool on);
 

@@ -544,3 +544,33 @@ TEST_F(UpdateClientTest, AnUnreachableServerFindsNothing)
     EXPECT_FALSE(client.download(report));
     EXPECT_FALSE(client.finish());
 }
+
+// A search that does not find the package says why when the server was not
+// reached or answered with an error, naming the address; a server that
+// answered that it has no package is "no update", told with no cause.
+TEST_F(UpdateClientTest, ASearchTellsAServerNotReachedOrFailingApartFromNoPackage)
+{
+    LocalHttpServer failing;
+    failing.put("/download/auto/auto_vantix.run", vantix::test::HttpResponse{500, {}, {}, true});
+    const struct
+    {
+        const char *name;
+        QString server;
+        QString expected;
+    } cases[] = {
+        {"nothing listens", QStringLiteral("http://127.0.0.1:1/"),
+         QStringLiteral("Uppdateringsservern kan inte nås på http://127.0.0.1:1/download/auto/auto_vantix.run: "
+                        "anslutningen nekades.")},
+        {"an error status", failing.base(),
+         QStringLiteral("Uppdateringsservern svarade på %1download/auto/auto_vantix.run med ett fel: HTTP 500 Error.")
+             .arg(failing.base())},
+        {"no package", server.base(), QString()},
+    };
+    for (const auto &c : cases) {
+        UpdateContext context = this->context();
+        context.server = c.server;
+        UpdateClient client(context);
+        EXPECT_FALSE(client.search({})) << c.name;
+        EXPECT_EQ(client.searchFailureText(), c.expected) << c.name;
+    }
+}

@@ -249,3 +249,22 @@ TEST_F(UpdateWizardTest, TheMenuCommandAsksTheServerOfTheProgramIniForThisProgra
     EXPECT_EQ(server.requests().front().path(),
               "/download/auto/auto_" + vantix::GetExeBaseNameOnly().toLower().toUtf8() + ".run");
 }
+
+// Page 2 tells a server that cannot be reached as such, and says "no
+// update" again once a server answers that it has none.
+TEST_F(UpdateWizardTest, AServerNotReachedIsToldOnTheErrorPageNotAsNoUpdate)
+{
+    UpdateContext unreachable = context();
+    unreachable.server = QStringLiteral("http://127.0.0.1:1/");
+    TdlgGetUpdate wizard(unreachable);
+    wizard.btNext->click();
+    EXPECT_EQ(wizard.page(), TdlgGetUpdate::NotFound);
+    EXPECT_EQ(wizard.lNotFound->text(),
+              QStringLiteral("Uppdateringsservern kan inte nås på http://127.0.0.1:1/download/auto/auto_vantix.run: "
+                             "anslutningen nekades."));
+
+    TdlgGetUpdate answered(context());
+    answered.btNext->click();
+    EXPECT_EQ(answered.page(), TdlgGetUpdate::NotFound);
+    EXPECT_EQ(answered.lNotFound->text(), QStringLiteral("Kunde inte hitta någon uppdatering"));
+}
