@@ -183,7 +183,8 @@ bool PackLayoutFile(const QString &fileName, const QStringList &lines, const Pac
         return false;
     }
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+    // Flushed before the commit, which does not see a buffered write fail.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

@@ -57,7 +57,10 @@ bool WritePlainLayoutFile(const QString &fileName, const QStringList &lines)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = PlainLayoutBytes(lines);
-    if (file.write(bytes) != bytes.size()) {
+    // Flushed before the commit: a full disk's refusal of the buffered
+    // bytes is not seen by the commit, which would put an empty file in
+    // place of the old one.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         file.cancelWriting();
         return false;
     }

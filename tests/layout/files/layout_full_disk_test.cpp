@@ -1,5 +1,7 @@
 #include "layout/files/plain_layout_file.h"
+#include "layout/files/packed_layout_file.h"
 #include "tests/common/file_size_limit.h"
+#include "tests/common/full_folder.h"
 #include "tests/common/temp_dir.h"
 
 #include <QDir>
@@ -32,6 +34,27 @@ TEST(LayoutOnAFullDisk, TheSavedFileIsTheNewOneWholeOrTheOldOneUntouched)
         EXPECT_EQ(r.ok, limit >= rlim_t(newBytes.size())) << "limit " << limit;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("kort.kva")})
             << "no temporary file stays";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A small layout (its bytes held in the file's buffer until the commit)
+// saved into a full folder: refused, and no file of it left there.
+TEST(LayoutOnAFullDisk, ASmallLayoutIntoAFullFolderIsRefusedLeavingNoFile)
+{
+    vantix::test::TempDir dir;
+    const QString folder = dir.filePath("full");
+    vantix::test::FullFolder full(folder);
+    if (!full.problem().isEmpty())
+        GTEST_SKIP() << full.problem().toStdString();
+    const QStringList lines = {QStringLiteral("typcsz\tver4.20\twid85,50\thei54,00\t"),
+                               QStringLiteral("typftx\tlft0\ttop20\twid20\thei5\tdatNamn\t")};
+    for (const char *name : {"kort.kvb", "kort.kva"}) {
+        EXPECT_FALSE(layout::SaveLayoutFile(QDir(folder).filePath(QString::fromLatin1(name)), lines, {})) << name;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList()) << name;
     }
 }
 
