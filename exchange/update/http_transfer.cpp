@@ -228,16 +228,21 @@ bool HttpGet(const QString &url, QString &target, const QString &proxyOptions, c
 bool HttpHead(const QString &url, QString &headers, const QString &proxyOptions, int timeoutMs,
               HttpFailure *failure)
 {
-    if (failure)
-        *failure = HttpFailure{HttpFailure::Kind::Unreachable, {}};
+    const auto notSent = [failure] {
+        if (failure)
+            *failure = HttpFailure{HttpFailure::Kind::Unreachable,
+                                   TranslateText(QStringLiteral("the request could not be sent"),
+                                                 QStringLiteral("förfrågan kunde inte skickas"))};
+        return false;
+    };
     const CallGuard call;
     if (!call.owns())
-        return false;
+        return notSent();
     QNetworkAccessManager manager;
     manager.setProxy(ProxyFromOptions(proxyOptions));
     const auto reply = runRequest(manager, Method::Head, url, timeoutMs, {}, nullptr);
     if (!reply)
-        return false;
+        return notSent();
     if (!succeeded(*reply)) {
         if (failure)
             *failure = failureOf(*reply);
