@@ -1,6 +1,6 @@
 // With no logo folder to be had (the temporary folder missing), the editor
 // still opens a packed layout: the folder is told once and the images are
-// taken from their files.
+// shown, held in memory.
 #include "foundation/files/file_names.h"
 #include "layout/files/packed_layout_file.h"
 #include "tests/common/full_folder.h"
