@@ -103,6 +103,13 @@ TEST_P(SettingsSaveBesideLock, EachGroupMeetsTheLockOnceIsToldOnceAndStoresNothi
              w.settings().project.exportButtonEvent = 8;
              w.SaveSettingsGroup(CaptureAndExportGroup);
          }},
+        // The connection itself goes to settings.ini; the values every
+        // group writes go to the database.
+        {"the database connection", DatabaseConnectionGroup,
+         [](MainWindow &w) {
+             w.settings().project.exportButtonEvent = 9;
+             w.SaveSettingsGroup(DatabaseConnectionGroup);
+         }},
     };
     database::ShortLockWait wait(project(), kSettingsLockWait);
     int refusals = 0;
