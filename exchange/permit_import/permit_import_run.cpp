@@ -140,13 +140,8 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
     // The record is one unit of work: its numbers and its row. Another
     // workstation's lock is met once, at its start, not once a number.
     database::TransactionScope tx(connection);
-    if (!tx.ok()) {
-        const bool stops = tx.busy() || connection.lost();
-        return {RecordOutcome::Failed,
-                stops ? database::ScopeFailureReason(connection, tx)
-                      : QStringLiteral("Error: ") + database::ScopeFailureReason(connection, tx),
-                -1, stops};
-    }
+    if (!tx.ok())
+        return failedScope(connection, tx);
     const qint64 personId = *chosen >= 0 ? *chosen : database::NextPersonID(connection);
     if (personId < 0)
         return failedRecord(connection);
