@@ -21,6 +21,7 @@
 #include "foundation/system/app_folders.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
+#include "foundation/numbers/number_format.h"
 #include "foundation/progress/progress_dialog.h"
 #include "foundation/text/property_string.h"
 #include "layout/elements/element_controls.h"
@@ -263,20 +264,31 @@ int PictureCommandGroup::miExportImagesAllClick()
     grid->setEnabled(false);
     const int dpi = capture::GetProportionDpi(database::PhotoImage, int(database::kExportedImageWidthMm));
     int exported = 0;
-    for (int row = 0; row < total; ++row) {
+    // The first file that cannot be written ends the export: the next ones
+    // would meet the same full or closed folder.
+    QString failure;
+    for (int row = 0; row < total && failure.isEmpty(); ++row) {
         AdvanceProgress();
         const QSqlRecord record = list.record(row);
         if (database::ExportPersonImages(record.value(QStringLiteral("PersonID")).toLongLong(), record, dpi,
-                                         *m_window.cards().connection()))
+                                         *m_window.cards().connection(), &failure))
             ++exported;
     }
     CloseProgress();
     if (start >= 0 && start < list.rowCount())
         grid->setCurrentIndex(list.index(start, 0));
     grid->setEnabled(true);
-    ShowMessageBoxFmt(TranslateText(QStringLiteral("%d records has been exported to %s."),
-                                    QStringLiteral("%d poster har exporterats till %s.")),
-                      {exported, folder}, MbIconInformation, MbOk);
+    const QString count = TranslateText(QStringLiteral("%d records has been exported to %s."),
+                                        QStringLiteral("%d poster har exporterats till %s."));
+    if (!failure.isEmpty()) {
+        ShowMessageBoxFlags(TranslateText(QStringLiteral("The image export was stopped."),
+                                          QStringLiteral("Bildexporten avbröts.")) +
+                                QStringLiteral("\r\n") + failure + QStringLiteral("\r\n\r\n") +
+                                FormatChecked(count, {exported, folder}),
+                            MbIconError);
+        return exported;
+    }
+    ShowMessageBoxFmt(count, {exported, folder}, MbIconInformation, MbOk);
     return exported;
 }
 

@@ -149,10 +149,19 @@ bool MainWindow::SaveSettingsGroup(int group)
         collectWindowSettings();
     database::SettingsStore store(*m_cards.connection());
     database::CardFields &fields = m_cards.fields();
-    return SaveProjectSettings(store, group, m_settings, GetAppFolder(), ProgramSettingsTargets(fields), [&] {
-        fields.SaveGridColumnWidths(listUi().DBGrid1);
-        fields.SaveFieldSettings(*m_cards.connection());
-    });
+    QString failure;
+    if (SaveProjectSettings(
+            store, group, m_settings, GetAppFolder(), ProgramSettingsTargets(fields),
+            [&] {
+                fields.SaveGridColumnWidths(listUi().DBGrid1);
+                fields.SaveFieldSettings(*m_cards.connection());
+            },
+            &failure))
+        return true;
+    // Told here, once, for every caller: the dialog that changed the
+    // values has closed, and they stay in memory as the text says.
+    ShowMessageBoxFlags(SettingsNotSavedText(group, failure), MbIconWarning);
+    return false;
 }
 
 void MainWindow::OpenProject(const QString &name)

@@ -197,10 +197,15 @@ enum SettingsGroup : int {
 };
 
 // Writes one group inside a settings batch, then the values every group
-// writes. For group 3 gridAndFields is called where the grid's widths and
-// the field setup are to be written. False when some value was not written.
+// writes, all in one transaction. For group 3 gridAndFields is called where
+// the grid's widths and the field setup are to be written. False when some
+// value was not written: then none is, and *failure says why in the
+// program's words (the lock wait's text where another workstation held it).
 bool SaveProjectSettings(database::SettingsStore &store, int group, const MainSettings &settings,
                          const QString &programFolder, SettingsTargets targets,
-                         const std::function<void()> &gridAndFields = {});
+                         const std::function<void()> &gridAndFields = {}, QString *failure = nullptr);
+// What the user is told of a group that SaveProjectSettings could not
+// write: the group, the reason, and what of it this session keeps.
+QString SettingsNotSavedText(int group, const QString &reason);
 
 } // namespace vantix::app

@@ -3,9 +3,13 @@
 #include "capture/settings/capture_settings.h"
 #include "database/fields/card_fields.h"
 #include "database/images/image_export.h"
+#include "database/cards/record_operations.h"
+#include "database/connection/db_connection.h"
+#include "database/connection/transaction_scope.h"
 #include "database/projects/settings_store.h"
 #include "foundation/files/file_names.h"
 #include "foundation/graphics/hex_color.h"
+#include "foundation/language/language.h"
 #include "foundation/text/text_utils.h"
 #include "printing/print_buttons/print_button_storage.h"
 #include "printing/print_buttons/print_buttons.h"
@@ -24,31 +28,39 @@ QString SettingsBoolText(bool value)
     return value ? QStringLiteral("1") : QStringLiteral("0");
 }
 
-// Collects whether every write succeeded.
+// Collects whether every write succeeded. With stopAtFailure the writes
+// after a failed one are not tried: a group saved in one transaction is
+// lost whole by then, and each would meet the same lock again.
 class Writer
 {
 public:
-    explicit Writer(SettingsStore &store)
+    explicit Writer(SettingsStore &store, bool stopAtFailure = false)
         : m_store(store)
+        , m_stopAtFailure(stopAtFailure)
     {}
     void text(const char *section, const char *name, const QString &value)
     {
-        m_ok = m_store.SetSetting(QLatin1String(section), QLatin1String(name), value) && m_ok;
+        if (tried())
+            m_ok = m_store.SetSetting(QLatin1String(section), QLatin1String(name), value) && m_ok;
     }
     void number(const char *section, const char *name, int value) { text(section, name, QString::number(value)); }
     void flag(const char *section, const char *name, bool value)
     {
-        m_ok = m_store.SetSettingBool(QLatin1String(section), QLatin1String(name), value) && m_ok;
+        if (tried())
+            m_ok = m_store.SetSettingBool(QLatin1String(section), QLatin1String(name), value) && m_ok;
     }
     void system(const char *name, const QString &value)
     {
-        m_ok = m_store.SetSystemValue(QLatin1String(name), value) && m_ok;
+        if (tried())
+            m_ok = m_store.SetSystemValue(QLatin1String(name), value) && m_ok;
     }
     bool ok() const { return m_ok; }
     SettingsStore &store() { return m_store; }
 
 private:
+    bool tried() const { return m_ok || !m_stopAtFailure; }
     SettingsStore &m_store;
+    bool m_stopAtFailure = false;
     bool m_ok = true;
 };
 
@@ -194,10 +206,23 @@ bool WriteExportImageDirectory(SettingsStore &store, const QString &folder, cons
 
 bool SaveProjectSettings(SettingsStore &store, int group, const MainSettings &settings,
                          const QString &programFolder, SettingsTargets targets,
-                         const std::function<void()> &gridAndFields)
+                         const std::function<void()> &gridAndFields, QString *failure)
 {
+    // One transaction for the group: another workstation's lock is met
+    // once, at its start, and a group that fails leaves every stored value
+    // as it was.
+    database::DbConnection &connection = store.connection();
+    database::ClearLastDbError();
+    database::TransactionScope scope(connection);
+    const auto failed = [&] {
+        if (failure)
+            *failure = database::ScopeFailureReason(connection, scope);
+        return false;
+    };
+    if (!scope.ok())
+        return failed();
     store.BeginSettingsBatch();
-    Writer w(store);
+    Writer w(store, true);
     switch (group) {
     case PrintButtonsGroup:
         WritePrintButtons(w, targets);
@@ -219,7 +244,50 @@ bool SaveProjectSettings(SettingsStore &store, int group, const MainSettings &se
     w.system("Export button last event", QString::number(settings.project.exportButtonEvent));
     w.system("Capture adjust controls", QString::number(c.CaptureAdjustControls));
     store.EndSettingsBatch();
-    return w.ok();
+    if (!w.ok()) {
+        const QString reason = database::LastDbErrorReason(connection);
+        scope.rollback();
+        if (failure)
+            *failure = reason;
+        return false;
+    }
+    if (!scope.commit())
+        return failed();
+    return true;
+}
+
+QString SettingsNotSavedText(int group, const QString &reason)
+{
+    QString what;
+    switch (group) {
+    case PrintButtonsGroup:
+        what = TranslateText(QStringLiteral("The print buttons could not be saved in the database."),
+                             QStringLiteral("Skrivarknapparna kunde inte sparas i databasen."));
+        break;
+    case WindowAndListGroup:
+        what = TranslateText(QStringLiteral("The window and list settings could not be saved in the database."),
+                             QStringLiteral("Fönstrets och listans inställningar kunde inte sparas i databasen."));
+        break;
+    case CaptureAndExportGroup:
+        what = TranslateText(QStringLiteral("The image capture and export settings could not be saved in the "
+                                            "database."),
+                             QStringLiteral("Inställningarna för bildtagning och bildexport kunde inte sparas i "
+                                            "databasen."));
+        break;
+    default:
+        what = TranslateText(QStringLiteral("The program's settings could not be saved in the database."),
+                             QStringLiteral("Programmets inställningar kunde inte sparas i databasen."));
+        break;
+    }
+    // The window's settings are saved as it closes or leaves its project:
+    // nothing of them is kept; every other change stays in this session.
+    const QString kept =
+        group == WindowAndListGroup
+            ? TranslateText(QStringLiteral("Next time the settings saved last are used."),
+                            QStringLiteral("Nästa gång används de inställningar som senast sparades."))
+            : TranslateText(QStringLiteral("The change applies until the program ends."),
+                            QStringLiteral("Ändringen gäller tills programmet avslutas."));
+    return what + QStringLiteral("\r\n\r\n") + reason + QStringLiteral("\r\n\r\n") + kept;
 }
 
 } // namespace vantix::app

@@ -2,7 +2,12 @@
 
 #include "app/users/password_hash.h"
 #include "app/users/user_list.h"
+#include "app/users/user_file.h"
+#include "foundation/language/language.h"
+#include "foundation/messages/message_boxes.h"
 #include "foundation/text/property_string.h"
+
+#include <QDir>
 
 namespace vantix::app {
 
@@ -23,8 +28,27 @@ QString GetUserFullName(const QString &name)
 bool SetUserPassword(const QString &name, const QString &newPassword)
 {
     UserList list;
-    list.LoadUserList(false);
-    const int index = FindUser(list.records(), name.isEmpty() ? LoggedInUser() : name);
+    const QString user = name.isEmpty() ? LoggedInUser() : name;
+    if (list.LoadUserList(false) == LoginNoUserFile) {
+        ShowMessageBoxFlags(TranslateFmt(QStringLiteral("The file %s could not be read. The password was not "
+                                                        "changed."),
+                                         QStringLiteral("Filen %s kunde inte läsas. Lösenordet har inte ändrats."),
+                                         {QDir::toNativeSeparators(list.path())}),
+                            MbIconError);
+        return false;
+    }
+    const int index = FindUser(list.records(), user);
+    // Deleted meanwhile (by another copy of the program): said, not
+    // written back. In system-user mode the password is the system's.
+    if (index < 0 && !WindowsLoginMode()) {
+        ShowMessageBoxFlags(TranslateFmt(QStringLiteral("The user %s no longer exists. The password was not "
+                                                        "changed."),
+                                         QStringLiteral("Användaren %s finns inte längre. Lösenordet har inte "
+                                                        "ändrats."),
+                                         {user}),
+                            MbIconError);
+        return false;
+    }
     if (index < 0)
         return false;
     UserRecord &record = list.records()[std::size_t(index)];

@@ -26,8 +26,9 @@ bool LoginAs(const QString &name, bool trusted);
 // The full name of a user (empty: the logged-in one), else the name itself.
 QString GetUserFullName(const QString &name = {});
 // Sets a user's password (empty name: the logged-in user) and saves the
-// list. False when there is no such user, the user is a system account
-// (its password is the system's) or the file cannot be written.
+// list. False when there is no such user (told: deleted meanwhile), the
+// user is a system account (its password is the system's) or the file
+// cannot be read or written (told).
 bool SetUserPassword(const QString &name, const QString &newPassword);
 
 } // namespace vantix::app

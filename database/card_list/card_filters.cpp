@@ -147,13 +147,23 @@ SqlFragment BuildPeriodFilter(const SqlNames &names, const QString &hint, const 
     const QString from = text.left(dash).trimmed();
     const QString to = text.mid(dash + 3).trimmed();
     const SqlDialect &d = names.dialect();
-    // Both sides are read as dates and bound: a typed text is never SQL.
+    // Both sides are read as dates and bound: a typed text is never SQL. A
+    // side that is no date is told, not taken as day 0 (which would list
+    // nothing, or everything, without a word).
+    bool fromRead = true;
+    bool toRead = true;
+    const QDate fromDate = from.isEmpty() ? QDate() : ParseTypedDate(from, &fromRead);
+    const QDate toDate = to.isEmpty() ? QDate() : ParseTypedDate(to, &toRead);
+    if (!fromRead || !toRead)
+        return SqlFragment::Failed(
+            TranslateText(QStringLiteral("The period of the field %1 holds \"%2\", which is not a date."),
+                          QStringLiteral("Perioden i fältet %1 har \"%2\", som inte är något datum."))
+                .arg(columnName, fromRead ? to : from));
     QList<SqlFragment> parts;
     if (!from.isEmpty())
-        parts << SqlFragment{QStringLiteral("%1 >= ?").arg(*column), {d.dateValue(ParseTypedDate(from))}, {}};
+        parts << SqlFragment{QStringLiteral("%1 >= ?").arg(*column), {d.dateValue(fromDate)}, {}};
     if (!to.isEmpty())
-        parts << SqlFragment{
-            QStringLiteral("%1 < ?").arg(*column), {d.dateValue(ParseTypedDate(to).addDays(1))}, {}};
+        parts << SqlFragment{QStringLiteral("%1 < ?").arg(*column), {d.dateValue(toDate.addDays(1))}, {}};
     return JoinConditions(parts, QStringLiteral("and"));
 }
 

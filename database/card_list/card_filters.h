@@ -36,7 +36,8 @@ SqlFragment BuildColumnFilter(const SqlNames &names, const QString &column, cons
 // Every blank-separated term must match some visible column.
 SqlFragment BuildSearchFilter(const SqlNames &names, const QStringList &visibleColumns, const QString &text);
 // "from - to" on the column after "Period:"; the to day is included whole.
-// A text without " - " gives no condition.
+// A text without " - " gives no condition; a side that is no date (an
+// impossible one such as 2026-13-45) fails, naming the field and the text.
 SqlFragment BuildPeriodFilter(const SqlNames &names, const QString &hint, const QString &text);
 // The condition of one view; view 1 takes the latest card among those the
 // group condition admits.

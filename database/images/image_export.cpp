@@ -9,17 +9,27 @@
 #include "foundation/files/file_operations.h"
 #include "foundation/numbers/rounding.h"
 #include "foundation/files/stored_path.h"
+#include "foundation/language/language.h"
 #include "foundation/text/text_utils.h"
 #include "layout/images/graphic.h"
 #include "layout/images/image_save.h"
 #include "layout/images/picture_limits.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPainter>
+#include <QRandomGenerator>
 #include <QSqlQuery>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace vantix::database {
 
@@ -44,6 +54,110 @@ QString exportFolder(const ImageExportSettings &settings)
 bool saveJpeg(const QImage &image, const QString &path)
 {
     return layout::SaveGraphicToFile(layout::Graphic::FromBitmap(image), path, kExportJpegQuality);
+}
+
+// The picture as the export writes it, JPEG at the export's quality;
+// empty when it cannot be encoded.
+QByteArray encodeExportJpeg(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(kExportJpegQuality);
+    if (!writer.write(layout::Graphic::FromBitmap(image).toBitmap()))
+        return {};
+    return bytes;
+}
+
+bool writeAllBytes(int fd, const QByteArray &bytes, int &error)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// The bytes under path whole or not at all, as QSaveFile writes: a new
+// file beside it, synced, then renamed over the name. False with errno in
+// error; the new file is gone again and an earlier one of the name kept.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, int &error)
+{
+    const QFileInfo target(path);
+    const QByteArray stem = QFile::encodeName(target.absolutePath() + QStringLiteral("/.~") + target.fileName());
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = stem + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    bool ok = writeAllBytes(fd, bytes, error);
+    if (ok && ::fsync(fd) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (ok && ::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok)
+        ::unlink(temporary.constData());
+    return ok;
+}
+
+// What is told of a file the export could not write: its name, its folder
+// and why, in the program's words where it has them.
+QString exportFileProblem(const QString &path, int error)
+{
+    const QFileInfo file(path);
+    const QString folder = QDir::toNativeSeparators(file.absolutePath());
+    QString cause;
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        cause = TranslateText(QStringLiteral("the folder \"%1\" is full"), QStringLiteral("mappen \"%1\" är full"))
+                    .arg(folder);
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        cause = TranslateText(QStringLiteral("the folder \"%1\" cannot be written"),
+                              QStringLiteral("mappen \"%1\" går inte att skriva i"))
+                    .arg(folder);
+        break;
+    case ENOENT:
+    case ENOTDIR:
+        cause = TranslateText(QStringLiteral("the folder \"%1\" does not exist"),
+                              QStringLiteral("mappen \"%1\" finns inte"))
+                    .arg(folder);
+        break;
+    default:
+        cause = TranslateText(QStringLiteral("the folder \"%1\": %2"), QStringLiteral("mappen \"%1\": %2"))
+                    .arg(folder, QString::fromLocal8Bit(std::strerror(error)));
+        break;
+    }
+    return TranslateText(QStringLiteral("The file %1 could not be written: %2."),
+                         QStringLiteral("Filen %1 kunde inte skrivas: %2."))
+        .arg(file.fileName(), cause);
 }
 
 // Shrinks (when a resolution is set) and saves; false when either fails.
@@ -252,7 +366,8 @@ bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureIma
     return result;
 }
 
-bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection)
+bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection,
+                        QString *failure)
 {
     const QString photoPath = ExportImageFilePath(PhotoImage, record);
     const QString signaturePath = ExportImageFilePath(SignatureImage, record);
@@ -262,20 +377,28 @@ bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolutio
     QByteArray signature;
     if (!ReadPersonImageStreams(connection, personId, &photo, &signature) || photo.isEmpty())
         return false;
-    bool result = true;
+    // The record counts only when each of its files is whole: the first
+    // that is not ends it, and the signature's outcome never hides the photo's.
     const auto write = [&](const QByteArray &data, const QString &path) {
         if (path.isEmpty() || data.isEmpty())
-            return;
+            return true;
+        QByteArray bytes = data;
         if (resolution > 0) {
-            result = writePicture(layout::DecodePicture(data), path, resolution);
-            return;
+            QImage image = layout::DecodePicture(data);
+            if (image.isNull() || !ShrinkGraphicToWidth(image, resolution, kExportedImageWidthMm))
+                return false;
+            bytes = encodeExportJpeg(image);
+            if (bytes.isEmpty())
+                return false;
         }
-        QFile file(path);
-        result = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+        int error = 0;
+        if (writeWholeFile(path, bytes, error))
+            return true;
+        if (failure)
+            *failure = exportFileProblem(path, error);
+        return false;
     };
-    write(photo, photoPath);
-    write(signature, signaturePath);
-    return result;
+    return write(photo, photoPath) && write(signature, signaturePath);
 }
 
 const QImage *SelectImage(const QImage *image, bool flag)

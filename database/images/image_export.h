@@ -67,8 +67,13 @@ bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureIma
                             DbConnection *connection, qint64 personId);
 
 // Writes the stored pictures of a person, named after record; nothing for
-// a person without a photo.
-bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection);
+// a person without a photo. True when every file is whole on disk. Each
+// file is written beside its name and renamed over it once whole, so a
+// write that fails leaves no empty or cut file and an earlier file of the
+// name as it was; then *failure names the file, its folder and the cause
+// (empty when nothing failed to be written: no photo, an unreadable one).
+bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection,
+                        QString *failure = nullptr);
 
 // The image when flag is set, else null.
 const QImage *SelectImage(const QImage *image, bool flag);

@@ -125,9 +125,11 @@ SqlFragment BuildWordSearchCondition(const SqlNames &names, const QString &words
     return JoinConditions(groups, QStringLiteral("and"));
 }
 
-QDate ParseTypedDate(const QString &text)
+QDate ParseTypedDate(const QString &text, bool *readable)
 {
     const QDate zero(1899, 12, 30);
+    if (readable)
+        *readable = false;
     const QString t = text.trimmed();
     static const QRegularExpression seps(QStringLiteral("[-/.]"));
     const QStringList parts = t.split(seps);
@@ -153,6 +155,8 @@ QDate ParseTypedDate(const QString &text)
             y += 2000;
     }
     const QDate date(y, m, d);
+    if (readable)
+        *readable = date.isValid();
     return date.isValid() ? date : zero;
 }
 

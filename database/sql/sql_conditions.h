@@ -28,8 +28,8 @@ SqlFragment BuildPeriodCondition(const SqlNames &names, const QString &fieldName
 
 // A date typed by the user: "-" and "/" are taken as the date separator,
 // the order of day, month and year is that of the short date format.
-// An unreadable text gives date 0 (1899-12-30).
-QDate ParseTypedDate(const QString &text);
+// An unreadable text gives date 0 (1899-12-30), and *readable false.
+QDate ParseTypedDate(const QString &text, bool *readable = nullptr);
 
 // One search control: its Hint names the field ("Period:<field>" for a
 // period, empty for a word search over fieldList).

@@ -108,7 +108,7 @@ bool CompactConnection(DbConnection &connection)
         ShowMessageBox(TranslateText(QStringLiteral("Could not compact database %1"),
                                      QStringLiteral("Kunde inte packa databasen %1"))
                                .arg(connection.details().databaseName) +
-                           QStringLiteral("\r\n") + q.lastError().text(),
+                           QStringLiteral("\r\n") + DbFailureReason(connection, q.lastError(), q.lastError().text()),
                        MbIconError, MbOk);
         return false;
     }

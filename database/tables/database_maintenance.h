@@ -17,7 +17,8 @@ bool CreateEmptyDatabase(const QString &fileName, DbConnection &source);
 
 // Compacts the database through its own connection (SQLite VACUUM, which
 // takes the locks it needs itself). False, and nothing done, for engines
-// that need no compaction; false with the error shown when it fails.
+// that need no compaction; false with the error shown when it fails (in
+// the lock wait's words when another workstation held the file).
 bool CompactConnection(DbConnection &connection);
 // The same for the open card database: the card lists are closed first
 // (an open statement would block it) and left closed for the caller to

@@ -7,6 +7,7 @@
 #include "database/fields/field_rules.h"
 #include "database/cards/person_match_dialog.h"
 #include "database/cards/record_operations.h"
+#include "database/connection/transaction_scope.h"
 #include "database/bulk_changes/value_replace.h"
 #include "database/sql/text_value_rules.h"
 #include "foundation/messages/message_boxes.h"
@@ -28,11 +29,64 @@ bool isKeyItem(const QString &name)
            name.compare(QLatin1String("CardID"), Qt::CaseInsensitive) == 0;
 }
 
+// A lock held past the wait or a lost server stops the run: the next
+// record would meet the same. It is told in the program's words alone.
+bool stopsRun(database::DbConnection &connection)
+{
+    return database::LastDbErrorBusy(connection) || connection.lost();
+}
+
+RecordImport failedRecord(database::DbConnection &connection)
+{
+    if (stopsRun(connection))
+        return {RecordOutcome::Failed, database::LastDbErrorReason(connection), -1, true};
+    return {RecordOutcome::Failed, QStringLiteral("Error: ") + database::LastDbErrorTold(connection), -1};
+}
+
+RecordImport failedScope(database::DbConnection &connection, const database::TransactionScope &tx)
+{
+    const QString reason = database::ScopeFailureReason(connection, tx);
+    if (tx.busy() || stopsRun(connection))
+        return {RecordOutcome::Failed, reason, -1, true};
+    return {RecordOutcome::Failed, QStringLiteral("Error: ") + reason, -1};
+}
+
 RecordImport failed(database::RowBuffer &row, const QString &text)
 {
     if (row.state() == database::DatasetState::Insert || row.state() == database::DatasetState::Edit)
         row.cancel();
+    if (row.connection() && stopsRun(*row.connection()))
+        return failedRecord(*row.connection());
     return {RecordOutcome::Failed, QStringLiteral("Error: ") + text, -1};
+}
+
+// As a new card's person is resolved, without reserving a number: the
+// matching person (asked unless the check takes a single match), -1 for a
+// new one, nullopt when the choice was cancelled.
+std::optional<qint64> choosePerson(database::DbConnection &connection, const QString &values,
+                                   const database::PersonCheck &check, const database::PersonChooser &choose)
+{
+    const QStringList columns = SplitItems(check.fields);
+    QString pairs;
+    bool anyValue = false;
+    for (const QString &column : columns) {
+        const QString value = GetPropValue(column, values);
+        anyValue = anyValue || !value.isEmpty();
+        pairs += column + QLatin1Char('=') + value + QLatin1Char('\t');
+    }
+    if (columns.isEmpty() || !anyValue)
+        return -1;
+    const QString found = database::FindMatchingPersons(connection, pairs, -1);
+    if (found.isEmpty())
+        return -1;
+    bool single = false;
+    const qint64 only = CountItems(found) == 1 ? GetItem(0, found).toLongLong(&single) : 0;
+    if (check.type == 1 && single)
+        return only;
+    qint64 choice = -1;
+    if (!choose || !choose(found, choice))
+        return std::nullopt;
+    return choice;
 }
 
 QString quoted(const QString &text)
@@ -75,13 +129,22 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
         return ok;
     };
     database::ClearLastDbError();
-    const qint64 personId =
-        database::ResolvePersonForNewCard(connection, items.join(kRunTab), rules.personCheck, watched);
-    if (personId < 0) {
+    // The question of which person first, with no transaction open: no
+    // dialog waits holding the write lock.
+    const std::optional<qint64> chosen = choosePerson(connection, items.join(kRunTab), rules.personCheck, watched);
+    if (!chosen) {
         if (cancelled)
             return {RecordOutcome::Skipped, {}, -1};
-        return {RecordOutcome::Failed, QStringLiteral("Error: ") + database::LastDbErrorTold(connection), -1};
+        return failedRecord(connection);
     }
+    // The record is one unit of work: its numbers and its row. Another
+    // workstation's lock is met once, at its start, not once a number.
+    database::TransactionScope tx(connection);
+    if (!tx.ok())
+        return failedScope(connection, tx);
+    const qint64 personId = *chosen >= 0 ? *chosen : database::NextPersonID(connection);
+    if (personId < 0)
+        return failedRecord(connection);
 
     database::RowBuffer row(connection);
     if (!row.openEmpty() || !row.append())
@@ -113,7 +176,10 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
     }
     if (!row.post())
         return failed(row, database::LastDbErrorTold(connection));
-    return {RecordOutcome::Imported, {}, row.key()};
+    const qint64 key = row.key();
+    if (!tx.commit())
+        return failedScope(connection, tx);
+    return {RecordOutcome::Imported, {}, key};
 }
 
 bool MoveImportFile(const QString &filePath, const QString &folder, QString *error)
@@ -147,6 +213,7 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
                                      const NewCardRules &rules)
 {
     ImportRunResult run;
+    QString stopReason;
     const QDir dir(importDir);
     for (const QString &name : fileNames) {
         FileImport file;
@@ -171,9 +238,29 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
                     ++file.imported;
                 else if (one.outcome == RecordOutcome::Skipped)
                     ++file.skipped;
+                else if (one.stopsRun)
+                    stopReason = one.error;
                 else
                     file.errors << one.error;
+                if (!stopReason.isEmpty())
+                    break;
             }
+        }
+        if (!stopReason.isEmpty()) {
+            // Another workstation's lock or a lost server: told once, the
+            // file left where it is to be imported again, the run ended.
+            file.records = int(read.records.size() - read.records.count(QString()));
+            run.imported += file.imported;
+            run.skipped += file.skipped;
+            run.anyFailed = true;
+            run.files << file;
+            ShowMessageBoxFlags(QStringLiteral("Tillstånden i filen %1 kunde inte importeras (%2/%3).\r\n\r\n")
+                                        .arg(quoted(name))
+                                        .arg(file.imported)
+                                        .arg(file.records) +
+                                    stopReason,
+                                MbIconWarning);
+            break;
         }
         run.imported += file.imported;
         run.skipped += file.skipped;

@@ -51,6 +51,9 @@ struct RecordImport
     RecordOutcome outcome = RecordOutcome::Skipped;
     QString error; // "Error: " and the database's text when it failed
     qint64 cardId = -1;
+    // Another workstation held the data past the lock wait, or the server
+    // went away: error is the program's words for it, and the run stops.
+    bool stopsRun = false;
 };
 
 // Appends one record (a TAB list of name=value) as a new card. Items that
@@ -86,7 +89,9 @@ struct ImportRunResult
 
 // Imports the named files of the import folder in order, asking (Yes/No)
 // about each file that was not imported completely, then tells how many
-// applications were imported.
+// applications were imported. A record that meets another workstation's
+// lock (after one lock wait) or a lost server ends the run: told once in
+// the program's words, its file kept in the folder, nothing asked.
 ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString &importDir,
                                      const QString &parseSettings, database::DbConnection &connection,
                                      const NewCardRules &rules);

@@ -5,12 +5,15 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 // A folder on a full disk: a small tmpfs mounted on it and filled to its
@@ -23,7 +26,8 @@ namespace vantix::test {
 class FullFolder
 {
 public:
-    explicit FullFolder(const QString &path)
+    // size: the tmpfs's, as mount takes it.
+    explicit FullFolder(const QString &path, const char *size = "16k")
         : m_path(QFile::encodeName(path))
     {
         QDir().mkpath(path);
@@ -37,7 +41,8 @@ public:
         m_problem = unshared;
         if (!m_problem.isEmpty())
             return;
-        if (::mount("tmpfs", m_path.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=16k") != 0) {
+        if (::mount("tmpfs", m_path.constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    (QByteArray("size=") + size).constData()) != 0) {
             m_problem = QStringLiteral("no tmpfs: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
             return;
         }
@@ -66,6 +71,27 @@ public:
     FullFolder &operator=(const FullFolder &) = delete;
 
     const QString &problem() const { return m_problem; }
+
+    // Leaves about bytes free on the tmpfs (in whole pages), the filler
+    // grown or cut to fit; false when it could not be.
+    bool leaveRoom(qint64 bytes)
+    {
+        if (!m_mounted)
+            return false;
+        const QByteArray filler = m_path + "/.filler";
+        const int fd = ::open(filler.constData(), O_WRONLY);
+        struct stat file = {};
+        struct statvfs disk = {};
+        bool ok = fd >= 0 && ::fstat(fd, &file) == 0 && ::statvfs(m_path.constData(), &disk) == 0;
+        if (ok) {
+            const qint64 free = qint64(disk.f_bavail) * qint64(disk.f_frsize);
+            ok = free > bytes ? ::posix_fallocate(fd, file.st_size, free - bytes) == 0
+                              : ::ftruncate(fd, std::max<qint64>(0, file.st_size - (bytes - free))) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+        return ok;
+    }
 
 private:
     QByteArray m_path;

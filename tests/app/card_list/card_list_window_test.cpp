@@ -250,6 +250,27 @@ TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
     EXPECT_EQ(window->cardList().ui().cbFilter[2]->currentText(), "2025-01-01 - 2025-01-31");
 }
 
+// A period whose dates do not exist is told once, by its field and text,
+// rather than read as day 0 into a list that is empty without a word.
+TEST_F(CardListWindowTest, AnImpossiblePeriodIsToldByItsFieldAndText)
+{
+    start();
+    const int all = listed();
+    ASSERT_GT(all, 0);
+    window->cardList().SetFilterColumn(2, "Period:ValidTo");
+    window->cardList().ui().cbFilter[2]->setEditText("2026-13-45 - 2026-99-99");
+    const std::size_t before = messages.shown().size();
+    window->btGetClick();
+    ASSERT_EQ(messages.shown().size(), before + 1) << messages.lastText().toStdString();
+    EXPECT_EQ(messages.lastText(), "Perioden i fältet ValidTo har \"2026-13-45\", som inte är något datum.");
+
+    // A readable period lists its cards again.
+    window->cardList().ui().cbFilter[2]->setEditText("2000-01-01 - 2099-12-31");
+    window->btGetClick();
+    EXPECT_EQ(messages.shown().size(), before + 1);
+    EXPECT_GT(listed(), 0);
+}
+
 TEST_F(CardListWindowTest, TheArchiveGroupIsHiddenUnderAllGroupsListedLastAndMovedToByItsName)
 {
     start();

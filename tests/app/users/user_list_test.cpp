@@ -191,12 +191,15 @@ TEST_F(UserListTest, SetUserPasswordForAnUnknownNameLeavesTheFile)
     const QByteArray before = userFileBytes();
     EXPECT_FALSE(SetUserPassword("Per", "x"));
     EXPECT_EQ(userFileBytes(), before);
-    EXPECT_TRUE(messages.shown().empty());
+    // Deleted by another copy meanwhile: said, once.
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.lastText(), "Användaren Per finns inte längre. Lösenordet har inte ändrats.");
     // A system account's password is the system's.
     writeUserText(QString("Eva\t") + kSystemAccountMarker + "\t\t1\r\n");
     const QByteArray system = userFileBytes();
     EXPECT_FALSE(SetUserPassword("Eva", "x"));
     EXPECT_EQ(userFileBytes(), system);
+    EXPECT_EQ(messages.shown().size(), 1u);
 }
 
 TEST_F(UserListTest, TheFirstStartUserGoesOnceAnotherAdministratorIsSaved)

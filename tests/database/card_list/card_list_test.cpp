@@ -117,6 +117,21 @@ TEST_P(CardListTest, SearchTermsAndPeriods)
     EXPECT_EQ(period.values, (QVariantList{c->dialect().dateValue(QDate(2025, 1, 1)),
                                            c->dialect().dateValue(QDate(2025, 2, 1))}));
     EXPECT_EQ(BuildPeriodFilter(names, "Period:ValidTo", " - 2025-01-31").values.size(), 1);
+    // A date that does not exist is told by its field and text, not read as day 0.
+    const struct
+    {
+        const char *period;
+        const char *named;
+    } impossible[] = {{"2026-13-45 - 2026-99-99", "2026-13-45"},
+                      {"2026-01-01 - 2026-02-30", "2026-02-30"},
+                      {"igår - 2026-01-01", "igår"},
+                      {" - 2026-1-x", "2026-1-x"}};
+    for (const auto &p : impossible) {
+        const SqlFragment refused = BuildPeriodFilter(names, "Period:ValidTo", p.period);
+        EXPECT_FALSE(refused.ok()) << p.period;
+        EXPECT_EQ(refused.error,
+                  QStringLiteral("Perioden i fältet ValidTo har \"%1\", som inte är något datum.").arg(p.named));
+    }
 }
 
 TEST_P(CardListTest, EveryViewOnTheEngine)

@@ -2,6 +2,7 @@
 #include "database/tables/card_schema.h"
 #include "database/tables/create_tables_dialog.h"
 #include "database/connection/data_source.h"
+#include "database/connection/db_connection.h"
 #include "database/tables/database_maintenance.h"
 #include "database/sql/field_types.h"
 #include "database/tables/table_copy.h"
@@ -13,6 +14,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QRadioButton>
@@ -254,6 +257,41 @@ TEST_P(TableCopyEngines, CompactionRunsOnSqliteOnly)
     EXPECT_TRUE(CompactConnection(*c));
     EXPECT_LT(QFileInfo(db.setting).size(), before / 4);
     Exec(*other, "INSERT INTO \"Data\" (\"Field1\") VALUES ('still works')");
+}
+
+// Another workstation writing the file past the lock wait: one wait, told
+// in the program's words, the file left as it was.
+TEST(DatabaseMaintenance, CompactionBesideAHeldLockSaysTheLockWaitAndLeavesTheFile)
+{
+    constexpr int kWait = 300;
+    TestDatabase db(Engine::Sqlite);
+    auto c = db.open();
+    QString error;
+    ASSERT_TRUE(EnsureCardSchema(*c, &error));
+    Exec(*c, "INSERT INTO \"Data\" (\"Field1\") VALUES ('kept')");
+    auto other = db.open();
+    Exec(*other, "BEGIN IMMEDIATE");
+    const QByteArray before = [&] {
+        QFile file(db.setting);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    ScriptedMessages messages;
+    {
+        ShortLockWait wait(*c, kWait);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(CompactConnection(*c));
+        EXPECT_LT(clock.elapsed(), 2 * kWait);
+    }
+    Exec(*other, "ROLLBACK");
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.lastText(),
+              QStringLiteral("Kunde inte packa databasen %1\r\n").arg(db.setting) + LockWaitText(kWait));
+    QFile file(db.setting);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\""), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TableCopyEngines, testing::Values(Engine::Sqlite, Engine::PostgreSql),

@@ -7,6 +7,13 @@
 #include "tests/common/temp_dir.h"
 #include "tests/database/card_db_fixture.h"
 #include "tests/database/modal_runner.h"
+#include "database/cards/card_numbers.h"
+#include "database/cards/person_matching.h"
+#include "database/connection/db_connection.h"
+#include "database/connection/transaction_scope.h"
+
+#include <QElapsedTimer>
+#include <optional>
 
 #include <QDir>
 #include <QFile>
@@ -292,6 +299,54 @@ TEST_P(PermitImportRunTest, AnEmptyImportFolderHasNothingToImport)
     PermitImport() = {&card, project.path(), QStringLiteral("Demo"), {}};
     EXPECT_FALSE(ImportPermitFiles(card));
     EXPECT_EQ(messages.lastText(), QStringLiteral("Det finns ingenting att importera"));
+}
+
+// Another workstation holds what a new card needs (the SQLite file's write
+// lock; on PostgreSQL the cards' numbers and the persons' counter): the
+// run waits one lock time, says so in the program's words, stores nothing
+// and leaves the file where it was, asking nothing about moving it.
+TEST_P(PermitImportRunTest, BesideAnotherWorkstationsLockTheRunWaitsOnceSaysSoAndKeepsTheFile)
+{
+    constexpr int kWait = 400;
+    write(QStringLiteral("apps.txt"), "ClientName=Ann;Field1=A\r\nClientName=Bo;Field1=B\r\nClientName=Cid;Field1=C\r\n");
+    write(QStringLiteral("more.txt"), "ClientName=Dan;Field1=D\r\n");
+    const auto other = db.open();
+    ASSERT_TRUE(other);
+    std::optional<vantix::database::TransactionScope> held;
+    if (GetParam() == vantix::test::Engine::Sqlite) {
+        vantix::test::Exec(*other, "BEGIN IMMEDIATE");
+    } else {
+        held.emplace(*other);
+        EXPECT_FALSE(vantix::database::NextCardNumber(*other, true).isEmpty());
+        EXPECT_GT(vantix::database::NextPersonID(*other), 0);
+    }
+    std::optional<vantix::database::ShortLockWait> wait(std::in_place, *c, kWait);
+    QElapsedTimer clock;
+    clock.start();
+    const ImportRunResult result = run({QStringLiteral("apps.txt"), QStringLiteral("more.txt")});
+    const qint64 ms = clock.elapsed();
+    wait.reset();
+    if (held)
+        held.reset();
+    else
+        vantix::test::Exec(*other, "ROLLBACK");
+
+    EXPECT_TRUE(result.anyFailed);
+    EXPECT_EQ(result.imported, 0);
+    QStringList told;
+    for (const auto &m : messages.shown())
+        told << m.text;
+    EXPECT_EQ(told, QStringList{QStringLiteral("Tillstånden i filen \"apps.txt\" kunde inte importeras (0/3).\r\n\r\n") +
+                                vantix::database::LockWaitText(kWait)});
+    EXPECT_LT(ms, 2 * kWait) << "the lock was waited for more than once";
+    EXPECT_TRUE(cards().isEmpty());
+    EXPECT_TRUE(exists(QStringLiteral("apps.txt")));
+    EXPECT_TRUE(exists(QStringLiteral("more.txt")));
+    EXPECT_FALSE(exists(QStringLiteral("Failed/apps.txt")));
+
+    // Once the other workstation is done, the same files import.
+    EXPECT_EQ(run({QStringLiteral("apps.txt"), QStringLiteral("more.txt")}).imported, 4);
+    EXPECT_EQ(cards().size(), 4);
 }
 
 INSTANTIATE_ON_ENGINES(PermitImportRunTest);
