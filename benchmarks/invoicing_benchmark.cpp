@@ -10,6 +10,8 @@
 // grid's cell reads are counted where the grid has its own model.
 // Run by hand, one size and engine a process:
 //   pg_virtualenv -t -v 15 build/benchmarks/bench_invoicing postgresql 100000 5 /tmp/export.txt
+// or the steps' times on two sizes at once, paired:
+//   build/benchmarks/bench_invoicing sqlite pairs 10000 100000 15
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
 #include "exchange/invoicing/invoicing_dialog.h"
@@ -206,6 +208,106 @@ int measure(Engine engine, int cards, int runs, const QString &exportFile)
     return 0;
 }
 
+// A register of its own, its dialog open with every row marked.
+struct OpenBasis
+{
+    explicit OpenBasis(Engine engine)
+        : db(engine)
+    {}
+    TestDatabase db;
+    vantix::database::CardDatabase card;
+    std::unique_ptr<InvoicingDialog> dialog;
+};
+
+std::unique_ptr<OpenBasis> openBasis(Engine engine, int cards)
+{
+    auto basis = std::make_unique<OpenBasis>(engine);
+    if (!basis->db.skipReason().isEmpty())
+        return nullptr;
+    vantix::database::CardDatabase &card = basis->card;
+    card.databaseName = basis->db.setting;
+    card.databaseUserId = basis->db.user;
+    card.databasePassword = basis->db.password;
+    vantix::bench::CardSetOptions options;
+    options.persons = cards;
+    options.cards = cards;
+    options.activeCards = true;
+    if (!card.OpenCardDatabase(false) || !vantix::bench::GenerateCards(*card.connection(), options))
+        return nullptr;
+    card.showAllRecords = true;
+    if (!card.OpenCardDatabase(true))
+        return nullptr;
+    QSqlQuery(card.connection()->database()).exec(QStringLiteral("ANALYZE"));
+    card.cardList().clear();
+    basis->dialog = std::make_unique<InvoicingDialog>(card);
+    basis->dialog->openBasis();
+    basis->dialog->show();
+    paintGrid(basis->dialog->DBGrid1);
+    return basis;
+}
+
+// Both sizes open in one process, each step timed on the small and the
+// large register in turn, so that the machine's drift falls on both: the
+// medians and the median of the pairs' ratios.
+int measurePairs(Engine engine, int small, int large, int runs)
+{
+    const char *name = engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
+    const auto a = openBasis(engine, small);
+    const auto b = openBasis(engine, large);
+    if (!a || !b) {
+        std::fprintf(stderr, "%s: the registers could not be made\n", name);
+        return 1;
+    }
+    struct PairStep
+    {
+        const char *name;
+        std::function<void(InvoicingDialog &)> prepare, step;
+    };
+    int row = 0;
+    const std::vector<PairStep> steps{
+        {"Markera ingen", [](InvoicingDialog &d) { d.btMarkAll->click(); paintGrid(d.DBGrid1); },
+         [](InvoicingDialog &d) { d.btMarkNone->click(); paintGrid(d.DBGrid1); }},
+        {"Markera alla", [](InvoicingDialog &d) { d.btMarkNone->click(); paintGrid(d.DBGrid1); },
+         [](InvoicingDialog &d) { d.btMarkAll->click(); paintGrid(d.DBGrid1); }},
+        {"row click", [](InvoicingDialog &d) { d.btMarkAll->click(); paintGrid(d.DBGrid1); },
+         [&row](InvoicingDialog &d) {
+             QTableView *grid = d.DBGrid1;
+             row = (row + 3) % 10;
+             const QPoint at(grid->columnViewportPosition(grid->horizontalHeader()->logicalIndexAt(5)) + 5,
+                             grid->rowViewportPosition(row) + 3);
+             QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+             paintGrid(grid);
+         }},
+    };
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    };
+    for (const PairStep &s : steps) {
+        std::vector<double> msA, msB, ratios;
+        for (int i = 0; i <= runs; ++i) {
+            double ms[2] = {0, 0};
+            for (int which = 0; which < 2; ++which) {
+                InvoicingDialog &d = *(which ? b : a)->dialog;
+                s.prepare(d);
+                QElapsedTimer t;
+                t.start();
+                s.step(d);
+                ms[which] = t.nsecsElapsed() / 1e6;
+            }
+            if (i == 0)
+                continue; // the first pair warms up
+            msA.push_back(ms[0]);
+            msB.push_back(ms[1]);
+            ratios.push_back(ms[1] / ms[0]);
+        }
+        std::printf("%s %s: %d cards %.1f ms, %d cards %.1f ms, median ratio of %d pairs %.2f\n", name, s.name,
+                    small, median(msA), large, median(msB), runs, median(ratios));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -219,5 +321,9 @@ int main(int argc, char **argv)
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     const QString exportFile = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     InvoiceSettingsLoaded() = true;
+    // "sqlite|postgresql pairs SMALL LARGE RUNS": both sizes in one process.
+    if (argc > 5 && qstrcmp(argv[2], "pairs") == 0)
+        return measurePairs(postgres ? Engine::PostgreSql : Engine::Sqlite, std::max(1, std::atoi(argv[3])),
+                            std::max(1, std::atoi(argv[4])), std::max(1, std::atoi(argv[5])));
     return measure(postgres ? Engine::PostgreSql : Engine::Sqlite, cards, runs, exportFile);
 }

@@ -12,6 +12,7 @@
 #include "printing/printers/printer_selection.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/report_fixture.h"
+#include "tests/exchange/reports/xlsx_reader.h"
 
 #include <QApplication>
 #include <QDir>
@@ -248,6 +249,20 @@ TEST_P(InvoicingGridTest, TheMarkedRowsAreExportedInTheGridsOrder)
                         .arg(i % 2 ? "07" : "08")
                         .toLatin1();
     EXPECT_EQ(folder.read("underlag.txt"), expected);
+
+    // The same rows to a workbook: a typed ".xls" is written as ".xlsx".
+    SetReportFileChooser([&](const QString &) { return folder.filePath("underlag.xls"); });
+    ASSERT_TRUE(dialog.printBasis(false)) << messages.lastText().toStdString();
+    const QString sheet = QString::fromUtf8(
+        vantix::test::ReadZipPart(folder.filePath("underlag.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml")));
+    QStringList names;
+    for (qsizetype at = sheet.indexOf(QLatin1String("Kund ")); at >= 0;
+         at = sheet.indexOf(QLatin1String("Kund "), at + 1))
+        names << sheet.mid(at, 8);
+    QStringList expectedNames{QStringLiteral("Kund 594")};
+    for (int i = 349; i >= 339; --i)
+        expectedNames << QStringLiteral("Kund %1").arg(i);
+    EXPECT_EQ(names, expectedNames);
 }
 
 TEST_P(InvoicingGridTest, TheMarkedRowsArePrintedThroughTheListLayout)
