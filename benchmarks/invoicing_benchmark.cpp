@@ -89,11 +89,12 @@ Timing timeRuns(int runs, const std::function<void()> &prepare, const std::funct
     return {n % 2 ? ms[n / 2] : (ms[n / 2 - 1] + ms[n / 2]) / 2, ms.front(), ms.back()};
 }
 
-// The grid painted as the window would paint it now.
+// The grid painted as the window would paint it now: the pending events,
+// the repaint among them.
 void paintGrid(QTableView *grid)
 {
+    Q_UNUSED(grid);
     QApplication::processEvents();
-    grid->viewport()->repaint();
 }
 
 qint64 cellReads(QTableView *grid)
@@ -173,10 +174,15 @@ int measure(Engine engine, int cards, int runs, const QString &exportFile)
             paintGrid(grid);
         });
     const qint64 clickReads = cellReads(grid) < 0 ? -1 : cellReads(grid) - reads;
+    // The cells a screen shows: its rows, the last one partly, by the
+    // columns in view.
     int shownColumns = 0;
-    for (int c = 0; c < grid->model()->columnCount(); ++c)
+    const int lastColumn = grid->columnAt(grid->viewport()->width() - 1);
+    for (int c = grid->columnAt(0); c >= 0 && c <= (lastColumn < 0 ? grid->model()->columnCount() - 1 : lastColumn);
+         ++c)
         shownColumns += grid->isColumnHidden(c) ? 0 : 1;
-    const int screenRows = grid->rowAt(grid->viewport()->height() - 1) - grid->rowAt(0) + 1;
+    const int lastRow = grid->rowAt(grid->viewport()->height() - 1);
+    const int screenRows = (lastRow < 0 ? grid->model()->rowCount() - 1 : lastRow) - grid->rowAt(0) + 1;
     dialog->btMarkAll->click();
     dialog->btMarkNone->click();
     paintGrid(grid);
