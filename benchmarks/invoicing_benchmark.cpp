@@ -148,14 +148,29 @@ int measure(Engine engine, int cards, int runs, const QString &exportFile)
     paintGrid(dialog->DBGrid1);
     const double openMs = opening.nsecsElapsed() / 1e6;
     QTableView *grid = dialog->DBGrid1;
-    std::printf("%s %d cards: opened in %.1f ms, %s\n", name, cards, openMs, qPrintable(dialog->lvDS1->text()));
+    std::printf("%s %d cards: opened in %.1f ms, %s\n", name, cards, openMs,
+                qPrintable(dialog->lvDS1->text()));
 
     const Timing none = timeRuns(
-        runs, [&] { dialog->btMarkAll->click(); paintGrid(grid); },
-        [&] { dialog->btMarkNone->click(); paintGrid(grid); });
+        runs,
+        [&] {
+            dialog->btMarkAll->click();
+            paintGrid(grid);
+        },
+        [&] {
+            dialog->btMarkNone->click();
+            paintGrid(grid);
+        });
     const Timing all = timeRuns(
-        runs, [&] { dialog->btMarkNone->click(); paintGrid(grid); },
-        [&] { dialog->btMarkAll->click(); paintGrid(grid); });
+        runs,
+        [&] {
+            dialog->btMarkNone->click();
+            paintGrid(grid);
+        },
+        [&] {
+            dialog->btMarkAll->click();
+            paintGrid(grid);
+        });
     // A plain click on a row while every row is marked: every mark changes.
     int row = 0;
     qint64 reads = 0;
@@ -178,8 +193,8 @@ int measure(Engine engine, int cards, int runs, const QString &exportFile)
     // columns in view.
     int shownColumns = 0;
     const int lastColumn = grid->columnAt(grid->viewport()->width() - 1);
-    for (int c = grid->columnAt(0); c >= 0 && c <= (lastColumn < 0 ? grid->model()->columnCount() - 1 : lastColumn);
-         ++c)
+    for (int c = grid->columnAt(0);
+         c >= 0 && c <= (lastColumn < 0 ? grid->model()->columnCount() - 1 : lastColumn); ++c)
         shownColumns += grid->isColumnHidden(c) ? 0 : 1;
     const int lastRow = grid->rowAt(grid->viewport()->height() - 1);
     const int screenRows = (lastRow < 0 ? grid->model()->rowCount() - 1 : lastRow) - grid->rowAt(0) + 1;
@@ -190,11 +205,13 @@ int measure(Engine engine, int cards, int runs, const QString &exportFile)
 
     std::printf("%s %d cards: Markera ingen %.1f ms (%.1f-%.1f), Markera alla %.1f ms (%.1f-%.1f), "
                 "row click %.1f ms (%.1f-%.1f)\n",
-                name, cards, none.median, none.least, none.most, all.median, all.least, all.most, click.median,
-                click.least, click.most);
-    std::printf("%s %d cards: cell reads of the last click %lld, a screen %d rows x %d columns = %d cells\n", name,
-                cards, static_cast<long long>(clickReads), screenRows, shownColumns, screenRows * shownColumns);
-    std::printf("%s %d cards: peak growth %.1f MB (open, marks, clicks)\n", name, cards, (peak - before) / 1024.0);
+                name, cards, none.median, none.least, none.most, all.median, all.least, all.most,
+                click.median, click.least, click.most);
+    std::printf("%s %d cards: cell reads of the last click %lld, a screen %d rows x %d columns = %d cells\n",
+                name, cards, static_cast<long long>(clickReads), screenRows, shownColumns,
+                screenRows * shownColumns);
+    std::printf("%s %d cards: peak growth %.1f MB (open, marks, clicks)\n", name, cards,
+                (peak - before) / 1024.0);
 
     if (!exportFile.isEmpty()) {
         startNewPeak();
@@ -271,11 +288,29 @@ int measurePairs(Engine engine, int small, int large, int runs)
     };
     int row = 0;
     const std::vector<PairStep> steps{
-        {"Markera ingen", [](InvoicingDialog &d) { d.btMarkAll->click(); paintGrid(d.DBGrid1); },
-         [](InvoicingDialog &d) { d.btMarkNone->click(); paintGrid(d.DBGrid1); }},
-        {"Markera alla", [](InvoicingDialog &d) { d.btMarkNone->click(); paintGrid(d.DBGrid1); },
-         [](InvoicingDialog &d) { d.btMarkAll->click(); paintGrid(d.DBGrid1); }},
-        {"row click", [](InvoicingDialog &d) { d.btMarkAll->click(); paintGrid(d.DBGrid1); },
+        {"Markera ingen",
+         [](InvoicingDialog &d) {
+             d.btMarkAll->click();
+             paintGrid(d.DBGrid1);
+         },
+         [](InvoicingDialog &d) {
+             d.btMarkNone->click();
+             paintGrid(d.DBGrid1);
+         }},
+        {"Markera alla",
+         [](InvoicingDialog &d) {
+             d.btMarkNone->click();
+             paintGrid(d.DBGrid1);
+         },
+         [](InvoicingDialog &d) {
+             d.btMarkAll->click();
+             paintGrid(d.DBGrid1);
+         }},
+        {"row click",
+         [](InvoicingDialog &d) {
+             d.btMarkAll->click();
+             paintGrid(d.DBGrid1);
+         },
          [&row](InvoicingDialog &d) {
              QTableView *grid = d.DBGrid1;
              row = (row + 3) % 10;
@@ -308,8 +343,8 @@ int measurePairs(Engine engine, int small, int large, int runs)
             msB.push_back(ms[1]);
             ratios.push_back(ms[1] / ms[0]);
         }
-        std::printf("%s %s: %d cards %.1f ms, %d cards %.1f ms, median ratio of %d pairs %.2f\n", name, s.name,
-                    small, median(msA), large, median(msB), runs, median(ratios));
+        std::printf("%s %s: %d cards %.1f ms, %d cards %.1f ms, median ratio of %d pairs %.2f\n", name,
+                    s.name, small, median(msA), large, median(msB), runs, median(ratios));
     }
     return 0;
 }

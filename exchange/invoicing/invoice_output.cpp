@@ -107,11 +107,11 @@ bool writeInvoiceWorkbook(const QString &fileName, const InvoiceRowModel &model,
     format_set_bold(bold);
     bool ok = sheet != nullptr;
     for (int c = 0; ok && c < columns.size(); ++c)
-        ok = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), invoiceColumnChars(columns[c].width), nullptr) ==
-             LXW_NO_ERROR;
+        ok = worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), invoiceColumnChars(columns[c].width),
+                                  nullptr) == LXW_NO_ERROR;
     for (int c = 0; ok && c < columns.size(); ++c)
-        ok = worksheet_write_string(sheet, 0, lxw_col_t(c), invoiceCell(columns[c].title).toUtf8().constData(),
-                                    bold) == LXW_NO_ERROR;
+        ok = worksheet_write_string(sheet, 0, lxw_col_t(c),
+                                    invoiceCell(columns[c].title).toUtf8().constData(), bold) == LXW_NO_ERROR;
     lxw_row_t row = 0;
     const bool read = ok && model.forEachRow(keys, [&](const QVector<QVariant> &values) {
         ++row;
@@ -128,7 +128,8 @@ bool writeInvoiceWorkbook(const QString &fileName, const InvoiceRowModel &model,
         return false;
     }
     if (!ok || closed != LXW_NO_ERROR) {
-        *error = closed != LXW_NO_ERROR ? QString::fromUtf8(lxw_strerror(closed)) : QStringLiteral("worksheet");
+        *error =
+            closed != LXW_NO_ERROR ? QString::fromUtf8(lxw_strerror(closed)) : QStringLiteral("worksheet");
         return false;
     }
     QFile::remove(fileName);
@@ -163,12 +164,14 @@ bool ExportInvoiceRows(QString &fileName, const InvoiceRowModel &model, const QL
     if (IsSpreadsheetName(fileName)) {
         const QString workbook = SpreadsheetFileName(fileName);
         if (workbook != fileName) {
-            ShowMessage({ApplicationTitle(),
-                         TranslateText(QStringLiteral("Only the newer Excel format can be written; the file is saved "
-                                                      "as %1."),
-                                       QStringLiteral("Bara det nyare Excel-formatet kan skrivas; filen sparas som %1."))
-                             .arg(QDir::toNativeSeparators(workbook)),
-                         MbIconInformation});
+            ShowMessage(
+                {ApplicationTitle(),
+                 TranslateText(
+                     QStringLiteral("Only the newer Excel format can be written; the file is saved "
+                                    "as %1."),
+                     QStringLiteral("Bara det nyare Excel-formatet kan skrivas; filen sparas som %1."))
+                     .arg(QDir::toNativeSeparators(workbook)),
+                 MbIconInformation});
             fileName = workbook;
         }
         ShowStatus(QStringLiteral("Förbereder excel-dokument."));

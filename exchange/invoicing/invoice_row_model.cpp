@@ -29,7 +29,8 @@ bool runInvoiceSql(QSqlQuery &q, const database::SqlFragment &sql)
 
 database::SqlFragment invoiceSelect(const QString &columns, const InvoiceQuery &query)
 {
-    database::SqlFragment sql{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + query.table, {}, {}};
+    database::SqlFragment sql{
+        QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + query.table, {}, {}};
     if (!query.where.isEmpty()) {
         sql.text += QStringLiteral(" WHERE ") + query.where.text;
         sql.values = query.where.values;
@@ -166,7 +167,7 @@ QString InvoiceRowModel::CellText(const QVariant &value)
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
         return dt.time() == QTime(0, 0) ? dt.date().toString(QStringLiteral("yyyy-MM-dd"))
-                                         : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                                        : dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     default:
         return value.toString();
@@ -291,7 +292,8 @@ bool InvoiceRowModel::readByKeys(const QList<qint64> &keys, QVector<Row> &rows, 
     const database::SqlFragment sql{
         QStringLiteral("SELECT ") + m_query.columns + QStringLiteral(" FROM ") + m_query.table +
             QStringLiteral(" WHERE ") +
-            (keys.isEmpty() ? QStringLiteral("1 = 0") : m_query.key + QStringLiteral(" IN (") + list + QLatin1Char(')')),
+            (keys.isEmpty() ? QStringLiteral("1 = 0")
+                            : m_query.key + QStringLiteral(" IN (") + list + QLatin1Char(')')),
         {},
         {}};
     QSqlQuery q(m_connection->database());

@@ -58,7 +58,8 @@ public:
     bool forEachCell(int column, const std::function<void(qint64, const QString &)> &each) const;
     // Calls each(values) for the cards of the keys in the keys' order,
     // reading a page of them at a time; a card gone since is left out.
-    bool forEachRow(const QList<qint64> &keys, const std::function<bool(const QVector<QVariant> &)> &each) const;
+    bool forEachRow(const QList<qint64> &keys,
+                    const std::function<bool(const QVector<QVariant> &)> &each) const;
 
     // Rows per page and pages kept (at least 1 and 2).
     void setPaging(int pageSize, int maxPages);

@@ -96,7 +96,8 @@ bool RowMarks::markKey(qint64 key)
 
 bool RowMarks::isMarked(int row) const
 {
-    return row >= 0 && row < m_rows.size() && (m_bits[size_t(row / kMarkWordBits)] >> (row % kMarkWordBits)) & 1;
+    return row >= 0 && row < m_rows.size() &&
+           (m_bits[size_t(row / kMarkWordBits)] >> (row % kMarkWordBits)) & 1;
 }
 
 QList<qint64> RowMarks::markedKeys() const

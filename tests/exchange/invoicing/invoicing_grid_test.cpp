@@ -68,8 +68,8 @@ protected:
             QVariantList values;
             for (int i = first; i < std::min(count, first + 100); ++i) {
                 rows << QStringLiteral("(?, ?, ?, ?, ?)");
-                values << i + 1 << QStringLiteral("Kund %1").arg(i, 3, 10, QLatin1Char('0'))
-                       << 1 << QStringList{"Stab", "STAB", "Umeå"}[i % 3]
+                values << i + 1 << QStringLiteral("Kund %1").arg(i, 3, 10, QLatin1Char('0')) << 1
+                       << QStringList{"Stab", "STAB", "Umeå"}[i % 3]
                        << c->dialect().dateValue(QDate(2025, 3, i % 2 ? 7 : 8));
             }
             Exec(*c,
@@ -138,8 +138,9 @@ TEST_P(InvoicingGridTest, MarksOfARegisterLargerThanAPageStayOnTheirCardsAfterAR
     EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("296 markerade av 600"));
     // Kund 590 is row 9 now, Kund 100 row 499 and Kund 005 row 594, on the
     // grid's third page: each shows its own card and mark.
-    for (const auto &[row, name, on] : {std::tuple{9, "Kund 590", true}, std::tuple{499, "Kund 100", false},
-                                        std::tuple{594, "Kund 005", true}, std::tuple{595, "Kund 004", false}}) {
+    for (const auto &[row, name, on] :
+         {std::tuple{9, "Kund 590", true}, std::tuple{499, "Kund 100", false},
+          std::tuple{594, "Kund 005", true}, std::tuple{595, "Kund 004", false}}) {
         EXPECT_EQ(cell(dialog, row, "ClientName"), QString::fromLatin1(name));
         EXPECT_EQ(dialog.marks().isMarked(row), on) << row;
         const QModelIndex index = dialog.data().index(row, 0);
@@ -253,8 +254,8 @@ TEST_P(InvoicingGridTest, TheMarkedRowsAreExportedInTheGridsOrder)
     // The same rows to a workbook: a typed ".xls" is written as ".xlsx".
     SetReportFileChooser([&](const QString &) { return folder.filePath("underlag.xls"); });
     ASSERT_TRUE(dialog.printBasis(false)) << messages.lastText().toStdString();
-    const QString sheet = QString::fromUtf8(
-        vantix::test::ReadZipPart(folder.filePath("underlag.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml")));
+    const QString sheet = QString::fromUtf8(vantix::test::ReadZipPart(
+        folder.filePath("underlag.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml")));
     QStringList names;
     for (qsizetype at = sheet.indexOf(QLatin1String("Kund ")); at >= 0;
          at = sheet.indexOf(QLatin1String("Kund "), at + 1))
