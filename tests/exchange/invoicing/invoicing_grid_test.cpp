@@ -292,6 +292,9 @@ TEST_P(InvoicingGridTest, TheMarkedRowsArePrintedThroughTheListLayout)
     vantix::printing::FreeLayoutCache();
     vantix::layout::ClearFieldTable();
     ASSERT_TRUE(printed) << messages.lastText().toStdString();
+    // Said once, naming the file.
+    ASSERT_EQ(messages.shown().size(), std::size_t(1));
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Fakturaunderlaget skrevs till %1").arg(pdf));
     QProcess text;
     text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished());
