@@ -99,13 +99,18 @@ bool DeliveryDialog::markDelivered()
         return false;
     const CardWriteResult result = MarkCardsDelivered(*m_cards.connection(), m_grid->markedCardIds(), date());
     m_changed = m_changed || result.written > 0;
+    if (result.failed > 0) {
+        // The delivered cards leave the list; the marks of those that could
+        // not be written stay, so that the user can try them again.
+        openCards();
+        ShowMessage({ApplicationTitle(), CardWriteFailureText(result), MbIconWarning});
+        return result.written > 0;
+    }
     const int current = m_grid->currentRow();
     m_grid->markNone();
     openCards();
     if (current >= 0 && current < m_grid->data().rowCount())
         m_grid->clickRow(current, false, false);
-    if (result.failed > 0)
-        ShowMessage({ApplicationTitle(), CardWriteFailureText(result), MbIconWarning});
     return result.written > 0;
 }
 

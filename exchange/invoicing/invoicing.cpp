@@ -11,8 +11,6 @@
 #include "database/sql/sql_conditions.h"
 #include "foundation/language/language.h"
 
-#include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace vantix::exchange {
 
@@ -125,11 +123,17 @@ InvoiceColumns InvoiceQueryColumns(database::CardDatabase &cards, const QStringL
     return columns;
 }
 
-SqlFragment InvoiceQuerySql(database::CardDatabase &cards, const InvoiceColumns &columns, const QString &view,
-                            const QStringList &sort, bool deliveryEnabled)
+std::optional<InvoiceQuery> BuildInvoiceQuery(database::CardDatabase &cards, const InvoiceColumns &columns,
+                                              const QString &view, const QStringList &sort, bool deliveryEnabled,
+                                              QString *error)
 {
+    const auto failed = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
     if (!cards.connection())
-        return SqlFragment::Failed(
+        return failed(
             TranslateText(QStringLiteral("No database is open."), QStringLiteral("Ingen databas är öppen.")));
     database::DbConnection &c = *cards.connection();
     const database::SqlDialect &d = c.dialect();
@@ -138,15 +142,17 @@ SqlFragment InvoiceQuerySql(database::CardDatabase &cards, const InvoiceColumns 
     const auto status = names.column(QStringLiteral("Status"));
     const auto invoiced = names.column(QStringLiteral("Invoiced"));
     const auto delivered = names.column(QStringLiteral("Delivered"));
-    if (!table || !status || !invoiced || !delivered)
-        return SqlFragment::Failed(TranslateText(QStringLiteral("The field %1 does not exist in the database."),
-                                                 QStringLiteral("Fältet %1 finns inte i databasen."))
-                                       .arg(QStringLiteral("Invoiced")));
+    const auto key = names.column(QStringLiteral("CardID"));
+    const auto keyField = names.storedColumn(QStringLiteral("CardID"));
+    if (!table || !status || !invoiced || !delivered || !key || !keyField)
+        return failed(TranslateText(QStringLiteral("The field %1 does not exist in the database."),
+                                    QStringLiteral("Fältet %1 finns inte i databasen."))
+                          .arg(QStringLiteral("Invoiced")));
     QStringList quoted;
     for (const QString &field : columns.fields) {
         const auto column = names.column(field);
         if (!column)
-            return SqlFragment::Failed(field);
+            return failed(field);
         quoted << *column;
     }
     SqlFragment where;
@@ -159,7 +165,7 @@ SqlFragment InvoiceQuerySql(database::CardDatabase &cards, const InvoiceColumns 
     }
     where = database::AddUserRuleFilter(where, cards.userDbRules);
     if (!where.ok())
-        return where;
+        return failed(where.error);
     QStringList order;
     for (const QString &item : sort) {
         const auto [name, descending] = ReadSortItem(item.trimmed());
@@ -170,118 +176,35 @@ SqlFragment InvoiceQuerySql(database::CardDatabase &cards, const InvoiceColumns 
             continue; // a sort name that is no longer a card column is left out
         order << *column + (descending ? QStringLiteral(" DESC") : QString());
     }
-    database::SelectQuery query;
+    // Cards of equal sort values keep one order from read to read.
+    order << *key + QStringLiteral(" ASC");
+    InvoiceQuery query;
     query.columns = quoted.join(QStringLiteral(", "));
-    query.from = *table;
+    query.table = *table;
     query.where = where;
     query.orderBy = order.join(QStringLiteral(", "));
-    return query.render(d);
+    query.key = *key;
+    query.keyField = *keyField;
+    return query;
 }
 
-std::optional<ReportDataSet> OpenInvoiceQuery(database::CardDatabase &cards, const InvoiceColumns &columns,
-                                              const QString &view, const QStringList &sort, bool deliveryEnabled,
-                                              QString *error)
+SqlFragment InvoiceQuerySql(database::CardDatabase &cards, const InvoiceColumns &columns, const QString &view,
+                            const QStringList &sort, bool deliveryEnabled)
 {
-    const SqlFragment sql = InvoiceQuerySql(cards, columns, view, sort, deliveryEnabled);
-    if (!sql.ok()) {
-        if (error)
-            *error = sql.error;
-        return std::nullopt;
+    QString error;
+    const auto query = BuildInvoiceQuery(cards, columns, view, sort, deliveryEnabled, &error);
+    return query ? query->statement() : SqlFragment::Failed(error);
+}
+
+SqlFragment InvoiceQuery::statement() const
+{
+    SqlFragment sql{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM ") + table, {}, {}};
+    if (!where.isEmpty()) {
+        sql.text += QStringLiteral(" WHERE ") + where.text;
+        sql.values = where.values;
     }
-    std::unique_ptr<QSqlQuery> query;
-    if (!database::OpenQuery(*cards.connection(), sql, query, true)) {
-        if (error)
-            *error = database::LastQueryError();
-        return std::nullopt;
-    }
-    ReportDataSet data;
-    const QSqlRecord record = query->record();
-    for (int i = 0; i < record.count(); ++i) {
-        data.columns << record.fieldName(i);
-        if (!containsName(columns.hidden, record.fieldName(i)))
-            data.visible << i;
-    }
-    while (query->next()) {
-        QVariantList row;
-        for (int i = 0; i < record.count(); ++i)
-            row << query->value(i);
-        data.rows << row;
-    }
-    return data;
-}
-
-void RowMarks::setRows(const QList<qint64> &keys)
-{
-    m_rows = keys;
-    // Marks of cards no longer listed go.
-    const QSet<qint64> present(keys.cbegin(), keys.cend());
-    m_marked.intersect(present);
-    if (m_anchor && !present.contains(*m_anchor))
-        m_anchor.reset();
-}
-
-void RowMarks::markAll()
-{
-    m_marked = QSet<qint64>(m_rows.cbegin(), m_rows.cend());
-}
-
-void RowMarks::clear()
-{
-    m_marked.clear();
-}
-
-void RowMarks::click(int row, bool shift, bool ctrl)
-{
-    if (row < 0 || row >= m_rows.size())
-        return;
-    const qint64 key = m_rows[row];
-    if (shift && m_anchor) {
-        const int anchorRow = int(m_rows.indexOf(*m_anchor));
-        m_marked.clear();
-        for (int r = std::min(anchorRow, row); r <= std::max(anchorRow, row); ++r)
-            m_marked.insert(m_rows[r]);
-        return;
-    }
-    if (ctrl) {
-        if (!m_marked.remove(key))
-            m_marked.insert(key);
-        return;
-    }
-    m_marked = {key};
-    m_anchor = key;
-}
-
-void RowMarks::markEqual(const QStringList &values, int row)
-{
-    if (row < 0 || row >= values.size() || values.size() != m_rows.size())
-        return;
-    const QString value = values[row];
-    for (int r = 0; r < values.size(); ++r)
-        if (values[r].compare(value, Qt::CaseInsensitive) == 0)
-            m_marked.insert(m_rows[r]);
-}
-
-bool RowMarks::isMarked(int row) const
-{
-    return row >= 0 && row < m_rows.size() && m_marked.contains(m_rows[row]);
-}
-
-QList<qint64> RowMarks::markedKeys() const
-{
-    QList<qint64> keys;
-    for (qint64 key : m_rows)
-        if (m_marked.contains(key))
-            keys << key;
-    return keys;
-}
-
-QList<int> RowMarks::markedRows() const
-{
-    QList<int> rows;
-    for (int r = 0; r < m_rows.size(); ++r)
-        if (m_marked.contains(m_rows[r]))
-            rows << r;
-    return rows;
+    sql.text += QStringLiteral(" ORDER BY ") + orderBy;
+    return sql;
 }
 
 InvoiceMarkResult MarkAsInvoiced(database::DbConnection &connection, const QList<qint64> &cardIds,
@@ -302,30 +225,6 @@ InvoiceMarkResult MarkAsInvoiced(database::DbConnection &connection, const QList
         }
     }
     return result;
-}
-
-ExportTable InvoiceExportTable(const ReportDataSet &data, const QList<int> &rows, const QStringList &labels,
-                               const QStringList &widths)
-{
-    ExportTable table;
-    auto valueOf = [](const QStringList &list, const QString &name) {
-        for (const QString &item : list)
-            if (item.section(QLatin1Char('='), 0, 0).compare(name, Qt::CaseInsensitive) == 0)
-                return item.section(QLatin1Char('='), 1);
-        return QString();
-    };
-    for (int column : data.visible) {
-        const QString label = valueOf(labels, data.columns[column]);
-        table.labels << (label.isEmpty() ? data.columns[column] : label);
-        table.widths << valueOf(widths, data.columns[column]).toInt();
-    }
-    for (int row : rows) {
-        QStringList values;
-        for (int column : data.visible)
-            values << data.text(row, column);
-        table.rows << values;
-    }
-    return table;
 }
 
 } // namespace vantix::exchange

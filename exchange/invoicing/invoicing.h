@@ -1,10 +1,9 @@
 #pragma once
 
-#include "exchange/reports/report_query.h"
-#include "exchange/reports/table_export.h"
+#include "database/sql/sql_query.h"
+#include "exchange/invoicing/row_marks.h"
 
 #include <QDate>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -54,40 +53,28 @@ struct InvoiceColumns
 };
 InvoiceColumns InvoiceQueryColumns(database::CardDatabase &cards, const QStringList &fields);
 
-// The statement of a view; failed for an unknown sort name.
-database::SqlFragment InvoiceQuerySql(database::CardDatabase &cards, const InvoiceColumns &columns,
-                                      const QString &view, const QStringList &sort, bool deliveryEnabled);
-std::optional<ReportDataSet> OpenInvoiceQuery(database::CardDatabase &cards, const InvoiceColumns &columns,
+// A view's statement in parts: the rows are named by their CardID, read
+// in the grid's order (the sort, then the key, so that the order is total).
+struct InvoiceQuery
+{
+    QString columns; // the quoted select list, in the order of InvoiceColumns::fields
+    QString table;   // quoted "Data"
+    database::SqlFragment where;
+    QString orderBy;
+    QString key;      // quoted CardID
+    QString keyField; // "CardID" as the result names it
+
+    // The ordered statement of every column.
+    database::SqlFragment statement() const;
+};
+
+// The parts of a view; nullopt with the reason in *error when a column is
+// missing.
+std::optional<InvoiceQuery> BuildInvoiceQuery(database::CardDatabase &cards, const InvoiceColumns &columns,
                                               const QString &view, const QStringList &sort, bool deliveryEnabled,
                                               QString *error = nullptr);
-
-// Marks of the invoicing grid, kept by CardID.
-class RowMarks
-{
-public:
-    // Keys of the rows in their current order.
-    void setRows(const QList<qint64> &keys);
-    const QList<qint64> &rows() const { return m_rows; }
-
-    void markAll();
-    void clear();
-    // A plain click marks only the row and makes it the anchor; Shift marks
-    // the rows from the anchor to it; Ctrl toggles it.
-    void click(int row, bool shift, bool ctrl);
-    // Marks every row whose value equals the row's value, ignoring case.
-    void markEqual(const QStringList &values, int row);
-
-    bool isMarked(int row) const;
-    int count() const { return int(m_marked.size()); }
-    // The marked keys in row order.
-    QList<qint64> markedKeys() const;
-    QList<int> markedRows() const;
-
-private:
-    QList<qint64> m_rows;
-    QSet<qint64> m_marked;
-    std::optional<qint64> m_anchor;
-};
+database::SqlFragment InvoiceQuerySql(database::CardDatabase &cards, const InvoiceColumns &columns,
+                                      const QString &view, const QStringList &sort, bool deliveryEnabled);
 
 // Sets "Invoiced" to the date on each card; counts the cards that could
 // not be written.
@@ -99,10 +86,5 @@ struct InvoiceMarkResult
 };
 InvoiceMarkResult MarkAsInvoiced(database::DbConnection &connection, const QList<qint64> &cardIds,
                                  const QDate &date);
-
-// The table of the given rows without the hidden columns; labels and
-// widths are name=value lists.
-ExportTable InvoiceExportTable(const ReportDataSet &data, const QList<int> &rows, const QStringList &labels,
-                               const QStringList &widths);
 
 } // namespace vantix::exchange

@@ -2,7 +2,7 @@
 
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
-#include "exchange/reports/report_printing.h"
+#include "exchange/invoicing/invoice_output.h"
 #include "exchange/reports/report_runner.h"
 #include "exchange/reports/report_small_dialogs.h"
 #include "foundation/language/language.h"
@@ -23,7 +23,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -71,7 +70,7 @@ void SetInvoicingContext(database::CardDatabase *cards, const QString &projectFo
 InvoicingDialog::InvoicingDialog(database::CardDatabase &cards, QWidget *parent)
     : QDialog(parent)
     , m_cards(cards)
-    , m_model(new QStandardItemModel(this))
+    , m_model(new InvoiceRowModel(this))
 {
     setObjectName(QStringLiteral("dlgFakt"));
     setWindowTitle(QStringLiteral("Skapa fakturaunderlag"));
@@ -100,6 +99,7 @@ InvoicingDialog::InvoicingDialog(database::CardDatabase &cards, QWidget *parent)
     layout->addLayout(top);
     DBGrid1 = new QTableView(this);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
+    m_model->setMarks(&m_marks);
     DBGrid1->setModel(m_model);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionMode(QAbstractItemView::NoSelection);
@@ -135,19 +135,19 @@ InvoicingDialog::InvoicingDialog(database::CardDatabase &cards, QWidget *parent)
     connect(cbShow, &QComboBox::activated, this, [this] {
         updateActionButtons();
         refreshQuery();
+        const RowMarks::Bits before = m_marks.bits();
         m_marks.markAll();
-        showMarkCount();
-        redraw();
+        showMarksChanged(before);
     });
     connect(btMarkAll, &QPushButton::clicked, this, [this] {
+        const RowMarks::Bits before = m_marks.bits();
         m_marks.markAll();
-        showMarkCount();
-        redraw();
+        showMarksChanged(before);
     });
     connect(btMarkNone, &QPushButton::clicked, this, [this] {
+        const RowMarks::Bits before = m_marks.bits();
         m_marks.clear();
-        showMarkCount();
-        redraw();
+        showMarksChanged(before);
     });
     connect(btInvoiced, &QPushButton::clicked, this, &InvoicingDialog::markAsInvoiced);
     connect(btPrint, &QPushButton::clicked, this, &InvoicingDialog::printClicked);
@@ -180,9 +180,9 @@ void InvoicingDialog::openBasis()
         CurrentInvoiceSettings().fields = m_defaultFields;
     updateActionButtons();
     refreshQuery();
+    const RowMarks::Bits before = m_marks.bits();
     m_marks.markAll();
-    showMarkCount();
-    redraw();
+    showMarksChanged(before);
 }
 
 void InvoicingDialog::closeAndStore()
@@ -201,12 +201,21 @@ void InvoicingDialog::updateActionButtons()
 
 void InvoicingDialog::keepWidths()
 {
-    if (m_data.columns.isEmpty())
+    const QStringList columns = m_model->columnNames();
+    if (columns.isEmpty())
         return;
     QStringList widths;
-    for (int column = 0; column < m_data.columns.size(); ++column)
-        widths << m_data.columns[column] + QLatin1Char('=') +
+    for (int column = 0; column < columns.size(); ++column) {
+        // A column never laid out keeps the width stored for it.
+        if (m_pendingWidths.contains(columns[column], Qt::CaseInsensitive)) {
+            for (const QString &item : CurrentInvoiceSettings().fieldWidths)
+                if (item.section(QLatin1Char('='), 0, 0).compare(columns[column], Qt::CaseInsensitive) == 0)
+                    widths << item;
+            continue;
+        }
+        widths << columns[column] + QLatin1Char('=') +
                       QString::number(DBGrid1->horizontalHeader()->sectionSize(column));
+    }
     CurrentInvoiceSettings().fieldWidths = widths;
 }
 
@@ -216,78 +225,83 @@ void InvoicingDialog::refreshQuery()
     InvoiceSettings &s = CurrentInvoiceSettings();
     m_columns = InvoiceQueryColumns(m_cards, s.fields);
     QString error;
-    const auto data = OpenInvoiceQuery(m_cards, m_columns, view(), s.sort, InvoiceDeliveryEnabled(), &error);
-    m_data = data.value_or(ReportDataSet{});
-    if (!data)
+    const auto query = BuildInvoiceQuery(m_cards, m_columns, view(), s.sort, InvoiceDeliveryEnabled(), &error);
+    if (!query || !m_model->setQuery(*m_cards.connection(), *query)) {
+        if (query)
+            error = m_model->queryError().text();
+        m_model->clear();
         ShowMessage({ApplicationTitle(), error, MbIconError});
-    QList<qint64> keys;
-    for (int row = 0; row < m_data.rowCount(); ++row)
-        keys << m_data.text(row, QStringLiteral("CardID")).toLongLong();
-    m_marks.setRows(keys);
+    }
+    m_marks.setRows(m_model->keys());
     fillGrid();
     showMarkCount();
 }
 
 void InvoicingDialog::fillGrid()
 {
-    m_model->clear();
     const QStringList labels = fieldLabels();
+    const QStringList columns = m_model->columnNames();
     QStringList titles;
-    for (const QString &column : m_data.columns) {
+    for (const QString &column : columns) {
         QString title = column;
         for (const QString &item : labels)
             if (item.section(QLatin1Char('='), 0, 0).compare(column, Qt::CaseInsensitive) == 0)
                 title = item.section(QLatin1Char('='), 1);
         titles << title;
     }
-    m_model->setColumnCount(int(titles.size()));
-    m_model->setHorizontalHeaderLabels(titles);
-    for (int row = 0; row < m_data.rowCount(); ++row) {
-        QList<QStandardItem *> items;
-        for (int column = 0; column < m_data.columns.size(); ++column) {
-            auto *item = new QStandardItem(m_data.text(row, column));
-            if (m_data.columns[column].compare(QLatin1String("Antal"), Qt::CaseInsensitive) == 0)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            items << item;
-        }
-        m_model->appendRow(items);
-    }
-    const int fields = std::max(1, int(m_data.columns.size()));
-    const int defaultWidth = std::max(20, (DBGrid1->width() - fields - 32) / fields);
-    for (int column = 0; column < m_data.columns.size(); ++column) {
-        const QString &name = m_data.columns[column];
+    m_model->setTitles(titles);
+    m_pendingWidths.clear();
+    for (int column = 0; column < columns.size(); ++column) {
+        const QString &name = columns[column];
         DBGrid1->setColumnHidden(column, m_columns.hidden.contains(name, Qt::CaseInsensitive));
-        int width = defaultWidth;
+        bool stored = false;
         for (const QString &item : CurrentInvoiceSettings().fieldWidths)
-            if (item.section(QLatin1Char('='), 0, 0).compare(name, Qt::CaseInsensitive) == 0)
-                width = item.section(QLatin1Char('='), 1).toInt();
-        DBGrid1->horizontalHeader()->resizeSection(column, width);
+            if (item.section(QLatin1Char('='), 0, 0).compare(name, Qt::CaseInsensitive) == 0) {
+                DBGrid1->horizontalHeader()->resizeSection(column, item.section(QLatin1Char('='), 1).toInt());
+                stored = true;
+            }
+        if (!stored)
+            m_pendingWidths << name;
     }
-    redraw();
+    if (m_laidOut)
+        applyDefaultWidths();
 }
 
-void InvoicingDialog::redraw()
+void InvoicingDialog::applyDefaultWidths()
 {
-    const QBrush marked = palette().brush(QPalette::Highlight);
-    const QBrush markedText = palette().brush(QPalette::HighlightedText);
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const bool on = m_marks.isMarked(row);
-        for (int column = 0; column < m_model->columnCount(); ++column)
-            if (QStandardItem *item = m_model->item(row, column)) {
-                item->setBackground(on ? marked : QBrush());
-                item->setForeground(on ? markedText : QBrush());
-            }
+    // The grid's width is known only once the dialog is laid out.
+    const QStringList columns = m_model->columnNames();
+    const int fields = std::max(1, int(columns.size()));
+    const int defaultWidth = std::max(20, (DBGrid1->width() - fields - 32) / fields);
+    for (int column = 0; column < columns.size(); ++column)
+        if (m_pendingWidths.contains(columns[column], Qt::CaseInsensitive))
+            DBGrid1->horizontalHeader()->resizeSection(column, defaultWidth);
+    m_pendingWidths.clear();
+}
+
+void InvoicingDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_laidOut) {
+        m_laidOut = true;
+        applyDefaultWidths();
     }
+}
+
+void InvoicingDialog::showMarksChanged(const RowMarks::Bits &before)
+{
+    showMarkCount();
+    m_model->rowsChanged(m_marks.changedSince(before));
 }
 
 void InvoicingDialog::showMarkCount()
 {
-    lvDS1->setText(QStringLiteral("%1 markerade av %2").arg(m_marks.count()).arg(m_data.rowCount()));
+    lvDS1->setText(QStringLiteral("%1 markerade av %2").arg(m_marks.count()).arg(m_model->rowCount()));
 }
 
 int InvoicingDialog::gridColumn(const QString &field) const
 {
-    return m_data.columnIndex(field);
+    return m_model->columnIndex(field);
 }
 
 bool InvoicingDialog::eventFilter(QObject *watched, QEvent *event)
@@ -307,10 +321,10 @@ bool InvoicingDialog::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex index = DBGrid1->indexAt(mouse->position().toPoint());
         if (index.isValid()) {
+            const RowMarks::Bits before = m_marks.bits();
             m_marks.click(index.row(), mouse->modifiers() & Qt::ShiftModifier,
                           mouse->modifiers() & Qt::ControlModifier);
-            showMarkCount();
-            redraw();
+            showMarksChanged(before);
         }
         return false;
     }
@@ -319,12 +333,7 @@ bool InvoicingDialog::eventFilter(QObject *watched, QEvent *event)
         const QModelIndex index = DBGrid1->indexAt(mouse->position().toPoint());
         if (index.isValid()) {
             m_doubleClicked = true;
-            QStringList values;
-            for (int row = 0; row < m_data.rowCount(); ++row)
-                values << m_data.text(row, index.column());
-            m_marks.markEqual(values, index.row());
-            showMarkCount();
-            redraw();
+            highlightValue(index.row(), index.column());
             timNoClick->start();
         }
         return true;
@@ -332,11 +341,25 @@ bool InvoicingDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void InvoicingDialog::highlightValue(int row, int column)
+{
+    const QString value = m_model->data(m_model->index(row, column)).toString();
+    const RowMarks::Bits before = m_marks.bits();
+    // The text as the grid shows it, not as stored: dates and numbers are
+    // compared as the user sees them.
+    if (!m_model->forEachCell(column, [&](qint64 key, const QString &text) {
+            if (text.compare(value, Qt::CaseInsensitive) == 0)
+                m_marks.markKey(key);
+        }))
+        ShowMessage({ApplicationTitle(), m_model->queryError().text(), MbIconError});
+    showMarksChanged(before);
+}
+
 bool InvoicingDialog::printBasis(bool print)
 {
-    const QList<int> rows = m_marks.markedRows();
-    if (rows.isEmpty())
+    if (m_marks.count() == 0)
         return false;
+    const QList<qint64> keys = m_marks.markedKeys();
     const QString settings = CurrentInvoiceSettings().printerSettings;
     QString layout = GetPropValue(QStringLiteral("FixedLayout"), settings);
     if (layout.isEmpty())
@@ -345,30 +368,43 @@ bool InvoicingDialog::printBasis(bool print)
         QDir(QDir(context().projectFolder).filePath(QStringLiteral("Report"))).filePath(layout + QStringLiteral(".kvl"));
     const QString printer = GetPropValue(QStringLiteral("Printer"), settings);
     const QStringList labels = fieldLabels();
+    const QStringList names = m_model->columnNames();
+    const auto labelOf = [&labels](const QString &name) {
+        for (const QString &item : labels)
+            if (item.section(QLatin1Char('='), 0, 0).compare(name, Qt::CaseInsensitive) == 0) {
+                const QString label = item.section(QLatin1Char('='), 1);
+                return label.isEmpty() ? name : label;
+            }
+        return name;
+    };
+    QList<InvoiceOutputColumn> columns;
     if (printer == QLatin1String("PrintFile")) {
+        // The shown columns, with the stored widths.
+        for (int column = 0; column < names.size(); ++column) {
+            if (m_columns.hidden.contains(names[column], Qt::CaseInsensitive))
+                continue;
+            int width = 0;
+            for (const QString &item : CurrentInvoiceSettings().fieldWidths)
+                if (item.section(QLatin1Char('='), 0, 0).compare(names[column], Qt::CaseInsensitive) == 0)
+                    width = item.section(QLatin1Char('='), 1).toInt();
+            columns << InvoiceOutputColumn{column, labelOf(names[column]), width};
+        }
         const QString suffix = cbShow->currentIndex() == 0 ? QLocale().toString(QDate::currentDate(), QLocale::ShortFormat)
                                                            : view();
         QString fileName = ChooseReportFile(QStringLiteral("Fakturaunderlag ") + suffix + QStringLiteral(".txt"));
-        const bool written = !fileName.isEmpty() &&
-                             ExportTableToFile(fileName, InvoiceExportTable(m_data, rows, labels,
-                                                                            CurrentInvoiceSettings().fieldWidths));
+        const bool written = !fileName.isEmpty() && ExportInvoiceRows(fileName, *m_model, keys, columns);
         printing::Engine().previewPrintChosen = written;
         return written;
     }
     // Every query column but the carried key, under its label.
-    ReportDataSet printed = m_data;
-    printed.visible.clear();
-    for (int column = 0; column < m_data.columns.size(); ++column)
-        if (!(m_columns.hidden.contains(m_data.columns[column], Qt::CaseInsensitive) &&
-              m_data.columns[column].compare(QLatin1String("CardID"), Qt::CaseInsensitive) == 0))
-            printed.visible << column;
-    ExportTable table = InvoiceExportTable(printed, rows, labels, {});
-    table.widths.clear();
-    for (int column : printed.visible)
-        table.widths << DBGrid1->horizontalHeader()->sectionSize(column);
+    for (int column = 0; column < names.size(); ++column)
+        if (!(m_columns.hidden.contains(names[column], Qt::CaseInsensitive) &&
+              names[column].compare(QLatin1String("CardID"), Qt::CaseInsensitive) == 0))
+            columns << InvoiceOutputColumn{column, labelOf(names[column]),
+                                           DBGrid1->horizontalHeader()->sectionSize(column)};
     const int kind = print ? printing::OutputPrinter : printing::OutputPreview;
     printing::Engine().previewPrintChosen = false;
-    if (!PrintTableThroughList(kind, printer, layoutFile, QStringLiteral("Fakturaunderlag"), table))
+    if (!PrintInvoiceRows(kind, printer, layoutFile, *m_model, keys, columns))
         return false;
     if (!print && printing::Engine().previewPrintChosen)
         return printBasis(true);
@@ -392,10 +428,12 @@ void InvoicingDialog::markAsInvoiced()
     if (!m_cards.connection())
         return;
     const InvoiceMarkResult result = MarkAsInvoiced(*m_cards.connection(), m_marks.markedKeys(), QDate::currentDate());
+    // The written cards leave the view; the marks of those that could not
+    // be written stay, so that the user can try them again.
     refreshQuery();
-    m_marks.clear();
+    if (result.failed == 0)
+        m_marks.clear();
     showMarkCount();
-    redraw();
     if (result.failed > 0)
         ShowMessage({ApplicationTitle(),
                      TranslateText(QStringLiteral("%1 cards could not be marked as invoiced."),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/invoicing/invoice_row_model.h"
 #include "exchange/invoicing/invoicing.h"
 
 #include <QDialog>
@@ -8,7 +9,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QStandardItemModel;
 class QTableView;
 class QTimer;
 class QToolButton;
@@ -40,7 +40,13 @@ public:
     bool printBasis(bool print);
     void markAsInvoiced();
     RowMarks &marks() { return m_marks; }
-    const ReportDataSet &data() const { return m_data; }
+    // The grid's rows: row n is the card of key n.
+    const InvoiceRowModel &data() const { return *m_model; }
+    // Marks the rows whose shown text in the grid column equals the row's,
+    // ignoring case (a double click).
+    void highlightValue(int row, int column);
+    // The grid shows the rows whose marks changed since `before`.
+    void showMarksChanged(const RowMarks::Bits &before);
     // The grid column of a field, -1 when none.
     int gridColumn(const QString &field) const;
 
@@ -57,8 +63,9 @@ public:
 
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void fillGrid();
-    void redraw();
+    void applyDefaultWidths();
     void showMarkCount();
     void keepWidths();
     void printClicked();
@@ -68,10 +75,13 @@ private:
     QStringList fieldLabels() const;
 
     database::CardDatabase &m_cards;
-    QStandardItemModel *m_model;
+    InvoiceRowModel *m_model;
     InvoiceColumns m_columns;
-    ReportDataSet m_data;
     RowMarks m_marks;
+    // Columns without a stored width wait for the dialog's layout, which
+    // gives the grid its width.
+    QStringList m_pendingWidths;
+    bool m_laidOut = false;
     QStringList m_defaultFields;
     bool m_doubleClicked = false;
 };

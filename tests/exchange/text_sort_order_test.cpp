@@ -6,6 +6,7 @@
 #include "database/card_list/filter_rule.h"
 #include "database/sql/query_runner.h"
 #include "database/sql/sql_conditions.h"
+#include "exchange/invoicing/invoice_row_model.h"
 #include "exchange/invoicing/invoicing.h"
 #include "exchange/reports/report_query.h"
 #include "tests/exchange/report_fixture.h"
@@ -103,18 +104,21 @@ TEST_P(TextSortOrderTest, TheInvoicingBasisSortsNamesAsTheCardListDoes)
 {
     addCaseTwins(); // not in the basis: their cards are not active
     const InvoiceColumns columns = InvoiceQueryColumns(card, {QStringLiteral("ClientName")});
-    QString error;
-    const auto byName = OpenInvoiceQuery(card, columns, NewInvoicesView(), {QStringLiteral("ClientName")}, false,
-                                         &error);
-    ASSERT_TRUE(byName.has_value()) << error.toStdString();
-    EXPECT_EQ(column(*byName), kOrdered);
-    const auto descending = OpenInvoiceQuery(card, columns, NewInvoicesView(),
-                                             {QStringLiteral("Status"), QStringLiteral("ClientName DESC")}, false,
-                                             &error);
-    ASSERT_TRUE(descending.has_value()) << error.toStdString();
+    const auto names = [&](const QStringList &sort) {
+        QString error;
+        const auto query = BuildInvoiceQuery(card, columns, NewInvoicesView(), sort, false, &error);
+        EXPECT_TRUE(query.has_value()) << error.toStdString();
+        InvoiceRowModel model;
+        EXPECT_TRUE(query && model.setQuery(*c, *query)) << model.queryError().text().toStdString();
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown << model.data(model.index(row, model.columnIndex(QStringLiteral("ClientName")))).toString();
+        return shown;
+    };
+    EXPECT_EQ(names({QStringLiteral("ClientName")}), kOrdered);
     QStringList reversed = kOrdered;
     std::reverse(reversed.begin(), reversed.end());
-    EXPECT_EQ(column(*descending), reversed);
+    EXPECT_EQ(names({QStringLiteral("Status"), QStringLiteral("ClientName DESC")}), reversed);
 }
 
 TEST_P(TextSortOrderTest, AReportSortsNamesAsTheCardListDoes)

@@ -155,6 +155,37 @@ TEST_P(CardBatchTest, ACardHeldByAnotherWorkstationIsCountedWithTheLockWaitsText
     EXPECT_EQ(column(ready1, "Status"), QStringLiteral("2"));
 }
 
+// A delivery that failed beside another workstation's lock keeps the
+// user's marks, so that it can be tried again once the lock is gone.
+TEST_P(CardBatchTest, DeliveryMarksStayAfterARecordingThatFailedBesideALock)
+{
+    DeliveryDialog dialog(card);
+    ASSERT_TRUE(dialog.openCards());
+    dialog.preselect(-1);
+    dialog.grid().clickRow(0, false, false); // Cilla
+    dialog.grid().clickRow(2, false, true);  // Bert
+    const bool postgres = GetParam() == vantix::test::Engine::PostgreSql;
+    vantix::test::Exec(*c, postgres ? "SET lock_timeout = 200" : "PRAGMA busy_timeout = 200");
+    {
+        const auto other = db.open();
+        ASSERT_TRUE(other);
+        vantix::test::Exec(*other, postgres ? "BEGIN" : "BEGIN IMMEDIATE");
+        if (postgres)
+            vantix::test::Exec(*other, "SELECT 1 FROM \"Data\" FOR UPDATE");
+        EXPECT_FALSE(dialog.markDelivered());
+        vantix::test::Exec(*other, "ROLLBACK");
+    }
+    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("2 av 2 kort kunde inte sparas.")))
+        << messages.lastText().toStdString();
+    EXPECT_EQ(column(cilla, "Delivered"), QString());
+    EXPECT_EQ(dialog.grid().markedCardIds(), (QList<qint64>{cilla, bert}));
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("2 markerade av 3"));
+
+    ASSERT_TRUE(dialog.markDelivered());
+    EXPECT_EQ(CardIdsOf(dialog.grid().data()), QList<qint64>{adam});
+    EXPECT_EQ(column(bert, "Delivered"), QStringLiteral("2025-03-07"));
+}
+
 TEST_P(CardBatchTest, PrintAllPrintsTheMarkedCardsAfterAResortAndMarksThePrintedOnesProduced)
 {
     FakePrintJob job({ready2});

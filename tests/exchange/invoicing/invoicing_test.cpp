@@ -1,5 +1,7 @@
 #include "database/card_list/card_filters.h"
 #include "database/projects/settings_store.h"
+#include "exchange/invoicing/invoice_output.h"
+#include "exchange/invoicing/invoice_row_model.h"
 #include "exchange/invoicing/invoicing.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/report_fixture.h"
@@ -9,6 +11,7 @@
 using namespace vantix::exchange;
 using vantix::test::Exec;
 using vantix::test::ReportDbTest;
+using vantix::test::TempDir;
 
 namespace {
 
@@ -26,35 +29,32 @@ protected:
              {c->dialect().dateValue(QDate(2025, 2, 1)), orjan});
     }
 
-    QList<qint64> ids(const ReportDataSet &data)
-    {
-        QList<qint64> result;
-        for (int row = 0; row < data.rowCount(); ++row)
-            result << data.text(row, QStringLiteral("CardID")).toLongLong();
-        return result;
-    }
-
-    ReportDataSet view(const QString &name, const QStringList &sort = {QStringLiteral("CardID")},
+    // The view's cards in the grid's order; the model keeps the view open.
+    QList<qint64> view(const QString &name, const QStringList &sort = {QStringLiteral("CardID")},
                        bool delivery = false)
     {
         QString error;
-        const auto data = OpenInvoiceQuery(card, columns, name, sort, delivery, &error);
-        EXPECT_TRUE(data.has_value()) << error.toStdString();
-        return data.value_or(ReportDataSet{});
+        const auto query = BuildInvoiceQuery(card, columns, name, sort, delivery, &error);
+        EXPECT_TRUE(query.has_value()) << error.toStdString();
+        if (!query)
+            return {};
+        EXPECT_TRUE(model.setQuery(*c, *query)) << model.queryError().text().toStdString();
+        return model.keys();
     }
 
     qint64 ulla = 0;
     InvoiceColumns columns;
+    InvoiceRowModel model;
 };
 
 TEST_P(InvoicingTest, TheNewViewListsActiveCardsNotYetInvoicedAndDatesListTheirCards)
 {
     addInvoiceSample();
     columns = InvoiceQueryColumns(card, {QStringLiteral("ClientName"), QStringLiteral("Group")});
-    EXPECT_EQ(ids(view(NewInvoicesView())), (QList<qint64>{anna, orjan}));
-    EXPECT_EQ(ids(view(NewInvoicesView(), {QStringLiteral("CardID")}, true)), QList<qint64>{orjan});
+    EXPECT_EQ((view(NewInvoicesView())), (QList<qint64>{anna, orjan}));
+    EXPECT_EQ((view(NewInvoicesView(), {QStringLiteral("CardID")}, true)), QList<qint64>{orjan});
     EXPECT_EQ(InvoiceViews(card), (QStringList{QStringLiteral("Nya"), QStringLiteral("2025-01-15")}));
-    EXPECT_EQ(ids(view(QStringLiteral("2025-01-15"))), QList<qint64>{ulla});
+    EXPECT_EQ((view(QStringLiteral("2025-01-15"))), QList<qint64>{ulla});
 }
 
 TEST_P(InvoicingTest, TheKeyAndAnAppendedInvoicedColumnAreHiddenAndUnknownNamesDropped)
@@ -67,7 +67,7 @@ TEST_P(InvoicingTest, TheKeyAndAnAppendedInvoicedColumnAreHiddenAndUnknownNamesD
 
     // A sort name that is not a card column is left out, not sent to SQL.
     addInvoiceSample();
-    EXPECT_EQ(ids(view(NewInvoicesView(), {QStringLiteral("CardID desc"), QStringLiteral("x; DROP TABLE Data")})),
+    EXPECT_EQ((view(NewInvoicesView(), {QStringLiteral("CardID desc"), QStringLiteral("x; DROP TABLE Data")})),
               (QList<qint64>{orjan, anna}));
 }
 
@@ -76,15 +76,13 @@ TEST_P(InvoicingTest, MarksStayOnTheirCardsAfterAResortAndOnlyThoseAreInvoiced)
     addInvoiceSample();
     const qint64 extra = addCard({{"PersonID", 6}, {"ClientName", "Åsa"}, {"Status", 1}});
     columns = InvoiceQueryColumns(card, {QStringLiteral("ClientName")});
-    ReportDataSet data = view(NewInvoicesView());
     RowMarks marks;
-    marks.setRows(ids(data)); // anna, orjan, extra
+    marks.setRows(view(NewInvoicesView())); // anna, orjan, extra
     marks.click(0, false, false);
     marks.click(1, false, true);
     ASSERT_EQ(marks.markedKeys(), (QList<qint64>{anna, orjan}));
 
-    data = view(NewInvoicesView(), {QStringLiteral("CardID desc")});
-    marks.setRows(ids(data)); // extra, orjan, anna
+    marks.setRows(view(NewInvoicesView(), {QStringLiteral("CardID desc")})); // extra, orjan, anna
     EXPECT_FALSE(marks.isMarked(0));
     EXPECT_TRUE(marks.isMarked(1));
     EXPECT_TRUE(marks.isMarked(2));
@@ -92,9 +90,9 @@ TEST_P(InvoicingTest, MarksStayOnTheirCardsAfterAResortAndOnlyThoseAreInvoiced)
     const InvoiceMarkResult result = MarkAsInvoiced(*c, marks.markedKeys(), QDate(2025, 3, 7));
     EXPECT_EQ(result.written, 2);
     EXPECT_EQ(result.failed, 0);
-    EXPECT_EQ(ids(view(NewInvoicesView())), QList<qint64>{extra});
+    EXPECT_EQ((view(NewInvoicesView())), QList<qint64>{extra});
     EXPECT_TRUE(InvoiceViews(card).contains(QStringLiteral("2025-03-07")));
-    EXPECT_EQ(ids(view(QStringLiteral("2025-03-07"))), (QList<qint64>{anna, orjan}));
+    EXPECT_EQ((view(QStringLiteral("2025-03-07"))), (QList<qint64>{anna, orjan}));
 }
 
 TEST_P(InvoicingTest, AMarkOnACardThatIsGoneIsCountedAsAFailure)
@@ -112,7 +110,7 @@ TEST_P(InvoicingTest, ARestrictedUserSeesOnlyTheirCardsInEveryView)
                         {QStringLiteral("Umeå")},
                         {}};
     columns = InvoiceQueryColumns(card, {QStringLiteral("ClientName")});
-    EXPECT_EQ(ids(view(NewInvoicesView())), QList<qint64>{orjan});
+    EXPECT_EQ((view(NewInvoicesView())), QList<qint64>{orjan});
     EXPECT_EQ(InvoiceViews(card), QStringList{QStringLiteral("Nya")});
 }
 
@@ -122,7 +120,7 @@ TEST_P(InvoicingTest, AZeroDateCountsAsNotInvoiced)
     const qint64 zero = addCard({{"PersonID", 7}, {"ClientName", "Noll"}, {"Status", 1},
                                  {"Invoiced", QDate(1899, 12, 30)}});
     columns = InvoiceQueryColumns(card, {QStringLiteral("ClientName")});
-    EXPECT_EQ(ids(view(NewInvoicesView())), (QList<qint64>{anna, orjan, zero}));
+    EXPECT_EQ((view(NewInvoicesView())), (QList<qint64>{anna, orjan, zero}));
 }
 
 TEST_P(InvoicingTest, SettingsRoundTripAndADefaultFieldListIsStoredEmpty)
@@ -144,15 +142,17 @@ TEST_P(InvoicingTest, SettingsRoundTripAndADefaultFieldListIsStoredEmpty)
     EXPECT_EQ(ReadInvoiceSettings(*c).printerSettings, s.printerSettings);
 }
 
-TEST_P(InvoicingTest, TheExportOfMarkedRowsLeavesTheKeyOut)
+TEST_P(InvoicingTest, TheExportOfMarkedRowsWritesTheirColumnsInTheKeysOrder)
 {
     addInvoiceSample();
     columns = InvoiceQueryColumns(card, {QStringLiteral("ClientName"), QStringLiteral("Group")});
-    const ReportDataSet data = view(NewInvoicesView());
-    const ExportTable table = InvoiceExportTable(data, {1}, {QStringLiteral("ClientName=Namn")}, {});
-    EXPECT_EQ(table.labels, (QStringList{"Namn", "Group"}));
-    ASSERT_EQ(table.rows.size(), 1);
-    EXPECT_EQ(table.rows[0], (QStringList{QStringLiteral("Örjan Åström"), QStringLiteral("Umeå")}));
+    view(NewInvoicesView());
+    TempDir out;
+    QString file = out.filePath("rader.txt");
+    const QList<InvoiceOutputColumn> shown{{model.columnIndex("ClientName"), QStringLiteral("Namn"), 0},
+                                           {model.columnIndex("Group"), QStringLiteral("Grupp"), 0}};
+    ASSERT_TRUE(ExportInvoiceRows(file, model, {orjan, anna}, shown));
+    EXPECT_EQ(out.read("rader.txt"), QByteArray("Namn\tGrupp\r\n\xd6rjan \xc5str\xf6m\tUme\xe5\r\nAnna Berg\tStab\r\n"));
 }
 
 TEST(InvoiceMarks, ShiftCtrlAndEqualValuesMarkAsTheGridExpects)

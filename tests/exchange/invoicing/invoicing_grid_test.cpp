@@ -1,0 +1,314 @@
+// The invoicing basis in its window over a register larger than a page of
+// the grid: marks by card through a re-sort, the value highlight, marks
+// kept after a recording that failed beside another workstation's lock,
+// the default column widths, and the marked rows exported and printed.
+#include "exchange/invoicing/invoicing_dialog.h"
+#include "exchange/reports/report_runner.h"
+#include "foundation/text/property_string.h"
+#include "layout/fields/field_table.h"
+#include "layout/files/plain_layout_file.h"
+#include "printing/engine/print_engine.h"
+#include "printing/printers/pdf_output.h"
+#include "printing/printers/printer_selection.h"
+#include "tests/common/temp_dir.h"
+#include "tests/exchange/report_fixture.h"
+#include "tests/exchange/reports/xlsx_reader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+#include <QTest>
+
+#include <set>
+
+using namespace vantix::exchange;
+using vantix::test::Exec;
+using vantix::test::ReportDbTest;
+using vantix::test::TempDir;
+
+namespace {
+
+constexpr int kCards = 600; // more than two of the grid's pages
+
+class InvoicingGridTest : public ReportDbTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        InvoiceSettingsLoaded() = true;
+        CurrentInvoiceSettings() = {};
+        CurrentInvoiceSettings().fields = {QStringLiteral("ClientName"), QStringLiteral("Group"),
+                                           QStringLiteral("ValidTo")};
+        SetInvoicingContext(&card, folder.path());
+    }
+    void TearDown() override
+    {
+        SetReportFileChooser({});
+        SetInvoicingContext(nullptr, {});
+        InvoiceSettingsLoaded() = false;
+        CurrentInvoiceSettings() = {};
+        ReportDbTest::TearDown();
+    }
+
+    // Active cards "Kund 000" ... in CardID order; Group Stab, STAB, Umeå
+    // in turn; ValidTo the 7th of March on odd numbers, else the 8th.
+    void addRegister(int count = kCards)
+    {
+        Exec(*c, "BEGIN");
+        for (int first = 0; first < count; first += 100) {
+            QStringList rows;
+            QVariantList values;
+            for (int i = first; i < std::min(count, first + 100); ++i) {
+                rows << QStringLiteral("(?, ?, ?, ?, ?)");
+                values << i + 1 << QStringLiteral("Kund %1").arg(i, 3, 10, QLatin1Char('0')) << 1
+                       << QStringList{"Stab", "STAB", "Umeå"}[i % 3]
+                       << c->dialect().dateValue(QDate(2025, 3, i % 2 ? 7 : 8));
+            }
+            Exec(*c,
+                 QStringLiteral("INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"Status\", \"Group\", "
+                                "\"ValidTo\") VALUES ") +
+                     rows.join(QStringLiteral(", ")),
+                 values);
+        }
+        Exec(*c, "COMMIT");
+        QSqlQuery q(c->database());
+        q.exec("SELECT \"CardID\" FROM \"Data\" ORDER BY \"CardID\"");
+        while (q.next())
+            keys << q.value(0).toLongLong();
+    }
+
+    QString cell(const InvoicingDialog &dialog, int row, const char *field)
+    {
+        const InvoiceRowModel &model = dialog.data();
+        return model.data(model.index(row, model.columnIndex(QLatin1String(field)))).toString();
+    }
+
+    static std::set<qint64> asSet(const QList<qint64> &list) { return {list.cbegin(), list.cend()}; }
+
+    // Holds the cards as another workstation's write would, past the lock
+    // wait; released by the returned connection's ROLLBACK.
+    std::unique_ptr<vantix::database::DbConnection> holdLock()
+    {
+        const bool postgres = GetParam() == vantix::test::Engine::PostgreSql;
+        Exec(*c, postgres ? "SET lock_timeout = 200" : "PRAGMA busy_timeout = 200");
+        auto other = db.open();
+        if (!other)
+            return other;
+        Exec(*other, postgres ? "BEGIN" : "BEGIN IMMEDIATE");
+        if (postgres)
+            Exec(*other, "SELECT 1 FROM \"Data\" FOR UPDATE");
+        return other;
+    }
+
+    TempDir folder;
+    QList<qint64> keys; // CardID order
+};
+
+TEST_P(InvoicingGridTest, MarksOfARegisterLargerThanAPageStayOnTheirCardsAfterAResort)
+{
+    addRegister();
+    InvoicingDialog dialog(card);
+    dialog.openBasis();
+    ASSERT_EQ(dialog.data().rowCount(), kCards);
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("600 markerade av 600"));
+    EXPECT_EQ(dialog.data().keys(), keys);
+    // Rows 5 to 300 by Shift, row 590 added and row 100 taken away by Ctrl.
+    dialog.marks().click(5, false, false);
+    dialog.marks().click(300, true, false);
+    dialog.marks().click(590, false, true);
+    dialog.marks().click(100, false, true);
+    std::set<qint64> marked = asSet(keys.mid(5, 296));
+    marked.insert(keys[590]);
+    marked.erase(keys[100]);
+    ASSERT_EQ(asSet(dialog.marks().markedKeys()), marked);
+
+    CurrentInvoiceSettings().sort = {QStringLiteral("ClientName desc")};
+    dialog.refreshQuery();
+    QList<qint64> reversed(keys.crbegin(), keys.crend());
+    ASSERT_EQ(dialog.data().keys(), reversed);
+    EXPECT_EQ(asSet(dialog.marks().markedKeys()), marked);
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("296 markerade av 600"));
+    // Kund 590 is row 9 now, Kund 100 row 499 and Kund 005 row 594, on the
+    // grid's third page: each shows its own card and mark.
+    for (const auto &[row, name, on] :
+         {std::tuple{9, "Kund 590", true}, std::tuple{499, "Kund 100", false},
+          std::tuple{594, "Kund 005", true}, std::tuple{595, "Kund 004", false}}) {
+        EXPECT_EQ(cell(dialog, row, "ClientName"), QString::fromLatin1(name));
+        EXPECT_EQ(dialog.marks().isMarked(row), on) << row;
+        const QModelIndex index = dialog.data().index(row, 0);
+        EXPECT_EQ(dialog.data().data(index, Qt::BackgroundRole).isValid(), on) << row;
+    }
+    dialog.btMarkNone->click();
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("0 markerade av 600"));
+    dialog.btMarkAll->click();
+    EXPECT_EQ(asSet(dialog.marks().markedKeys()), asSet(keys));
+}
+
+TEST_P(InvoicingGridTest, ADoubleClickMarksTheRowsShowingTheSameTextIgnoringCase)
+{
+    addRegister();
+    InvoicingDialog dialog(card);
+    dialog.openBasis();
+    dialog.show();
+    QApplication::processEvents();
+    dialog.btMarkNone->click();
+    // A double click on "Stab" of the first row marks Stab and STAB, on
+    // every page, and not Umeå.
+    const int group = dialog.gridColumn(QStringLiteral("Group"));
+    QTableView *grid = dialog.DBGrid1;
+    const QPoint at = grid->visualRect(dialog.data().index(0, group)).center();
+    QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    std::set<qint64> expected;
+    for (int i = 0; i < kCards; ++i)
+        if (i % 3 != 2)
+            expected.insert(keys[i]);
+    EXPECT_EQ(asSet(dialog.marks().markedKeys()), expected);
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("400 markerade av 600"));
+
+    // A date as shown: the 7th on the odd cards, however the engine keeps it.
+    dialog.btMarkNone->click();
+    ASSERT_EQ(cell(dialog, 1, "ValidTo"), QStringLiteral("2025-03-07"));
+    dialog.highlightValue(1, dialog.gridColumn(QStringLiteral("ValidTo")));
+    expected.clear();
+    for (int i = 1; i < kCards; i += 2)
+        expected.insert(keys[i]);
+    EXPECT_EQ(asSet(dialog.marks().markedKeys()), expected);
+}
+
+TEST_P(InvoicingGridTest, MarksStayAfterARecordingThatFailedBesideAnotherWorkstationsLock)
+{
+    addRegister(3);
+    InvoicingDialog dialog(card);
+    dialog.openBasis();
+    ASSERT_FALSE(dialog.btInvoiced->isHidden());
+    dialog.marks().click(0, false, false);
+    dialog.marks().click(2, false, true);
+    {
+        const auto other = holdLock();
+        ASSERT_TRUE(other);
+        dialog.btInvoiced->click();
+        Exec(*other, "ROLLBACK");
+    }
+    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("2 kort kunde inte anges som fakturerade.")))
+        << messages.lastText().toStdString();
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"Invoiced\" IS NOT NULL"), 0);
+    EXPECT_EQ(dialog.marks().markedKeys(), (QList<qint64>{keys[0], keys[2]}));
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("2 markerade av 3"));
+
+    // Tried again once the lock is gone: the cards leave the view.
+    dialog.btInvoiced->click();
+    EXPECT_EQ(dialog.data().keys(), QList<qint64>{keys[1]});
+    EXPECT_EQ(dialog.marks().count(), 0);
+}
+
+TEST_P(InvoicingGridTest, ColumnsOpenAtTheDefaultWidthOfTheLaidOutGridAndKeepIt)
+{
+    addRegister(3);
+    CurrentInvoiceSettings().fieldWidths = {QStringLiteral("Group=77")};
+    InvoicingDialog dialog(card);
+    dialog.openBasis();
+    dialog.show();
+    QApplication::processEvents();
+    QHeaderView *header = dialog.DBGrid1->horizontalHeader();
+    const int fields = dialog.data().columnCount();
+    const int expected = (dialog.DBGrid1->width() - fields - 32) / fields;
+    EXPECT_GT(expected, 100);
+    EXPECT_EQ(header->sectionSize(dialog.gridColumn(QStringLiteral("ClientName"))), expected);
+    EXPECT_EQ(header->sectionSize(dialog.gridColumn(QStringLiteral("Group"))), 77);
+    dialog.closeAndStore();
+    EXPECT_TRUE(CurrentInvoiceSettings().fieldWidths.contains(QStringLiteral("ClientName=%1").arg(expected)))
+        << CurrentInvoiceSettings().fieldWidths.join(QLatin1Char(';')).toStdString();
+    EXPECT_TRUE(CurrentInvoiceSettings().fieldWidths.contains(QStringLiteral("Group=77")));
+}
+
+TEST_P(InvoicingGridTest, TheMarkedRowsAreExportedInTheGridsOrder)
+{
+    addRegister();
+    CurrentInvoiceSettings().printerSettings = QStringLiteral("Printer=PrintFile\tFixedLayout=Rapport");
+    CurrentInvoiceSettings().sort = {QStringLiteral("ClientName desc")};
+    SetReportFileChooser([&](const QString &) { return folder.filePath("underlag.txt"); });
+    InvoicingDialog dialog(card);
+    dialog.openBasis();
+    // Rows 250 to 260 (Kund 349 down to Kund 339) and row 5 (Kund 594).
+    dialog.marks().click(250, false, false);
+    dialog.marks().click(260, true, false);
+    dialog.marks().click(5, false, true);
+    ASSERT_TRUE(dialog.printBasis(false));
+    QByteArray expected = "Kundnamn\tGroup\tGiltigt tom\r\nKund 594\tStab\t2025-03-08\r\n";
+    for (int i = 349; i >= 339; --i)
+        expected += QStringLiteral("Kund %1\t%2\t2025-03-%3\r\n")
+                        .arg(i)
+                        .arg(QStringList{"Stab", "STAB", "Ume\u00e5"}[i % 3])
+                        .arg(i % 2 ? "07" : "08")
+                        .toLatin1();
+    EXPECT_EQ(folder.read("underlag.txt"), expected);
+
+    // The same rows to a workbook: a typed ".xls" is written as ".xlsx".
+    SetReportFileChooser([&](const QString &) { return folder.filePath("underlag.xls"); });
+    ASSERT_TRUE(dialog.printBasis(false)) << messages.lastText().toStdString();
+    const QString sheet = QString::fromUtf8(vantix::test::ReadZipPart(
+        folder.filePath("underlag.xlsx"), QStringLiteral("xl/worksheets/sheet1.xml")));
+    QStringList names;
+    for (qsizetype at = sheet.indexOf(QLatin1String("Kund ")); at >= 0;
+         at = sheet.indexOf(QLatin1String("Kund "), at + 1))
+        names << sheet.mid(at, 8);
+    QStringList expectedNames{QStringLiteral("Kund 594")};
+    for (int i = 349; i >= 339; --i)
+        expectedNames << QStringLiteral("Kund %1").arg(i);
+    EXPECT_EQ(names, expectedNames);
+}
+
+TEST_P(InvoicingGridTest, TheMarkedRowsArePrintedThroughTheListLayout)
+{
+    addRegister();
+    ASSERT_TRUE(QDir(folder.path()).mkpath(QStringLiteral("Report")));
+    vantix::layout::WritePlainLayoutFile(
+        folder.filePath(QStringLiteral("Report/Faktura.kvl")),
+        {"typcsz\twid210\thei297\t",
+         "typlob\ttop20\tlft20\twid170\thei250\tfnmDejaVu Sans\tfsp10\tfst0\tpsz0,25\tron1\tcon1\t"
+         "bcl16777215\tpcl0\tcol0\t"});
+    const QString pdf = folder.filePath(QStringLiteral("underlag.pdf"));
+    vantix::printing::PdfSettings() = vantix::SetPropValue("Filename", pdf, QString());
+    vantix::printing::SetPdfFileChooser([&](const QString &, const QString &) { return pdf; });
+    vantix::printing::FreeLayoutCache();
+    CurrentInvoiceSettings().printerSettings = QStringLiteral("Printer=pdf\tFixedLayout=Faktura");
+    InvoicingDialog dialog(card);
+    dialog.openBasis();
+    dialog.marks().click(250, false, false);
+    dialog.marks().click(262, true, false);
+    dialog.marks().click(7, false, true);
+    const bool printed = dialog.printBasis(true);
+    vantix::printing::SetPdfFileChooser([](const QString &, const QString &) { return QString(); });
+    vantix::printing::PdfSettings().clear();
+    vantix::printing::SelectPrinterByName({});
+    vantix::printing::FreeLayoutCache();
+    vantix::layout::ClearFieldTable();
+    ASSERT_TRUE(printed) << messages.lastText().toStdString();
+    // Said once, naming the file.
+    ASSERT_EQ(messages.shown().size(), std::size_t(1));
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Fakturaunderlaget skrevs till %1").arg(pdf));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished());
+    const QString shown = QString::fromUtf8(text.readAllStandardOutput());
+    QStringList names;
+    for (const QString &line : shown.split(QLatin1Char('\n')))
+        if (const qsizetype at = line.indexOf(QLatin1String("Kund ")); at >= 0)
+            names << line.mid(at, 8);
+    QStringList expected{QStringLiteral("Kund 007")};
+    for (int i = 250; i <= 262; ++i)
+        expected << QStringLiteral("Kund %1").arg(i);
+    EXPECT_EQ(names, expected) << shown.toStdString();
+}
+
+INSTANTIATE_ON_ENGINES(InvoicingGridTest);
+
+} // namespace
