@@ -9,7 +9,11 @@
 // Run by hand, one register per process:
 //   bench_reports sqlite|postgresql CARDS OUTDIR            (the report both ways)
 //   bench_reports sqlite|postgresql log ROWS OUTDIR         (the log viewer)
-// under pg_virtualenv -t -v 15 for postgresql.
+// under pg_virtualenv -t -v 15 for postgresql. The program uses only calls
+// an older build also has, so the same file built in a checkout of that
+// build (with its lines of benchmarks/CMakeLists.txt) measures it alike;
+// the text files then compare with cmp, the PDF files once their
+// CreationDate is blanked.
 
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
