@@ -224,7 +224,7 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
         rowsFailed(*data);
         return false;
     }
-    // Every row is drawn: the read ends before the last page is shown.
+    // Every row is drawn: the last page needs none of them.
     data.reset();
     if (!ok) {
         printFailed(layoutFile, job.failureTold());

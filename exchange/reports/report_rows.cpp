@@ -1,8 +1,6 @@
 #include "exchange/reports/report_rows.h"
 
 #include "database/connection/db_connection.h"
-#include "database/connection/transaction_scope.h"
-#include "database/sql/snapshot_read.h"
 #include "database/sql/sql_query.h"
 
 #include <QHash>
@@ -102,36 +100,26 @@ std::unique_ptr<ReportRows> ReportRows::Open(const ReportQueryRequest &request, 
     if (request.fields.isEmpty() && request.columnOrder.isEmpty())
         rows->m_shown = ReportFieldNames();
 
-    // The count and every row come from one read of the data.
-    rows->m_read = std::make_unique<database::TransactionScope>(connection, false);
-    if (!rows->m_read->ok()) {
-        if (error)
-            *error = rows->m_read->error();
-        return nullptr;
-    }
-    const QString snapshot = rows->m_read->joined() ? QString() : database::SnapshotTransactionSql(connection.dialect());
-    if (!snapshot.isEmpty()) {
+    // The keys, and so the count, in one statement; it and each page of rows
+    // are short reads that end before the user sees anything, so that no
+    // read holds the database (SQLite's read lock) while a preview is on
+    // screen.
+    {
+        database::SelectQuery keys;
+        keys.columns = *key;
+        keys.from = parts->table;
+        keys.where = parts->where;
+        keys.orderBy = parts->orderBy;
         QSqlQuery q(connection.database());
-        if (!q.exec(snapshot)) {
+        if (!runForward(q, keys.render(connection.dialect()), error))
+            return nullptr;
+        while (q.next())
+            rows->m_keys.push_back(q.value(0).toLongLong());
+        if (q.lastError().isValid()) {
             if (error)
                 *error = q.lastError().text();
             return nullptr;
         }
-    }
-    database::SelectQuery keys;
-    keys.columns = *key;
-    keys.from = parts->table;
-    keys.where = parts->where;
-    keys.orderBy = parts->orderBy;
-    QSqlQuery q(connection.database());
-    if (!runForward(q, keys.render(connection.dialect()), error))
-        return nullptr;
-    while (q.next())
-        rows->m_keys.push_back(q.value(0).toLongLong());
-    if (q.lastError().isValid()) {
-        if (error)
-            *error = q.lastError().text();
-        return nullptr;
     }
     rows->m_keys.shrink_to_fit();
     rows->m_count = int(rows->m_keys.size());

@@ -9,15 +9,13 @@
 #include <memory>
 #include <vector>
 
-namespace vantix::database {
-class TransactionScope;
-}
-
-// The rows of a report as a run reads them: in one read transaction the
-// keys of the report's cards are read in the report's order, and counted,
-// and then their rows a page at a time, only the columns the run needs, so
-// that a run holds a page of rows and a key a card, however many it
-// writes.
+// The rows of a report as a run reads them: the keys of the report's
+// cards are read in the report's order, and counted, and then their rows a
+// page at a time, only the columns the run needs, so that a run holds a
+// page of rows and a key a card, however many it writes. Each of these is
+// a read of its own that ends before the run goes on, so that no read is
+// held while a preview waits for the user; a card deleted after its key
+// was read is left out of its page.
 namespace vantix::exchange {
 
 class ReportRows
@@ -34,7 +32,7 @@ public:
     ReportRows(const ReportRows &) = delete;
     ReportRows &operator=(const ReportRows &) = delete;
 
-    // The number of rows, counted in the read that gives them.
+    // The number of rows: the keys read.
     int count() const { return m_count; }
     // Moves to the next row; false after the last one, and when a page
     // could not be read (failed() then says so and error() why).
@@ -70,7 +68,6 @@ private:
     QStringList m_shown;
     QStringList m_fields;
     database::DbConnection *m_connection = nullptr;
-    std::unique_ptr<database::TransactionScope> m_read;
 };
 
 // Opens a report's rows again for each pass over them (a preview and the

@@ -268,7 +268,7 @@ void RunReport(const QString &reportName, int outputKind, bool freeQueryAfter)
         return;
     }
     if (toFile) {
-        // The read is not held while the user chooses the file.
+        // The rows are read as they are when the file is chosen.
         rows.reset();
         const QString proposed = reportName + QStringLiteral(".txt");
         QString fileName = ChooseReportFile(LastExportFolder().isEmpty() ? proposed

@@ -16,9 +16,11 @@
 #include "foundation/graphics/preview_dialog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlQuery>
 
 #include <optional>
 
@@ -222,6 +224,66 @@ TEST_P(ReportPrintTest, APrintChosenInThePreviewReadsTheReportAgain)
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Nyss Sparad"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Antal 5"))) << text.toStdString();
+}
+
+// While a report's preview is on screen the report holds no read of the
+// database: another workstation's save goes through at once (on SQLite a
+// reader would make it wait for the lock and fail), and on PostgreSQL no
+// session sits in an open transaction. The first of a list's several
+// pages, and a label sheet.
+TEST_P(ReportPrintTest, AReportsPreviewOnScreenLetsAnotherWorkstationSave)
+{
+    Exec(*c, QStringLiteral("BEGIN"));
+    for (int i = 0; i < 120; ++i)
+        Exec(*c, QStringLiteral("INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"Status\") VALUES (?, ?, 1)"),
+             {i + 1, QStringLiteral("Person %1").arg(i, 3, 10, QLatin1Char('0'))});
+    Exec(*c, QStringLiteral("COMMIT"));
+    writeReportsOfEveryKind();
+    vantix::layout::WritePlainLayoutFile(
+        folder.filePath(QStringLiteral("Lista.kvl")),
+        {"typcsz\twid210\thei297\t",
+         "typlob\ttop20\tlft20\twid170\thei250\tfnmDejaVu Sans\tfsp8\tfst0\tpsz0,25\tron1\tcon1\trco50\t"
+         "bcl16777215\tpcl0\tcol0\tcnmClientName=Namn\tcwd80\t"});
+    const std::unique_ptr<vantix::database::DbConnection> other = db.open();
+    ASSERT_TRUE(other);
+    const bool onSqlite = GetParam() == vantix::test::Engine::Sqlite;
+    int saved = 0;
+    for (const char *report : {"Lista", "Etiketter"}) {
+        SCOPED_TRACE(report);
+        bool previewed = false;
+        bool ok = false;
+        qint64 waited = -1;
+        int openTransactions = -1;
+        vantix::test::OnNextModal([&](QDialog *preview) {
+            previewed = true;
+            QElapsedTimer timer;
+            timer.start();
+            QSqlQuery save(other->database());
+            ok = save.exec(QStringLiteral("INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"Status\") "
+                                          "VALUES (%1, 'Sparad under visning', 1)")
+                               .arg(1000 + saved));
+            waited = timer.elapsed();
+            if (!onSqlite) {
+                QSqlQuery open(other->database());
+                if (open.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                             "current_database() AND state LIKE 'idle in transaction%'")) &&
+                    open.next())
+                    openTransactions = open.value(0).toInt();
+            }
+            preview->done(vantix::kPreviewClosed);
+        });
+        RunReport(QString::fromLatin1(report), vantix::printing::OutputPreview, true);
+        ASSERT_TRUE(previewed);
+        EXPECT_TRUE(ok);
+        EXPECT_LT(waited, 2000);
+        if (!onSqlite) {
+            EXPECT_EQ(openTransactions, 0);
+        }
+        saved += ok;
+    }
+    EXPECT_EQ(vantix::test::CountRows(*c, QStringLiteral("SELECT \"PersonID\" FROM \"Data\" WHERE \"ClientName\" = "
+                                                          "'Sparad under visning'")),
+              2);
 }
 
 // The invoicing basis on the PDF printer says which file it wrote; a
