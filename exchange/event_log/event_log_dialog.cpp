@@ -1,9 +1,7 @@
 #include "exchange/event_log/event_log_dialog.h"
 
-#include "database/connection/db_connection.h"
 #include "database/card_list/grid_columns.h"
-#include "database/sql/query_runner.h"
-#include "database/sql/sql_dialect.h"
+#include "exchange/event_log/event_log_model.h"
 #include "foundation/messages/message_boxes.h"
 #include "resources/icons/program_icons.h"
 
@@ -12,7 +10,6 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
-#include <QSqlQueryModel>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -77,9 +74,7 @@ EventLogDialog::EventLogDialog(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Logg"));
     resize(560, 420);
     auto *layout = new QVBoxLayout(this);
-    m_source = new QSqlQueryModel(this);
-    m_model = new database::GridDataModel(this);
-    m_model->setSourceModel(m_source);
+    m_model = new EventLogModel(this);
     m_grid = new QTableView(this);
     m_grid->setObjectName(QStringLiteral("dgLog"));
     m_grid->setModel(m_model);
@@ -99,28 +94,39 @@ EventLogDialog::EventLogDialog(QWidget *parent) : QDialog(parent)
 
 bool EventLogDialog::load(database::DbConnection &connection)
 {
-    const auto table = connection.tableName(QStringLiteral("Log"));
-    const auto id = table ? connection.columnName(*table, QStringLiteral("LogID")) : std::nullopt;
-    database::SelectQuery select;
-    // A database without the table still runs the query, so its error is shown.
-    select.from = connection.dialect().quoteIdentifier(table.value_or(QStringLiteral("Log")));
-    select.orderBy = connection.dialect().quoteIdentifier(id.value_or(QStringLiteral("LogID"))) + QStringLiteral(" DESC");
-    std::unique_ptr<QSqlQuery> query;
-    if (!database::OpenQuery(connection, select.render(connection.dialect()), query))
+    if (!m_model->open(connection))
         return false;
-    m_source->setQuery(std::move(*query));
-    while (m_source->canFetchMore())
-        m_source->fetchMore();
-    database::ApplyGridColumnSettings(QStringLiteral("Event=100;LogDate=110;LogUser=120;CardID=110"),
-                                      QStringLiteral("Event=Händelse;LogDate=Datum;LogUser=Användare;CardID=KortID;"
-                                                     "Client=Kundnr"),
-                                      QStringLiteral("LogID;Client"), 50, m_model, m_grid);
+    applyColumns();
     const int eventColumn = m_model->fieldColumn(QStringLiteral("Event"));
     if (eventColumn >= 0)
         m_grid->setItemDelegateForColumn(eventColumn, new EventLogEventDelegate(m_grid));
     if (m_model->rowCount() > 0)
         m_grid->selectRow(0);
     return true;
+}
+
+void EventLogDialog::applyColumns()
+{
+    const auto plan = database::PlanGridColumnLayout(
+        m_model->fieldNames(), QStringLiteral("Event=100;LogDate=110;LogUser=120;CardID=110"),
+        QStringLiteral("Event=Händelse;LogDate=Datum;LogUser=Användare;CardID=KortID;Client=Kundnr"),
+        QStringLiteral("LogID;Client"), 50, {});
+    QHeaderView *header = m_grid->horizontalHeader();
+    for (int visual = 0; visual < int(plan.size()); ++visual) {
+        const database::GridColumnLayout &column = plan[size_t(visual)];
+        const int logical = m_model->fieldColumn(column.field);
+        if (logical < 0)
+            continue;
+        header->moveSection(header->visualIndex(logical), visual);
+        if (!column.label.isEmpty())
+            m_model->setHeaderData(logical, Qt::Horizontal, column.label);
+        if (column.visible) {
+            header->showSection(logical);
+            header->resizeSection(logical, column.width);
+        } else {
+            header->hideSection(logical);
+        }
+    }
 }
 
 void ShowEventLog(database::DbConnection &connection)

@@ -4,17 +4,17 @@
 #include <QIcon>
 #include <QStyledItemDelegate>
 
-class QSqlQueryModel;
 class QTableView;
 
 namespace vantix::database {
 class DbConnection;
-class GridDataModel;
 } // namespace vantix::database
 
 // The log viewer: the record events of table "Log", newest first, read only.
 // Its texts are Swedish in every language.
 namespace vantix::exchange {
+
+class EventLogModel;
 
 // "Ny person" ... "Skriv ut" for the codes 1 to 6; any other code gives "".
 QString CardEventName(int code);
@@ -36,15 +36,17 @@ class EventLogDialog : public QDialog
     Q_OBJECT
 public:
     explicit EventLogDialog(QWidget *parent = nullptr);
-    // Reads the rows; false (after the error was shown) when the query fails.
+    // Opens the log (its rows are read as they are shown); false (after the
+    // error was shown) when the query fails.
     bool load(database::DbConnection &connection);
 
     QTableView *grid() const { return m_grid; }
-    database::GridDataModel *model() const { return m_model; }
+    EventLogModel *model() const { return m_model; }
 
 private:
-    QSqlQueryModel *m_source;
-    database::GridDataModel *m_model;
+    void applyColumns();
+
+    EventLogModel *m_model;
     QTableView *m_grid;
 };
 

@@ -586,6 +586,13 @@ int ReportEditorDialog::save()
     return OutputKindOf(definition);
 }
 
+void ReportEditorDialog::accept()
+{
+    m_savedKind = save();
+    if (m_savedKind >= 0)
+        QDialog::accept();
+}
+
 void ReportEditorDialog::refreshPreview()
 {
     if (m_filling)
@@ -651,13 +658,17 @@ void ReportEditorDialog::syncPrintLine()
         widths << header->sectionSize(header->logicalIndex(visual));
     const QList<bool> shaded = ShadedColumns(widths, m_printWidth);
     const QColor shadow = palette().color(QPalette::Dark);
+    // A printed column keeps the grid's own colours: an empty brush would
+    // paint its title black behind black text.
+    const QVariant printedColour;
     for (int visual = 0; visual < shaded.size(); ++visual) {
         const int logical = header->logicalIndex(visual);
+        const QVariant colour = shaded[visual] ? QVariant(QBrush(shadow)) : printedColour;
         for (int row = 0; row < m_model->rowCount(); ++row)
             if (QStandardItem *item = m_model->item(row, logical))
-                item->setBackground(shaded[visual] ? QBrush(shadow) : QBrush());
+                item->setData(colour, Qt::BackgroundRole);
         if (QStandardItem *title = m_model->horizontalHeaderItem(logical))
-            title->setBackground(shaded[visual] ? QBrush(shadow) : QBrush());
+            title->setData(colour, Qt::BackgroundRole);
     }
     paColPrintLine->setGeometry(m_printWidth - DBGrid1->horizontalScrollBar()->value(), 0, 3,
                                 DBGrid1->viewport()->height());
@@ -669,9 +680,10 @@ int EditReportDefinition(const QString &reportName, const QString &newName)
     ReportEditorDialog dialog;
     dialog.load(reportName, newName);
     dialog.refreshPreview();
+    // The editor saves before it closes (accept).
     if (dialog.exec() != QDialog::Accepted)
         return -1;
-    return dialog.save();
+    return dialog.savedKind();
 }
 
 } // namespace vantix::exchange

@@ -36,8 +36,14 @@ public:
     void load(const QString &reportName, const QString &newName);
     // The editor's choices as they stand.
     ReportEditorState state() const;
-    // Writes the definition; the output kind (0 printer, 1 file) or -1.
+    // Writes the definition; the output kind (0 printer, 1 file) or -1
+    // after the failure was told.
     int save();
+    // OK: the definition is saved before the editor closes; one that could
+    // not be written is told and the editor stays open with the edit.
+    void accept() override;
+    // What the last save gave: the output kind, or -1.
+    int savedKind() const { return m_savedKind; }
     void refreshPreview();
     int printWidth() const { return m_printWidth; }
     const QStringList &fieldOrder() const { return m_order; }
@@ -89,6 +95,7 @@ private:
     QStringList m_gridNames; // field of each grid column
     QStringList m_order;
     int m_printWidth = 720;
+    int m_savedKind = -1;
     bool m_filling = false;
     QStandardItemModel *m_model;
 };

@@ -8,6 +8,8 @@
 #include "foundation/progress/progress_dialog.h"
 #include "foundation/progress/status_dialog.h"
 #include "layout/fields/field_table.h"
+#include "layout/files/packed_layout_file.h"
+#include "printing/layouts/layout_queries.h"
 #include "layout/records/layout_record.h"
 #include "printing/card_printing/card_job.h"
 #include "printing/engine/print_engine.h"
@@ -65,6 +67,28 @@ void tellWrittenPdf(const QString &english, const QString &swedish)
     printing::TellWrittenPdfFiles(printing::TakeWrittenPdfFiles(), english, swedish);
 }
 
+// A read of the report's rows that failed, with the reason.
+void rowsFailed(const ReportRows &rows)
+{
+    ShowMessage({ApplicationTitle(),
+                 QStringLiteral("Error in report.") +
+                     (rows.error().isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + rows.error()),
+                 MbIconError});
+}
+
+// The rows for one pass; a read that cannot be opened is told.
+std::unique_ptr<ReportRows> openRows(const ReportRowSource &source)
+{
+    QString error;
+    std::unique_ptr<ReportRows> rows = source ? source(&error) : nullptr;
+    if (!rows)
+        ShowMessage({ApplicationTitle(),
+                     QStringLiteral("Error in report.") +
+                         (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + error),
+                     MbIconError});
+    return rows;
+}
+
 // Reads and clears the preview's Print choice.
 bool takePreviewChoice()
 {
@@ -103,17 +127,45 @@ QList<ReportListColumn> ListObjectColumns(const QString &listObjectLine)
     return columns;
 }
 
+QStringList ListReportColumns(const QString &layoutFile, const QStringList &shown)
+{
+    QStringList lines;
+    if (!layout::LoadLayoutText(layoutFile, lines))
+        return shown;
+    const QList<ReportListColumn> objectColumns = ListObjectColumns(printing::FindListObjectLine(lines));
+    if (objectColumns.isEmpty())
+        return shown;
+    // A column names a field or its label; the keys are there too.
+    QStringList columns;
+    const QStringList keys{QStringLiteral("CardID"), QStringLiteral("PersonID")};
+    for (const ReportListColumn &column : objectColumns) {
+        QString name;
+        if (IsReportField(column.source) || keys.contains(column.source, Qt::CaseInsensitive))
+            name = column.source;
+        else
+            name = ReportFieldName(column.source);
+        if (!name.isEmpty() && !columns.contains(name, Qt::CaseInsensitive))
+            columns << name;
+    }
+    return columns;
+}
+
 bool PrintListReport(int outputKind, const QString &printer, const QString &layoutFile, const QString &reportName,
-                     const ReportDataSet &data, const QStringList &columnWidths)
+                     const ReportRowSource &source, const QStringList &columnWidths)
 {
     ShowStatus(TranslateText(QStringLiteral("Loading layout"), QStringLiteral("Laddar layout")));
+    std::unique_ptr<ReportRows> data = openRows(source);
+    if (!data) {
+        CloseStatus();
+        return false;
+    }
     selectPrinter(outputKind, printer);
     printing::TakeWrittenPdfFiles();
     printing::TakePdfFileChoiceCancelled();
     printing::ListPrintJob job;
     printing::ListPrintSettings settings;
     settings.outputKind = outputKind;
-    settings.rowCount = data.rowCount();
+    settings.rowCount = data->count();
     if (!job.start(layoutFile, settings)) {
         CloseStatus();
         printFailed(layoutFile, job.failureTold());
@@ -126,30 +178,34 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
         job.PrintListColumnAligns << QStringLiteral("-1");
     }
     if (objectColumns.isEmpty())
-        for (int index : data.visible) {
-            job.PrintListColumnFields << ReportFieldLabel(data.columns[index]);
-            job.PrintListColumnWidths << QString::number(ReportColumnWidthInt(data.columns[index], columnWidths) + 1);
+        for (int index : data->visible()) {
+            job.PrintListColumnFields << ReportFieldLabel(data->columns()[index]);
+            job.PrintListColumnWidths << QString::number(ReportColumnWidthInt(data->columns()[index], columnWidths) + 1);
             job.PrintListColumnAligns << QStringLiteral("-1");
         }
+    // Where each list column's value comes from.
+    QList<int> sources;
+    for (const ReportListColumn &column : objectColumns) {
+        int index = data->columnIndex(column.source);
+        if (index < 0)
+            index = data->columnIndex(ReportFieldName(column.source));
+        sources << index;
+    }
     CloseStatus();
-    StartProgress(TranslateText(QStringLiteral("Printing"), QStringLiteral("Skriver ut")), data.rowCount());
+    StartProgress(TranslateText(QStringLiteral("Printing"), QStringLiteral("Skriver ut")), data->count());
     int printed = 0;
     bool ok = true;
-    for (int row = 0; row < data.rowCount(); ++row) {
+    while (data->next()) {
         ClearFieldTable();
-        AddReportValues(reportName, data.rowCount());
+        AddReportValues(reportName, data->count());
         job.ListPrintRowStyles.clear();
         if (!objectColumns.isEmpty()) {
-            for (const ReportListColumn &column : objectColumns) {
-                int index = data.columnIndex(column.source);
-                if (index < 0)
-                    index = data.columnIndex(ReportFieldName(column.source));
-                if (index >= 0)
-                    SetFieldValue(column.title, data.text(row, index));
-            }
+            for (int i = 0; i < objectColumns.size(); ++i)
+                if (sources[i] >= 0)
+                    SetFieldValue(objectColumns[i].title, data->text(sources[i]));
         } else {
-            for (int index : data.visible)
-                SetFieldValue(ReportFieldLabel(data.columns[index]), data.text(row, index));
+            for (int index : data->visible())
+                SetFieldValue(ReportFieldLabel(data->columns()[index]), data->text(index));
         }
         if (outputKind == printing::OutputPreview)
             printing::Engine().previewPrintAllowed = true;
@@ -163,6 +219,13 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
         AdvanceProgress();
     }
     CloseProgress();
+    if (data->failed()) {
+        job.abort();
+        rowsFailed(*data);
+        return false;
+    }
+    // Every row is drawn: the last page needs none of them.
+    data.reset();
     if (!ok) {
         printFailed(layoutFile, job.failureTold());
         return false;
@@ -182,64 +245,79 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
         return false;
     }
     tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
+    // The print chosen in the preview reads the rows again.
     if (outputKind == printing::OutputPreview && takePreviewChoice())
-        return PrintListReport(printing::OutputPrinter, printer, layoutFile, reportName, data, columnWidths);
+        return PrintListReport(printing::OutputPrinter, printer, layoutFile, reportName, source, columnWidths);
     return true;
 }
 
 bool PrintLabelReport(int outputKind, const QString &printer, const QString &layoutFile, const QString &reportName,
-                      const ReportDataSet &data)
+                      const ReportRowSource &source)
 {
+    std::unique_ptr<ReportRows> data = openRows(source);
+    if (!data)
+        return false;
     selectPrinter(outputKind, printer);
     printing::TakeWrittenPdfFiles();
     printing::TakePdfFileChoiceCancelled();
     StartProgress(TranslateText(QStringLiteral("Printing labels"), QStringLiteral("Skriver ut etiketter")),
-                  data.rowCount());
+                  data->count());
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
-    int row = 0;
     const ReportImageProvider provider = CurrentReportContext().imageProvider;
     const auto next = [&](bool skipImages) {
-        if (row >= data.rowCount())
+        if (!data->next())
             return false;
         if (dlgProgress() && dlgProgress()->isVisible())
             AdvanceProgress();
         ClearMemoTable();
         ClearFieldTable();
         // Every field, shown or not, under its own name.
-        for (int column = 0; column < data.columns.size(); ++column)
-            SetFieldValue(data.columns[column], data.text(row, column));
+        for (int column = 0; column < data->columns().size(); ++column)
+            SetFieldValue(data->columns()[column], data->text(column));
         if (!skipImages) {
             printing::FreePhotoImages();
             if (provider)
-                provider(data.text(row, QStringLiteral("PersonID")).toLongLong(), &printing::Engine().photo,
+                provider(data->text(QStringLiteral("PersonID")).toLongLong(), &printing::Engine().photo,
                          &printing::Engine().signature);
         }
-        AddReportValues(reportName, data.rowCount());
-        ++row;
+        AddReportValues(reportName, data->count());
         return true;
     };
     bool told = false;
     const bool ok = printing::PrintLabelSheet(layoutFile, outputKind, 0, next, 0, 0, &told);
     CloseProgress();
     printing::FreePhotoImages();
+    if (data->failed()) {
+        rowsFailed(*data);
+        return false;
+    }
     if (!ok) {
         printFailed(layoutFile, told);
         return false;
     }
     tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
+    data.reset();
     if (outputKind == printing::OutputPreview && takePreviewChoice())
-        return PrintLabelReport(printing::OutputPrinter, printer, layoutFile, reportName, data);
+        return PrintLabelReport(printing::OutputPrinter, printer, layoutFile, reportName, source);
     return true;
 }
 
 bool PrintCardReport(int outputKind, const QString &printer, const QString &layoutFile, const QString &reportName,
-                     const ReportDataSet &data)
+                     const ReportRowSource &source)
 {
+    int count = 0;
+    {
+        // Only the count: the card layout prints once.
+        const std::unique_ptr<ReportRows> data = openRows(source);
+        if (!data)
+            return false;
+        count = data->count();
+    }
     selectPrinter(outputKind, printer);
     // The card layout prints once, with the report's values added to what
     // the field table holds.
-    AddReportValues(reportName, data.rowCount());
+    AddReportValues(reportName, count);
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
     printing::TakeWrittenPdfFiles();
@@ -252,7 +330,7 @@ bool PrintCardReport(int outputKind, const QString &printer, const QString &layo
     }
     tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
     if (outputKind == printing::OutputPreview && takePreviewChoice())
-        return PrintCardReport(printing::OutputPrinter, printer, layoutFile, reportName, data);
+        return PrintCardReport(printing::OutputPrinter, printer, layoutFile, reportName, source);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exchange/reports/report_query.h"
+#include "exchange/reports/report_rows.h"
 #include "exchange/reports/table_export.h"
 
 #include <QString>
@@ -21,12 +22,19 @@ struct ReportListColumn
 };
 QList<ReportListColumn> ListObjectColumns(const QString &listObjectLine);
 
+// The columns a list report reads: those its list object names (a field
+// or its label), else the shown ones.
+QStringList ListReportColumns(const QString &layoutFile, const QStringList &shown);
+
+// Each pass (the preview, then the print chosen in it) reads the rows
+// through the source, one page at a time; "Antal poster" is the count of
+// that read. A read that cannot be opened or goes wrong is told.
 bool PrintListReport(int outputKind, const QString &printer, const QString &layoutFile,
-                     const QString &reportName, const ReportDataSet &data, const QStringList &columnWidths);
+                     const QString &reportName, const ReportRowSource &source, const QStringList &columnWidths);
 bool PrintLabelReport(int outputKind, const QString &printer, const QString &layoutFile,
-                      const QString &reportName, const ReportDataSet &data);
+                      const QString &reportName, const ReportRowSource &source);
 bool PrintCardReport(int outputKind, const QString &printer, const QString &layoutFile,
-                     const QString &reportName, const ReportDataSet &data);
+                     const QString &reportName, const ReportRowSource &source);
 
 } // namespace vantix::exchange
 

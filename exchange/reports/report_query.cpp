@@ -218,30 +218,21 @@ QString ReportDataSet::text(int row, const QString &name) const
     return text(row, columnIndex(name));
 }
 
-SqlFragment ReportQuerySql(const ReportQueryRequest &request)
+std::optional<ReportQueryParts> ReportQueryPartsOf(const ReportQueryRequest &request, QString *error)
 {
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
     const ReportContext &c = CurrentReportContext();
     database::DbConnection *const connection = c.connection.get();
     if (!connection || !connection->isOpen())
-        return SqlFragment::Failed(
-            TranslateText(QStringLiteral("No database is open."), QStringLiteral("Ingen databas är öppen.")));
+        return fail(TranslateText(QStringLiteral("No database is open."), QStringLiteral("Ingen databas är öppen.")));
     const auto table = connection->quotedTable(c.tableName);
     if (!table)
-        return SqlFragment::Failed(unknownName(c.tableName));
+        return fail(unknownName(c.tableName));
     const database::SqlNames names(connection->dialect(), connection->catalogue(), c.tableName);
-
-    QStringList wanted = ReportFieldNames();
-    if (c.recordKind == 3)
-        for (const char *key : {"CardID", "PersonID"})
-            if (!wanted.contains(QLatin1String(key), Qt::CaseInsensitive))
-                wanted << QString::fromLatin1(key);
-    QStringList columns;
-    for (const QString &name : wanted) {
-        const auto quoted = names.column(queryStripBrackets(name));
-        if (!quoted)
-            return SqlFragment::Failed(unknownName(name));
-        columns << *quoted;
-    }
 
     SqlFragment condition = ReportListFilterOffered() && request.currentDataset
                                 ? c.listRestriction
@@ -249,7 +240,7 @@ SqlFragment ReportQuerySql(const ReportQueryRequest &request)
     // Reports see no more cards than the card list does.
     condition = database::AddUserRuleFilter(condition, c.userDbRules);
     if (!condition.ok())
-        return condition;
+        return fail(condition.error);
 
     QStringList order;
     for (const QString &item : request.sorting) {
@@ -257,16 +248,58 @@ SqlFragment ReportQuerySql(const ReportQueryRequest &request)
             continue;
         const auto quoted = names.sortColumn(queryStripBrackets(item));
         if (!quoted)
-            return SqlFragment::Failed(unknownName(item));
+            return fail(unknownName(item));
         order << *quoted;
     }
+    ReportQueryParts parts;
+    parts.connection = connection;
+    parts.table = *table;
+    parts.where = condition;
+    parts.orderBy = order.join(QStringLiteral(", "));
+    return parts;
+}
+
+std::optional<QString> ReportColumnList(const QStringList &wanted, QString *error)
+{
+    const ReportContext &c = CurrentReportContext();
+    database::DbConnection *const connection = c.connection.get();
+    if (!connection || !connection->isOpen())
+        return std::nullopt;
+    const database::SqlNames names(connection->dialect(), connection->catalogue(), c.tableName);
+    QStringList columns;
+    for (const QString &name : wanted) {
+        const auto quoted = names.column(queryStripBrackets(name));
+        if (!quoted) {
+            if (error)
+                *error = unknownName(name);
+            return std::nullopt;
+        }
+        columns << *quoted;
+    }
+    return columns.join(QLatin1Char(','));
+}
+
+SqlFragment ReportQuerySql(const ReportQueryRequest &request)
+{
+    QString error;
+    const auto parts = ReportQueryPartsOf(request, &error);
+    if (!parts)
+        return SqlFragment::Failed(error);
+    QStringList wanted = ReportFieldNames();
+    if (CurrentReportContext().recordKind == 3)
+        for (const char *key : {"CardID", "PersonID"})
+            if (!wanted.contains(QLatin1String(key), Qt::CaseInsensitive))
+                wanted << QString::fromLatin1(key);
+    const auto columns = ReportColumnList(wanted, &error);
+    if (!columns)
+        return SqlFragment::Failed(error);
 
     database::SelectQuery query;
-    query.columns = columns.join(QLatin1Char(','));
-    query.from = *table;
-    query.where = condition;
-    query.orderBy = order.join(QStringLiteral(", "));
-    return query.render(connection->dialect());
+    query.columns = *columns;
+    query.from = parts->table;
+    query.where = parts->where;
+    query.orderBy = parts->orderBy;
+    return query.render(parts->connection->dialect());
 }
 
 std::optional<ReportDataSet> OpenReportQuery(const ReportQueryRequest &request, QString *error)

@@ -118,4 +118,18 @@ std::optional<ReportDataSet> OpenReportQuery(const ReportQueryRequest &request, 
 // The statement OpenReportQuery runs (for tests and messages).
 database::SqlFragment ReportQuerySql(const ReportQueryRequest &request);
 
+// The table, the condition and the order of a report query, resolved on
+// the context's connection; nullopt with the reason in *error.
+struct ReportQueryParts
+{
+    database::DbConnection *connection = nullptr;
+    QString table;           // quoted
+    database::SqlFragment where;
+    QString orderBy;         // quoted terms; empty for none
+};
+std::optional<ReportQueryParts> ReportQueryPartsOf(const ReportQueryRequest &request, QString *error = nullptr);
+// The quoted select list of the named columns of the context's table;
+// nullopt with the reason in *error when one is unknown.
+std::optional<QString> ReportColumnList(const QStringList &wanted, QString *error = nullptr);
+
 } // namespace vantix::exchange

@@ -6,6 +6,7 @@
 #include "foundation/messages/message_boxes.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/progress/progress_dialog.h"
+#include "foundation/progress/status_dialog.h"
 #include "foundation/files/stored_path.h"
 #include "layout/fields/field_table.h"
 #include "printing/engine/print_engine.h"
@@ -147,31 +148,49 @@ void AddReportValues(const QString &reportName, int recordCount)
                       QLocale().toString(now.time(), QLocale::ShortFormat));
 }
 
-ExportTable ReportExportTable(const ReportDataSet &data, const QStringList &columnWidths)
+bool ExportReportToFile(QString &fileName, ReportRows &rows, const QStringList &columnWidths)
 {
-    ExportTable table;
-    for (int column : data.visible) {
-        table.labels << ReportFieldLabel(data.columns[column]);
-        table.widths << ReportColumnWidthInt(data.columns[column], columnWidths);
+    const bool spreadsheet = IsSpreadsheetName(fileName);
+    if (spreadsheet) {
+        fileName = ChooseSpreadsheetName(fileName);
+        ShowStatus(QStringLiteral("Förbereder excel-dokument."));
     }
-    StartProgress(TranslateText(QStringLiteral("Creating file"), QStringLiteral("Skapar fil")), data.rowCount());
-    for (int row = 0; row < data.rowCount(); ++row) {
+    QStringList labels;
+    QList<int> widths;
+    for (int column : rows.visible()) {
+        labels << ReportFieldLabel(rows.columns()[column]);
+        widths << ReportColumnWidthInt(rows.columns()[column], columnWidths);
+    }
+    TableFileWriter writer;
+    bool ok = writer.open(fileName, labels, widths);
+    if (spreadsheet)
+        CloseStatus();
+    // Each row is written as it is read.
+    StartProgress(TranslateText(QStringLiteral("Creating file"), QStringLiteral("Skapar fil")), rows.count());
+    while (ok && rows.next()) {
         QStringList values;
-        for (int column : data.visible)
-            values << data.text(row, column);
-        table.rows << values;
+        for (int column : rows.visible())
+            values << rows.text(column);
+        ok = writer.addRow(values);
         AdvanceProgress();
     }
     CloseProgress();
-    return table;
-}
-
-bool ExportReportToFile(QString &fileName, const ReportDataSet &data, const QStringList &columnWidths)
-{
-    const bool ok = ExportTableToFile(fileName, ReportExportTable(data, columnWidths));
-    if (ok && !IsSpreadsheetName(fileName))
+    if (rows.failed()) {
+        informRun(QStringLiteral("Error in report.\r\n\r\n") + rows.error(), MbIconError);
+        return false;
+    }
+    if (spreadsheet)
+        ShowStatus(QStringLiteral("Sparar excel-dokument."));
+    ok = ok && writer.finish();
+    if (spreadsheet)
+        CloseStatus();
+    if (!ok) {
+        ShowExportFailure(fileName, writer.error());
+        return false;
+    }
+    if (!spreadsheet)
         LastExportFolder() = QFileInfo(fileName).absolutePath() + QLatin1Char('/');
-    return ok;
+    return true;
 }
 
 QStringList ReportFieldsToShow(const QStringList &fields, bool translatedMessage)
@@ -227,33 +246,60 @@ void RunReport(const QString &reportName, int outputKind, bool freeQueryAfter)
     request.rules = definition->rules;
     request.sorting = definition->sorting;
     request.currentDataset = definition->currentDataset;
+    const QString extension = QFileInfo(layoutFile).suffix().toLower();
+    // Only the columns the output shows: a label may show any field, a card
+    // layout prints once and needs only the count.
+    QStringList columns = ReportShownColumns(request);
+    if (extension == QLatin1String("kve"))
+        columns = ReportFieldNames() << QStringLiteral("PersonID");
+    else if (extension == QLatin1String("kvb"))
+        columns.clear();
+    else if (!toFile)
+        columns = ListReportColumns(layoutFile, columns);
     QString error;
-    const auto data = OpenReportQuery(request, &error);
-    if (!data) {
+    std::unique_ptr<ReportRows> rows = ReportRows::Open(request, columns, &error);
+    if (!rows) {
         informRun(QStringLiteral("Error in report.") + (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + error),
                MbIconError);
         return;
     }
-    if (data->rowCount() == 0) {
+    if (rows->count() == 0) {
         informRun(TranslateText(QStringLiteral("Nothing to report."), QStringLiteral("Inget att rapportera.")));
         return;
     }
     if (toFile) {
+        // The rows are read as they are when the file is chosen.
+        rows.reset();
         const QString proposed = reportName + QStringLiteral(".txt");
         QString fileName = ChooseReportFile(LastExportFolder().isEmpty() ? proposed
                                                                          : QDir(LastExportFolder()).filePath(proposed));
-        if (!fileName.isEmpty())
-            ExportReportToFile(fileName, *data, definition->columnWidths);
+        if (fileName.isEmpty())
+            return;
+        rows = ReportRows::Open(request, columns, &error);
+        if (!rows) {
+            informRun(QStringLiteral("Error in report.") +
+                          (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + error),
+                      MbIconError);
+            return;
+        }
+        ExportReportToFile(fileName, *rows, definition->columnWidths);
         return;
     }
+    // The first pass reads the rows just counted; a print chosen in the
+    // preview reads them again.
+    auto first = std::make_shared<std::unique_ptr<ReportRows>>(std::move(rows));
+    const ReportRowSource source = [first, request, columns](QString *why) {
+        if (*first)
+            return std::move(*first);
+        return ReportRows::Open(request, columns, why);
+    };
     const QString printer = PrintOutPrinter(*definition);
-    const QString extension = QFileInfo(layoutFile).suffix().toLower();
     if (extension == QLatin1String("kve"))
-        PrintLabelReport(outputKind, printer, layoutFile, reportName, *data);
+        PrintLabelReport(outputKind, printer, layoutFile, reportName, source);
     else if (extension == QLatin1String("kvb"))
-        PrintCardReport(outputKind, printer, layoutFile, reportName, *data);
+        PrintCardReport(outputKind, printer, layoutFile, reportName, source);
     else
-        PrintListReport(outputKind, printer, layoutFile, reportName, *data, definition->columnWidths);
+        PrintListReport(outputKind, printer, layoutFile, reportName, source, definition->columnWidths);
     printing::FreeLayoutCache();
 }
 

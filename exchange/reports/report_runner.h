@@ -2,6 +2,7 @@
 
 #include "exchange/reports/report_definition.h"
 #include "exchange/reports/report_query.h"
+#include "exchange/reports/report_rows.h"
 #include "exchange/reports/table_export.h"
 
 #include <QString>
@@ -40,10 +41,10 @@ QString ResolveReportLayout(const QString &folder, const QString &reportName, co
 // into the print engine's field table.
 void AddReportValues(const QString &reportName, int recordCount);
 
-// The visible fields of the data set: labels, widths and texts.
-ExportTable ReportExportTable(const ReportDataSet &data, const QStringList &columnWidths);
-// Writes the data set to a text file or a workbook; failures are shown.
-bool ExportReportToFile(QString &fileName, const ReportDataSet &data, const QStringList &columnWidths);
+// Writes the rows to a text file or a workbook, each row as it is read;
+// failures are shown, and a text file that could not be written whole is
+// not left.
+bool ExportReportToFile(QString &fileName, ReportRows &rows, const QStringList &columnWidths);
 
 void RunReportByName(const QString &reportName, int outputKind);
 void RunReport(const QString &reportName, int outputKind, bool freeQueryAfter);

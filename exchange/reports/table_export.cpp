@@ -39,6 +39,19 @@ void showFailure(const QString &fileName, const QString &why)
     ShowMessage({ApplicationTitle(), text, MbIconError});
 }
 
+// The whole table through a writer.
+bool writeTable(const QString &fileName, const ExportTable &table, QString *error)
+{
+    TableFileWriter writer;
+    bool ok = writer.open(fileName, table.labels, table.widths);
+    for (qsizetype r = 0; ok && r < table.rows.size(); ++r)
+        ok = writer.addRow(table.rows[r]);
+    ok = ok && writer.finish();
+    if (!ok && error)
+        *error = writer.error();
+    return ok;
+}
+
 } // namespace
 
 bool IsSpreadsheetName(const QString &fileName)
@@ -54,77 +67,136 @@ QString SpreadsheetFileName(const QString &fileName)
     return fileName;
 }
 
-bool WriteTextTable(const QString &fileName, const ExportTable &table, QString *error)
+TableFileWriter::TableFileWriter() = default;
+
+TableFileWriter::~TableFileWriter()
 {
-    QByteArray bytes;
-    auto addLine = [&](const QStringList &values) {
+    // An unfinished write leaves nothing: the save file is dropped, the
+    // workbook's scratch folder removed with it.
+    if (m_book)
+        workbook_close(m_book);
+    if (m_text)
+        m_text->cancelWriting();
+}
+
+bool TableFileWriter::fail(const QString &why)
+{
+    if (m_error.isEmpty())
+        m_error = why;
+    return false;
+}
+
+bool TableFileWriter::open(const QString &fileName, const QStringList &labels, const QList<int> &widths)
+{
+    m_fileName = fileName;
+    m_spreadsheet = IsSpreadsheetName(fileName);
+    if (!m_spreadsheet) {
+        m_text = std::make_unique<QSaveFile>(fileName);
+        if (!m_text->open(QIODevice::WriteOnly))
+            return fail(m_text->errorString());
+        return addRow(labels);
+    }
+    // Written beside the target and moved into place, so a failed write
+    // leaves an existing file as it was.
+    const QFileInfo target(fileName);
+    m_scratch = std::make_unique<QTemporaryDir>(target.absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
+    if (!m_scratch->isValid())
+        return fail(m_scratch->errorString());
+    m_bookName = m_scratch->filePath(QStringLiteral("book.xlsx"));
+    m_book = workbook_new(QFile::encodeName(m_bookName).constData());
+    if (!m_book)
+        return fail(QStringLiteral("workbook_new"));
+    m_sheet = workbook_add_worksheet(m_book, "Data");
+    lxw_format *bold = workbook_add_format(m_book);
+    format_set_bold(bold);
+    if (!m_sheet)
+        return fail(QStringLiteral("worksheet"));
+    for (int c = 0; c < labels.size(); ++c) {
+        const int width = c < widths.size() ? widths[c] : 0;
+        if (worksheet_write_string(m_sheet, 0, lxw_col_t(c), cellText(labels[c]).toUtf8().constData(), bold) !=
+                LXW_NO_ERROR ||
+            worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), widthInCharacters(width), nullptr) !=
+                LXW_NO_ERROR)
+            return fail(QStringLiteral("worksheet"));
+    }
+    m_row = 1;
+    return true;
+}
+
+bool TableFileWriter::addRow(const QStringList &values)
+{
+    if (!m_error.isEmpty())
+        return false;
+    if (m_text) {
         QStringList cells;
         for (const QString &v : values)
             cells << cellText(v);
-        bytes += ToAnsi(cells.join(QLatin1Char('\t'))) + "\r\n";
-    };
-    addLine(table.labels);
-    for (const QStringList &row : table.rows)
-        addLine(row);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
+        const QByteArray line = ToAnsi(cells.join(QLatin1Char('\t'))) + "\r\n";
+        if (m_text->write(line) != line.size())
+            return fail(m_text->errorString());
+        return true;
     }
+    if (!m_sheet)
+        return fail(QStringLiteral("worksheet"));
+    for (int c = 0; c < values.size(); ++c) {
+        const QString value = cellText(values[c]);
+        if (!value.isEmpty() && worksheet_write_string(m_sheet, lxw_row_t(m_row), lxw_col_t(c),
+                                                       value.toUtf8().constData(), nullptr) != LXW_NO_ERROR)
+            return fail(QStringLiteral("worksheet"));
+    }
+    ++m_row;
     return true;
+}
+
+bool TableFileWriter::finish()
+{
+    if (!m_error.isEmpty())
+        return false;
+    if (m_text) {
+        const bool ok = m_text->commit();
+        const QString why = m_text->errorString();
+        m_text.reset();
+        return ok || fail(why);
+    }
+    if (!m_book)
+        return fail(QStringLiteral("workbook_new"));
+    const lxw_error closed = workbook_close(m_book);
+    m_book = nullptr;
+    if (closed != LXW_NO_ERROR)
+        return fail(QString::fromUtf8(lxw_strerror(closed)));
+    QFile::remove(m_fileName);
+    if (!QFile::rename(m_bookName, m_fileName))
+        return fail(TranslateText(QStringLiteral("The file could not be moved into place."),
+                                  QStringLiteral("Filen kunde inte flyttas på plats.")));
+    return true;
+}
+
+bool WriteTextTable(const QString &fileName, const ExportTable &table, QString *error)
+{
+    return writeTable(fileName, table, error);
 }
 
 bool WriteXlsxTable(const QString &fileName, const ExportTable &table, QString *error)
 {
-    // Written beside the target and moved into place, so a failed write
-    // leaves an existing file as it was.
-    const QFileInfo target(fileName);
-    QTemporaryDir scratch(target.absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
-    if (!scratch.isValid()) {
-        if (error)
-            *error = scratch.errorString();
-        return false;
-    }
-    const QByteArray tempName = QFile::encodeName(scratch.filePath(QStringLiteral("book.xlsx")));
-    lxw_workbook *book = workbook_new(tempName.constData());
-    if (!book) {
-        if (error)
-            *error = QStringLiteral("workbook_new");
-        return false;
-    }
-    lxw_worksheet *sheet = workbook_add_worksheet(book, "Data");
-    lxw_format *bold = workbook_add_format(book);
-    format_set_bold(bold);
-    bool ok = sheet != nullptr;
-    for (int c = 0; ok && c < table.labels.size(); ++c) {
-        ok = worksheet_write_string(sheet, 0, lxw_col_t(c), cellText(table.labels[c]).toUtf8().constData(),
-                                    bold) == LXW_NO_ERROR;
-        const int width = c < table.widths.size() ? table.widths[c] : 0;
-        ok = ok && worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widthInCharacters(width), nullptr) ==
-                       LXW_NO_ERROR;
-    }
-    for (int r = 0; ok && r < table.rows.size(); ++r)
-        for (int c = 0; ok && c < table.rows[r].size(); ++c) {
-            const QString value = cellText(table.rows[r][c]);
-            if (!value.isEmpty())
-                ok = worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), value.toUtf8().constData(),
-                                            nullptr) == LXW_NO_ERROR;
-        }
-    const lxw_error closed = workbook_close(book);
-    if (!ok || closed != LXW_NO_ERROR) {
-        if (error)
-            *error = closed != LXW_NO_ERROR ? QString::fromUtf8(lxw_strerror(closed)) : QStringLiteral("worksheet");
-        return false;
-    }
-    QFile::remove(fileName);
-    if (!QFile::rename(QString::fromLocal8Bit(tempName), fileName)) {
-        if (error)
-            *error = TranslateText(QStringLiteral("The file could not be moved into place."),
-                                   QStringLiteral("Filen kunde inte flyttas på plats."));
-        return false;
-    }
-    return true;
+    return writeTable(fileName, table, error);
+}
+
+QString ChooseSpreadsheetName(const QString &fileName)
+{
+    const QString workbook = SpreadsheetFileName(fileName);
+    if (workbook != fileName)
+        ShowMessage({ApplicationTitle(),
+                     TranslateText(QStringLiteral("Only the newer Excel format can be written; the file is saved "
+                                                  "as %1."),
+                                   QStringLiteral("Bara det nyare Excel-formatet kan skrivas; filen sparas som %1."))
+                         .arg(QDir::toNativeSeparators(workbook)),
+                     MbIconInformation});
+    return workbook;
+}
+
+void ShowExportFailure(const QString &fileName, const QString &why)
+{
+    showFailure(fileName, why);
 }
 
 bool ExportTableToFile(QString &fileName, const ExportTable &table)
@@ -132,16 +204,7 @@ bool ExportTableToFile(QString &fileName, const ExportTable &table)
     QString error;
     bool ok = false;
     if (IsSpreadsheetName(fileName)) {
-        const QString workbook = SpreadsheetFileName(fileName);
-        if (workbook != fileName) {
-            ShowMessage({ApplicationTitle(),
-                         TranslateText(QStringLiteral("Only the newer Excel format can be written; the file is saved "
-                                                      "as %1."),
-                                       QStringLiteral("Bara det nyare Excel-formatet kan skrivas; filen sparas som %1."))
-                             .arg(QDir::toNativeSeparators(workbook)),
-                         MbIconInformation});
-            fileName = workbook;
-        }
+        fileName = ChooseSpreadsheetName(fileName);
         ShowStatus(QStringLiteral("Förbereder excel-dokument."));
         ok = WriteXlsxTable(fileName, table, &error);
         CloseStatus();

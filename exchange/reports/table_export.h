@@ -1,8 +1,15 @@
 #pragma once
 
 #include <QList>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+struct lxw_workbook;
+struct lxw_worksheet;
 
 // Writing a table of texts to a TAB-separated text file or to an ".xlsx"
 // workbook, for reports and the invoicing basis. Every TAB inside a value
@@ -26,6 +33,47 @@ QString SpreadsheetFileName(const QString &fileName);
 bool WriteTextTable(const QString &fileName, const ExportTable &table, QString *error = nullptr);
 // One sheet "Data": bold labels in row 1, the values as text from row 2.
 bool WriteXlsxTable(const QString &fileName, const ExportTable &table, QString *error = nullptr);
+
+// Writes a table a row at a time, as the rows come: a text file through a
+// save file, so that a write that failed (a full disk) leaves nothing and
+// an earlier file of the name as it was; a workbook (".xlsx") in a scratch
+// folder beside it, moved into place at the end. libxlsxwriter keeps the
+// cells of a workbook in memory until it writes the file at the end; a
+// text file holds only what the system buffers.
+class TableFileWriter
+{
+public:
+    TableFileWriter();
+    ~TableFileWriter();
+    TableFileWriter(const TableFileWriter &) = delete;
+    TableFileWriter &operator=(const TableFileWriter &) = delete;
+
+    // Starts the file with the labels (widths in screen pixels, 0 default).
+    bool open(const QString &fileName, const QStringList &labels, const QList<int> &widths);
+    bool addRow(const QStringList &values);
+    // Puts the file in place; false when any step failed (error() says why).
+    bool finish();
+    const QString &error() const { return m_error; }
+
+private:
+    bool fail(const QString &why);
+
+    QString m_fileName;
+    QString m_error;
+    bool m_spreadsheet = false;
+    std::unique_ptr<QSaveFile> m_text;
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    QString m_bookName;
+    lxw_workbook *m_book = nullptr;
+    lxw_worksheet *m_sheet = nullptr;
+    int m_row = 0;
+};
+
+// The name a spreadsheet is written under: ".xls" becomes ".xlsx", which
+// is said in a message.
+QString ChooseSpreadsheetName(const QString &fileName);
+// "Det gick inte att skriva filen ..." with the reason.
+void ShowExportFailure(const QString &fileName, const QString &why);
 
 // Writes a workbook or a text file by the name's extension; a typed ".xls"
 // is written as ".xlsx" (fileName changes, with a message). A failure is

@@ -1,10 +1,12 @@
 #include "database/tables/card_schema.h"
 #include "database/card_list/grid_columns.h"
 #include "exchange/event_log/event_log_dialog.h"
+#include "exchange/event_log/event_log_model.h"
 #include "foundation/messages/message_sink.h"
 #include "tests/database/modal_runner.h"
 #include "tests/database/test_databases.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
@@ -91,6 +93,37 @@ TEST_P(EventLogTest, ShowsTheNewestEventFirstWithoutIdAndClient)
     EXPECT_EQ(delegate->displayText(dialog.model()->index(0, eventColumn).data(), {}), "Skriv ut");
     EXPECT_EQ(delegate->displayText(dialog.model()->index(1, eventColumn).data(), {}), "Ta bort person");
     EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+// A log longer than a few pages is read a page at a time as it is shown,
+// newest first; the viewer keeps only its last pages, and a row logged
+// after it opened is not among its rows.
+TEST_P(EventLogTest, TheLogIsReadAPageAtATimeNewestFirstAsItWasWhenOpened)
+{
+    const int logged = 230;
+    test::Exec(*connection, QStringLiteral("BEGIN"));
+    for (int i = 1; i <= logged; ++i)
+        addEvent(1000 + i, 1 + i % 6, QStringLiteral("u%1").arg(i));
+    test::Exec(*connection, QStringLiteral("COMMIT"));
+    EventLogDialog dialog;
+    dialog.model()->setPaging(20, 3);
+    ASSERT_TRUE(dialog.load(*connection));
+    addEvent(5000, 2, QStringLiteral("later"));
+    ASSERT_EQ(dialog.model()->rowCount(), logged);
+    EXPECT_LE(dialog.model()->heldRows(), 3 * 20);
+    for (const int row : {0, 19, 20, 117, 228, 229, 3, 150}) {
+        EXPECT_EQ(cell(dialog, row, "CardID").toInt(), 1000 + logged - row) << row;
+        EXPECT_EQ(cell(dialog, row, "LogUser"), QStringLiteral("u%1").arg(logged - row)) << row;
+        EXPECT_LE(dialog.model()->heldRows(), 3 * 20) << row;
+    }
+    // Scrolled to the bottom, the grid still holds no more than its pages.
+    dialog.resize(560, 420);
+    dialog.show();
+    QTableView *grid = dialog.grid();
+    grid->scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_LE(dialog.model()->heldRows(), 3 * 20);
+    EXPECT_FALSE(cell(dialog, 0, "LogUser") == QStringLiteral("later"));
 }
 
 TEST_P(EventLogTest, AnEmptyLogShowsAnEmptyGridUntilClosed)

@@ -14,6 +14,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -22,6 +24,8 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <unistd.h>
 
 using namespace vantix::exchange;
 using vantix::database::FilterRule;
@@ -227,6 +231,91 @@ TEST_P(ReportDialogsTest, TheRulerAndThePrintLineScrollWithTheColumns)
         d->reject();
     });
     EXPECT_EQ(EditReportDefinition("Linjal"), -1);
+}
+
+// OK with a definition that cannot be written (its name taken by a folder,
+// and, where file modes bind the test, a folder without write permission)
+// tells it, naming the file, and keeps the editor open with the edit; once
+// the obstacle is gone, OK saves that edit.
+TEST_P(ReportDialogsTest, ASaveThatCannotBeWrittenIsToldAndTheEditorStaysOpenWithTheEdit)
+{
+    addSample();
+    const bool modesBind = geteuid() != 0;
+    for (const bool byMode : {false, true}) {
+        if (byMode && !modesBind)
+            continue;
+        SCOPED_TRACE(byMode ? "a folder without write permission" : "a folder in the file's place");
+        const QString file = folder.filePath(QStringLiteral("Fast.rep"));
+        QFile::remove(file);
+        if (byMode) {
+            folder.write("Fast.rep", "Fields=ClientName;Status\r\nPrintOut=Method=Printer\r\n");
+            ASSERT_TRUE(QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        } else {
+            ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral("Fast.rep")));
+        }
+        const std::size_t before = messages.shown().size();
+        bool stayed = false;
+        bool editKept = false;
+        OnNextModal([&](QDialog *d) {
+            auto *editor = static_cast<ReportEditorDialog *>(d);
+            editor->cklFields->item(1)->setCheckState(Qt::Unchecked);
+            d->accept();
+            stayed = d->isVisible() && d->result() != QDialog::Accepted;
+            editKept = editor->cklFields->item(1)->checkState() == Qt::Unchecked;
+            if (byMode)
+                QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                         QFileDevice::ExeOwner);
+            else
+                QDir(folder.path()).rmdir(QStringLiteral("Fast.rep"));
+            d->accept();
+        });
+        EXPECT_EQ(EditReportDefinition(QStringLiteral("Fast")), 0);
+        EXPECT_TRUE(stayed);
+        EXPECT_TRUE(editKept);
+        ASSERT_EQ(messages.shown().size(), before + 1);
+        EXPECT_EQ(messages.lastText(),
+                  QStringLiteral("Det gick inte att skriva filen %1.").arg(QDir::toNativeSeparators(file)));
+        EXPECT_TRUE(folder.read("Fast.rep").startsWith("Fields=ClientName;"));
+        EXPECT_FALSE(folder.read("Fast.rep").contains("Status")) << folder.read("Fast.rep").toStdString();
+    }
+}
+
+// The column strip's titles of the columns that print are drawn on the
+// strip's own face, readable: mostly light pixels with dark text on them.
+TEST_P(ReportDialogsTest, ThePrintedColumnsTitlesAreReadable)
+{
+    addSample();
+    folder.write("Titlar.rep", "Fields=ClientName;Status;Group\r\n");
+    OnNextModal([](QDialog *d) {
+        auto *editor = static_cast<ReportEditorDialog *>(d);
+        editor->resize(900, 600);
+        QApplication::processEvents();
+        QHeaderView *header = editor->DBGrid1->horizontalHeader();
+        const QImage strip = header->grab().toImage();
+        int checked = 0;
+        for (int column = 0; column < header->count(); ++column) {
+            SCOPED_TRACE(column);
+            // Only the columns left of the print line print.
+            if (header->sectionViewportPosition(column) + header->sectionSize(column) + 1 >= editor->printWidth())
+                continue;
+            ++checked;
+            const QRect section(header->sectionViewportPosition(column) + 2, 2, header->sectionSize(column) - 4,
+                                header->height() - 4);
+            int dark = 0;
+            int light = 0;
+            for (int y = section.top(); y <= section.bottom(); ++y)
+                for (int x = section.left(); x <= section.right(); ++x) {
+                    const int gray = qGray(strip.pixel(x, y));
+                    dark += gray < 80;
+                    light += gray > 170;
+                }
+            EXPECT_GT(light, section.width() * section.height() / 2) << dark;
+            EXPECT_GT(dark, 5); // the title's text
+        }
+        EXPECT_GT(checked, 0);
+        d->reject();
+    });
+    EXPECT_EQ(EditReportDefinition("Titlar"), -1);
 }
 
 TEST_P(ReportDialogsTest, RenamingToAnExistingReportKeepsTheOldName)

@@ -11,16 +11,21 @@
 #include "tests/common/full_folder.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/unreadable_file.h"
+#include "tests/database/modal_runner.h"
 #include "tests/exchange/report_fixture.h"
+#include "foundation/graphics/preview_dialog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlQuery>
 
 #include <optional>
 
 using namespace vantix::exchange;
+using vantix::test::Exec;
 using vantix::test::ReportDbTest;
 using vantix::test::TempDir;
 
@@ -136,6 +141,149 @@ TEST_P(ReportPrintTest, AListLayoutWithoutColumnsPrintsTheReportsFieldsUnderThei
     EXPECT_TRUE(text.contains(QStringLiteral("Grupp"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Carl_Ek"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Luleå"))) << text.toStdString();
+}
+
+// A report over more cards than one read of rows holds, to a text file
+// and on the PDF printer: every card once, in the report's order, "Antal
+// poster" the count on its pages, and as many pages as the rows fill.
+TEST_P(ReportPrintTest, AReportOverManyReadsWritesEveryCardOnceWithItsCount)
+{
+    const int cards = 1234;
+    fieldNames += QStringLiteral("\tCardNumber=Kortnummer");
+    setContext();
+    Exec(*c, QStringLiteral("BEGIN"));
+    for (int i = 0; i < cards; ++i)
+        Exec(*c, QStringLiteral("INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"CardNumber\", \"Status\") "
+                                "VALUES (?, ?, ?, 1)"),
+             {i + 1, QStringLiteral("Person %1").arg(i, 5, 10, QLatin1Char('0')),
+              QStringLiteral("K%1").arg((i * 7919) % cards, 5, 10, QLatin1Char('0'))});
+    Exec(*c, QStringLiteral("COMMIT"));
+    vantix::layout::WritePlainLayoutFile(
+        folder.filePath(QStringLiteral("Lista.kvl")),
+        {"typcsz\twid210\thei297\t",
+         "typftx\ttop5\tlft20\twid170\thei8\tfnmDejaVu Sans\tfsz4\tdat!!special:ft\"Antal \"!kd\"Antal poster\"!\t",
+         "typlob\ttop20\tlft20\twid170\thei250\tfnmDejaVu Sans\tfsp8\tfst0\tpsz0,25\tron1\tcon1\trco50\t"
+         "bcl16777215\tpcl0\tcol0\tcnmCardNumber=Kort;ClientName=Namn\tcwd40;80\t"});
+    folder.write("Lista.rep", "Fields=ClientName\r\nSorting=[CardNumber]\r\nPrintOut=Method=Printer;Printer=pdf\r\n"
+                              "Layout=Lista.kvl\r\n");
+    folder.write("Fil.rep", "Fields=CardNumber;ClientName\r\nSorting=[CardNumber]\r\nPrintOut=Method=File\r\n");
+    const QString text = folder.filePath(QStringLiteral("lista.txt"));
+    SetReportFileChooser([&text](const QString &) { return text; });
+    RunReport(QStringLiteral("Fil"), vantix::printing::OutputPreview, true);
+    SetReportFileChooser({});
+    RunReport(QStringLiteral("Lista"), vantix::printing::OutputPrinter, true);
+
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), cards + 2); // the labels, the cards, and the empty rest after the last CR LF
+    EXPECT_EQ(lines.front(), QByteArray("Kortnummer\tNamn\r"));
+    for (int i = 0; i < cards; ++i)
+        ASSERT_TRUE(lines[i + 1].startsWith(QStringLiteral("K%1\t").arg(i, 5, 10, QLatin1Char('0')).toLatin1()))
+            << i << ": " << lines[i + 1].toStdString();
+
+    const QString printed = PdfText(pdf);
+    const int pages = int(printed.count(QLatin1Char('\f')));
+    EXPECT_EQ(pages, (cards + 49) / 50) << "50 rows a page";
+    EXPECT_EQ(int(printed.count(QStringLiteral("Antal %1").arg(cards))), pages);
+    int at = 0;
+    for (int i = 0; i < cards; ++i) {
+        const QString number = QStringLiteral("K%1").arg(i, 5, 10, QLatin1Char('0'));
+        const int found = int(printed.indexOf(number, at));
+        ASSERT_GE(found, at) << number.toStdString();
+        EXPECT_EQ(printed.count(number), 1) << number.toStdString();
+        at = found;
+    }
+}
+
+// "Skriv ut" in a report's preview prints what the report's query gives
+// then, read again: a card saved meanwhile on another workstation is on
+// the paper and in "Antal poster".
+TEST_P(ReportPrintTest, APrintChosenInThePreviewReadsTheReportAgain)
+{
+    addSample();
+    vantix::layout::WritePlainLayoutFile(
+        folder.filePath(QStringLiteral("Lista.kvl")),
+        {"typcsz\twid210\thei297\t",
+         "typftx\ttop5\tlft20\twid170\thei8\tfnmDejaVu Sans\tfsz4\tdat!!special:ft\"Antal \"!kd\"Antal poster\"!\t",
+         "typlob\ttop20\tlft20\twid170\thei250\tfnmDejaVu Sans\tfsp10\tfst0\tpsz0,25\tron1\tcon1\t"
+         "bcl16777215\tpcl0\tcol0\tcnmClientName=Person\tcwd60\t"});
+    folder.write("Lista.rep", "Fields=ClientName\r\nSorting=[ClientName]\r\nPrintOut=Method=Printer;Printer=pdf\r\n"
+                              "Layout=Lista.kvl\r\n");
+    const std::unique_ptr<vantix::database::DbConnection> other = db.open();
+    ASSERT_TRUE(other);
+    bool previewed = false;
+    vantix::test::OnNextModal([&](QDialog *preview) {
+        previewed = true;
+        Exec(*other, QStringLiteral("INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"Status\") VALUES (9, ?, 1)"),
+             {QStringLiteral("Nyss Sparad")});
+        preview->done(vantix::kPreviewPrint);
+    });
+    RunReport(QStringLiteral("Lista"), vantix::printing::OutputPreview, true);
+    EXPECT_TRUE(previewed);
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Nyss Sparad"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Antal 5"))) << text.toStdString();
+}
+
+// While a report's preview is on screen the report holds no read of the
+// database: another workstation's save goes through at once (on SQLite a
+// reader would make it wait for the lock and fail), and on PostgreSQL no
+// session sits in an open transaction. The first of a list's several
+// pages, and a label sheet.
+TEST_P(ReportPrintTest, AReportsPreviewOnScreenLetsAnotherWorkstationSave)
+{
+    Exec(*c, QStringLiteral("BEGIN"));
+    for (int i = 0; i < 120; ++i)
+        Exec(*c, QStringLiteral("INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"Status\") VALUES (?, ?, 1)"),
+             {i + 1, QStringLiteral("Person %1").arg(i, 3, 10, QLatin1Char('0'))});
+    Exec(*c, QStringLiteral("COMMIT"));
+    writeReportsOfEveryKind();
+    vantix::layout::WritePlainLayoutFile(
+        folder.filePath(QStringLiteral("Lista.kvl")),
+        {"typcsz\twid210\thei297\t",
+         "typlob\ttop20\tlft20\twid170\thei250\tfnmDejaVu Sans\tfsp8\tfst0\tpsz0,25\tron1\tcon1\trco50\t"
+         "bcl16777215\tpcl0\tcol0\tcnmClientName=Namn\tcwd80\t"});
+    const std::unique_ptr<vantix::database::DbConnection> other = db.open();
+    ASSERT_TRUE(other);
+    const bool onSqlite = GetParam() == vantix::test::Engine::Sqlite;
+    int saved = 0;
+    for (const char *report : {"Lista", "Etiketter"}) {
+        SCOPED_TRACE(report);
+        bool previewed = false;
+        bool ok = false;
+        qint64 waited = -1;
+        int openTransactions = -1;
+        vantix::test::OnNextModal([&](QDialog *preview) {
+            previewed = true;
+            QElapsedTimer timer;
+            timer.start();
+            QSqlQuery save(other->database());
+            ok = save.exec(QStringLiteral("INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"Status\") "
+                                          "VALUES (%1, 'Sparad under visning', 1)")
+                               .arg(1000 + saved));
+            waited = timer.elapsed();
+            if (!onSqlite) {
+                QSqlQuery open(other->database());
+                if (open.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                             "current_database() AND state LIKE 'idle in transaction%'")) &&
+                    open.next())
+                    openTransactions = open.value(0).toInt();
+            }
+            preview->done(vantix::kPreviewClosed);
+        });
+        RunReport(QString::fromLatin1(report), vantix::printing::OutputPreview, true);
+        ASSERT_TRUE(previewed);
+        EXPECT_TRUE(ok);
+        EXPECT_LT(waited, 2000);
+        if (!onSqlite) {
+            EXPECT_EQ(openTransactions, 0);
+        }
+        saved += ok;
+    }
+    EXPECT_EQ(vantix::test::CountRows(*c, QStringLiteral("SELECT \"PersonID\" FROM \"Data\" WHERE \"ClientName\" = "
+                                                          "'Sparad under visning'")),
+              2);
 }
 
 // The invoicing basis on the PDF printer says which file it wrote; a
@@ -338,6 +486,7 @@ TEST_P(ReportPrintTest, AReportThatCouldNotBePrintedIsToldOnceWhy)
     request.fields = QStringList{QStringLiteral("ClientName")};
     const std::optional<ReportDataSet> data = OpenReportQuery(request);
     ASSERT_TRUE(data && data->rowCount() == 4);
+    const ReportRowSource rows = [&data](QString *) { return ReportRows::Of(*data); };
     for (const Refusal &refusal : refusals) {
         const QString layoutFile = folder.filePath(LayoutName(refusal.printed));
         SCOPED_TRACE(std::string(refusal.cause) + ", " + LayoutName(refusal.printed).toStdString());
@@ -373,11 +522,11 @@ TEST_P(ReportPrintTest, AReportThatCouldNotBePrintedIsToldOnceWhy)
                 RunReport(kRefusedReport, onPrinter, true);
             } else if (refusal.printed == Printed::List) {
                 // The report run found its layout, which went before the print.
-                EXPECT_FALSE(PrintListReport(onPrinter, printer, layoutFile, kRefusedReport, *data, {}));
+                EXPECT_FALSE(PrintListReport(onPrinter, printer, layoutFile, kRefusedReport, rows, {}));
             } else if (refusal.printed == Printed::Labels) {
-                EXPECT_FALSE(PrintLabelReport(onPrinter, printer, layoutFile, kRefusedReport, *data));
+                EXPECT_FALSE(PrintLabelReport(onPrinter, printer, layoutFile, kRefusedReport, rows));
             } else {
-                EXPECT_FALSE(PrintCardReport(onPrinter, printer, layoutFile, kRefusedReport, *data));
+                EXPECT_FALSE(PrintCardReport(onPrinter, printer, layoutFile, kRefusedReport, rows));
             }
         }
         QStringList said;

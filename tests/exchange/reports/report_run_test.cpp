@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <malloc.h>
+
 using namespace vantix::exchange;
 using vantix::test::Exec;
 using vantix::test::ReportDbTest;
@@ -67,6 +69,77 @@ TEST_P(ReportRunTest, AFileReportWritesItsFieldsRulesAndSortingToAText)
     // The folder of a text export is offered next time.
     RunReportByName(QStringLiteral("Aktiva"), 1);
     EXPECT_EQ(proposals.back(), QDir(output.path()).filePath(QStringLiteral("Aktiva.txt")));
+}
+
+// The memory a step of this process takes above what it held before it:
+// the kernel's high-water mark, reset first (-1 where it cannot be).
+class MemoryStep
+{
+public:
+    MemoryStep()
+    {
+        malloc_trim(0);
+        QFile refs(QStringLiteral("/proc/self/clear_refs"));
+        m_resetOk = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+        refs.close();
+        m_startKb = statusKb("VmRSS");
+    }
+    qint64 growthKb() const { return m_resetOk && m_startKb >= 0 ? statusKb("VmHWM") - m_startKb : -1; }
+
+private:
+    static qint64 statusKb(const char *field)
+    {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray key = QByteArray(field) + ':';
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith(key))
+                return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+        return -1;
+    }
+    bool m_resetOk = false;
+    qint64 m_startKb = -1;
+};
+
+// A file report of one column over cards full of other fields takes no
+// more memory than a page of its rows: the fields it does not show are not
+// read, and each row is written as it is read.
+TEST_P(ReportRunTest, AFileReportHoldsAPageOfItsOwnColumnNotTheRegister)
+{
+    const QStringList filled{"Ref", "Contact", "Email", "Telephone", "Mobile", "AddressRef", "CoAddress",
+                             "StreetAddress", "PostalAddress", "Country", "DelAddressRef", "DelCoAddress",
+                             "DelStreetAddress", "DelPostalAddress", "DelCountry", "Field2", "Field3", "Field4",
+                             "Field5", "ClientNumber"};
+    for (const QString &name : filled)
+        fieldNames += QLatin1Char('\t') + name + QLatin1Char('=') + name;
+    setContext();
+    const int cards = 4000;
+    QStringList marks;
+    for (int i = 0; i < filled.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString insert = QStringLiteral("INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"%1\") VALUES (?, ?, %2)")
+                               .arg(filled.join(QStringLiteral("\", \"")), marks.join(QStringLiteral(", ")));
+    Exec(*c, QStringLiteral("BEGIN"));
+    for (int i = 0; i < cards; ++i) {
+        QVariantList values{i + 1, QStringLiteral("Person %1").arg(i, 5, 10, QLatin1Char('0'))};
+        for (int f = 0; f < filled.size(); ++f)
+            values << QStringLiteral("%1 %2 ").arg(i).arg(f).repeated(12).left(100);
+        Exec(*c, insert, values);
+    }
+    Exec(*c, QStringLiteral("COMMIT"));
+    writeReport(QStringLiteral("Namn"), "Fields=ClientName\r\nPrintOut=Method=File\r\n");
+    chosen = output.filePath(QStringLiteral("namn.txt"));
+    const MemoryStep step;
+    RunReportByName(QStringLiteral("Namn"), 1);
+    const qint64 growth = step.growthKb();
+    if (growth < 0)
+        GTEST_SKIP() << "the process's peak memory cannot be reset here";
+    const QList<QByteArray> lines = output.read(QStringLiteral("namn.txt")).split('\n');
+    ASSERT_EQ(lines.size(), cards + 2);
+    EXPECT_EQ(lines[cards], QByteArray("Person 03999\r"));
+    // The register's fields take about 40 MB held whole; a page of names far less.
+    EXPECT_LT(growth, 12 * 1024) << growth << " KB";
 }
 
 TEST_P(ReportRunTest, AFileReportNamedXlsxWritesAWorkbookWithTheSameCells)
