@@ -1,7 +1,9 @@
 #include "database/sql/query_pages.h"
 
 #include "database/connection/db_connection.h"
+#include "database/connection/odbc_statement.h"
 #include "database/connection/postgresql_session.h"
+#include "database/connection/sqlite_source.h"
 #include "database/connection/sqlite_tables.h"
 #include "foundation/language/language.h"
 
@@ -17,11 +19,12 @@ namespace vantix::database {
 namespace {
 
 // A forward-only run: the engines then keep no row already passed.
-std::unique_ptr<QSqlQuery> forwardRun(DbConnection &connection, const QString &sql)
+std::unique_ptr<QSqlQuery> forwardRun(DbConnection &connection, const QString &sql,
+                                      SourceRunFailure *failure = nullptr)
 {
     auto q = std::make_unique<QSqlQuery>(connection.database());
     q->setForwardOnly(true);
-    if (sql.isEmpty() || !RunOnSource(*q, connection, sql))
+    if (sql.isEmpty() || !RunOnSource(*q, connection, sql, failure))
         return nullptr;
     if (!q->isSelect()) {
         q.reset();
@@ -61,6 +64,13 @@ QString changesSourceText(const QString &query)
                               "source, and nothing was changed:\r\n%1"),
                QStringLiteral("Frågan skulle ändra datakällan. En import läser bara från sin källa, "
                               "och ingenting har ändrats:\r\n%1"))
+        .arg(query);
+}
+
+QString ranWithoutRowsText(const QString &query)
+{
+    return TranslateText(QStringLiteral("The query gives no rows:\r\n%1"),
+                         QStringLiteral("Frågan ger inga poster:\r\n%1"))
         .arg(query);
 }
 
@@ -206,7 +216,8 @@ qsizetype firstStatementLength(sqlite3 *db, const QByteArray &text, bool *more, 
 // INTO writes another file even so) or that gives no rows (ATTACH opens
 // one) is not run. What does not compile is left to the driver, which
 // fails it the same way.
-bool runOnSqlite(QSqlQuery &q, sqlite3 *db, const QString &sql, SourceRunFailure *failure)
+bool runOnSqlite(QSqlQuery &q, sqlite3 *db, const QString &file, const QString &sql,
+                 SourceRunFailure *failure)
 {
     QString refusal;
     if (const SqliteStatement statement = compiled(db, sql)) {
@@ -219,9 +230,14 @@ bool runOnSqlite(QSqlQuery &q, sqlite3 *db, const QString &sql, SourceRunFailure
         return true;
     if (failure) {
         failure->error = refusal.isEmpty() ? q.lastError() : QSqlError();
-        // The read-only file refuses what got past the statement's check.
-        if (refusal.isEmpty() && (failure->error.nativeErrorCode().toInt() & 0xff) == SQLITE_READONLY)
-            refusal = changesSourceText(sql);
+        // The read-only file refuses what got past the statement's check;
+        // its other read-only codes tell a journal, WAL file or lock that
+        // stands in the way of reading it.
+        if (refusal.isEmpty() && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_READONLY) {
+            refusal = SqliteSourceProblem(db, file);
+            if (refusal.isEmpty())
+                refusal = changesSourceText(sql);
+        }
         failure->refusal = refusal;
     }
     return false;
@@ -236,6 +252,7 @@ bool runOnPostgreSql(QSqlQuery &q, DbConnection &connection, const QString &sql,
 {
     QSqlError error;
     QString refusal;
+    EndSourceRun(connection);
     if (BeginReadOnlyPostgreSql(connection, &error)) {
         const PostgreSqlStatement statement = DescribePostgreSqlStatement(connection, sql);
         switch (statement.kind) {
@@ -260,7 +277,39 @@ bool runOnPostgreSql(QSqlQuery &q, DbConnection &connection, const QString &sql,
             break;
         }
     }
-    RollBackPostgreSql(connection);
+    EndSourceRun(connection);
+    if (failure) {
+        failure->refusal = refusal;
+        failure->error = refusal.isEmpty() ? error : QSqlError();
+    }
+    return false;
+}
+
+// ODBC: a statement the driver describes as giving no rows is not run;
+// the rest runs in a transaction where the driver has them, rolled back by
+// the next run or EndSourceRun. Where the driver prepares without telling
+// columns, or has no transactions, it alone stands between a text and the
+// source.
+bool runOnOdbc(QSqlQuery &q, DbConnection &connection, const QString &sql, SourceRunFailure *failure)
+{
+    q.finish();
+    EndSourceRun(connection);
+    QString refusal;
+    QSqlError error;
+    if (DescribeOdbcStatement(connection, sql).columns == 0) {
+        refusal = givesNoRowsText(sql);
+    } else {
+        if (OdbcTransactions(connection) && !connection.database().transaction())
+            error = connection.database().lastError();
+        else if (!q.exec(sql))
+            error = q.lastError();
+        else if (q.isSelect())
+            return true;
+        else
+            refusal = ranWithoutRowsText(sql);
+        q.finish();
+    }
+    EndSourceRun(connection);
     if (failure) {
         failure->refusal = refusal;
         failure->error = refusal.isEmpty() ? error : QSqlError();
@@ -306,9 +355,11 @@ bool RunOnSource(QSqlQuery &q, DbConnection &connection, const QString &sql, Sou
     if (failure)
         *failure = SourceRunFailure();
     if (sqlite3 *db = SqliteHandle(connection))
-        return runOnSqlite(q, db, sql, failure);
+        return runOnSqlite(q, db, connection.details().databaseName, sql, failure);
     if (connection.dialect().kind() == DialectKind::PostgreSql)
         return runOnPostgreSql(q, connection, sql, failure);
+    if (connection.database().driverName() == QLatin1String("QODBC"))
+        return runOnOdbc(q, connection, sql, failure);
     if (q.exec(sql))
         return true;
     if (failure)
@@ -318,7 +369,12 @@ bool RunOnSource(QSqlQuery &q, DbConnection &connection, const QString &sql, Sou
 
 void EndSourceRun(DbConnection &connection)
 {
-    RollBackPostgreSql(connection);
+    if (connection.dialect().kind() == DialectKind::PostgreSql) {
+        RollBackPostgreSql(connection);
+        LetGoOfPostgreSqlAdvisoryLocks(connection);
+    } else if (OdbcTransactions(connection)) {
+        connection.database().rollback();
+    }
 }
 
 QStringList StoredColumnNames(DbConnection &connection, const QString &query)
@@ -333,10 +389,23 @@ QStringList StoredColumnNames(DbConnection &connection, const QString &query)
 
 std::optional<QSqlRecord> QueryPages::columns() const
 {
-    sqlite3 *db = m_query.isEmpty() ? nullptr : SqliteHandle(m_connection);
-    if (!db)
+    if (m_query.isEmpty())
         return std::nullopt;
-    return sqliteColumns(db, m_query);
+    if (sqlite3 *db = SqliteHandle(m_connection))
+        return sqliteColumns(db, m_query);
+    if (m_connection.dialect().kind() == DialectKind::PostgreSql) {
+        // Parsed as a run parses it, in the read-only transaction it runs in.
+        QSqlError error;
+        std::optional<QSqlRecord> record;
+        if (BeginReadOnlyPostgreSql(m_connection, &error)) {
+            PostgreSqlStatement statement = DescribePostgreSqlStatement(m_connection, m_query, true);
+            if (statement.kind == PostgreSqlStatement::Rows)
+                record = std::move(statement.columns);
+        }
+        EndSourceRun(m_connection);
+        return record;
+    }
+    return DescribeOdbcStatement(m_connection, m_query).record;
 }
 
 QueryPages::QueryPages(DbConnection &connection, QString query)
@@ -392,7 +461,7 @@ qint64 QueryPages::count()
             return n;
         m_wrapRefused = true;
     }
-    auto q = forwardRun(m_connection, m_query);
+    auto q = forwardRun(m_connection, m_query, &m_failure);
     if (!q)
         return -1;
     qint64 n = 0;

@@ -48,11 +48,14 @@ struct SourceRunFailure
 // READ ONLY transaction of its own, which stays open while its rows are
 // read and is rolled back by the next run or EndSourceRun: what a
 // statement would change, the session's settings included, never reaches
-// the next. Other engines run it as it is. False, with *failure, when it
-// did not run; every refusal leaves the source as it was.
+// the next, nor does an advisory lock it took for the session. ODBC runs it
+// unless the driver describes it as giving no rows, in a transaction of its
+// own where the driver has them, rolled back as PostgreSQL's. Other engines
+// run it as it is. False, with *failure, when it did not run or gave no
+// rows; every refusal leaves the source as it was.
 bool RunOnSource(QSqlQuery &q, DbConnection &connection, const QString &sql,
                  SourceRunFailure *failure = nullptr);
-// Ends the transaction of the last run, letting go of its rows.
+// Ends the transaction of the last run, letting go of its rows and locks.
 void EndSourceRun(DbConnection &connection);
 
 // The columns of a query as its engine holds their names, where those
@@ -74,12 +77,15 @@ public:
     // types and tables, every character as the driver reads it), learnt
     // without reading its rows' values: SQLite compiles the text and tells
     // them, a column without a declared type typed by its first row's
-    // storage class. nullopt for other engines and
-    // where the driver would not run the text as a query (it does not
-    // compile, it writes, it takes parameters): the caller then runs it.
+    // storage class; PostgreSQL's server and an ODBC driver describe the
+    // prepared statement. nullopt for other engines and where the text is
+    // not described as a query (it does not compile, it writes, it gives no
+    // rows, it takes parameters): the caller then runs it.
     std::optional<QSqlRecord> columns() const;
-    // The number of rows; -1 when the text does not run.
+    // The number of rows; -1 when the text does not run (failure() says why).
     qint64 count();
+    // Why the text itself did not run when it was last counted.
+    const SourceRunFailure &failure() const { return m_failure; }
     // At most `rows` rows from row `first` on (fewer at the end), each as
     // its column values; false when the text does not run. A stepped run is
     // kept for a page that follows it.
@@ -106,7 +112,8 @@ private:
     QList<QMetaType> m_types;
     bool m_beginningsRefused = false;
     std::unique_ptr<QSqlQuery> m_run;
-    qint64 m_runAt = 0; // index of the row the kept run gives next
+    qint64 m_runAt = 0;
+    SourceRunFailure m_failure; // index of the row the kept run gives next
 };
 
 } // namespace vantix::database
