@@ -3,6 +3,7 @@
 #include "database/connection/db_connection.h"
 #include "database/connection/sqlite_source.h"
 #include "database/sql/query_pages.h"
+#include "database/sql/source_gate.h"
 #include "exchange/import_sources/dbase_source.h"
 #include "exchange/import_sources/directory_source.h"
 #include "exchange/import_sources/source_table.h"
