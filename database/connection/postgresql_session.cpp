@@ -2,7 +2,9 @@
 
 #include "database/connection/db_connection.h"
 
+#include <QHash>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QVariant>
 
 #include <libpq-fe.h>
@@ -57,9 +59,76 @@ PgResult prepare(PGconn *session, const QString &sql)
     return PgResult(PQprepare(session, "", sql.toUtf8().constData(), 0, nullptr));
 }
 
+// The type Qt's driver gives a column of that type (by its oid).
+QMetaType columnType(Oid type)
+{
+    switch (type) {
+    case 16: // bool
+        return QMetaType(QMetaType::Bool);
+    case 20: // int8
+        return QMetaType(QMetaType::LongLong);
+    case 21: // int2
+    case 23: // int4
+    case 24: // regproc
+    case 28: // xid
+    case 29: // cid
+        return QMetaType(QMetaType::Int);
+    case 700:  // float4
+    case 701:  // float8
+    case 1700: // numeric
+        return QMetaType(QMetaType::Double);
+    case 702:  // abstime
+    case 703:  // reltime
+    case 1082: // date
+        return QMetaType(QMetaType::QDate);
+    case 1083: // time
+    case 1266: // timetz
+        return QMetaType(QMetaType::QTime);
+    case 1114: // timestamp
+    case 1184: // timestamptz
+        return QMetaType(QMetaType::QDateTime);
+    case 17: // bytea
+        return QMetaType(QMetaType::QByteArray);
+    default:
+        return QMetaType(QMetaType::QString);
+    }
+}
+
+// The name of the table a column comes from, as Qt's driver looks it up.
+QString tableName(PGconn *session, Oid table, QHash<Oid, QString> &known)
+{
+    if (table == InvalidOid)
+        return {};
+    if (const auto found = known.constFind(table); found != known.constEnd())
+        return *found;
+    const QByteArray oid = QByteArray::number(table);
+    const char *values[] = {oid.constData()};
+    const PgResult named(PQexecParams(session, "SELECT relname FROM pg_class WHERE oid = $1::oid", 1, nullptr,
+                                      values, nullptr, nullptr, 0));
+    QString name;
+    if (named && PQresultStatus(named.get()) == PGRES_TUPLES_OK && PQntuples(named.get()) > 0)
+        name = QString::fromUtf8(PQgetvalue(named.get(), 0, 0));
+    return known[table] = name;
+}
+
+// The columns of a described statement as Qt's driver makes its record.
+QSqlRecord describedColumns(PGconn *session, const PGresult *described)
+{
+    QSqlRecord record;
+    QHash<Oid, QString> tables;
+    for (int i = 0; i < PQnfields(described); ++i) {
+        const Oid type = PQftype(described, i);
+        QSqlField field(QString::fromUtf8(PQfname(described, i)), columnType(type),
+                        tableName(session, PQftable(described, i), tables));
+        field.setSqlType(int(type));
+        record.append(field);
+    }
+    return record;
+}
+
 } // namespace
 
-PostgreSqlStatement DescribePostgreSqlStatement(DbConnection &connection, const QString &sql)
+PostgreSqlStatement DescribePostgreSqlStatement(DbConnection &connection, const QString &sql, bool columns)
 {
     PostgreSqlStatement out;
     PGconn *session = postgreSqlHandle(connection);
@@ -86,6 +155,8 @@ PostgreSqlStatement DescribePostgreSqlStatement(DbConnection &connection, const 
     }
     if (PQnfields(described.get()) > 0) {
         out.kind = PostgreSqlStatement::Rows;
+        if (columns)
+            out.columns = describedColumns(session, described.get());
         return out;
     }
     // Comments and ";" alone, with a SELECT put after them, are that one
@@ -106,6 +177,12 @@ void RollBackPostgreSql(DbConnection &connection)
     const PGTransactionStatusType state = PQtransactionStatus(session);
     if (state == PQTRANS_INTRANS || state == PQTRANS_INERROR)
         PgResult(PQexec(session, "ROLLBACK"));
+}
+
+void LetGoOfPostgreSqlAdvisoryLocks(DbConnection &connection)
+{
+    if (PGconn *session = postgreSqlHandle(connection))
+        PgResult(PQexec(session, "SELECT pg_advisory_unlock_all()"));
 }
 
 bool BeginReadOnlyPostgreSql(DbConnection &connection, QSqlError *error)

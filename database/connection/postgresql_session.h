@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSqlError>
+#include <QSqlRecord>
 #include <QString>
 
 // What PostgreSQL itself says of a text before any of it runs, and the
@@ -23,16 +24,25 @@ struct PostgreSqlStatement
     };
     Kind kind = Failed;
     QSqlError error;
+    // Rows: the columns as Qt's driver gives them from a run (names, types,
+    // tables).
+    QSqlRecord columns;
 };
 
 // Parses the text on the connection's own session (its tables, its search
-// path) and runs nothing of it. Failed on other engines.
-PostgreSqlStatement DescribePostgreSqlStatement(DbConnection &connection, const QString &sql);
+// path) and runs nothing of it; columns: the columns told too. Failed on
+// other engines.
+PostgreSqlStatement DescribePostgreSqlStatement(DbConnection &connection, const QString &sql,
+                                                bool columns = false);
 
 // Ends what the session still has open: the rest of a statement's rows are
 // let go and an open transaction is rolled back, undoing whatever it
 // changed, settings of the session included. Nothing on other engines.
 void RollBackPostgreSql(DbConnection &connection);
+
+// Lets go of every advisory lock the session holds: a lock taken for the
+// session outlives the transaction that took it.
+void LetGoOfPostgreSqlAdvisoryLocks(DbConnection &connection);
 
 // Rolls back what is open, then begins a transaction that lets no statement
 // change the database. False with the server's error.

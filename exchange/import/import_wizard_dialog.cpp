@@ -494,7 +494,9 @@ void ImportDataWizardDialog::next()
         m_rowCount = 0;
         if (connectSource()) {
             if (!m_source->isActiveDirectory() && m_source->tableNames().isEmpty()) {
-                ShowInfo(QStringLiteral("Error"));
+                ShowInfo(TranslateText(QStringLiteral("The data source %1 holds no tables."),
+                                       QStringLiteral("Datakällan %1 innehåller inga tabeller."))
+                             .arg(m_database));
                 return;
             }
             fillTables();
@@ -582,15 +584,29 @@ void ImportDataWizardDialog::openQuery()
 }
 
 // The grid reads the rows a page at a time through queries of its own; the
-// database counts them. The query itself only told its columns: the import
-// runs it when the wizard finishes.
+// database counts them. The query itself only told its columns, without
+// running where the engine describes it: the count is then its first run,
+// and a query that fails to run is told here. The import runs it when the
+// wizard finishes.
 void ImportDataWizardDialog::showRows()
 {
+    std::unique_ptr<QueryPages> pages = m_source->pages();
+    const qint64 counted = pages->count();
+    if (counted < 0) {
+        SourceError error = RunErrorOf(pages->failure());
+        if (error.text.isEmpty()) {
+            error = SourceError();
+            error.text = TranslateText(QStringLiteral("The query returns no rows."),
+                                       QStringLiteral("Frågan ger inga poster."));
+        }
+        pages.reset();
+        m_source->closeQuery();
+        ShowInfo(queryErrorText(error));
+        return;
+    }
     m_sourceRecord = m_source->columns();
     for (int i = 0; i < m_sourceRecord.count(); ++i)
         m_sourceColumns << m_sourceRecord.fieldName(i);
-    std::unique_ptr<QueryPages> pages = m_source->pages();
-    const qint64 counted = pages->count();
     m_rowCount = int(std::clamp<qint64>(counted, 0, std::numeric_limits<int>::max()));
     m_shownRows = new SourceRowsModel(std::move(pages), m_sourceRecord, m_rowCount, this);
     m_grid->setModel(m_shownRows);

@@ -1,7 +1,9 @@
 #include "exchange/import_sources/import_source.h"
 
 #include "database/connection/db_connection.h"
+#include "database/connection/sqlite_source.h"
 #include "database/sql/query_pages.h"
+#include "database/sql/source_gate.h"
 #include "exchange/import_sources/dbase_source.h"
 #include "exchange/import_sources/directory_source.h"
 #include "exchange/import_sources/source_table.h"
@@ -30,16 +32,6 @@ SourceError sqlError(const QSqlError &e)
         out.text = e.driverText();
     out.number = e.nativeErrorCode().toInt();
     out.fromDriver = true;
-    return out;
-}
-
-// The program's refusal in its own words, else the driver's error.
-SourceError runError(const SourceRunFailure &failure)
-{
-    if (failure.refusal.isEmpty())
-        return sqlError(failure.error);
-    SourceError out;
-    out.text = failure.refusal;
     return out;
 }
 
@@ -89,6 +81,15 @@ QString noDriverText(const QString &setting, SourceType type)
 
 } // namespace
 
+SourceError RunErrorOf(const SourceRunFailure &failure)
+{
+    if (failure.refusal.isEmpty())
+        return sqlError(failure.error);
+    SourceError out;
+    out.text = failure.refusal;
+    return out;
+}
+
 int GetFileSourceType(const QString &path)
 {
     const QString ext = DatabaseFileExtension(path).toLower();
@@ -124,7 +125,9 @@ std::unique_ptr<ImportSource> ImportSource::Connect(const QString &setting, cons
         const ConnectionSpec wanted = GetFileSourceType(setting) == FileSourceDb
                                         ? readOnly(BuildConnectionSpec(setting, user, password, options))
                                         : ConnectionSpec();
-        if (wanted.type == SourceType::Sqlite || wanted.type == SourceType::AccessFile) {
+        if (wanted.type == SourceType::Sqlite) {
+            source->m_db = OpenSqliteSource(wanted, &source->m_copy, &why);
+        } else if (wanted.type == SourceType::AccessFile) {
             source->m_db = DbConnection::Open(wanted, &why);
         } else if (wanted.type == SourceType::Paradox || wanted.type == SourceType::OtherFile) {
             why = noDriverText(setting, wanted.type);
@@ -193,7 +196,7 @@ bool ImportSource::runQuery(const QString &sql, SourceError *error)
         return true;
     }
     if (error) {
-        *error = runError(failure);
+        *error = RunErrorOf(failure);
         if (error->text.isEmpty()) {
             *error = SourceError();
             error->text = TranslateText(QStringLiteral("The query returns no rows."),
@@ -337,7 +340,7 @@ bool ImportSource::rewind(SourceError *error)
     if (RunOnSource(*m_query, *m_db, m_queryText, &failure))
         return true;
     if (error)
-        *error = runError(failure);
+        *error = RunErrorOf(failure);
     return false;
 }
 

@@ -12,12 +12,15 @@
 // The source of a data import, connected once and queried as often as the
 // user changes the table or the SQL. Databases (SQLite, Access through
 // mdbtools, ODBC, SQL Server, PostgreSQL) are opened for reading only and
-// queried directly, each query through RunOnSource; text files,
+// queried directly, each query through RunOnSource (a SQLite file left
+// with a hot journal through a private copy); text files,
 // spreadsheets and dBASE tables are read into a private SQLite database
 // on connecting, directory searches on each query.
 namespace vantix::database {
 class DbConnection;
 class QueryPages;
+class SqliteSourceCopy;
+struct SourceRunFailure;
 }
 
 namespace vantix::exchange {
@@ -110,11 +113,17 @@ private:
     QString m_fileName;
     QString m_user;
     QString m_password;
+    // A SQLite file read from a private copy: it outlives the connection.
+    std::unique_ptr<database::SqliteSourceCopy> m_copy;
     std::unique_ptr<database::DbConnection> m_db;
     std::unique_ptr<QSqlQuery> m_query;
     QString m_queryText;
     QSqlRecord m_columns;
 };
+
+// Why a text did not run on the source: the program's refusal in its own
+// words, else the driver's error.
+SourceError RunErrorOf(const database::SourceRunFailure &failure);
 
 // "Could not connect to " and the (quoted) address for a directory that
 // cannot be reached, otherwise the number, a TAB and the description.

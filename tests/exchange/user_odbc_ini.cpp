@@ -12,10 +12,12 @@ struct SharedIni
     QString path;
     SharedIni()
     {
-        path = dir.write("odbc.ini", ("[Kortdata]\nDriver=SQLite3\nDatabase=" + dir.filePath("kortdata.sqlite") +
-                                      "\n\n[Annan]\nDriver=SQLite3\n\n[VantixImport]\nDriver=SQLite3\nDatabase=" +
-                                      dir.filePath("import.sqlite") + "\n")
-                                         .toUtf8());
+        path = dir.write("odbc.ini",
+                         ("[Kortdata]\nDriver=SQLite3\nDatabase=" + dir.filePath("kortdata.sqlite") +
+                          "\n\n[Annan]\nDriver=SQLite3\n\n[VantixImport]\nDriver=SQLite3\nDatabase=" +
+                          dir.filePath("import.sqlite") + "\n\n[VantixSource]\nDriver=SQLite3\nDatabase=" +
+                          dir.filePath("source.sqlite") + "\n")
+                             .toUtf8());
         qputenv("ODBCINI", path.toLocal8Bit());
     }
 };
@@ -36,6 +38,11 @@ QString UserOdbcIni()
 QString UserOdbcDatabase()
 {
     return shared().dir.filePath("import.sqlite");
+}
+
+QString UserOdbcSourceDatabase()
+{
+    return shared().dir.filePath("source.sqlite");
 }
 
 } // namespace vantix::test

@@ -9,5 +9,6 @@ namespace vantix::test {
 
 QString UserOdbcIni();
 QString UserOdbcDatabase();
+QString UserOdbcSourceDatabase();
 
 } // namespace vantix::test

@@ -159,40 +159,46 @@ TEST_P(QueryPagesTest, ValuesAreReadOnlyToTheirBeginningWhenAViewAsks)
     }
 }
 
-// On SQLite the columns learnt without reading the rows are those a run of
-// the text gives: names, types and tables, for declared columns,
-// expressions typed by their first row, a query of no rows and names
-// holding quotes. A text that would write, takes parameters or does not
-// run tells none and writes nothing. Other engines tell none: the caller
-// runs the text.
+// The columns learnt without reading the rows are those a run of the text
+// gives: names, types and tables, for declared columns, expressions (on
+// SQLite typed by their first row), a query of no rows and names holding
+// quotes; SQLite compiles the text, PostgreSQL's server describes it. A
+// text that would write, takes parameters or does not run tells none and
+// writes nothing.
 TEST_P(QueryPagesTest, ColumnsAreThoseOfARunOfTheText)
 {
     SKIP_WITHOUT_DATABASE(db);
     const bool sqlite = GetParam() == Engine::Sqlite;
-    if (!sqlite) {
-        EXPECT_FALSE(QueryPages(*c, "SELECT * FROM people").columns().has_value());
-        return;
-    }
-    Exec(*c,
-         "CREATE TABLE typed (i INTEGER, r REAL, t TEXT, b BLOB, n NUMERIC(10,2), f BOOLEAN, v VARCHAR(9))");
-    Exec(*c, "INSERT INTO typed VALUES (1, 1.5, 'x', NULL, 2.25, NULL, 'v')");
-    Exec(*c, "CREATE TABLE loose (a, b)"); // no declared types: the first row's values decide
-    Exec(*c, "INSERT INTO loose VALUES (7, 'sju')");
-    // Names the driver reads as U+FFFD.
-    Exec(*c, QStringLiteral("CREATE TABLE \"udda\uFFFE\" (\"a\uFFFE\" TEXT, \"b\uFFFF\" INTEGER)"));
-    const QStringList queries = {
+    QStringList queries = {
         "SELECT * FROM typed",
         "SELECT i, t FROM typed WHERE i < 0",
         "SELECT nr + 1 AS next, name || '!' AS \"Sagt \"\"namn\"\"\", 2.5 AS half, NULL AS none FROM people "
         "ORDER BY nr",
         "SELECT p.nr, t.t FROM people p JOIN typed t ON t.i = p.nr",
         "SELECT nr + 1 AS next, name || '!' AS shout FROM people WHERE nr < 0",
-        "SELECT * FROM loose",
-        "SELECT a, b, a * 1.5 AS c FROM loose WHERE a > 100",
         "SELECT * FROM people ORDER BY nr;",
-        QStringLiteral("SELECT * FROM \"udda\uFFFE\""),
-        QStringLiteral("SELECT \"a\uFFFE\" AS \"c\uFFFF\" FROM \"udda\uFFFE\""),
     };
+    if (sqlite) {
+        Exec(*c, "CREATE TABLE typed (i INTEGER, r REAL, t TEXT, b BLOB, n NUMERIC(10,2), f BOOLEAN, v "
+                 "VARCHAR(9))");
+        Exec(*c, "INSERT INTO typed VALUES (1, 1.5, 'x', NULL, 2.25, NULL, 'v')");
+        Exec(*c, "CREATE TABLE loose (a, b)"); // no declared types: the first row's values decide
+        Exec(*c, "INSERT INTO loose VALUES (7, 'sju')");
+        // Names the driver reads as U+FFFD.
+        Exec(*c, QStringLiteral("CREATE TABLE \"udda\uFFFE\" (\"a\uFFFE\" TEXT, \"b\uFFFF\" INTEGER)"));
+        queries << "SELECT * FROM loose"
+                << "SELECT a, b, a * 1.5 AS c FROM loose WHERE a > 100"
+                << QStringLiteral("SELECT * FROM \"udda\uFFFE\"")
+                << QStringLiteral("SELECT \"a\uFFFE\" AS \"c\uFFFF\" FROM \"udda\uFFFE\"");
+    } else {
+        Exec(*c, "CREATE TABLE typed (i INTEGER, r REAL, t TEXT, b BYTEA, n NUMERIC(10,2), f BOOLEAN, v "
+                 "VARCHAR(9), d DATE, ts TIMESTAMP, big BIGINT, s SMALLINT, tm TIME)");
+        Exec(*c, "INSERT INTO typed VALUES (1, 1.5, 'x', NULL, 2.25, NULL, 'v', '2024-01-02', "
+                 "'2024-01-02 03:04:05', 9, 2, '10:11')");
+        queries << "SELECT i::oid AS o, now() AS at, 'x'::name AS n, ARRAY[1] AS a, 'now'::regproc AS p, "
+                   "'1'::xid AS x, "
+                   "'1'::cid AS y FROM typed";
+    }
     for (const QString &text : queries) {
         SCOPED_TRACE(text.toStdString());
         QSqlQuery run(c->database());
@@ -205,7 +211,7 @@ TEST_P(QueryPagesTest, ColumnsAreThoseOfARunOfTheText)
         for (int i = 0; i < expected.count(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(learnt->fieldName(i), expected.fieldName(i));
-            EXPECT_EQ(learnt->field(i).metaType(), expected.field(i).metaType());
+            EXPECT_STREQ(learnt->field(i).metaType().name(), expected.field(i).metaType().name());
             EXPECT_EQ(learnt->field(i).tableName(), expected.field(i).tableName());
         }
     }

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "database/connection/data_source.h"
+
+#include <QString>
+
+#include <memory>
+
+struct sqlite3;
+
+// A SQLite file a data import reads, as its last writer committed it. The
+// file is opened read-only; one whose writer died inside a transaction (a
+// hot journal beside it) is read from a private copy of the file and its
+// journal in the temporary folder, which SQLite rolls back there, so that
+// the user's file and journal stay as they were.
+namespace vantix::database {
+
+class DbConnection;
+
+// The private copy's folder, removed with this.
+class SqliteSourceCopy
+{
+public:
+    explicit SqliteSourceCopy(QString folder);
+    ~SqliteSourceCopy();
+    SqliteSourceCopy(const SqliteSourceCopy &) = delete;
+    SqliteSourceCopy &operator=(const SqliteSourceCopy &) = delete;
+
+    const QString &folder() const { return m_folder; }
+
+private:
+    QString m_folder;
+};
+
+// Opens the file the spec names (opened read-only whatever the spec says)
+// and reads its schema. nullptr with *error, in the program's words naming
+// the file and the cause, when it cannot be read as committed. *copy holds
+// the private copy while the connection reads it: the caller ends the
+// connection first.
+std::unique_ptr<DbConnection> OpenSqliteSource(ConnectionSpec spec, std::unique_ptr<SqliteSourceCopy> *copy,
+                                               QString *error);
+
+// Why the SQLite source of that file cannot be read, from the extended
+// code of its last failure: a read-only code other than a refused write
+// (a journal or WAL file it may not roll back, lock or make), named in the
+// program's words. Empty for every other code, a refused write included.
+QString SqliteSourceProblem(sqlite3 *db, const QString &file);
+
+} // namespace vantix::database

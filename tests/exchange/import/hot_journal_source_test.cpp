@@ -1,0 +1,243 @@
+#include "exchange/import/import_settings.h"
+#include "exchange/import/import_wizard.h"
+#include "exchange/import/import_wizard_dialog.h"
+#include "exchange/import_sources/import_source.h"
+#include "foundation/messages/message_sink.h"
+#include "tests/common/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// A SQLite source whose writer was killed inside a transaction, leaving a
+// hot journal beside the file: read as it was last committed, on page 1
+// and when the import runs its query, and the user's file and journal left
+// byte for byte as the crash left them.
+using namespace vantix;
+using namespace vantix::exchange;
+
+namespace hot_journal {
+
+constexpr int kRows = 3000;
+
+// Runs SQL on the file through SQLite itself; false on any error.
+bool runSql(const QString &path, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    bool done = sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+                sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return done;
+}
+
+// What the rows hold, in their order.
+QByteArray checksum(const std::vector<QStringList> &rows)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QStringList &row : rows)
+        hash.addData(row.join('|').toUtf8() + '\n');
+    return hash.result().toHex();
+}
+
+// The rows and integrity of the file as SQLite reads it for a writer (which
+// rolls a hot journal back first), from a copy so that the file stays.
+std::pair<QByteArray, QString> committed(const QString &path, const TempDir &scratch)
+{
+    const QString copy = scratch.filePath("committed.sqlite");
+    QFile::remove(copy);
+    QFile::remove(copy + "-journal");
+    EXPECT_TRUE(QFile::copy(path, copy));
+    if (QFile::exists(path + "-journal")) {
+        EXPECT_TRUE(QFile::copy(path + "-journal", copy + "-journal"));
+    }
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(copy).constData(), &db), SQLITE_OK);
+    std::vector<QStringList> rows;
+    QString integrity;
+    sqlite3_exec(
+        db, "SELECT nr, name FROM t ORDER BY nr",
+        [](void *out, int n, char **values, char **) {
+            QStringList row;
+            for (int i = 0; i < n; ++i)
+                row << QString::fromUtf8(values[i] ? values[i] : "");
+            static_cast<std::vector<QStringList> *>(out)->push_back(row);
+            return 0;
+        },
+        &rows, nullptr);
+    sqlite3_exec(
+        db, "PRAGMA integrity_check",
+        [](void *out, int, char **values, char **) {
+            *static_cast<QString *>(out) += QString::fromUtf8(values[0]);
+            return 0;
+        },
+        &integrity, nullptr);
+    sqlite3_close(db);
+    return {checksum(rows), integrity};
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A writer that changes every row with a cache too small to keep the
+// changes, so that they reach the file, and is killed before it commits.
+void crashWriter(const QString &path)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, "PRAGMA cache_size=2; BEGIN; UPDATE t SET name = 'gone ' || name, nr = -nr",
+                         nullptr, nullptr, nullptr) == SQLITE_OK)
+            ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer failed before its kill";
+    ASSERT_GT(QFileInfo(path + "-journal").size(), 0);
+}
+
+class HotJournalSource : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        path = dir.filePath("kort.sqlite");
+        const QByteArray made =
+            "CREATE TABLE t (nr INTEGER PRIMARY KEY, name TEXT); WITH RECURSIVE n(i) AS "
+            "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            QByteArray::number(kRows) +
+            ") INSERT INTO t SELECT i, printf('Person %05d with a longer name', i) FROM n";
+        ASSERT_TRUE(runSql(path, made.constData()));
+        before = committed(path, scratch);
+        ASSERT_EQ(before.second, "ok");
+    }
+    void TearDown() override { FreeImportDataWizard(); }
+
+    // The rows of the query as the import reads them.
+    static QByteArray readRows(ImportSource &source, const QString &sql, SourceError *error)
+    {
+        if (!source.openQuery(sql, error))
+            return {};
+        std::vector<QStringList> rows;
+        while (source.query()->next())
+            rows.push_back({source.query()->value(0).toString(), source.query()->value(1).toString()});
+        return rows.size() == std::size_t(kRows) ? checksum(rows)
+                                                 : QByteArray("rows: ") + QByteArray::number(rows.size());
+    }
+
+    QString settings() const
+    {
+        return "Database=" + path +
+               "\r\nTable=t\r\nSQL=" + StoredSqlText("select nr, name from t order by nr") +
+               "\r\nFieldDefinitions=ClientNumber={nr}\r\n";
+    }
+
+    TempDir dir;
+    TempDir scratch;
+    QString path;
+    std::pair<QByteArray, QString> before;
+    ScriptedMessages messages;
+};
+
+TEST_F(HotJournalSource, IsReadAsLastCommittedAndLeftAsTheCrashLeftIt)
+{
+    crashWriter(path);
+    const QByteArray file = bytesOf(path);
+    const QByteArray journal = bytesOf(path + "-journal");
+    const QStringList beside = QDir(dir.path()).entryList(QDir::Files);
+
+    ImportDataWizardDialog form;
+    form.prepare("ClientNumber=Kundnummer", {}, false, {}, settings());
+    form.next();
+    ASSERT_EQ(form.page(), ImportDataWizardDialog::PageSelect) << messages.lastText().toStdString();
+    EXPECT_EQ(messages.lastText(), QString());
+    EXPECT_EQ(form.statusBar()->text(), QString::number(kRows) + " Poster");
+    EXPECT_TRUE(form.nextButton()->isEnabled());
+
+    SourceError error;
+    const auto source = ImportSource::Connect(path, {}, {}, {}, &error);
+    ASSERT_TRUE(source) << error.text.toStdString();
+    EXPECT_TRUE(source->tableNames().contains("t"));
+    EXPECT_EQ(readRows(*source, "select nr, name from t order by nr", &error), before.first)
+        << error.text.toStdString();
+    EXPECT_EQ(source->rowCount(), kRows);
+
+    EXPECT_EQ(bytesOf(path), file);
+    EXPECT_EQ(bytesOf(path + "-journal"), journal);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), beside);
+    EXPECT_EQ(committed(path, scratch), before);
+}
+
+// A writer killed after the source was connected: its query is refused
+// naming the file and the journal, never as one that would change it.
+TEST_F(HotJournalSource, AJournalLeftWhileConnectedIsToldNamingTheFile)
+{
+    SourceError error;
+    const auto source = ImportSource::Connect(path, {}, {}, {}, &error);
+    ASSERT_TRUE(source) << error.text.toStdString();
+    crashWriter(path);
+    EXPECT_FALSE(source->openQuery("select nr, name from t order by nr", &error));
+    EXPECT_FALSE(error.fromDriver);
+    EXPECT_EQ(error.text,
+              "Datakällan " + path +
+                  " kan inte läsas: den som sist skrev i den avbröts mitt i en ändring, som måste "
+                  "ångras från journalfilen " +
+                  path + "-journal innan den kan läsas.");
+    EXPECT_EQ(committed(path, scratch), before);
+}
+
+// Where the temporary folder cannot hold the private copy, the source is
+// refused naming the file, its journal and the folder.
+TEST_F(HotJournalSource, IsRefusedNamingTheTemporaryFolderThatCannotHoldItsCopy)
+{
+    crashWriter(path);
+    const QByteArray file = bytesOf(path);
+    const QString missing = scratch.filePath("nowhere");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", missing.toLocal8Bit());
+    SourceError error;
+    const auto source = ImportSource::Connect(path, {}, {}, {}, &error);
+    qputenv("TMPDIR", tmp);
+    if (tmp.isEmpty())
+        qunsetenv("TMPDIR");
+    EXPECT_FALSE(source);
+    EXPECT_EQ(error.text,
+              "Datakällan " + path +
+                  " kan inte läsas: den som sist skrev i den avbröts mitt i en ändring, som måste "
+                  "ångras från journalfilen " +
+                  path + "-journal innan den kan läsas, och den tillfälliga mappen " + missing +
+                  " finns inte.");
+    EXPECT_EQ(bytesOf(path), file);
+    EXPECT_EQ(committed(path, scratch), before);
+}
+
+// A file without a table is told by its name, not by a bare word.
+TEST_F(HotJournalSource, ASourceWithoutTablesIsToldByName)
+{
+    const QString empty = dir.filePath("tom.sqlite");
+    ASSERT_TRUE(runSql(empty, "PRAGMA user_version = 1"));
+    ImportDataWizardDialog form;
+    form.prepare("ClientNumber=Kundnummer", {}, false, {},
+                 "Database=" + empty + "\r\nTable=t\r\nSQL=select * from t\r\n");
+    form.next();
+    EXPECT_EQ(form.page(), ImportDataWizardDialog::PageDb);
+    EXPECT_EQ(messages.lastText(), "Datakällan " + empty + " innehåller inga tabeller.");
+}
+
+} // namespace hot_journal
