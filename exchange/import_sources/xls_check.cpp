@@ -417,7 +417,6 @@ public:
                 m_valuesMemory = values;
                 if (const qint64 bytes = memorySoFar(); bytes > kXlsLibraryMemoryLimit) {
                     m_values.stopKeeping();
-                    m_valuesMemory = 0;
                     m_pastLimit = bytes;
                 }
             }
@@ -757,7 +756,7 @@ private:
     XlsCellRecordBytes m_cellBytes;
     qint64 m_memory; // kept besides the cells themselves, shared strings and dates
     qint64 m_valuesMemory = 0; // what the values took when last counted
-    qint64 m_pastLimit = 0;    // what was kept when the values were let go
+    qint64 m_pastLimit = 0;    // what would be kept, once the values were let go
 };
 
 // An Excel 2 to 4 file: one sheet, records straight from the file, read
@@ -826,7 +825,6 @@ public:
                 if (const qint64 bytes = m_memory + kXlsCellMemory * m_allocated + values;
                     bytes > kXlsLibraryMemoryLimit) {
                     m_values.stopKeeping();
-                    m_valuesMemory = 0;
                     m_pastLimit = bytes;
                 }
             }
@@ -1043,7 +1041,7 @@ private:
     qint64 m_allocated = 0;
     qint64 m_memory = 0; // kept besides the cells themselves and dates
     qint64 m_valuesMemory = 0; // what the values took when last counted
-    qint64 m_pastLimit = 0;    // what was kept when the values were let go
+    qint64 m_pastLimit = 0;    // what would be kept, once the values were let go
     XlsSheetSize m_extent;     // whether DIMENSIONS state the size, and what the values reach
 };
 

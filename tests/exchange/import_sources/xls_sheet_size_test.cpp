@@ -5,6 +5,7 @@
 // the library count against the workbook's memory as they come.
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/spreadsheet_source.h"
+#include "exchange/import_sources/xls_check.h"
 #include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/import_sources/stored_table.h"
@@ -324,6 +325,55 @@ TEST(XlsValuesMemory, FormulaTextsPastTheWorkbooksMemoryAreNotGatheredBeforeItIs
     EXPECT_TRUE(error.endsWith(
         QString::fromUtf8("byte minne att läsa, mer än de 150994944 som en arbetsbok får ta.")))
         << error.toStdString();
+}
+
+// The formula texts count by the characters they hold. Their buffer was
+// counted by its room, which doubles as it grows: a workbook of 68 MB of
+// formula texts was refused as needing 273,865,352 bytes for 136 MB of
+// texts. A sheet stating 65,536 x 130 cells (136 MB for the library), then
+// formulas whose texts of 8,000 characters hold 5.5 or 12 million
+// characters together (11 or 24 MB): the first is read, its texts as they
+// stand; the second is refused, the bytes it tells within 5 % of the
+// cells' and the texts', though the texts are let go once past the limit.
+TEST(XlsValuesMemory, FormulaTextsCountByTheCharactersTheyHold)
+{
+    const struct
+    {
+        int formulas;
+        bool read;
+    } cases[] = {{688, true}, {1500, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formulas);
+        vantix::test::XlsSheet sheet{"Blad1", {}};
+        for (int r = 0; r < 65536; ++r) {
+            sheet.cells.push_back(XlsCell{r, 0, double(r)});
+            sheet.cells.push_back(XlsCell{r, 1, double(r)});
+        }
+        sheet.cells.push_back(XlsCell{65535, 129, 7.0});
+        for (int r = 0; r < c.formulas; ++r) {
+            const QByteArray text = QByteArray::number(r).rightJustified(8000, 'x');
+            sheet.records.push_back({0x0006, formulaRecordBody(quint16(r), 5, formulaKindResult(0))});
+            sheet.records.push_back({0x0207, sizeFields({8000}, '\0' + text)});
+        }
+        const XlsCheck check = CheckXlsBytes(vantix::test::BuildXlsWorkbook({sheet}));
+        const qint64 cells = 65536 * 130;
+        const qint64 texts = qint64(c.formulas) * 8000;
+        if (c.read) {
+            ASSERT_EQ(check.verdict, XlsVerdict::Sound) << check.libraryBytes;
+            XlsCellValues values = check.values;
+            XlsCellValues::SheetCursor cursor(values, 0);
+            for (const int r : {0, 1, c.formulas - 1}) {
+                XlsCellValue value;
+                ASSERT_TRUE(cursor.at(r, 5, &value)) << r;
+                EXPECT_EQ(value.text.toString(),
+                          QString::fromLatin1(QByteArray::number(r).rightJustified(8000, 'x')));
+            }
+        } else {
+            ASSERT_EQ(check.verdict, XlsVerdict::TooLarge);
+            const double held = double(16 * cells + 2 * texts + 16 * c.formulas);
+            EXPECT_NEAR(double(check.libraryBytes), held, 0.05 * held) << check.libraryBytes;
+        }
+    }
 }
 
 } // namespace
