@@ -93,6 +93,7 @@ struct XlsSheetSize
     quint16 columns = 0;
     bool sized = false;
     bool stated = false; // by its DIMENSIONS
+    bool celled = false; // a cell's record came
     // One past the last row and column that a record holding a value names.
     quint32 valueRows = 0;
     quint32 valueColumns = 0;
@@ -407,7 +408,7 @@ public:
             }
             std::memcpy(m_buffer.data(), stream.data() + at + 4, std::size_t(length));
             if (!record(type, stream.sliced(at + 4, length), quint32(at)))
-                return {m_fault};
+                return faultCheck();
             if (m_active >= 0)
                 m_cellBytes.add(cellRecord(type), stream.sliced(at + 4, length));
             // The values gathered count as they grow, not once all are:
@@ -432,6 +433,13 @@ private:
         return false;
     }
 
+    XlsCheck faultCheck() const
+    {
+        XlsCheck check{m_fault};
+        check.sheet = m_faultSheet;
+        return check;
+    }
+
     bool record(quint16 type, QByteArrayView body, quint32 offset)
     {
         if (type == kXlsContinue) {
@@ -442,6 +450,8 @@ private:
         m_previous = type;
         // A cell, or a sheet's end, ends the wait for a formula's text.
         const XlsCellRecord kind = cellRecord(type);
+        if (kind != XlsCellRecord::None && m_active >= 0 && m_bof == 1)
+            m_sheets[std::size_t(m_active)].celled = true;
         if (!m_valueRecords.next(type == kXlsBof || type == kXlsEof ||
                                  (kind != XlsCellRecord::None && kind != XlsCellRecord::FormulaText)))
             return fail(XlsVerdict::Damaged);
@@ -496,7 +506,7 @@ private:
         case kXlsSheet:
             return sheet(body) || fail(XlsVerdict::Damaged);
         case kXlsDimension:
-            return dimension(body) || fail(XlsVerdict::Damaged);
+            return dimension(body);
         case kXlsFormat:
             return format(body) || fail(XlsVerdict::Damaged);
         case kXlsXf:
@@ -564,13 +574,19 @@ private:
     bool dimension(QByteArrayView body)
     {
         if (body.size() < (m_excel8 ? 12 : 8))
-            return false;
+            return fail(XlsVerdict::Damaged);
         const quint32 rows = m_excel8 ? XlsU32(body, 4) : XlsU16(body, 2);
         const quint16 columns = m_excel8 ? XlsU16(body, 10) : XlsU16(body, 6);
         if (!xlsWithinFormat(rows, columns))
-            return false;
+            return fail(XlsVerdict::Damaged);
         if (m_active >= 0) {
             XlsSheetSize &s = m_sheets[std::size_t(m_active)];
+            // The library makes the sheet's room anew, the cells before it
+            // lost: the sheet would read empty.
+            if (s.celled) {
+                m_faultSheet = sheetName(s);
+                return fail(XlsVerdict::SizeAfterCells);
+            }
             s.rows = rows;
             s.columns = columns;
             s.sized = true;
@@ -740,6 +756,7 @@ private:
 
     const bool m_mini;
     XlsVerdict m_fault = XlsVerdict::Damaged;
+    QString m_faultSheet; // SizeAfterCells: the sheet
     int m_bof = -1; // -1 before the first BOF, 0 between sub-streams, 1 inside one
     bool m_excel8 = false;
     quint16 m_previous = 0;
@@ -1115,6 +1132,13 @@ bool XlsFileMayBeOpened(const QString &path, QString *why, XlsDatedCells *dates,
                 .arg(check.sheet)
                 .arg(check.sheetRows)
                 .arg(check.sheetColumns);
+        break;
+    case XlsVerdict::SizeAfterCells:
+        *why = TranslateText(QStringLiteral("the sheet %1 is damaged: it states its size only after its first "
+                                            "cells."),
+                             QStringLiteral("bladet %1 är skadat: det anger sin storlek först efter sina första "
+                                            "celler."))
+                   .arg(check.sheet);
         break;
     case XlsVerdict::Protected:
         *why = TranslateText(QStringLiteral("it is protected by a password."),

@@ -34,6 +34,7 @@ enum class XlsVerdict {
     NoWorkbook,        // no Excel workbook at all
     Damaged,           // a length, position or count beyond what the file holds
     ValueOutsideSheet, // a sheet holds a value outside the size it states
+    SizeAfterCells,    // a sheet states its size after its first cells, which the library then loses
     Protected,         // enciphered: the library would read ciphertext as records
     TooManyCells,      // the sheets state far more cells than the file can hold
     TooLarge           // the library would keep more than kXlsLibraryMemoryLimit for it
@@ -47,7 +48,8 @@ struct XlsCheck
     qint64 libraryBytes = 0;    // what the library would keep for the workbook
     XlsDatedCells dates = {};
     XlsCellValues values = {}; // the values the library does not read
-    // ValueOutsideSheet: the first such sheet, and the size it states.
+    // ValueOutsideSheet: the first such sheet, and the size it states;
+    // SizeAfterCells: the sheet.
     QString sheet = {};
     quint32 sheetRows = 0;
     quint16 sheetColumns = 0;

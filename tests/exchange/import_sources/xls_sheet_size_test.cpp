@@ -118,14 +118,12 @@ private:
     qint64 m_baseKb = 0;
 };
 
-// An Excel 5 workbook whose one sheet, named in Windows-1251, states one
-// cell and holds the records given after it.
-QByteArray excel5OneSheet(const QByteArray &name, const QByteArray &records)
+// An Excel 5 workbook whose one sheet, named in Windows-1251, holds the
+// records given between its BOF and EOF.
+QByteArray excel5SheetOf(const QByteArray &name, const QByteArray &body)
 {
-    const QByteArray sheet = sizeRecord(0x0809, sizeFields({0x0500, 0x0010, 0, 0})) +
-                             sizeRecord(0x0200, sizeFields({0, 1, 0, 1, 0})) +
-                             sizeRecord(0x0203, sizeFields({0, 0, 0}, doubleField(1))) + records +
-                             sizeRecord(0x000A, {});
+    const QByteArray sheet =
+        sizeRecord(0x0809, sizeFields({0x0500, 0x0010, 0, 0})) + body + sizeRecord(0x000A, {});
     auto globals = [&](quint32 sheetAt) {
         return sizeRecord(0x0809, sizeFields({0x0500, 0x0005, 0, 0})) +
                sizeRecord(0x0042, sizeFields({1251})) + sizeRecord(0x005C, QByteArray(4200, ' ')) +
@@ -134,6 +132,14 @@ QByteArray excel5OneSheet(const QByteArray &name, const QByteArray &records)
                sizeRecord(0x000A, {});
     };
     return vantix::test::BuildXlsCompoundFile(globals(quint32(globals(0).size())) + sheet);
+}
+
+// An Excel 5 workbook whose one sheet, named in Windows-1251, states one
+// cell and holds the records given after it.
+QByteArray excel5OneSheet(const QByteArray &name, const QByteArray &records)
+{
+    return excel5SheetOf(name, sizeRecord(0x0200, sizeFields({0, 1, 0, 1, 0})) +
+                                   sizeRecord(0x0203, sizeFields({0, 0, 0}, doubleField(1))) + records);
 }
 
 // Any record that holds a value refuses the workbook when its cell lies
@@ -374,6 +380,51 @@ TEST(XlsValuesMemory, FormulaTextsCountByTheCharactersTheyHold)
             EXPECT_NEAR(double(check.libraryBytes), held, 0.05 * held) << check.libraryBytes;
         }
     }
+}
+
+// A sheet whose DIMENSIONS record follows its first cells read as an empty
+// table without a word: the library makes the sheet's room at DIMENSIONS,
+// the cells before it lost. It is refused as damaged, naming the sheet,
+// whether DIMENSIONS comes only after the cells or states the size again.
+TEST(XlsSheetSize, ASheetStatingItsSizeAfterItsFirstCellsIsRefusedNamingTheSheet)
+{
+    const QByteArray number = sizeRecord(0x0203, sizeFields({0, 0, 0}, doubleField(1)));
+    const QByteArray dimensions = sizeRecord(0x0200, sizeFields({0, 2, 0, 1, 0}));
+    const struct
+    {
+        const char *what;
+        QByteArray file;
+        QString sheet;
+    } cases[] = {
+        {"Excel 97, DIMENSIONS again after the cells",
+         vantix::test::BuildXlsWorkbook({{"Blad1", {XlsCell{0, 0, QStringLiteral("Nr")}}},
+                                         {"Personer",
+                                          {XlsCell{0, 0, QStringLiteral("Nr")}, XlsCell{1, 0, 1.0}},
+                                          {{0x0200, sizeFields({0, 0, 2, 0, 0, 0, 1, 0, 0})}}}}),
+         "Personer"},
+        {"Excel 5, DIMENSIONS only after a number", excel5SheetOf("\xC8\xE2\xE0\xED", number + dimensions),
+         QString::fromUtf8("Иван")},
+        {"Excel 5, DIMENSIONS only after a blank cell",
+         excel5SheetOf("\xC8\xE2\xE0\xED", sizeRecord(0x0201, sizeFields({0, 0, 0})) + number + dimensions),
+         QString::fromUtf8("Иван")},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.write("blad.xls", c.file);
+        QString error;
+        EXPECT_TRUE(storedSheetsOf(path, false, &error).empty());
+        EXPECT_EQ(error,
+                  QStringLiteral("Arbetsboken %1 kan inte läsas: bladet %2 är skadat: det anger sin storlek "
+                                 "först efter sina första celler.")
+                      .arg(path, c.sheet));
+    }
+    // Stated before the cells, it reads as before.
+    QString error;
+    const std::vector<StoredTable> read = storedSheetsOf(
+        dir.write("blad.xls", excel5SheetOf("\xC8\xE2\xE0\xED", dimensions + number)), false, &error);
+    ASSERT_EQ(read.size(), 1u) << error.toStdString();
+    EXPECT_EQ(read[0].texts(), QStringList({"1"}));
 }
 
 } // namespace
