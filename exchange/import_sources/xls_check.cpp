@@ -355,6 +355,33 @@ XlsCheck xlsVerdict(qint64 cells, qint64 cellRecordBytes, qint64 libraryBytes)
     return {verdict, cells, cellRecordBytes, libraryBytes};
 }
 
+// The values gathered beside the library count as they grow, not once all
+// are: past the limit they are let go, and the rest of the file is read
+// only to tell why the workbook is refused, what they would take counted on.
+class XlsValuesCount
+{
+public:
+    // besides: what the library would keep besides the values, asked when
+    // they have grown.
+    template <typename Besides> void update(XlsCellValues &values, const Besides &besides)
+    {
+        const qint64 now = values.memory();
+        if (now == m_counted)
+            return;
+        m_counted = now;
+        if (const qint64 bytes = besides() + now; bytes > kXlsLibraryMemoryLimit) {
+            values.stopKeeping();
+            m_pastLimit = bytes;
+        }
+    }
+    // What would be kept, once the values were let go; 0 before.
+    qint64 pastLimit() const { return m_pastLimit; }
+
+private:
+    qint64 m_counted = 0; // what the values took when last counted
+    qint64 m_pastLimit = 0;
+};
+
 // A sheet holding a value outside the size it states, which the library
 // refuses for a number there: damaged, whatever else it holds.
 XlsCheck xlsOutside(const XlsSheetSize &s, const QString &name)
@@ -411,16 +438,8 @@ public:
                 return faultCheck();
             if (m_active >= 0)
                 m_cellBytes.add(cellRecord(type), stream.sliced(at + 4, length));
-            // The values gathered count as they grow, not once all are:
-            // past the limit they are let go, and the rest of the stream is
-            // read only to tell why the workbook is refused.
-            if (const qint64 values = m_values.memory(); values != m_valuesMemory) {
-                m_valuesMemory = values;
-                if (const qint64 bytes = memorySoFar(); bytes > kXlsLibraryMemoryLimit) {
-                    m_values.stopKeeping();
-                    m_pastLimit = bytes;
-                }
-            }
+            m_valuesCount.update(
+                m_values, [this] { return m_memory + kXlsCellMemory * m_allocated + m_strings.memory(); });
             at += 4 + length;
         }
         return finish();
@@ -732,10 +751,11 @@ private:
         }
         const qint64 cells = std::max(m_allocated, xlsCellsWalked(m_sheets));
         m_values.finish();
-        XlsCheck check = xlsVerdict(
-            cells, m_cellBytes.total(),
-            std::max(m_pastLimit, m_memory + kXlsCellMemory * cells + m_strings.memory() +
-                                      kXlsBlockMemory * m_dates.datedNumbers() + m_values.memory()));
+        XlsCheck check =
+            xlsVerdict(cells, m_cellBytes.total(),
+                       std::max(m_valuesCount.pastLimit(),
+                                m_memory + kXlsCellMemory * cells + m_strings.memory() +
+                                    kXlsBlockMemory * m_dates.datedNumbers() + m_values.memory()));
         check.values = std::move(m_values);
         return xlsDates(std::move(check), m_places, m_dates.farOff(), m_styleRecords);
     }
@@ -745,13 +765,6 @@ private:
         if (s.nameWidth == 0)
             return m_valueRecords.codePageText(s.name);
         return xlsText(s.name, 0, s.name.size() / s.nameWidth, s.nameWidth);
-    }
-
-    // What the library would keep so far, the values gathered beside it
-    // as they stand now.
-    qint64 memorySoFar() const
-    {
-        return m_memory + kXlsCellMemory * m_allocated + m_strings.memory() + m_values.memory();
     }
 
     const bool m_mini;
@@ -772,8 +785,7 @@ private:
     qint64 m_allocated = 0;
     XlsCellRecordBytes m_cellBytes;
     qint64 m_memory; // kept besides the cells themselves, shared strings and dates
-    qint64 m_valuesMemory = 0; // what the values took when last counted
-    qint64 m_pastLimit = 0;    // what would be kept, once the values were let go
+    XlsValuesCount m_valuesCount;
 };
 
 // An Excel 2 to 4 file: one sheet, records straight from the file, read
@@ -836,15 +848,7 @@ public:
             // A record cut off by the file's end holds no cell.
             if (at + 4 + length <= m_file.size())
                 cellBytes.add(cellRecord(type), QByteArrayView(m_file).sliced(at + 4, length));
-            // The values gathered count as they grow (as in a workbook stream).
-            if (const qint64 values = m_values.memory(); values != m_valuesMemory) {
-                m_valuesMemory = values;
-                if (const qint64 bytes = m_memory + kXlsCellMemory * m_allocated + values;
-                    bytes > kXlsLibraryMemoryLimit) {
-                    m_values.stopKeeping();
-                    m_pastLimit = bytes;
-                }
-            }
+            m_valuesCount.update(m_values, [this] { return m_memory + kXlsCellMemory * m_allocated; });
             at += 4 + length;
         }
         if (!m_valueRecords.finish())
@@ -856,10 +860,11 @@ public:
             return xlsOutside(m_extent, QStringLiteral("Worksheet"));
         const qint64 cells = std::max(m_allocated, qint64(m_rows) * m_columns);
         m_values.finish();
-        XlsCheck check = xlsVerdict(cells, cellBytes.total(),
-                                    std::max(m_pastLimit, m_memory + kXlsCellMemory * cells +
-                                                              kXlsBlockMemory * m_dates.datedNumbers() +
-                                                              m_values.memory()));
+        XlsCheck check =
+            xlsVerdict(cells, cellBytes.total(),
+                       std::max(m_valuesCount.pastLimit(), m_memory + kXlsCellMemory * cells +
+                                                               kXlsBlockMemory * m_dates.datedNumbers() +
+                                                               m_values.memory()));
         check.values = std::move(m_values);
         return xlsDates(std::move(check), m_places, m_dates.farOff(), m_styleRecords);
     }
@@ -1057,8 +1062,7 @@ private:
     std::vector<qint64> m_styleRecords; // where each style record stands in the file
     qint64 m_allocated = 0;
     qint64 m_memory = 0; // kept besides the cells themselves and dates
-    qint64 m_valuesMemory = 0; // what the values took when last counted
-    qint64 m_pastLimit = 0;    // what would be kept, once the values were let go
+    XlsValuesCount m_valuesCount;
     XlsSheetSize m_extent;     // whether DIMENSIONS state the size, and what the values reach
 };
 
