@@ -1,6 +1,6 @@
 #include "exchange/import_sources/xls_cell_values.h"
 
-#include "exchange/import_sources/xls_compound_file.h"
+#include "exchange/import_sources/xls_bytes.h"
 
 #include <QByteArray>
 

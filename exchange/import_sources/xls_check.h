@@ -2,6 +2,7 @@
 
 #include "exchange/import_sources/xls_cell_values.h"
 #include "exchange/import_sources/xls_dates.h"
+#include "exchange/import_sources/xls_verdict.h"
 
 #include <QByteArray>
 #include <QString>
@@ -28,17 +29,6 @@ namespace vantix::exchange {
 // does not read, kept here beside it, count too: 16 bytes a cell and 2 for
 // each character of a text.
 inline constexpr qint64 kXlsLibraryMemoryLimit = qint64(144) << 20;
-
-enum class XlsVerdict {
-    Sound,             // the library may open it
-    NoWorkbook,        // no Excel workbook at all
-    Damaged,           // a length, position or count beyond what the file holds
-    ValueOutsideSheet, // a sheet holds a value outside the size it states
-    SizeAfterCells,    // a sheet states its size after its first cells, which the library then loses
-    Protected,         // enciphered: the library would read ciphertext as records
-    TooManyCells,      // the sheets state far more cells than the file can hold
-    TooLarge           // the library would keep more than kXlsLibraryMemoryLimit for it
-};
 
 struct XlsCheck
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "exchange/import_sources/xls_check.h"
+#include "exchange/import_sources/xls_bytes.h"
+#include "exchange/import_sources/xls_verdict.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,17 +14,6 @@
 // stream's chain, or the mini stream's, from whose start the library takes
 // a small workbook.
 namespace vantix::exchange {
-
-// Little-endian numbers, the caller having bounded `at`.
-inline quint16 XlsU16(QByteArrayView b, qint64 at)
-{
-    return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8);
-}
-
-inline quint32 XlsU32(QByteArrayView b, qint64 at)
-{
-    return quint32(XlsU16(b, at)) | quint32(XlsU16(b, at + 2)) << 16;
-}
 
 // Where the bytes of the workbook stream stand in the file: the sectors of
 // its chain, or of the mini stream's, in their order.
