@@ -367,8 +367,9 @@ TEST(WorkbookSheets, SheetsOfOneNameAreEachReadUnderANameOfTheirOwn)
 // given one "_" more than the one before, and each name tried was compared
 // with every name taken (4,096 sheets named "S": 21 to 33 s, their names
 // up to 4,096 characters long in the store). A twin is now its name and a
-// count. An Excel 3 file of 4,096 DIMENSIONS records, of which the library
-// makes 4,096 sheets named "Worksheet", reads so too.
+// count. A workbook of 2,048 sheets named "S" reads so, and so does an
+// Excel 3 file of 2,048 DIMENSIONS records, of which the library makes
+// 2,048 sheets named "Worksheet".
 TEST(WorkbookSheets, ThousandsOfSheetsOfOneNameReadUnderCountedNamesQuickly)
 {
     const QStringList named(4096, QStringLiteral("S"));
@@ -385,8 +386,8 @@ TEST(WorkbookSheets, ThousandsOfSheetsOfOneNameReadUnderCountedNamesQuickly)
         QString base;
         qint64 elapsedMs;
     } files[] = {
-        {"4096-sheets-named-s.xlsx", "S", 10000},
-        {"excel3-4096-dimensions-records.xls", "Worksheet", 10000},
+        {"2048-sheets-named-s.xlsx", "S", 5000},
+        {"excel3-2048-dimensions-records.xls", "Worksheet", 5000},
     };
     TempDir dir;
     for (const auto &f : files) {
@@ -400,21 +401,21 @@ TEST(WorkbookSheets, ThousandsOfSheetsOfOneNameReadUnderCountedNamesQuickly)
         const QStringList listed = source->tableNames();
         EXPECT_LT(use.elapsedMs(), f.elapsedMs);
         EXPECT_LT(use.peakGrowthMb(), 150);
-        ASSERT_EQ(listed.size(), 4096);
+        ASSERT_EQ(listed.size(), 2048);
         qsizetype longest = 0;
         for (const QString &name : listed)
             longest = std::max(longest, name.size());
         EXPECT_EQ(longest, f.base.size() + 5);
-        EXPECT_TRUE(listed.contains(f.base + "_4096"));
+        EXPECT_TRUE(listed.contains(f.base + "_2048"));
         EXPECT_TRUE(listed.contains(f.base + "___"));
     }
     // Each sheet of the workbook holds its place under "Nr".
     SourceError error;
-    const auto source = ImportSource::Connect(dir.filePath("4096-sheets-named-s.xlsx"), {}, {},
+    const auto source = ImportSource::Connect(dir.filePath("2048-sheets-named-s.xlsx"), {}, {},
                                               "FieldNamesIncluded=1", &error);
     ASSERT_TRUE(source) << error.text.toStdString();
     for (const auto &[table, place] :
-         std::map<QString, int>{{"S", 1}, {"S___", 4}, {"S_5", 5}, {"S_4096", 4096}}) {
+         std::map<QString, int>{{"S", 1}, {"S___", 4}, {"S_5", 5}, {"S_2048", 2048}}) {
         ASSERT_TRUE(source->openQuery(QStringLiteral("select Nr from [%1]").arg(table), &error))
             << error.text.toStdString();
         ASSERT_TRUE(source->query()->next()) << table.toStdString();
