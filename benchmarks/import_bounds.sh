@@ -235,9 +235,8 @@ if wants shapes; then
         # Read whole with its workbook stream before any value: twice its
         # size and 60 MB.
         formula-and-rich-texts-of-*) bound="${max_shape[$f]} <= 2 * $(stat -c %s "$data/shapes/$f") / 1048576 + 60 && ${med_shape[$f]} < 5" ;;
-        # Formula texts held beside the file and its workbook stream: four
-        # times its size and 35 MB.
-        formula-texts-of-*) bound="${max_shape[$f]} <= 4 * $(stat -c %s "$data/shapes/$f") / 1000000 + 35 && ${med_shape[$f]} < 10" ;;
+        # Formula texts held beside the file: three times its size and 40 MB.
+        formula-texts-of-*) bound="${max_shape[$f]} <= 3 * $(stat -c %s "$data/shapes/$f") / 1000000 + 40 && ${med_shape[$f]} < 10" ;;
         *) bound="${max_shape[$f]} < 200 && ${med_shape[$f]} < 5" ;;
         esac
         within=$(holds "$right == 1 && $bound")

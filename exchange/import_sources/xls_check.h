@@ -18,7 +18,8 @@ namespace vantix::exchange {
 
 // The memory the library may keep for one workbook, all of it held from
 // opening to closing (144 MiB: 9,437,184 cells with nothing in them),
-// besides the file and its workbook stream. What it keeps, as measured: each
+// besides the file (and a copy of its workbook stream when the stream's
+// sectors are out of order). What it keeps, as measured: each
 // room it makes for a sheet's cells, 16 bytes a cell and 32 more; for each
 // text it converts and keeps (text cells outside the shared strings, each
 // of these, sheet names) 4 bytes for each byte converted and 32 more, and 8

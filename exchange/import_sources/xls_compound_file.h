@@ -29,7 +29,8 @@ struct XlsStreamPlace
 // compound file's signature, whether the library reads it as the mini
 // stream, the bytes the library keeps of the compound file (its allocation
 // tables, the mini stream it reads), and where the stream stands in the
-// file: Sound, else NoWorkbook or Damaged.
+// file: Sound, else NoWorkbook or Damaged. A stream that is not from the
+// mini stream may be the file's own bytes, read while the file is kept.
 XlsVerdict ReadXlsWorkbookStream(const QByteArray &file, QByteArray *stream, bool *miniStream,
                                  qint64 *libraryBytes, XlsStreamPlace *place);
 
