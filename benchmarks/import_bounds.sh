@@ -235,6 +235,8 @@ if wants shapes; then
         # Read whole with its workbook stream before any value: twice its
         # size and 60 MB.
         formula-and-rich-texts-of-*) bound="${max_shape[$f]} <= 2 * $(stat -c %s "$data/shapes/$f") / 1048576 + 60 && ${med_shape[$f]} < 5" ;;
+        # Formula texts held beside the file: three times its size and 40 MB.
+        formula-texts-of-*) bound="${max_shape[$f]} <= 3 * $(stat -c %s "$data/shapes/$f") / 1000000 + 40 && ${med_shape[$f]} < 10" ;;
         *) bound="${max_shape[$f]} < 200 && ${med_shape[$f]} < 5" ;;
         esac
         within=$(holds "$right == 1 && $bound")
@@ -254,6 +256,22 @@ if wants shapes; then
         echo "- Rows out of order: median $out_of_order s against $in_order s in order, ${r}x: $(holds "$r <= 2");" \
             "the rounds' ratios ${rounds[*]}, median ${rm}x: $(holds "$rm <= 2") (bound 2x)."
     fi
+    # Pairs of shapes run one after the other in each round: the median of
+    # the rounds' ratios against its bound.
+    round_ratios() { # slower faster bound what
+        local -a a b r=()
+        read -ra a <<<"${shape_secs[$1]:-}"
+        read -ra b <<<"${shape_secs[$2]:-}"
+        [ ${#a[@]} -gt 0 ] && [ ${#b[@]} -gt 0 ] || return 0
+        for k in "${!a[@]}"; do r+=("$(ratio "${a[$k]}" "${b[$k]}")"); done
+        local m
+        m=$(median "${r[@]}")
+        echo "- $4: the rounds' ratios ${r[*]}, median ${m}x: $(holds "$m <= $3") (bound ${3}x)."
+    }
+    round_ratios 4096-sheets-named-s.xlsx 4096-sheets-of-names-of-their-own.xlsx 1.5 \
+        "4,096 sheets named \"S\" against 4,096 of names of their own (peaks ${max_shape[4096-sheets-named-s.xlsx]:-} and ${max_shape[4096-sheets-of-names-of-their-own.xlsx]:-} MB)"
+    round_ratios excel3-4096-dimensions-records.xls excel3-2048-dimensions-records.xls 2.5 \
+        "An Excel 3 file of 4,096 DIMENSIONS records against one of 2,048"
     f=shared-strings-inflating-to-772-mb.xlsx
     if [ -n "${med_shape[$f]:-}" ]; then
         mb=$(inflated "$data/shapes/$f")

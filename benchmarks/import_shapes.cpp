@@ -264,6 +264,70 @@ bool formulaTextsPastTheMemory(const QString &path, QString *expected)
     return writeBytes(path, test::BuildXlsWorkbook({sheet}));
 }
 
+// Formula cells under a header "Text", each with a text result of 8,000
+// characters in its STRING record, millions of characters together: their
+// texts were counted by their buffer's room, which doubles, and a workbook
+// of 68 million characters was refused as needing 273,865,352 bytes.
+bool formulaTexts(const QString &path, QString *expected, int millions)
+{
+    const int formulas = millions * 125;
+    auto fields = [](std::initializer_list<quint16> values) {
+        QByteArray b;
+        for (const quint16 v : values)
+            b += char(v & 0xFF) + QByteArray(1, char(v >> 8));
+        return b;
+    };
+    auto text = [](int row) { return QByteArray::number(row).rightJustified(8000, 't'); };
+    const QByteArray tokens = QByteArray::fromHex("1E14001E010003");
+    const QByteArray textResult = QByteArray(6, '\0') + QByteArray(2, '\xFF');
+    // A number after the last formula gives the sheet its size.
+    test::XlsSheet sheet{QStringLiteral("Blad1"), {{0, 0, QStringLiteral("Text")}, {formulas + 1, 0, 1.0}}};
+    sheet.records.reserve(2 * std::size_t(formulas));
+    for (int r = 1; r <= formulas; ++r) {
+        sheet.records.push_back({0x0006, fields({quint16(r), 0, 0}) + textResult +
+                                             fields({0, 0, 0, quint16(tokens.size())}) + tokens});
+        sheet.records.push_back({0x0207, fields({8000}) + '\0' + text(r)});
+    }
+    *expected = 2 * qint64(formulas) * 8000 + 16 * qint64(formulas + 2) > (qint64(144) << 20)
+                    ? kRefused
+                    : PageDigest(formulas + 1, 1, {QString::fromLatin1(text(1))}, {QStringLiteral("1")});
+    return writeBytes(path, test::BuildXlsWorkbook({sheet}));
+}
+
+// A workbook of sheets each holding a header "Nr" and its place, all
+// named "S" or each a name of its own: twins were named by one "_" more
+// each, every name tried compared with every name taken.
+bool sheetsOfOneName(const QString &path, QString *expected, int sheets, bool oneName)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> listed;
+    for (int s = 1; s <= sheets; ++s)
+        listed.emplace_back(oneName ? QByteArray("S") : "S" + QByteArray::number(s),
+                            "worksheets/sheet" + QByteArray::number(s) + ".xml");
+    WorkbookWriter workbook(path);
+    if (!workbook.addWorkbook(listed, false))
+        return false;
+    for (int s = 1; s <= sheets; ++s) {
+        const QByteArray rows = PersonRow(1, {QStringLiteral("Nr")}) + PersonRow(2, {QString::number(s)});
+        const QByteArray part = "xl/" + listed[std::size_t(s - 1)].second;
+        if (!workbook.add(part.constData(), SheetPart({1, [rows](qint64) { return rows; }})))
+            return false;
+    }
+    *expected = PageDigest(1, 1, {QStringLiteral("1")}, {QStringLiteral("1")});
+    return workbook.close();
+}
+
+// An Excel 3 file of DIMENSIONS records and nothing else, of which the
+// library makes as many sheets, each named "Worksheet".
+bool excel3Dimensions(const QString &path, QString *expected, int records)
+{
+    QByteArray file = QByteArray::fromHex("09020600000010000000");
+    for (int i = 0; i < records; ++i)
+        file += QByteArray::fromHex("00020A0000000100000001000000");
+    file += QByteArray::fromHex("0A000000");
+    *expected = kRefused; // no rows to show
+    return writeBytes(path, file);
+}
+
 // UTF-16 files of 100 persons under a header line whose first name is
 // that many characters long, with no line break or TAB in the first 64 KiB:
 // read as UTF-8, every other character a NUL, and refused quoting the
@@ -594,6 +658,22 @@ const std::vector<Shape> &shapes()
         {"10000-small-sheets.xlsx", "page",
          [](const QString &path, QString *expected) { return smallSheets(path, expected, 10000, true); }},
         {"sheet-of-32-mb-out-of-order-in-538-kb.xlsx", "page", outOfOrderSheetNearTheBound},
+        // Formula texts of 60, 68 and 80 million characters.
+        {"formula-texts-of-60-million-characters.xls", "page",
+         [](const QString &path, QString *expected) { return formulaTexts(path, expected, 60); }},
+        {"formula-texts-of-68-million-characters.xls", "page",
+         [](const QString &path, QString *expected) { return formulaTexts(path, expected, 68); }},
+        {"formula-texts-of-80-million-characters.xls", "page",
+         [](const QString &path, QString *expected) { return formulaTexts(path, expected, 80); }},
+        // Sheets of one name against sheets of names of their own.
+        {"4096-sheets-named-s.xlsx", "page",
+         [](const QString &path, QString *expected) { return sheetsOfOneName(path, expected, 4096, true); }},
+        {"4096-sheets-of-names-of-their-own.xlsx", "page",
+         [](const QString &path, QString *expected) { return sheetsOfOneName(path, expected, 4096, false); }},
+        {"excel3-2048-dimensions-records.xls", "page",
+         [](const QString &path, QString *expected) { return excel3Dimensions(path, expected, 2048); }},
+        {"excel3-4096-dimensions-records.xls", "page",
+         [](const QString &path, QString *expected) { return excel3Dimensions(path, expected, 4096); }},
     };
     return all;
 }

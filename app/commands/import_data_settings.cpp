@@ -37,6 +37,68 @@ void TellSettingsNotSaved(const QString &reason)
     ShowMessageBoxFlags(text, MbIconError);
 }
 
+// The password as it is stored: enciphered, or empty for none. Nothing
+// when it cannot be enciphered, which is told here: before the import
+// takes any lock, so that no message waits while one is held.
+std::optional<QString> StoredImportPassword(const QString &settingsText)
+{
+    const QString password = exchange::ImportSettingValue(settingsText, kPassword);
+    if (password.isEmpty())
+        return QString();
+    std::optional<QString> stored = database::EncodeSettingsPassword(password);
+    if (!stored)
+        ShowMessageBoxFlags(TranslateText(QStringLiteral("The import settings were not saved: the password "
+                                                         "could not be enciphered."),
+                                          QStringLiteral("Importinställningarna sparades inte: lösenordet "
+                                                         "kunde inte krypteras.")),
+                            MbIconError);
+    return stored;
+}
+
+// Writes the names, the password as StoredImportPassword gave it (nothing:
+// told, and nothing written).
+ImportSettingsWrite WriteStoredImportSettings(database::SettingsStore &store, const QString &settingsText,
+                                              const std::optional<QString> &password, const QString &section)
+{
+    ImportSettingsWrite result;
+    if (!password) {
+        result.told = true;
+        return result;
+    }
+    // One transaction (or the caller's): another workstation holding the
+    // database is waited for once, not once per name, and the names are
+    // stored all or none.
+    database::DbConnection &connection = store.connection();
+    database::ClearLastDbError();
+    database::TransactionScope tx(connection);
+    if (!tx.ok()) {
+        result.reason = database::ScopeFailureReason(connection, tx);
+        return result;
+    }
+    bool written = true;
+    store.BeginSettingsBatch();
+    for (const QString &name : exchange::ImportDataSettingNames()) {
+        const QString value =
+            IsPasswordName(name) ? *password : exchange::ImportSettingValue(settingsText, name);
+        if (store.SetSetting(section, name, value))
+            continue;
+        if (written)
+            result.reason = database::LastDbErrorReason(connection);
+        written = false;
+    }
+    store.EndSettingsBatch();
+    if (!written) {
+        tx.rollback();
+        return result;
+    }
+    if (!tx.commit()) {
+        result.reason = database::ScopeFailureReason(connection, tx);
+        return result;
+    }
+    result.stored = true;
+    return result;
+}
+
 } // namespace
 
 QString LoadImportSettings(database::SettingsStore &store, const QString &section)
@@ -72,54 +134,7 @@ bool SaveImportSettings(database::SettingsStore &store, const QString &settingsT
 ImportSettingsWrite WriteImportSettings(database::SettingsStore &store, const QString &settingsText,
                                         const QString &section)
 {
-    ImportSettingsWrite result;
-    QString password = exchange::ImportSettingValue(settingsText, kPassword);
-    if (!password.isEmpty()) {
-        const std::optional<QString> stored = database::EncodeSettingsPassword(password);
-        if (!stored) {
-            ShowMessageBoxFlags(
-                TranslateText(QStringLiteral("The import settings were not saved: the password "
-                                             "could not be enciphered."),
-                              QStringLiteral("Importinställningarna sparades inte: lösenordet "
-                                             "kunde inte krypteras.")),
-                MbIconError);
-            result.told = true;
-            return result;
-        }
-        password = *stored;
-    }
-    // One transaction (or the caller's): another workstation holding the
-    // database is waited for once, not once per name, and the names are
-    // stored all or none.
-    database::DbConnection &connection = store.connection();
-    database::ClearLastDbError();
-    database::TransactionScope tx(connection);
-    if (!tx.ok()) {
-        result.reason = database::ScopeFailureReason(connection, tx);
-        return result;
-    }
-    bool written = true;
-    store.BeginSettingsBatch();
-    for (const QString &name : exchange::ImportDataSettingNames()) {
-        const QString value =
-            IsPasswordName(name) ? password : exchange::ImportSettingValue(settingsText, name);
-        if (store.SetSetting(section, name, value))
-            continue;
-        if (written)
-            result.reason = database::LastDbErrorReason(connection);
-        written = false;
-    }
-    store.EndSettingsBatch();
-    if (!written) {
-        tx.rollback();
-        return result;
-    }
-    if (!tx.commit()) {
-        result.reason = database::ScopeFailureReason(connection, tx);
-        return result;
-    }
-    result.stored = true;
-    return result;
+    return WriteStoredImportSettings(store, settingsText, StoredImportPassword(settingsText), section);
 }
 
 ImportTargets BuildImportTargets(database::DbConnection &connection, database::CardFields &fields,
@@ -174,6 +189,8 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
     // A key column that is not there is told before anything is begun or
     // locked: no message waits while another keyed import is held by it.
     const QString keyProblem = database::ImportKeyColumnProblem(connection, keyColumn);
+    // So is a password that cannot be enciphered.
+    const std::optional<QString> password = StoredImportPassword(settingsText);
     // One transaction, begun first, that the emptying, the settings and the
     // import's own join: another workstation holding the database is met
     // here once (on SQLite the begin takes the write lock), and only this
@@ -205,7 +222,8 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
     } else if (emptyFirst && !EmptyCardTables(connection, status)) {
         keepSettings = !database::LastDbErrorBusy(connection);
         reason = database::LastDbErrorReason(connection);
-    } else if (const ImportSettingsWrite settings = WriteImportSettings(store, settingsText);
+    } else if (const ImportSettingsWrite settings =
+                   WriteStoredImportSettings(store, settingsText, password, kImportDataSection);
                !settings.stored && !settings.told) {
         // A name that could not be written has undone the transaction.
         reason = settings.reason;
@@ -238,7 +256,8 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
         if (quickSettings)
             quick.emplace(connection);
         const ImportSettingsWrite settings =
-            connection.lost() ? ImportSettingsWrite() : WriteImportSettings(store, settingsText);
+            connection.lost() ? ImportSettingsWrite()
+                              : WriteStoredImportSettings(store, settingsText, password, kImportDataSection);
         settingsLost = !settings.stored && !settings.told;
     }
     QString text = emptyFirst ? TranslateText(QStringLiteral("The database could not be emptied; nothing "

@@ -71,7 +71,8 @@ bool EmptyCardTables(database::DbConnection &connection, const std::function<voi
 // and stored only when the import ran. Another workstation holding the
 // database is waited for once and told once: nothing is removed, stored or
 // imported, and the message says so with the reason. No message is shown
-// while the transaction is open. An import that ran keeps the settings also
+// while the transaction is open: a password that cannot be enciphered is
+// told before it is begun, and the import runs without storing settings. An import that ran keeps the settings also
 // when rows of it failed; one refused for a cause of its own (a key column
 // that is missing) keeps them too, stored alone, and so do one refused by
 // that lock and one whose final commit failed: stored alone after, in one

@@ -3,6 +3,7 @@
 #include "database/connection/db_connection.h"
 #include "database/connection/sqlite_limits.h"
 
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -12,6 +13,13 @@
 namespace vantix::exchange {
 
 using database::DbConnection;
+
+namespace {
+
+// Twins of a sheet's name given underscores before a count.
+constexpr int kUnderscoredTwins = 3;
+
+} // namespace
 
 QString SourceColumnPlace(qsizetype column)
 {
@@ -94,18 +102,31 @@ QStringList DistinctTableNames(const QStringList &names)
     for (const QString &name : names)
         listed.insert(SqliteFoldedName(name));
     QSet<QString> taken;
+    // For each name taken, the last suffix its twins tried: a suffix passed
+    // over stays taken, so each is tried once however many twins follow.
+    QHash<QString, int> tried;
     QStringList out;
     out.reserve(names.size());
     for (const QString &name : names) {
-        QString given = name;
-        QString folded = SqliteFoldedName(given);
-        if (taken.contains(folded)) {
-            do {
-                given += QLatin1Char('_');
-                folded += QLatin1Char('_');
-            } while (taken.contains(folded) || listed.contains(folded));
+        const QString folded = SqliteFoldedName(name);
+        if (!taken.contains(folded)) {
+            taken.insert(folded);
+            out << name;
+            continue;
         }
-        taken.insert(folded);
+        // The first twins take "_", "__", "___"; later ones a count ("_5"
+        // for the fifth sheet of the name, when no other takes it).
+        int &suffix = tried[folded];
+        QString given;
+        QString givenFolded;
+        do {
+            ++suffix;
+            const QString added = suffix <= kUnderscoredTwins ? QString(suffix, QLatin1Char('_'))
+                                                              : QStringLiteral("_%1").arg(suffix + 1);
+            given = name + added;
+            givenFolded = folded + added;
+        } while (taken.contains(givenFolded) || listed.contains(givenFolded));
+        taken.insert(givenFolded);
         out << given;
     }
     return out;

@@ -27,9 +27,12 @@ QStringList UniqueColumnNames(const QStringList &names);
 
 // The names under which tables named so are kept, in order: a name that
 // SQLite takes for one before it (ASCII letters without case: "Data" and
-// "DATA", two empty names) is followed by "_" until it is one that no
-// name before it takes and no other in the list is, so that the first of
-// them keeps its name and none is lost.
+// "DATA", two empty names) is followed by "_", "__" or "___", then by "_"
+// and a count from 5 ("S_5", the fifth sheet named "S"), the first of
+// these that no name before it takes and no other in the list is, so that
+// the first of them keeps its name and none is lost. Each suffix is tried
+// once for a name, however many twins it has: the cost follows the names'
+// length.
 QStringList DistinctTableNames(const QStringList &names);
 
 // A name made of base that no table of the database has (ignoring case),

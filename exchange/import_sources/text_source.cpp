@@ -161,27 +161,31 @@ bool TextFileDecoder::startAfterMark()
 
 bool TextFileDecoder::marksUtf16(bool bigEndian)
 {
-    // The bytes "ÿþ" may begin a Windows-1252 file too, which shows its
-    // first line break as a single byte and never as a UTF-16 code unit. A
-    // UTF-16 file shows a line break or a delimiter as a unit of its own
-    // first. Looked for a piece at a time; a file with neither in its first
-    // 4 MiB holds a value longer than any the import reads, whichever it is.
+    // The bytes "ÿþ" may begin a Windows-1252 file too. A UTF-16 file shows
+    // a line break or the delimiter (below U+0100) as a code unit of its
+    // own, which holds a NUL byte that no Windows-1252 text has; a byte 0x0A
+    // or 0x0D may be half of any character (U+010D "č" is 0D 01), so it
+    // tells nothing where such a unit follows. Without one in the first 4
+    // MiB, a file with a single byte 0x0A or 0x0D is Windows-1252; a UTF-16
+    // file whose first 2,097,152 characters hold no line break and no
+    // delimiter holds a value longer than any the import reads.
     constexpr qint64 kPiece = 64 * 1024; // even: the units stay whole
     constexpr qint64 kLooked = 4 * 1024 * 1024;
+    bool breakByte = false;
     for (qint64 looked = 0; looked < kLooked; looked += kPiece) {
         const QByteArray piece = m_file.read(kPiece);
         const auto *at = reinterpret_cast<const uchar *>(piece.constData());
         for (qsizetype i = 0; i + 1 < piece.size(); i += 2) {
             const char16_t unit = utf16Unit(at + i, bigEndian);
-            if (unit == u'\n' || unit == u'\r' || (m_delimiter != 0 && unit == m_delimiter))
+            if (unit == u'\n' || unit == u'\r' ||
+                (m_delimiter != 0 && m_delimiter < 0x100 && unit == m_delimiter))
                 return true;
         }
-        if (piece.contains('\n') || piece.contains('\r'))
-            return false;
+        breakByte = breakByte || piece.contains('\n') || piece.contains('\r');
         if (piece.size() < kPiece)
             break;
     }
-    return true;
+    return !breakByte;
 }
 
 bool TextFileDecoder::findUtf8OrWindows1252()

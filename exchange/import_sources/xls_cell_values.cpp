@@ -1,6 +1,6 @@
 #include "exchange/import_sources/xls_cell_values.h"
 
-#include "exchange/import_sources/xls_compound_file.h"
+#include "exchange/import_sources/xls_bytes.h"
 
 #include <QByteArray>
 
@@ -25,8 +25,14 @@ quint64 cellKey(quint64 sheet, quint64 row, quint64 column)
 bool XlsCellValues::add(int sheet, quint32 row, quint32 column, quint16 kind, quint64 payload)
 {
     // A cell outside any sheet's room is never read.
-    if (m_stopped || sheet < 0 || row >= 65536 || column >= 256)
+    if (sheet < 0 || row >= 65536 || column >= 256)
         return false;
+    if (m_stopped) {
+        // Counted, not kept: the refusal tells what the values would take.
+        if (kind != kGivenBack)
+            ++m_cellCount;
+        return false;
+    }
     const quint32 cell = row << 8 | column;
     const quint64 bit = quint64(1) << (cell % 64);
     if (kind == kGivenBack) {
@@ -43,6 +49,7 @@ bool XlsCellValues::add(int sheet, quint32 row, quint32 column, quint16 kind, qu
         word |= bit;
     }
     m_cells.push_back({cellKey(quint64(sheet), row, column) << 16 | kind, payload});
+    ++m_cellCount;
     return true;
 }
 
@@ -65,9 +72,21 @@ void XlsCellValues::addText(int sheet, quint32 row, quint32 column, const QStrin
         addEmpty(sheet, row, column);
         return;
     }
-    const quint64 at = quint64(m_texts.size());
-    if (add(sheet, row, column, quint16(kText << 8), at << 32 | quint64(text.size())))
-        m_texts += text;
+    const bool newPiece = m_texts.empty() || m_texts.back().size() + text.size() > kTextPiece;
+    const quint64 piece = quint64(m_texts.size()) - (newPiece ? 0 : 1);
+    const quint64 at = piece * quint64(kTextPiece) + quint64(newPiece ? 0 : m_texts.back().size());
+    const qint64 counted = m_cellCount;
+    if (!add(sheet, row, column, quint16(kText << 8), at << 32 | quint64(text.size()))) {
+        if (m_cellCount != counted)
+            m_textCharacters += text.size();
+        return;
+    }
+    if (newPiece) {
+        m_texts.emplace_back();
+        m_texts.back().reserve(std::max(kTextPiece, text.size()));
+    }
+    m_texts.back() += text;
+    m_textCharacters += text.size();
 }
 
 void XlsCellValues::addEmpty(int sheet, quint32 row, quint32 column)
@@ -89,6 +108,8 @@ void XlsCellValues::nextSheet()
 
 void XlsCellValues::finish()
 {
+    if (m_stopped)
+        return;
     std::stable_sort(m_cells.begin(), m_cells.end(),
                      [](const Cell &a, const Cell &b) { return a.key >> 16 < b.key >> 16; });
     std::size_t kept = 0;
@@ -99,23 +120,25 @@ void XlsCellValues::finish()
     }
     m_cells.resize(kept);
     m_cells.shrink_to_fit();
+    m_cellCount = qint64(kept);
     m_held = {};
     m_setWords = {};
-    m_texts.squeeze();
+    if (!m_texts.empty())
+        m_texts.back().squeeze();
 }
 
 void XlsCellValues::stopKeeping()
 {
     m_stopped = true;
     m_cells = {};
-    m_texts = QString();
+    m_texts = {};
     m_held = {};
     m_setWords = {};
 }
 
 qint64 XlsCellValues::memory() const
 {
-    return qint64(m_cells.capacity() * sizeof(Cell)) + 2 * qint64(m_texts.capacity());
+    return m_cellCount * qint64(sizeof(Cell)) + 2 * m_textCharacters;
 }
 
 XlsCellValues::SheetCursor::SheetCursor(const XlsCellValues &values, int sheet)
@@ -173,11 +196,13 @@ void XlsCellValues::SheetCursor::read(std::size_t at, XlsCellValue *value)
         value->kind = XlsCellValue::Kind::Boolean;
         value->number = double(cell.payload);
         break;
-    case kText:
+    case kText: {
         value->kind = XlsCellValue::Kind::Text;
-        value->text = QStringView(m_values.m_texts)
-                          .mid(qsizetype(cell.payload >> 32), qsizetype(cell.payload & 0xFFFFFFFF));
+        const qsizetype at = qsizetype(cell.payload >> 32);
+        value->text = QStringView(m_values.m_texts[std::size_t(at / kTextPiece)])
+                          .mid(at % kTextPiece, qsizetype(cell.payload & 0xFFFFFFFF));
         break;
+    }
     default:
         break;
     }

@@ -46,12 +46,14 @@ public:
     void nextSheet();
     // Keeps each cell's last word, by cell.
     void finish();
-    // Lets every value go and keeps none from now on: the workbook is
-    // refused.
+    // Lets every value go and keeps none from now on, only counting what
+    // they would take: the workbook is refused.
     void stopKeeping();
 
     bool empty() const { return m_cells.empty(); }
-    // What the values take: as they are gathered, and once finished.
+    // What the values take by the bytes they hold (not the room made for
+    // them): as they are gathered, and once finished; after stopKeeping()
+    // what they would have taken.
     qint64 memory() const;
 
     // The values of one sheet, its cells asked for in row order.
@@ -78,12 +80,18 @@ private:
     struct Cell
     {
         quint64 key;     // sheet, row, column 16 bits each, then the kind
-        quint64 payload; // a number's bits, or a text's place in m_texts
+        quint64 payload; // a number's bits, or a text's place in m_texts and its length
     };
     bool add(int sheet, quint32 row, quint32 column, quint16 kind, quint64 payload);
 
     std::vector<Cell> m_cells;
-    QString m_texts;
+    // The texts in pieces of kTextPiece characters, each text within one
+    // (a text holds at most 65,535 characters): the texts grow without
+    // being copied, and hold little more than their characters.
+    static constexpr qsizetype kTextPiece = qsizetype(1) << 20;
+    std::vector<QString> m_texts;
+    qint64 m_textCharacters = 0;
+    qint64 m_cellCount = 0;
     std::vector<quint64> m_held;     // this sheet's cells with a value here, made at the first
     std::vector<quint32> m_setWords; // of m_held, cleared for the next sheet
     bool m_stopped = false;

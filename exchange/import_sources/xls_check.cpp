@@ -93,6 +93,7 @@ struct XlsSheetSize
     quint16 columns = 0;
     bool sized = false;
     bool stated = false; // by its DIMENSIONS
+    bool celled = false; // a cell's record came
     // One past the last row and column that a record holding a value names.
     quint32 valueRows = 0;
     quint32 valueColumns = 0;
@@ -354,6 +355,33 @@ XlsCheck xlsVerdict(qint64 cells, qint64 cellRecordBytes, qint64 libraryBytes)
     return {verdict, cells, cellRecordBytes, libraryBytes};
 }
 
+// The values gathered beside the library count as they grow, not once all
+// are: past the limit they are let go, and the rest of the file is read
+// only to tell why the workbook is refused, what they would take counted on.
+class XlsValuesCount
+{
+public:
+    // besides: what the library would keep besides the values, asked when
+    // they have grown.
+    template <typename Besides> void update(XlsCellValues &values, const Besides &besides)
+    {
+        const qint64 now = values.memory();
+        if (now == m_counted)
+            return;
+        m_counted = now;
+        if (const qint64 bytes = besides() + now; bytes > kXlsLibraryMemoryLimit) {
+            values.stopKeeping();
+            m_pastLimit = bytes;
+        }
+    }
+    // What would be kept, once the values were let go; 0 before.
+    qint64 pastLimit() const { return m_pastLimit; }
+
+private:
+    qint64 m_counted = 0; // what the values took when last counted
+    qint64 m_pastLimit = 0;
+};
+
 // A sheet holding a value outside the size it states, which the library
 // refuses for a number there: damaged, whatever else it holds.
 XlsCheck xlsOutside(const XlsSheetSize &s, const QString &name)
@@ -407,20 +435,11 @@ public:
             }
             std::memcpy(m_buffer.data(), stream.data() + at + 4, std::size_t(length));
             if (!record(type, stream.sliced(at + 4, length), quint32(at)))
-                return {m_fault};
+                return faultCheck();
             if (m_active >= 0)
                 m_cellBytes.add(cellRecord(type), stream.sliced(at + 4, length));
-            // The values gathered count as they grow, not once all are:
-            // past the limit they are let go, and the rest of the stream is
-            // read only to tell why the workbook is refused.
-            if (const qint64 values = m_values.memory(); values != m_valuesMemory) {
-                m_valuesMemory = values;
-                if (const qint64 bytes = memorySoFar(); bytes > kXlsLibraryMemoryLimit) {
-                    m_values.stopKeeping();
-                    m_valuesMemory = 0;
-                    m_pastLimit = bytes;
-                }
-            }
+            m_valuesCount.update(
+                m_values, [this] { return m_memory + kXlsCellMemory * m_allocated + m_strings.memory(); });
             at += 4 + length;
         }
         return finish();
@@ -433,6 +452,13 @@ private:
         return false;
     }
 
+    XlsCheck faultCheck() const
+    {
+        XlsCheck check{m_fault};
+        check.sheet = m_faultSheet;
+        return check;
+    }
+
     bool record(quint16 type, QByteArrayView body, quint32 offset)
     {
         if (type == kXlsContinue) {
@@ -443,6 +469,8 @@ private:
         m_previous = type;
         // A cell, or a sheet's end, ends the wait for a formula's text.
         const XlsCellRecord kind = cellRecord(type);
+        if (kind != XlsCellRecord::None && m_active >= 0 && m_bof == 1)
+            m_sheets[std::size_t(m_active)].celled = true;
         if (!m_valueRecords.next(type == kXlsBof || type == kXlsEof ||
                                  (kind != XlsCellRecord::None && kind != XlsCellRecord::FormulaText)))
             return fail(XlsVerdict::Damaged);
@@ -497,7 +525,7 @@ private:
         case kXlsSheet:
             return sheet(body) || fail(XlsVerdict::Damaged);
         case kXlsDimension:
-            return dimension(body) || fail(XlsVerdict::Damaged);
+            return dimension(body);
         case kXlsFormat:
             return format(body) || fail(XlsVerdict::Damaged);
         case kXlsXf:
@@ -565,13 +593,19 @@ private:
     bool dimension(QByteArrayView body)
     {
         if (body.size() < (m_excel8 ? 12 : 8))
-            return false;
+            return fail(XlsVerdict::Damaged);
         const quint32 rows = m_excel8 ? XlsU32(body, 4) : XlsU16(body, 2);
         const quint16 columns = m_excel8 ? XlsU16(body, 10) : XlsU16(body, 6);
         if (!xlsWithinFormat(rows, columns))
-            return false;
+            return fail(XlsVerdict::Damaged);
         if (m_active >= 0) {
             XlsSheetSize &s = m_sheets[std::size_t(m_active)];
+            // The library makes the sheet's room anew, the cells before it
+            // lost: the sheet would read empty.
+            if (s.celled) {
+                m_faultSheet = sheetName(s);
+                return fail(XlsVerdict::SizeAfterCells);
+            }
             s.rows = rows;
             s.columns = columns;
             s.sized = true;
@@ -717,10 +751,11 @@ private:
         }
         const qint64 cells = std::max(m_allocated, xlsCellsWalked(m_sheets));
         m_values.finish();
-        XlsCheck check = xlsVerdict(
-            cells, m_cellBytes.total(),
-            std::max(m_pastLimit, m_memory + kXlsCellMemory * cells + m_strings.memory() +
-                                      kXlsBlockMemory * m_dates.datedNumbers() + m_values.memory()));
+        XlsCheck check =
+            xlsVerdict(cells, m_cellBytes.total(),
+                       std::max(m_valuesCount.pastLimit(),
+                                m_memory + kXlsCellMemory * cells + m_strings.memory() +
+                                    kXlsBlockMemory * m_dates.datedNumbers() + m_values.memory()));
         check.values = std::move(m_values);
         return xlsDates(std::move(check), m_places, m_dates.farOff(), m_styleRecords);
     }
@@ -732,15 +767,9 @@ private:
         return xlsText(s.name, 0, s.name.size() / s.nameWidth, s.nameWidth);
     }
 
-    // What the library would keep so far, the values gathered beside it
-    // as they stand now.
-    qint64 memorySoFar() const
-    {
-        return m_memory + kXlsCellMemory * m_allocated + m_strings.memory() + m_values.memory();
-    }
-
     const bool m_mini;
     XlsVerdict m_fault = XlsVerdict::Damaged;
+    QString m_faultSheet; // SizeAfterCells: the sheet
     int m_bof = -1; // -1 before the first BOF, 0 between sub-streams, 1 inside one
     bool m_excel8 = false;
     quint16 m_previous = 0;
@@ -756,8 +785,7 @@ private:
     qint64 m_allocated = 0;
     XlsCellRecordBytes m_cellBytes;
     qint64 m_memory; // kept besides the cells themselves, shared strings and dates
-    qint64 m_valuesMemory = 0; // what the values took when last counted
-    qint64 m_pastLimit = 0;    // what was kept when the values were let go
+    XlsValuesCount m_valuesCount;
 };
 
 // An Excel 2 to 4 file: one sheet, records straight from the file, read
@@ -820,16 +848,7 @@ public:
             // A record cut off by the file's end holds no cell.
             if (at + 4 + length <= m_file.size())
                 cellBytes.add(cellRecord(type), QByteArrayView(m_file).sliced(at + 4, length));
-            // The values gathered count as they grow (as in a workbook stream).
-            if (const qint64 values = m_values.memory(); values != m_valuesMemory) {
-                m_valuesMemory = values;
-                if (const qint64 bytes = m_memory + kXlsCellMemory * m_allocated + values;
-                    bytes > kXlsLibraryMemoryLimit) {
-                    m_values.stopKeeping();
-                    m_valuesMemory = 0;
-                    m_pastLimit = bytes;
-                }
-            }
+            m_valuesCount.update(m_values, [this] { return m_memory + kXlsCellMemory * m_allocated; });
             at += 4 + length;
         }
         if (!m_valueRecords.finish())
@@ -841,10 +860,11 @@ public:
             return xlsOutside(m_extent, QStringLiteral("Worksheet"));
         const qint64 cells = std::max(m_allocated, qint64(m_rows) * m_columns);
         m_values.finish();
-        XlsCheck check = xlsVerdict(cells, cellBytes.total(),
-                                    std::max(m_pastLimit, m_memory + kXlsCellMemory * cells +
-                                                              kXlsBlockMemory * m_dates.datedNumbers() +
-                                                              m_values.memory()));
+        XlsCheck check =
+            xlsVerdict(cells, cellBytes.total(),
+                       std::max(m_valuesCount.pastLimit(), m_memory + kXlsCellMemory * cells +
+                                                               kXlsBlockMemory * m_dates.datedNumbers() +
+                                                               m_values.memory()));
         check.values = std::move(m_values);
         return xlsDates(std::move(check), m_places, m_dates.farOff(), m_styleRecords);
     }
@@ -1042,8 +1062,7 @@ private:
     std::vector<qint64> m_styleRecords; // where each style record stands in the file
     qint64 m_allocated = 0;
     qint64 m_memory = 0; // kept besides the cells themselves and dates
-    qint64 m_valuesMemory = 0; // what the values took when last counted
-    qint64 m_pastLimit = 0;    // what was kept when the values were let go
+    XlsValuesCount m_valuesCount;
     XlsSheetSize m_extent;     // whether DIMENSIONS state the size, and what the values reach
 };
 
@@ -1117,6 +1136,13 @@ bool XlsFileMayBeOpened(const QString &path, QString *why, XlsDatedCells *dates,
                 .arg(check.sheet)
                 .arg(check.sheetRows)
                 .arg(check.sheetColumns);
+        break;
+    case XlsVerdict::SizeAfterCells:
+        *why = TranslateText(QStringLiteral("the sheet %1 is damaged: it states its size only after its first "
+                                            "cells."),
+                             QStringLiteral("bladet %1 är skadat: det anger sin storlek först efter sina första "
+                                            "celler."))
+                   .arg(check.sheet);
         break;
     case XlsVerdict::Protected:
         *why = TranslateText(QStringLiteral("it is protected by a password."),

@@ -2,6 +2,7 @@
 
 #include "exchange/import_sources/xls_cell_values.h"
 #include "exchange/import_sources/xls_dates.h"
+#include "exchange/import_sources/xls_verdict.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,8 +17,9 @@
 namespace vantix::exchange {
 
 // The memory the library may keep for one workbook, all of it held from
-// opening to closing (144 MiB: 9,437,184 cells with nothing in them), so
-// that reading it stays within 200 MB. What it keeps, as measured: each
+// opening to closing (144 MiB: 9,437,184 cells with nothing in them),
+// besides the file (and a copy of its workbook stream when the stream's
+// sectors are out of order). What it keeps, as measured: each
 // room it makes for a sheet's cells, 16 bytes a cell and 32 more; for each
 // text it converts and keeps (text cells outside the shared strings, each
 // of these, sheet names) 4 bytes for each byte converted and 32 more, and 8
@@ -29,16 +31,6 @@ namespace vantix::exchange {
 // each character of a text.
 inline constexpr qint64 kXlsLibraryMemoryLimit = qint64(144) << 20;
 
-enum class XlsVerdict {
-    Sound,             // the library may open it
-    NoWorkbook,        // no Excel workbook at all
-    Damaged,           // a length, position or count beyond what the file holds
-    ValueOutsideSheet, // a sheet holds a value outside the size it states
-    Protected,         // enciphered: the library would read ciphertext as records
-    TooManyCells,      // the sheets state far more cells than the file can hold
-    TooLarge           // the library would keep more than kXlsLibraryMemoryLimit for it
-};
-
 struct XlsCheck
 {
     XlsVerdict verdict = XlsVerdict::Sound;
@@ -47,7 +39,8 @@ struct XlsCheck
     qint64 libraryBytes = 0;    // what the library would keep for the workbook
     XlsDatedCells dates = {};
     XlsCellValues values = {}; // the values the library does not read
-    // ValueOutsideSheet: the first such sheet, and the size it states.
+    // ValueOutsideSheet: the first such sheet, and the size it states;
+    // SizeAfterCells: the sheet.
     QString sheet = {};
     quint32 sheetRows = 0;
     quint16 sheetColumns = 0;

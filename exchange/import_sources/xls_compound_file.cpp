@@ -159,19 +159,28 @@ private:
         quint32 s = start;
         out->clear();
         place->sectors.clear();
-        // Room for the whole stream at once, as much as the file can hold:
-        // grown a sector at a time it took up to twice its size.
-        out->reserve(qsizetype(std::min<qint64>(sectors * m_sectorSize, m_file.size())));
+        bool inOrder = true;
         for (qint64 k = 0; k < sectors; ++k) {
             if (!present(s) || s >= m_fat.size() || visited[s])
                 return false;
             visited[s] = true;
-            out->append(sector(s));
+            inOrder = inOrder && qint64(s) == qint64(start) + k;
             place->sectors.push_back((qint64(s) + 1) * m_sectorSize);
             if (k == sectors - 1 && m_fat[s] != kEndOfChain)
                 return false;
             s = m_fat[s];
         }
+        // A stream whose sectors follow one another is read where it stands
+        // in the file, not copied beside it.
+        if (inOrder) {
+            *out = QByteArray::fromRawData(m_file.constData() + (qint64(start) + 1) * m_sectorSize, size);
+            return true;
+        }
+        // Room for the whole stream at once: grown a sector at a time it
+        // took up to twice its size.
+        out->reserve(qsizetype(sectors * m_sectorSize));
+        for (const qint64 at : place->sectors)
+            out->append(QByteArrayView(m_file.constData() + at, m_sectorSize));
         out->truncate(size);
         return true;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "exchange/import_sources/xls_check.h"
+#include "exchange/import_sources/xls_bytes.h"
+#include "exchange/import_sources/xls_verdict.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -13,17 +14,6 @@
 // stream's chain, or the mini stream's, from whose start the library takes
 // a small workbook.
 namespace vantix::exchange {
-
-// Little-endian numbers, the caller having bounded `at`.
-inline quint16 XlsU16(QByteArrayView b, qint64 at)
-{
-    return quint16(uchar(b[at]) | uchar(b[at + 1]) << 8);
-}
-
-inline quint32 XlsU32(QByteArrayView b, qint64 at)
-{
-    return quint32(XlsU16(b, at)) | quint32(XlsU16(b, at + 2)) << 16;
-}
 
 // Where the bytes of the workbook stream stand in the file: the sectors of
 // its chain, or of the mini stream's, in their order.
@@ -39,7 +29,8 @@ struct XlsStreamPlace
 // compound file's signature, whether the library reads it as the mini
 // stream, the bytes the library keeps of the compound file (its allocation
 // tables, the mini stream it reads), and where the stream stands in the
-// file: Sound, else NoWorkbook or Damaged.
+// file: Sound, else NoWorkbook or Damaged. A stream that is not from the
+// mini stream may be the file's own bytes, read while the file is kept.
 XlsVerdict ReadXlsWorkbookStream(const QByteArray &file, QByteArray *stream, bool *miniStream,
                                  qint64 *libraryBytes, XlsStreamPlace *place);
 

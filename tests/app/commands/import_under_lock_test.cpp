@@ -243,6 +243,48 @@ TEST_P(ImportUnderHeldLock, AMissingKeyColumnIsToldWhileNothingIsHeld)
     }
 }
 
+// A password that cannot be enciphered (a character Windows-1252 lacks)
+// was told while the import held the keyed imports' lock: another
+// workstation's keyed import waited on the message. It is told before
+// anything is locked; the import then runs, its settings not stored.
+TEST_P(ImportUnderHeldLock, ThePasswordMessageIsToldWhileNothingIsHeld)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_NO_FATAL_FAILURE(answerWithPeople());
+    const auto other = otherWorkstation();
+    ASSERT_TRUE(other);
+    test::Exec(*other, GetParam() == test::Engine::PostgreSql ? QStringLiteral("SET lock_timeout = 100")
+                                                              : QStringLiteral("PRAGMA busy_timeout = 100"));
+    const auto otherCanWrite = [&] {
+        database::TransactionScope tx(*other);
+        const bool free = tx.ok() && database::LockKeyedImports(*other);
+        tx.rollback();
+        return free;
+    };
+    test::Exec(project(), QStringLiteral("DELETE FROM \"Settings\""));
+    ASSERT_NO_FATAL_FAILURE(queryPeople());
+    exchange.emptyDatabase = true;
+    exchange.settingsText = QString::fromUtf8("Table=people\r\nPassword=Ωmega\r\n");
+    QStringList told;
+    std::vector<bool> freeWhileShown;
+    {
+        ScriptedMessages restore;
+        SetMessageHandler([&](const MessageRequest &request) {
+            told << request.text;
+            freeWhileShown.push_back(otherCanWrite());
+            return CautiousAnswer(request.flags);
+        });
+        window->importCommands().miImportDataClick();
+    }
+    ASSERT_FALSE(told.isEmpty());
+    EXPECT_EQ(told.front(),
+              QStringLiteral("Importinställningarna sparades inte: lösenordet kunde inte krypteras."));
+    EXPECT_EQ(freeWhileShown, std::vector<bool>(told.size(), true)) << "a message waited holding a lock";
+    EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Data\""), 12);
+    EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"), 0);
+}
+
 // SQLite asks this when its commit meets another connection's lock; 0 ends
 // the wait at once.
 int busyAnswer(void *context, int)

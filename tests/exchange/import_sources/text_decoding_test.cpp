@@ -317,6 +317,78 @@ TEST(TextDecoding, AUtf16FileWhoseFirstLineIsLongReadsAsUtf16)
     }
 }
 
+// A UTF-16 file whose first line (past the first 64 KiB, no delimiter in
+// it) holds a character with a byte 0x0D or 0x0A in either byte order (č
+// U+010D, Ċ U+010A, U+0A41, U+200D) was read as Windows-1252, every other
+// character a NUL. Such a byte is half of a character; the file is told
+// by its first line break or delimiter as a character of its own, which
+// Windows-1252 files beginning with "ÿþ" never show: they still read as
+// Windows-1252, their line breaks at any place.
+TEST(TextDecoding, ALineBreakByteInsideAUtf16CharacterIsNoLineBreak)
+{
+    const QString rows = QString::fromUtf8("\tNr\r\nkort\t1\r\nÅsa €\t2\r\n");
+    const QStringList utf16Rows = {"kort|1", "Åsa €|2"};
+    auto nameHolding = [](const QString &character) {
+        const QString piece = QStringLiteral("Beskrivning ") + character + QLatin1Char(' ');
+        return piece.repeated(40000 / piece.size() + 1).left(40000);
+    };
+    const QString allFour = QString::fromUtf8("Beskrivning č Ċ \u0A41 a\u200Db ");
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+        QString name; // of the first column
+        QStringList rows;
+    } files[] = {
+        {"U+010D, LE", utf16(nameHolding(QString::fromUtf8("č")) + rows, false),
+         nameHolding(QString::fromUtf8("č")), utf16Rows},
+        {"U+010D, BE", utf16(nameHolding(QString::fromUtf8("č")) + rows, true),
+         nameHolding(QString::fromUtf8("č")), utf16Rows},
+        {"U+010A, LE", utf16(nameHolding(QString::fromUtf8("Ċ")) + rows, false),
+         nameHolding(QString::fromUtf8("Ċ")), utf16Rows},
+        {"U+010A, BE", utf16(nameHolding(QString::fromUtf8("Ċ")) + rows, true),
+         nameHolding(QString::fromUtf8("Ċ")), utf16Rows},
+        {"U+0A41, LE", utf16(nameHolding(QString(QChar(0x0A41))) + rows, false),
+         nameHolding(QString(QChar(0x0A41))), utf16Rows},
+        {"U+0A41, BE", utf16(nameHolding(QString(QChar(0x0A41))) + rows, true),
+         nameHolding(QString(QChar(0x0A41))), utf16Rows},
+        {"U+200D, LE", utf16(nameHolding(QString(QChar(0x200D))) + rows, false),
+         nameHolding(QString(QChar(0x200D))), utf16Rows},
+        {"U+200D, BE", utf16(nameHolding(QString(QChar(0x200D))) + rows, true),
+         nameHolding(QString(QChar(0x200D))), utf16Rows},
+        {"the four, LE, corpus",
+         vantix::test::CorpusFile(QStringLiteral(
+             "import_text/utf-16le-with-a-first-line-of-40000-characters-holding-0d-and-0a-bytes.txt")),
+         allFour.repeated(40000 / allFour.size() + 1).left(40000), utf16Rows},
+        {"the four, BE, corpus",
+         vantix::test::CorpusFile(QStringLiteral(
+             "import_text/utf-16be-with-a-first-line-of-40000-characters-holding-0d-and-0a-bytes.txt")),
+         allFour.repeated(40000 / allFour.size() + 1).left(40000), utf16Rows},
+        {"Windows-1252 after \"ÿþ\", CR LF", "\xFF\xFEnr\tNr\r\n1\tUme\xE5\r\n2\tG\xE4vle\r\n",
+         QString::fromUtf8("ÿþnr"), {"1|Umeå", "2|Gävle"}},
+        {"Windows-1252 after \"þÿ\", LF at an odd place", "\xFE\xFF\xC5r\tNr\n1966\tLule\xE5\n",
+         QString::fromUtf8("þÿÅr"), {"1966|Luleå"}},
+        {"Windows-1252 after \"ÿþ\", LF at an even place", "\xFF\xFEnr\tNr\n19\tLule\xE5\n",
+         QString::fromUtf8("ÿþnr"), {"19|Luleå"}},
+        {"Windows-1252 after \"ÿþ\", 70,002 bytes on its first line",
+         "\xFF\xFE" + QByteArray(70000, 'x') + "\tNr\r\n1\t\xC5sa\r\n", QString::fromLatin1("\xFF\xFE" + QByteArray(70000, 'x')),
+         {"1|Åsa"}},
+    };
+    TempDir dir;
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.what);
+        ASSERT_FALSE(file.bytes.isEmpty());
+        const QString path = dir.write("Personer.txt", file.bytes);
+        const ResourceUse use;
+        const ReadTable read = readSource(path);
+        EXPECT_LT(use.elapsedMs(), 3000);
+        EXPECT_LT(use.peakGrowthMb(), 100);
+        EXPECT_TRUE(read.error.isEmpty()) << read.error.left(300).toStdString();
+        EXPECT_EQ(read.columns, QStringList({file.name, "Nr"}));
+        EXPECT_EQ(read.rows, file.rows);
+    }
+}
+
 // The UTF-16 file through the wizard, run unattended as the main window's
 // import runs it, stores the cards its UTF-8 twin stores.
 TEST(TextDecoding, AUtf16FileStoresTheCardsOfItsUtf8Twin)

@@ -311,6 +311,9 @@ TEST(WorkbookSheets, SheetsOfOneNameAreEachReadUnderANameOfTheirOwn)
         {{"Data", "DATA", "", ""}, {"Data", "DATA_", "", "_"}},
         {{"Data", "DATA", "Data_", "data"}, {"Data", "DATA__", "Data_", "data___"}},
         {{"Blad1", "Blad2", "Åsa", "åsa"}, {"Blad1", "Blad2", "Åsa", "åsa"}},
+        // Past three twins, a count: the n-th sheet of the name, when free.
+        {{"S", "s", "S", "S", "S", "S"}, {"S", "s_", "S__", "S___", "S_5", "S_6"}},
+        {{"S", "S_5", "S", "S", "S", "s", "S"}, {"S", "S_5", "S_", "S__", "S___", "s_6", "S_7"}},
     };
     for (const auto &n : names)
         EXPECT_EQ(DistinctTableNames(n.names), n.given) << n.names.join(',').toStdString();
@@ -357,6 +360,66 @@ TEST(WorkbookSheets, SheetsOfOneNameAreEachReadUnderANameOfTheirOwn)
                     << table.toStdString();
             }
         }
+    }
+}
+
+// Thousands of sheets of one name cost what their names hold: each was
+// given one "_" more than the one before, and each name tried was compared
+// with every name taken (4,096 sheets named "S": 21 to 33 s, their names
+// up to 4,096 characters long in the store). A twin is now its name and a
+// count. A workbook of 2,048 sheets named "S" reads so, and so does an
+// Excel 3 file of 2,048 DIMENSIONS records, of which the library makes
+// 2,048 sheets named "Worksheet".
+TEST(WorkbookSheets, ThousandsOfSheetsOfOneNameReadUnderCountedNamesQuickly)
+{
+    const QStringList named(4096, QStringLiteral("S"));
+    const ResourceUse naming;
+    const QStringList given = DistinctTableNames(named);
+    EXPECT_LT(naming.elapsedMs(), 200);
+    ASSERT_EQ(given.size(), 4096);
+    EXPECT_EQ(given.mid(0, 5), QStringList({"S", "S_", "S__", "S___", "S_5"}));
+    EXPECT_EQ(given.back(), "S_4096");
+
+    const struct
+    {
+        const char *file;
+        QString base;
+        qint64 elapsedMs;
+    } files[] = {
+        {"2048-sheets-named-s.xlsx", "S", 5000},
+        {"excel3-2048-dimensions-records.xls", "Worksheet", 5000},
+    };
+    TempDir dir;
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.file);
+        const QString path = dir.write(QString::fromLatin1(f.file),
+                                       vantix::test::CorpusFile(QStringLiteral("import_workbook/") + f.file));
+        SourceError error;
+        const ResourceUse use;
+        const auto source = ImportSource::Connect(path, {}, {}, "FieldNamesIncluded=1", &error);
+        ASSERT_TRUE(source) << error.text.toStdString();
+        const QStringList listed = source->tableNames();
+        EXPECT_LT(use.elapsedMs(), f.elapsedMs);
+        EXPECT_LT(use.peakGrowthMb(), 150);
+        ASSERT_EQ(listed.size(), 2048);
+        qsizetype longest = 0;
+        for (const QString &name : listed)
+            longest = std::max(longest, name.size());
+        EXPECT_EQ(longest, f.base.size() + 5);
+        EXPECT_TRUE(listed.contains(f.base + "_2048"));
+        EXPECT_TRUE(listed.contains(f.base + "___"));
+    }
+    // Each sheet of the workbook holds its place under "Nr".
+    SourceError error;
+    const auto source = ImportSource::Connect(dir.filePath("2048-sheets-named-s.xlsx"), {}, {},
+                                              "FieldNamesIncluded=1", &error);
+    ASSERT_TRUE(source) << error.text.toStdString();
+    for (const auto &[table, place] :
+         std::map<QString, int>{{"S", 1}, {"S___", 4}, {"S_5", 5}, {"S_2048", 2048}}) {
+        ASSERT_TRUE(source->openQuery(QStringLiteral("select Nr from [%1]").arg(table), &error))
+            << error.text.toStdString();
+        ASSERT_TRUE(source->query()->next()) << table.toStdString();
+        EXPECT_EQ(source->query()->value(0).toInt(), place) << table.toStdString();
     }
 }
 

@@ -5,6 +5,7 @@
 // the library count against the workbook's memory as they come.
 #include "exchange/import_sources/source_table.h"
 #include "exchange/import_sources/spreadsheet_source.h"
+#include "exchange/import_sources/xls_check.h"
 #include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/import_sources/stored_table.h"
@@ -117,14 +118,12 @@ private:
     qint64 m_baseKb = 0;
 };
 
-// An Excel 5 workbook whose one sheet, named in Windows-1251, states one
-// cell and holds the records given after it.
-QByteArray excel5OneSheet(const QByteArray &name, const QByteArray &records)
+// An Excel 5 workbook whose one sheet, named in Windows-1251, holds the
+// records given between its BOF and EOF.
+QByteArray excel5SheetOf(const QByteArray &name, const QByteArray &body)
 {
-    const QByteArray sheet = sizeRecord(0x0809, sizeFields({0x0500, 0x0010, 0, 0})) +
-                             sizeRecord(0x0200, sizeFields({0, 1, 0, 1, 0})) +
-                             sizeRecord(0x0203, sizeFields({0, 0, 0}, doubleField(1))) + records +
-                             sizeRecord(0x000A, {});
+    const QByteArray sheet =
+        sizeRecord(0x0809, sizeFields({0x0500, 0x0010, 0, 0})) + body + sizeRecord(0x000A, {});
     auto globals = [&](quint32 sheetAt) {
         return sizeRecord(0x0809, sizeFields({0x0500, 0x0005, 0, 0})) +
                sizeRecord(0x0042, sizeFields({1251})) + sizeRecord(0x005C, QByteArray(4200, ' ')) +
@@ -133,6 +132,14 @@ QByteArray excel5OneSheet(const QByteArray &name, const QByteArray &records)
                sizeRecord(0x000A, {});
     };
     return vantix::test::BuildXlsCompoundFile(globals(quint32(globals(0).size())) + sheet);
+}
+
+// An Excel 5 workbook whose one sheet, named in Windows-1251, states one
+// cell and holds the records given after it.
+QByteArray excel5OneSheet(const QByteArray &name, const QByteArray &records)
+{
+    return excel5SheetOf(name, sizeRecord(0x0200, sizeFields({0, 1, 0, 1, 0})) +
+                                   sizeRecord(0x0203, sizeFields({0, 0, 0}, doubleField(1))) + records);
 }
 
 // Any record that holds a value refuses the workbook when its cell lies
@@ -324,6 +331,100 @@ TEST(XlsValuesMemory, FormulaTextsPastTheWorkbooksMemoryAreNotGatheredBeforeItIs
     EXPECT_TRUE(error.endsWith(
         QString::fromUtf8("byte minne att läsa, mer än de 150994944 som en arbetsbok får ta.")))
         << error.toStdString();
+}
+
+// The formula texts count by the characters they hold. Their buffer was
+// counted by its room, which doubles as it grows: a workbook of 68 MB of
+// formula texts was refused as needing 273,865,352 bytes for 136 MB of
+// texts. A sheet stating 65,536 x 130 cells (136 MB for the library), then
+// formulas whose texts of 8,000 characters hold 5.5 or 12 million
+// characters together (11 or 24 MB): the first is read, its texts as they
+// stand; the second is refused, the bytes it tells within 5 % of the
+// cells' and the texts', though the texts are let go once past the limit.
+TEST(XlsValuesMemory, FormulaTextsCountByTheCharactersTheyHold)
+{
+    const struct
+    {
+        int formulas;
+        bool read;
+    } cases[] = {{688, true}, {1500, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.formulas);
+        vantix::test::XlsSheet sheet{"Blad1", {}};
+        for (int r = 0; r < 65536; ++r) {
+            sheet.cells.push_back(XlsCell{r, 0, double(r)});
+            sheet.cells.push_back(XlsCell{r, 1, double(r)});
+        }
+        sheet.cells.push_back(XlsCell{65535, 129, 7.0});
+        for (int r = 0; r < c.formulas; ++r) {
+            const QByteArray text = QByteArray::number(r).rightJustified(8000, 'x');
+            sheet.records.push_back({0x0006, formulaRecordBody(quint16(r), 5, formulaKindResult(0))});
+            sheet.records.push_back({0x0207, sizeFields({8000}, '\0' + text)});
+        }
+        const XlsCheck check = CheckXlsBytes(vantix::test::BuildXlsWorkbook({sheet}));
+        const qint64 cells = 65536 * 130;
+        const qint64 texts = qint64(c.formulas) * 8000;
+        if (c.read) {
+            ASSERT_EQ(check.verdict, XlsVerdict::Sound) << check.libraryBytes;
+            XlsCellValues values = check.values;
+            XlsCellValues::SheetCursor cursor(values, 0);
+            for (const int r : {0, 1, c.formulas - 1}) {
+                XlsCellValue value;
+                ASSERT_TRUE(cursor.at(r, 5, &value)) << r;
+                EXPECT_EQ(value.text.toString(),
+                          QString::fromLatin1(QByteArray::number(r).rightJustified(8000, 'x')));
+            }
+        } else {
+            ASSERT_EQ(check.verdict, XlsVerdict::TooLarge);
+            const double held = double(16 * cells + 2 * texts + 16 * c.formulas);
+            EXPECT_NEAR(double(check.libraryBytes), held, 0.05 * held) << check.libraryBytes;
+        }
+    }
+}
+
+// A sheet whose DIMENSIONS record follows its first cells read as an empty
+// table without a word: the library makes the sheet's room at DIMENSIONS,
+// the cells before it lost. It is refused as damaged, naming the sheet,
+// whether DIMENSIONS comes only after the cells or states the size again.
+TEST(XlsSheetSize, ASheetStatingItsSizeAfterItsFirstCellsIsRefusedNamingTheSheet)
+{
+    const QByteArray number = sizeRecord(0x0203, sizeFields({0, 0, 0}, doubleField(1)));
+    const QByteArray dimensions = sizeRecord(0x0200, sizeFields({0, 2, 0, 1, 0}));
+    const struct
+    {
+        const char *what;
+        QByteArray file;
+        QString sheet;
+    } cases[] = {
+        {"Excel 97, DIMENSIONS again after the cells",
+         vantix::test::BuildXlsWorkbook({{"Blad1", {XlsCell{0, 0, QStringLiteral("Nr")}}},
+                                         {"Personer",
+                                          {XlsCell{0, 0, QStringLiteral("Nr")}, XlsCell{1, 0, 1.0}},
+                                          {{0x0200, sizeFields({0, 0, 2, 0, 0, 0, 1, 0, 0})}}}}),
+         "Personer"},
+        {"Excel 5, DIMENSIONS only after a number", excel5SheetOf("\xC8\xE2\xE0\xED", number + dimensions),
+         QString::fromUtf8("Иван")},
+        {"Excel 5, DIMENSIONS only after a blank cell",
+         excel5SheetOf("\xC8\xE2\xE0\xED", sizeRecord(0x0201, sizeFields({0, 0, 0})) + number + dimensions),
+         QString::fromUtf8("Иван")},
+    };
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.write("blad.xls", c.file);
+        QString error;
+        EXPECT_TRUE(storedSheetsOf(path, false, &error).empty());
+        EXPECT_EQ(error,
+                  QStringLiteral("Arbetsboken %1 kan inte läsas: bladet %2 är skadat: det anger sin storlek "
+                                 "först efter sina första celler.")
+                      .arg(path, c.sheet));
+    }
+    // Stated before the cells, it reads as before.
+    QString error;
+    const std::vector<StoredTable> read = storedSheetsOf(
+        dir.write("blad.xls", excel5SheetOf("\xC8\xE2\xE0\xED", dimensions + number)), false, &error);
+    ASSERT_EQ(read.size(), 1u) << error.toStdString();
+    EXPECT_EQ(read[0].texts(), QStringList({"1"}));
 }
 
 } // namespace
