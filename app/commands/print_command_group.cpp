@@ -324,8 +324,8 @@ void PrintCommandGroup::miPrintAllClick()
     setPrintButtonsEnabled(false);
     printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
     const int start = qMax(0, m_list.ui().DBGrid1->currentIndex().row());
-    // The run keeps a card's id, taken from the list's keys: reading every
-    // row here would hold pages of the list for nothing.
+    // The run keeps a card's id, taken from the list's keys: no row is read
+    // for it.
     QList<qint64> cardIds;
     for (int row = start; row < list.rowCount() && row < start + count; ++row)
         cardIds << list.cardIdAt(row);
