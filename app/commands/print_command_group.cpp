@@ -324,9 +324,11 @@ void PrintCommandGroup::miPrintAllClick()
     setPrintButtonsEnabled(false);
     printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
     const int start = qMax(0, m_list.ui().DBGrid1->currentIndex().row());
+    // The run keeps a card's id, taken from the list's keys: no row is read
+    // for it.
     QList<qint64> cardIds;
     for (int row = start; row < list.rowCount() && row < start + count; ++row)
-        cardIds << list.record(row).value(QStringLiteral("CardID")).toLongLong();
+        cardIds << list.cardIdAt(row);
     // The same run as "Klara för tillverkning...", without its progress
     // window: the list shows the card being printed.
     exchange::PrintRunSteps steps;

@@ -367,6 +367,13 @@ int CardListModel::rowOfCard(qint64 cardId) const
     return rowOfKey(cardId);
 }
 
+qint64 CardListModel::cardIdAt(int row) const
+{
+    if (row < 0 || row >= m_rowCount || std::size_t(row) >= m_keys.size())
+        return -1;
+    return m_keys[std::size_t(row)];
+}
+
 int CardListModel::firstRowWhere(const SqlFragment &condition) const
 {
     if (!m_connection || m_rowCount == 0 || !condition.ok())

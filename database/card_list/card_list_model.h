@@ -72,6 +72,9 @@ public:
 
     // The row of a card in the list's order; -1 when the card is not listed.
     int rowOfCard(qint64 cardId) const;
+    // The card of a row, from the keys the list holds: no row is read; -1
+    // outside the list.
+    qint64 cardIdAt(int row) const;
     // The first row in the list's order that also meets the condition; -1
     // when none does.
     int firstRowWhere(const SqlFragment &condition) const;

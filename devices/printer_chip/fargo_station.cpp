@@ -302,7 +302,8 @@ bool GetFargoMifareID(QString &uidOrErrors, const QString &printerName, const QS
                                      : station->MifareInit(printerName, flow.setting("Port"), flow.hopper());
     log(QStringLiteral("Resultat: ") + QString::number(init & 0x7F));
 
-    switch (flow.waitUntilReady(*station, QStringLiteral(", LCD: "), wait ? *wait : ownWait)) {
+    printing::FargoCardWait &cardWait = wait ? *wait : ownWait;
+    switch (flow.waitUntilReady(*station, QStringLiteral(", LCD: "), cardWait)) {
     case StationWait::Cancelled:
         log(QStringLiteral("Aborted by user"));
         return false;
@@ -325,9 +326,10 @@ bool GetFargoMifareID(QString &uidOrErrors, const QString &printerName, const QS
             // What the reader would tell becomes the card's reasons, which
             // the caller tells once after the card's attempts.
             QStringList told;
+            bool cancelled = false;
             {
                 const CollectedNotices notices;
-                read = GetMifareID_PCSC(uid, settings, chipLayout);
+                read = GetMifareID_PCSC(uid, settings, chipLayout, &cancelled);
                 told = notices.texts();
             }
             // A chip that was not read or not written must not be printed.
@@ -336,6 +338,10 @@ bool GetFargoMifareID(QString &uidOrErrors, const QString &printerName, const QS
                     errors = addError(text, errors);
                 rejectCard(*station, errors);
             }
+            // The user stopped the write at its preview: no other card is
+            // fed for this one.
+            if (cancelled)
+                cardWait.ended = true;
         }
     } else {
         const QString reply = station->MifareReadID();

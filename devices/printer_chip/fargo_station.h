@@ -95,7 +95,7 @@ private:
 // read (or, in PC/SC mode, not written) is in the reject bin. wait is
 // shared by a card's attempts (nullptr: this call's own): the user is
 // asked once whether to go on waiting for the printer, and a No or Cancel
-// sets its ended.
+// sets its ended, as does Cancel at the chip write's preview (PC/SC mode).
 bool GetFargoMifareID(QString &uidOrErrors, const QString &printerName, const QString &settings,
                       const QString &chipLayout, printing::FargoCardWait *wait = nullptr);
 // PC/SC mode only: waits for the printer and moves a card into the chip

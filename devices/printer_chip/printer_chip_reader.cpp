@@ -173,9 +173,11 @@ void PrinterChipStatusCallback(int code, const QString &text, const QString &)
     printerStatus().store(code, text);
 }
 
-bool GetMifareID_PCSC(QString &uid, const QString &settings, const QString &chipLayout)
+bool GetMifareID_PCSC(QString &uid, const QString &settings, const QString &chipLayout, bool *cancelled)
 {
     uid.clear();
+    if (cancelled)
+        *cancelled = false;
     QString reader;
     if (!findAndConnectCard(settings, {}, reader))
         return false;
@@ -206,13 +208,17 @@ bool GetMifareID_PCSC(QString &uid, const QString &settings, const QString &chip
         UpdateStatus(TranslateText(QStringLiteral("Encoding Mifare..."), QStringLiteral("Kodar Mifare...")));
         traceFlow(QStringLiteral("Encoding 2"));
         const bool preview = GetPropValue(QStringLiteral("EncodeMethod"), settings) != QLatin1String("NoPreview");
-        bool cancelled = false;
+        bool previewCancelled = false;
         // A card whose chip was not written must not be printed.
-        if (!Chip_Write(values, chipLayout, preview, true, &cancelled))
-            return failFlow(cancelled ? TranslateText(QStringLiteral("Encoding was cancelled; the card was not encoded."),
-                                                      QStringLiteral("Kodningen avbröts, kortet kodades inte."))
-                                      : TranslateText(QStringLiteral("The chip could not be encoded."),
-                                                      QStringLiteral("Chipet kunde inte kodas.")));
+        if (!Chip_Write(values, chipLayout, preview, true, &previewCancelled)) {
+            if (cancelled)
+                *cancelled = previewCancelled;
+            return failFlow(previewCancelled
+                                ? TranslateText(QStringLiteral("Encoding was cancelled; the card was not encoded."),
+                                                QStringLiteral("Kodningen avbröts, kortet kodades inte."))
+                                : TranslateText(QStringLiteral("The chip could not be encoded."),
+                                                QStringLiteral("Chipet kunde inte kodas.")));
+        }
     }
 
     uid = FormatMifareId(cardUid, GetPropValue(QStringLiteral("MifareIDFormat"), settings));

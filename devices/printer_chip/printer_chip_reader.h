@@ -20,9 +20,11 @@ void PrinterChipStatusCallback(int code, const QString &text, const QString &det
 // the print engine's values (an "id06" layout also with the card's LF
 // number). True with uid once everything is done and the reader released.
 // False, after a message, when any step failed, the write failed or its
-// preview was cancelled; the reader is released and a DataCard card
-// waiting at the station is let go with its job ended unprinted.
-bool GetMifareID_PCSC(QString &uid, const QString &settings, const QString &chipLayout);
+// preview was cancelled (then cancelled, when given, is set); the reader
+// is released and a DataCard card waiting at the station is let go with
+// its job ended unprinted.
+bool GetMifareID_PCSC(QString &uid, const QString &settings, const QString &chipLayout,
+                      bool *cancelled = nullptr);
 
 // The same search, wait and connect; the card stays connected and the
 // status window open for ReadPrinterChip or ClearChip. The card wait is

@@ -11,6 +11,7 @@
 #include "layout/fields/field_table.h"
 #include "layout/images/graphic.h"
 #include "printing/card_printing/card_job.h"
+#include "printing/card_printing/card_offsets.h"
 #include "printing/card_printing/card_print_definition.h"
 #include "printing/card_printing/card_print_run.h"
 #include "printing/card_printing/card_record_fields.h"
@@ -349,6 +350,10 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
     }
     if (printing && !LayoutSidesPrintable(layoutFile, name, brokenSideAccepted, result.printerFailed))
         return result;
+    if (printing && !CardOffsetsOnPage(d, buttonIndex, copy, layoutFile)) {
+        result.printerFailed = true; // the run's next card has the same offsets
+        return result;
+    }
     if (printing && !ChoosePrinter(d.printer, printerSkipped)) {
         // A run's next card would want the same printer.
         result.printerFailed = true;

@@ -16,6 +16,7 @@
 #include "printing/card_view/view_labels.h"
 
 #include <QAbstractScrollArea>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -131,14 +132,16 @@ bool ShowLayoutWithData(const QString &layoutFile, QWidget *front, QWidget *back
 
     display.ShownFrontLayoutFile = layoutFile;
     PrintEngine &engine = Engine();
-    layout::LayoutLoad load = layout::LayoutLoad::Loaded;
-    const bool frontReloaded =
-        LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true, &load);
+    layout::LayoutLoad load = layout::LayoutLoad::Unreadable;
+    const bool frontReloaded = LayoutFileReadsNow(layoutFile) &&
+                               LoadCachedLayout(layoutFile, engine.frontLines, engine.layoutCacheKey, false, true,
+                                                &load);
     engine.layoutFileName = layoutFile;
-    const QString header = engine.frontLines.value(0);
+    const bool frontLoaded = load == layout::LayoutLoad::Loaded;
+    const QString header = frontLoaded ? engine.frontLines.value(0) : QString();
     if (front)
-        BuildSide(engine.frontLines, front, true);
-    if (load != layout::LayoutLoad::Loaded) {
+        BuildSide(frontLoaded ? engine.frontLines : QStringList(), front, true);
+    if (!frontLoaded) {
         // No card rather than an empty one: the host says why.
         display.ShownFrontLayoutFile.clear();
         display.ShownBackLayoutFile.clear();
@@ -159,7 +162,9 @@ bool ShowLayoutWithData(const QString &layoutFile, QWidget *front, QWidget *back
     layout::SetLayoutScalePercent(100);
     view.offsetX = 0;
     view.offsetY = 0;
-    LoadCachedLayout(backFile, engine.backLines, engine.backCacheKey, frontReloaded, false, &load);
+    load = layout::LayoutLoad::Unreadable;
+    if (LayoutFileReadsNow(backFile))
+        LoadCachedLayout(backFile, engine.backLines, engine.backCacheKey, frontReloaded, false, &load);
     if (load != layout::LayoutLoad::Loaded) {
         display.ShownBackLayoutFile.clear();
         display.UnloadedLayoutFile = backFile;
@@ -174,6 +179,13 @@ bool ShowLayoutWithData(const QString &layoutFile, QWidget *front, QWidget *back
         back->show();
     }
     return true;
+}
+
+bool LayoutFileReadsNow(const QString &file)
+{
+    QFile opened(file);
+    char first = 0;
+    return opened.open(QIODevice::ReadOnly) && opened.read(&first, 1) >= 0;
 }
 
 bool SetLayoutViewZoom(int zoom, QWidget *front, QWidget *back)

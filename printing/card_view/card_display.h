@@ -47,7 +47,15 @@ int FitLayoutZoom(const QSize &area, int cardWidth, int cardHeight);
 // holds the engine. A side that cannot be loaded is said nowhere here: its
 // panel is emptied (the back one hidden), UnloadedLayoutFile names it, and
 // a front gives false.
+// Each side is opened first (LayoutFileReadsNow): one that cannot be read
+// now is not shown from the cache.
 bool ShowLayoutWithData(const QString &layoutFile, QWidget *front, QWidget *back, double scalePercent);
+// Whether a layout file can be read now: opened and its first byte read.
+// The cache key (name and modification time) stays as it was when a
+// file's rights are taken away or its disk fails, so the display asks this
+// once for every card it shows; the lines are parsed again only when the
+// key changes.
+bool LayoutFileReadsNow(const QString &file);
 // -1 keeps the current zoom, 0 fits the card into the front panel's
 // parent (the visible part of a scroll area), any other value is used.
 // The values are applied again, as sizes and positions changed.

@@ -182,7 +182,12 @@ bool ShowLayoutOnForm(const QString &layoutName, const LayoutViewHost &host, boo
         return false;
     }
     const QString key = host.form->objectName() + QLatin1Char('.') + name;
-    if (!force && key == state.DisplayedLayoutKey)
+    // The same layout is not built again for the next card while its files
+    // can still be read; one that cannot is shown as such, never from what
+    // the view built before.
+    const QString &shownBack = CardDisplay().ShownBackLayoutFile;
+    if (!force && key == state.DisplayedLayoutKey && LayoutFileReadsNow(state.DisplayedLayoutFile) &&
+        (shownBack.isEmpty() || LayoutFileReadsNow(shownBack)))
         return true;
     // The view keeps what it shows while a print job holds the engine.
     if (Engine().busy)

@@ -7,6 +7,7 @@
 #include "foundation/text/property_string.h"
 #include "foundation/controls/radio_group.h"
 #include "foundation/language/translate_form.h"
+#include "printing/card_printing/card_offsets.h"
 #include "printing/layouts/layout_queries.h"
 #include "printing/layouts/open_layout_dialog.h"
 #include "printing/printers/printer_selection.h"
@@ -386,16 +387,24 @@ PrintButtonForm TdlgEditPrinterButton::form() const
 
 bool TdlgEditPrinterButton::confirm()
 {
-    const int bad = FindBadOffset(form(), m_context);
+    const PrintButtonForm shown = form();
+    int bad = FindBadOffset(shown, m_context);
+    QString text = TranslateText(QStringLiteral("An offset is a number of millimetres, such as 1.5 or -2"),
+                                 QStringLiteral("Korrigeringen anges i millimeter som ett tal, till exempel 1,5 eller -2"));
+    if (bad < 0) {
+        // An offset as large as the fixed layout's page would print blank cards.
+        const OffsetOffPageFinding offPage = FindOffsetOffPage(shown, m_context);
+        bad = offPage.field;
+        if (bad >= 0)
+            text = OffsetRangeText(bad % 2 == 0 ? OffsetEdge::Left : OffsetEdge::Top, offPage.page, offPage.layout);
+    }
     if (bad < 0)
         return true;
     QLineEdit *const edits[] = {m_own.left, m_own.top, m_copy.left, m_copy.top};
     m_tabs->setCurrentIndex(bad >= 2 ? 1 : 0);
     edits[bad]->setFocus();
     edits[bad]->selectAll();
-    ShowMessageBox(TranslateText(QStringLiteral("An offset is a number of millimetres, such as 1.5 or -2"),
-                                 QStringLiteral("Korrigeringen anges i millimeter som ett tal, till exempel 1,5 eller -2")),
-                   MbIconWarning, MbOk);
+    ShowMessageBox(text, MbIconWarning, MbOk);
     return false;
 }
 

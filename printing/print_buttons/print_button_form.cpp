@@ -1,10 +1,14 @@
 #include "printing/print_buttons/print_button_form.h"
 
 #include "foundation/numbers/conversion.h"
+#include "foundation/numbers/number_text.h"
+#include "foundation/system/client_info.h"
 #include "foundation/files/file_listing.h"
 #include "foundation/language/language.h"
 #include "foundation/text/property_string.h"
 #include "foundation/text/text_utils.h"
+#include "printing/card_printing/card_offsets.h"
+#include "printing/card_printing/card_print_definition.h"
 
 #include <QRegularExpression>
 
@@ -263,6 +267,39 @@ int FindBadOffset(const PrintButtonForm &form, const PrintButtonEditContext &con
             return 3;
     }
     return -1;
+}
+
+OffsetOffPageFinding FindOffsetOffPage(const PrintButtonForm &form, const PrintButtonEditContext &context)
+{
+    // Only a card front has the page the card job draws on.
+    if (context.layoutType != 0)
+        return {};
+    const auto check = [&context](const PrintTarget &target, int firstField) -> OffsetOffPageFinding {
+        const QString name = target.layoutValue();
+        if (name.isEmpty())
+            return {};
+        const QString file = FindCardLayoutFile(BareLayoutName(name), context.layoutFolder, ClientInfo);
+        if (file.isEmpty())
+            return {};
+        const QSizeF page = CardLayoutPageMm(file);
+        switch (OffsetOffPage(StrToFloatAny(target.left), StrToFloatAny(target.top), page)) {
+        case OffsetEdge::None:
+            return {};
+        case OffsetEdge::Left:
+            return {firstField, page, name};
+        case OffsetEdge::Top:
+            return {firstField + 1, page, name};
+        }
+        return {};
+    };
+    if (!(context.flags.showHttp && form.own.printerKind() == PrinterChoiceKind::Http))
+        if (OffsetOffPageFinding found = check(form.own, 0); found.field >= 0)
+            return found;
+    const PrintTarget &copy = form.copy;
+    if (context.flags.showCopy && copy.printerKind() != PrinterChoiceKind::NotUsed &&
+        !IsHttpPrinter(copy.printerValue()))
+        return check(copy, 2);
+    return {};
 }
 
 QString BuildCopyPrinterText(const PrintButtonForm &form, const PrintButtonEditContext &context)

@@ -3,6 +3,7 @@
 #include "printing/print_buttons/print_buttons.h"
 
 #include <QList>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 
@@ -101,6 +102,17 @@ bool IsOffsetText(const QString &text);
 // The first offset OK would store that is not a number: 0 left, 1 top,
 // 2 copy's left, 3 copy's top; -1 when all are numbers.
 int FindBadOffset(const PrintButtonForm &form, const PrintButtonEditContext &context);
+// An offset OK would store that puts the card off the page of the fixed
+// card layout chosen for it (without one the page is the record's layout's,
+// unknown here): its field numbered as by FindBadOffset, the page and the
+// layout's name; field -1 when none.
+struct OffsetOffPageFinding
+{
+    int field = -1;
+    QSizeF page;
+    QString layout;
+};
+OffsetOffPageFinding FindOffsetOffPage(const PrintButtonForm &form, const PrintButtonEditContext &context);
 // Writes item index of every list the editor owns.
 void WritePrintButtonForm(const PrintButtonForm &form, const PrintButtonEditContext &context, int index,
                           PrintButtonListSet &lists);

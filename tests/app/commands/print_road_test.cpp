@@ -38,12 +38,15 @@
 #include "tests/printing/card_fixture.h"
 #include "tests/printing/private_cups.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -244,6 +247,41 @@ TEST_F(PrintRoad, ACardThatRefusesTheChipKeyIsRejectedUnprintedAndRaisesNoEvent)
     EXPECT_TRUE(column("Field5").isNull());
     EXPECT_EQ(events(), "");
     EXPECT_TRUE(window->ui.btPrint->isEnabled());
+}
+
+// Cancel at the chip write's preview ends the card's attempts: the one
+// card fed goes to the reject bin unwritten, no other card is fed for it,
+// and the card is told once; nothing is queued, recorded or raised.
+TEST_F(PrintRoad, CancelAtTheChipPreviewFeedsNoFurtherCard)
+{
+    printing::PrintButtonLists().PrintButtonMifare.replace("EncodeMethod=NoPreview", "EncodeMethod=WithPreview");
+    window->printCommands().RebuildPrintButtons();
+    int previews = 0;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&previews] {
+        if (auto *preview = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            ++previews;
+            preview->reject();
+        }
+    });
+    cancel.start(5);
+    window->ui.btPrint->click();
+    cancel.stop();
+
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(station.moves(), (QStringList{"MifareMoveCard(5)", "MifareMoveCard(1)"}));
+    EXPECT_EQ(rig.card().block(4), QByteArray(16, '\0'));
+    QStringList said;
+    for (const MessageRequest &m : messages.shown())
+        said << m.text;
+    EXPECT_EQ(said, QStringList{QStringLiteral("Chipstationen i skrivaren %1 kunde inte läsa kortets chip, så kortet "
+                                               "skrevs inte ut.\r\n\r\nKodningen avbröts, kortet kodades inte.")
+                                    .arg(queue)});
+    EXPECT_EQ(jobs(), "") << "nothing reached the queue";
+    EXPECT_EQ(column("Status").toInt(), 2);
+    EXPECT_TRUE(column("Printed").isNull());
+    EXPECT_TRUE(column("Field5").isNull());
+    EXPECT_EQ(events(), "");
 }
 
 // A Fargo printer whose chip station never answers: the job's first

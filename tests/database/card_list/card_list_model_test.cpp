@@ -240,6 +240,26 @@ TEST_P(CardListModelTest, EveryCardIsFoundAtItsRowInEverySortOrder)
     EXPECT_EQ(list.rowOfCard(ids[3]), 1);
 }
 
+// A run over the list takes each card's id from the keys the list holds,
+// reading no row: its memory does not grow with the cards it takes.
+TEST_P(CardListModelTest, TheCardOfEveryRowIsTakenFromTheKeysWithoutReadingARow)
+{
+    CardListModel &list = card.cardList();
+    for (const char *sort : {"", "ClientName DESC"}) {
+        SCOPED_TRACE(sort);
+        card.fields().sortText = sort;
+        ASSERT_TRUE(card.RefreshCardList());
+        const int held = list.heldRows();
+        const std::vector<qint64> expected = plainOrder();
+        ASSERT_EQ(int(expected.size()), list.rowCount());
+        for (int row = 0; row < list.rowCount(); ++row)
+            ASSERT_EQ(list.cardIdAt(row), expected[size_t(row)]) << row;
+        EXPECT_EQ(list.heldRows(), held) << "no page read";
+        EXPECT_EQ(list.cardIdAt(-1), -1);
+        EXPECT_EQ(list.cardIdAt(list.rowCount()), -1);
+    }
+}
+
 TEST_P(CardListModelTest, ARefreshKeepsTheCurrentCardWhenRowsArriveBeforeIt)
 {
     card.fields().sortText = "ClientName";

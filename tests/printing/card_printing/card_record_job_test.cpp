@@ -15,6 +15,7 @@
 #include "printing/layouts/layout_queries.h"
 #include "printing/print_buttons/print_buttons.h"
 #include "printing/engine/print_engine.h"
+#include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
 #include "printing/session_values.h"
 #include "tests/common/program_folder_guard.h"
@@ -391,6 +392,71 @@ TEST_P(CardPrintJob, EarlyEndsPrintNothingAndLeaveTheRecordAlone)
             EXPECT_EQ(station.calls.size(), 3) << "three tries, then the job gives up";
         }
     }
+}
+
+// An offset as large as the page the card is drawn on (the card's, or its
+// print mould's) would print a blank card: the card is refused before
+// anything is made or recorded, told once naming the button and the field,
+// and a run stops at it. The top's paper-edge value is no position.
+TEST_P(CardPrintJob, AnOffsetPastThePageRefusesTheCardBeforeAnythingIsRecorded)
+{
+    WriteLayout(layouts, "Sheet.kvm", {"typcsz\twid210\thei297\t", "typcrd\ttop20\tlft20\twid86\thei54\t"});
+    WriteLayout(layouts, "OnSheet.kvb",
+                {"typcsz\twid86\thei54\tmalSheet\t",
+                 "typdtx\ttop5\tlft5\twid60\thei8\tdatField1[DB]\tfnmDejaVu Sans\tfsz5\t"});
+    const QString pdf = layouts.filePath("card.pdf");
+    PdfSettings() = SetPropValue("Filename", pdf, QString());
+    PrintButtonLists().PrintButtonPrinters = QString(kPdfPrinterName) + "\t";
+    const QString card = QStringLiteral("%1 mm på skrivarknappen Kort lägger kortet utanför sidan, som är 86 x 54 mm "
+                                        "i layouten Card. Kortet skrivs inte ut.");
+    const struct
+    {
+        const char *layout, *left, *top;
+        QString told; // "" prints
+    } cases[] = {
+        {"", "86", "0", card.arg("Vänsterkant 86")},
+        {"", "-90", "3", card.arg("Vänsterkant -90")},
+        {"", "0", "54", card.arg("Överkant 54")},
+        {"", "2", "99999", card.arg("Överkant 99999")},
+        {"", "0", "-54", card.arg("Överkant -54")},
+        {"", "85", "53", ""},
+        {"", "5", "-999", ""},
+        // On its print mould's page the card may go where the mould's page is.
+        {"OnSheet", "0", "200", ""},
+        {"OnSheet", "0", "297",
+         QStringLiteral("Överkant 297 mm på skrivarknappen Kort lägger kortet utanför sidan, som är 210 x 297 mm "
+                        "i layouten OnSheet. Kortet skrivs inte ut.")},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.layout) + " " + k.left + " " + k.top);
+        test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?", {cardId});
+        QFile::remove(pdf);
+        PrintButtonLists().PrintButtonFixedLayouts = QString(k.layout) + "\t";
+        PrintButtonLists().PrintButtonLeftOffsets = QString(k.left) + "\t";
+        PrintButtonLists().PrintButtonTopOffsets = QString(k.top) + "\t";
+        ScriptedMessages said;
+        database::RowBuffer row = openCard();
+        const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+        QStringList told;
+        for (const MessageRequest &m : said.shown())
+            told << m.text;
+        if (!k.told.isEmpty()) {
+            EXPECT_FALSE(r.printed);
+            EXPECT_TRUE(r.printerFailed) << "a run stops at it";
+            EXPECT_EQ(told, QStringList{k.told});
+            EXPECT_FALSE(QFileInfo::exists(pdf)) << "no page made";
+            EXPECT_TRUE(column("Printed").isNull());
+            EXPECT_EQ(column("Status").toInt(), 2);
+            continue;
+        }
+        EXPECT_TRUE(r.printed) << said.lastText().toStdString();
+        EXPECT_TRUE(told.isEmpty()) << said.lastText().toStdString();
+        EXPECT_EQ(PdfPageCount(pdf), 1);
+        EXPECT_EQ(column("Printed").toDateTime().date(), QDate::currentDate());
+        EXPECT_EQ(column("Status").toInt(), 1);
+    }
+    PdfSettings().clear();
+    SelectPrinterByName("");
 }
 
 // Whatever the layout check says: a front that cannot be loaded (its read

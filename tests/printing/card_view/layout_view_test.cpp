@@ -15,13 +15,18 @@
 #include "printing/engine/object_geometry.h"
 #include "printing/engine/print_engine.h"
 #include "printing/session_values.h"
+#include "tests/common/unreadable_file.h"
 #include "tests/printing/card_fixture.h"
 
+#include <QFile>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace vantix::printing {
 namespace {
@@ -173,6 +178,87 @@ TEST_F(LayoutViewTest, TheSameLayoutOnTheSameWindowIsBuiltOnceUnlessForced)
     EXPECT_FALSE(host.btFront->isEnabled());
     EXPECT_TRUE(DisplayedLayout().isEmpty());
     EXPECT_TRUE(DisplayedLayoutState().DisplayedLayoutKey.isEmpty());
+}
+
+// The times a file is opened, as the kernel tells them.
+class FileOpens
+{
+public:
+    explicit FileOpens(const QString &file)
+        : m_fd(inotify_init1(IN_NONBLOCK))
+    {
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(file).constData(), IN_OPEN);
+    }
+    ~FileOpens()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    FileOpens(const FileOpens &) = delete;
+    FileOpens &operator=(const FileOpens &) = delete;
+    bool watching() const { return m_fd >= 0; }
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t length = 0;
+        while ((length = read(m_fd, buffer, sizeof buffer)) > 0)
+            for (ssize_t at = 0; at < length;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                m_opens += (event->mask & IN_OPEN) ? 1 : 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        return m_opens;
+    }
+
+private:
+    int m_fd;
+    int m_opens = 0;
+};
+
+// A layout that can no longer be read is said for every card shown with
+// it, never drawn from what the view or the engine built before: each card
+// shown opens the file once, and its lines are parsed again only when its
+// name or modification time changes.
+TEST_F(LayoutViewTest, ALayoutThatCannotBeReadNowIsSaidForEveryCardNotDrawnFromTheCache)
+{
+    HostWindow window;
+    const LayoutViewHost host = window.host();
+    ASSERT_TRUE(ShowLayoutOnForm("card", host, false));
+    const int parsed = Engine().layoutLoads;
+    {
+        FileOpens opens(card.front);
+        ASSERT_TRUE(opens.watching());
+        for (int shown = 1; shown <= 3; ++shown) {
+            ASSERT_TRUE(ShowLayoutOnForm("card", host, false));
+            EXPECT_EQ(opens.count(), shown);
+        }
+    }
+    EXPECT_EQ(Engine().layoutLoads, parsed) << "the same file: not parsed again";
+
+    const QByteArray whole = dir.read("card.kvb");
+    if (const QString why = test::MakeUnreadable(card.front); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    for (int shown = 0; shown < 3; ++shown) {
+        EXPECT_FALSE(ShowLayoutOnForm("card", host, false)) << shown;
+        EXPECT_EQ(DisplayedLayoutState().LayoutNotShownText,
+                  QString::fromUtf8("Layouten card är trasig och går inte att ladda."))
+            << shown;
+        EXPECT_TRUE(window.nbLayout->isHidden()) << shown;
+        EXPECT_FALSE(host.btFront->isEnabled()) << shown;
+    }
+    EXPECT_EQ(Engine().layoutLoads, parsed) << "nothing to parse in a file that cannot be read";
+
+    // Mended (a new modification time): parsed once, then shown from the cache.
+    QFile::remove(card.front);
+    dir.write("card.kvb", whole);
+    ASSERT_TRUE(ShowLayoutOnForm("card", host, false));
+    EXPECT_TRUE(DisplayedLayoutState().LayoutNotShownText.isEmpty());
+    EXPECT_FALSE(window.nbLayout->isHidden());
+    const int mended = Engine().layoutLoads;
+    EXPECT_GT(mended, parsed);
+    ASSERT_TRUE(ShowLayoutOnForm("card", host, false));
+    EXPECT_EQ(Engine().layoutLoads, mended);
 }
 
 // Zoom "fit" on a wide window: the card fills the view's height and is

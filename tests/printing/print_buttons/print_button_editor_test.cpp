@@ -189,7 +189,7 @@ TEST_F(PrintButtonEditorWithPrinters, ChangesOnEveryTabAreStored)
         d->tabs()->setCurrentIndex(1);
         const PrintTargetWidgets &copy = d->copy();
         copy.printer->setCurrentText("CardB");
-        copy.left->setText("-999");
+        copy.top->setText("-999");
         copy.orientation->setItemIndex(0);
         copy.mould->setCurrentText("Sheet");
         ClickOk(dialog);
@@ -208,7 +208,7 @@ TEST_F(PrintButtonEditorWithPrinters, ChangesOnEveryTabAreStored)
     EXPECT_EQ(GetItem(0, lists.PrintButtonMifare), QString("Type=Desfire%1Active=1%1").arg(kEditorFF));
     EXPECT_EQ(GetItem(0, lists.PrintButtonPrePrintImages), "1");
     EXPECT_EQ(GetItem(0, lists.PrintButtonCopyPrinters),
-              QString("Printer=CardB%1Left=-999%1Layout=Visitor%1MultiPage=Sheet%1MagEncoder=Type=Zebra%2Active=1%2%1")
+              QString("Printer=CardB%1Left=2%1Top=-999%1Layout=Visitor%1MultiPage=Sheet%1MagEncoder=Type=Zebra%2Active=1%2%1")
                   .arg(kEditorFF)
                   .arg(kEditorFE));
 }
@@ -236,6 +236,43 @@ TEST_F(PrintButtonEditor, OffsetsThatAreNotNumbersKeepTheDialogOpen)
     ASSERT_EQ(EditPrinterButton(0, AllFlags()), 0);
     EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonLeftOffsets), "12,5");
     EXPECT_EQ(GetPropValue("Top", UnpackSettings(GetItem(0, PrintButtonLists().PrintButtonCopyPrinters), kEditorFF)), "+1");
+}
+
+// Where a fixed card layout is chosen its page is known: an offset as large
+// as the page would print blank cards, so the dialog stays open naming the
+// field and its range. Without a fixed layout the offset is stored as typed.
+TEST_F(PrintButtonEditor, OffsetsPastTheFixedLayoutsPageKeepTheDialogOpen)
+{
+    PrintButtonLists() = Button("Gone", "Old copier");
+    WriteLayout(dir, "Visitor.kvb", {"typcsz\twid85,6\thei54\t"});
+    ScriptedMessages messages;
+    test::OnNextModal([&messages](QDialog *dialog) {
+        auto *d = static_cast<TdlgEditPrinterButton *>(dialog);
+        d->own().top->setText("54");
+        ClickOk(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(d->tabs()->currentIndex(), 0);
+        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Överkant ska vara större än -54 och mindre än 54 millimeter: "
+                                                         "sidan i layouten Staff är 86 x 54 mm."));
+        d->own().top->setText("53,5");
+        d->copy().left->setText("-85,6");
+        ClickOk(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(d->tabs()->currentIndex(), 1);
+        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Vänsterkant ska vara större än -85,6 och mindre än 85,6 "
+                                                         "millimeter: sidan i layouten Visitor är 85,6 x 54 mm."));
+        EXPECT_EQ(messages.shown().size(), 2u);
+        d->copy().left->setText("-85");
+        d->own().layout->setCurrentIndex(0); // the record's layout: its page is not known here
+        d->own().left->setText("500");
+        ClickOk(dialog);
+    });
+    ASSERT_EQ(EditPrinterButton(0, AllFlags()), 0);
+    EXPECT_EQ(messages.shown().size(), 2u);
+    EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonTopOffsets), "53,5");
+    EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonLeftOffsets), "500");
+    EXPECT_EQ(GetPropValue("Left", UnpackSettings(GetItem(0, PrintButtonLists().PrintButtonCopyPrinters), kEditorFF)),
+              "-85");
 }
 
 TEST_F(PrintButtonEditor, AnUnusedCopyTakesTheButtonsValuesWhenItsTabOpens)
