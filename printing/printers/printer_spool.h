@@ -21,6 +21,7 @@ namespace vantix::printing {
 
 // The steps of a document's hand-over to its queue.
 enum class HandOverStep {
+    PrinterChosen,    // the printer chosen by name, no printer object made for it yet (job 0)
     DocumentEnded,    // the engine ended the document's file; no job yet (job 0)
     JobCreated,       // the queue holds the job, no document yet
     DocumentSent,     // every byte written, the document not yet ended
@@ -53,8 +54,15 @@ public:
     SpooledPrinter(const SpooledPrinter &) = delete;
     SpooledPrinter &operator=(const SpooledPrinter &) = delete;
 
-    // The current printer; false after a message when none is installed.
+    // The current printer, the one chosen by its name; false after a
+    // message when none is installed or the one chosen is not found.
     bool open();
+    // A printer chosen by name that is not found (when the document is
+    // made, or when its queue takes or holds the job) is the caller's to
+    // ask about: open and finish then say nothing of it, and printerMissing
+    // is true.
+    void leaveMissingPrinterToCaller() { m_callerAsksMissing = true; }
+    bool printerMissing() const { return m_missing; }
     // Valid after open; set its orientation before begin.
     QPrinter &printer() { return *m_printer; }
     // Begins the document in the spool file; false after a message (the
@@ -80,8 +88,15 @@ private:
     // Streams the document to the queue; false with the program's text.
     bool submit(QString &text);
 
+    // True when the queue is missing and the caller asks about it.
+    bool missingLeftToCaller(const QByteArray &queue);
+
     std::unique_ptr<QPrinter> m_printer;
+    // The name the document is made for and sent to, as it was chosen.
+    QString m_queue;
     PrivateTemporaryFile m_file;
+    bool m_callerAsksMissing = false;
+    bool m_missing = false;
 };
 
 } // namespace vantix::printing
