@@ -28,13 +28,13 @@
 #include "exchange/batch/card_print_hook.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/system/app_folders.h"
+#include "layout/files/packed_layout_file.h"
 #include "printing/card_printing/card_print_definition.h"
 #include "printing/card_printing/card_record_job.h"
 #include "printing/print_buttons/print_buttons.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
 #include "printing/printers/printer_spool.h"
-#include "layout/files/packed_layout_file.h"
 #include "tests/app/commands/print_run_commands.h"
 #include "tests/common/temp_dir.h"
 #include "tests/printing/card_fixture.h"
@@ -43,9 +43,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -237,9 +237,10 @@ bool QueueGoneMidCard(Bench &bench, ScriptedMessages &messages, printing::testin
     std::printf("## The button's queue deleted at a moment of a card's print, %d runs of %d cards each "
                 "(\"Alla i listan...\", the default printer %s)\n\n",
                 kRunsEach, kCards, qPrintable(kSpareQueue));
-    std::printf("| moment | runs | runs with one question | runs with other messages | documents on another queue "
-                "after \"Nej\" | documents on the copy queue | cards recorded not in their queue | "
-                "cards recorded | cards in their queues |\n");
+    std::printf(
+        "| moment | runs | runs with one question | runs with other messages | documents on another queue "
+        "after \"Nej\" | documents on the copy queue | cards recorded not in their queue | "
+        "cards recorded | cards in their queues |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     printing::testing::RunTool("/usr/sbin/lpadmin", {"-d", kSpareQueue});
     bench.useButton(kCardQueue, {});
@@ -290,8 +291,8 @@ bool QueueGoneMidCard(Bench &bench, ScriptedMessages &messages, printing::testin
         const char *name = moment == Moment::BeforeChosen  ? "before the printer is chosen"
                            : moment == Moment::AfterChosen ? "after it is chosen, before its printer object"
                                                            : "after the job is created";
-        std::printf("| %s | %d | %d | %d | %d | %d | %d | %d | %d |\n", name, kRunsEach, oneQuestion, otherMessages,
-                    elsewhere, onCopies, strays, recordedAll, inQueues);
+        std::printf("| %s | %d | %d | %d | %d | %d | %d | %d | %d |\n", name, kRunsEach, oneQuestion,
+                    otherMessages, elsewhere, onCopies, strays, recordedAll, inQueues);
     }
     bench.beforeCard = nullptr;
     std::printf("\n");
@@ -318,8 +319,9 @@ bool UnloadableBack(Bench &bench, ScriptedMessages &messages, app::MainWindow &w
         file.write(QByteArray("21\t\t0\t\xFEtypcsz\twid86\thei54\t\r\n")) <= 0)
         return false;
     file.close();
-    std::printf("## A back that cannot be loaded, runs of %d cards on the PDF printer (\"Alla i listan...\")\n\n",
-                kBackCards);
+    std::printf(
+        "## A back that cannot be loaded, runs of %d cards on the PDF printer (\"Alla i listan...\")\n\n",
+        kBackCards);
     std::printf("| check | answer | questions | other messages | cards recorded | pages in the file | "
                 "opens of the back's file |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
@@ -335,21 +337,24 @@ bool UnloadableBack(Bench &bench, ScriptedMessages &messages, app::MainWindow &w
             ::inotify_add_watch(fd, QFile::encodeName(back).constData(), IN_OPEN);
             messages.answer(answer);
             const std::size_t before = messages.shown().size();
-            window.cardList().ui().DBGrid1->setCurrentIndex(window.cardList().ui().DBGrid1->model()->index(0, 1));
+            window.cardList().ui().DBGrid1->setCurrentIndex(
+                window.cardList().ui().DBGrid1->model()->index(0, 1));
             test::kRunCommands[0].start(window, kBackCards);
             int opens = 0;
             alignas(inotify_event) char buffer[4096];
             for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
                 for (ssize_t at = 0; at < n; ++opens)
-                    at += ssize_t(sizeof(inotify_event)) + ssize_t(reinterpret_cast<inotify_event *>(buffer + at)->len);
+                    at += ssize_t(sizeof(inotify_event)) +
+                          ssize_t(reinterpret_cast<inotify_event *>(buffer + at)->len);
             ::close(fd);
             QStringList said;
             for (std::size_t i = before; i < messages.shown().size(); ++i)
                 said << messages.shown()[i].text;
             const int questions = int(said.filter(QStringLiteral("Baksidan")).size());
-            std::printf("| %s | %s | %d | %d | %d | %d | %d |\n", check ? "on" : "off", answer == IdYes ? "Ja" : "Nej",
-                        questions, int(said.size()) - questions, bench.recorded(),
-                        QFile::exists(pdf) ? printing::testing::PdfPageCount(pdf) : 0, opens);
+            std::printf("| %s | %s | %d | %d | %d | %d | %d |\n", check ? "on" : "off",
+                        answer == IdYes ? "Ja" : "Nej", questions, int(said.size()) - questions,
+                        bench.recorded(), QFile::exists(pdf) ? printing::testing::PdfPageCount(pdf) : 0,
+                        opens);
         }
     }
     window.settings().project.common.CheckIfReady = false;

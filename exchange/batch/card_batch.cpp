@@ -205,7 +205,8 @@ CardWriteResult MarkCardsProduced(database::DbConnection &connection, const QLis
         connection, cardIds,
         [&](database::RowBuffer &card) {
             AdvanceProgress();
-            return card.setValue(QStringLiteral("Status"), 1) && card.setValue(QStringLiteral("Printed"), value);
+            return card.setValue(QStringLiteral("Status"), 1) &&
+                   card.setValue(QStringLiteral("Printed"), value);
         },
         oneTry);
 }

@@ -101,9 +101,9 @@ StepEnd TellPrinterMissing(const QString &printer)
 // The wanted printer cannot be found (by its name, or by its queue when the
 // card is made): the user is asked, once a run, whether to print on the
 // default printer (else the first installed), and the answer holds for the
-// run's later cards. The printer offered is never the one another pass (the
-// copy's) made current.
-StepEnd AskForMissingPrinter(const QString &wanted)
+// run's later cards. The card's pass never offers the button's copy
+// printer (notOffered).
+StepEnd AskForMissingPrinter(const QString &wanted, const QString &notOffered)
 {
     if (const std::optional<QString> chosen = RunPrinterFor(wanted))
         return TellPrinterMissing(*chosen);
@@ -111,8 +111,9 @@ StepEnd AskForMissingPrinter(const QString &wanted)
         ShowMessageBoxFlags(SchedulerNotAnsweringText(wanted), MbIconError);
         return Stops(RunStop::SchedulerSilent);
     }
-    const QString offered = OfferedPrinterFor(wanted);
-    if (!AskYes(QStringLiteral("Kunde inte hitta skrivare %1. Vill du fortsätta att skriva ut kortet på skrivare %2?")
+    const QString offered = OfferedPrinterFor({wanted, notOffered});
+    if (!AskYes(QStringLiteral(
+                    "Kunde inte hitta skrivare %1. Vill du fortsätta att skriva ut kortet på skrivare %2?")
                     .arg(wanted, offered)))
         return Stops(RunStop::PrinterDeclined);
     KeepRunPrinter(wanted, offered);
@@ -122,7 +123,7 @@ StepEnd AskForMissingPrinter(const QString &wanted)
 }
 
 // The printer of the definition made current, chosen by its name.
-StepEnd ChoosePrinter(const QString &wanted)
+StepEnd ChoosePrinter(const QString &wanted, const QString &notOffered)
 {
     if (wanted.isEmpty())
         return kGoesOn;
@@ -144,7 +145,7 @@ StepEnd ChoosePrinter(const QString &wanted)
     }
     if (SelectPrinterByName(wanted))
         return kGoesOn;
-    return AskForMissingPrinter(wanted);
+    return AskForMissingPrinter(wanted, notOffered);
 }
 
 QString ProgramFolder()
@@ -349,13 +350,13 @@ struct Pass
 
 // Before anything of the card is drawn or recorded: whether it can be
 // printed, and on which printer. A refusal of a card of its own comes here.
-StepEnd CardPrintable(const PrintDefinition &d, const QString &layoutFile, const QString &name, const QImage &photo,
-                      const QImage &signature)
+StepEnd CardPrintable(const PrintDefinition &d, const QString &layoutFile, const QString &name,
+                      const QImage &photo, const QImage &signature, const QString &notOffered)
 {
     const StepEnd sides = LayoutSidesPrintable(layoutFile, name, photo, signature);
     if (!sides.goesOn)
         return sides;
-    return ChoosePrinter(d.printer);
+    return ChoosePrinter(d.printer, notOffered);
 }
 
 // One pass: the button's card or its copy printer's.
@@ -366,6 +367,9 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
     PumpMessages();
     const bool copy = pass.copy;
     const PrintDefinition d = ReadPrintDefinition(PrintButtonLists(), buttonIndex, copy);
+    // A card is never offered its copy's printer in place of its own.
+    const QString notOffered =
+        copy ? QString() : ReadPrintDefinition(PrintButtonLists(), buttonIndex, true).printer;
     const QString prefixList = BuildMagPrefixList(d.stripeSettings);
     const bool printing = printMode == PrintModePrint;
 
@@ -380,7 +384,7 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
     }
 
     if (printing) {
-        const StepEnd printable = CardPrintable(d, layoutFile, name, photo, signature);
+        const StepEnd printable = CardPrintable(d, layoutFile, name, photo, signature, notOffered);
         if (!printable.goesOn) {
             result.stop = printable.stop;
             return result;
@@ -437,7 +441,8 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
         // The printer chosen went away before its queue held the card:
         // nothing of it went anywhere, and it is asked about as a printer
         // not found, once; the card goes to the printer the user names.
-        const StepEnd asked = AskForMissingPrinter(d.printer.isEmpty() ? GetCurrentPrinterName() : d.printer);
+        const StepEnd asked =
+            AskForMissingPrinter(d.printer.isEmpty() ? GetCurrentPrinterName() : d.printer, notOffered);
         result.stop = asked.stop;
         if (asked.goesOn) {
             drawn = DrawCard(station, chip, d, layoutFile, outputKind, sides, fault);

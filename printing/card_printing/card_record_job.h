@@ -24,7 +24,7 @@ CardPrintOptions &CardPrintSettings();
 // is told (or asked) once, by the job.
 enum class RunStop {
     None,
-    NoDocument,       // a printer took no document (its queue refused it, or the temporary folder could not hold it)
+    NoDocument,       // a printer took no document (its queue refused it, or the spool could not hold it)
     PrinterDeclined,  // a printer could not be found and the user would not print on another
     PrinterMissing,   // the printer chosen instead of a missing one cannot be found either
     HttpPrinter,      // the printer takes cards over HTTP, which nothing here serves

@@ -73,10 +73,10 @@ QString GetCurrentPrinterName()
     return system.isEmpty() ? InstalledPrinterNames().value(0) : system;
 }
 
-QString OfferedPrinterFor(const QString &missing)
+QString OfferedPrinterFor(const QStringList &notThese)
 {
-    const auto other = [&missing](const QString &name) {
-        return !name.isEmpty() && name.compare(missing, Qt::CaseInsensitive) != 0;
+    const auto other = [&notThese](const QString &name) {
+        return !name.isEmpty() && !notThese.contains(name, Qt::CaseInsensitive);
     };
     const QString system = QPrinterInfo::defaultPrinterName();
     if (other(system) && PrinterInstalled(system))

@@ -30,8 +30,9 @@ bool PrinterInstalled(const QString &name);
 // one, the system's default queue, else the first installed printer.
 QString GetCurrentPrinterName();
 // The printer offered in place of one not found: the system's default
-// printer, else the first installed; never the missing one.
-QString OfferedPrinterFor(const QString &missing);
+// printer, else the first installed; never one of notThese (the missing
+// one, and any the caller would not offer).
+QString OfferedPrinterFor(const QStringList &notThese);
 // True when the current printer is the program's PDF printer.
 bool CurrentPrinterIsPdf();
 // True when a list or label job on the printer writes a PDF file instead:

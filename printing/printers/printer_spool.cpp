@@ -244,8 +244,8 @@ bool SpooledPrinter::open()
     if (m_printer)
         return true;
     if (m_queue.isEmpty()) {
-        ShowMessageBox(TranslateText("No printer is installed.", "Ingen skrivare är installerad."), MbIconError,
-                       MbOk);
+        ShowMessageBox(TranslateText("No printer is installed.", "Ingen skrivare är installerad."),
+                       MbIconError, MbOk);
         return false;
     }
     m_missing = true;

@@ -7,11 +7,11 @@
 #include "app/commands/print_command_group.h"
 #include "database/connection/db_connection.h"
 #include "exchange/batch/card_print_hook.h"
-#include "printing/card_printing/card_record_job.h"
 #include "exchange/event_export/event_export_rules.h"
-#include "printing/printers/pdf_output.h"
 #include "printing/card_printing/card_print_definition.h"
+#include "printing/card_printing/card_record_job.h"
 #include "printing/print_buttons/print_buttons.h"
+#include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/commands/print_run_commands.h"
 #include "tests/app/demo_window_fixture.h"
@@ -168,7 +168,8 @@ protected:
                                                  "kortstatus kunde inte sparas i posten.\r\n\r\n")
                                       .arg(cardNumber(first)) +
                                   database::LockWaitText(kTestLockWait)});
-            EXPECT_EQ(said.size(), 1) << "no status question for no card recorded: " << said.join(" | ").toStdString();
+            EXPECT_EQ(said.size(), 1)
+                << "no status question for no card recorded: " << said.join(" | ").toStdString();
             EXPECT_EQ(jobs(queue) - cardJobs, 1) << "the first card, and no other, printed";
             if (!copyQueue.isEmpty()) {
                 EXPECT_EQ(jobs(copyQueue) - copyJobs, 1) << "the first card's copy, and no other, printed";
@@ -238,7 +239,8 @@ TEST_F(PrintBesideHeldLockRoad, ARunOnThePdfPrinterWaitsOnceAndNamesItsCardsNotR
                                   .arg(numbers.join(QStringLiteral(", "))) +
                               database::LockWaitText(kTestLockWait)});
         EXPECT_EQ(said.filter(QStringLiteral("Korten skrevs till")).size(), 1) << said.join(" | ").toStdString();
-        EXPECT_EQ(said.size(), 2) << "no status question for no card recorded: " << said.join(" | ").toStdString();
+        EXPECT_EQ(said.size(), 2) << "no status question for no card recorded: "
+                                  << said.join(" | ").toStdString();
         for (const QString &card : ready)
             EXPECT_TRUE(printed(card).isNull()) << card.toStdString();
         EXPECT_EQ(logRows(), 0) << "the events' log rows are lost";
@@ -287,7 +289,8 @@ TEST_F(PrintRunBesideHeldLockOnQueues, AfterALockTheStatusQuestionCountsAndChang
     constexpr int kRecorded = 3;
     const test::RunCommand &run = test::kRunCommands[1];
     for (const bool heldAtTheQuestion : {false, true}) {
-        SCOPED_TRACE(heldAtTheQuestion ? "the lock held at the question" : "the lock let go before the question");
+        SCOPED_TRACE(heldAtTheQuestion ? "the lock held at the question"
+                                       : "the lock let go before the question");
         const QStringList order = printOrder(run, test::ReadyFirstCards(*window, kLockRunCards));
         ASSERT_EQ(order.size(), kLockRunCards);
         int started = 0;
@@ -320,8 +323,9 @@ TEST_F(PrintRunBesideHeldLockOnQueues, AfterALockTheStatusQuestionCountsAndChang
 
         EXPECT_EQ(started, kRecorded + 1) << "the run stops at the card that met the lock";
         EXPECT_EQ(said.filter(QStringLiteral("Vill du ändra status")),
-                  QStringList{QStringLiteral("Vill du ändra status på de %1 utskrivna tillstånden till tillverkade?")
-                                  .arg(kRecorded)});
+                  QStringList{
+                      QStringLiteral("Vill du ändra status på de %1 utskrivna tillstånden till tillverkade?")
+                          .arg(kRecorded)});
         QStringList status;
         for (const QString &card : order.mid(0, kRecorded + 1)) {
             QSqlQuery q(other->database());

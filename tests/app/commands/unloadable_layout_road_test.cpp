@@ -174,7 +174,8 @@ public:
         alignas(inotify_event) char buffer[4096];
         for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
             for (ssize_t at = 0; at < n; ++m_opens)
-                at += ssize_t(sizeof(inotify_event)) + ssize_t(reinterpret_cast<inotify_event *>(buffer + at)->len);
+                at += ssize_t(sizeof(inotify_event)) +
+                      ssize_t(reinterpret_cast<inotify_event *>(buffer + at)->len);
         return m_opens;
     }
 
@@ -204,8 +205,8 @@ TEST_F(UnloadableLayoutRoad, ABackThatCannotBeLoadedIsAskedOnceARunAndItsFileOpe
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_GT(file.write(test::LayoutWithBrokenSizeHeader("typcsz\twid86\thei54\t\r\n")), 0);
     }
-    const QString question =
-        QStringLiteral("Baksidan till layouten Kort är trasig och går inte att ladda. Vill du skriva ut kortet ändå?");
+    const QString question = QStringLiteral(
+        "Baksidan till layouten Kort är trasig och går inte att ladda. Vill du skriva ut kortet ändå?");
     for (const test::RunCommand &command : test::kRunCommands) {
         for (const bool checkIfReady : {false, true}) {
             for (const int answer : {IdNo, IdYes}) {
@@ -221,7 +222,8 @@ TEST_F(UnloadableLayoutRoad, ABackThatCannotBeLoadedIsAskedOnceARunAndItsFileOpe
                 const std::size_t before = messages.shown().size();
                 command.start(*window, kCards);
                 const QStringList said = saidSince(before);
-                EXPECT_EQ(said.filter(QStringLiteral("Baksidan")), QStringList{question}) << said.join(" | ").toStdString();
+                EXPECT_EQ(said.filter(QStringLiteral("Baksidan")), QStringList{question})
+                    << said.join(" | ").toStdString();
                 EXPECT_EQ(opens.count(), 1) << "the back's file read once for the run";
                 if (answer == IdNo) {
                     EXPECT_EQ(said, QStringList{question});

@@ -1,9 +1,9 @@
 #include "database/cards/notes.h"
 #include "database/cards/record_operations.h"
-#include "database/connection/db_connection.h"
 #include "database/connection/data_source.h"
-#include "foundation/system/client_info.h"
+#include "database/connection/db_connection.h"
 #include "foundation/messages/message_sink.h"
+#include "foundation/system/client_info.h"
 #include "foundation/text/property_string.h"
 #include "layout/fields/field_table.h"
 #include "layout/files/plain_layout_file.h"
@@ -12,9 +12,9 @@
 #include "printing/card_printing/card_record_fields.h"
 #include "printing/card_printing/card_record_job.h"
 #include "printing/card_printing/chip_station.h"
+#include "printing/engine/print_engine.h"
 #include "printing/layouts/layout_queries.h"
 #include "printing/print_buttons/print_buttons.h"
-#include "printing/engine/print_engine.h"
 #include "printing/printers/printer_selection.h"
 #include "printing/printers/printer_spool.h"
 #include "printing/session_values.h"
@@ -667,19 +667,21 @@ TEST_P(CardPrintRoad, AQueueGoneBetweenTheChoiceAndTheJobIsAskedAboutAndNothingG
     const auto jobs = [](const char *queue) {
         return int(RunTool("lpstat", {"-W", "all", "-o", queue}).count(QString(queue) + "-"));
     };
-    const QString question = QStringLiteral(
-        "Kunde inte hitta skrivare CardQueue. Vill du fortsätta att skriva ut kortet på skrivare SpareQueue?");
-    for (const HandOverStep moment : {HandOverStep::PrinterChosen, HandOverStep::DocumentEnded,
-                                      HandOverStep::JobCreated}) {
+    const QString question = QStringLiteral("Kunde inte hitta skrivare CardQueue. Vill du fortsätta att "
+                                            "skriva ut kortet på skrivare SpareQueue?");
+    for (const HandOverStep moment :
+         {HandOverStep::PrinterChosen, HandOverStep::DocumentEnded, HandOverStep::JobCreated}) {
         for (const int answer : {IdNo, IdYes}) {
             SCOPED_TRACE(std::to_string(int(moment)) + (answer == IdYes ? ", Ja" : ", Nej"));
             ASSERT_EQ(cups.addQueue("CardQueue", output("CardQueue")), QString());
             // A card before, so that its copy printer is the current one.
-            test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?", {cardId});
+            test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?",
+                       {cardId});
             database::RowBuffer before = openCard();
             ASSERT_TRUE(RunCardPrintJob(PrintModePrint, 0, before, CopyModeCardThenCopy, {}, {}).printed);
             ASSERT_EQ(SelectedPrinterName(), "CopyQueue");
-            test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?", {cardId});
+            test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?",
+                       {cardId});
             const int copies = jobs("CopyQueue");
             const int spare = jobs("SpareQueue");
             bool deleted = false;
@@ -717,6 +719,17 @@ TEST_P(CardPrintRoad, AQueueGoneBetweenTheChoiceAndTheJobIsAskedAboutAndNothingG
             }
         }
     }
+    // The copy printer the default one (the card's queue gone since the
+    // last case): the next installed is offered.
+    RunTool("/usr/sbin/lpadmin", {"-d", "CopyQueue"}, &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    const std::size_t toldBefore = messages.shown().size();
+    messages.answer(IdNo);
+    database::RowBuffer row = openCard();
+    EXPECT_EQ(RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {}).stop,
+              RunStop::PrinterDeclined);
+    ASSERT_EQ(messages.shown().size(), toldBefore + 1);
+    EXPECT_EQ(messages.shown().back().text, question);
 }
 
 TEST_P(CardPrintRoad, AFailedDateWriteIsReportedWhileTheCardCountsAsPrinted)
