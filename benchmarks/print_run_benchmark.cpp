@@ -38,6 +38,7 @@
 #include "tests/app/commands/print_run_commands.h"
 #include "tests/common/temp_dir.h"
 #include "tests/printing/card_fixture.h"
+#include "tests/printing/hand_over_watch.h"
 #include "tests/printing/private_cups.h"
 
 #include <QApplication>
@@ -268,7 +269,7 @@ bool QueueGoneMidCard(Bench &bench, ScriptedMessages &messages, printing::testin
                 if (card == at && moment == Moment::BeforeChosen)
                     remove(false);
             };
-            const printing::ScopedHandOverWatch watch([&](printing::HandOverStep step, int, bool &) {
+            const printing::testing::ScopedHandOverWatch watch([&](printing::HandOverStep step, int, bool &) {
                 if (deleted || bench.started != at || printing::SelectedPrinterName() != kCardQueue)
                     return;
                 if ((moment == Moment::AfterChosen && step == printing::HandOverStep::PrinterChosen) ||

@@ -82,16 +82,16 @@ QString RefusalText(const QString &printer, ipp_status_t status, const QString &
     }
 }
 
-HandOverWatch &Watch()
+HandOverSeam *&InstalledSeam()
 {
-    static HandOverWatch watch;
-    return watch;
+    static HandOverSeam *seam = nullptr;
+    return seam;
 }
 
 void WatchHandOver(HandOverStep step, int job, bool &answerLost)
 {
-    if (const HandOverWatch &watch = Watch())
-        watch(step, job, answerLost);
+    if (HandOverSeam *seam = InstalledSeam())
+        seam->at(step, job, answerLost);
 }
 
 QByteArray SchedulerUri(const char *path, const QByteArray &name)
@@ -217,13 +217,13 @@ SentDocument SendDocument(const PrivateTemporaryFile &file, const QByteArray &qu
 
 } // namespace
 
-ScopedHandOverWatch::ScopedHandOverWatch(HandOverWatch watch)
-    : m_previous(std::exchange(Watch(), std::move(watch)))
+ScopedHandOverSeam::ScopedHandOverSeam(HandOverSeam &seam)
+    : m_previous(std::exchange(InstalledSeam(), &seam))
 {}
 
-ScopedHandOverWatch::~ScopedHandOverWatch()
+ScopedHandOverSeam::~ScopedHandOverSeam()
 {
-    Watch() = std::move(m_previous);
+    InstalledSeam() = m_previous;
 }
 
 SpooledPrinter::SpooledPrinter() = default;

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class QPainter;
@@ -27,21 +26,28 @@ enum class HandOverStep {
     DocumentSent,     // every byte written, the document not yet ended
     DocumentFinished, // the scheduler answered the document's end, or broke off
 };
-// Tests: runs at each step of the hand-overs while it is installed, where a
-// test changes the file, stops the scheduler or cancels the job meanwhile.
-// At DocumentFinished, setting answerLost drops the scheduler's answer, as
-// a connection that breaks just after the scheduler took the document.
-using HandOverWatch = std::function<void(HandOverStep step, int job, bool &answerLost)>;
-class ScopedHandOverWatch
+// The seam of the hand-overs: a test installs one to change the file, stop
+// the scheduler, take the queue away or cancel the job at a step. The
+// program installs none, and a hand-over then steps into nothing.
+class HandOverSeam
 {
 public:
-    explicit ScopedHandOverWatch(HandOverWatch watch);
-    ~ScopedHandOverWatch();
-    ScopedHandOverWatch(const ScopedHandOverWatch &) = delete;
-    ScopedHandOverWatch &operator=(const ScopedHandOverWatch &) = delete;
+    virtual ~HandOverSeam() = default;
+    // At DocumentFinished, setting answerLost drops the scheduler's answer,
+    // as a connection that breaks just after the scheduler took the document.
+    virtual void at(HandOverStep step, int job, bool &answerLost) = 0;
+};
+// Installs the seam while the object lives; the one before comes back after.
+class ScopedHandOverSeam
+{
+public:
+    explicit ScopedHandOverSeam(HandOverSeam &seam);
+    ~ScopedHandOverSeam();
+    ScopedHandOverSeam(const ScopedHandOverSeam &) = delete;
+    ScopedHandOverSeam &operator=(const ScopedHandOverSeam &) = delete;
 
 private:
-    HandOverWatch m_previous;
+    HandOverSeam *m_previous = nullptr;
 };
 
 class SpooledPrinter

@@ -23,6 +23,7 @@
 #include "tests/common/unreadable_file.h"
 #include "tests/database/card_db_fixture.h"
 #include "tests/printing/card_fixture.h"
+#include "tests/printing/hand_over_watch.h"
 #include "tests/printing/private_cups.h"
 
 #include <QDeadlineTimer>
