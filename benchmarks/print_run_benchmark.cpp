@@ -473,8 +473,8 @@ int main(int argc, char **argv)
         if (!BesideTheLock(bench, kCardQueue, {}) || !BesideTheLock(bench, kCardQueue, kCopyQueue) ||
             !BesideTheLock(bench, QLatin1String(printing::kPdfPrinterName), {}))
             return 1;
-        std::printf("\n(The ready-for-production run adds its question about the status of the cards it "
-                    "printed; on the PDF printer the run also tells where its file went.)\n");
+        std::printf("\n(The ready-for-production run asks about the status of the cards it recorded, none "
+                    "here; on the PDF printer the run also tells where its file went.)\n");
     }
     window.reset();
     return 0;
