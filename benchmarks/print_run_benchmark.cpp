@@ -2,6 +2,13 @@
 // private CUPS scheduler, in the cases that end a run early:
 //   1. the button's queue deleted before the sixth card is printed, the one
 //      question answered "Nej" and "Ja";
+//   3. the button's queue deleted at one moment of a card's print (before
+//      its printer is chosen, after, after its job is created), 20 runs
+//      each, answered "Nej" and "Ja" in turn;
+//   4. the layout's back a file that cannot be loaded, 15 cards on the PDF
+//      printer, the check off and on, answered "Nej" and "Ja": the
+//      questions, the cards recorded, the file's pages and the back's
+//      opens (inotify);
 //   2. another workstation holding the SQLite file's write lock (BEGIN
 //      IMMEDIATE on a connection of its own) for the whole run, the event
 //      log on, on a queue without and with a copy printer and on the PDF
@@ -21,19 +28,25 @@
 #include "exchange/batch/card_print_hook.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/system/app_folders.h"
+#include "layout/files/packed_layout_file.h"
 #include "printing/card_printing/card_print_definition.h"
 #include "printing/card_printing/card_record_job.h"
 #include "printing/print_buttons/print_buttons.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
+#include "printing/printers/printer_spool.h"
 #include "tests/app/commands/print_run_commands.h"
 #include "tests/common/temp_dir.h"
 #include "tests/printing/card_fixture.h"
+#include "tests/printing/hand_over_watch.h"
 #include "tests/printing/private_cups.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -42,6 +55,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace vantix;
 
@@ -214,6 +230,141 @@ bool MissingQueue(Bench &bench, ScriptedMessages &messages, printing::testing::P
     return AddQueue(cups, kCardQueue);
 }
 
+// 3. The button's queue deleted at one moment of a card's print, the card
+// moving along the run from run to run, answered "Nej" and "Ja" in turn.
+bool QueueGoneMidCard(Bench &bench, ScriptedMessages &messages, printing::testing::PrivateCups &cups)
+{
+    constexpr int kRunsEach = 20;
+    std::printf("## The button's queue deleted at a moment of a card's print, %d runs of %d cards each "
+                "(\"Alla i listan...\", the default printer %s)\n\n",
+                kRunsEach, kCards, qPrintable(kSpareQueue));
+    std::printf(
+        "| moment | runs | runs with one question | runs with other messages | documents on another queue "
+        "after \"Nej\" | documents on the copy queue | cards recorded not in their queue | "
+        "cards recorded | cards in their queues |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    printing::testing::RunTool("/usr/sbin/lpadmin", {"-d", kSpareQueue});
+    bench.useButton(kCardQueue, {});
+    const QString question = QStringLiteral("Kunde inte hitta skrivare %1.").arg(kCardQueue);
+    enum class Moment { BeforeChosen, AfterChosen, AfterJobCreated };
+    for (const Moment moment : {Moment::BeforeChosen, Moment::AfterChosen, Moment::AfterJobCreated}) {
+        int oneQuestion = 0, otherMessages = 0, elsewhere = 0, onCopies = 0, strays = 0, recordedAll = 0,
+            inQueues = 0;
+        for (int run = 0; run < kRunsEach; ++run) {
+            const int at = 1 + (run * 7) % kCards; // the card whose print loses its queue
+            const int answer = run % 2 == 0 ? IdNo : IdYes;
+            if (!AddQueue(cups, kCardQueue) || !bench.prepare())
+                return false;
+            const int cardJobs = Jobs(kCardQueue);
+            const int spare = Jobs(kSpareQueue);
+            const int copies = Jobs(kCopyQueue);
+            int given = -1; // the card queue's documents before it went, the one in flight left out
+            bool deleted = false;
+            const auto remove = [&](bool jobInFlight) {
+                deleted = true;
+                given = Jobs(kCardQueue) - cardJobs - (jobInFlight ? 1 : 0);
+                printing::testing::RunTool("/usr/sbin/lpadmin", {"-x", kCardQueue});
+            };
+            bench.beforeCard = [&](int card) {
+                if (card == at && moment == Moment::BeforeChosen)
+                    remove(false);
+            };
+            const printing::testing::ScopedHandOverWatch watch([&](printing::HandOverStep step, int, bool &) {
+                if (deleted || bench.started != at || printing::SelectedPrinterName() != kCardQueue)
+                    return;
+                if ((moment == Moment::AfterChosen && step == printing::HandOverStep::PrinterChosen) ||
+                    (moment == Moment::AfterJobCreated && step == printing::HandOverStep::JobCreated))
+                    remove(step == printing::HandOverStep::JobCreated);
+            });
+            messages.answer(answer);
+            const QStringList said = bench.run(test::kRunCommands[0]);
+            const int spareJobs = Jobs(kSpareQueue) - spare;
+            const int recorded = bench.recorded();
+            const int inQueue = given + (answer == IdYes ? spareJobs : 0);
+            oneQuestion += said.filter(question).size() == 1 ? 1 : 0;
+            otherMessages += said.size() > said.filter(question).size() ? 1 : 0;
+            elsewhere += answer == IdNo ? spareJobs : 0;
+            onCopies += Jobs(kCopyQueue) - copies;
+            strays += qMax(0, recorded - inQueue);
+            recordedAll += recorded;
+            inQueues += inQueue;
+        }
+        const char *name = moment == Moment::BeforeChosen  ? "before the printer is chosen"
+                           : moment == Moment::AfterChosen ? "after it is chosen, before its printer object"
+                                                           : "after the job is created";
+        std::printf("| %s | %d | %d | %d | %d | %d | %d | %d | %d |\n", name, kRunsEach, oneQuestion,
+                    otherMessages, elsewhere, onCopies, strays, recordedAll, inQueues);
+    }
+    bench.beforeCard = nullptr;
+    std::printf("\n");
+    return AddQueue(cups, kCardQueue);
+}
+
+// 4. The card layout's back made a file that cannot be loaded, runs of
+// fifteen cards on the PDF printer with the check off and on.
+bool UnloadableBack(Bench &bench, ScriptedMessages &messages, app::MainWindow &window, test::TempDir &dir)
+{
+    constexpr int kBackCards = 15;
+    QDirIterator found(dir.path(), {QStringLiteral("Kort.kvb")}, QDir::Files, QDirIterator::Subdirectories);
+    if (!found.hasNext())
+        return false;
+    const QString front = found.next();
+    QStringList lines;
+    if (!layout::LoadLayoutText(front, lines) || lines.isEmpty())
+        return false;
+    const QStringList whole = lines;
+    lines[0] += QStringLiteral("bakKortBak\tmalBacksideNewPage\t");
+    const QString back = QFileInfo(front).dir().filePath(QStringLiteral("KortBak.kvc"));
+    QFile file(back);
+    if (!layout::SaveLayoutFile(front, lines, {}) || !file.open(QIODevice::WriteOnly) ||
+        file.write(QByteArray("21\t\t0\t\xFEtypcsz\twid86\thei54\t\r\n")) <= 0)
+        return false;
+    file.close();
+    std::printf(
+        "## A back that cannot be loaded, runs of %d cards on the PDF printer (\"Alla i listan...\")\n\n",
+        kBackCards);
+    std::printf("| check | answer | questions | other messages | cards recorded | pages in the file | "
+                "opens of the back's file |\n");
+    std::printf("|---|---|---|---|---|---|---|\n");
+    bench.useButton(QLatin1String(printing::kPdfPrinterName), {});
+    const QString pdf = dir.filePath(QStringLiteral("Back.pdf"));
+    printing::SetPdfFileChooser([&pdf](const QString &, const QString &) { return pdf; });
+    for (const bool check : {false, true}) {
+        for (const int answer : {IdNo, IdYes}) {
+            window.settings().project.common.CheckIfReady = check;
+            bench.ready = test::ReadyFirstCards(window, kBackCards);
+            QFile::remove(pdf);
+            const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            ::inotify_add_watch(fd, QFile::encodeName(back).constData(), IN_OPEN);
+            messages.answer(answer);
+            const std::size_t before = messages.shown().size();
+            window.cardList().ui().DBGrid1->setCurrentIndex(
+                window.cardList().ui().DBGrid1->model()->index(0, 1));
+            test::kRunCommands[0].start(window, kBackCards);
+            int opens = 0;
+            alignas(inotify_event) char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                for (ssize_t at = 0; at < n; ++opens)
+                    at += ssize_t(sizeof(inotify_event)) +
+                          ssize_t(reinterpret_cast<inotify_event *>(buffer + at)->len);
+            ::close(fd);
+            QStringList said;
+            for (std::size_t i = before; i < messages.shown().size(); ++i)
+                said << messages.shown()[i].text;
+            const int questions = int(said.filter(QStringLiteral("Baksidan")).size());
+            std::printf("| %s | %s | %d | %d | %d | %d | %d |\n", check ? "on" : "off",
+                        answer == IdYes ? "Ja" : "Nej", questions, int(said.size()) - questions,
+                        bench.recorded(), QFile::exists(pdf) ? printing::testing::PdfPageCount(pdf) : 0,
+                        opens);
+        }
+    }
+    window.settings().project.common.CheckIfReady = false;
+    printing::SetPdfFileChooser(
+        [&dir](const QString &proposed, const QString &) { return dir.filePath(proposed); });
+    std::printf("\n(\"Ja\" answered, the PDF file tells where it went: one other message.)\n\n");
+    return layout::SaveLayoutFile(front, whole, {});
+}
+
 // 2. Another workstation's write lock held for the whole run.
 bool BesideTheLock(Bench &bench, const QString &printer, const QString &copyPrinter)
 {
@@ -308,7 +459,8 @@ int main(int argc, char **argv)
             return 1;
         window->cards().RefreshCardList();
         std::printf("# Print runs of %d cards that end early\n\n", kCards);
-        if (!MissingQueue(bench, messages, cups))
+        if (!MissingQueue(bench, messages, cups) || !QueueGoneMidCard(bench, messages, cups) ||
+            !UnloadableBack(bench, messages, *window, dir))
             return 1;
         std::printf("## Another workstation's write lock held for the whole run (SQLite, event log on, lock time "
                     "%d ms)\n\n",
@@ -321,8 +473,8 @@ int main(int argc, char **argv)
         if (!BesideTheLock(bench, kCardQueue, {}) || !BesideTheLock(bench, kCardQueue, kCopyQueue) ||
             !BesideTheLock(bench, QLatin1String(printing::kPdfPrinterName), {}))
             return 1;
-        std::printf("\n(The ready-for-production run adds its question about the status of the cards it "
-                    "printed; on the PDF printer the run also tells where its file went.)\n");
+        std::printf("\n(The ready-for-production run asks about the status of the cards it recorded, none "
+                    "here; on the PDF printer the run also tells where its file went.)\n");
     }
     window.reset();
     return 0;

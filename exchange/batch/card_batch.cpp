@@ -161,10 +161,15 @@ void SortCardRows(ReportDataSet &data, int column, bool descending)
 namespace {
 
 template <typename Change>
-CardWriteResult writeCards(database::DbConnection &connection, const QList<qint64> &cardIds, Change change)
+CardWriteResult writeCards(database::DbConnection &connection, const QList<qint64> &cardIds, Change change,
+                           bool oneTry = false)
 {
     CardWriteResult result;
     for (qint64 id : cardIds) {
+        if (oneTry && result.failed > 0) {
+            ++result.failed;
+            continue;
+        }
         database::RowBuffer card(connection);
         const bool ok = card.open(id) && !card.isEmpty() && card.edit() && change(card) && card.post();
         if (ok) {
@@ -193,13 +198,17 @@ CardWriteResult MarkCardsDelivered(database::DbConnection &connection, const QLi
 }
 
 CardWriteResult MarkCardsProduced(database::DbConnection &connection, const QList<qint64> &cardIds,
-                                  const QDate &day)
+                                  const QDate &day, bool oneTry)
 {
     const QVariant value = connection.dialect().dateValue(day);
-    return writeCards(connection, cardIds, [&](database::RowBuffer &card) {
-        AdvanceProgress();
-        return card.setValue(QStringLiteral("Status"), 1) && card.setValue(QStringLiteral("Printed"), value);
-    });
+    return writeCards(
+        connection, cardIds,
+        [&](database::RowBuffer &card) {
+            AdvanceProgress();
+            return card.setValue(QStringLiteral("Status"), 1) &&
+                   card.setValue(QStringLiteral("Printed"), value);
+        },
+        oneTry);
 }
 
 QString CardWriteFailureText(const CardWriteResult &result)
@@ -297,7 +306,7 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         const printing::CardPrintResult printed =
             PrintCardRecord(kPrintModePrint, buttonIndex, card, kCopyModeCardThenCopy, signature, photo);
         if (!printed.printed) {
-            if (printed.printerFailed)
+            if (printed.stopsRun())
                 break;
             continue;
         }
@@ -305,17 +314,19 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         // the run once the card is recorded as far as it could be.
         if (printed.waitsForRun) {
             waiting << Waiting{id, printed.changeStatus};
-            if (printed.printerFailed)
+            if (printed.stopsRun())
                 break;
             continue;
         }
         result.printed << id;
+        if (printed.notRecorded)
+            result.notRecorded << id;
         // The event carries the row as the print job left it.
         database::RowBuffer printedRow(connection);
         if (database::OpenCardQuery(connection, id, printedRow))
             RaisePrintedEvent(printedRow, printed.notRecorded ? LogRowWait::Brief : LogRowWait::Usual, &signature,
                               &photo);
-        if (printed.printerFailed)
+        if (printed.stopsRun())
             break;
     }
     if (run.end()) {
@@ -326,6 +337,8 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
             const bool lockedBefore = records.lockedOrLost();
             const bool recorded = records.record(printedRow, card.id, card.changeStatus);
             result.printed << card.id;
+            if (!recorded)
+                result.notRecorded << card.id;
             RaisePrintedEvent(printedRow,
                               recorded ? LogRowWait::Usual : (lockedBefore ? LogRowWait::None : LogRowWait::Brief));
         }

@@ -60,9 +60,11 @@ struct CardWriteResult
 // "Delivered" = date, from the last card to the first.
 CardWriteResult MarkCardsDelivered(database::DbConnection &connection, const QList<qint64> &cardIds,
                                    const QDate &date);
-// Status 1 and "Printed" = day (no time).
+// Status 1 and "Printed" = day (no time). With oneTry, the first card that
+// cannot be written ends the writing: the cards after it count as failed,
+// untried (each would wait the same lock).
 CardWriteResult MarkCardsProduced(database::DbConnection &connection, const QList<qint64> &cardIds,
-                                  const QDate &day);
+                                  const QDate &day, bool oneTry = false);
 // The warning of a batch update with failures ("" when none failed).
 QString CardWriteFailureText(const CardWriteResult &result);
 
@@ -79,6 +81,9 @@ struct PrintAllResult
 {
     bool available = true;  // false: no print job is installed, nothing printed
     QList<qint64> printed;  // in print order
+    // Of the printed cards, those whose print could not be recorded (told):
+    // another workstation's lock or a lost server stopped the run there.
+    QList<qint64> notRecorded;
     QList<qint64> notFound; // cards that could no longer be read
     QStringList pdfFiles;   // on the PDF printer: the one file of the run, when written
 };

@@ -5,6 +5,7 @@
 #include "exchange/batch/card_print_hook.h"
 
 #include "database/card_database.h"
+#include "database/connection/db_connection.h"
 #include "foundation/format_settings.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
@@ -16,6 +17,8 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace vantix::exchange {
 
@@ -82,13 +85,24 @@ void PrintAllDialog::printMarked()
         ShowInfo(PrintingNotAvailableText());
     printing::TellWrittenPdfFiles(printed.pdfFiles, QStringLiteral("The cards were written to %1"),
                                   QStringLiteral("Korten skrevs till %1"));
-    if (!printed.printed.isEmpty() &&
+    // A card told as not recorded is not one to mark produced.
+    QList<qint64> recorded = printed.printed;
+    for (const qint64 id : printed.notRecorded)
+        recorded.removeAll(id);
+    if (!recorded.isEmpty() &&
         ShowMessage({ApplicationTitle(),
                      QStringLiteral("Vill du ändra status på de %1 utskrivna tillstånden till tillverkade?")
-                         .arg(printed.printed.size()),
+                         .arg(recorded.size()),
                      MbIconQuestion | MbYesNo}) == IdYes) {
-        StartProgress(QStringLiteral("Markerar som tillverkade..."), int(printed.printed.size()));
-        const CardWriteResult result = MarkCardsProduced(*m_cards.connection(), printed.printed, Today());
+        // After a run that met another workstation's lock (or lost its
+        // server) and has had its lock time, the status is tried once,
+        // briefly: the lock is likely held still.
+        const bool afterLock = !printed.notRecorded.isEmpty();
+        std::optional<database::ShortLockWait> brief;
+        if (afterLock)
+            brief.emplace(*m_cards.connection());
+        StartProgress(QStringLiteral("Markerar som tillverkade..."), int(recorded.size()));
+        const CardWriteResult result = MarkCardsProduced(*m_cards.connection(), recorded, Today(), afterLock);
         CloseProgress();
         if (result.failed > 0)
             ShowMessage({ApplicationTitle(), CardWriteFailureText(result), MbIconWarning});

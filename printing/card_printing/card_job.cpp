@@ -26,9 +26,11 @@
 #include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrinter>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vantix::printing {
 namespace {
@@ -143,8 +145,21 @@ bool PreflightBarcodes(const DrawContext &context, const QList<const QStringList
     return true;
 }
 
+// The sides left out while a holder lives, by their file names.
+std::optional<QSet<QString>> &LeftOutSideFiles()
+{
+    static std::optional<QSet<QString>> files;
+    return files;
+}
+
+bool SideLeftOut(const QString &sideFile)
+{
+    return LeftOutSideFiles() && LeftOutSideFiles()->contains(sideFile);
+}
+
 // The sides of a card layout as the job reads them: the front, the back
-// named by bak and the mould named by mal, each through the cache.
+// named by bak and the mould named by mal, each through the cache; a side
+// left out is not read.
 struct CardSideFiles
 {
     layout::LayoutLoad front = layout::LayoutLoad::Loaded;
@@ -152,6 +167,7 @@ struct CardSideFiles
     QString backFile;
     bool backExists = false;
     bool backBroken = false; // exists and could not be loaded
+    bool backLeftOut = false;
     bool backsideNewPage = false;
     QString mouldFile;
     bool mouldExists = false;
@@ -172,7 +188,8 @@ CardSideFiles LoadSides(const QString &layoutFile)
     const QString header = engine.frontLines.value(0);
     const QString backName = CardJobValue("bak", header);
     sides.backFile = backName.isEmpty() ? QString() : SideFile(layoutFile, backName, ".kvc");
-    sides.backExists = !sides.backFile.isEmpty() && QFileInfo(sides.backFile).isFile();
+    sides.backLeftOut = !sides.backFile.isEmpty() && SideLeftOut(sides.backFile);
+    sides.backExists = !sides.backFile.isEmpty() && !sides.backLeftOut && QFileInfo(sides.backFile).isFile();
     layout::LayoutLoad load = layout::LayoutLoad::Loaded;
     if (sides.backExists)
         LoadCachedLayout(sides.backFile, engine.backLines, engine.backCacheKey, sides.frontReloaded, false,
@@ -182,7 +199,8 @@ CardSideFiles LoadSides(const QString &layoutFile)
     sides.backsideNewPage = mouldName == QLatin1String("BacksideNewPage");
     sides.mouldFile =
         mouldName.isEmpty() || sides.backsideNewPage ? QString() : SideFile(layoutFile, mouldName, ".kvm");
-    sides.mouldExists = !sides.mouldFile.isEmpty() && QFileInfo(sides.mouldFile).isFile();
+    sides.mouldExists =
+        !sides.mouldFile.isEmpty() && !SideLeftOut(sides.mouldFile) && QFileInfo(sides.mouldFile).isFile();
     load = layout::LayoutLoad::Loaded;
     if (sides.mouldExists)
         LoadCachedLayout(sides.mouldFile, engine.pageLines, engine.pageCacheKey, sides.frontReloaded, false,
@@ -244,11 +262,31 @@ CardSidesLoad LoadCardSides(const QString &layoutFile)
         return result;
     const CardSideFiles sides = LoadSides(layoutFile);
     result.front = sides.front;
+    result.backLeftOut = sides.backLeftOut;
     if (sides.backBroken)
         result.brokenSide = sides.backFile;
     else if (sides.mouldBroken)
         result.brokenSide = sides.mouldFile;
     return result;
+}
+
+LeftOutSides::LeftOutSides()
+    : m_outer(!LeftOutSideFiles())
+{
+    if (m_outer)
+        LeftOutSideFiles().emplace();
+}
+
+LeftOutSides::~LeftOutSides()
+{
+    if (m_outer)
+        LeftOutSideFiles().reset();
+}
+
+void LeaveSideOut(const QString &sideFile)
+{
+    if (LeftOutSideFiles())
+        LeftOutSideFiles()->insert(sideFile);
 }
 
 bool LoadFieldTableFile(const QString &fileName)
@@ -352,7 +390,7 @@ bool DrawCardSide(DrawContext &context, const QStringList &lines, int rotation, 
 
 bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bool showNextButton,
                   int sideSelection, bool subtractPhysicalOffsets, double scalePercent, double offsetXMm,
-                  double offsetYMm, bool *printerFailed, bool *failureTold)
+                  double offsetYMm, PrinterFault *printerFault, bool *failureTold)
 {
     bool toldNothing = false;
     if (!failureTold)
@@ -362,12 +400,17 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         *failureTold = true;
         return false;
     };
-    if (printerFailed)
-        *printerFailed = false;
-    // The printer said why it took no document.
-    const auto failedOnPrinter = [printerFailed, &told] {
-        if (printerFailed)
-            *printerFailed = true;
+    if (printerFault)
+        *printerFault = PrinterFault::None;
+    std::unique_ptr<SpooledPrinter> spool;
+    // The printer said why it took no document, or is the caller's to ask
+    // about.
+    const auto failedOnPrinter = [printerFault, &spool, &told] {
+        const bool missing = spool && spool->printerMissing();
+        if (printerFault)
+            *printerFault = missing ? PrinterFault::Missing : PrinterFault::NoDocument;
+        if (missing && printerFault)
+            return false;
         return told();
     };
     EngineJob job;
@@ -441,7 +484,6 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
     // The card reaches the printer's queue only once it is whole, so that a
     // queue that refuses it is told as a failure. The painter ends before
     // the spool goes.
-    std::unique_ptr<SpooledPrinter> spool;
     QPrinter *printer = nullptr;
     QImage preview;
     QPainter ownPainter;
@@ -459,6 +501,8 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         break;
     case OutputPrinter: {
         spool = std::make_unique<SpooledPrinter>();
+        if (printerFault)
+            spool->leaveMissingPrinterToCaller();
         if (!spool->open())
             return failedOnPrinter();
         printer = &spool->printer();

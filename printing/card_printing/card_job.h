@@ -43,15 +43,26 @@ void SetCallerCanvas(QPainter *painter, double dpi);
 using PreviewShower = std::function<bool(QImage &, bool, bool)>;
 void SetPreviewShower(PreviewShower shower);
 
+// What a job on a printer met there.
+enum class PrinterFault {
+    None,
+    NoDocument, // the printer took no document (told)
+    // The printer chosen by name is not found, when the document is made
+    // or when its queue takes it: nothing went to another printer, and
+    // nothing is told (the caller asks about it).
+    Missing,
+};
+
 // True when the job ran to its end (printed, saved or shown, a missing back
 // or mould left out); false when it failed or was cancelled.
 // On the printer the card is queued whole at the end: a queue that refuses
-// it is told, and *printerFailed is set when the printer took no document.
+// it is told, and *printerFault says what the printer did; without it a
+// missing printer is told as well.
 // *failureTold says whether a failure was told to the user: not for an
 // output kind without its target, nor for a cancelled PDF file dialog.
 bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bool showNextButton,
                   int sideSelection, bool subtractPhysicalOffsets, double scalePercent, double offsetXMm,
-                  double offsetYMm, bool *printerFailed = nullptr, bool *failureTold = nullptr);
+                  double offsetYMm, PrinterFault *printerFault = nullptr, bool *failureTold = nullptr);
 bool PrintCardLayout(const QString &layoutFile, int outputKind, int orientation, bool subtractPhysicalOffsets,
                      double scalePercent, double offsetXMm, double offsetYMm, bool *failureTold = nullptr);
 
@@ -70,12 +81,31 @@ bool LoadCachedLayout(const QString &fileName, QStringList &lines, QString &cach
 // or missing one.
 void TellLayoutNotLoaded(layout::LayoutLoad load, const QString &fileName, const QString &name = {});
 
+// Back and page layouts that could not be loaded and that the user would
+// print without: left out unread while a holder lives (a card's job, a run
+// of cards), so that the broken file is opened once. An inner holder joins
+// the outer one.
+class LeftOutSides
+{
+public:
+    LeftOutSides();
+    ~LeftOutSides();
+    LeftOutSides(const LeftOutSides &) = delete;
+    LeftOutSides &operator=(const LeftOutSides &) = delete;
+
+private:
+    bool m_outer = false;
+};
+// Nothing is kept while no holder lives.
+void LeaveSideOut(const QString &sideFile);
+
 // What a card job of the layout loads of its sides, read through the cache
 // before anything is printed.
 struct CardSidesLoad
 {
     layout::LayoutLoad front = layout::LayoutLoad::Loaded; // Unreadable too for a front without records
     QString brokenSide; // a back or page layout that exists and cannot be loaded, "" when none
+    bool backLeftOut = false; // the back is one a holder leaves out (not read)
 };
 // Loads the sides as the card job does, saying nothing; the engine's
 // cache keeps what loaded. Nothing is read while a job holds the engine.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/card_printing/card_job.h"
 #include "printing/card_printing/card_record_fields.h"
 
 #include <QList>
@@ -15,7 +16,8 @@ class RowBuffer;
 // job (both print-all commands). A run has no cancel and its cards go to the
 // same printers and the same database, so what its next card would meet as
 // well is asked or told once: a printer the run wants that cannot be found
-// is asked about once, and the answer holds for the rest of the run; a
+// is asked about once, and the answer holds for the rest of the run; so is
+// a back or page layout that cannot be loaded ("Nej" stops the run); a
 // card whose print could not be recorded is told by its name and stops the
 // run; the cards that waited for the run's PDF file are recorded together,
 // and those that could not be are told in one message.
@@ -32,6 +34,8 @@ public:
 
 private:
     bool m_outer = false;
+    // A back or page layout the user would print the run without.
+    LeftOutSides m_leftOutSides;
 };
 
 // True while a run is open.

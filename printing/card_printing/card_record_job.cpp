@@ -74,25 +74,60 @@ void PublishChipId(const QString &chipSettings, const QString &uid)
         layout::SetFieldValue(field, uid);
 }
 
-// The printer a name could not reach: told as the scheduler's silence when
-// that is the cause, as there is then no other printer to offer.
-void TellPrinterMissing(const QString &printer)
+// How a step of a card's pass ended: the pass goes on, the card is left
+// (nothing of it printed, a run goes on), or a run stops here.
+struct StepEnd
 {
-    ShowMessageBoxFlags(PrintSchedulerAnswers() ? QStringLiteral("Skrivaren %1 finns inte.").arg(printer)
-                                                : SchedulerNotAnsweringText(printer),
-                        MbIconError);
+    bool goesOn = true;
+    RunStop stop = RunStop::None;
+};
+constexpr StepEnd kGoesOn{};
+constexpr StepEnd kCardLeft{false, RunStop::None};
+constexpr StepEnd Stops(RunStop stop)
+{
+    return {false, stop};
 }
 
-// The printer of the definition made current. False when it cannot be:
-// told, or skipped (the user would rather not print on another one, or its
-// message speaks of the card, not of a copy: a printer over HTTP). Within a
-// run the question about a printer that cannot be found is asked once, and
-// its answer holds for the run's later cards.
-bool ChoosePrinter(const QString &wanted, bool &skipped)
+// The printer a name could not reach: told as the scheduler's silence when
+// that is the cause, as there is then no other printer to offer.
+StepEnd TellPrinterMissing(const QString &printer)
 {
-    skipped = false;
+    const bool answers = PrintSchedulerAnswers();
+    ShowMessageBoxFlags(answers ? QStringLiteral("Skrivaren %1 finns inte.").arg(printer)
+                                : SchedulerNotAnsweringText(printer),
+                        MbIconError);
+    return Stops(answers ? RunStop::PrinterMissing : RunStop::SchedulerSilent);
+}
+
+// The wanted printer cannot be found (by its name, or by its queue when the
+// card is made): the user is asked, once a run, whether to print on the
+// default printer (else the first installed), and the answer holds for the
+// run's later cards. The card's pass never offers the button's copy
+// printer (notOffered).
+StepEnd AskForMissingPrinter(const QString &wanted, const QString &notOffered)
+{
+    if (const std::optional<QString> chosen = RunPrinterFor(wanted))
+        return TellPrinterMissing(*chosen);
+    if (!PrintSchedulerAnswers()) {
+        ShowMessageBoxFlags(SchedulerNotAnsweringText(wanted), MbIconError);
+        return Stops(RunStop::SchedulerSilent);
+    }
+    const QString offered = OfferedPrinterFor({wanted, notOffered});
+    if (!AskYes(QStringLiteral(
+                    "Kunde inte hitta skrivare %1. Vill du fortsätta att skriva ut kortet på skrivare %2?")
+                    .arg(wanted, offered)))
+        return Stops(RunStop::PrinterDeclined);
+    KeepRunPrinter(wanted, offered);
+    if (!SelectPrinterByName(offered))
+        return TellPrinterMissing(offered);
+    return kGoesOn;
+}
+
+// The printer of the definition made current, chosen by its name.
+StepEnd ChoosePrinter(const QString &wanted, const QString &notOffered)
+{
     if (wanted.isEmpty())
-        return true;
+        return kGoesOn;
     if (IsHttpPrinter(wanted)) {
         // No service takes cards over HTTP here: never print it on a
         // printer the user did not choose.
@@ -100,36 +135,18 @@ bool ChoosePrinter(const QString &wanted, bool &skipped)
                                            "Kortet skrivs inte ut.")
                                 .arg(wanted),
                             MbIconError);
-        skipped = true;
-        return false;
+        return Stops(RunStop::HttpPrinter);
     }
     if (const std::optional<QString> chosen = RunPrinterFor(wanted)) {
         if (SelectPrinterByName(*chosen))
-            return true;
+            return kGoesOn;
         // The printer the user chose is gone as well: never print on one
         // the user did not choose.
-        TellPrinterMissing(*chosen);
-        return false;
+        return TellPrinterMissing(*chosen);
     }
     if (SelectPrinterByName(wanted))
-        return true;
-    // The printer current before may have gone as well: the default one is
-    // offered then, never whichever printer is listed in its place.
-    if (!PrinterInstalled(GetCurrentPrinterName()))
-        SelectPrinterByName(QString());
-    const QString current = GetCurrentPrinterName();
-    if (!PrintSchedulerAnswers()) {
-        ShowMessageBoxFlags(SchedulerNotAnsweringText(wanted), MbIconError);
-        return false;
-    }
-    if (!AskYes(QStringLiteral("Kunde inte hitta skrivare %1. Vill du fortsätta att skriva ut kortet på skrivare %2?")
-                    .arg(wanted, current))) {
-        skipped = true;
-        return false;
-    }
-    KeepRunPrinter(wanted, current);
-    SelectPrinterByName(current);
-    return true;
+        return kGoesOn;
+    return AskForMissingPrinter(wanted, notOffered);
 }
 
 QString ProgramFolder()
@@ -145,36 +162,57 @@ struct ChipRead
     QString uid;
 };
 
-// Whatever the layout check said, or with it off: a card is never printed
+// Whatever the layout check says, or with it off: a card is never printed
 // from a front that cannot be loaded (told; a run stops, as every later
-// card would fare the same), and without its back or page layout that
-// cannot be loaded only when the user says so (not asked again when the
-// check asked already). False when the card is not printed.
-bool LayoutSidesPrintable(const QString &layoutFile, const QString &name, bool &brokenSideAccepted,
-                          bool &stopsRun)
+// card would fare the same). A back or page layout that cannot be loaded is
+// asked about once (a run's cards share it): "Ja" prints the card, and the
+// run's later ones, without it, and it is not opened again; "Nej" stops
+// the run. Then the check's questions about the card's photo and signature.
+StepEnd LayoutSidesPrintable(const QString &layoutFile, const QString &name, const QImage &photo,
+                             const QImage &signature)
 {
     const CardSidesLoad sides = LoadCardSides(layoutFile);
     if (sides.front != layout::LayoutLoad::Loaded) {
         TellLayoutNotLoaded(sides.front, layoutFile, name);
-        stopsRun = true;
-        return false;
+        return Stops(RunStop::LayoutUnloadable);
     }
-    if (sides.brokenSide.isEmpty() || brokenSideAccepted)
-        return true;
-    brokenSideAccepted = AskYes(LayoutCheckText(BackUnreadable, name));
-    return brokenSideAccepted;
+    if (!sides.brokenSide.isEmpty()) {
+        if (!AskYes(LayoutCheckText(BackUnreadable, name)))
+            return Stops(RunStop::SideRefused);
+        LeaveSideOut(sides.brokenSide);
+    }
+    if (!CardPrintSettings().checkIfReady)
+        return kGoesOn;
+    // The back was read (or is left out) above.
+    const bool checkBack = sides.brokenSide.isEmpty() && !sides.backLeftOut;
+    const int code = CheckLayoutImages(layoutFile, !photo.isNull() && photo.width() > 0,
+                                       !signature.isNull() && signature.width() > 0, checkBack);
+    if (code == LayoutUnreadable) {
+        ShowMessageBoxFlags(LayoutCheckText(code, name), MbIconError);
+        return Stops(RunStop::LayoutUnloadable);
+    }
+    if (code == BackUnreadable) {
+        // Broken since it was read above: asked as above, once.
+        if (!AskYes(LayoutCheckText(code, name)))
+            return Stops(RunStop::SideRefused);
+        LeaveSideOut(BackSideFileOf(layoutFile, Engine().frontLines.value(0)));
+        return kGoesOn;
+    }
+    if (LayoutCheckAsks(code) && !AskYes(LayoutCheckText(code, name)))
+        return kCardLeft;
+    return kGoesOn;
 }
 
 // Step 8 and 9: the chip read (and written) before the card is drawn.
-// stationFailed: the Fargo printer's station could not read the card in
+// A run stops when the Fargo printer's station could not read the card in
 // its three attempts, or the user would not wait for it (told).
-bool ReadChip(ChipStation &station, const PrintDefinition &d, const QString &layoutFile, ChipRead &chip,
-              bool &magData, bool &printData, bool &stationFailed)
+StepEnd ReadChip(ChipStation &station, const PrintDefinition &d, const QString &layoutFile, ChipRead &chip,
+                 bool &magData, bool &printData)
 {
     const QString &settings = d.chipSettings;
     const int kind = station.GetMifareEncoderKind(settings);
     if (!station.IsMifareEncodingActive(settings))
-        return true;
+        return kGoesOn;
     const bool encodes = !SameTextCI(GetPropValue(QStringLiteral("EncodeMethod"), settings), QStringLiteral("None"));
     if (kind == MifareEncoderPcsc) {
         const QString summary = GetLayoutFileEncodeSummary(layoutFile);
@@ -187,17 +225,17 @@ bool ReadChip(ChipStation &station, const PrintDefinition &d, const QString &lay
                 ShowMessageBoxCaption(QString(uid).replace(QLatin1Char('\t'), QStringLiteral("\r\n")),
                                       QStringLiteral("Error"), MbIconError, MbOk);
             station.AbortDatacardJob();
-            return false;
+            return kCardLeft;
         }
         PublishChipId(settings, uid);
         if (!station.ContinueDatacardJob(!magData && !printData)) {
             ShowMessageBoxCaption(station.DataCardLastStep(), QStringLiteral("Error"), MbIconError, MbOk);
             station.AbortDatacardJob();
-            return false;
+            return kCardLeft;
         }
         chip.datacard = true;
         chip.uid = uid;
-        return true;
+        return kGoesOn;
     }
     if (kind == MifareEncoderFargo || kind == MifareEncoderFargoPcsc) {
         const QString chipLayout =
@@ -212,7 +250,7 @@ bool ReadChip(ChipStation &station, const PrintDefinition &d, const QString &lay
                 PublishChipId(settings, text);
                 chip.fargo = true;
                 chip.uid = text;
-                return true;
+                return kGoesOn;
             }
             WriteLogIfEnabled(QStringLiteral("Läs Mifare Fel - ") + text, true);
             reasons = text;
@@ -230,15 +268,14 @@ bool ReadChip(ChipStation &station, const PrintDefinition &d, const QString &lay
             message += QStringLiteral("\r\n\r\n") +
                        QString(reasons).replace(QLatin1Char('\t'), QStringLiteral("\r\n"));
         ShowMessageBoxFlags(message, MbIconError);
-        stationFailed = true;
-        return false;
+        return Stops(RunStop::ChipUnread);
     }
-    return true;
+    return kGoesOn;
 }
 
 // Step 10: the card drawn, on the DataCard job's page or through the job.
 bool DrawCard(ChipStation *station, const ChipRead &chip, const PrintDefinition &d, const QString &layoutFile,
-              int outputKind, int sides, bool &printerFailed)
+              int outputKind, int sides, PrinterFault &fault)
 {
     PrintEngine &engine = Engine();
     if (chip.datacard && station) {
@@ -262,7 +299,7 @@ bool DrawCard(ChipStation *station, const ChipRead &chip, const PrintDefinition 
         if (!station->DataCardDocumentEnded()) {
             // The printer took no document (told): the card that went on
             // stays blank and is dropped, and a run stops here.
-            printerFailed = true;
+            fault = PrinterFault::NoDocument;
             station->AbortDatacardJob();
             return false;
         }
@@ -270,7 +307,7 @@ bool DrawCard(ChipStation *station, const ChipRead &chip, const PrintDefinition 
     }
     engine.imagesFirst = d.imagesFirst;
     const bool drawn = PrintCardJob(layoutFile, outputKind, d.orientation, false, sides, true, 100, d.offsetX,
-                                    d.offsetY, &printerFailed);
+                                    d.offsetY, &fault);
     engine.imagesFirst = false;
     return drawn;
 }
@@ -312,16 +349,32 @@ struct Pass
     bool cardNotRecorded = false;
 };
 
-// One pass: the button's card or its copy printer's. printerSkipped: as
-// ChoosePrinter says it.
+// Before anything of the card is drawn or recorded: whether it can be
+// printed, and on which printer. A refusal of a card of its own comes here.
+StepEnd CardPrintable(const PrintDefinition &d, int buttonIndex, bool copy, const QString &layoutFile,
+                      const QString &name, const QImage &photo, const QImage &signature,
+                      const QString &notOffered)
+{
+    const StepEnd sides = LayoutSidesPrintable(layoutFile, name, photo, signature);
+    if (!sides.goesOn)
+        return sides;
+    // The run's next card has the same offsets.
+    if (!CardOffsetsOnPage(d, buttonIndex, copy, layoutFile))
+        return Stops(RunStop::OffPage);
+    return ChoosePrinter(d.printer, notOffered);
+}
+
+// One pass: the button's card or its copy printer's.
 CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &record, const Pass &pass,
-                        const QImage &signature, const QImage &photo, bool &printerSkipped)
+                        const QImage &signature, const QImage &photo)
 {
     CardPrintResult result;
-    printerSkipped = false;
     PumpMessages();
     const bool copy = pass.copy;
     const PrintDefinition d = ReadPrintDefinition(PrintButtonLists(), buttonIndex, copy);
+    // A card is never offered its copy's printer in place of its own.
+    const QString notOffered =
+        copy ? QString() : ReadPrintDefinition(PrintButtonLists(), buttonIndex, true).printer;
     const QString prefixList = BuildMagPrefixList(d.stripeSettings);
     const bool printing = printMode == PrintModePrint;
 
@@ -335,29 +388,12 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
         return result;
     }
 
-    bool brokenSideAccepted = false;
-    if (printing && CardPrintSettings().checkIfReady) {
-        const int code = CheckLayoutImages(layoutFile, !photo.isNull() && photo.width() > 0,
-                                           !signature.isNull() && signature.width() > 0);
-        if (code == LayoutUnreadable) {
-            ShowMessageBoxFlags(LayoutCheckText(code, name), MbIconError);
-            result.printerFailed = true;
+    if (printing) {
+        const StepEnd printable = CardPrintable(d, buttonIndex, copy, layoutFile, name, photo, signature, notOffered);
+        if (!printable.goesOn) {
+            result.stop = printable.stop;
             return result;
         }
-        if (LayoutCheckAsks(code) && !AskYes(LayoutCheckText(code, name)))
-            return result;
-        brokenSideAccepted = code == BackUnreadable;
-    }
-    if (printing && !LayoutSidesPrintable(layoutFile, name, brokenSideAccepted, result.printerFailed))
-        return result;
-    if (printing && !CardOffsetsOnPage(d, buttonIndex, copy, layoutFile)) {
-        result.printerFailed = true; // the run's next card has the same offsets
-        return result;
-    }
-    if (printing && !ChoosePrinter(d.printer, printerSkipped)) {
-        // A run's next card would want the same printer.
-        result.printerFailed = true;
-        return result;
     }
 
     if (d.offsetY == 998) {
@@ -387,7 +423,9 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
             FreePhotoImages();
             return result;
         }
-        if (station && !ReadChip(*station, d, layoutFile, chip, magData, printData, result.printerFailed)) {
+        const StepEnd read = station ? ReadChip(*station, d, layoutFile, chip, magData, printData) : kGoesOn;
+        if (!read.goesOn) {
+            result.stop = read.stop;
             FreePhotoImages();
             return result;
         }
@@ -402,9 +440,23 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
                                    {}, {});
     }
     const int runJobsBefore = PdfRunJobs();
-    engine.brokenSidesAccepted = brokenSideAccepted;
-    const bool drawn = DrawCard(station, chip, d, layoutFile, outputKind, sides, result.printerFailed);
-    engine.brokenSidesAccepted = false;
+    PrinterFault fault = PrinterFault::None;
+    bool drawn = DrawCard(station, chip, d, layoutFile, outputKind, sides, fault);
+    if (fault == PrinterFault::Missing) {
+        // The printer chosen went away before its queue held the card:
+        // nothing of it went anywhere, and it is asked about as a printer
+        // not found, once; the card goes to the printer the user names.
+        const StepEnd asked =
+            AskForMissingPrinter(d.printer.isEmpty() ? GetCurrentPrinterName() : d.printer, notOffered);
+        result.stop = asked.stop;
+        if (asked.goesOn) {
+            drawn = DrawCard(station, chip, d, layoutFile, outputKind, sides, fault);
+            if (fault == PrinterFault::Missing)
+                result.stop = TellPrinterMissing(GetCurrentPrinterName()).stop;
+        }
+    }
+    if (fault == PrinterFault::NoDocument)
+        result.stop = RunStop::NoDocument;
     if (chip.fargo)
         database::CloseStatusWindow();
     if (!drawn) {
@@ -452,32 +504,41 @@ CardPrintOptions &CardPrintSettings()
 CardPrintResult RunCardPrintJob(int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
                                 const QImage &signature, const QImage &photo)
 {
-    bool skipped = false;
-    if (copyMode == CopyModeCopyOnly) {
-        CardPrintResult copyResult = RunPass(printMode, buttonIndex, record, Pass{true}, signature, photo, skipped);
-        copyResult.printerFailed = copyResult.printerFailed || copyResult.notRecorded;
-        return copyResult;
-    }
-    CardPrintResult result = RunPass(printMode, buttonIndex, record, Pass{}, signature, photo, skipped);
+    // A side the user would print without is read once for the card's
+    // passes (once for a run's cards).
+    const LeftOutSides leftOut;
     // A print that could not be recorded stops a run as a printer's refusal
     // does: its next card would meet the same lock or lost server.
-    result.printerFailed = result.printerFailed || result.notRecorded;
+    const auto stopUnrecorded = [](CardPrintResult &r) {
+        if (r.notRecorded && !r.stopsRun())
+            r.stop = RunStop::NotRecorded;
+    };
+    if (copyMode == CopyModeCopyOnly) {
+        CardPrintResult copyResult = RunPass(printMode, buttonIndex, record, Pass{true}, signature, photo);
+        stopUnrecorded(copyResult);
+        return copyResult;
+    }
+    CardPrintResult result = RunPass(printMode, buttonIndex, record, Pass{}, signature, photo);
+    stopUnrecorded(result);
     if (!result.printed || copyMode != CopyModeCardThenCopy ||
         GetItem(buttonIndex, PrintButtonLists().PrintButtonCopyPrinters).isEmpty())
         return result;
     // The copy's outcome is its own: the card above is printed and recorded
     // whatever happens to it.
     const Pass copyPass{true, false, result.waitsForRun, result.notRecorded};
-    const CardPrintResult copyResult = RunPass(printMode, buttonIndex, record, copyPass, signature, photo, skipped);
+    const CardPrintResult copyResult = RunPass(printMode, buttonIndex, record, copyPass, signature, photo);
     result.notRecorded = result.notRecorded || copyResult.notRecorded;
-    result.printerFailed = result.printerFailed || copyResult.notRecorded;
+    stopUnrecorded(result);
     if (!copyResult.printed) {
         result.copyFailed = true;
         // A run stops at the copy printer as at the card's: its next copy
-        // would fare the same. One that took no document has said so, and
-        // once is enough.
-        result.printerFailed = result.printerFailed || copyResult.printerFailed;
-        if (!copyResult.printerFailed || skipped)
+        // would fare the same. A printer that took no document, or could
+        // not be reached, has said so, and once is enough.
+        if (!result.stopsRun())
+            result.stop = copyResult.stop;
+        const RunStop why = copyResult.stop;
+        if (why == RunStop::None || why == RunStop::PrinterDeclined || why == RunStop::HttpPrinter ||
+            why == RunStop::SideRefused)
             ShowMessageBoxFlags(QStringLiteral("Kopian av kortet skrevs inte ut."), MbIconWarning);
     }
     return result;

@@ -20,6 +20,22 @@ struct CardPrintOptions
 };
 CardPrintOptions &CardPrintSettings();
 
+// Why a card's job stops a run: its next card would fare the same. Each
+// is told (or asked) once, by the job.
+enum class RunStop {
+    None,
+    NoDocument,       // a printer took no document (its queue refused it, or the spool could not hold it)
+    PrinterDeclined,  // a printer could not be found and the user would not print on another
+    PrinterMissing,   // the printer chosen instead of a missing one cannot be found either
+    HttpPrinter,      // the printer takes cards over HTTP, which nothing here serves
+    SchedulerSilent,  // the print scheduler does not answer
+    ChipUnread,       // the chip station of a Fargo printer could not read the card
+    LayoutUnloadable, // the card's (or its copy's) layout front could not be loaded
+    SideRefused,      // a back or page layout cannot be loaded and the user would not print without it
+    OffPage,          // the button's offsets put the card off its page
+    NotRecorded,      // the print could not be recorded
+};
+
 struct CardPrintResult
 {
     // Printed or previewed: the caller raises the print event on it.
@@ -36,15 +52,11 @@ struct CardPrintResult
     bool waitsForRun = false;
     // With waitsForRun: the button changes the status 2 -> 1.
     bool changeStatus = false;
-    // A run stops here, as its next card would fare the same: a printer
-    // took no document (its queue refused it, or the temporary folder could
-    // not hold it), a printer could not be found and the user would not
-    // print on another, the print scheduler does not answer, the chip
-    // station of a Fargo printer could not read the card, the card's (or
-    // its copy's) layout could not be loaded, or the print could not be
-    // recorded (each told once). Without printed nothing of the card is
-    // printed; with it, the card is, and its copy or its record is not.
-    bool printerFailed = false;
+    // A run stops here, and why. Without printed nothing of the card is
+    // printed or recorded; with it, the card is, and its copy or its record
+    // is not.
+    RunStop stop = RunStop::None;
+    bool stopsRun() const { return stop != RunStop::None; }
 };
 
 // printMode 1 preview, 11 preview of the back, 2 print; copyMode 0 the

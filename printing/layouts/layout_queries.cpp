@@ -141,7 +141,7 @@ double GetLayoutSignatureWidth(const QString &layoutFile)
     return WidthOf(GetLayoutSignatureSize(layoutFile));
 }
 
-int CheckLayoutImages(const QString &layoutFile, bool hasPhoto, bool hasSignature)
+int CheckLayoutImages(const QString &layoutFile, bool hasPhoto, bool hasSignature, bool checkBack)
 {
     if (layoutFile.isEmpty() || !QFileInfo(layoutFile).isFile())
         return LayoutFileMissing;
@@ -150,7 +150,7 @@ int CheckLayoutImages(const QString &layoutFile, bool hasPhoto, bool hasSignatur
         return LayoutUnreadable;
     if (const int code = CheckLines(lines, hasPhoto, hasSignature, FrontPhotoMissing, FrontSignatureMissing))
         return code;
-    if (QueryValue("bak", lines.first()).isEmpty())
+    if (!checkBack || QueryValue("bak", lines.first()).isEmpty())
         return LayoutPrintable;
     const QString back = BackSideFileOf(layoutFile, lines.first());
     if (!QFileInfo(back).isFile())

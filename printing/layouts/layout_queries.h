@@ -27,7 +27,8 @@ QString GetLayoutPhotoSize(const QString &layoutFile);
 QString GetLayoutSignatureSize(const QString &layoutFile);
 double GetLayoutPhotoWidth(const QString &layoutFile);
 double GetLayoutSignatureWidth(const QString &layoutFile);
-int CheckLayoutImages(const QString &layoutFile, bool hasPhoto, bool hasSignature);
+// checkBack false: the back is not read (one the job leaves out).
+int CheckLayoutImages(const QString &layoutFile, bool hasPhoto, bool hasSignature, bool checkBack = true);
 // The back-side file the header names, "" when it names none.
 QString BackSideFileOf(const QString &layoutFile, const QString &header);
 

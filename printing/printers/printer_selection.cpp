@@ -73,6 +73,20 @@ QString GetCurrentPrinterName()
     return system.isEmpty() ? InstalledPrinterNames().value(0) : system;
 }
 
+QString OfferedPrinterFor(const QStringList &notThese)
+{
+    const auto other = [&notThese](const QString &name) {
+        return !name.isEmpty() && !notThese.contains(name, Qt::CaseInsensitive);
+    };
+    const QString system = QPrinterInfo::defaultPrinterName();
+    if (other(system) && PrinterInstalled(system))
+        return system;
+    for (const QString &listed : InstalledPrinterNames())
+        if (other(listed))
+            return listed;
+    return {};
+}
+
 bool CurrentPrinterIsPdf()
 {
     const QString name = GetCurrentPrinterName();
@@ -109,6 +123,12 @@ QString SchedulerNotAnsweringText(const QString &printer)
                QStringLiteral("The print service (CUPS) does not answer, so the printer %1 cannot be reached."),
                QStringLiteral("Utskriftstjänsten (CUPS) svarar inte, så skrivaren %1 kan inte nås."))
         .arg(printer);
+}
+
+QString PrinterNotFoundText(const QString &printer)
+{
+    return PrintSchedulerAnswers() ? QStringLiteral("Skrivaren %1 finns inte.").arg(printer)
+                                   : SchedulerNotAnsweringText(printer);
 }
 
 void RefreshPrinterDeviceMode() {}
@@ -155,9 +175,15 @@ std::unique_ptr<QPrinter> CreateCurrentPrinter()
         printer->setOutputFileName(GetPropValue(QStringLiteral("Filename"), PdfSettings()));
         return printer;
     }
+    // Made for the printer chosen by its name or for none: Qt makes a
+    // printer object of a queue it no longer knows the default printer.
     const QPrinterInfo info = QPrinterInfo::printerInfo(name);
+    if (info.isNull())
+        return nullptr;
     auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-    printer->setPrinterName(name);
+    printer->setPrinterName(info.printerName());
+    if (printer->printerName().compare(name, Qt::CaseInsensitive) != 0)
+        return nullptr;
     // The queue's own default medium (a card), not the locale's paper.
     if (info.defaultPageSize().isValid())
         printer->setPageSize(info.defaultPageSize());

@@ -29,6 +29,10 @@ bool PrinterInstalled(const QString &name);
 // The printer last selected by name, also when it has gone since; without
 // one, the system's default queue, else the first installed printer.
 QString GetCurrentPrinterName();
+// The printer offered in place of one not found: the system's default
+// printer, else the first installed; never one of notThese (the missing
+// one, and any the caller would not offer).
+QString OfferedPrinterFor(const QStringList &notThese);
 // True when the current printer is the program's PDF printer.
 bool CurrentPrinterIsPdf();
 // True when a list or label job on the printer writes a PDF file instead:
@@ -46,6 +50,9 @@ QString PrinterStartFailureText();
 bool PrintSchedulerAnswers();
 // The message for a printer that could not be reached for that cause.
 QString SchedulerNotAnsweringText(const QString &printer);
+// The message for a printer not found by its name: the scheduler's
+// silence when that is the cause.
+QString PrinterNotFoundText(const QString &printer);
 // Nothing to re-read on CUPS: every job opens the queue anew.
 void RefreshPrinterDeviceMode();
 void FillPrinterNames(QStringList &names);
@@ -56,7 +63,9 @@ void ListNetworkPrinters();
 bool IsNetworkPrinter(const QString &name);
 
 // A printer object for the current printer at its own resolution; for the
-// PDF printer a PDF writer to the "Filename" of the PDF settings.
+// PDF printer a PDF writer to the "Filename" of the PDF settings. None when
+// no printer is installed, or when the one chosen by name is no longer
+// known (never another printer in its place).
 std::unique_ptr<QPrinter> CreateCurrentPrinter();
 
 } // namespace vantix::printing

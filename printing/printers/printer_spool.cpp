@@ -82,22 +82,26 @@ QString RefusalText(const QString &printer, ipp_status_t status, const QString &
     }
 }
 
-HandOverWatch &Watch()
+HandOverSeam *&InstalledSeam()
 {
-    static HandOverWatch watch;
-    return watch;
+    static HandOverSeam *seam = nullptr;
+    return seam;
 }
 
 void WatchHandOver(HandOverStep step, int job, bool &answerLost)
 {
-    if (const HandOverWatch &watch = Watch())
-        watch(step, job, answerLost);
+    if (HandOverSeam *seam = InstalledSeam())
+        seam->at(step, job, answerLost);
 }
 
 QByteArray SchedulerUri(const char *path, const QByteArray &name)
 {
     char uri[HTTP_MAX_URI];
-    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/%s/%s", path,
+    // The scheduler's own name, "localhost" for a local socket (as libcups
+    // names it then).
+    const char *server = cupsServer();
+    const char *host = !server || server[0] == '/' || server[0] == '\0' ? "localhost" : server;
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, host, ippPort(), "/%s/%s", path,
                      name.constData());
     return QByteArray(uri);
 }
@@ -213,31 +217,47 @@ SentDocument SendDocument(const PrivateTemporaryFile &file, const QByteArray &qu
 
 } // namespace
 
-ScopedHandOverWatch::ScopedHandOverWatch(HandOverWatch watch)
-    : m_previous(std::exchange(Watch(), std::move(watch)))
+ScopedHandOverSeam::ScopedHandOverSeam(HandOverSeam &seam)
+    : m_previous(std::exchange(InstalledSeam(), &seam))
 {}
 
-ScopedHandOverWatch::~ScopedHandOverWatch()
+ScopedHandOverSeam::~ScopedHandOverSeam()
 {
-    Watch() = std::move(m_previous);
+    InstalledSeam() = m_previous;
 }
 
 SpooledPrinter::SpooledPrinter() = default;
 
 SpooledPrinter::SpooledPrinter(std::unique_ptr<QPrinter> printer)
     : m_printer(std::move(printer))
+    , m_queue(m_printer ? m_printer->printerName() : QString())
 {}
 
 SpooledPrinter::~SpooledPrinter() = default;
 
 bool SpooledPrinter::open()
 {
+    bool unused = false;
+    WatchHandOver(HandOverStep::PrinterChosen, 0, unused);
+    m_queue = GetCurrentPrinterName();
     m_printer = CreateCurrentPrinter();
     if (m_printer)
         return true;
-    ShowMessageBox(TranslateText("No printer is installed.", "Ingen skrivare är installerad."), MbIconError,
-                   MbOk);
+    if (m_queue.isEmpty()) {
+        ShowMessageBox(TranslateText("No printer is installed.", "Ingen skrivare är installerad."),
+                       MbIconError, MbOk);
+        return false;
+    }
+    m_missing = true;
+    if (!m_callerAsksMissing)
+        ShowMessageBox(PrinterNotFoundText(m_queue), MbIconError, MbOk);
     return false;
+}
+
+bool SpooledPrinter::missingLeftToCaller(const QByteArray &queue)
+{
+    m_missing = m_callerAsksMissing && AskQueue(queue) == QueueAnswer::Missing;
+    return m_missing;
 }
 
 bool SpooledPrinter::begin(QPainter &painter)
@@ -260,7 +280,7 @@ bool SpooledPrinter::finish(QPainter &painter)
 {
     QString text;
     if (!painter.end()) {
-        text = FinishFailureText(m_printer->printerName(), QString());
+        text = FinishFailureText(m_queue, QString());
     } else {
         bool unused = false;
         WatchHandOver(HandOverStep::DocumentEnded, 0, unused);
@@ -270,7 +290,8 @@ bool SpooledPrinter::finish(QPainter &painter)
         else if (submit(text))
             return true;
     }
-    ShowMessageBox(text, MbIconError, MbOk);
+    if (!m_missing)
+        ShowMessageBox(text, MbIconError, MbOk);
     return false;
 }
 
@@ -292,7 +313,7 @@ QString SpooledPrinter::unsentDocumentText()
         return FolderProblemText(TemporaryFolderProblem(errno));
     if (why != 0)
         return FolderProblemText(TemporaryFolderProblem(why));
-    return UnknownEndText(m_printer->printerName());
+    return UnknownEndText(m_queue);
 }
 
 bool SpooledPrinter::documentWhole(int &readError) const
@@ -355,8 +376,9 @@ bool SpooledPrinter::submit(QString &text)
     for (auto &[name, value] : options)
         cupsOptions.push_back({name.data(), value.data()});
 
-    // A name may carry an instance ("queue/instance"); the document goes to the queue.
-    const QString printer = m_printer->printerName();
+    // A name may carry an instance ("queue/instance"); the document goes to
+    // the queue chosen, whatever the printer object came to name.
+    const QString &printer = m_queue;
     const QByteArray queue = printer.section('/', 0, 0).toLocal8Bit();
     const QByteArray title = m_printer->docName().toLocal8Bit();
     const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, queue.constData(), title.constData(),
@@ -374,6 +396,8 @@ bool SpooledPrinter::submit(QString &text)
             else if (queueAnswer == QueueAnswer::Unreachable)
                 status = IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
         }
+        if (status == IPP_STATUS_ERROR_NOT_FOUND && missingLeftToCaller(queue))
+            return false;
         text = RefusalText(printer, status, answer);
         return false;
     }
@@ -403,6 +427,9 @@ bool SpooledPrinter::submit(QString &text)
         text = FinishFailureText(printer, QString());
     else
         text = RefusalText(printer, sent.status, sent.answer);
+    // A queue that went away under its job is the caller's to ask about.
+    if (sent.readError == 0)
+        missingLeftToCaller(queue);
     // Nothing of a job that did not arrive whole is printed.
     cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), job, 0);
     return false;

@@ -4,7 +4,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class QPainter;
@@ -21,26 +20,34 @@ namespace vantix::printing {
 
 // The steps of a document's hand-over to its queue.
 enum class HandOverStep {
+    PrinterChosen,    // the printer chosen by name, no printer object made for it yet (job 0)
     DocumentEnded,    // the engine ended the document's file; no job yet (job 0)
     JobCreated,       // the queue holds the job, no document yet
     DocumentSent,     // every byte written, the document not yet ended
     DocumentFinished, // the scheduler answered the document's end, or broke off
 };
-// Tests: runs at each step of the hand-overs while it is installed, where a
-// test changes the file, stops the scheduler or cancels the job meanwhile.
-// At DocumentFinished, setting answerLost drops the scheduler's answer, as
-// a connection that breaks just after the scheduler took the document.
-using HandOverWatch = std::function<void(HandOverStep step, int job, bool &answerLost)>;
-class ScopedHandOverWatch
+// The seam of the hand-overs: a test installs one to change the file, stop
+// the scheduler, take the queue away or cancel the job at a step. The
+// program installs none, and a hand-over then steps into nothing.
+class HandOverSeam
 {
 public:
-    explicit ScopedHandOverWatch(HandOverWatch watch);
-    ~ScopedHandOverWatch();
-    ScopedHandOverWatch(const ScopedHandOverWatch &) = delete;
-    ScopedHandOverWatch &operator=(const ScopedHandOverWatch &) = delete;
+    virtual ~HandOverSeam() = default;
+    // At DocumentFinished, setting answerLost drops the scheduler's answer,
+    // as a connection that breaks just after the scheduler took the document.
+    virtual void at(HandOverStep step, int job, bool &answerLost) = 0;
+};
+// Installs the seam while the object lives; the one before comes back after.
+class ScopedHandOverSeam
+{
+public:
+    explicit ScopedHandOverSeam(HandOverSeam &seam);
+    ~ScopedHandOverSeam();
+    ScopedHandOverSeam(const ScopedHandOverSeam &) = delete;
+    ScopedHandOverSeam &operator=(const ScopedHandOverSeam &) = delete;
 
 private:
-    HandOverWatch m_previous;
+    HandOverSeam *m_previous = nullptr;
 };
 
 class SpooledPrinter
@@ -53,8 +60,15 @@ public:
     SpooledPrinter(const SpooledPrinter &) = delete;
     SpooledPrinter &operator=(const SpooledPrinter &) = delete;
 
-    // The current printer; false after a message when none is installed.
+    // The current printer, the one chosen by its name; false after a
+    // message when none is installed or the one chosen is not found.
     bool open();
+    // A printer chosen by name that is not found (when the document is
+    // made, or when its queue takes or holds the job) is the caller's to
+    // ask about: open and finish then say nothing of it, and printerMissing
+    // is true.
+    void leaveMissingPrinterToCaller() { m_callerAsksMissing = true; }
+    bool printerMissing() const { return m_missing; }
     // Valid after open; set its orientation before begin.
     QPrinter &printer() { return *m_printer; }
     // Begins the document in the spool file; false after a message (the
@@ -80,8 +94,15 @@ private:
     // Streams the document to the queue; false with the program's text.
     bool submit(QString &text);
 
+    // True when the queue is missing and the caller asks about it.
+    bool missingLeftToCaller(const QByteArray &queue);
+
     std::unique_ptr<QPrinter> m_printer;
+    // The name the document is made for and sent to, as it was chosen.
+    QString m_queue;
     PrivateTemporaryFile m_file;
+    bool m_callerAsksMissing = false;
+    bool m_missing = false;
 };
 
 } // namespace vantix::printing

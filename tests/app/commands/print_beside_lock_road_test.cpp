@@ -6,10 +6,12 @@
 // ends it; on the PDF printer it is told at its end, naming the twenty.
 #include "app/commands/print_command_group.h"
 #include "database/connection/db_connection.h"
+#include "exchange/batch/card_print_hook.h"
 #include "exchange/event_export/event_export_rules.h"
-#include "printing/printers/pdf_output.h"
 #include "printing/card_printing/card_print_definition.h"
+#include "printing/card_printing/card_record_job.h"
 #include "printing/print_buttons/print_buttons.h"
+#include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/commands/print_run_commands.h"
 #include "tests/app/demo_window_fixture.h"
@@ -166,7 +168,8 @@ protected:
                                                  "kortstatus kunde inte sparas i posten.\r\n\r\n")
                                       .arg(cardNumber(first)) +
                                   database::LockWaitText(kTestLockWait)});
-            EXPECT_EQ(said.size(), run.name == test::kRunCommands[1].name ? 2 : 1) << said.join(" | ").toStdString();
+            EXPECT_EQ(said.size(), 1)
+                << "no status question for no card recorded: " << said.join(" | ").toStdString();
             EXPECT_EQ(jobs(queue) - cardJobs, 1) << "the first card, and no other, printed";
             if (!copyQueue.isEmpty()) {
                 EXPECT_EQ(jobs(copyQueue) - copyJobs, 1) << "the first card's copy, and no other, printed";
@@ -236,7 +239,8 @@ TEST_F(PrintBesideHeldLockRoad, ARunOnThePdfPrinterWaitsOnceAndNamesItsCardsNotR
                                   .arg(numbers.join(QStringLiteral(", "))) +
                               database::LockWaitText(kTestLockWait)});
         EXPECT_EQ(said.filter(QStringLiteral("Korten skrevs till")).size(), 1) << said.join(" | ").toStdString();
-        EXPECT_EQ(said.size(), run.name == test::kRunCommands[1].name ? 3 : 2) << said.join(" | ").toStdString();
+        EXPECT_EQ(said.size(), 2) << "no status question for no card recorded: "
+                                  << said.join(" | ").toStdString();
         for (const QString &card : ready)
             EXPECT_TRUE(printed(card).isNull()) << card.toStdString();
         EXPECT_EQ(logRows(), 0) << "the events' log rows are lost";
@@ -273,6 +277,73 @@ TEST_F(PrintRunBesideHeldLockOnQueues, ARunWithACopyPrinterIsToldOnceAndEndsAfte
     printing::PrintButtonLists().PrintButtonCopyPrinters =
         QStringLiteral("Printer=%1%2\t").arg(kLockCopyQueue).arg(printing::kItemTabMarker);
     queueRunsBesideTheLock(kLockCardQueue, kLockCopyQueue);
+}
+
+// "Klara för tillverkning..." whose fourth card meets another workstation's
+// lock: the run stops there, and its status question counts the three
+// cards recorded before. Answered "Ja" with the lock let go, their status
+// changes and the fourth card's does not; with the lock still held, the
+// status write makes one short try and is told once.
+TEST_F(PrintRunBesideHeldLockOnQueues, AfterALockTheStatusQuestionCountsAndChangesTheRecordedCardsOnly)
+{
+    constexpr int kRecorded = 3;
+    const test::RunCommand &run = test::kRunCommands[1];
+    for (const bool heldAtTheQuestion : {false, true}) {
+        SCOPED_TRACE(heldAtTheQuestion ? "the lock held at the question"
+                                       : "the lock let go before the question");
+        const QStringList order = printOrder(run, test::ReadyFirstCards(*window, kLockRunCards));
+        ASSERT_EQ(order.size(), kLockRunCards);
+        int started = 0;
+        bool held = false;
+        QElapsedTimer sinceTheLockedCard;
+        exchange::SetCardRecordPrinter([&](int printMode, int buttonIndex, database::RowBuffer &record,
+                                           int copyMode, const QImage &signature, const QImage &photo) {
+            if (++started == kRecorded + 1) {
+                test::Exec(*other, "BEGIN IMMEDIATE");
+                held = true;
+            }
+            const printing::CardPrintResult r =
+                printing::RunCardPrintJob(printMode, buttonIndex, record, copyMode, signature, photo);
+            if (held && !heldAtTheQuestion) {
+                test::Exec(*other, "ROLLBACK");
+                held = false;
+            }
+            sinceTheLockedCard.start();
+            return r;
+        });
+        ScriptedMessages answers({IdOk, IdYes}); // the card not recorded, then the status question
+        run.start(*window, kLockRunCards);
+        const qint64 afterTheCard = sinceTheLockedCard.elapsed();
+        if (held)
+            test::Exec(*other, "ROLLBACK");
+        exchange::SetCardRecordPrinter({});
+        QStringList said;
+        for (const MessageRequest &m : answers.shown())
+            said << m.text;
+
+        EXPECT_EQ(started, kRecorded + 1) << "the run stops at the card that met the lock";
+        EXPECT_EQ(said.filter(QStringLiteral("Vill du ändra status")),
+                  QStringList{
+                      QStringLiteral("Vill du ändra status på de %1 utskrivna tillstånden till tillverkade?")
+                          .arg(kRecorded)});
+        QStringList status;
+        for (const QString &card : order.mid(0, kRecorded + 1)) {
+            QSqlQuery q(other->database());
+            q.prepare(QStringLiteral("SELECT \"Status\" FROM \"Data\" WHERE \"CardID\" = ?"));
+            q.addBindValue(card);
+            status << (q.exec() && q.next() ? q.value(0).toString() : QStringLiteral("<none>"));
+        }
+        // The button changes the status of the cards it records.
+        EXPECT_EQ(status, (QStringList{"1", "1", "1", "2"})) << "the recorded cards, and they alone";
+        if (!heldAtTheQuestion) {
+            EXPECT_EQ(said.size(), 2) << said.join(" | ").toStdString();
+            continue;
+        }
+        EXPECT_EQ(said.size(), 3) << said.join(" | ").toStdString();
+        EXPECT_TRUE(said.back().startsWith(QStringLiteral("%1 av %1 kort kunde inte sparas.").arg(kRecorded)))
+            << said.back().toStdString();
+        EXPECT_LT(afterTheCard, kTestLockWait / 2) << "the status write waited a lock time";
+    }
 }
 
 } // namespace

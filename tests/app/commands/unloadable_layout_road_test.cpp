@@ -8,6 +8,7 @@
 #include "app/card_view/card_view_panel.h"
 #include "app/commands/print_command_group.h"
 #include "foundation/text/property_string.h"
+#include "layout/files/packed_layout_file.h"
 #include "printing/card_printing/card_job.h"
 #include "printing/card_view/layout_view.h"
 #include "printing/layouts/layout_queries.h"
@@ -23,6 +24,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QStackedWidget>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace vantix::app {
 namespace {
@@ -145,6 +149,94 @@ TEST_F(UnloadableLayoutRoad, ARunFromALayoutThatCannotBeReadIsToldOnceAndStops)
         EXPECT_FALSE(QFile::exists(pdf));
         EXPECT_EQ(test::CardsMarkedPrinted(*window, ready), 0);
         EXPECT_EQ(printEvents(), 0);
+    }
+}
+
+// An inotify count of the opens of one file while the object lives.
+class FileOpens
+{
+public:
+    explicit FileOpens(const QString &file)
+        : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        m_watched = m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(file).constData(), IN_OPEN) >= 0;
+    }
+    ~FileOpens()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileOpens(const FileOpens &) = delete;
+    FileOpens &operator=(const FileOpens &) = delete;
+    bool watched() const { return m_watched; }
+    int count()
+    {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n; ++m_opens)
+                at += ssize_t(sizeof(inotify_event)) +
+                      ssize_t(reinterpret_cast<inotify_event *>(buffer + at)->len);
+        return m_opens;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_watched = false;
+    int m_opens = 0;
+};
+
+// The demo's layout given a back on a page of its own that cannot be loaded
+// (its size header names no numbers), runs of four cards with the check of
+// the pictures off and on: the back is asked about once a run and its file
+// opened once; "Nej" ends the run with nothing written or recorded, "Ja"
+// prints the four cards' fronts alone and records them.
+TEST_F(UnloadableLayoutRoad, ABackThatCannotBeLoadedIsAskedOnceARunAndItsFileOpenedOnce)
+{
+    constexpr int kCards = 4;
+    start(false);
+    QStringList lines;
+    ASSERT_TRUE(layout::LoadLayoutText(layoutFile, lines));
+    ASSERT_FALSE(lines.isEmpty());
+    lines[0] += QStringLiteral("bakKortBak\tmalBacksideNewPage\t");
+    ASSERT_TRUE(layout::SaveLayoutFile(layoutFile, lines, {}));
+    const QString back = QFileInfo(layoutFile).dir().filePath(QStringLiteral("KortBak.kvc"));
+    {
+        QFile file(back);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write(test::LayoutWithBrokenSizeHeader("typcsz\twid86\thei54\t\r\n")), 0);
+    }
+    const QString question = QStringLiteral(
+        "Baksidan till layouten Kort är trasig och går inte att ladda. Vill du skriva ut kortet ändå?");
+    for (const test::RunCommand &command : test::kRunCommands) {
+        for (const bool checkIfReady : {false, true}) {
+            for (const int answer : {IdNo, IdYes}) {
+                SCOPED_TRACE(std::string(command.name) + (checkIfReady ? ", checked" : ", unchecked") +
+                             (answer == IdYes ? ", Ja" : ", Nej"));
+                window->settings().project.common.CheckIfReady = checkIfReady;
+                readyCards(kCards);
+                FileOpens opens(back);
+                ASSERT_TRUE(opens.watched());
+                messages.answer(answer);
+                if (answer == IdYes && command.name == test::kRunCommands[1].name)
+                    messages.answer(IdNo); // the status of the printed
+                const std::size_t before = messages.shown().size();
+                command.start(*window, kCards);
+                const QStringList said = saidSince(before);
+                EXPECT_EQ(said.filter(QStringLiteral("Baksidan")), QStringList{question})
+                    << said.join(" | ").toStdString();
+                EXPECT_EQ(opens.count(), 1) << "the back's file read once for the run";
+                if (answer == IdNo) {
+                    EXPECT_EQ(said, QStringList{question});
+                    EXPECT_FALSE(QFile::exists(pdf));
+                    EXPECT_EQ(test::CardsMarkedPrinted(*window, ready), 0);
+                    EXPECT_EQ(printEvents(), 0);
+                    continue;
+                }
+                EXPECT_EQ(printing::testing::PdfPageCount(pdf), kCards) << "the fronts alone";
+                EXPECT_EQ(test::CardsMarkedPrinted(*window, ready), kCards);
+                EXPECT_EQ(printEvents(), kCards);
+            }
+        }
     }
 }
 

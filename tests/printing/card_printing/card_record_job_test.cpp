@@ -1,9 +1,9 @@
 #include "database/cards/notes.h"
 #include "database/cards/record_operations.h"
-#include "database/connection/db_connection.h"
 #include "database/connection/data_source.h"
-#include "foundation/system/client_info.h"
+#include "database/connection/db_connection.h"
 #include "foundation/messages/message_sink.h"
+#include "foundation/system/client_info.h"
 #include "foundation/text/property_string.h"
 #include "layout/fields/field_table.h"
 #include "layout/files/plain_layout_file.h"
@@ -12,17 +12,19 @@
 #include "printing/card_printing/card_record_fields.h"
 #include "printing/card_printing/card_record_job.h"
 #include "printing/card_printing/chip_station.h"
+#include "printing/engine/print_engine.h"
 #include "printing/layouts/layout_queries.h"
 #include "printing/print_buttons/print_buttons.h"
-#include "printing/engine/print_engine.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
+#include "printing/printers/printer_spool.h"
 #include "printing/session_values.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/unreadable_file.h"
 #include "tests/database/card_db_fixture.h"
 #include "tests/printing/card_fixture.h"
+#include "tests/printing/hand_over_watch.h"
 #include "tests/printing/private_cups.h"
 
 #include <QDeadlineTimer>
@@ -442,7 +444,7 @@ TEST_P(CardPrintJob, AnOffsetPastThePageRefusesTheCardBeforeAnythingIsRecorded)
             told << m.text;
         if (!k.told.isEmpty()) {
             EXPECT_FALSE(r.printed);
-            EXPECT_TRUE(r.printerFailed) << "a run stops at it";
+            EXPECT_EQ(r.stop, RunStop::OffPage) << "a run stops at it";
             EXPECT_EQ(told, QStringList{k.told});
             EXPECT_FALSE(QFileInfo::exists(pdf)) << "no page made";
             EXPECT_TRUE(column("Printed").isNull());
@@ -512,7 +514,8 @@ TEST_P(CardPrintJob, ACardIsNeverPrintedFromALayoutThatCannotBeLoadedWhateverThe
                         told << m.text;
                     if (side == Front || answer == IdNo) {
                         EXPECT_FALSE(r.printed);
-                        EXPECT_EQ(r.printerFailed, side == Front) << "a run stops at a front it cannot load";
+                        EXPECT_EQ(r.stop, side == Front ? RunStop::LayoutUnloadable : RunStop::SideRefused)
+                            << "a run stops at a side it cannot load";
                         EXPECT_EQ(told, QStringList{side == Front ? refused : asked});
                         EXPECT_TRUE(station.calls.isEmpty()) << station.calls.join(", ").toStdString();
                         EXPECT_TRUE(column("Printed").isNull());
@@ -713,6 +716,89 @@ TEST_P(CardPrintRoad, AFailedCopyLeavesTheCardPrintedAndSaysSo)
     EXPECT_TRUE(waitFor("CardQueue"));
 }
 
+// The button's queue deleted while a card is being printed, after its
+// printer was chosen by name: before the printer object is made for it,
+// before the job is created, and once the job is created. Nothing goes to
+// a queue nobody chose (Qt takes a queue it no longer knows for the default
+// one); the card is asked about as a printer not found, offering the
+// default printer, not the copy printer the card before made current;
+// "Nej" prints and records nothing, "Ja" prints it on the default printer.
+TEST_P(CardPrintRoad, AQueueGoneBetweenTheChoiceAndTheJobIsAskedAboutAndNothingGoesElsewhere)
+{
+    ASSERT_EQ(cups.addQueue("SpareQueue", output("SpareQueue")), QString());
+    int exitCode = -1;
+    RunTool("/usr/sbin/lpadmin", {"-d", "SpareQueue"}, &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    PrintButtonLists().PrintButtonMifare.clear();
+    PrintButtonLists().PrintButtonCopyPrinters = QString("Printer=CopyQueue%1\t").arg(FF);
+    const auto jobs = [](const char *queue) {
+        return int(RunTool("lpstat", {"-W", "all", "-o", queue}).count(QString(queue) + "-"));
+    };
+    const QString question = QStringLiteral("Kunde inte hitta skrivare CardQueue. Vill du fortsätta att "
+                                            "skriva ut kortet på skrivare SpareQueue?");
+    for (const HandOverStep moment :
+         {HandOverStep::PrinterChosen, HandOverStep::DocumentEnded, HandOverStep::JobCreated}) {
+        for (const int answer : {IdNo, IdYes}) {
+            SCOPED_TRACE(std::to_string(int(moment)) + (answer == IdYes ? ", Ja" : ", Nej"));
+            ASSERT_EQ(cups.addQueue("CardQueue", output("CardQueue")), QString());
+            // A card before, so that its copy printer is the current one.
+            test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?",
+                       {cardId});
+            database::RowBuffer before = openCard();
+            ASSERT_TRUE(RunCardPrintJob(PrintModePrint, 0, before, CopyModeCardThenCopy, {}, {}).printed);
+            ASSERT_EQ(SelectedPrinterName(), "CopyQueue");
+            test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?",
+                       {cardId});
+            const int copies = jobs("CopyQueue");
+            const int spare = jobs("SpareQueue");
+            bool deleted = false;
+            const ScopedHandOverWatch watch([&](HandOverStep step, int, bool &) {
+                if (step != moment || deleted || SelectedPrinterName() != "CardQueue")
+                    return;
+                deleted = true;
+                int code = -1;
+                RunTool("/usr/sbin/lpadmin", {"-x", "CardQueue"}, &code);
+                EXPECT_EQ(code, 0);
+            });
+            const std::size_t toldBefore = messages.shown().size();
+            messages.answer(answer);
+            database::RowBuffer row = openCard();
+            const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+            QStringList told;
+            for (std::size_t i = toldBefore; i < messages.shown().size(); ++i)
+                told << messages.shown()[i].text;
+            EXPECT_TRUE(deleted);
+            EXPECT_EQ(told, QStringList{question});
+            if (answer == IdNo) {
+                EXPECT_FALSE(r.printed);
+                EXPECT_EQ(r.stop, RunStop::PrinterDeclined);
+                EXPECT_TRUE(column("Printed").isNull());
+                EXPECT_EQ(column("Status").toInt(), 2);
+                EXPECT_EQ(jobs("SpareQueue"), spare) << "nothing on the default printer";
+                EXPECT_EQ(jobs("CopyQueue"), copies) << "nothing on the copy printer";
+            } else {
+                EXPECT_TRUE(r.printed);
+                EXPECT_EQ(r.stop, RunStop::None);
+                EXPECT_EQ(column("Printed").toDateTime().date(), QDate::currentDate());
+                EXPECT_EQ(column("Status").toInt(), 1);
+                EXPECT_EQ(jobs("SpareQueue"), spare + 1) << "the card on the printer the user named";
+                EXPECT_EQ(jobs("CopyQueue"), copies + 1) << "the copy on its own printer";
+            }
+        }
+    }
+    // The copy printer the default one (the card's queue gone since the
+    // last case): the next installed is offered.
+    RunTool("/usr/sbin/lpadmin", {"-d", "CopyQueue"}, &exitCode);
+    ASSERT_EQ(exitCode, 0);
+    const std::size_t toldBefore = messages.shown().size();
+    messages.answer(IdNo);
+    database::RowBuffer row = openCard();
+    EXPECT_EQ(RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {}).stop,
+              RunStop::PrinterDeclined);
+    ASSERT_EQ(messages.shown().size(), toldBefore + 1);
+    EXPECT_EQ(messages.shown().back().text, question);
+}
+
 TEST_P(CardPrintRoad, AFailedDateWriteIsReportedWhileTheCardCountsAsPrinted)
 {
     test::Exec(*c, "CREATE TRIGGER no_print_date BEFORE UPDATE OF \"Printed\" ON \"Data\" "
@@ -773,7 +859,7 @@ TEST_P(CardPrintRoad, ACardTheQueueRefusesIsNeitherRecordedNorCopied)
     database::RowBuffer row = openCard();
     const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
     EXPECT_FALSE(r.printed);
-    EXPECT_TRUE(r.printerFailed);
+    EXPECT_EQ(r.stop, RunStop::NoDocument);
     ASSERT_EQ(messages.shown().size(), 1u) << messages.lastText().toStdString();
     EXPECT_EQ(messages.lastText(), "Skrivaren CardQueue tar inte emot utskrifter.");
     EXPECT_TRUE(column("Printed").isNull());
@@ -798,7 +884,7 @@ TEST_P(CardPrintRoad, ACopyPrinterThatRefusesIsToldOnceAndTheCardStaysPrinted)
     const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
     EXPECT_TRUE(r.printed);
     EXPECT_TRUE(r.copyFailed);
-    EXPECT_TRUE(r.printerFailed);
+    EXPECT_EQ(r.stop, RunStop::NoDocument);
     QStringList told;
     for (const MessageRequest &m : messages.shown())
         told << m.text;
@@ -816,7 +902,7 @@ TEST_P(CardPrintRoad, ARefusedChipWriteRejectsTheCardPrintsNothingAndSaysSoOnce)
     database::RowBuffer row = openCard();
     const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
     EXPECT_FALSE(r.printed);
-    EXPECT_TRUE(r.printerFailed);
+    EXPECT_EQ(r.stop, RunStop::ChipUnread);
     EXPECT_EQ(station.calls.size(), 3) << station.calls.join(", ").toStdString();
     ASSERT_EQ(messages.shown().size(), 1u) << messages.lastText().toStdString();
     EXPECT_EQ(messages.lastText(),

@@ -4,6 +4,7 @@
 #include "printing/engine/print_engine.h"
 #include "printing/printers/printer_info.h"
 #include "printing/printers/printer_selection.h"
+#include "printing/printers/printer_spool.h"
 #include "tests/printing/card_fixture.h"
 #include "tests/printing/private_cups.h"
 
@@ -94,12 +95,15 @@ TEST_F(CupsQueue, AChosenPrinterStaysItselfWhenTheQueuesAroundItChange)
     ASSERT_EQ(exitCode, 0);
     EXPECT_EQ(GetCurrentPrinterName(), "VantixFile");
     EXPECT_FALSE(PrinterInstalled("VantixFile"));
-    // Qt makes no queue's printer of a name no queue has: the job cannot
-    // start, and says so naming the printer chosen.
-    const std::unique_ptr<QPrinter> printer = CreateCurrentPrinter();
-    ASSERT_NE(printer, nullptr);
-    EXPECT_NE(printer->outputFormat(), QPrinter::NativeFormat) << printer->printerName().toStdString();
-    EXPECT_EQ(PrinterStartFailureText(), "Skrivaren VantixFile kunde inte starta dokumentet.");
+    // No printer object is made for a name no queue has (Qt would make the
+    // default printer's of it): a document on it says the printer chosen
+    // is not there.
+    EXPECT_EQ(CreateCurrentPrinter(), nullptr);
+    ScriptedMessages told;
+    SpooledPrinter spool;
+    EXPECT_FALSE(spool.open());
+    EXPECT_TRUE(spool.printerMissing());
+    EXPECT_EQ(told.lastText(), "Skrivaren VantixFile finns inte.");
 }
 
 TEST_F(CupsQueue, CardWithBackPrintsTwoPagesThroughTheQueue)

@@ -5,6 +5,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/common/tmpdir_guard.h"
 #include "tests/printing/card_fixture.h"
+#include "tests/printing/hand_over_watch.h"
 #include "tests/printing/private_cups.h"
 
 #include <QDir>
@@ -25,6 +26,8 @@
 
 namespace vantix::printing {
 namespace {
+
+using testing::ScopedHandOverWatch;
 
 // A job whose document cannot start names the printer: also the program's
 // PDF printer, whose printer object has no name of its own and which the
