@@ -69,6 +69,9 @@ qint64 heldBytesOf(const SourceCells &row)
     return bytes;
 }
 
+// Where a table stored in a set's transaction begins.
+const QString kSavepoint = QStringLiteral("source_table");
+
 // The row number, which no place name takes.
 const QString kRowid = QStringLiteral("rowid");
 
@@ -173,7 +176,13 @@ void SourceTableStore::abandon()
     if (m_open) {
         m_parts.clear();
         m_held.clear();
-        m_database.database().rollback();
+        if (m_savepoint) {
+            QSqlQuery q(m_database.database());
+            q.exec(QStringLiteral("ROLLBACK TO %1").arg(kSavepoint));
+            q.exec(QStringLiteral("RELEASE %1").arg(kSavepoint));
+        } else {
+            m_database.database().rollback();
+        }
         m_open = false;
     }
 }
@@ -253,9 +262,14 @@ bool SourceTableStore::begin(const QString &table, const QStringList &names, QSt
     // character would not be found by the name the source gives it.
     if (!namesFit(error))
         return false;
-    QSqlDatabase db = m_database.database();
-    if (!db.transaction())
+    m_savepoint = m_set && m_set->holdsTransaction();
+    if (m_savepoint) {
+        QSqlQuery q(m_database.database());
+        if (!q.exec(QStringLiteral("SAVEPOINT %1").arg(kSavepoint)))
+            return fail(q.lastError(), error);
+    } else if (QSqlDatabase db = m_database.database(); !db.transaction()) {
         return fail(db.lastError(), error);
+    }
     m_open = true;
     return true;
 }
@@ -519,7 +533,7 @@ bool SourceTableStore::finish(qsizetype width, QString *error)
     // Through a statement of its own: the driver's commit keeps the text of
     // a failure but not its number, which tells a full folder.
     QSqlQuery q(m_database.database());
-    if (!q.exec(QStringLiteral("COMMIT")))
+    if (!q.exec(m_savepoint ? QStringLiteral("RELEASE %1").arg(kSavepoint) : QStringLiteral("COMMIT")))
         return fail(q.lastError(), error);
     m_open = false;
     if (m_set)

@@ -61,9 +61,9 @@ class SourceTableSet;
 // narrowest first, when it is finished; rows keep their order. A small
 // table (a sheet of a few hundred rows) is held until it is finished and
 // then stored in one table as wide as it is. Everything happens in one
-// transaction: a table that is not finished (a failure, a reader that
-// stops) leaves no trace, and a table of the same name that was there
-// stays as it was.
+// transaction (a savepoint in a set's that holds one): a table that is not
+// finished (a failure, a reader that stops) leaves no trace, and a table
+// of the same name that was there stays as it was.
 class SourceTableStore
 {
 public:
@@ -125,6 +125,7 @@ private:
     qint64 m_rows = 0;
     qsizetype m_widest = 0;
     bool m_open = false;
+    bool m_savepoint = false; // kept in the set's transaction
 };
 
 } // namespace vantix::exchange

@@ -206,19 +206,29 @@ SourceTableSet::~SourceTableSet()
     discard();
 }
 
-bool SourceTableSet::begin(QString *error)
+bool SourceTableSet::begin(QString *error, bool whole)
 {
     QString name = UnusedTableName(m_database, QStringLiteral("column names"));
     while (m_avoid.contains(name.toCaseFolded()))
         name = UnusedTableName(m_database, name + QLatin1Char('~'));
-    QSqlQuery q(m_database.database());
+    QSqlDatabase db = m_database.database();
+    if (whole && !db.transaction()) {
+        if (error)
+            *error = StoreFailureText({name, db.lastError(), {}});
+        return false;
+    }
+    QSqlQuery q(db);
     if (!q.exec(
             QStringLiteral("CREATE TABLE %1 (names BLOB)").arg(m_database.dialect().quoteIdentifier(name)))) {
         if (error)
             *error = StoreFailureText({name, q.lastError(), {}});
+        q = QSqlQuery();
+        if (whole)
+            db.rollback();
         return false;
     }
     m_namesTable = name;
+    m_whole = whole;
     return true;
 }
 
@@ -285,7 +295,7 @@ QStringList SourceTableSet::namesOf(qint64 row, StoreFailure *failure)
 bool SourceTableSet::finish(QString *error)
 {
     QSqlDatabase db = m_database.database();
-    if (!db.transaction()) {
+    if (!m_whole && !db.transaction()) {
         if (error)
             *error = StoreFailureText({m_namesTable, db.lastError(), {}});
         return false;
@@ -305,6 +315,12 @@ bool SourceTableSet::finish(QString *error)
             failure = {m_namesTable, q.lastError(), {}};
         q = QSqlQuery();
         db.rollback();
+        if (m_whole) {
+            // The set's own transaction took everything with it.
+            m_waiting.clear();
+            m_namesTable.clear();
+            m_whole = false;
+        }
         m_database.refreshCatalogue();
         if (error)
             *error = StoreFailureText(failure);
@@ -312,6 +328,7 @@ bool SourceTableSet::finish(QString *error)
     }
     m_waiting.clear();
     m_namesTable.clear();
+    m_whole = false;
     m_database.refreshCatalogue();
     return true;
 }
@@ -321,6 +338,14 @@ void SourceTableSet::discard()
     if (m_namesTable.isEmpty() && m_waiting.empty())
         return;
     QSqlDatabase db = m_database.database();
+    if (m_whole) {
+        db.rollback();
+        m_waiting.clear();
+        m_namesTable.clear();
+        m_whole = false;
+        m_database.refreshCatalogue();
+        return;
+    }
     const bool own = db.transaction();
     QSqlQuery q(db);
     const auto &d = m_database.dialect();

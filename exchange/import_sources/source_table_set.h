@@ -69,7 +69,14 @@ public:
     SourceTableSet &operator=(const SourceTableSet &) = delete;
 
     // Makes the set's own table, before any table of the set is begun.
-    bool begin(QString *error);
+    // With whole, the set holds one transaction from here to finish() and
+    // each store keeps its table to a savepoint in it: a commit in the
+    // private store goes over every page changed since the store was made,
+    // which would make a commit for each table cost ever more.
+    bool begin(QString *error, bool whole = false);
+    // Whether the stores keep their tables to savepoints in the set's
+    // transaction.
+    bool holdsTransaction() const { return m_whole; }
     // Gives every table stored its name and columns, in one transaction: a
     // table replaces one of its name that was there, and one stored
     // earlier under the same name.
@@ -90,6 +97,7 @@ private:
     QStringList m_avoid; // case-folded
     QString m_namesTable;
     std::vector<StoredSourceTable> m_waiting;
+    bool m_whole = false;
 };
 
 } // namespace vantix::exchange

@@ -200,7 +200,7 @@ bool ReadXlsSheets(const QString &filePath, bool header, database::DbConnection 
         sheetNames << sheet.name;
     const QStringList tableNames = DistinctTableNames(sheetNames);
     SourceTableSet tables(memory, tableNames);
-    if (!tables.begin(error))
+    if (!tables.begin(error, true))
         return false;
     for (unsigned short s = 0; s < sheets.size(); ++s) {
         const Sheet &sheet = sheets[s];

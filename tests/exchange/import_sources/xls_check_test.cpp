@@ -640,4 +640,51 @@ TEST(XlsSheets, ManySheetsReadUnderTheirNamesAndTooManyAreRefused)
                   .arg(tooMany));
 }
 
+// A sheet refused while the sheets are stored takes the sheets before it
+// with it, and a table of the private database that was there stays as it
+// was, whichever sheet is refused.
+TEST(XlsSheets, ASheetRefusedWhileStoredLeavesTheStoreAsItWas)
+{
+    struct Case
+    {
+        QStringList sheets;
+        const char *name;
+    };
+    const std::vector<Case> cases = {
+        {{"sqlite_x", "Blad1", "Blad2"}, "the first sheet refused"},
+        {{"Blad1", "Blad2", "sqlite_x"}, "the last sheet refused"},
+        {{"Blad1", "sqlite_x", "Blad3"}, "a sheet between refused"},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        std::vector<vantix::test::XlsSheet> sheets;
+        for (const QString &name : c.sheets)
+            sheets.push_back({name, {XlsCell{0, 0, QString("Nr")}, XlsCell{1, 0, 7.0}}});
+        const QString path = dir.write("refused.xls", vantix::test::BuildXlsWorkbook(sheets));
+        QString error;
+        const auto memory = OpenPrivateStore(&error);
+        ASSERT_TRUE(memory) << error.toStdString();
+        QSqlQuery q(memory->database());
+        ASSERT_TRUE(q.exec("CREATE TABLE Blad1 (Namn)")) << c.name;
+        ASSERT_TRUE(q.exec("INSERT INTO Blad1 VALUES ('Bo')")) << c.name;
+        q = QSqlQuery();
+        EXPECT_FALSE(ReadSpreadsheet(path, true, *memory, &error)) << c.name;
+        EXPECT_TRUE(error.contains("sqlite_x") && error.contains("\"sqlite_\""))
+            << c.name << ": " << error.toStdString();
+        const std::vector<StoredTable> tables = vantix::test::ReadStoredTables(*memory);
+        ASSERT_EQ(tables.size(), 1u) << c.name;
+        EXPECT_EQ(tables[0].name, "Blad1") << c.name;
+        EXPECT_EQ(tables[0].columns, QStringList({"Namn"})) << c.name;
+        EXPECT_EQ(tables[0].texts(), QStringList({"Bo"})) << c.name;
+
+        // The store takes a workbook after one refused.
+        const vantix::test::XlsSheet &kept = sheets[0].name == "sqlite_x" ? sheets[1] : sheets[0];
+        const QString good = dir.write("good.xls", vantix::test::BuildXlsWorkbook({kept}));
+        ASSERT_TRUE(ReadSpreadsheet(good, true, *memory, &error)) << c.name << ": " << error.toStdString();
+        const StoredTable read = vantix::test::ReadStoredTable(*memory, kept.name);
+        EXPECT_EQ(read.columns, QStringList({"Nr"})) << c.name;
+        EXPECT_EQ(read.texts(), QStringList({"7"})) << c.name;
+    }
+}
+
 } // namespace
