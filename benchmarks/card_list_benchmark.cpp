@@ -9,6 +9,7 @@
 // Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_card_list [runs | explain] [sqlite | postgresql]
 // (one engine alone gives its peaks in a process the other did not use first)
 
+#include "benchmarks/process_memory.h"
 #include "benchmarks/card_generator.h"
 #include "benchmarks/read_every_row.h"
 #include "database/card_database.h"
@@ -36,26 +37,6 @@ using vantix::test::Engine;
 using vantix::test::TestDatabase;
 
 namespace {
-
-// Kilobytes from /proc/self/status ("VmRSS", "VmHWM").
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
-// Starts a new peak: the kernel sets VmHWM back to the current VmRSS.
-bool resetPeak()
-{
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-}
 
 struct Step
 {
@@ -99,7 +80,7 @@ std::vector<Times> runSteps(const char *engine, CardDatabase &card, const std::v
         result.push_back(times);
         std::printf("%-11s %-44s %9.1f ms (%7.1f-%7.1f) %6d rows held %7ld KB peak   %s\n", engine,
                     step.name.c_str(), times.median, times.least, times.most, card.cardList().heldRows(),
-                    statusKb("VmHWM") - baseKb, qPrintable(found));
+                    vantix::bench::ProcStatusKb("VmHWM") - baseKb, qPrintable(found));
         std::fflush(stdout);
     }
     return result;
@@ -330,8 +311,8 @@ void measure(Engine engine, int repeats, bool explain)
                          card.RefreshCardList();
                      },
                      1});
-    const bool peakReset = resetPeak();
-    const long baseKb = statusKb(peakReset ? "VmHWM" : "VmRSS");
+    const bool peakReset = vantix::bench::ResetPeakMemory();
+    const long baseKb = vantix::bench::ProcStatusKb(peakReset ? "VmHWM" : "VmRSS");
     if (!peakReset)
         std::fprintf(stderr, "the peak cannot be reset here; figures include earlier peaks\n");
     const std::vector<Times> times = runSteps(name, card, steps, baseKb, repeats);
@@ -344,8 +325,8 @@ void measure(Engine engine, int repeats, bool explain)
 
     // For comparison: the whole list in one QSqlQueryModel, as before.
     card.cardList().clear();
-    resetPeak();
-    const long before = statusKb("VmHWM");
+    vantix::bench::ResetPeakMemory();
+    const long before = vantix::bench::ProcStatusKb("VmHWM");
     t.restart();
     QSqlQueryModel whole;
     {
@@ -361,7 +342,7 @@ void measure(Engine engine, int repeats, bool explain)
         whole.fetchMore();
     std::printf("%-11s %-44s %9.1f ms %8d rows held %8ld KB peak above start\n", name,
                 "QSqlQueryModel, every row", t.nsecsElapsed() / 1e6, whole.rowCount(),
-                statusKb("VmHWM") - before);
+                vantix::bench::ProcStatusKb("VmHWM") - before);
 }
 
 } // namespace

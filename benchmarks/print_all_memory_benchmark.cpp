@@ -13,6 +13,7 @@
 // rows), the peak resident memory above the start of the run (VmHWM set
 // back to VmRSS just before it) and, for a run, the heap it still holds
 // once it has returned, in MB. One process for each figure.
+#include "benchmarks/process_memory.h"
 #include "app/card_list/card_list_panel.h"
 #include "app/commands/print_command_group.h"
 #include "app/main_window/main_window.h"
@@ -45,32 +46,18 @@ using namespace vantix;
 
 namespace {
 
-long StatusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // The resident memory now, with the peak set back to it.
 long ResetPeakKb()
 {
     malloc_trim(0);
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+    if (!bench::ResetPeakMemory())
         return -1;
-    refs.close();
-    return StatusKb("VmRSS");
+    return bench::ProcStatusKb("VmRSS");
 }
 
 double PeakAboveMb(long startKb)
 {
-    return startKb < 0 ? -1 : (StatusKb("VmHWM") - startKb) / 1024.0;
+    return startKb < 0 ? -1 : (bench::ProcStatusKb("VmHWM") - startKb) / 1024.0;
 }
 
 bool Exec(database::DbConnection &c, const QString &sql, const QVariantList &values = {})

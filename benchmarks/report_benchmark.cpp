@@ -15,6 +15,7 @@
 // the text files then compare with cmp, the PDF files once their
 // CreationDate is blanked.
 
+#include "benchmarks/process_memory.h"
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
 #include "database/fields/card_fields.h"
@@ -45,34 +46,19 @@ using vantix::test::TestDatabase;
 
 namespace {
 
-// Kilobytes from /proc/self/status ("VmRSS", "VmHWM").
-long statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray key = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // Starts a new peak at the memory held now; returns that.
 long startPeak()
 {
     malloc_trim(0);
-    QFile refs(QStringLiteral("/proc/self/clear_refs"));
-    if (!refs.open(QIODevice::WriteOnly) || refs.write("5") != 1)
+    if (!bench::ResetPeakMemory())
         std::fprintf(stderr, "the peak could not be reset\n");
-    refs.close();
-    return statusKb("VmRSS");
+    return bench::ProcStatusKb("VmRSS");
 }
 
 void measured(const char *engine, const char *what, long count, long baseKb, qint64 ms)
 {
     std::printf("%-10s %-12s %9ld  %8ld KB peak above start  %7lld ms\n", engine, what, count,
-                statusKb("VmHWM") - baseKb, static_cast<long long>(ms));
+                bench::ProcStatusKb("VmHWM") - baseKb, static_cast<long long>(ms));
     std::fflush(stdout);
 }
 
