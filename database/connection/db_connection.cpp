@@ -6,11 +6,16 @@
 
 #include "database/sqlite_nordic/sqlite_nordic.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <iterator>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -62,6 +67,58 @@ quint64 LiveSerial(const DbConnection *connection)
 }
 
 } // namespace
+
+// What the connection's busy handler waited: SQLite's own busy timeout
+// says nothing of the wait it made, nor whether it was asked at all.
+struct SqliteLockWait
+{
+    int limit = 0;
+    int waited = 0; // of the episode that gave up during the last statement
+    std::chrono::steady_clock::time_point start;
+};
+
+namespace {
+
+// Sleeps as SQLite's busy timeout does, until limit milliseconds have
+// passed since the lock was first met, and notes the wait when it gives up.
+int WaitForSqliteLock(void *context, int count)
+{
+    auto &wait = *static_cast<SqliteLockWait *>(context);
+    const auto now = std::chrono::steady_clock::now();
+    if (count == 0) {
+        wait.start = now;
+        wait.waited = 0;
+    }
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - wait.start).count();
+    if (elapsed >= wait.limit) {
+        wait.waited = wait.limit;
+        return 0;
+    }
+    static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
+    const int delay = count < int(std::size(kDelays)) ? kDelays[count] : kDelays[std::size(kDelays) - 1];
+    sqlite3_sleep(int(std::min<qint64>(delay, wait.limit - elapsed)));
+    return 1;
+}
+
+// A statement begins: a refusal from now on is its own. A rollback, a
+// release or a pragma (the busy timeout read before the text is made) after
+// a refusal does not clear the refused statement's wait.
+int ForgetSqliteLockWait(unsigned, void *context, void *, void *sql)
+{
+    const char *text = static_cast<const char *>(sql);
+    while (text && (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r'))
+        ++text;
+    const auto startsWith = [text](const char *word) {
+        return text && sqlite3_strnicmp(text, word, int(qstrlen(word))) == 0;
+    };
+    if (!startsWith("--") && !startsWith("ROLLBACK") && !startsWith("RELEASE") && !startsWith("PRAGMA"))
+        static_cast<SqliteLockWait *>(context)->waited = 0;
+    return 0;
+}
+
+} // namespace
+
+DbConnection::DbConnection() = default;
 
 std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, QString *error)
 {
@@ -123,8 +180,20 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
                                   QStringLiteral("Kunde inte öppna databasen %1.\r\n%2"))
                         .arg(details.databaseName, text));
     }
-    if (details.driver == QLatin1String("QSQLITE"))
+    if (details.driver == QLatin1String("QSQLITE")) {
         c->m_lockWait = kLockWaitMilliseconds;
+        const QVariant handle = db.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            if (sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData())) {
+                // The connection's own handler in place of SQLite's timeout,
+                // so that a refusal can say the wait it made.
+                c->m_sqliteWait = std::make_unique<SqliteLockWait>();
+                c->m_sqliteWait->limit = kLockWaitMilliseconds;
+                sqlite3_busy_handler(sqlite, WaitForSqliteLock, c->m_sqliteWait.get());
+                sqlite3_trace_v2(sqlite, SQLITE_TRACE_STMT, ForgetSqliteLockWait, c->m_sqliteWait.get());
+            }
+        }
+    }
     if (c->m_dialect->kind() == DialectKind::PostgreSql) {
         QSqlQuery session(db);
         // Dates read as text the same on every connection: the search's check
@@ -190,6 +259,14 @@ DbConnection::~DbConnection()
     RemoveLive(this);
     {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        // A copy of the connection kept elsewhere outlives the handler's figures.
+        const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+        if (m_sqliteWait && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            if (sqlite3 *sqlite = *static_cast<sqlite3 *const *>(handle.constData())) {
+                sqlite3_busy_handler(sqlite, nullptr, nullptr);
+                sqlite3_trace_v2(sqlite, 0, nullptr, nullptr);
+            }
+        }
         if (db.isOpen())
             db.close();
     }
@@ -215,13 +292,20 @@ ShortLockWait::ShortLockWait(DbConnection &connection, int milliseconds)
     QSqlQuery q(connection.database());
     switch (connection.dialect().kind()) {
     case DialectKind::Sqlite:
-        if (q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next()) {
-            const int before = q.value(0).toInt();
+        if (connection.m_sqliteWait && !connection.sqliteTimeoutInForce()) {
+            const int before = connection.m_sqliteWait->limit;
             // 0 waits not at all: nothing shorter.
+            const int wait = std::min(before, milliseconds);
+            connection.m_sqliteWait->limit = wait;
+            m_before = QString::number(before);
+            m_lockWaitBefore = std::exchange(connection.m_lockWait, wait);
+        } else if (q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next()) {
+            const int before = q.value(0).toInt();
             const int wait = std::min(before, milliseconds);
             if (q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(wait))) {
                 m_before = QString::number(before);
                 m_lockWaitBefore = std::exchange(connection.m_lockWait, wait);
+                m_pragma = true;
             }
         }
         break;
@@ -249,6 +333,11 @@ ShortLockWait::~ShortLockWait()
     if (m_before.isEmpty())
         return;
     m_connection.m_lockWait = m_lockWaitBefore;
+    if (m_connection.dialect().kind() == DialectKind::Sqlite && !m_pragma) {
+        if (m_connection.m_sqliteWait)
+            m_connection.m_sqliteWait->limit = m_before.toInt();
+        return;
+    }
     QSqlQuery q(m_connection.database());
     if (m_connection.dialect().kind() == DialectKind::Sqlite) {
         q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_before.toInt()));
@@ -304,13 +393,29 @@ QString DbFailureReason(DbConnection &connection, bool lockWait, const QString &
     if (connection.lost())
         return ConnectionLostText();
     if (lockWait)
-        return LockWaitText(connection.lockWait());
+        return LockWaitText(connection.lockWaitMade());
     return reason;
 }
 
 QString DbFailureReason(DbConnection &connection, const QSqlError &error, const QString &reason)
 {
     return DbFailureReason(connection, connection.dialect().isBusyError(error.nativeErrorCode()), reason);
+}
+
+bool DbConnection::sqliteTimeoutInForce()
+{
+    // Installing a busy handler sets SQLite's timeout to 0; a PRAGMA that
+    // sets it puts SQLite's own handler back.
+    QSqlQuery q(database());
+    return q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next() && q.value(0).toInt() > 0;
+}
+
+int DbConnection::lockWaitMade()
+{
+    if (!m_sqliteWait)
+        return m_lockWait;
+    const int waited = m_sqliteWait->waited;
+    return sqliteTimeoutInForce() ? m_lockWait : waited;
 }
 
 const ColumnCatalogue &DbConnection::catalogue()

@@ -22,6 +22,8 @@ inline constexpr int kLockWaitMilliseconds = 5000;
 // whole lock time, so that rows held meanwhile cost no more than this each.
 inline constexpr int kShortLockWaitMilliseconds = 250;
 
+struct SqliteLockWait; // what a SQLite connection's busy handler waited
+
 class DbConnection
 {
 public:
@@ -48,6 +50,13 @@ public:
     // connection's lock as the program set it: the lock wait once open,
     // shorter while a ShortLockWait lives; 0 where the program set none.
     int lockWait() const { return m_lockWait; }
+    // The wait the last statement refused for a lock really made, in
+    // milliseconds: on SQLite what the connection's own busy handler waited
+    // before it gave up, 0 where SQLite refused without asking it (a read
+    // transaction that wants to write beside another's write lock); the lock
+    // wait in force where that handler was replaced by SQLite's own timeout
+    // and on other engines.
+    int lockWaitMade();
 
     // Read on first use; refreshed after every schema change. A read that
     // fails is not kept: the catalogue is then empty (so every name is
@@ -67,7 +76,10 @@ public:
 
 private:
     friend class ShortLockWait;
-    DbConnection() = default;
+    DbConnection();
+    // True while SQLite's own busy timeout (set by a PRAGMA) replaces the
+    // connection's handler.
+    bool sqliteTimeoutInForce();
     QString m_name;
     ConnectionSpec m_spec;
     std::unique_ptr<SqlDialect> m_dialect;
@@ -75,6 +87,7 @@ private:
     QString m_catalogueError;
     bool m_lost = false;
     int m_lockWait = 0;
+    std::unique_ptr<SqliteLockWait> m_sqliteWait; // null unless the handler is installed
 };
 
 // The connection's lock wait shortened to at most milliseconds while this
@@ -93,6 +106,7 @@ private:
     DbConnection &m_connection;
     QString m_before; // the wait to put back; empty when none was changed
     int m_lockWaitBefore = 0;
+    bool m_pragma = false; // SQLite's own timeout was shortened, not the handler's
 };
 
 // Takes the lock of this name for the connection's open transaction: on
@@ -117,9 +131,9 @@ QString LockWaitText(int waitedMilliseconds = kLockWaitMilliseconds);
 // What the user is told of a failed database step: the lost connection's
 // text when the server went away, the lock wait's when another workstation
 // held the data past the wait (lockWait: the step failed with the engine's
-// busy error; the wait named is the connection's now, the one the step
-// made), else the reason given. Never the driver's words, a statement or an
-// error code for those two: every such choice is made here.
+// busy error; the wait named is lockWaitMade()), else the reason given.
+// Never the driver's words, a statement or an error code for those two:
+// every such choice is made here.
 QString DbFailureReason(DbConnection &connection, bool lockWait, const QString &reason);
 // The same for a failed statement, its error deciding whether it was the wait.
 QString DbFailureReason(DbConnection &connection, const QSqlError &error, const QString &reason);

@@ -341,7 +341,8 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
         {"lets go once the commit is refused",
          true,
          true,
-         {QStringLiteral("Inget importerades.\r\n") + lock},
+         // Its busy handler refused at once: no wait was made.
+         {QStringLiteral("Inget importerades.\r\n") + database::LockWaitText(0)},
          12,
          0},
         {"reads on",

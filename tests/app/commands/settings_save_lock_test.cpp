@@ -129,8 +129,9 @@ TEST_P(SettingsSaveBesideLock, EachGroupMeetsTheLockOnceIsToldOnceAndStoresNothi
         g.change(*window);
         const qint64 ms = clock.elapsed();
         release(*other);
-        EXPECT_EQ(shownSince(shown),
-                  QStringList{SettingsNotSavedText(g.id, database::LockWaitText(kSettingsLockWait))});
+        // SQLite's refusals come from the counting handler at once: no wait.
+        const int waited = GetParam() == test::Engine::Sqlite ? 0 : kSettingsLockWait;
+        EXPECT_EQ(shownSince(shown), QStringList{SettingsNotSavedText(g.id, database::LockWaitText(waited))});
         EXPECT_EQ(stored(), before) << "a value of the group was stored";
         if (GetParam() == test::Engine::Sqlite)
             EXPECT_EQ(refusals, 1) << "the lock was met more than once";

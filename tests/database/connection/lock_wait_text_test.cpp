@@ -10,8 +10,8 @@
 #include <optional>
 
 // The text of a statement refused for another workstation's lock names the
-// wait that statement made: the connection's lock time, or the short wait
-// in force while a ShortLockWait lives.
+// wait that statement made: the connection's lock time, the short wait in
+// force while a ShortLockWait lives, or none where it was refused at once.
 namespace vantix::test {
 namespace {
 
@@ -107,6 +107,60 @@ TEST_P(RefusedStatementText, NamesTheWaitTheStatementMade)
         EXPECT_EQ(refused(ms), LockWaitText(step.wait));
         EXPECT_GE(ms, step.wait - 50) << "the statement waited less than its text says";
         EXPECT_LT(ms, step.wait + 2000);
+    }
+}
+
+// On SQLite the text says the wait the refused write really made: the lock
+// time it waited out, the short wait, or none where SQLite refused at once
+// (a read transaction that wants to write while another connection holds
+// the write lock), also after the refused transaction is rolled back.
+TEST(RefusedSqliteWrite, SaysTheWaitItReallyMade)
+{
+    TestDatabase db{Engine::Sqlite};
+    SKIP_WITHOUT_DATABASE(db);
+    const ScopedFormat swedish{FormatSettings::Swedish(), QDateTime(QDate(2025, 3, 7), QTime(10, 0))};
+    {
+        const auto setup = db.open();
+        ASSERT_TRUE(setup);
+        Exec(*setup, "CREATE TABLE t (x INTEGER)");
+        Exec(*setup, "INSERT INTO t VALUES (1)");
+    }
+    const struct
+    {
+        const char *name;
+        bool readFirst; // a read transaction open before the write
+        bool shortWait;
+        int waited; // the wait made, and the one the text names
+    } cases[] = {
+        {"a plain write", false, false, kLockWaitMilliseconds},
+        {"a write in a read transaction", true, false, 0},
+        {"a write under the short wait", false, true, kShortLockWaitMilliseconds},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        const auto c = db.open();
+        const auto other = db.open();
+        ASSERT_TRUE(c && other);
+        std::optional<ShortLockWait> brief;
+        if (k.shortWait)
+            brief.emplace(*c);
+        if (k.readFirst) {
+            Exec(*c, "BEGIN");
+            Exec(*c, "SELECT x FROM t");
+        }
+        Exec(*other, "BEGIN IMMEDIATE");
+        QSqlQuery q(c->database());
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(q.exec(QStringLiteral("UPDATE t SET x = 2")));
+        const qint64 ms = clock.elapsed();
+        const QSqlError error = q.lastError();
+        if (k.readFirst)
+            Exec(*c, "ROLLBACK");
+        EXPECT_EQ(DbFailureReason(*c, error, error.text()), LockWaitText(k.waited));
+        EXPECT_GE(ms, k.waited - 50) << "the write waited less than its text says";
+        EXPECT_LT(ms, k.waited + 1000) << "the write waited more than its text says";
+        Exec(*other, "ROLLBACK");
     }
 }
 
