@@ -164,7 +164,9 @@ protected:
 
     int advisoryLocks() const
     {
-        return vantix::test::CountRows(*admin, "SELECT 1 FROM pg_locks WHERE locktype = 'advisory'");
+        // Other tests' databases share the cluster and take advisory locks of their own.
+        return vantix::test::CountRows(*admin, "SELECT 1 FROM pg_locks WHERE locktype = 'advisory' AND database = "
+                                               "(SELECT oid FROM pg_database WHERE datname = current_database())");
     }
 
     // Waits until no other session is on the database: a session's counts
