@@ -9,7 +9,7 @@
 // Run by hand: pg_virtualenv -t -v 15 build/benchmarks/bench_card_list [runs | explain] [sqlite | postgresql]
 // (one engine alone gives its peaks in a process the other did not use first)
 
-#include "benchmarks/process_memory.h"
+#include "tests/common/resource_use.h"
 #include "benchmarks/card_generator.h"
 #include "benchmarks/read_every_row.h"
 #include "database/card_database.h"
@@ -80,7 +80,7 @@ std::vector<Times> runSteps(const char *engine, CardDatabase &card, const std::v
         result.push_back(times);
         std::printf("%-11s %-44s %9.1f ms (%7.1f-%7.1f) %6d rows held %7ld KB peak   %s\n", engine,
                     step.name.c_str(), times.median, times.least, times.most, card.cardList().heldRows(),
-                    vantix::bench::ProcStatusKb("VmHWM") - baseKb, qPrintable(found));
+                    vantix::test::ProcStatusKb("VmHWM") - baseKb, qPrintable(found));
         std::fflush(stdout);
     }
     return result;
@@ -311,8 +311,8 @@ void measure(Engine engine, int repeats, bool explain)
                          card.RefreshCardList();
                      },
                      1});
-    const bool peakReset = vantix::bench::ResetPeakMemory();
-    const long baseKb = vantix::bench::ProcStatusKb(peakReset ? "VmHWM" : "VmRSS");
+    const bool peakReset = vantix::test::ResetPeakMemory();
+    const long baseKb = vantix::test::ProcStatusKb(peakReset ? "VmHWM" : "VmRSS");
     if (!peakReset)
         std::fprintf(stderr, "the peak cannot be reset here; figures include earlier peaks\n");
     const std::vector<Times> times = runSteps(name, card, steps, baseKb, repeats);
@@ -325,8 +325,8 @@ void measure(Engine engine, int repeats, bool explain)
 
     // For comparison: the whole list in one QSqlQueryModel, as before.
     card.cardList().clear();
-    vantix::bench::ResetPeakMemory();
-    const long before = vantix::bench::ProcStatusKb("VmHWM");
+    vantix::test::ResetPeakMemory();
+    const long before = vantix::test::ProcStatusKb("VmHWM");
     t.restart();
     QSqlQueryModel whole;
     {
@@ -342,7 +342,7 @@ void measure(Engine engine, int repeats, bool explain)
         whole.fetchMore();
     std::printf("%-11s %-44s %9.1f ms %8d rows held %8ld KB peak above start\n", name,
                 "QSqlQueryModel, every row", t.nsecsElapsed() / 1e6, whole.rowCount(),
-                vantix::bench::ProcStatusKb("VmHWM") - before);
+                vantix::test::ProcStatusKb("VmHWM") - before);
 }
 
 } // namespace

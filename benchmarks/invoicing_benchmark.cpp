@@ -12,7 +12,7 @@
 //   pg_virtualenv -t -v 15 build/benchmarks/bench_invoicing postgresql 100000 5 /tmp/export.txt
 // or the steps' times on two sizes at once, paired:
 //   build/benchmarks/bench_invoicing sqlite pairs 10000 100000 15
-#include "benchmarks/process_memory.h"
+#include "tests/common/resource_use.h"
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
 #include "exchange/invoicing/invoicing_dialog.h"
@@ -119,8 +119,8 @@ int measure(Engine engine, int cards, int runs, const QString &exportFile)
     card.cardList().clear();
     SetInvoicingContext(&card, QString());
 
-    const long before = vantix::bench::ProcStatusKb("VmRSS");
-    vantix::bench::ResetPeakMemory();
+    const long before = vantix::test::ProcStatusKb("VmRSS");
+    vantix::test::ResetPeakMemory();
     auto dialog = std::make_unique<InvoicingDialog>(card);
     QElapsedTimer opening;
     opening.start();
@@ -182,7 +182,7 @@ int measure(Engine engine, int cards, int runs, const QString &exportFile)
     dialog->btMarkAll->click();
     dialog->btMarkNone->click();
     paintGrid(grid);
-    const long peak = vantix::bench::ProcStatusKb("VmHWM");
+    const long peak = vantix::test::ProcStatusKb("VmHWM");
 
     std::printf("%s %d cards: Markera ingen %.1f ms (%.1f-%.1f), Markera alla %.1f ms (%.1f-%.1f), "
                 "row click %.1f ms (%.1f-%.1f)\n",
@@ -195,8 +195,8 @@ int measure(Engine engine, int cards, int runs, const QString &exportFile)
                 (peak - before) / 1024.0);
 
     if (!exportFile.isEmpty()) {
-        vantix::bench::ResetPeakMemory();
-        const long exportBefore = vantix::bench::ProcStatusKb("VmRSS");
+        vantix::test::ResetPeakMemory();
+        const long exportBefore = vantix::test::ProcStatusKb("VmRSS");
         CurrentInvoiceSettings().printerSettings = QStringLiteral("Printer=PrintFile\tFixedLayout=Rapport");
         SetReportFileChooser([&](const QString &) { return exportFile; });
         dialog->btMarkAll->click();
@@ -205,7 +205,7 @@ int measure(Engine engine, int cards, int runs, const QString &exportFile)
         const bool written = dialog->printBasis(false);
         std::printf("%s %d cards: export of every row %s in %.1f ms, peak growth %.1f MB\n", name, cards,
                     written ? "written" : "FAILED", t.nsecsElapsed() / 1e6,
-                    (vantix::bench::ProcStatusKb("VmHWM") - exportBefore) / 1024.0);
+                    (vantix::test::ProcStatusKb("VmHWM") - exportBefore) / 1024.0);
         SetReportFileChooser({});
     }
     dialog.reset();

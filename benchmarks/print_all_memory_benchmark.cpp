@@ -13,7 +13,7 @@
 // rows), the peak resident memory above the start of the run (VmHWM set
 // back to VmRSS just before it) and, for a run, the heap it still holds
 // once it has returned, in MB. One process for each figure.
-#include "benchmarks/process_memory.h"
+#include "tests/common/resource_use.h"
 #include "app/card_list/card_list_panel.h"
 #include "app/commands/print_command_group.h"
 #include "app/main_window/main_window.h"
@@ -50,14 +50,14 @@ namespace {
 long ResetPeakKb()
 {
     malloc_trim(0);
-    if (!bench::ResetPeakMemory())
+    if (!test::ResetPeakMemory())
         return -1;
-    return bench::ProcStatusKb("VmRSS");
+    return test::ProcStatusKb("VmRSS");
 }
 
 double PeakAboveMb(long startKb)
 {
-    return startKb < 0 ? -1 : (bench::ProcStatusKb("VmHWM") - startKb) / 1024.0;
+    return startKb < 0 ? -1 : (test::ProcStatusKb("VmHWM") - startKb) / 1024.0;
 }
 
 bool Exec(database::DbConnection &c, const QString &sql, const QVariantList &values = {})

@@ -15,7 +15,7 @@
 // the text files then compare with cmp, the PDF files once their
 // CreationDate is blanked.
 
-#include "benchmarks/process_memory.h"
+#include "tests/common/resource_use.h"
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
 #include "database/fields/card_fields.h"
@@ -50,15 +50,15 @@ namespace {
 long startPeak()
 {
     malloc_trim(0);
-    if (!bench::ResetPeakMemory())
+    if (!test::ResetPeakMemory())
         std::fprintf(stderr, "the peak could not be reset\n");
-    return bench::ProcStatusKb("VmRSS");
+    return test::ProcStatusKb("VmRSS");
 }
 
 void measured(const char *engine, const char *what, long count, long baseKb, qint64 ms)
 {
     std::printf("%-10s %-12s %9ld  %8ld KB peak above start  %7lld ms\n", engine, what, count,
-                bench::ProcStatusKb("VmHWM") - baseKb, static_cast<long long>(ms));
+                test::ProcStatusKb("VmHWM") - baseKb, static_cast<long long>(ms));
     std::fflush(stdout);
 }
 

@@ -106,10 +106,10 @@ CopyFailure copyFile(const QString &from, const QString &to, int *errorNumber)
 // The file and its hot journal copied to a folder of their own, where
 // SQLite rolls the journal back on opening the copy for writing; the copy
 // is then read as the source, read-only.
-std::unique_ptr<DbConnection> readPrivateCopy(const ConnectionSpec &spec,
+std::unique_ptr<DbConnection> readPrivateCopy(const ConnectionSpec &source,
                                               std::unique_ptr<SqliteSourceCopy> *copy, QString *error)
 {
-    const QString file = spec.databaseName;
+    const QString file = source.databaseName;
     const QString journal = file + QStringLiteral("-journal");
     const QString hot = hotJournalCause(file);
     const auto refuse = [&](const QString &why) {
@@ -147,7 +147,7 @@ std::unique_ptr<DbConnection> readPrivateCopy(const ConnectionSpec &spec,
                           TemporaryFolderProblem(errorNumber));
         }
     }
-    ConnectionSpec writable = spec;
+    ConnectionSpec writable = source;
     writable.databaseName = copied;
     writable.readOnly = false;
     {
@@ -218,13 +218,13 @@ QString SqliteSourceProblem(sqlite3 *db, const QString &file)
     return cannotBeReadText(file, cause);
 }
 
-std::unique_ptr<DbConnection> OpenSqliteSource(ConnectionSpec spec, std::unique_ptr<SqliteSourceCopy> *copy,
+std::unique_ptr<DbConnection> OpenSqliteSource(ConnectionSpec source, std::unique_ptr<SqliteSourceCopy> *copy,
                                                QString *error)
 {
-    spec.readOnly = true;
+    source.readOnly = true;
     copy->reset();
     QString why;
-    auto connection = DbConnection::Open(spec, &why);
+    auto connection = DbConnection::Open(source, &why);
     if (!connection) {
         if (error)
             *error = why;
@@ -234,10 +234,10 @@ std::unique_ptr<DbConnection> OpenSqliteSource(ConnectionSpec spec, std::unique_
     if (readSchema(db) == SQLITE_OK)
         return connection;
     const int code = sqlite3_extended_errcode(db);
-    QString problem = SqliteSourceProblem(db, spec.databaseName);
+    QString problem = SqliteSourceProblem(db, source.databaseName);
     if (problem.isEmpty())
         problem = cannotBeReadText(
-            spec.databaseName,
+            source.databaseName,
             code == SQLITE_NOTADB ? TranslateText(QStringLiteral("it is no SQLite database"),
                                                   QStringLiteral("den är ingen SQLite-databas"))
             : code == SQLITE_BUSY ? TranslateText(QStringLiteral("another connection holds it locked"),
@@ -245,11 +245,11 @@ std::unique_ptr<DbConnection> OpenSqliteSource(ConnectionSpec spec, std::unique_
                                   : QString::fromUtf8(sqlite3_errmsg(db)));
     connection.reset();
     if (code == SQLITE_READONLY_ROLLBACK) {
-        if (auto copied = readPrivateCopy(spec, copy, &why))
+        if (auto copied = readPrivateCopy(source, copy, &why))
             return copied;
         // Rolled back meanwhile by a writer: the file itself reads as committed.
-        if (!QFileInfo::exists(spec.databaseName + QStringLiteral("-journal"))) {
-            connection = DbConnection::Open(spec, &problem);
+        if (!QFileInfo::exists(source.databaseName + QStringLiteral("-journal"))) {
+            connection = DbConnection::Open(source, &problem);
             if (connection && readSchema(SqliteHandle(*connection)) == SQLITE_OK)
                 return connection;
         }

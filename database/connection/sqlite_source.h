@@ -32,12 +32,12 @@ private:
     QString m_folder;
 };
 
-// Opens the file the spec names (opened read-only whatever the spec says)
+// Opens the file the connection settings name (read-only whatever they say)
 // and reads its schema. nullptr with *error, in the program's words naming
 // the file and the cause, when it cannot be read as committed. *copy holds
 // the private copy while the connection reads it: the caller ends the
 // connection first.
-std::unique_ptr<DbConnection> OpenSqliteSource(ConnectionSpec spec, std::unique_ptr<SqliteSourceCopy> *copy,
+std::unique_ptr<DbConnection> OpenSqliteSource(ConnectionSpec source, std::unique_ptr<SqliteSourceCopy> *copy,
                                                QString *error);
 
 // Why the SQLite source of that file cannot be read, from the extended

@@ -39,21 +39,6 @@ void selectPrinter(int outputKind, const QString &printer)
         printing::SelectPrinterByName(printer);
 }
 
-// One refusal, one message: nothing more is said when the job's result
-// says it told the user why it failed (a missing or damaged layout, a row
-// it could not draw, a printer or PDF file it could not finish), whatever
-// else was shown meanwhile, or when the user cancelled the PDF file dialog
-// (a cancel is no failure). A failure the job did not tell is said here.
-void printFailed(const QString &layoutFile, bool jobTold)
-{
-    if (printing::TakePdfFileChoiceCancelled() || jobTold)
-        return;
-    ShowMessage({ApplicationTitle(),
-                 TranslateText(QStringLiteral("The report could not be printed through %1."),
-                               QStringLiteral("Rapporten kunde inte skrivas ut genom %1."))
-                     .arg(QDir::toNativeSeparators(layoutFile)),
-                 MbIconError});
-}
 
 QString cutAtDbMarker(const QString &text)
 {
@@ -99,6 +84,22 @@ bool takePreviewChoice()
 }
 
 } // namespace
+
+// One refusal, one message: nothing more is said when the job's result
+// says it told the user why it failed (a missing or damaged layout, a row
+// it could not draw, a printer or PDF file it could not finish), whatever
+// else was shown meanwhile, or when the user cancelled the PDF file dialog
+// (a cancel is no failure). A failure the job did not tell is said here.
+void ShowReportPrintFailure(const QString &layoutFile, bool jobTold)
+{
+    if (printing::TakePdfFileChoiceCancelled() || jobTold)
+        return;
+    ShowMessage({ApplicationTitle(),
+                 TranslateText(QStringLiteral("The report could not be printed through %1."),
+                               QStringLiteral("Rapporten kunde inte skrivas ut genom %1."))
+                     .arg(QDir::toNativeSeparators(layoutFile)),
+                 MbIconError});
+}
 
 QList<ReportListColumn> ListObjectColumns(const QString &listObjectLine)
 {
@@ -168,7 +169,7 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
     settings.rowCount = data->count();
     if (!job.start(layoutFile, settings)) {
         CloseStatus();
-        printFailed(layoutFile, job.failureTold());
+        ShowReportPrintFailure(layoutFile, job.failureTold());
         return false;
     }
     const QList<ReportListColumn> objectColumns = ListObjectColumns(job.printListObjectLine());
@@ -227,7 +228,7 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
     // Every row is drawn: the last page needs none of them.
     data.reset();
     if (!ok) {
-        printFailed(layoutFile, job.failureTold());
+        ShowReportPrintFailure(layoutFile, job.failureTold());
         return false;
     }
     if (printed == 0) {
@@ -241,7 +242,7 @@ bool PrintListReport(int outputKind, const QString &printer, const QString &layo
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
     if (!job.end()) {
-        printFailed(layoutFile, job.failureTold());
+        ShowReportPrintFailure(layoutFile, job.failureTold());
         return false;
     }
     tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
@@ -293,7 +294,7 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
         return false;
     }
     if (!ok) {
-        printFailed(layoutFile, told);
+        ShowReportPrintFailure(layoutFile, told);
         return false;
     }
     tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
@@ -325,7 +326,7 @@ bool PrintCardReport(int outputKind, const QString &printer, const QString &layo
     bool told = false;
     const bool ok = printing::PrintCardLayout(layoutFile, outputKind, 0, true, 100, 0, 0, &told);
     if (!ok) {
-        printFailed(layoutFile, told);
+        ShowReportPrintFailure(layoutFile, told);
         return false;
     }
     tellWrittenPdf(QStringLiteral("The report was written to %1"), QStringLiteral("Rapporten skrevs till %1"));
@@ -351,7 +352,7 @@ bool PrintTableThroughList(int outputKind, const QString &printer, const QString
     settings.outputKind = outputKind;
     settings.rowCount = int(table.rows.size());
     if (!job.start(layoutFile, settings)) {
-        printFailed(layoutFile, job.failureTold());
+        ShowReportPrintFailure(layoutFile, job.failureTold());
         return false;
     }
     for (int column = 0; column < table.labels.size(); ++column) {
@@ -368,14 +369,14 @@ bool PrintTableThroughList(int outputKind, const QString &printer, const QString
         if (!job.printRow()) {
             if (job.listPreviewDone())
                 break;
-            printFailed(layoutFile, job.failureTold());
+            ShowReportPrintFailure(layoutFile, job.failureTold());
             return false;
         }
         if (job.listPreviewDone())
             break;
     }
     if (!job.end()) {
-        printFailed(layoutFile, job.failureTold());
+        ShowReportPrintFailure(layoutFile, job.failureTold());
         return false;
     }
     tellWrittenPdf(QStringLiteral("The invoicing basis was written to %1"),

@@ -22,6 +22,10 @@ struct ReportListColumn
 };
 QList<ReportListColumn> ListObjectColumns(const QString &listObjectLine);
 
+// One refusal, one message: said unless the job told why it failed or
+// the PDF file dialog was cancelled.
+void ShowReportPrintFailure(const QString &layoutFile, bool jobTold);
+
 // The columns a list report reads: those its list object names (a field
 // or its label), else the shown ones.
 QStringList ListReportColumns(const QString &layoutFile, const QStringList &shown);

@@ -103,7 +103,13 @@ bool TableFileWriter::open(const QString &fileName, const QStringList &labels, c
     if (!m_scratch->isValid())
         return fail(m_scratch->errorString());
     m_bookName = m_scratch->filePath(QStringLiteral("book.xlsx"));
-    m_book = workbook_new(QFile::encodeName(m_bookName).constData());
+    // Rows come in order, so the sheet goes to the scratch folder as they
+    // come instead of staying in memory until the end.
+    m_bookTemp = QFile::encodeName(m_scratch->path());
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = m_bookTemp.data();
+    m_book = workbook_new_opt(QFile::encodeName(m_bookName).constData(), &options);
     if (!m_book)
         return fail(QStringLiteral("workbook_new"));
     m_sheet = workbook_add_worksheet(m_book, "Data");
@@ -113,12 +119,14 @@ bool TableFileWriter::open(const QString &fileName, const QStringList &labels, c
         return fail(QStringLiteral("worksheet"));
     for (int c = 0; c < labels.size(); ++c) {
         const int width = c < widths.size() ? widths[c] : 0;
-        if (worksheet_write_string(m_sheet, 0, lxw_col_t(c), cellText(labels[c]).toUtf8().constData(), bold) !=
-                LXW_NO_ERROR ||
-            worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), widthInCharacters(width), nullptr) !=
-                LXW_NO_ERROR)
+        if (worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), widthInCharacters(width), nullptr) !=
+            LXW_NO_ERROR)
             return fail(QStringLiteral("worksheet"));
     }
+    for (int c = 0; c < labels.size(); ++c)
+        if (worksheet_write_string(m_sheet, 0, lxw_col_t(c), cellText(labels[c]).toUtf8().constData(), bold) !=
+            LXW_NO_ERROR)
+            return fail(QStringLiteral("worksheet"));
     m_row = 1;
     return true;
 }

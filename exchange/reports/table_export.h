@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -37,9 +38,9 @@ bool WriteXlsxTable(const QString &fileName, const ExportTable &table, QString *
 // Writes a table a row at a time, as the rows come: a text file through a
 // save file, so that a write that failed (a full disk) leaves nothing and
 // an earlier file of the name as it was; a workbook (".xlsx") in a scratch
-// folder beside it, moved into place at the end. libxlsxwriter keeps the
-// cells of a workbook in memory until it writes the file at the end; a
-// text file holds only what the system buffers.
+// folder beside it, its sheet written there as the rows come, moved into
+// place at the end. Neither holds more than a row and what the system
+// buffers.
 class TableFileWriter
 {
 public:
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<QSaveFile> m_text;
     std::unique_ptr<QTemporaryDir> m_scratch;
     QString m_bookName;
+    QByteArray m_bookTemp;
     lxw_workbook *m_book = nullptr;
     lxw_worksheet *m_sheet = nullptr;
     int m_row = 0;

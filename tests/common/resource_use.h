@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QString>
+
+#include <malloc.h>
 
 #include <sys/resource.h>
 
@@ -25,6 +30,48 @@ inline qint64 ProcessCpuMs()
     const auto ms = [](const timeval &t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
+
+// Kilobytes from /proc/self/status ("VmRSS", "VmHWM"); -1 where unread.
+inline long ProcStatusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// Starts a new peak: the kernel sets VmHWM back to the current VmRSS.
+inline bool ResetPeakMemory()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+// The peak resident memory from here on, above what is resident now: the
+// memory freed before is given back and the kernel's peak set to the
+// present.
+class PeakFromHere
+{
+public:
+    PeakFromHere()
+    {
+        malloc_trim(0);
+        m_reset = ResetPeakMemory();
+        m_baseKb = ProcStatusKb("VmRSS");
+    }
+    bool reset() const { return m_reset; }
+    // -1 where the peak could not be set back.
+    qint64 growthKb() const { return m_reset && m_baseKb >= 0 ? ProcStatusKb("VmHWM") - m_baseKb : -1; }
+    qint64 growthMb() const { return (ProcStatusKb("VmHWM") - m_baseKb) / 1024; }
+
+private:
+    bool m_reset = false;
+    qint64 m_baseKb = 0;
+};
 
 class ResourceUse
 {

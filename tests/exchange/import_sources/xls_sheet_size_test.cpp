@@ -16,9 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <malloc.h>
-
 using namespace vantix::exchange;
+using vantix::test::PeakFromHere;
 using vantix::test::ResourceUse;
 using vantix::test::StoredTable;
 using vantix::test::TempDir;
@@ -82,41 +81,6 @@ QByteArray hideDimensions(QByteArray file, int sheets)
     EXPECT_EQ(hidden, sheets);
     return file;
 }
-
-// Kilobytes of the process's resident memory from /proc/self/status
-// ("VmRSS", "VmHWM").
-qint64 processStatusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(field))
-            return line.mid(qsizetype(std::strlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
-    return -1;
-}
-
-// The peak resident memory from here on, above what is resident now: the
-// memory freed before is given back and the kernel's peak set to the
-// present.
-class PeakFromHere
-{
-public:
-    PeakFromHere()
-    {
-        malloc_trim(0);
-        QFile refs(QStringLiteral("/proc/self/clear_refs"));
-        m_reset = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-        refs.close();
-        m_baseKb = processStatusKb("VmRSS");
-    }
-    bool reset() const { return m_reset; }
-    qint64 growthMb() const { return (processStatusKb("VmHWM") - m_baseKb) / 1024; }
-
-private:
-    bool m_reset = false;
-    qint64 m_baseKb = 0;
-};
 
 // An Excel 5 workbook whose one sheet, named in Windows-1251, holds the
 // records given between its BOF and EOF.

@@ -1,6 +1,7 @@
 #include "exchange/reports/report_printing.h"
 #include "exchange/reports/report_runner.h"
 #include "printing/lists_and_labels/list_geometry.h"
+#include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/report_fixture.h"
 #include "tests/exchange/reports/xlsx_reader.h"
@@ -8,10 +9,9 @@
 #include <QDir>
 #include <QFile>
 
-#include <malloc.h>
-
 using namespace vantix::exchange;
 using vantix::test::Exec;
+using vantix::test::PeakFromHere;
 using vantix::test::ReportDbTest;
 using vantix::test::TempDir;
 
@@ -71,37 +71,6 @@ TEST_P(ReportRunTest, AFileReportWritesItsFieldsRulesAndSortingToAText)
     EXPECT_EQ(proposals.back(), QDir(output.path()).filePath(QStringLiteral("Aktiva.txt")));
 }
 
-// The memory a step of this process takes above what it held before it:
-// the kernel's high-water mark, reset first (-1 where it cannot be).
-class MemoryStep
-{
-public:
-    MemoryStep()
-    {
-        malloc_trim(0);
-        QFile refs(QStringLiteral("/proc/self/clear_refs"));
-        m_resetOk = refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
-        refs.close();
-        m_startKb = statusKb("VmRSS");
-    }
-    qint64 growthKb() const { return m_resetOk && m_startKb >= 0 ? statusKb("VmHWM") - m_startKb : -1; }
-
-private:
-    static qint64 statusKb(const char *field)
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        const QByteArray key = QByteArray(field) + ':';
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith(key))
-                return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
-        return -1;
-    }
-    bool m_resetOk = false;
-    qint64 m_startKb = -1;
-};
-
 // A file report of one column over cards full of other fields takes no
 // more memory than a page of its rows: the fields it does not show are not
 // read, and each row is written as it is read.
@@ -130,7 +99,7 @@ TEST_P(ReportRunTest, AFileReportHoldsAPageOfItsOwnColumnNotTheRegister)
     Exec(*c, QStringLiteral("COMMIT"));
     writeReport(QStringLiteral("Namn"), "Fields=ClientName\r\nPrintOut=Method=File\r\n");
     chosen = output.filePath(QStringLiteral("namn.txt"));
-    const MemoryStep step;
+    const PeakFromHere step;
     RunReportByName(QStringLiteral("Namn"), 1);
     const qint64 growth = step.growthKb();
     if (growth < 0)
