@@ -109,7 +109,9 @@ std::unique_ptr<ReportRows> ReportRows::Open(const ReportQueryRequest &request, 
         keys.columns = *key;
         keys.from = parts->table;
         keys.where = parts->where;
-        keys.orderBy = parts->orderBy;
+        // The key last: rows of equal sort values come in one order, the
+        // same for the preview, the print chosen in it and a file.
+        keys.orderBy = parts->orderBy.isEmpty() ? *key : parts->orderBy + QStringLiteral(", ") + *key;
         QSqlQuery q(connection.database());
         if (!runForward(q, keys.render(connection.dialect()), error))
             return nullptr;

@@ -1,4 +1,6 @@
+#include "database/card_list/filter_rule.h"
 #include "exchange/reports/report_printing.h"
+#include "exchange/reports/report_rows.h"
 #include "exchange/reports/report_runner.h"
 #include "printing/lists_and_labels/list_geometry.h"
 #include "tests/common/resource_use.h"
@@ -220,6 +222,45 @@ TEST_P(ReportRunTest, LayoutsResolveFromTheDefinitionTheReportNameOrTheStandard)
     EXPECT_TRUE(ResolveReportLayout(dir, "Kort", "", true).endsWith("Rapport.kvl"));
     QFile::remove(folder.filePath(QStringLiteral("Rapport.kvl")));
     EXPECT_EQ(ResolveReportLayout(dir, "Ny", ""), QString());
+}
+
+// Cards of one group come in key order, read after read and in the file,
+// whatever order the engine finds them in: PostgreSQL keeps an updated row
+// at the end of its table, and SQLite scans in the order of an index on the
+// persons, which runs against the keys here.
+TEST_P(ReportRunTest, RowsOfEqualSortValuesComeInKeyOrder)
+{
+    QStringList byKey;
+    for (int i = 0; i < 6; ++i) {
+        const QString name = QStringLiteral("Kort %1").arg(i + 1);
+        addCard({{"PersonID", 6 - i}, {"ClientName", name}, {"Status", 1}, {"Group", "Stab"}});
+        byKey << name;
+    }
+    Exec(*c, QStringLiteral("UPDATE \"Data\" SET \"Status\" = 1 WHERE \"PersonID\" >= 4"));
+    // An index on what the rule below compares, so that SQLite reads the
+    // rows in its order.
+    Exec(*c, QStringLiteral("CREATE INDEX \"DataPerson\" ON \"Data\" ((upper(CAST(\"PersonID\" AS TEXT))))"));
+
+    ReportQueryRequest request;
+    request.fields = QStringList{QStringLiteral("ClientName")};
+    request.rules = vantix::database::ReadFilterRules(QStringLiteral("PersonID:>:0"), QLatin1Char(';'));
+    request.sorting = QStringList{QStringLiteral("[Group]")};
+    for (int read = 0; read < 2; ++read) {
+        QString error;
+        const std::unique_ptr<ReportRows> rows = ReportRows::Open(request, request.fields, &error);
+        ASSERT_TRUE(rows) << error.toStdString();
+        QStringList names;
+        while (rows->next())
+            names << rows->text(QStringLiteral("ClientName"));
+        EXPECT_EQ(names, byKey) << "read " << read;
+    }
+
+    writeReport(QStringLiteral("Grupp"), "Fields=ClientName\r\nSorting=[Group]\r\nRules=PersonID:>:0\r\n"
+                                        "PrintOut=Method=File\r\nLayout=Standard\r\n");
+    chosen = output.filePath(QStringLiteral("grupp.txt"));
+    RunReportByName(QStringLiteral("Grupp"), 1);
+    EXPECT_EQ(output.read(QStringLiteral("grupp.txt")),
+              "Namn\r\n" + byKey.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
 }
 
 INSTANTIATE_ON_ENGINES(ReportRunTest);
