@@ -128,15 +128,35 @@ QStringList FormulaColumns(const QString &formula)
 
 QString RemoveMissingColumns(const QString &formula, const QStringList &sourceColumns)
 {
-    QString out = formula;
     const std::vector<TokenSpan> spans = tokenSpans(formula);
-    for (auto it = spans.rbegin(); it != spans.rend(); ++it)
-        if (!sourceColumns.contains(it->column, Qt::CaseInsensitive))
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < spans.size(); ++i)
+        if (sourceColumns.contains(spans[i].column, Qt::CaseInsensitive))
+            kept.push_back(i);
+    if (kept.size() == spans.size())
+        return formula;
+    if (kept.empty()) {
+        QString out = formula;
+        for (auto it = spans.rbegin(); it != spans.rend(); ++it)
             out.remove(it->start, it->length);
-    return out;
+        return out;
+    }
+    // Each kept token with the text after it up to the next token, that
+    // text only when another kept token follows.
+    QString out = formula.left(spans.front().start);
+    for (size_t k = 0; k < kept.size(); ++k) {
+        const TokenSpan &span = spans[kept[k]];
+        out += formula.mid(span.start, span.length);
+        if (k + 1 < kept.size()) {
+            const qsizetype end = span.start + span.length;
+            out += formula.mid(end, spans[kept[k] + 1].start - end);
+        }
+    }
+    const TokenSpan &last = spans.back();
+    return out + formula.mid(last.start + last.length);
 }
 
-bool AdaptMappingToColumns(MappingRows &rows, const QStringList &sourceColumns, QStringList *emptied)
+bool AdaptMappingToColumns(MappingRows &rows, const QStringList &sourceColumns, QList<MappingCut> *cuts)
 {
     bool cut = false;
     for (MappingRow &row : rows) {
@@ -144,9 +164,15 @@ bool AdaptMappingToColumns(MappingRows &rows, const QStringList &sourceColumns, 
             const QString cleaned = RemoveMissingColumns(row.formula, sourceColumns);
             if (cleaned != row.formula) {
                 const bool anyLeft = !tokenSpans(cleaned).empty();
+                if (cuts) {
+                    QStringList lost;
+                    for (const QString &column : FormulaColumns(row.formula))
+                        if (!sourceColumns.contains(column, Qt::CaseInsensitive) &&
+                            !lost.contains(column, Qt::CaseInsensitive))
+                            lost << column;
+                    *cuts << MappingCut{row.caption, lost, anyLeft ? cleaned : QString()};
+                }
                 row.formula = anyLeft ? cleaned : QString();
-                if (!anyLeft && emptied)
-                    *emptied << row.caption;
                 cut = true;
             }
             continue;
@@ -171,6 +197,32 @@ QString EmptiedMappingText(const QStringList &captions)
                          QStringLiteral("Källan saknar kolumnerna i importdata för fälten %1: "
                                         "fälten importeras inte."))
         .arg(captions.join(QStringLiteral(", ")));
+}
+
+QString MappingCutText(const QList<MappingCut> &cuts)
+{
+    QStringList emptied;
+    QStringList lines;
+    for (const MappingCut &cut : cuts) {
+        if (cut.formula.isEmpty()) {
+            emptied << cut.caption;
+            continue;
+        }
+        const QString text =
+            cut.columns.size() == 1
+                ? TranslateText(QStringLiteral("The source lacks the column %2 of the import data of the field %1: "
+                                               "the field is imported as %3."),
+                                QStringLiteral("Källan saknar kolumnen %2 i importdata för fältet %1: "
+                                               "fältet importeras som %3."))
+                : TranslateText(QStringLiteral("The source lacks the columns %2 of the import data of the field %1: "
+                                               "the field is imported as %3."),
+                                QStringLiteral("Källan saknar kolumnerna %2 i importdata för fältet %1: "
+                                               "fältet importeras som %3."));
+        lines << text.arg(cut.caption, cut.columns.join(QStringLiteral(", ")), cut.formula);
+    }
+    if (!emptied.isEmpty())
+        lines.prepend(EmptiedMappingText(emptied));
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString ValidateMapping(const MappingRows &rows, const QStringList &sourceColumns)

@@ -35,18 +35,33 @@ QString CollectFieldDefinitions(const MappingRows &rows);
 // The column names of a formula's tokens, in order.
 QStringList FormulaColumns(const QString &formula);
 // The formula without the tokens of columns the source lacks (ignoring
-// case); the text around them stays.
+// case), and without the separators they leave: a lost token goes with the
+// text after it up to the next kept token, one after the last kept token
+// with the text from that token to it; the text before the first token and
+// after the last stays.
 QString RemoveMissingColumns(const QString &formula, const QStringList &sourceColumns);
+
+// A row whose formula lost columns to a new source: its caption, the
+// columns lost, and the formula left (empty when it lost every column).
+struct MappingCut
+{
+    QString caption;
+    QStringList columns;
+    QString formula;
+};
 
 // After the source changed: formulas lose the tokens of missing columns,
 // and rows without a formula get {column} of the column named like their
 // caption (ignoring case; the last one when several are). A formula that
 // loses every token it had maps nothing and is emptied, so the text between
-// its tokens alone is never written; emptied gets those rows' captions.
-// True when a formula was cut, which empties the update fields.
-bool AdaptMappingToColumns(MappingRows &rows, const QStringList &sourceColumns, QStringList *emptied = nullptr);
+// its tokens alone is never written. cuts gets every row that lost a
+// column. True when a formula was cut, which empties the update fields.
+bool AdaptMappingToColumns(MappingRows &rows, const QStringList &sourceColumns, QList<MappingCut> *cuts = nullptr);
 // The message telling which rows lost their mapping that way.
 QString EmptiedMappingText(const QStringList &captions);
+// The one message telling the rows emptied (as EmptiedMappingText), then
+// each row cut in part with the columns it lost and what is left of it.
+QString MappingCutText(const QList<MappingCut> &cuts);
 
 // Empty when the mapping can be imported; otherwise the message: a token
 // names a column the source lacks, or no row has a formula.

@@ -516,14 +516,14 @@ void ImportDataWizardDialog::next()
         break;
     }
     case PageSelect: {
-        QStringList emptied;
-        if (AdaptMappingToColumns(m_rows, m_sourceColumns, &emptied))
+        QList<MappingCut> cuts;
+        if (AdaptMappingToColumns(m_rows, m_sourceColumns, &cuts))
             m_choices = UpdateChoices();
         fillMappingList();
         fillDataFieldMenu();
         goTo(PageFieldMatching);
-        if (!emptied.isEmpty())
-            ShowInfo(EmptiedMappingText(emptied));
+        if (!cuts.isEmpty())
+            ShowInfo(MappingCutText(cuts));
         break;
     }
     case PageFieldMatching: {

@@ -108,7 +108,8 @@ TEST(ImportMapping, ANewSourceDropsMissingTokensAndMatchesCaptions)
     MappingRows rows = BuildMappingRows(kDestinations, {}, "Field1={first} and {gone[DB]1,2}!\tField2={gone}");
     const QStringList columns = {"FIRST", "kundnummer", "KundNummer", "Foto"};
     EXPECT_TRUE(AdaptMappingToColumns(rows, columns));
-    EXPECT_EQ(rows[1].formula, "{first} and !");
+    // The lost token goes with the text that led up to it.
+    EXPECT_EQ(rows[1].formula, "{first}!");
     EXPECT_EQ(rows[2].formula, "");
     // The last column named like the caption, ignoring case.
     EXPECT_EQ(rows[0].formula, "{KundNummer}");
@@ -125,23 +126,69 @@ TEST(ImportMapping, AFormulaThatLosesEveryColumnIsEmptiedAndNamed)
 {
     MappingRows rows = BuildMappingRows(kDestinations, {},
                                         "ClientNumber=K{nr}\tField1={Förnamn} {Efternamn}\tField2=<{mail}> {tel}");
-    QStringList emptied;
-    EXPECT_TRUE(AdaptMappingToColumns(rows, {"Nr", "Tel"}, &emptied));
+    QList<MappingCut> cuts;
+    EXPECT_TRUE(AdaptMappingToColumns(rows, {"Nr", "Tel"}, &cuts));
     EXPECT_EQ(rows[0].formula, "K{nr}");
     EXPECT_EQ(rows[1].formula, "");
-    EXPECT_EQ(rows[2].formula, "<> {tel}");
-    EXPECT_EQ(emptied, QStringList({"Namn"}));
-    EXPECT_EQ(CollectFieldDefinitions(rows), "ClientNumber=K{nr}\tField2=<> {tel}");
-    EXPECT_EQ(EmptiedMappingText(emptied),
+    EXPECT_EQ(rows[2].formula, "<{tel}");
+    ASSERT_EQ(cuts.size(), 2);
+    EXPECT_EQ(cuts[0].caption, "Namn");
+    EXPECT_EQ(cuts[0].columns, QStringList({"Förnamn", "Efternamn"}));
+    EXPECT_EQ(cuts[0].formula, "");
+    EXPECT_EQ(CollectFieldDefinitions(rows), "ClientNumber=K{nr}\tField2=<{tel}");
+    EXPECT_EQ(EmptiedMappingText({"Namn"}),
               "Källan saknar kolumnerna i importdata för fältet Namn: fältet importeras inte.");
     EXPECT_EQ(EmptiedMappingText({"Namn", "E-post"}),
               "Källan saknar kolumnerna i importdata för fälten Namn, E-post: fälten importeras inte.");
     // A row emptied once is a row without a formula afterwards: told no more.
-    emptied.clear();
-    EXPECT_FALSE(AdaptMappingToColumns(rows, {"Nr", "Tel"}, &emptied));
-    EXPECT_TRUE(emptied.isEmpty());
-    EXPECT_EQ(RemoveMissingColumns("a{x:1,2}b{y}c", {"y"}), "ab{y}c");
+    cuts.clear();
+    EXPECT_FALSE(AdaptMappingToColumns(rows, {"Nr", "Tel"}, &cuts));
+    EXPECT_TRUE(cuts.isEmpty());
+    EXPECT_EQ(RemoveMissingColumns("a{x:1,2}b{y}c", {"y"}), "a{y}c");
     EXPECT_EQ(FormulaColumns("{a}-{b[DB]3}-{c:1,2}"), QStringList({"a", "b", "c"}));
+}
+
+// A formula that keeps some of its columns is left as it will be written:
+// a lost token takes the separator it leaves with it, and the one message
+// names the field, the columns it lost and what is left.
+TEST(ImportMapping, AFormulaThatLosesSomeColumnsLosesTheirSeparatorsAndIsTold)
+{
+    const struct
+    {
+        const char *formula;
+        QStringList columns;
+        const char *left;
+    } cases[] = {
+        {"{Förnamn} {Efternamn}", {"Efternamn"}, "{Efternamn}"},
+        {"{Förnamn} {Efternamn}", {"Förnamn"}, "{Förnamn}"},
+        {"{a}, {b}; {c}", {"a", "c"}, "{a}, {c}"},
+        {"{a}, {b}; {c}", {"b", "c"}, "{b}; {c}"},
+        {"{a}, {b}; {c}", {"a"}, "{a}"},
+        {"Namn: {a} {b}.", {"b"}, "Namn: {b}."},
+        {"{a[DB]3} - {b:1,2} - {c}", {"c"}, "{c}"},
+        {"{a}{b}", {"B"}, "{b}"},
+        {"{a} {b} {a}", {"b"}, "{b}"},
+        {"{a} {b} {a}", {"a"}, "{a} {a}"},
+    };
+    for (const auto &one : cases)
+        EXPECT_EQ(RemoveMissingColumns(QString::fromUtf8(one.formula), one.columns), QString::fromUtf8(one.left))
+            << one.formula << " over " << one.columns.join(',').toStdString();
+
+    MappingRows rows = BuildMappingRows(kDestinations, {},
+                                        "ClientNumber={nr}\tField1={Förnamn} {Efternamn}\tField2={a} {b} {c}\t"
+                                        "Photo={bild}");
+    QList<MappingCut> cuts;
+    EXPECT_TRUE(AdaptMappingToColumns(rows, {"nr", "Efternamn", "c"}, &cuts));
+    EXPECT_EQ(rows[1].formula, "{Efternamn}");
+    EXPECT_EQ(rows[2].formula, "{c}");
+    EXPECT_EQ(rows[3].formula, "");
+    ASSERT_EQ(cuts.size(), 3);
+    EXPECT_EQ(cuts[0].columns, QStringList({"Förnamn"}));
+    EXPECT_EQ(cuts[1].columns, QStringList({"a", "b"}));
+    EXPECT_EQ(MappingCutText(cuts),
+              "Källan saknar kolumnerna i importdata för fältet Foto: fältet importeras inte.\r\n"
+              "Källan saknar kolumnen Förnamn i importdata för fältet Namn: fältet importeras som {Efternamn}.\r\n"
+              "Källan saknar kolumnerna a, b i importdata för fältet E-post: fältet importeras som {c}.");
 }
 
 TEST(ImportMapping, ValidationNamesTheMissingColumnOrAsksForAnyMapping)

@@ -140,6 +140,34 @@ TEST_F(WizardRun, AnUpdateFromAFileLackingAFormulasColumnsChangesNoName)
               "Källan saknar kolumnerna i importdata för fältet Namn: fältet importeras inte.");
 }
 
+// An update from a file that lacks one of the name formula's two columns
+// writes what is left as page 2 shows it, told there: the surname alone,
+// not with the space that stood before it.
+TEST_F(WizardRun, AnUpdateFromAFileLackingOneOfAFormulasColumnsIsToldAndWritesWhatIsShown)
+{
+    const QString people = dir.write("personer.csv", "Nr;Förnamn;Efternamn\r\n1;Anna;Berg\r\n2;Bo;Ek\r\n");
+    const QString settings = "Database=" + people +
+                             "\r\nDataType=Text\r\nFieldNamesIncluded=1\r\nDelimiter=(;)\r\n"
+                             "FieldDefinitions=ClientNumber=K{Nr}\tField1={Förnamn} {Efternamn}\r\n";
+    EXPECT_EQ(runAndImport(settings).imported, 2);
+    FreeImportDataWizard();
+
+    const QString surnames = dir.write("efternamn.csv", "Efternamn;Nr\r\nSandberg;1\r\nLind;2\r\n");
+    QString update = SetImportSettingValue(ImportWizard().settingsText, "Database", surnames);
+    update = SetImportSettingValue(update, "ImportMethod", "Update");
+    update = SetImportSettingValue(update, "UpdateID", "ClientNumber");
+    const std::size_t before = messages.shown().size();
+    const ImportResult second = runAndImport(update);
+    EXPECT_EQ(second.processed, 2);
+    EXPECT_EQ(cardRows(), QStringList({"K1|Sandberg|", "K2|Lind|"}));
+    EXPECT_EQ(ImportWizard().fieldDefinitions, "ClientNumber=K{Nr}\tField1={Efternamn}");
+    const QTreeWidget *mapping = ImportDataWizardForm()->mappingList();
+    EXPECT_EQ(mapping->topLevelItem(1)->text(2), "{Efternamn}");
+    ASSERT_EQ(messages.shown().size(), before + 1);
+    EXPECT_EQ(messages.lastText(),
+              "Källan saknar kolumnen Förnamn i importdata för fältet Namn: fältet importeras som {Efternamn}.");
+}
+
 // The default query of a file read into the private store names only the
 // columns the formulas use, its rows in the file's order.
 TEST_F(WizardRun, ATextFilesDefaultQueryReadsOnlyTheNamedColumnsInTheFilesOrder)
