@@ -78,6 +78,10 @@ TdlgNewPersonMatch::TdlgNewPersonMatch(DbConnection &connection, CardFields &fie
         if (q.exec())
             m_model.setQuery(std::move(q));
     }
+    // The fields' titles, as the card list shows them, not their column names.
+    const QSqlRecord columns = m_model.record();
+    for (int i = 0; i < columns.count(); ++i)
+        m_model.setHeaderData(i, Qt::Horizontal, fields.GetFieldLabel(columns.fieldName(i)));
     m_grid->setModel(&m_model);
     if (m_model.rowCount() > 0)
         m_grid->selectRow(page == Page::Same ? m_model.rowCount() - 1 : 0);

@@ -6,6 +6,11 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+#include <QTextStream>
+
+#include <optional>
 
 namespace vantix::exchange {
 
@@ -54,6 +59,52 @@ void collectTextElements(const QDomElement &parent, QStringList &items)
         if (!text.isEmpty())
             putItem(items, child.tagName(), EncodeMultiline(text));
     }
+}
+
+// The record elements of a document: the root itself when its first child
+// holds text only, else each child of the root.
+QList<QDomElement> recordElementsOf(const QDomElement &root)
+{
+    const QDomElement first = root.firstChildElement();
+    QList<QDomElement> elements;
+    if (first.isNull() || isTextElement(first))
+        elements << root;
+    else
+        for (QDomElement child = first; !child.isNull(); child = child.nextSiblingElement())
+            elements << child;
+    return elements;
+}
+
+// The bytes of a file, or the text of a document given as such.
+template <typename Content>
+ImportFileRecords parseXmlDocument(const Content &content, QDomDocument *kept = nullptr)
+{
+    ImportFileRecords result;
+    result.xml = true;
+    QDomDocument document;
+    QString message;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(content, &message, &line, &column)) {
+        result.error = QStringLiteral("fel xml: %1 (rad %2, kolumn %3)").arg(message).arg(line).arg(column);
+        return result;
+    }
+    const QDomElement root = document.documentElement();
+    if (root.isNull()) {
+        result.error = QStringLiteral("fel xml");
+        return result;
+    }
+    const QList<QDomElement> elements = recordElementsOf(root);
+    const bool rootIsRecord = elements.size() == 1 && elements.first() == root;
+    for (int i = 0; i < elements.size(); ++i) {
+        QStringList record;
+        collectTextElements(elements[i], record);
+        result.records << record.join(kFilesTab);
+        result.origins << (rootIsRecord ? -1 : i);
+    }
+    if (kept)
+        *kept = document;
+    return result;
 }
 
 } // namespace
@@ -167,51 +218,24 @@ ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseS
             putItem(record, StripTextDelimiter(name, textDelimiter), StripTextDelimiter(value, textDelimiter));
         }
         result.records << record.join(kFilesTab);
+        result.origins << index;
     }
     return result;
 }
 
 ImportFileRecords ParseImportXml(const QString &fileNameOrText)
 {
-    ImportFileRecords result;
-    result.xml = true;
-    QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    bool parsed = false;
-    QFile file(fileNameOrText);
     if (QFileInfo(fileNameOrText).isFile()) {
+        QFile file(fileNameOrText);
         if (!file.open(QIODevice::ReadOnly)) {
+            ImportFileRecords result;
+            result.xml = true;
             result.error = file.errorString();
             return result;
         }
-        parsed = document.setContent(file.readAll(), &message, &line, &column);
-    } else {
-        parsed = document.setContent(fileNameOrText, &message, &line, &column);
+        return parseXmlDocument(file.readAll());
     }
-    if (!parsed) {
-        result.error = QStringLiteral("fel xml: %1 (rad %2, kolumn %3)").arg(message).arg(line).arg(column);
-        return result;
-    }
-    const QDomElement root = document.documentElement();
-    if (root.isNull()) {
-        result.error = QStringLiteral("fel xml");
-        return result;
-    }
-    const QDomElement first = root.firstChildElement();
-    QList<QDomElement> recordElements;
-    if (first.isNull() || isTextElement(first))
-        recordElements << root;
-    else
-        for (QDomElement child = first; !child.isNull(); child = child.nextSiblingElement())
-            recordElements << child;
-    for (const QDomElement &element : recordElements) {
-        QStringList record;
-        collectTextElements(element, record);
-        result.records << record.join(kFilesTab);
-    }
-    return result;
+    return parseXmlDocument(fileNameOrText);
 }
 
 ImportFileRecords ParseImportFile(const QString &fileName, const QString &parseSettings)
@@ -225,6 +249,105 @@ ImportFileRecords ParseImportFile(const QString &fileName, const QString &parseS
         return result;
     }
     return ParseImportText(file.readAll(), parseSettings);
+}
+
+namespace {
+
+// The lines of a text file's bytes as ParseImportText counts them (CR LF,
+// CR or LF ends a line; the byte-order mark stays before the first), each
+// with its line end. The bytes keep what the file held.
+QList<QByteArray> byteLines(const QByteArray &bytes, QByteArray *mark)
+{
+    qsizetype at = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    *mark = bytes.left(at);
+    QList<QByteArray> lines;
+    while (at < bytes.size()) {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        if (end < bytes.size())
+            end += bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
+        lines << bytes.mid(at, end - at);
+        at = end;
+    }
+    return lines;
+}
+
+std::optional<QByteArray> textWithout(const QByteArray &bytes, const QSet<int> &lines)
+{
+    QByteArray mark;
+    QByteArray out;
+    const QList<QByteArray> all = byteLines(bytes, &mark);
+    out += mark;
+    for (int i = 0; i < all.size(); ++i)
+        if (!lines.contains(i))
+            out += all[i];
+    return out;
+}
+
+std::optional<QByteArray> xmlWithout(const QByteArray &bytes, const QSet<int> &elements)
+{
+    QDomDocument document;
+    if (!parseXmlDocument(bytes, &document).ok())
+        return std::nullopt;
+    QDomElement root = document.documentElement();
+    const QList<QDomElement> all = recordElementsOf(root);
+    if (all.size() == 1 && all.first() == root)
+        return std::nullopt;
+    for (int i = 0; i < all.size(); ++i)
+        if (elements.contains(i))
+            root.removeChild(all[i]);
+    QByteArray out;
+    {
+        QTextStream stream(&out);
+        document.save(stream, 2, QDomNode::EncodingFromDocument);
+    }
+    return out;
+}
+
+} // namespace
+
+bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, const ImportFileRecords &read,
+                         const QList<int> &taken, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(file.errorString());
+    const QByteArray bytes = file.readAll();
+    file.close();
+    const bool xml = QFileInfo(fileName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
+    const auto parse = [&](const QByteArray &content) {
+        return xml ? parseXmlDocument(content) : ParseImportText(content, parseSettings);
+    };
+    const ImportFileRecords now = parse(bytes);
+    if (!now.ok() || now.records != read.records || now.origins != read.origins)
+        return fail(QStringLiteral("filen har ändrats sedan den lästes"));
+
+    const QSet<int> takenAt(taken.begin(), taken.end());
+    QSet<int> origins;
+    QStringList left;
+    for (int i = 0; i < read.records.size(); ++i) {
+        if (takenAt.contains(i))
+            origins.insert(read.origins[i]);
+        else
+            left << read.records[i];
+    }
+    const std::optional<QByteArray> rest = xml ? xmlWithout(bytes, origins) : textWithout(bytes, origins);
+    const ImportFileRecords check = rest ? parse(*rest) : ImportFileRecords();
+    if (!rest || !check.ok() || check.records != left)
+        return fail(QStringLiteral("det som är kvar av filen skulle inte läsas som samma tillstånd"));
+
+    QSaveFile out(fileName);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(out.errorString());
+    if (out.write(*rest) != rest->size() || !out.commit())
+        return fail(out.errorString());
+    return true;
 }
 
 QStringList ListImportFileFields(const QString &fileName, const QString &parseSettings)

@@ -51,6 +51,9 @@ QString StripTextDelimiter(const QString &text, const QString &delimiter);
 struct ImportFileRecords
 {
     QStringList records;
+    // Where each record stands: its line (text, counted from 0) or its
+    // element among the root's children (XML; -1 for the root itself).
+    QList<int> origins;
     bool xml = false; // values are stored with EncodeMultiline
     QString error;
     bool ok() const { return error.isEmpty(); }
@@ -62,6 +65,15 @@ ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseS
 // The file, or when no file of that name exists the argument itself as
 // the XML text.
 ImportFileRecords ParseImportXml(const QString &fileNameOrText);
+
+// Writes the file again without the records at the given indexes of its
+// read, the rest as it was: a text file's other lines byte for byte, an XML
+// file's other elements (spacing between elements as the writer lays it
+// out). Refused with the reason in *error, the file left as it was, when it
+// changed since it was read, when what is left would not read back as the
+// same records, or when it cannot be written whole.
+bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, const ImportFileRecords &read,
+                         const QList<int> &taken, QString *error);
 
 // The field names of the first record; the number of non-empty records
 // (0 for a file that cannot be read).

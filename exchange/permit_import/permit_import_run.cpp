@@ -208,6 +208,37 @@ bool MoveImportFile(const QString &filePath, const QString &folder, QString *err
     return true;
 }
 
+namespace {
+
+// The applications a file gave to the database are taken out of it when it
+// is not imported whole, so that importing it again adds none of them twice.
+// What the user is told of that: empty when nothing was taken out.
+QString takeOutImported(const QString &path, const QString &parseSettings, const ImportFileRecords &read,
+                        const QList<int> &taken)
+{
+    if (taken.isEmpty())
+        return {};
+    QString error;
+    if (RemoveImportRecords(path, parseSettings, read, taken, &error))
+        return QStringLiteral("De %1 tillstånd som importerades har tagits bort ur filen.").arg(taken.size());
+    return QStringLiteral("De %1 tillstånd som importerades kunde inte tas bort ur filen (%2): importeras filen "
+                          "igen läggs de till en gång till.")
+        .arg(taken.size())
+        .arg(error);
+}
+
+QStringList runSummary(const ImportRunResult &run)
+{
+    QStringList summary;
+    if (run.imported > 0)
+        summary << QStringLiteral("%1 tillstånd har importerats.").arg(run.imported);
+    if (run.skipped > 0)
+        summary << QStringLiteral("%1 tillstånd importerades inte eftersom valet av person avbröts.").arg(run.skipped);
+    return summary;
+}
+
+} // namespace
+
 ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString &importDir,
                                      const QString &parseSettings, database::DbConnection &connection,
                                      const NewCardRules &rules)
@@ -225,45 +256,60 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             continue;
         }
         const ImportFileRecords read = ParseImportFile(path, parseSettings);
+        // The records stored, by their place in the file.
+        QList<int> taken;
         if (!read.ok()) {
             // A file that cannot be read whole gives none of its records.
             file.errors << read.error;
         } else {
-            for (const QString &record : read.records) {
+            for (int at = 0; at < read.records.size(); ++at) {
+                const QString &record = read.records[at];
                 if (record.isEmpty())
                     continue;
                 ++file.records;
                 const RecordImport one = ImportPermitRecord(record, read.xml, connection, rules);
-                if (one.outcome == RecordOutcome::Imported)
+                if (one.outcome == RecordOutcome::Imported) {
                     ++file.imported;
-                else if (one.outcome == RecordOutcome::Skipped)
+                    taken << at;
+                } else if (one.outcome == RecordOutcome::Skipped) {
                     ++file.skipped;
-                else if (one.stopsRun)
+                } else if (one.stopsRun) {
                     stopReason = one.error;
-                else
+                } else {
                     file.errors << one.error;
+                }
                 if (!stopReason.isEmpty())
                     break;
             }
         }
-        if (!stopReason.isEmpty()) {
-            // Another workstation's lock or a lost server: told once, the
-            // file left where it is to be imported again, the run ended.
-            file.records = int(read.records.size() - read.records.count(QString()));
-            run.imported += file.imported;
-            run.skipped += file.skipped;
-            run.anyFailed = true;
-            run.files << file;
-            ShowMessageBoxFlags(QStringLiteral("Tillstånden i filen %1 kunde inte importeras (%2/%3).\r\n\r\n")
-                                        .arg(quoted(name))
-                                        .arg(file.imported)
-                                        .arg(file.records) +
-                                    stopReason,
-                                MbIconWarning);
-            break;
-        }
         run.imported += file.imported;
         run.skipped += file.skipped;
+        if (!stopReason.isEmpty()) {
+            // Another workstation's lock or a lost server: told once, the
+            // file left where it is with what was not imported, to be
+            // imported again; the run ends.
+            file.records = int(read.records.size() - read.records.count(QString()));
+            run.anyFailed = true;
+            run.files << file;
+            const QString takenOut = takeOutImported(path, parseSettings, read, taken);
+            QString text = QStringLiteral("Tillstånden i filen %1 kunde inte importeras (%2/%3).\r\n\r\n")
+                               .arg(quoted(name))
+                               .arg(file.imported)
+                               .arg(file.records) +
+                           stopReason + QStringLiteral("\r\n\r\n");
+            if (takenOut.isEmpty())
+                text += QStringLiteral("Filen ligger kvar i importmappen som den var och importeras när den "
+                                       "importeras igen.");
+            else
+                text += takenOut + QStringLiteral(" Filen ligger kvar i importmappen med de %1 andra, som "
+                                                  "importeras när den importeras igen.")
+                                       .arg(file.records - file.imported);
+            // What the run kept before this file, in the same message.
+            if (run.imported > file.imported || run.skipped > 0)
+                text += QStringLiteral("\r\n\r\n") + runSummary(run).join(QStringLiteral("\r\n"));
+            ShowMessageBoxFlags(text, MbIconWarning);
+            return run;
+        }
         QString moveError;
         if (file.errors.isEmpty()) {
             if (MoveImportFile(path, dir.filePath(QLatin1String(kDoneFolder)), &moveError))
@@ -272,6 +318,7 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
                 ShowInfo(moveError);
         } else {
             run.anyFailed = true;
+            const QString takenOut = takeOutImported(path, parseSettings, read, taken);
             const QString failedFolder = dir.filePath(QLatin1String(kFailedFolder));
             const QString question =
                 QStringLiteral("Misslyckades att importera alla tillstånd i filen %1 (%2/%3).\r\n\r\n")
@@ -279,6 +326,7 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
                     .arg(file.imported)
                     .arg(file.records) +
                 file.errors.join(QStringLiteral("\r\n")) +
+                (takenOut.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + takenOut) +
                 QStringLiteral("\r\n\r\nVill du flytta filen till %1?").arg(quoted(QDir::toNativeSeparators(failedFolder)));
             if (ShowMessage({ApplicationTitle(), question, MbIconQuestion | MbYesNo}) == IdYes) {
                 if (MoveImportFile(path, failedFolder, &moveError))
@@ -289,11 +337,7 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
         }
         run.files << file;
     }
-    QStringList summary;
-    if (run.imported > 0)
-        summary << QStringLiteral("%1 tillstånd har importerats.").arg(run.imported);
-    if (run.skipped > 0)
-        summary << QStringLiteral("%1 tillstånd importerades inte eftersom valet av person avbröts.").arg(run.skipped);
+    const QStringList summary = runSummary(run);
     if (!summary.isEmpty())
         ShowInfo(summary.join(QStringLiteral("\r\n")));
     return run;

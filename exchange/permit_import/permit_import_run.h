@@ -89,9 +89,11 @@ struct ImportRunResult
 
 // Imports the named files of the import folder in order, asking (Yes/No)
 // about each file that was not imported completely, then tells how many
-// applications were imported. A record that meets another workstation's
-// lock (after one lock wait) or a lost server ends the run: told once in
-// the program's words, its file kept in the folder, nothing asked.
+// applications were imported. A file not imported whole loses the records
+// it gave to the database, so that importing it again adds each
+// application once. A record that meets another workstation's lock (after
+// one lock wait) or a lost server ends the run: told once in the program's
+// words with what was kept, its file left in the folder, nothing asked.
 ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString &importDir,
                                      const QString &parseSettings, database::DbConnection &connection,
                                      const NewCardRules &rules);

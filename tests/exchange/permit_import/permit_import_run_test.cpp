@@ -8,6 +8,7 @@
 #include "tests/database/card_db_fixture.h"
 #include "tests/database/modal_runner.h"
 #include "database/cards/card_numbers.h"
+#include "database/cards/person_match_dialog.h"
 #include "database/cards/person_matching.h"
 #include "database/connection/db_connection.h"
 #include "database/connection/transaction_scope.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTableView>
 #include <QSqlQuery>
 
 using namespace vantix::exchange;
@@ -337,7 +339,9 @@ TEST_P(PermitImportRunTest, BesideAnotherWorkstationsLockTheRunWaitsOnceSaysSoAn
     for (const auto &m : messages.shown())
         told << m.text;
     EXPECT_EQ(told, QStringList{QStringLiteral("Tillstånden i filen \"apps.txt\" kunde inte importeras (0/3).\r\n\r\n") +
-                                vantix::database::LockWaitText(kWait)});
+                                vantix::database::LockWaitText(kWait) +
+                                QStringLiteral("\r\n\r\nFilen ligger kvar i importmappen som den var och importeras "
+                                               "när den importeras igen.")});
     EXPECT_LT(ms, 2 * kWait) << "the lock was waited for more than once";
     EXPECT_TRUE(cards().isEmpty());
     EXPECT_TRUE(exists(QStringLiteral("apps.txt")));
@@ -347,6 +351,150 @@ TEST_P(PermitImportRunTest, BesideAnotherWorkstationsLockTheRunWaitsOnceSaysSoAn
     // Once the other workstation is done, the same files import.
     EXPECT_EQ(run({QStringLiteral("apps.txt"), QStringLiteral("more.txt")}).imported, 4);
     EXPECT_EQ(cards().size(), 4);
+}
+
+// Another workstation's lock stops a file of five at its third application
+// (taken while the person question is open): the two imported before it
+// are taken out of the file, told in one message, and the file imported
+// again gives each application once. The question names the fields by
+// their titles.
+TEST_P(PermitImportRunTest, AFileStoppedPartwayByALockIsImportedAgainWithEachApplicationOnce)
+{
+    constexpr int kWait = 400;
+    addCard({{"PersonID", 50}, {"ClientName", "Cid"}, {"Status", 1}});
+    write(QStringLiteral("apps.txt"), "ClientName=Ann;Field1=A\r\nClientName=Bo;Field1=B\r\nClientName=Cid;Field1=C\r\n"
+                                      "ClientName=Dan;Field1=D\r\nClientName=Eva;Field1=E\r\n");
+    PermitImport() = {&card, project.path(), QStringLiteral("Demo"), {}};
+    rules.chooser = {};
+    const auto other = db.open();
+    ASSERT_TRUE(other);
+    std::optional<vantix::database::TransactionScope> held;
+    QStringList titles;
+    vantix::test::OnNextModal([&](QDialog *dialog) {
+        if (const auto *question = dynamic_cast<vantix::database::TdlgNewPersonMatch *>(dialog)) {
+            const QAbstractItemModel *model = question->grid()->model();
+            for (int i = 0; i < model->columnCount(); ++i)
+                titles << model->headerData(i, Qt::Horizontal).toString();
+        }
+        if (GetParam() == vantix::test::Engine::Sqlite) {
+            vantix::test::Exec(*other, "BEGIN IMMEDIATE");
+        } else {
+            held.emplace(*other);
+            EXPECT_FALSE(vantix::database::NextCardNumber(*other, true).isEmpty());
+            EXPECT_GT(vantix::database::NextPersonID(*other), 0);
+        }
+        dialog->accept(); // "Ny kund"
+    });
+    std::optional<vantix::database::ShortLockWait> wait(std::in_place, *c, kWait);
+    const ImportRunResult first = run({QStringLiteral("apps.txt")});
+    wait.reset();
+    if (held)
+        held.reset();
+    else
+        vantix::test::Exec(*other, "ROLLBACK");
+
+    EXPECT_TRUE(titles.contains(QStringLiteral("Kundnamn"))) << titles.join(',').toStdString();
+    EXPECT_FALSE(titles.contains(QStringLiteral("ClientName"))) << titles.join(',').toStdString();
+    EXPECT_EQ(first.imported, 2);
+    QStringList told;
+    for (const auto &m : messages.shown())
+        told << m.text;
+    EXPECT_EQ(told, QStringList{QStringLiteral("Tillstånden i filen \"apps.txt\" kunde inte importeras (2/5).\r\n\r\n") +
+                                vantix::database::LockWaitText(kWait) +
+                                QStringLiteral("\r\n\r\nDe 2 tillstånd som importerades har tagits bort ur filen. "
+                                               "Filen ligger kvar i importmappen med de 3 andra, som importeras när "
+                                               "den importeras igen.")});
+    QFile left(importDir + QStringLiteral("apps.txt"));
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), "ClientName=Cid;Field1=C\r\nClientName=Dan;Field1=D\r\nClientName=Eva;Field1=E\r\n");
+    left.close();
+
+    // Asked again only for the application that matches a person: none of
+    // the two imported is in the file to match itself.
+    rules.chooser = [this](const QString &ids, qint64 &choice) {
+        asked << ids;
+        choice = -1;
+        return true;
+    };
+    EXPECT_EQ(run({QStringLiteral("apps.txt")}).imported, 3);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("50")});
+    EXPECT_TRUE(exists(QStringLiteral("Done/apps.txt")));
+    QStringList names;
+    for (const QString &row : cards())
+        names << row.section(QLatin1Char('|'), 0, 0) + QLatin1Char('|') + row.section(QLatin1Char('|'), 4, 4);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Ann|A", "Bo|B", "Cid|", "Cid|C", "Dan|D", "Eva|E"}));
+}
+
+// A record that fails and "Nej" leave the file with that record alone: the
+// next import adds only it. Text files keep their other lines byte for
+// byte, XML files their other records.
+TEST_P(PermitImportRunTest, AFileKeptAfterAFailedRecordHoldsOnlyWhatWasNotImported)
+{
+    write(QStringLiteral("bad.txt"), "ClientName=Ann;Field1=A\r\nClientName=Bo;ValidTo=inget datum\nClientName=Cid;Field1=C");
+    write(QStringLiteral("bad.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ansökningar><!-- ett -->\n"
+                                     "<A><ClientName>Dan</ClientName><Field1>D</Field1></A>\n"
+                                     "<A><ClientName>Eva</ClientName><ValidTo>inget</ValidTo></A>\n"
+                                     "<A><Namn><ClientName>Åsa</ClientName></Namn></A></Ansökningar>\n");
+    messages.answer(IdNo);
+    messages.answer(IdNo);
+    const ImportRunResult result = run({QStringLiteral("bad.txt"), QStringLiteral("bad.xml")});
+    EXPECT_EQ(result.imported, 4);
+    ASSERT_EQ(messages.shown().size(), 3u);
+    EXPECT_TRUE(messages.shown()[0].text.contains(
+        QStringLiteral("\r\n\r\nDe 2 tillstånd som importerades har tagits bort ur filen.\r\n\r\nVill du flytta")))
+        << messages.shown()[0].text.toStdString();
+    QFile text(importDir + QStringLiteral("bad.txt"));
+    ASSERT_TRUE(text.open(QIODevice::ReadOnly));
+    EXPECT_EQ(text.readAll(), "ClientName=Bo;ValidTo=inget datum\n");
+    const ImportFileRecords xml = ParseImportXml(importDir + QStringLiteral("bad.xml"));
+    EXPECT_EQ(xml.records, QStringList{QStringLiteral("ClientName=Eva\tValidTo=inget")});
+    EXPECT_EQ(cards().size(), 4);
+
+    // Imported again, the failed ones fail again and nothing is added twice.
+    messages.answer(IdNo);
+    messages.answer(IdNo);
+    EXPECT_EQ(run({QStringLiteral("bad.txt"), QStringLiteral("bad.xml")}).imported, 0);
+    EXPECT_EQ(cards().size(), 4);
+}
+
+TEST(PermitImportFiles, ATakenOutRecordLeavesTheRestOfATextFileAsItWasOrIsRefused)
+{
+    vantix::test::TempDir dir;
+    const QString semi = QStringLiteral("FieldDelimiter=Semi\tFieldNames=1");
+    const struct
+    {
+        QByteArray before;
+        QList<int> taken;
+        QByteArray after;
+    } cases[] = {
+        {"\xEF\xBB\xBFNamn;Nr\r\nAnn;1\r\nBo;2\r\nCid;3\r\n", {0, 2}, "\xEF\xBB\xBFNamn;Nr\r\nBo;2\r\n"},
+        {"Namn;Nr\rAnn;1\r\rBo;2", {1}, "Namn;Nr\rAnn;1\r\r"},
+        {"Namn;Nr\n\xC5sa;1\n\nBo;2\n", {0}, "Namn;Nr\n\nBo;2\n"},
+    };
+    for (const auto &one : cases) {
+        const QString path = dir.write(QStringLiteral("a.txt"), one.before);
+        const ImportFileRecords read = ParseImportFile(path, semi);
+        QString error;
+        EXPECT_TRUE(RemoveImportRecords(path, semi, read, one.taken, &error)) << error.toStdString();
+        EXPECT_EQ(dir.read(QStringLiteral("a.txt")), one.after) << one.before.toStdString();
+    }
+    // A file changed since it was read is left alone.
+    const QString path = dir.write(QStringLiteral("a.txt"), "Namn;Nr\r\nAnn;1\r\nBo;2\r\n");
+    const ImportFileRecords read = ParseImportFile(path, semi);
+    dir.write(QStringLiteral("a.txt"), "Namn;Nr\r\nAnn;1\r\nBo;3\r\n");
+    QString error;
+    EXPECT_FALSE(RemoveImportRecords(path, semi, read, {0}, &error));
+    EXPECT_EQ(error, QStringLiteral("filen har ändrats sedan den lästes"));
+    EXPECT_EQ(dir.read(QStringLiteral("a.txt")), "Namn;Nr\r\nAnn;1\r\nBo;3\r\n");
+    // Without a names line, what follows a self-describing first line that
+    // is taken out would read otherwise: refused, the file as it was.
+    const QString self = QStringLiteral("FieldDelimiter=Semi\tFieldNames=0");
+    const QString second = dir.write(QStringLiteral("b.txt"), "a=1;b=2\r\na=3;b=4=5\r\n");
+    const ImportFileRecords both = ParseImportFile(second, self);
+    EXPECT_FALSE(RemoveImportRecords(second, self, both, {0}, &error));
+    EXPECT_EQ(error, QStringLiteral("det som är kvar av filen skulle inte läsas som samma tillstånd"));
+    EXPECT_EQ(dir.read(QStringLiteral("b.txt")), "a=1;b=2\r\na=3;b=4=5\r\n");
 }
 
 INSTANTIATE_ON_ENGINES(PermitImportRunTest);
