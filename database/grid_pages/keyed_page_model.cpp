@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -190,6 +191,17 @@ bool KeyedPageModel::readByKeys(const qint64 *keys, int count, QVector<GridRow> 
         return false;
     }
     return true;
+}
+
+void KeyedPageModel::removeKeys(const QList<qint64> &keys)
+{
+    const QSet<qint64> gone(keys.cbegin(), keys.cend());
+    beginResetModel();
+    m_keys.removeIf([&gone](qint64 key) { return gone.contains(key); });
+    resetRows(connection(), int(m_keys.size()));
+    if (m_marks)
+        m_marks->setRows(m_keys);
+    endResetModel();
 }
 
 } // namespace vantix::database

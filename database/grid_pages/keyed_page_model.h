@@ -54,6 +54,10 @@ public:
     // reading a page of them at a time; a row gone since is left out; each
     // returning false stops.
     bool forEachRow(const QList<qint64> &keys, const std::function<bool(const GridRow &)> &each) const;
+    // Takes the rows of the keys out without reading the query again (a
+    // recording that took its cards out of the condition); their marks go,
+    // the others' stay, and the pages are read again as they are shown.
+    void removeKeys(const QList<qint64> &keys);
     // The rows read by key so far, for measuring.
     qint64 rowsRead() const { return m_rowsRead; }
 
