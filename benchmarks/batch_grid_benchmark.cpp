@@ -5,12 +5,14 @@
 // report editor opened on "Kortlista" and closed; for each the peak
 // resident memory above what the process held before (the kernel's
 // high-water mark, set back first) and the time to open (median of RUNS)
-// beside the main card list's refresh of the same cards. Then three cards
-// marked delivered in the delivery dialog, RUNS times (median), with the
-// number of times the dialog read its whole query for it.
+// beside the main card list's refresh of the same cards. And three cards
+// marked delivered in the delivery dialog over two sizes in one process,
+// in turn (median), with the number of times each dialog read its whole
+// query for it.
 // Run by hand, one register per process, for two sizes to compare:
 //   build/benchmarks/bench_batch_grids sqlite 10000 5 /tmp/batch
 //   build/benchmarks/bench_batch_grids sqlite 100000 5 /tmp/batch
+//   build/benchmarks/bench_batch_grids sqlite pairs 10000 100000 5
 // and the same under pg_virtualenv -t -v 15 with postgresql.
 #include "tests/common/resource_use.h"
 #include "benchmarks/card_generator.h"
@@ -209,24 +211,67 @@ void reportEditor(database::CardDatabase &card, const char *engine, int cards, i
                 afterKb / 1024.0);
 }
 
-// Three cards marked delivered in an open delivery dialog, RUNS times.
-void deliverThree(database::CardDatabase &card, const char *engine, int cards, int runs)
+// Three cards marked delivered in an open delivery dialog.
+void deliverThree(exchange::DeliveryDialog &dialog)
 {
-    exchange::DeliveryDialog dialog(card);
-    dialog.openCards();
-    dialog.show();
+    dialog.grid().clickRow(0, false, false);
+    dialog.grid().clickRow(1, false, true);
+    dialog.grid().clickRow(2, false, true);
+    dialog.markDelivered();
     paint();
-    const qint64 readsBefore = dialog.grid().queryReads();
-    const double ms = timed(runs, [&] {
-        dialog.grid().clickRow(0, false, false);
-        dialog.grid().clickRow(1, false, true);
-        dialog.grid().clickRow(2, false, true);
-        dialog.markDelivered();
+}
+
+// Both sizes open in one process, three cards marked delivered on the
+// small and the large register in turn, so that the machine's drift (the
+// disk's syncs above all) falls on both: the medians and the median of the
+// pairs' ratios.
+int deliverPairs(Engine engine, int small, int large, int runs)
+{
+    const char *name = engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
+    TestDatabase dbSmall(engine);
+    TestDatabase dbLarge(engine);
+    if (!dbSmall.skipReason().isEmpty() || !dbLarge.skipReason().isEmpty()) {
+        std::fprintf(stderr, "%s skipped: %s\n", name, qPrintable(dbSmall.skipReason()));
+        return 1;
+    }
+    database::CardDatabase cardSmall;
+    database::CardDatabase cardLarge;
+    if (!openCards(dbSmall, cardSmall, small, name) || !openCards(dbLarge, cardLarge, large, name))
+        return 1;
+    ScriptedMessages messages;
+    exchange::DeliveryDialog dialogs[2] = {exchange::DeliveryDialog(cardSmall), exchange::DeliveryDialog(cardLarge)};
+    qint64 reads[2];
+    for (int which = 0; which < 2; ++which) {
+        dialogs[which].openCards();
+        dialogs[which].show();
         paint();
-    });
-    std::printf("%-10s %7d  %-28s %8.1f ms (median of %d), whole-query reads %lld, %s\n", engine, cards,
-                "3 cards marked delivered", ms, runs,
-                static_cast<long long>(dialog.grid().queryReads() - readsBefore), qPrintable(dialog.lvDS1->text()));
+        reads[which] = dialogs[which].grid().queryReads();
+    }
+    std::vector<double> ms[2], ratios;
+    for (int i = 0; i <= runs; ++i) {
+        double pair[2];
+        for (int which = 0; which < 2; ++which) {
+            QElapsedTimer t;
+            t.start();
+            deliverThree(dialogs[which]);
+            pair[which] = t.nsecsElapsed() / 1e6;
+        }
+        if (i == 0)
+            continue; // the first pair warms up
+        ms[0].push_back(pair[0]);
+        ms[1].push_back(pair[1]);
+        ratios.push_back(pair[1] / pair[0]);
+    }
+    for (int which = 0; which < 2; ++which)
+        std::printf("%-10s %7d  %-28s %8.1f ms (median of %d), whole-query reads %lld, %s\n", name,
+                    which ? large : small, "3 cards marked delivered", median(ms[which]), runs,
+                    static_cast<long long>(dialogs[which].grid().queryReads() - reads[which]),
+                    qPrintable(dialogs[which].lvDS1->text()));
+    std::printf("%-10s %d/%d  3 cards marked delivered: median ratio of %d pairs %.2f\n", name, large, small, runs,
+                median(ratios));
+    for (const auto &m : messages.shown())
+        std::fprintf(stderr, "said: %s\n", qPrintable(m.text));
+    return 0;
 }
 
 } // namespace
@@ -237,11 +282,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 5) {
-        std::fprintf(stderr, "bench_batch_grids sqlite|postgresql CARDS RUNS OUTDIR\n");
+        std::fprintf(stderr, "bench_batch_grids sqlite|postgresql CARDS RUNS OUTDIR\n"
+                             "bench_batch_grids sqlite|postgresql pairs SMALL LARGE RUNS\n");
         return 2;
     }
     const bool pg = args[1] == QLatin1String("postgresql");
     const char *engine = pg ? "PostgreSQL" : "SQLite";
+    if (args[2] == QLatin1String("pairs") && args.size() > 5)
+        return deliverPairs(pg ? Engine::PostgreSql : Engine::Sqlite, std::max(1, args[3].toInt()),
+                            std::max(1, args[4].toInt()), std::max(1, args[5].toInt()));
     const int cards = std::max(1, args[2].toInt());
     const int runs = std::max(1, args[3].toInt());
     TestDatabase db(pg ? Engine::PostgreSql : Engine::Sqlite);
@@ -276,7 +325,6 @@ int main(int argc, char **argv)
         [&] { return std::make_unique<exchange::PrintAllDialog>(card, 0); }, listMs);
     setStatus(card, 1);
     reportEditor(card, engine, cards, runs, args[4], listMs);
-    deliverThree(card, engine, cards, runs);
     for (const auto &m : messages.shown())
         std::fprintf(stderr, "said: %s\n", qPrintable(m.text));
     return 0;
