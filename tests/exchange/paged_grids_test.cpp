@@ -148,7 +148,7 @@ TEST_P(PagedGridsTest, APageThatCannotBeReadIsToldOnceShownAsNotReadAndShownWhen
             database::ShortLockWait shortWait(*c, 200);
             auto other = hold(kind.table);
             ASSERT_TRUE(other);
-            for (const int row : {30, 31, 34, 30})
+            for (const int row : {30, 31, 36, 30})
                 EXPECT_EQ(text(row), database::PagedTableModel::NotReadText()) << row;
             EXPECT_EQ(text(0), grid.expected(0)) << "a page held stays shown";
             Exec(*other, "ROLLBACK");
@@ -165,7 +165,7 @@ TEST_P(PagedGridsTest, APageThatCannotBeReadIsToldOnceShownAsNotReadAndShownWhen
         }
         const std::size_t told = messages.shown().size();
         grid.model->setRetryWait(0);
-        for (const int row : {30, 31, 34})
+        for (const int row : {30, 31, 36})
             EXPECT_EQ(text(row), grid.expected(row)) << row;
         EXPECT_TRUE(grid.model->isRowRead(31));
         EXPECT_EQ(messages.shown().size(), told);
