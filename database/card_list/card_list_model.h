@@ -1,12 +1,10 @@
 #pragma once
 
+#include "database/grid_pages/keyed_page_model.h"
 #include "database/sql/sql_query.h"
 
-#include <QAbstractTableModel>
-#include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QVector>
 
 #include <functional>
 #include <vector>
@@ -14,9 +12,10 @@
 // The main card list as a window over its statement: a refresh reads the
 // keys of the listed cards once, in the list's order (the one run of the
 // condition and the sort), and pages of rows are read by their keys as the
-// grid asks for them. Only the most recently used pages are kept, so a list
-// of a hundred thousand cards holds its keys (8 bytes a card) and a few
-// pages, and every page, the last one too, costs a read by key.
+// grid asks for them (the keyed page model). Only the most recently used
+// pages are kept, so a list of a hundred thousand cards holds its keys
+// (8 bytes a card) and a few pages, and every page, the last one too, costs
+// a read by key.
 namespace vantix::database {
 
 class DbConnection;
@@ -42,7 +41,7 @@ struct CardListQuery
     SqlFragment statement(const SqlDialect &dialect) const;
 };
 
-class CardListModel : public QAbstractTableModel
+class CardListModel : public KeyedPageModel
 {
     Q_OBJECT
 public:
@@ -55,26 +54,16 @@ public:
     // connection to the server is gone (DbConnection::lost) stays as it was.
     bool setQuery(DbConnection &connection, const CardListQuery &query);
     void clear();
-    const QSqlError &queryError() const { return m_error; }
     const CardListQuery &query() const { return m_query; }
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // The title of the sorted column is blue.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
-                       int role = Qt::EditRole) override;
-
-    // The row's values under the column names; the names alone for a row
-    // outside the list.
-    QSqlRecord record(int row) const;
-    QSqlRecord record() const { return m_record; }
 
     // The row of a card in the list's order; -1 when the card is not listed.
     int rowOfCard(qint64 cardId) const;
     // The card of a row, from the keys the list holds: no row is read; -1
     // outside the list.
-    qint64 cardIdAt(int row) const;
+    qint64 cardIdAt(int row) const { return keyAt(row); }
     // The first row in the list's order that also meets the condition; -1
     // when none does.
     int firstRowWhere(const SqlFragment &condition) const;
@@ -85,53 +74,10 @@ public:
     // in that order. Without an owner nothing changes.
     void setSortHandler(std::function<void(const QString &)> handler) { m_sortHandler = std::move(handler); }
     void requestSort(const QString &sortText);
-    // Called when a page of rows could not be read (the error also in
-    // queryError()); the list then shows the rows it lacks as empty.
-    void setReadErrorHandler(std::function<void(const QSqlError &)> handler)
-    {
-        m_readErrorHandler = std::move(handler);
-    }
-
-    // Rows per page and pages kept (at least 1 and 2).
-    void setPaging(int pageSize, int maxPages);
-    int pageSize() const { return m_pageSize; }
-    int maxPages() const { return m_maxPages; }
-    // The rows held in memory now.
-    int heldRows() const;
 
 private:
-    struct Page
-    {
-        QVector<QVector<QVariant>> rows;
-        quint64 lastUse = 0;
-    };
-    using Row = QVector<QVariant>;
-
-    const Row *rowAt(int row) const;
-    const Page &page(int number) const;
-    QVector<Row> readPage(int number) const;
-    // The keys of the statement's cards in the list's order.
-    bool readKeys(std::vector<qint64> &keys) const;
-    // The rows of the keys [first, first + count) in their order; a card
-    // gone since the keys were read is an empty row.
-    bool readByKeys(qint64 first, int count, QVector<Row> &rows, QSqlRecord *names = nullptr) const;
-    int rowOfKey(qint64 key) const;
-    void keep(int number, QVector<Row> rows) const;
-    void resetState();
-
-    DbConnection *m_connection = nullptr;
     CardListQuery m_query;
-    QSqlRecord m_record;
-    mutable QSqlError m_error;
-    std::vector<qint64> m_keys; // the listed cards in order
-    int m_rowCount = 0;
-    int m_pageSize = 256;
-    int m_maxPages = 8;
-    mutable QHash<int, Page> m_pages;
-    mutable quint64 m_useClock = 0;
-    QVector<QHash<int, QVariant>> m_headers;
     std::function<void(const QString &)> m_sortHandler;
-    std::function<void(const QSqlError &)> m_readErrorHandler;
 };
 
 } // namespace vantix::database

@@ -70,22 +70,6 @@ QString dateText(const QVariant &value)
     return FormatDateTime(CurrentFormat().shortDateFormat, QDateTime(date, QTime()));
 }
 
-int compareValues(const QVariant &a, const QVariant &b)
-{
-    if (a.isNull() || b.isNull())
-        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
-    if (a.typeId() == QMetaType::QString || b.typeId() == QMetaType::QString)
-        return a.toString().compare(b.toString(), Qt::CaseInsensitive);
-    const QPartialOrdering order = QVariant::compare(a, b);
-    if (order == QPartialOrdering::Less)
-        return -1;
-    if (order == QPartialOrdering::Greater)
-        return 1;
-    if (order == QPartialOrdering::Equivalent)
-        return 0;
-    return a.toString().compare(b.toString(), Qt::CaseInsensitive);
-}
-
 } // namespace
 
 CardBatchContext &CardBatch()
@@ -94,17 +78,21 @@ CardBatchContext &CardBatch()
     return context;
 }
 
-SqlFragment CardBatchQuerySql(database::CardDatabase &cards, CardBatchKind kind)
+std::optional<CardBatchQuery> CardBatchQueryOf(database::CardDatabase &cards, CardBatchKind kind, QString *error)
 {
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
     if (!cards.connection())
-        return SqlFragment::Failed(
-            TranslateText(QStringLiteral("No database is open."), QStringLiteral("Ingen databas är öppen.")));
+        return fail(TranslateText(QStringLiteral("No database is open."), QStringLiteral("Ingen databas är öppen.")));
     database::DbConnection &c = *cards.connection();
     const database::SqlDialect &d = c.dialect();
     const database::SqlNames names = cards.dataNames();
     const auto table = c.quotedTable(QStringLiteral("Data"));
     if (!table)
-        return missingColumn(QStringLiteral("Data"));
+        return fail(missingColumn(QStringLiteral("Data")).error);
     QStringList needed{QStringLiteral("CardID"), QStringLiteral("Status")};
     if (kind == CardBatchKind::Delivery)
         needed << QStringLiteral("Invoiced") << QStringLiteral("Delivered");
@@ -112,20 +100,30 @@ SqlFragment CardBatchQuerySql(database::CardDatabase &cards, CardBatchKind kind)
     for (const QString &name : needed) {
         const auto column = names.column(name);
         if (!column)
-            return missingColumn(name);
+            return fail(missingColumn(name).error);
         quoted << *column;
     }
+    const auto keyField = names.storedColumn(QStringLiteral("CardID"));
     SqlFragment where{QStringLiteral("%1 = ?").arg(quoted[1]), {kind == CardBatchKind::Delivery ? 1 : 2}, {}};
     if (kind == CardBatchKind::Delivery)
         where.text += QStringLiteral(" AND %1 AND %2").arg(d.dateIsEmptyExpr(quoted[2]), d.dateIsEmptyExpr(quoted[3]));
     where = database::AddUserRuleFilter(where, cards.userDbRules);
     if (!where.ok())
-        return where;
+        return fail(where.error);
+    return CardBatchQuery{*table, where, quoted[0], keyField.value_or(QStringLiteral("CardID"))};
+}
+
+SqlFragment CardBatchQuerySql(database::CardDatabase &cards, CardBatchKind kind)
+{
+    QString error;
+    const auto parts = CardBatchQueryOf(cards, kind, &error);
+    if (!parts)
+        return SqlFragment::Failed(error);
     database::SelectQuery query;
-    query.from = *table;
-    query.where = where;
-    query.orderBy = quoted[0];
-    return query.render(d);
+    query.from = parts->table;
+    query.where = parts->where;
+    query.orderBy = parts->key;
+    return query.render(cards.connection()->dialect());
 }
 
 std::optional<ReportDataSet> OpenCardBatchQuery(database::CardDatabase &cards, CardBatchKind kind, QString *error)
@@ -146,16 +144,6 @@ QList<qint64> CardIdsOf(const ReportDataSet &data)
     for (const QVariantList &row : data.rows)
         ids << (column >= 0 ? row.value(column).toLongLong() : -1);
     return ids;
-}
-
-void SortCardRows(ReportDataSet &data, int column, bool descending)
-{
-    if (column < 0 || column >= data.columns.size())
-        return;
-    std::stable_sort(data.rows.begin(), data.rows.end(), [&](const QVariantList &a, const QVariantList &b) {
-        const int order = compareValues(a.value(column), b.value(column));
-        return descending ? order > 0 : order < 0;
-    });
 }
 
 namespace {

@@ -39,6 +39,17 @@ enum class CardBatchKind {
     ReadyForProduction, // Status 2
 };
 
+// The kind's cards: every column of "Data" under the condition, within the
+// user type's restriction; nullopt with the reason in *error.
+struct CardBatchQuery
+{
+    QString table; // quoted "Data"
+    database::SqlFragment where;
+    QString key;      // quoted CardID
+    QString keyField; // "CardID" as the result names it
+};
+std::optional<CardBatchQuery> CardBatchQueryOf(database::CardDatabase &cards, CardBatchKind kind,
+                                               QString *error = nullptr);
 // Every column of "Data" for the kind's cards (in CardID order), within
 // the user type's restriction.
 database::SqlFragment CardBatchQuerySql(database::CardDatabase &cards, CardBatchKind kind);
@@ -46,9 +57,6 @@ std::optional<ReportDataSet> OpenCardBatchQuery(database::CardDatabase &cards, C
                                                 QString *error = nullptr);
 // The CardID of each row, in row order.
 QList<qint64> CardIdsOf(const ReportDataSet &data);
-// Orders the rows by a column (numbers and dates by value, texts ignoring
-// case); rows of equal value keep their order.
-void SortCardRows(ReportDataSet &data, int column, bool descending);
 
 // A batch update: the cards written and those that could not be.
 struct CardWriteResult

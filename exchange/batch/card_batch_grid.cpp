@@ -1,18 +1,20 @@
 #include "exchange/batch/card_batch_grid.h"
 
-#include "exchange/batch/card_batch.h"
-
+#include "database/card_database.h"
 #include "database/card_list/card_grid_header.h"
+#include "database/connection/db_connection.h"
 #include "database/fields/card_fields.h"
 #include "database/fields/field_rules.h"
+#include "database/sql/sql_dialect.h"
 #include "foundation/format_settings.h"
+#include "foundation/messages/message_boxes.h"
 #include "resources/icons/program_icons.h"
 
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
-#include <QStandardItemModel>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 #include <QWheelEvent>
@@ -21,8 +23,6 @@ namespace vantix::exchange {
 
 namespace {
 
-constexpr int kDataRole = Qt::UserRole + 1;
-
 bool isDay(const QString &text)
 {
     return !text.isEmpty() && !text.startsWith(QLatin1String("1899-12-30"));
@@ -30,14 +30,16 @@ bool isDay(const QString &text)
 
 } // namespace
 
-CardBatchGrid::CardBatchGrid(QTableView *view, database::CardFields &fields, QStringList dayColumns, QObject *parent)
+CardBatchGrid::CardBatchGrid(QTableView *view, database::CardDatabase &cards, QStringList dayColumns,
+                             QObject *parent)
     : QObject(parent)
     , m_view(view)
-    , m_fields(fields)
+    , m_cards(cards)
     , m_dayColumns(std::move(dayColumns))
-    , m_model(new QStandardItemModel(this))
+    , m_model(new database::KeyedPageModel(this))
     , m_noClick(new QTimer(this))
 {
+    m_model->setMarks(&m_marks);
     m_view->setHorizontalHeader(new database::CardGridHeader(m_view));
     m_view->setModel(m_model);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -53,75 +55,132 @@ CardBatchGrid::CardBatchGrid(QTableView *view, database::CardFields &fields, QSt
             [this](int section) { toggleSort(dataColumnOf(section)); });
 }
 
-void CardBatchGrid::setData(const ReportDataSet &data)
+bool CardBatchGrid::open(const CardBatchQuery &query, QString *error)
 {
-    m_data = data;
-    // A query run again keeps the order the user chose.
-    if (m_sortColumn >= m_data.columns.size())
-        m_sortColumn = -1;
-    if (m_sortColumn >= 0)
-        SortCardRows(m_data, m_sortColumn, m_sortDescending);
-    m_marks.setRows(CardIdsOf(m_data));
-    fill();
+    m_query = query;
+    return readKeys(error);
 }
 
-void CardBatchGrid::fill()
+bool CardBatchGrid::readKeys(QString *error)
 {
-    m_model->clear();
-    m_model->setColumnCount(int(m_data.columns.size()));
-    m_model->setHorizontalHeaderLabels(m_data.columns);
-    for (int row = 0; row < m_data.rowCount(); ++row) {
-        QList<QStandardItem *> items;
-        for (int index = 0; index < m_data.columns.size(); ++index) {
-            QString text = m_data.text(row, index);
-            if (database::IsHiddenContentField(m_data.columns[index]))
-                text = QString(text.size(), QLatin1Char('*'));
-            auto *item = new QStandardItem(text);
-            item->setData(m_data.rows[row].value(index), kDataRole);
-            items << item;
-        }
-        m_model->appendRow(items);
+    database::DbConnection *connection = m_cards.connection();
+    if (!connection) {
+        m_model->clear();
+        return false;
     }
+    const database::SqlDialect &dialect = connection->dialect();
+    database::KeyedQuery query;
+    query.columns = QStringLiteral("*");
+    query.from = m_query.table;
+    query.where = m_query.where;
+    query.key = m_query.key;
+    query.keyField = m_query.keyField;
+    // The sort column first, NULL lowest, then the key, so that the order
+    // is total; a sort by a column that is gone falls back to the key.
+    query.orderBy = m_query.key;
+    if (!m_sortField.isEmpty())
+        if (const auto column = m_cards.dataNames().sortColumn(m_sortField))
+            query.orderBy = dialect.orderTerm(*column, m_sortDescending) + QStringLiteral(", ") + m_query.key +
+                            (m_sortDescending ? QStringLiteral(" DESC") : QString());
+    ++m_queryReads;
+    const bool ok = m_model->setQuery(*connection, query);
+    if (!ok && error)
+        *error = m_model->queryError().text();
     // The columns of the main card list: order, titles, what is shown and
     // the widths, in the list's font.
-    m_fields.SetupGridColumns(m_view);
-    redraw();
+    m_cards.fields().SetupGridColumns(m_view);
+    emit marksChanged();
+    return ok;
+}
+
+void CardBatchGrid::takeOut(const QList<qint64> &cardIds)
+{
+    const int current = currentRow();
+    m_model->removeKeys(cardIds);
+    if (current >= 0 && m_model->rowCount() > 0)
+        setCurrentRow(std::min(current, m_model->rowCount() - 1));
+    emit marksChanged();
+}
+
+std::optional<QList<qint64>> CardBatchGrid::stillListed(const QList<qint64> &cardIds) const
+{
+    database::DbConnection *connection = m_cards.connection();
+    if (!connection)
+        return std::nullopt;
+    const database::KeyedQuery &query = m_model->keyedQuery();
+    QList<qint64> listed;
+    constexpr qsizetype kKeysPerRead = 500;
+    for (qsizetype first = 0; first < cardIds.size(); first += kKeysPerRead) {
+        // The keys are the database's own numbers, written in as such.
+        QStringList list;
+        for (const qint64 key : cardIds.mid(first, kKeysPerRead))
+            list << QString::number(key);
+        QSqlQuery q(connection->database());
+        if (!database::RunForward(
+                q, query.select(query.key, {query.key + QStringLiteral(" IN (") + list.join(QLatin1Char(',')) +
+                                                QLatin1Char(')'),
+                                            {},
+                                            {}})))
+            return std::nullopt;
+        while (q.next())
+            listed << q.value(0).toLongLong();
+        if (q.lastError().isValid())
+            return std::nullopt;
+    }
+    return listed;
+}
+
+QString CardBatchGrid::text(int row, int dataColumn) const
+{
+    if (row < 0 || dataColumn < 0)
+        return {};
+    return ReportValueText(m_model->data(m_model->index(row, dataColumn)));
 }
 
 int CardBatchGrid::dataColumnOf(int gridColumn) const
 {
-    return gridColumn >= 0 && gridColumn < m_data.columns.size() ? gridColumn : -1;
+    return gridColumn >= 0 && gridColumn < m_model->columnCount() ? gridColumn : -1;
 }
 
 int CardBatchGrid::gridColumnOf(int dataColumn) const
 {
-    return dataColumn >= 0 && dataColumn < m_data.columns.size() ? dataColumn : -1;
+    return dataColumn >= 0 && dataColumn < m_model->columnCount() ? dataColumn : -1;
 }
 
 void CardBatchGrid::toggleSort(int dataColumn)
 {
     if (dataColumn < 0)
         return;
-    m_sortDescending = m_sortColumn == dataColumn ? !m_sortDescending : false;
-    m_sortColumn = dataColumn;
-    const qint64 current = currentRow() >= 0 ? m_marks.rows().value(currentRow(), -1) : -1;
-    SortCardRows(m_data, m_sortColumn, m_sortDescending);
-    m_marks.setRows(CardIdsOf(m_data));
-    fill();
-    if (const int row = int(m_marks.rows().indexOf(current)); row >= 0)
-        m_view->setCurrentIndex(m_model->index(row, m_view->horizontalHeader()->logicalIndex(0)));
+    const QString field = m_model->fieldName(dataColumn);
+    m_sortDescending = m_sortField.compare(field, Qt::CaseInsensitive) == 0 ? !m_sortDescending : false;
+    m_sortField = field;
+    const qint64 current = m_model->keyAt(currentRow());
+    // The keys are read again in the new order: a read that fails (a lost
+    // server) leaves the grid empty, and says why.
+    if (QString error; !readKeys(&error))
+        ShowMessage({ApplicationTitle(), error, MbIconError});
+    if (const int row = m_model->rowOfKey(current); row >= 0)
+        setCurrentRow(row);
+}
+
+void CardBatchGrid::showMarks(const database::RowMarks::Bits &before)
+{
+    m_model->rowsChanged(m_marks.changedSince(before));
+    emit marksChanged();
 }
 
 void CardBatchGrid::markAll()
 {
+    const database::RowMarks::Bits before = m_marks.bits();
     m_marks.markAll();
-    redraw();
+    showMarks(before);
 }
 
 void CardBatchGrid::markNone()
 {
+    const database::RowMarks::Bits before = m_marks.bits();
     m_marks.clear();
-    redraw();
+    showMarks(before);
 }
 
 int CardBatchGrid::currentRow() const
@@ -129,44 +188,40 @@ int CardBatchGrid::currentRow() const
     return m_view->currentIndex().isValid() ? m_view->currentIndex().row() : -1;
 }
 
+void CardBatchGrid::setCurrentRow(int row)
+{
+    if (row >= 0 && row < m_model->rowCount())
+        m_view->setCurrentIndex(m_model->index(row, std::max(0, m_view->horizontalHeader()->logicalIndex(0))));
+}
+
 void CardBatchGrid::clickRow(int row, bool shift, bool ctrl)
 {
     if (m_doubleClicked)
         return; // the clicks of a double click
+    const database::RowMarks::Bits before = m_marks.bits();
     m_marks.click(row, shift, ctrl);
-    redraw();
+    showMarks(before);
 }
 
 void CardBatchGrid::doubleClickCell(int row, int dataColumn)
 {
-    if (row < 0 || dataColumn < 0)
+    if (row < 0 || dataColumn < 0 || m_model->refuseUnreadRow(row))
         return;
-    const bool byDay = m_dayColumns.contains(m_data.columns[dataColumn], Qt::CaseInsensitive);
-    QStringList values;
-    for (int r = 0; r < m_data.rowCount(); ++r) {
-        const QString text = m_data.text(r, dataColumn);
-        values << (byDay ? text.left(10) : text);
-    }
+    const bool byDay = m_dayColumns.contains(m_model->fieldName(dataColumn), Qt::CaseInsensitive);
+    const auto shown = [byDay](const QString &text) { return byDay ? text.left(10) : text; };
+    const QString value = shown(text(row, dataColumn));
+    const database::RowMarks::Bits before = m_marks.bits();
     m_marks.clear();
-    m_marks.markEqual(values, row);
+    // That one column of every card, by key: the other columns and the
+    // rows' order are not read.
+    if (!m_model->forEachValue(dataColumn, [&](qint64 key, const QVariant &cell) {
+            if (shown(ReportValueText(cell)).compare(value, Qt::CaseInsensitive) == 0)
+                m_marks.markKey(key);
+        }))
+        ShowMessage({ApplicationTitle(), m_model->queryError().text(), MbIconError});
     m_doubleClicked = true;
     m_noClick->start();
-    redraw();
-}
-
-void CardBatchGrid::redraw()
-{
-    const QBrush marked = m_view->palette().brush(QPalette::Highlight);
-    const QBrush markedText = m_view->palette().brush(QPalette::HighlightedText);
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const bool on = m_marks.isMarked(row);
-        for (int column = 0; column < m_model->columnCount(); ++column)
-            if (QStandardItem *item = m_model->item(row, column)) {
-                item->setBackground(on ? marked : QBrush());
-                item->setForeground(on ? markedText : QBrush());
-            }
-    }
-    emit marksChanged();
+    showMarks(before);
 }
 
 bool CardBatchGrid::eventFilter(QObject *watched, QEvent *event)
@@ -211,21 +266,34 @@ CardStatusDelegate::CardStatusDelegate(const CardBatchGrid &grid, QObject *paren
 {
 }
 
+void CardStatusDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    const int column = m_grid.dataColumnOf(index.column());
+    if (column < 0 || !m_grid.model().isRowRead(index.row()))
+        return;
+    option->text = m_grid.text(index.row(), column);
+    if (database::IsHiddenContentField(m_grid.model().fieldName(column)))
+        option->text = QString(option->text.size(), QLatin1Char('*'));
+}
+
 void CardStatusDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    const ReportDataSet &data = m_grid.data();
     const int column = m_grid.dataColumnOf(index.column());
-    if (column < 0 || database::StatusColumnOf(data.columns[column]) != database::StatusColumn::Status ||
-        index.row() >= data.rowCount()) {
+    if (column < 0 || database::StatusColumnOf(m_grid.model().fieldName(column)) != database::StatusColumn::Status ||
+        index.row() >= m_grid.rowCount() || !m_grid.model().isRowRead(index.row())) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }
     const int row = index.row();
+    const auto value = [&](const char *name) {
+        return m_grid.text(row, m_grid.columnIndex(QString::fromLatin1(name)));
+    };
     StatusFacts facts;
-    facts.status = data.text(row, column).toInt();
-    facts.validTo = QDate::fromString(data.text(row, QStringLiteral("ValidTo")).left(10), Qt::ISODate);
-    facts.delivered = isDay(data.text(row, QStringLiteral("Delivered")));
-    facts.invoiced = isDay(data.text(row, QStringLiteral("Invoiced")));
+    facts.status = m_grid.text(row, column).toInt();
+    facts.validTo = QDate::fromString(value("ValidTo").left(10), Qt::ISODate);
+    facts.delivered = isDay(value("Delivered"));
+    facts.invoiced = isDay(value("Invoiced"));
     const StatusPicture picture =
         StatusPictureFor(facts, CardBatch().deliveryEnabled, CardBatch().invoiceEnabled, Today());
     const bool marked = m_grid.marks().isMarked(row);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -61,7 +62,7 @@ DeliveryDialog::DeliveryDialog(database::CardDatabase &cards, QWidget *parent)
     bottom->addWidget(btDelivered);
     bottom->addWidget(btClose);
     layout->addLayout(bottom);
-    m_grid = new CardBatchGrid(DBGrid1, cards.fields(), {QStringLiteral("checkin"), QStringLiteral("checkut")}, this);
+    m_grid = new CardBatchGrid(DBGrid1, cards, {QStringLiteral("checkin"), QStringLiteral("checkut")}, this);
 
     connect(m_grid, &CardBatchGrid::marksChanged, this, &DeliveryDialog::showMarkCount);
     connect(btDate, &QToolButton::clicked, this, [this] { database::PickDateForEdit(edDate); });
@@ -77,16 +78,13 @@ QDate DeliveryDialog::date() const
 
 bool DeliveryDialog::openCards(QString *error)
 {
-    const auto data = OpenCardBatchQuery(m_cards, CardBatchKind::Delivery, error);
-    if (!data)
-        return false;
-    m_grid->setData(*data);
-    return true;
+    const auto query = CardBatchQueryOf(m_cards, CardBatchKind::Delivery, error);
+    return query && m_grid->open(*query, error);
 }
 
 void DeliveryDialog::preselect(qint64 currentCardId)
 {
-    const int row = currentCardId >= 0 ? int(m_grid->marks().rows().indexOf(currentCardId)) : -1;
+    const int row = currentCardId >= 0 ? m_grid->model().rowOfKey(currentCardId) : -1;
     if (row >= 0)
         m_grid->clickRow(row, false, false);
     else
@@ -97,26 +95,37 @@ bool DeliveryDialog::markDelivered()
 {
     if (!m_cards.connection())
         return false;
-    const CardWriteResult result = MarkCardsDelivered(*m_cards.connection(), m_grid->markedCardIds(), date());
+    const QList<qint64> marked = m_grid->markedCardIds();
+    const CardWriteResult result = MarkCardsDelivered(*m_cards.connection(), marked, date());
     m_changed = m_changed || result.written > 0;
+    // The delivered cards leave the list; the query is not run again.
     if (result.failed > 0) {
-        // The delivered cards leave the list; the marks of those that could
-        // not be written stay, so that the user can try them again.
-        openCards();
+        // Told at once. The marks of the cards that could not be written
+        // stay, so that the user can try them again; which were written is
+        // read by key, from the marked cards alone.
         ShowMessage({ApplicationTitle(), CardWriteFailureText(result), MbIconWarning});
+        if (result.written > 0)
+            if (const auto listed = m_grid->stillListed(marked)) {
+                const QSet<qint64> notWritten(listed->cbegin(), listed->cend());
+                QList<qint64> written = marked;
+                written.removeIf([&notWritten](qint64 id) { return notWritten.contains(id); });
+                m_grid->takeOut(written);
+            }
         return result.written > 0;
     }
     const int current = m_grid->currentRow();
     m_grid->markNone();
-    openCards();
-    if (current >= 0 && current < m_grid->data().rowCount())
+    m_grid->takeOut(marked);
+    if (current >= 0 && current < m_grid->rowCount()) {
+        m_grid->setCurrentRow(current);
         m_grid->clickRow(current, false, false);
+    }
     return result.written > 0;
 }
 
 void DeliveryDialog::showMarkCount()
 {
-    lvDS1->setText(QStringLiteral("%1 markerade av %2").arg(m_grid->marks().count()).arg(m_grid->data().rowCount()));
+    lvDS1->setText(QStringLiteral("%1 markerade av %2").arg(m_grid->marks().count()).arg(m_grid->rowCount()));
 }
 
 bool ShowDeliveryDialog()

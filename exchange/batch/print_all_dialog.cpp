@@ -52,7 +52,7 @@ PrintAllDialog::PrintAllDialog(database::CardDatabase &cards, int buttonIndex, Q
     btOK->setDefault(true);
     btCancel = button("btCancel", QStringLiteral("Avbryt"));
     layout->addLayout(bottom);
-    m_grid = new CardBatchGrid(DBGrid1, cards.fields(), {}, this);
+    m_grid = new CardBatchGrid(DBGrid1, cards, {}, this);
 
     connect(m_grid, &CardBatchGrid::marksChanged, this, &PrintAllDialog::showMarkCount);
     connect(btMarkAll, &QPushButton::clicked, m_grid, &CardBatchGrid::markAll);
@@ -66,10 +66,9 @@ PrintAllDialog::PrintAllDialog(database::CardDatabase &cards, int buttonIndex, Q
 
 bool PrintAllDialog::openCards(QString *error)
 {
-    const auto data = OpenCardBatchQuery(m_cards, CardBatchKind::ReadyForProduction, error);
-    if (!data)
+    const auto query = CardBatchQueryOf(m_cards, CardBatchKind::ReadyForProduction, error);
+    if (!query || !m_grid->open(*query, error))
         return false;
-    m_grid->setData(*data);
     m_grid->markAll();
     return true;
 }
@@ -112,7 +111,7 @@ void PrintAllDialog::printMarked()
 
 void PrintAllDialog::showMarkCount()
 {
-    lvDS1->setText(QStringLiteral("%1 markerade av %2").arg(m_grid->marks().count()).arg(m_grid->data().rowCount()));
+    lvDS1->setText(QStringLiteral("%1 markerade av %2").arg(m_grid->marks().count()).arg(m_grid->rowCount()));
 }
 
 bool PrintAllReadyForProduction(int buttonIndex)

@@ -1,27 +1,22 @@
 #pragma once
 
+#include "database/grid_pages/keyed_page_model.h"
 #include "exchange/invoicing/invoicing.h"
 
-#include <QAbstractTableModel>
-#include <QHash>
-#include <QSqlError>
-#include <QSqlRecord>
-#include <QVector>
-
 #include <functional>
-#include <vector>
 
 namespace vantix::database {
 class DbConnection;
 }
 
 // The invoicing grid as a window over its statement, as the main card list
-// is: opening a view reads the keys of its cards once, in the grid's order,
-// and pages of rows are read by their keys as the grid shows them. Row n
-// is the n-th key; the marks of the rows live in a RowMarks beside it.
+// is (the keyed page model): opening a view reads the keys of its cards
+// once, in the grid's order, and pages of rows are read by their keys as
+// the grid shows them. Row n is the n-th key; the marks of the rows live in
+// a RowMarks beside it, kept by key.
 namespace vantix::exchange {
 
-class InvoiceRowModel : public QAbstractTableModel
+class InvoiceRowModel : public database::KeyedPageModel
 {
     Q_OBJECT
 public:
@@ -31,24 +26,15 @@ public:
     // now. False (the list empty, queryError() saying why) when the
     // statement fails.
     bool setQuery(database::DbConnection &connection, const InvoiceQuery &query);
-    void clear();
-    const QSqlError &queryError() const { return m_error; }
-    // The keys of the rows, in their order.
-    const QList<qint64> &keys() const { return m_keys; }
     // The column names of the result.
-    QStringList columnNames() const;
-    int columnIndex(const QString &name) const; // ignoring case; -1 when none
+    QStringList columnNames() const { return fieldNames(); }
+    int columnIndex(const QString &name) const { return fieldColumn(name); } // ignoring case; -1 when none
 
-    // Marked rows are drawn in the highlight colours; marks may be null.
-    void setMarks(const RowMarks *marks) { m_marks = marks; }
-    // The rows' background changed: the grid repaints those it shows.
-    void rowsChanged(const QList<RowRange> &ranges);
     void setTitles(const QStringList &titles);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
-    int columnCount(const QModelIndex &parent = {}) const override;
+    // Cells as text (CellText), marked rows in the highlight colours, the
+    // column "Antal" to the right.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
     // The text a cell shows: NULL as "", dates as yyyy-mm-dd.
     static QString CellText(const QVariant &value);
@@ -56,44 +42,13 @@ public:
     // Calls each(key, text) for the column's shown text of every card of
     // the view, reading the key and that column alone, row by row.
     bool forEachCell(int column, const std::function<void(qint64, const QString &)> &each) const;
-    // Calls each(values) for the cards of the keys in the keys' order,
-    // reading a page of them at a time; a card gone since is left out.
-    bool forEachRow(const QList<qint64> &keys,
-                    const std::function<bool(const QVector<QVariant> &)> &each) const;
 
-    // Rows per page and pages kept (at least 1 and 2).
-    void setPaging(int pageSize, int maxPages);
-    // What the grid has asked for and what was read, for measuring.
+    // What the grid has asked for, for measuring.
     qint64 cellReads() const { return m_cellReads; }
-    qint64 rowsRead() const { return m_rowsRead; }
 
 private:
-    using Row = QVector<QVariant>;
-    struct Page
-    {
-        QVector<Row> rows;
-        quint64 lastUse = 0;
-    };
-
-    const Row *rowAt(int row) const;
-    bool readKeys(QList<qint64> &keys) const;
-    bool readByKeys(const QList<qint64> &keys, QVector<Row> &rows, QSqlRecord *names = nullptr) const;
-    void keep(int number, QVector<Row> rows) const;
-
-    database::DbConnection *m_connection = nullptr;
-    InvoiceQuery m_query;
-    QSqlRecord m_record;
-    QStringList m_titles;
     int m_alignRight = -1; // the column "Antal"
-    mutable QSqlError m_error;
-    QList<qint64> m_keys;
-    const RowMarks *m_marks = nullptr;
-    int m_pageSize = 256;
-    int m_maxPages = 8;
-    mutable QHash<int, Page> m_pages;
-    mutable quint64 m_useClock = 0;
     mutable qint64 m_cellReads = 0;
-    mutable qint64 m_rowsRead = 0;
 };
 
 } // namespace vantix::exchange

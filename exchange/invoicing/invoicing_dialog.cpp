@@ -232,7 +232,7 @@ void InvoicingDialog::refreshQuery()
         m_model->clear();
         ShowMessage({ApplicationTitle(), error, MbIconError});
     }
-    m_marks.setRows(m_model->keys());
+    // The marks followed the keys of the new rows in the model.
     fillGrid();
     showMarkCount();
 }
@@ -343,6 +343,9 @@ bool InvoicingDialog::eventFilter(QObject *watched, QEvent *event)
 
 void InvoicingDialog::highlightValue(int row, int column)
 {
+    // A value that never showed marks nothing.
+    if (m_model->refuseUnreadRow(row))
+        return;
     const QString value = m_model->data(m_model->index(row, column)).toString();
     const RowMarks::Bits before = m_marks.bits();
     // The text as the grid shows it, not as stored: dates and numbers are
@@ -351,7 +354,10 @@ void InvoicingDialog::highlightValue(int row, int column)
             if (text.compare(value, Qt::CaseInsensitive) == 0)
                 m_marks.markKey(key);
         }))
-        ShowMessage({ApplicationTitle(), m_model->queryError().text(), MbIconError});
+        ShowMessage({ApplicationTitle(),
+                     database::DbFailureReason(*m_cards.connection(), m_model->queryError(),
+                                               m_model->queryError().text()),
+                     MbIconError});
     showMarksChanged(before);
 }
 

@@ -1,5 +1,7 @@
 #include "exchange/reports/report_editor_dialog.h"
 
+#include "database/grid_pages/keyed_page_model.h"
+#include "database/sql/sql_dialect.h"
 #include "editor/layout_library/layout_manager_simple.h"
 #include "editor/canvas/ruler.h"
 #include "exchange/reports/report_query.h"
@@ -28,7 +30,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QStandardItemModel>
+#include <QIdentityProxyModel>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -63,11 +65,44 @@ QString itemName(const QString &item)
     return item.section(QLatin1Char('='), 0, 0);
 }
 
+// The preview's grid: the shown columns (the key read after them is no
+// column of the report), values as a report writes them, and the columns
+// that will not print shaded.
+class PreviewColumns : public QIdentityProxyModel
+{
+public:
+    PreviewColumns(const QStringList &names, const QList<bool> &shaded, const QColor &shadow, QObject *parent)
+        : QIdentityProxyModel(parent)
+        , m_names(names)
+        , m_shaded(shaded)
+        , m_shadow(shadow)
+    {}
+
+    int columnCount(const QModelIndex &parent = {}) const override
+    {
+        return std::min(QIdentityProxyModel::columnCount(parent), int(m_names.size()));
+    }
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::DisplayRole)
+            return ReportValueText(QIdentityProxyModel::data(index, role));
+        if (role == Qt::BackgroundRole && m_shaded.value(index.column()))
+            return QBrush(m_shadow);
+        return QIdentityProxyModel::data(index, role);
+    }
+
+private:
+    const QStringList &m_names;
+    const QList<bool> &m_shaded;
+    QColor m_shadow;
+};
+
 } // namespace
 
 ReportEditorDialog::ReportEditorDialog(QWidget *parent)
     : QDialog(parent)
-    , m_model(new QStandardItemModel(this))
+    , m_model(new database::KeyedPageModel(this))
 {
     setObjectName(QStringLiteral("dlgEditReport"));
     setWindowTitle(QStringLiteral("Ändra rapport"));
@@ -107,7 +142,8 @@ ReportEditorDialog::ReportEditorDialog(QWidget *parent)
     columnsLayout->addWidget(rulerStrip);
     DBGrid1 = new QTableView(columns);
     DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    DBGrid1->setModel(m_model);
+    DBGrid1->setModel(new PreviewColumns(m_gridNames, m_shaded, palette().color(QPalette::Dark), DBGrid1));
+    static_cast<QIdentityProxyModel *>(DBGrid1->model())->setSourceModel(m_model);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->verticalHeader()->hide();
@@ -615,38 +651,66 @@ void ReportEditorDialog::refreshPreview()
     m_filling = true;
     m_model->clear();
     m_gridNames.clear();
+    m_shaded.clear();
+    // The shown columns in their order, as OpenReportQuery shows them, and
+    // the key after them.
+    QStringList shown = request.columnOrder.isEmpty() ? request.fields : request.columnOrder;
+    if (request.fields.isEmpty() && request.columnOrder.isEmpty())
+        shown = ReportFieldNames();
+    for (const QString &item : shown) {
+        const QString name = stripBrackets(item.trimmed());
+        if ((!request.fields.isEmpty() && !request.fields.contains(item, Qt::CaseInsensitive)) ||
+            !IsReportField(name) || m_gridNames.contains(name, Qt::CaseInsensitive))
+            continue;
+        m_gridNames << name;
+    }
+    const QString keyName = QStringLiteral("CardID");
+    QStringList wanted = m_gridNames;
+    if (!wanted.contains(keyName, Qt::CaseInsensitive))
+        wanted << keyName;
     QString error;
-    const auto data = OpenReportQuery(request, &error);
-    if (!data) {
+    const auto parts = ReportQueryPartsOf(request, &error);
+    const auto select = parts ? ReportColumnList(wanted, &error) : std::nullopt;
+    std::optional<QString> key, keyField;
+    if (parts) {
+        const database::SqlNames names(parts->connection->dialect(), parts->connection->catalogue(),
+                                       CurrentReportContext().tableName);
+        key = names.column(keyName);
+        keyField = names.storedColumn(keyName);
+    }
+    bool ok = parts && select && key && keyField;
+    if (ok) {
+        database::KeyedQuery query;
+        query.columns = *select;
+        query.from = parts->table;
+        query.where = parts->where;
+        query.key = *key;
+        query.keyField = *keyField;
+        // The report's order, then the key, so that the order is total.
+        query.orderBy = parts->orderBy.isEmpty() ? *key : parts->orderBy + QStringLiteral(", ") + *key;
+        ok = m_model->setQuery(*parts->connection, query);
+    }
+    if (!ok) {
+        m_model->clear();
+        m_gridNames.clear();
         m_filling = false;
         laStat->clear();
         ShowMessage({ApplicationTitle(), QStringLiteral("Error in report."), MbIconError});
         return;
     }
-    QStringList titles;
-    for (int column : data->visible) {
-        m_gridNames << data->columns[column];
-        titles << ReportFieldLabel(data->columns[column]);
-    }
-    m_model->setColumnCount(int(titles.size()));
-    m_model->setHorizontalHeaderLabels(titles);
-    for (int row = 0; row < data->rowCount(); ++row) {
-        QList<QStandardItem *> items;
-        for (int column : data->visible)
-            items << new QStandardItem(data->text(row, column));
-        m_model->appendRow(items);
-    }
+    for (int column = 0; column < m_gridNames.size(); ++column)
+        m_model->setHeaderData(column, Qt::Horizontal, ReportFieldLabel(m_gridNames[column]), Qt::DisplayRole);
     for (int column = 0; column < m_gridNames.size(); ++column)
     {
         const int width = ReportColumnWidthInt(m_gridNames[column], m_ownWidths);
         DBGrid1->horizontalHeader()->resizeSection(column, width > 0 ? width : defaultGridWidth(m_gridNames[column]));
     }
     m_filling = false;
-    laStat->setText(data->rowCount() == 1
-                        ? TranslateText(QStringLiteral("%d record"), QStringLiteral("%d post"))
-                              .replace(QStringLiteral("%d"), QString::number(data->rowCount()))
-                        : TranslateText(QStringLiteral("%d records"), QStringLiteral("%d poster"))
-                              .replace(QStringLiteral("%d"), QString::number(data->rowCount())));
+    const int rows = m_model->rowCount();
+    laStat->setText(rows == 1 ? TranslateText(QStringLiteral("%d record"), QStringLiteral("%d post"))
+                                    .replace(QStringLiteral("%d"), QString::number(rows))
+                              : TranslateText(QStringLiteral("%d records"), QStringLiteral("%d poster"))
+                                    .replace(QStringLiteral("%d"), QString::number(rows)));
     syncPrintLine();
 }
 
@@ -661,15 +725,14 @@ void ReportEditorDialog::syncPrintLine()
     // A printed column keeps the grid's own colours: an empty brush would
     // paint its title black behind black text.
     const QVariant printedColour;
+    m_shaded = QList<bool>(header->count(), false);
     for (int visual = 0; visual < shaded.size(); ++visual) {
         const int logical = header->logicalIndex(visual);
-        const QVariant colour = shaded[visual] ? QVariant(QBrush(shadow)) : printedColour;
-        for (int row = 0; row < m_model->rowCount(); ++row)
-            if (QStandardItem *item = m_model->item(row, logical))
-                item->setData(colour, Qt::BackgroundRole);
-        if (QStandardItem *title = m_model->horizontalHeaderItem(logical))
-            title->setData(colour, Qt::BackgroundRole);
+        m_shaded[logical] = shaded[visual];
+        m_model->setHeaderData(logical, Qt::Horizontal, shaded[visual] ? QVariant(QBrush(shadow)) : printedColour,
+                               Qt::BackgroundRole);
     }
+    DBGrid1->viewport()->update();
     paColPrintLine->setGeometry(m_printWidth - DBGrid1->horizontalScrollBar()->value(), 0, 3,
                                 DBGrid1->viewport()->height());
     paColPrintLine->raise();

@@ -12,12 +12,15 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class QStandardItemModel;
 class QTableView;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class QVBoxLayout;
+
+namespace vantix::database {
+class KeyedPageModel;
+}
 
 namespace vantix::editor {
 class TLinjalx;
@@ -44,7 +47,11 @@ public:
     void accept() override;
     // What the last save gave: the output kind, or -1.
     int savedKind() const { return m_savedKind; }
+    // The preview: the keys of the report's cards read once in its order,
+    // the shown columns of the rows a page at a time by key as the grid
+    // shows them.
     void refreshPreview();
+    database::KeyedPageModel &preview() { return *m_model; }
     int printWidth() const { return m_printWidth; }
     const QStringList &fieldOrder() const { return m_order; }
     // Moves the field at one place of the order list to another (the grid's
@@ -92,12 +99,13 @@ private:
     QString m_reportName;
     QString m_saveName;
     QStringList m_ownWidths;
-    QStringList m_gridNames; // field of each grid column
+    QStringList m_gridNames; // field of each grid column; the key read after them is not shown
     QStringList m_order;
     int m_printWidth = 720;
     int m_savedKind = -1;
     bool m_filling = false;
-    QStandardItemModel *m_model;
+    database::KeyedPageModel *m_model;
+    QList<bool> m_shaded; // each grid column beyond the print line
 };
 
 // Runs the editor on a report; with newName the result is saved as a copy.

@@ -197,7 +197,11 @@ QString ReportDataSet::text(int row, int column) const
 {
     if (row < 0 || row >= rows.size() || column < 0 || column >= rows[row].size())
         return {};
-    const QVariant &v = rows[row][column];
+    return ReportValueText(rows[row][column]);
+}
+
+QString ReportValueText(const QVariant &v)
+{
     if (v.isNull())
         return {};
     switch (v.typeId()) {

@@ -103,6 +103,9 @@ public:
     int rowCount() const { return int(rows.size()); }
 };
 
+// A value as a report shows it: NULL as "", dates as yyyy-mm-dd.
+QString ReportValueText(const QVariant &value);
+
 struct ReportQueryRequest
 {
     QStringList fields;      // visible fields; empty for all

@@ -9,6 +9,7 @@
 #include "tests/database/card_db_fixture.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QSqlQuery>
 
 using namespace vantix::exchange;
@@ -76,8 +77,27 @@ protected:
         return q.exec() && q.next() ? q.value(0).toString().left(10) : QStringLiteral("(none)");
     }
 
+    // Thirty more cards of the status after the ones above: names "Namn 99"
+    // down to "Namn 70" as their CardIDs rise, every third in the group
+    // "Lag A" (alternately written "lag a"), the others in "Lag B".
+    QList<qint64> addMany(int status)
+    {
+        QList<qint64> ids;
+        for (int i = 0; i < 30; ++i)
+            ids << addCard({{"PersonID", 100 + i},
+                            {"ClientName", QStringLiteral("Namn %1").arg(99 - i)},
+                            {"Group", i % 3 ? QStringLiteral("Lag B") : i % 2 ? QStringLiteral("Lag A")
+                                                                               : QStringLiteral("lag a")},
+                            {"Status", status}});
+        return ids;
+    }
+
     qint64 cilla = 0, adam = 0, bert = 0, ready1 = 0, ready2 = 0, ready3 = 0;
 };
+
+// Four rows a page and two pages kept: the grids below hold 33 cards.
+constexpr int kPageRows = 4;
+constexpr int kPagesKept = 2;
 
 TEST_P(CardBatchTest, DeliveryListsActiveCardsNeitherDeliveredNorInvoiced)
 {
@@ -99,8 +119,8 @@ TEST_P(CardBatchTest, DeliveryMarksStayOnTheirCardsAfterAResort)
     dialog.grid().clickRow(1, false, true);
     // Sorted by name: Adam, Bert, Cilla; row positions 0 and 1 now hold
     // Adam and Bert, but the marks stay on Cilla and Adam.
-    dialog.grid().toggleSort(dialog.grid().data().columnIndex(QStringLiteral("ClientName")));
-    EXPECT_EQ(CardIdsOf(dialog.grid().data()), (QList<qint64>{adam, bert, cilla}));
+    dialog.grid().toggleSort(dialog.grid().columnIndex(QStringLiteral("ClientName")));
+    EXPECT_EQ(dialog.grid().keys(), (QList<qint64>{adam, bert, cilla}));
     EXPECT_EQ(dialog.grid().markedCardIds(), (QList<qint64>{adam, cilla}));
     EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("2 markerade av 3"));
 
@@ -110,7 +130,7 @@ TEST_P(CardBatchTest, DeliveryMarksStayOnTheirCardsAfterAResort)
     EXPECT_EQ(column(adam, "Delivered"), QStringLiteral("2025-03-07"));
     EXPECT_EQ(column(bert, "Delivered"), QString());
     // The delivered cards leave the list.
-    EXPECT_EQ(CardIdsOf(dialog.grid().data()), QList<qint64>{bert});
+    EXPECT_EQ(dialog.grid().keys(), QList<qint64>{bert});
 }
 
 TEST_P(CardBatchTest, TheMainWindowsCurrentCardIsPreselectedAloneWhenListed)
@@ -182,7 +202,7 @@ TEST_P(CardBatchTest, DeliveryMarksStayAfterARecordingThatFailedBesideALock)
     EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("2 markerade av 3"));
 
     ASSERT_TRUE(dialog.markDelivered());
-    EXPECT_EQ(CardIdsOf(dialog.grid().data()), QList<qint64>{adam});
+    EXPECT_EQ(dialog.grid().keys(), QList<qint64>{adam});
     EXPECT_EQ(column(bert, "Delivered"), QStringLiteral("2025-03-07"));
 }
 
@@ -196,7 +216,7 @@ TEST_P(CardBatchTest, PrintAllPrintsTheMarkedCardsAfterAResortAndMarksThePrinted
     // Per, Ruth): the marks follow the cards.
     dialog.grid().clickRow(0, false, false);
     dialog.grid().clickRow(1, false, true);
-    dialog.grid().toggleSort(dialog.grid().data().columnIndex(QStringLiteral("ClientName")));
+    dialog.grid().toggleSort(dialog.grid().columnIndex(QStringLiteral("ClientName")));
     EXPECT_EQ(dialog.grid().markedCardIds(), (QList<qint64>{ready2, ready1}));
 
     messages.answer(IdYes);
@@ -244,7 +264,7 @@ TEST_P(CardBatchTest, NoCardReadyGivesAnEmptyGridAndOkPrintsNothingAndAsksNothin
     FakePrintJob job;
     PrintAllDialog dialog(card, 0);
     ASSERT_TRUE(dialog.openCards());
-    EXPECT_EQ(dialog.grid().data().rowCount(), 0);
+    EXPECT_EQ(dialog.grid().rowCount(), 0);
     dialog.printMarked();
     EXPECT_TRUE(job.calls.isEmpty());
     EXPECT_TRUE(messages.shown().empty());
@@ -263,6 +283,149 @@ TEST_P(CardBatchTest, ArchiveFiguresTakeTheGroupAsAValueIgnoringCaseNeverAsAPatt
     EXPECT_EQ(s.validToMax, QStringLiteral("2022-06-30"));
     // A pattern character is only a character.
     EXPECT_EQ(ReadArchiveStatistics(card, QStringLiteral("O'Brien%")).cards, 0);
+}
+
+
+// Row n is the n-th key: marks, Shift ranges and the count mean rows of
+// the grid's order over every page, read or not; a sort reads the keys
+// again in the new order and the marks stay on their cards.
+TEST_P(CardBatchTest, TheGridOverMoreCardsThanAPageMarksAndSortsByKey)
+{
+    const QList<qint64> many = addMany(1);
+    DeliveryDialog dialog(card);
+    CardBatchGrid &grid = dialog.grid();
+    grid.setPaging(kPageRows, kPagesKept);
+    ASSERT_TRUE(dialog.openCards());
+    dialog.preselect(-1);
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("33 markerade av 33"));
+    EXPECT_EQ(grid.keys(), (QList<qint64>{cilla, adam, bert} + many));
+
+    grid.clickRow(3, false, false);
+    grid.clickRow(29, true, false);
+    EXPECT_EQ(grid.markedCardIds(), many.mid(0, 27));
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("27 markerade av 33"));
+    // A page shown is read by key: the last row is the last card.
+    const int name = grid.columnIndex(QStringLiteral("ClientName"));
+    EXPECT_EQ(grid.text(32, name), QStringLiteral("Namn 70"));
+    EXPECT_LE(grid.model().heldRows(), kPageRows * kPagesKept);
+
+    // By name: Adam, Bert, Cilla, Namn 70 ... Namn 99 (the last card first).
+    QList<qint64> byName{adam, bert, cilla};
+    for (qsizetype i = many.size() - 1; i >= 0; --i)
+        byName << many[i];
+    grid.toggleSort(name);
+    EXPECT_EQ(grid.keys(), byName);
+    EXPECT_EQ(grid.text(3, name), QStringLiteral("Namn 70"));
+    QList<qint64> marked = many.mid(0, 27);
+    std::reverse(marked.begin(), marked.end());
+    EXPECT_EQ(grid.markedCardIds(), marked);
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("27 markerade av 33"));
+    grid.toggleSort(name);
+    std::reverse(byName.begin(), byName.end());
+    EXPECT_EQ(grid.keys(), byName);
+    EXPECT_EQ(grid.text(0, name), QStringLiteral("Namn 99"));
+    grid.clickRow(30, false, false);
+    grid.clickRow(32, true, false);
+    EXPECT_EQ(grid.markedCardIds(), (QList<qint64>{cilla, bert, adam}));
+
+    // A double click marks every card of the value, ignoring case, on
+    // pages never read as well.
+    QList<qint64> teamA; // in the grid's order, by name descending
+    for (qsizetype i = 0; i < many.size(); i += 3)
+        teamA << many[i];
+    grid.doubleClickCell(int(byName.indexOf(many[0])), grid.columnIndex(QStringLiteral("Group")));
+    EXPECT_EQ(grid.markedCardIds(), teamA);
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("10 markerade av 33"));
+}
+
+// "Markera alla", "Markera ingen" and a Shift range over the sorted grid:
+// the range's cards are printed, as many as it holds, in the grid's order.
+TEST_P(CardBatchTest, PrintAllOverMoreCardsThanAPagePrintsTheRangesCardsInTheGridsOrder)
+{
+    addMany(2);
+    FakePrintJob job;
+    PrintAllDialog dialog(card, 0);
+    CardBatchGrid &grid = dialog.grid();
+    grid.setPaging(kPageRows, kPagesKept);
+    ASSERT_TRUE(dialog.openCards());
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("33 markerade av 33"));
+    dialog.btMarkNone->click();
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("0 markerade av 33"));
+    dialog.btMarkAll->click();
+    EXPECT_EQ(grid.markedCardIds(), grid.keys());
+    grid.toggleSort(grid.columnIndex(QStringLiteral("ClientName")));
+    grid.clickRow(10, false, false);
+    grid.clickRow(20, true, false);
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("11 markerade av 33"));
+    messages.answer(IdNo);
+    dialog.printMarked();
+    EXPECT_EQ(job.calls, grid.keys().mid(10, 11));
+}
+
+// The delivered cards leave the list without the query being run again: a
+// card that came since does not show, and the rows left are read by key.
+TEST_P(CardBatchTest, ARecordingTakesItsCardsOutOfTheGridWithoutReadingTheQueryAgain)
+{
+    const QList<qint64> many = addMany(1);
+    DeliveryDialog dialog(card);
+    CardBatchGrid &grid = dialog.grid();
+    grid.setPaging(kPageRows, kPagesKept);
+    ASSERT_TRUE(dialog.openCards());
+    grid.clickRow(5, false, false);
+    grid.clickRow(7, true, false);
+    grid.setCurrentRow(6);
+    const qint64 later = addCard({{"PersonID", 200}, {"ClientName", "Senare"}, {"Status", 1}});
+    const qint64 reads = grid.queryReads();
+
+    ASSERT_TRUE(dialog.markDelivered());
+    for (const qint64 id : many.mid(2, 3))
+        EXPECT_EQ(column(id, "Delivered"), QStringLiteral("2025-03-07"));
+    EXPECT_EQ(grid.keys(), (QList<qint64>{cilla, adam, bert} + many.mid(0, 2) + many.mid(5)));
+    EXPECT_FALSE(grid.keys().contains(later));
+    EXPECT_EQ(grid.queryReads(), reads);
+    // The row current afterwards, the seventh, is marked as by a plain click.
+    EXPECT_EQ(grid.markedCardIds(), QList<qint64>{many[6]});
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("1 markerade av 30"));
+    EXPECT_EQ(grid.text(29, grid.columnIndex(QStringLiteral("ClientName"))), QStringLiteral("Namn 70"));
+}
+
+// Beside another workstation's lock the failure is told at once, without
+// the query read again; the cards written leave the grid and the others
+// keep their marks. PostgreSQL locks two of the cards, SQLite the file.
+TEST_P(CardBatchTest, ARecordingBesideAHeldLockIsToldAndKeepsTheMarksOfTheCardsNotWritten)
+{
+    const bool postgres = GetParam() == vantix::test::Engine::PostgreSql;
+    const QList<qint64> many = addMany(1);
+    DeliveryDialog dialog(card);
+    CardBatchGrid &grid = dialog.grid();
+    grid.setPaging(kPageRows, kPagesKept);
+    ASSERT_TRUE(dialog.openCards());
+    grid.clickRow(2, false, false);
+    grid.clickRow(9, true, false); // Bert and the first seven of the thirty
+    const qint64 later = addCard({{"PersonID", 200}, {"ClientName", "Senare"}, {"Status", 1}});
+    const qint64 reads = grid.queryReads();
+    vantix::test::Exec(*c, postgres ? "SET lock_timeout = 200" : "PRAGMA busy_timeout = 200");
+    {
+        const auto other = db.open();
+        ASSERT_TRUE(other);
+        vantix::test::Exec(*other, postgres ? "BEGIN" : "BEGIN IMMEDIATE");
+        if (postgres)
+            vantix::test::Exec(*other, QStringLiteral("SELECT 1 FROM \"Data\" WHERE \"CardID\" IN (%1, %2) FOR UPDATE")
+                                           .arg(many[1])
+                                           .arg(many[5]));
+        EXPECT_EQ(dialog.markDelivered(), postgres);
+        EXPECT_TRUE(messages.lastText().startsWith(postgres ? QStringLiteral("2 av 8 kort kunde inte sparas.")
+                                                            : QStringLiteral("8 av 8 kort kunde inte sparas.")))
+            << messages.lastText().toStdString();
+        vantix::test::Exec(*other, "ROLLBACK");
+    }
+    EXPECT_EQ(grid.queryReads(), reads);
+    EXPECT_FALSE(grid.keys().contains(later));
+    const QList<qint64> notWritten = postgres ? QList<qint64>{many[1], many[5]} : QList<qint64>{bert} + many.mid(0, 7);
+    EXPECT_EQ(grid.markedCardIds(), notWritten);
+    EXPECT_EQ(grid.rowCount(), postgres ? 27 : 33);
+    for (const qint64 id : QList<qint64>{bert} + many.mid(0, 7))
+        EXPECT_EQ(column(id, "Delivered"), notWritten.contains(id) ? QString() : QStringLiteral("2025-03-07"));
 }
 
 INSTANTIATE_ON_ENGINES(CardBatchTest);

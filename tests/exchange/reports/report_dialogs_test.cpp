@@ -1,3 +1,4 @@
+#include "database/grid_pages/keyed_page_model.h"
 #include "editor/canvas/ruler.h"
 #include "exchange/invoicing/invoicing_dialog.h"
 #include "exchange/reports/report_editing.h"
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -231,6 +233,39 @@ TEST_P(ReportDialogsTest, TheRulerAndThePrintLineScrollWithTheColumns)
         d->reject();
     });
     EXPECT_EQ(EditReportDefinition("Linjal"), -1);
+}
+
+// The preview over more cards than a page: the keys in the report's order,
+// the rows a page at a time by key as they are shown, a few pages held.
+TEST_P(ReportDialogsTest, ThePreviewOverMoreCardsThanAPageShowsEveryRowInTheReportsOrder)
+{
+    addSample();
+    QStringList expected{QStringLiteral("Anna Berg")};
+    for (int i = 0; i < 26; ++i) {
+        addCard({{"PersonID", 10 + i},
+                 {"ClientName", QStringLiteral("Namn %1").arg(60 - i)},
+                 {"Group", QStringLiteral("Lag %1").arg(i)},
+                 {"Status", 1}});
+        expected << QStringLiteral("Namn %1").arg(35 + i);
+    }
+    expected << QStringLiteral("Örjan Åström");
+    folder.write("Sidor.rep", "Fields=Group;ClientName\r\nSorting=[ClientName]\r\nRules=Status:=:1\r\n");
+    ReportEditorDialog editor;
+    editor.load(QStringLiteral("Sidor"), {});
+    editor.preview().setPaging(4, 2);
+    editor.refreshPreview();
+    EXPECT_EQ(editor.laStat->text(), QStringLiteral("28 poster"));
+    const QAbstractItemModel *grid = editor.DBGrid1->model();
+    ASSERT_EQ(grid->rowCount(), 28);
+    ASSERT_EQ(grid->columnCount(), 2);
+    EXPECT_EQ(grid->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Namn"));
+    QStringList names;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        names << grid->index(row, 1).data().toString();
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(grid->index(27, 0).data().toString(), QStringLiteral("Umeå"));
+    EXPECT_EQ(grid->index(26, 0).data().toString(), QStringLiteral("Lag 0"));
+    EXPECT_LE(editor.preview().heldRows(), 8);
 }
 
 // OK with a definition that cannot be written (its name taken by a folder,

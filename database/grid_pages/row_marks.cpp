@@ -1,11 +1,11 @@
-#include "exchange/invoicing/row_marks.h"
+#include "database/grid_pages/row_marks.h"
 
 #include <QSet>
 
 #include <algorithm>
 #include <climits>
 
-namespace vantix::exchange {
+namespace vantix::database {
 
 namespace {
 
@@ -170,4 +170,4 @@ int RowMarks::rowOfKey(qint64 key) const
     return found != m_byKey.end() && found->first == key ? found->second : -1;
 }
 
-} // namespace vantix::exchange
+} // namespace vantix::database

@@ -1,0 +1,331 @@
+// The grids that work on many cards at once, over a generated register of
+// active cards on SQLite or, when the PG* variables name a cluster,
+// PostgreSQL: "Ange som levererade" and "Skriv ut klara för tillverkning"
+// opened, every row marked and unmarked and a sort by a column, and the
+// report editor opened on "Kortlista" and closed; for each the peak
+// resident memory above what the process held before (the kernel's
+// high-water mark, set back first) and the time to open (median of RUNS)
+// beside the main card list's refresh of the same cards. And three cards
+// marked delivered in the delivery dialog over two sizes in one process,
+// in turn (median), with the number of times each dialog read its whole
+// query for it.
+// Run by hand, one register per process, for two sizes to compare:
+//   build/benchmarks/bench_batch_grids sqlite 10000 5 /tmp/batch
+//   build/benchmarks/bench_batch_grids sqlite 100000 5 /tmp/batch
+//   build/benchmarks/bench_batch_grids sqlite pairs 10000 100000 5
+// and the same under pg_virtualenv -t -v 15 with postgresql.
+#include "tests/common/resource_use.h"
+#include "benchmarks/card_generator.h"
+#include "database/card_database.h"
+#include "database/fields/card_fields.h"
+#include "exchange/batch/card_batch.h"
+#include "exchange/batch/card_batch_grid.h"
+#include "exchange/batch/delivery_dialog.h"
+#include "exchange/batch/print_all_dialog.h"
+#include "exchange/reports/report_editor_dialog.h"
+#include "exchange/reports/report_query.h"
+#include "foundation/messages/message_sink.h"
+#include "tests/database/test_databases.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTableView>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace vantix;
+using vantix::test::Engine;
+using vantix::test::TestDatabase;
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0 : (n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2);
+}
+
+// The median of RUNS timed steps after one untimed.
+double timed(int runs, const std::function<void()> &step, const std::function<void()> &after = {})
+{
+    std::vector<double> ms;
+    for (int i = 0; i <= runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        step();
+        const double elapsed = t.nsecsElapsed() / 1e6;
+        if (after)
+            after();
+        if (i > 0)
+            ms.push_back(elapsed);
+    }
+    return median(ms);
+}
+
+void paint()
+{
+    QApplication::processEvents();
+}
+
+bool openCards(TestDatabase &db, database::CardDatabase &card, int cards, const char *engine)
+{
+    card.databaseName = db.setting;
+    card.databaseUserId = db.user;
+    card.databasePassword = db.password;
+    QString error;
+    bench::CardSetOptions options;
+    options.persons = cards;
+    options.cards = cards;
+    options.activeCards = true;
+    if (!card.OpenCardDatabase(false) || !bench::GenerateCards(*card.connection(), options, &error)) {
+        std::fprintf(stderr, "%s: generating failed: %s\n", engine, qPrintable(error));
+        return false;
+    }
+    card.showAllRecords = true;
+    // The main card list shows the archive group's cards too: every card.
+    card.archiveGroup.clear();
+    if (!card.OpenCardDatabase(true)) {
+        std::fprintf(stderr, "%s: open failed\n", engine);
+        return false;
+    }
+    card.cardList().clear();
+    return true;
+}
+
+void row(const char *engine, int cards, const char *what, qint64 peakKb, double openMs, double listMs)
+{
+    std::printf("%-10s %7d  %-28s peak +%7.1f MB  open %8.1f ms  list refresh %8.1f ms  ratio %.2f\n", engine,
+                cards, what, peakKb / 1024.0, openMs, listMs, listMs > 0 ? openMs / listMs : 0.0);
+    std::fflush(stdout);
+}
+
+void setStatus(database::CardDatabase &card, int status)
+{
+    QSqlQuery q(card.connection()->database());
+    q.prepare(QStringLiteral("UPDATE \"Data\" SET \"Status\" = ?"));
+    q.addBindValue(status);
+    if (!q.exec())
+        std::fprintf(stderr, "the status could not be set\n");
+    // The rows rewritten leave their old versions behind on PostgreSQL,
+    // which its autovacuum would clear in time.
+    if (card.connection()->database().driverName() == QLatin1String("QPSQL"))
+        q.exec(QStringLiteral("VACUUM ANALYZE \"Data\""));
+}
+
+// A batch dialog opened, every row marked and unmarked, sorted by a column
+// and closed: its peak; then the time to open it alone.
+template <typename Dialog>
+void batchDialog(const char *engine, int cards, int runs, const char *what,
+                 const std::function<std::unique_ptr<Dialog>()> &make, double listMs)
+{
+    qint64 peak = -1;
+    {
+        test::PeakFromHere from;
+        auto dialog = make();
+        dialog->openCards();
+        dialog->show();
+        paint();
+        dialog->grid().markAll();
+        paint();
+        dialog->grid().markNone();
+        paint();
+        dialog->grid().toggleSort(dialog->grid().columnIndex(QStringLiteral("ClientName")));
+        paint();
+        if (dialog->grid().rowCount() != cards)
+            std::fprintf(stderr, "%s lists %d cards\n", what, dialog->grid().rowCount());
+        dialog.reset();
+        peak = from.growthKb();
+    }
+    std::unique_ptr<Dialog> dialog;
+    const double openMs = timed(
+        runs,
+        [&] {
+            dialog = make();
+            dialog->openCards();
+            dialog->show();
+            paint();
+        },
+        [&] { dialog.reset(); });
+    row(engine, cards, what, peak, openMs, listMs);
+}
+
+void writeReport(const QString &out, database::CardDatabase &card)
+{
+    const QString folder = QDir(out).filePath(QStringLiteral("reports"));
+    QDir().mkpath(folder);
+    QFile rep(QDir(folder).filePath(QStringLiteral("Kortlista.rep")));
+    if (!rep.open(QIODevice::WriteOnly) ||
+        rep.write("Fields=ClientName;CardNumber;Field2;ValidTo\r\nSorting=[CardNumber]\r\n"
+                  "ColumnWidths=ClientName=200;CardNumber=100;Field2=120;ValidTo=100\r\n"
+                  "PrintOut=Method=File\r\nLayout=Standard\r\n") <= 0)
+        std::fprintf(stderr, "the report could not be written\n");
+    exchange::ReportDirectory() = folder + QLatin1Char('/');
+    database::DbConnection &connection = *card.connection();
+    const database::CardColumns columns =
+        database::CardColumnsOf(connection.database().record(QStringLiteral("Data")), connection.catalogue());
+    exchange::SetReportContext(card.fields().GetFieldLabelList(columns), card.fields().fieldWidths, {}, false, {},
+                               3, card, QStringLiteral("Data"));
+}
+
+void reportEditor(database::CardDatabase &card, const char *engine, int cards, int runs, const QString &out,
+                  double listMs)
+{
+    writeReport(out, card);
+    const auto open = [] {
+        auto editor = std::make_unique<exchange::ReportEditorDialog>();
+        editor->load(QStringLiteral("Kortlista"), {});
+        editor->refreshPreview();
+        editor->show();
+        paint();
+        return editor;
+    };
+    qint64 peak = -1;
+    long afterKb = -1;
+    {
+        test::PeakFromHere from;
+        const long beforeKb = test::ProcStatusKb("VmRSS");
+        auto editor = open();
+        if (editor->DBGrid1->model()->rowCount() != cards)
+            std::fprintf(stderr, "the preview shows %d rows\n", editor->DBGrid1->model()->rowCount());
+        editor->DBGrid1->scrollToBottom();
+        paint();
+        editor.reset();
+        peak = from.growthKb();
+        malloc_trim(0);
+        afterKb = test::ProcStatusKb("VmRSS") - beforeKb;
+    }
+    std::unique_ptr<exchange::ReportEditorDialog> editor;
+    const double openMs = timed(runs, [&] { editor = open(); }, [&] { editor.reset(); });
+    row(engine, cards, "report editor (Kortlista)", peak, openMs, listMs);
+    std::printf("%-10s %7d  %-28s held after closing %+.1f MB\n", engine, cards, "report editor (Kortlista)",
+                afterKb / 1024.0);
+}
+
+// Three cards marked delivered in an open delivery dialog.
+void deliverThree(exchange::DeliveryDialog &dialog)
+{
+    dialog.grid().clickRow(0, false, false);
+    dialog.grid().clickRow(1, false, true);
+    dialog.grid().clickRow(2, false, true);
+    dialog.markDelivered();
+    paint();
+}
+
+// Both sizes open in one process, three cards marked delivered on the
+// small and the large register in turn, so that the machine's drift (the
+// disk's syncs above all) falls on both: the medians and the median of the
+// pairs' ratios.
+int deliverPairs(Engine engine, int small, int large, int runs)
+{
+    const char *name = engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
+    TestDatabase dbSmall(engine);
+    TestDatabase dbLarge(engine);
+    if (!dbSmall.skipReason().isEmpty() || !dbLarge.skipReason().isEmpty()) {
+        std::fprintf(stderr, "%s skipped: %s\n", name, qPrintable(dbSmall.skipReason()));
+        return 1;
+    }
+    database::CardDatabase cardSmall;
+    database::CardDatabase cardLarge;
+    if (!openCards(dbSmall, cardSmall, small, name) || !openCards(dbLarge, cardLarge, large, name))
+        return 1;
+    ScriptedMessages messages;
+    exchange::DeliveryDialog dialogs[2] = {exchange::DeliveryDialog(cardSmall), exchange::DeliveryDialog(cardLarge)};
+    qint64 reads[2];
+    for (int which = 0; which < 2; ++which) {
+        dialogs[which].openCards();
+        dialogs[which].show();
+        paint();
+        reads[which] = dialogs[which].grid().queryReads();
+    }
+    std::vector<double> ms[2], ratios;
+    for (int i = 0; i <= runs; ++i) {
+        double pair[2];
+        for (int which = 0; which < 2; ++which) {
+            QElapsedTimer t;
+            t.start();
+            deliverThree(dialogs[which]);
+            pair[which] = t.nsecsElapsed() / 1e6;
+        }
+        if (i == 0)
+            continue; // the first pair warms up
+        ms[0].push_back(pair[0]);
+        ms[1].push_back(pair[1]);
+        ratios.push_back(pair[1] / pair[0]);
+    }
+    for (int which = 0; which < 2; ++which)
+        std::printf("%-10s %7d  %-28s %8.1f ms (median of %d), whole-query reads %lld, %s\n", name,
+                    which ? large : small, "3 cards marked delivered", median(ms[which]), runs,
+                    static_cast<long long>(dialogs[which].grid().queryReads() - reads[which]),
+                    qPrintable(dialogs[which].lvDS1->text()));
+    std::printf("%-10s %d/%d  3 cards marked delivered: median ratio of %d pairs %.2f\n", name, large, small, runs,
+                median(ratios));
+    for (const auto &m : messages.shown())
+        std::fprintf(stderr, "said: %s\n", qPrintable(m.text));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 5) {
+        std::fprintf(stderr, "bench_batch_grids sqlite|postgresql CARDS RUNS OUTDIR\n"
+                             "bench_batch_grids sqlite|postgresql pairs SMALL LARGE RUNS\n");
+        return 2;
+    }
+    const bool pg = args[1] == QLatin1String("postgresql");
+    const char *engine = pg ? "PostgreSQL" : "SQLite";
+    if (args[2] == QLatin1String("pairs") && args.size() > 5)
+        return deliverPairs(pg ? Engine::PostgreSql : Engine::Sqlite, std::max(1, args[3].toInt()),
+                            std::max(1, args[4].toInt()), std::max(1, args[5].toInt()));
+    const int cards = std::max(1, args[2].toInt());
+    const int runs = std::max(1, args[3].toInt());
+    TestDatabase db(pg ? Engine::PostgreSql : Engine::Sqlite);
+    if (!db.skipReason().isEmpty()) {
+        std::fprintf(stderr, "%s skipped: %s\n", engine, qPrintable(db.skipReason()));
+        return 1;
+    }
+    database::CardDatabase card;
+    if (!openCards(db, card, cards, engine))
+        return 1;
+    exchange::CardBatch().cards = &card;
+    ScriptedMessages messages;
+
+    // The main card list's refresh of every card: the mark to compare with.
+    int listed = 0;
+    const double listMs = timed(
+        runs,
+        [&] {
+            card.RefreshCardList();
+            listed = card.cardList().rowCount();
+        },
+        [&] { card.cardList().clear(); });
+    std::printf("%-10s %7d  main card list refresh        %8.1f ms (median of %d), %d cards listed\n", engine, cards,
+                listMs, runs, listed);
+
+    batchDialog<exchange::DeliveryDialog>(
+        engine, cards, runs, "Ange som levererade",
+        [&] { return std::make_unique<exchange::DeliveryDialog>(card); }, listMs);
+    setStatus(card, 2);
+    batchDialog<exchange::PrintAllDialog>(
+        engine, cards, runs, "Klara för tillverkning",
+        [&] { return std::make_unique<exchange::PrintAllDialog>(card, 0); }, listMs);
+    setStatus(card, 1);
+    reportEditor(card, engine, cards, runs, args[4], listMs);
+    for (const auto &m : messages.shown())
+        std::fprintf(stderr, "said: %s\n", qPrintable(m.text));
+    return 0;
+}

@@ -1,0 +1,207 @@
+#include "database/grid_pages/keyed_page_model.h"
+
+#include "database/connection/db_connection.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace vantix::database {
+
+KeyedPageModel::KeyedPageModel(QObject *parent)
+    : PagedTableModel(parent)
+{}
+
+bool KeyedPageModel::setQuery(DbConnection &connection, const KeyedQuery &query, const QString &failureText)
+{
+    beginResetModel();
+    m_keys = QList<qint64>(); // let go of the old keys before the new ones are read
+    resetRows(&connection, 0);
+    m_query = query;
+    // The condition and the order run once, for the keys; the first page
+    // and every later one are read by key.
+    QVector<GridRow> first;
+    QSqlRecord names;
+    QSqlError error;
+    bool ok = ReadKeyList(connection, m_query, m_keys, error);
+    if (ok)
+        ok = readByKeys(m_keys.constData(), int(std::min<qsizetype>(pageSize(), m_keys.size())), first, error,
+                        &names);
+    if (!ok) {
+        m_keys.clear();
+        if (!error.isValid())
+            error = connection.database().lastError();
+        // Always a reason to show, also when the driver gave none.
+        if (!error.isValid())
+            error = QSqlError(failureText, QString(), QSqlError::UnknownError);
+        names = QSqlRecord();
+    }
+    resetRows(&connection, int(std::min<qsizetype>(m_keys.size(), INT_MAX)));
+    setError(ok ? QSqlError() : error);
+    setColumns(names);
+    if (ok)
+        keepFirstPage(std::move(first));
+    if (m_marks)
+        m_marks->setRows(m_keys);
+    endResetModel();
+    return ok;
+}
+
+void KeyedPageModel::clear()
+{
+    beginResetModel();
+    m_keys = QList<qint64>(); // let go of the old keys before the new ones are read
+    resetRows(nullptr, 0);
+    m_query = {};
+    setColumns({});
+    if (m_marks)
+        m_marks->setRows(m_keys);
+    endResetModel();
+}
+
+qint64 KeyedPageModel::keyAt(int row) const
+{
+    return row >= 0 && row < m_keys.size() ? m_keys[row] : -1;
+}
+
+int KeyedPageModel::rowOfKey(qint64 key) const
+{
+    const qsizetype row = m_keys.indexOf(key);
+    return row < 0 ? -1 : int(row);
+}
+
+void KeyedPageModel::setMarks(RowMarks *marks)
+{
+    m_marks = marks;
+    if (m_marks)
+        m_marks->setRows(m_keys);
+}
+
+void KeyedPageModel::rowsChanged(const QList<RowRange> &ranges)
+{
+    const int last = columnCount() - 1;
+    if (last < 0)
+        return;
+    for (const RowRange &range : ranges)
+        emit dataChanged(index(range.first, 0), index(range.second, last), {Qt::BackgroundRole, Qt::ForegroundRole});
+}
+
+QVariant KeyedPageModel::data(const QModelIndex &index, int role) const
+{
+    if (index.isValid() && m_marks && (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {
+        if (!m_marks->isMarked(index.row()))
+            return {};
+        return QGuiApplication::palette().brush(role == Qt::BackgroundRole ? QPalette::Highlight
+                                                                           : QPalette::HighlightedText);
+    }
+    return PagedTableModel::data(index, role);
+}
+
+bool KeyedPageModel::readRows(qint64 first, int count, QVector<GridRow> &rows, QSqlError &error) const
+{
+    if (first < 0 || first + count > m_keys.size())
+        return false;
+    return readByKeys(m_keys.constData() + first, count, rows, error);
+}
+
+bool KeyedPageModel::forEachValue(int column, const std::function<void(qint64, const QVariant &)> &each) const
+{
+    if (!connection() || column < 0 || column >= columnCount())
+        return false;
+    const auto quoted = connection()->dialect().quoteIdentifier(fieldName(column));
+    QSqlQuery q(connection()->database());
+    if (!RunForward(q, m_query.select(m_query.key + QStringLiteral(", ") + quoted))) {
+        setError(q.lastError());
+        return false;
+    }
+    while (q.next())
+        each(q.value(0).toLongLong(), q.value(1));
+    if (q.lastError().isValid()) {
+        setError(q.lastError());
+        return false;
+    }
+    return true;
+}
+
+bool KeyedPageModel::forEachRow(const QList<qint64> &keys, const std::function<bool(const GridRow &)> &each) const
+{
+    for (qsizetype first = 0; first < keys.size(); first += pageSize()) {
+        QVector<GridRow> rows;
+        QSqlError error;
+        if (!readByKeys(keys.constData() + first, int(std::min<qsizetype>(pageSize(), keys.size() - first)), rows,
+                        error)) {
+            setError(error);
+            return false;
+        }
+        for (const GridRow &row : rows)
+            if (!row.isEmpty() && !each(row))
+                return true;
+    }
+    return true;
+}
+
+bool KeyedPageModel::readByKeys(const qint64 *keys, int count, QVector<GridRow> &rows, QSqlError &error,
+                                QSqlRecord *names) const
+{
+    if (!connection()) {
+        error = QSqlError(QStringLiteral("The grid has no connection"), QString(), QSqlError::ConnectionError);
+        return false;
+    }
+    // The keys are the database's own numbers, written in as such.
+    QString list;
+    QHash<qint64, int> at;
+    at.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        list += (i ? QStringLiteral(", ") : QString()) + QString::number(keys[i]);
+        at.insert(keys[i], i);
+    }
+    // No keys: no rows, but the names of the columns.
+    const SqlFragment sql{QStringLiteral("SELECT ") + m_query.columns + QStringLiteral(" FROM ") + m_query.from +
+                              QStringLiteral(" WHERE ") +
+                              (count > 0 ? m_query.key + QStringLiteral(" IN (") + list + QLatin1Char(')')
+                                         : QStringLiteral("1 = 0")),
+                          {},
+                          {}};
+    QSqlQuery q(connection()->database());
+    if (!RunForward(q, sql)) {
+        error = q.lastError();
+        return false;
+    }
+    const QSqlRecord record = q.record();
+    if (names)
+        *names = record;
+    const int keyIndex = record.indexOf(m_query.keyField);
+    const int columns = record.count();
+    rows = QVector<GridRow>(count);
+    while (keyIndex >= 0 && q.next()) {
+        const auto place = at.constFind(q.value(keyIndex).toLongLong());
+        if (place == at.constEnd() || !rows[*place].isEmpty())
+            continue;
+        GridRow &row = rows[*place];
+        row.resize(columns);
+        for (int i = 0; i < columns; ++i)
+            row[i] = q.value(i);
+        ++m_rowsRead;
+    }
+    if (q.lastError().isValid()) {
+        error = q.lastError();
+        return false;
+    }
+    return true;
+}
+
+void KeyedPageModel::removeKeys(const QList<qint64> &keys)
+{
+    const QSet<qint64> gone(keys.cbegin(), keys.cend());
+    beginResetModel();
+    m_keys.removeIf([&gone](qint64 key) { return gone.contains(key); });
+    resetRows(connection(), int(m_keys.size()));
+    if (m_marks)
+        m_marks->setRows(m_keys);
+    endResetModel();
+}
+
+} // namespace vantix::database

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "database/grid_pages/key_list.h"
+#include "database/grid_pages/paged_table_model.h"
+#include "database/grid_pages/row_marks.h"
+
+#include <functional>
+
+// A grid over a keyed query of the register: opening it reads the keys of
+// its rows once, in the grid's order (ending in the key, so the order is
+// total); row n is the n-th key, and the rows are read a page at a time by
+// their keys as the grid shows them, a bounded number of pages kept. The
+// key of a row and the row of a key need no read. Where the grid marks,
+// its marks are kept by key, so that they stay on their rows through a
+// re-sort or a new run of the query.
+namespace vantix::database {
+
+class KeyedPageModel : public PagedTableModel
+{
+    Q_OBJECT
+public:
+    explicit KeyedPageModel(QObject *parent = nullptr);
+
+    // Opens the grid on the connection (which must outlive it or a
+    // clear()): its rows are those that meet the condition now. False when
+    // the statement fails: the grid is then empty and queryError() says
+    // why (the driver's reason, else failureText).
+    bool setQuery(DbConnection &connection, const KeyedQuery &query,
+                  const QString &failureText = QStringLiteral("The rows could not be read"));
+    void clear();
+    const QSqlError &queryError() const { return readError(); }
+    const KeyedQuery &keyedQuery() const { return m_query; }
+
+    // The keys of the rows in their order.
+    const QList<qint64> &keys() const { return m_keys; }
+    // The key of a row, -1 outside the grid; the row of a key, -1 when it
+    // is not listed. Neither reads a row.
+    qint64 keyAt(int row) const;
+    int rowOfKey(qint64 key) const;
+
+    // The marks of the grid's rows (may be null): they follow the keys of
+    // every new query, and marked rows are drawn in the highlight colours.
+    void setMarks(RowMarks *marks);
+    RowMarks *marks() const { return m_marks; }
+    // The rows' marks changed: the grid repaints those it shows.
+    void rowsChanged(const QList<RowRange> &ranges);
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+    // Calls each(key, value) for one column of every row of the query,
+    // reading the key and that column alone, in no particular order.
+    bool forEachValue(int column, const std::function<void(qint64, const QVariant &)> &each) const;
+    // Calls each(values) for the rows of the keys in the keys' order,
+    // reading a page of them at a time; a row gone since is left out; each
+    // returning false stops.
+    bool forEachRow(const QList<qint64> &keys, const std::function<bool(const GridRow &)> &each) const;
+    // Takes the rows of the keys out without reading the query again (a
+    // recording that took its cards out of the condition); their marks go,
+    // the others' stay, and the pages are read again as they are shown.
+    void removeKeys(const QList<qint64> &keys);
+    // The rows read by key so far, for measuring.
+    qint64 rowsRead() const { return m_rowsRead; }
+
+protected:
+    bool readRows(qint64 first, int count, QVector<GridRow> &rows, QSqlError &error) const override;
+
+private:
+    // The rows of count keys in their order; a row gone is an empty row.
+    bool readByKeys(const qint64 *keys, int count, QVector<GridRow> &rows, QSqlError &error,
+                    QSqlRecord *names = nullptr) const;
+
+    KeyedQuery m_query;
+    QList<qint64> m_keys;
+    RowMarks *m_marks = nullptr;
+    mutable qint64 m_rowsRead = 0;
+};
+
+} // namespace vantix::database

@@ -1,0 +1,80 @@
+#include "database/grid_pages/page_cache.h"
+
+#include <algorithm>
+
+namespace vantix::database {
+
+void GridPageCache::setPaging(int pageSize, int maxPages)
+{
+    m_pageSize = std::max(1, pageSize);
+    m_maxPages = std::max(2, maxPages);
+    m_pages.clear();
+}
+
+void GridPageCache::clear()
+{
+    m_pages.clear();
+}
+
+const QVector<GridRow> *GridPageCache::page(int number, const Reader &read)
+{
+    auto found = m_pages.find(number);
+    const bool retry = found != m_pages.end() && found->unread && found->failed.elapsed() >= m_retryWait;
+    if (found == m_pages.end() || retry) {
+        Page page;
+        page.unread = !read(number, page.rows);
+        if (page.unread) {
+            page.rows.clear();
+            page.failed.start();
+        }
+        found = m_pages.find(number);
+        if (found == m_pages.end())
+            hold(number, std::move(page));
+        else
+            *found = std::move(page);
+        found = m_pages.find(number);
+    }
+    found->lastUse = ++m_useClock;
+    return found->unread ? nullptr : &found->rows;
+}
+
+void GridPageCache::keep(int number, QVector<GridRow> rows)
+{
+    hold(number, Page{std::move(rows), 0, false, {}});
+}
+
+GridPageCache::Page &GridPageCache::hold(int number, Page page)
+{
+    page.lastUse = ++m_useClock;
+    m_pages.insert(number, std::move(page));
+    // The least recently used pages go.
+    while (m_pages.size() > m_maxPages) {
+        auto oldest = m_pages.end();
+        for (auto it = m_pages.begin(); it != m_pages.end(); ++it)
+            if (it.key() != number && (oldest == m_pages.end() || it->lastUse < oldest->lastUse))
+                oldest = it;
+        m_pages.erase(oldest);
+    }
+    return *m_pages.find(number);
+}
+
+bool GridPageCache::isUnread(int number) const
+{
+    const auto found = m_pages.constFind(number);
+    return found != m_pages.constEnd() && found->unread;
+}
+
+bool GridPageCache::anyUnread() const
+{
+    return std::any_of(m_pages.cbegin(), m_pages.cend(), [](const Page &page) { return page.unread; });
+}
+
+int GridPageCache::heldRows() const
+{
+    int rows = 0;
+    for (const Page &page : m_pages)
+        rows += int(page.rows.size());
+    return rows;
+}
+
+} // namespace vantix::database

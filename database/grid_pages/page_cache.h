@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+// The pages of a grid's rows that are held in memory: the most recently
+// used, at most a bounded number of them, so that a grid over a large
+// register holds a few pages and not the register. A page that could not
+// be read (another workstation's lock, a lost server) is held as not read:
+// the grid asking for its rows cell by cell does not wait for the lock
+// again each time, and the page is read again when asked for once the
+// retry wait has passed.
+namespace vantix::database {
+
+using GridRow = QVector<QVariant>;
+
+class GridPageCache
+{
+public:
+    // Reads the rows of a page; false when it could not be read.
+    using Reader = std::function<bool(int number, QVector<GridRow> &rows)>;
+
+    // Rows per page and pages kept (at least 1 and 2); drops every page.
+    void setPaging(int pageSize, int maxPages);
+    int pageSize() const { return m_pageSize; }
+    int maxPages() const { return m_maxPages; }
+    // How long a page that could not be read is left before it is read
+    // again, in milliseconds.
+    void setRetryWait(int milliseconds) { m_retryWait = milliseconds; }
+    int retryWait() const { return m_retryWait; }
+
+    void clear();
+    // The rows of the page, read when not held (or held as not read past
+    // the retry wait); null while the page is held as not read.
+    const QVector<GridRow> *page(int number, const Reader &read);
+    // Holds rows already read as the page.
+    void keep(int number, QVector<GridRow> rows);
+    // True while the page is held as not read.
+    bool isUnread(int number) const;
+    bool anyUnread() const;
+    // The rows held in memory now.
+    int heldRows() const;
+
+private:
+    struct Page
+    {
+        QVector<GridRow> rows;
+        quint64 lastUse = 0;
+        bool unread = false;
+        QElapsedTimer failed; // since the read that failed
+    };
+    Page &hold(int number, Page page);
+
+    int m_pageSize = 256;
+    int m_maxPages = 8;
+    int m_retryWait = 5000;
+    QHash<int, Page> m_pages;
+    quint64 m_useClock = 0;
+};
+
+} // namespace vantix::database

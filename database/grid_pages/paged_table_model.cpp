@@ -1,0 +1,183 @@
+#include "database/grid_pages/paged_table_model.h"
+
+#include "database/connection/db_connection.h"
+#include "foundation/language/language.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/messages/message_sink.h"
+
+namespace vantix::database {
+
+PagedTableModel::PagedTableModel(QObject *parent)
+    : QAbstractTableModel(parent)
+{
+    m_cache.setRetryWait(kLockWaitMilliseconds);
+}
+
+QString PagedTableModel::NotReadText()
+{
+    return TranslateText(QStringLiteral("(not read)"), QStringLiteral("(ej läst)"));
+}
+
+void PagedTableModel::resetRows(DbConnection *connection, int rowCount)
+{
+    m_cache.clear();
+    m_connection = connection;
+    m_rowCount = rowCount;
+    m_error = QSqlError();
+    m_pageError = QSqlError();
+    m_told = false;
+}
+
+void PagedTableModel::setColumns(QSqlRecord names)
+{
+    names.clearValues();
+    bool sameColumns = names.count() == m_record.count();
+    for (int i = 0; sameColumns && i < names.count(); ++i)
+        sameColumns = names.fieldName(i) == m_record.fieldName(i);
+    m_record = names;
+    if (!sameColumns)
+        m_headers.clear();
+    m_headers.resize(m_record.count());
+}
+
+int PagedTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_rowCount;
+}
+
+int PagedTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_record.count();
+}
+
+QVariant PagedTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    const GridRow *row = rowAt(index.row());
+    if (!row)
+        return isRowRead(index.row()) ? QVariant() : QVariant(NotReadText());
+    if (index.column() < 0 || index.column() >= row->size())
+        return {};
+    return row->at(index.column());
+}
+
+QVariant PagedTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_record.count())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    // A title set for editing shows too, as in Qt's SQL models.
+    const QHash<int, QVariant> &titles = m_headers.at(section);
+    if (const auto stored = titles.constFind(role); stored != titles.constEnd())
+        return *stored;
+    if (const auto edit = titles.constFind(Qt::EditRole);
+        role == Qt::DisplayRole && edit != titles.constEnd())
+        return *edit;
+    if (role == Qt::DisplayRole || role == Qt::EditRole)
+        return m_record.fieldName(section);
+    return {};
+}
+
+bool PagedTableModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_headers.size())
+        return false;
+    m_headers[section].insert(role, value);
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+int PagedTableModel::fieldColumn(const QString &field) const
+{
+    for (int i = 0; i < m_record.count(); ++i)
+        if (m_record.fieldName(i).compare(field, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QStringList PagedTableModel::fieldNames() const
+{
+    QStringList names;
+    for (int i = 0; i < m_record.count(); ++i)
+        names << m_record.fieldName(i);
+    return names;
+}
+
+QSqlRecord PagedTableModel::record(int row) const
+{
+    QSqlRecord result = m_record;
+    if (const GridRow *values = rowAt(row))
+        for (int i = 0; i < values->size() && i < result.count(); ++i)
+            result.setValue(i, values->at(i));
+    return result;
+}
+
+void PagedTableModel::setPaging(int pageSize, int maxPages)
+{
+    m_cache.setPaging(pageSize, maxPages);
+}
+
+bool PagedTableModel::isRowRead(int row) const
+{
+    return row < 0 || row >= m_rowCount || !m_cache.isUnread(row / m_cache.pageSize());
+}
+
+QString PagedTableModel::unreadText() const
+{
+    if (!m_connection)
+        return m_pageError.text();
+    return DbFailureReason(*m_connection, m_pageError, m_pageError.text());
+}
+
+bool PagedTableModel::refuseUnreadRow(int row) const
+{
+    if (isRowRead(row))
+        return false;
+    ShowMessage({ApplicationTitle(), unreadText(), MbOk | MbIconInformation});
+    return true;
+}
+
+const GridRow *PagedTableModel::rowAt(int row) const
+{
+    if (row < 0 || row >= m_rowCount || !m_connection)
+        return nullptr;
+    const int size = m_cache.pageSize();
+    bool tried = false;
+    QSqlError failed;
+    const QVector<GridRow> *page = m_cache.page(row / size, [&](int number, QVector<GridRow> &rows) {
+        tried = true;
+        const qint64 first = qint64(number) * size;
+        const int count = int(std::min<qint64>(size, m_rowCount - first));
+        return readRows(first, count, rows, failed);
+    });
+    if (!page) {
+        // A page that cannot be read is an error, not a shorter list; told
+        // when a read failed, not each time the grid asks for the page.
+        if (tried)
+            tell(failed.isValid() ? failed
+                                  : QSqlError(QStringLiteral("The rows could not be read"), QString(),
+                                              QSqlError::UnknownError));
+        return nullptr;
+    }
+    // Read again after a failure: the next one is told again.
+    if (tried && !m_cache.anyUnread())
+        m_told = false;
+    const int at = row % size;
+    return at < page->size() ? &page->at(at) : nullptr;
+}
+
+void PagedTableModel::tell(const QSqlError &error) const
+{
+    m_error = error;
+    m_pageError = error;
+    if (m_told)
+        return;
+    m_told = true;
+    if (m_readErrorHandler) {
+        m_readErrorHandler(error);
+        return;
+    }
+    ShowMessage({ApplicationTitle(), unreadText(), MbOk | MbIconInformation});
+}
+
+} // namespace vantix::database

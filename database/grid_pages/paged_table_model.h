@@ -1,0 +1,108 @@
+#pragma once
+
+#include "database/grid_pages/page_cache.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QVector>
+
+#include <functional>
+
+// What every paged grid over the database shares: the columns of its
+// result, the titles set on them, the rows read a page at a time into a
+// bounded page cache, and a page that cannot be read. Such a page is told
+// once in the program's words (the lock's or the lost connection's), its
+// rows show as not read, never as empty values, and a later read that
+// succeeds shows them. How a page is read (by key, by offset) is the
+// deriving model's.
+namespace vantix::database {
+
+class DbConnection;
+
+class PagedTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit PagedTableModel(QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    // The value of the cell; the not-read text on a row of a page that
+    // could not be read; nothing on a row whose card is gone.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // A title set for a role, the Edit title shown for Display too, else
+    // the column's name.
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
+
+    // The column names, ignoring case in the look-up (-1 when none).
+    QSqlRecord record() const { return m_record; }
+    QString fieldName(int column) const { return m_record.fieldName(column); }
+    int fieldColumn(const QString &field) const;
+    QStringList fieldNames() const;
+    // The row's values under the column names; the names alone for a row
+    // outside the grid or not read.
+    QSqlRecord record(int row) const;
+
+    // Rows per page and pages kept (at least 1 and 2), and the rows held now.
+    void setPaging(int pageSize, int maxPages);
+    int pageSize() const { return m_cache.pageSize(); }
+    int maxPages() const { return m_cache.maxPages(); }
+    int heldRows() const { return m_cache.heldRows(); }
+    // How long a page that could not be read is left before the grid's
+    // asking reads it again (milliseconds; the lock wait unless set).
+    void setRetryWait(int milliseconds) { m_cache.setRetryWait(milliseconds); }
+
+    // False when the row's page is held as not read; reads nothing.
+    bool isRowRead(int row) const;
+    // The words a page that could not be read is told in: the lock's, the
+    // lost connection's, else the reason the database gave.
+    QString unreadText() const;
+    // On a row not read: tells unreadText() and returns true (a double
+    // click there is refused); false otherwise.
+    bool refuseUnreadRow(int row) const;
+    // What each cell of a row not read shows.
+    static QString NotReadText();
+    // Called, instead of the notice in unreadText(), when a page cannot be
+    // read; once until a page is read again or the grid gets new rows.
+    void setReadErrorHandler(std::function<void(const QSqlError &)> handler)
+    {
+        m_readErrorHandler = std::move(handler);
+    }
+    // The last error of a read: the statement that opened the grid or a page.
+    const QSqlError &readError() const { return m_error; }
+
+protected:
+    // The row's values, its page read when not held; null for a row
+    // outside the grid or not read, an empty row for a card gone.
+    const GridRow *rowAt(int row) const;
+    // Reads the rows [first, first + count) in the grid's order; false with
+    // the reason in error.
+    virtual bool readRows(qint64 first, int count, QVector<GridRow> &rows, QSqlError &error) const = 0;
+
+    // A new set of rows: every page, error and telling let go.
+    void resetRows(DbConnection *connection, int rowCount);
+    // The result's columns; the titles stay when the names are the same.
+    void setColumns(QSqlRecord names);
+    void keepFirstPage(QVector<GridRow> rows) { m_cache.keep(0, std::move(rows)); }
+    void setError(const QSqlError &error) const { m_error = error; }
+    DbConnection *connection() const { return m_connection; }
+
+private:
+    void tell(const QSqlError &error) const;
+
+    DbConnection *m_connection = nullptr;
+    int m_rowCount = 0;
+    QSqlRecord m_record;
+    QVector<QHash<int, QVariant>> m_headers;
+    mutable GridPageCache m_cache;
+    mutable QSqlError m_error;
+    mutable QSqlError m_pageError; // the read of a page that failed
+    mutable bool m_told = false;
+    std::function<void(const QSqlError &)> m_readErrorHandler;
+};
+
+} // namespace vantix::database

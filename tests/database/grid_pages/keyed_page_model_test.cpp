@@ -1,0 +1,268 @@
+// The keyed page model over the register: the keys read once in the grid's
+// order, the rows a page at a time by key, marks kept by key through a
+// re-sort, and a page that cannot be read beside another workstation's
+// lock or a lost server.
+#include "database/connection/db_connection.h"
+#include "database/grid_pages/keyed_page_model.h"
+#include "tests/database/card_db_fixture.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <set>
+
+using namespace vantix::database;
+using vantix::test::CardDbTest;
+using vantix::test::Engine;
+using vantix::test::Exec;
+
+namespace {
+
+constexpr int kPageSize = 7;
+constexpr int kMaxPages = 3;
+constexpr int kCards = 50;
+
+const QString kLockWords = QStringLiteral("En annan arbetsstation höll uppgifterna låsta");
+
+class KeyedPageModelTest : public CardDbTest
+{
+protected:
+    void SetUp() override
+    {
+        CardDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Ties and NULLs among the names, so that only the key makes the
+        // order total.
+        const char *names[] = {"Berg", "berg", "Åström", "Ek", "Bo"};
+        ASSERT_TRUE(c->database().transaction());
+        for (int i = 0; i < kCards; ++i)
+            addCard({{"PersonID", 100 + i},
+                     {"ClientName", i % 9 == 4 ? QVariant(QMetaType(QMetaType::QString)) : QVariant(names[i % 5])},
+                     {"Group", QStringLiteral("G%1").arg(i % 4)}});
+        ASSERT_TRUE(c->database().commit());
+        model.setPaging(kPageSize, kMaxPages);
+    }
+
+    // The statement over "Data" in the order of the name (ascending or
+    // descending), then the key.
+    KeyedQuery query(bool descending) const
+    {
+        const QString dir = descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+        return {QStringLiteral("\"CardID\", \"ClientName\", \"Group\""),
+                QStringLiteral("\"Data\""),
+                {QStringLiteral("\"PersonID\" >= ?"), {100}, {}},
+                c->dialect().orderTerm(c->dialect().textSortExpr(QStringLiteral("\"ClientName\"")), descending) +
+                    QStringLiteral(", \"CardID\"") + dir,
+                QStringLiteral("\"CardID\""),
+                QStringLiteral("CardID")};
+    }
+
+    // Every row of the whole statement read at once, as text.
+    QStringList plainRows(const KeyedQuery &q) const
+    {
+        const SqlFragment sql = q.statement();
+        QSqlQuery read(c->database());
+        read.prepare(sql.text);
+        for (const QVariant &v : sql.values)
+            read.addBindValue(v);
+        EXPECT_TRUE(read.exec()) << read.lastError().text().toStdString();
+        QStringList rows;
+        while (read.next())
+            rows << read.value(0).toString() + QLatin1Char('|') + read.value(1).toString() + QLatin1Char('|') +
+                        read.value(2).toString();
+        return rows;
+    }
+    QString shownRow(int row) const
+    {
+        return model.index(row, 0).data().toString() + QLatin1Char('|') + model.index(row, 1).data().toString() +
+               QLatin1Char('|') + model.index(row, 2).data().toString();
+    }
+
+    // Another workstation holding "Data" so that no page of it can be read.
+    std::unique_ptr<DbConnection> holdTable()
+    {
+        auto other = db.open();
+        if (!other)
+            return other;
+        if (GetParam() == Engine::PostgreSql) {
+            Exec(*other, "BEGIN");
+            Exec(*other, "LOCK TABLE \"Data\" IN ACCESS EXCLUSIVE MODE");
+        } else {
+            Exec(*other, "BEGIN EXCLUSIVE");
+        }
+        return other;
+    }
+
+    KeyedPageModel model;
+};
+
+TEST_P(KeyedPageModelTest, KeysAreReadOnceInTheGridsOrderAndRowsAPageAtATimeByKey)
+{
+    for (const bool descending : {false, true}) {
+        SCOPED_TRACE(descending ? "descending" : "ascending");
+        const KeyedQuery q = query(descending);
+        ASSERT_TRUE(model.setQuery(*c, q)) << model.queryError().text().toStdString();
+        const QStringList expected = plainRows(q);
+        ASSERT_EQ(model.rowCount(), kCards);
+        ASSERT_EQ(expected.size(), kCards);
+        // The key of a row and the row of a key come from the keys alone.
+        const qint64 readBefore = model.rowsRead();
+        for (int row = 0; row < kCards; ++row) {
+            const qint64 key = expected[row].section(QLatin1Char('|'), 0, 0).toLongLong();
+            EXPECT_EQ(model.keyAt(row), key) << row;
+            EXPECT_EQ(model.rowOfKey(key), row) << row;
+        }
+        EXPECT_EQ(model.keyAt(kCards), -1);
+        EXPECT_EQ(model.rowOfKey(-5), -1);
+        EXPECT_EQ(model.rowsRead(), readBefore) << "no row read for a key";
+        // Down, up and in jumps, the shown rows are those of the plain
+        // statement, and no more pages are held than allowed.
+        for (const int step : {1, -1, 17}) {
+            model.setPaging(kPageSize, kMaxPages);
+            for (int i = 0; i < kCards; ++i) {
+                const int row = step == 1 ? i : step == -1 ? kCards - 1 - i : (i * step + 3) % kCards;
+                ASSERT_EQ(shownRow(row), expected[row]) << "row " << row;
+                ASSERT_LE(model.heldRows(), kPageSize * kMaxPages);
+            }
+        }
+    }
+}
+
+TEST_P(KeyedPageModelTest, MarksStayOnTheirKeysThroughAResort)
+{
+    RowMarks marks;
+    model.setMarks(&marks);
+    ASSERT_TRUE(model.setQuery(*c, query(false)));
+    ASSERT_EQ(marks.rows(), model.keys());
+    // A Shift range over three pages, and one more row with Ctrl.
+    marks.click(3, false, false);
+    marks.click(20, true, false);
+    marks.click(41, false, true);
+    std::set<qint64> marked;
+    for (int row = 3; row <= 20; ++row)
+        marked.insert(model.keyAt(row));
+    marked.insert(model.keyAt(41));
+    ASSERT_EQ(marks.count(), int(marked.size()));
+
+    ASSERT_TRUE(model.setQuery(*c, query(true)));
+    EXPECT_NE(model.keyAt(3), *marked.begin());
+    const QList<qint64> kept = marks.markedKeys();
+    EXPECT_EQ(std::set<qint64>(kept.cbegin(), kept.cend()), marked);
+    for (int row = 0; row < kCards; ++row) {
+        const bool on = marked.count(model.keyAt(row)) > 0;
+        EXPECT_EQ(marks.isMarked(row), on) << row;
+        EXPECT_EQ(model.index(row, 1).data(Qt::BackgroundRole).isValid(), on) << row;
+    }
+    // The keys in the new order, as the marks list them.
+    QList<qint64> inOrder;
+    for (int row = 0; row < kCards; ++row)
+        if (marked.count(model.keyAt(row)))
+            inOrder << model.keyAt(row);
+    EXPECT_EQ(kept, inOrder);
+}
+
+// Beside another workstation's lock a page is told once in the lock's
+// words, its rows show as not read, a double click there is refused in the
+// same words, marking goes on by key, and a read after the lock shows them.
+TEST_P(KeyedPageModelTest, APageThatCannotBeReadIsToldOnceAndShownWhenReadLater)
+{
+    RowMarks marks;
+    model.setMarks(&marks);
+    model.setRetryWait(0);
+    const KeyedQuery q = query(false);
+    ASSERT_TRUE(model.setQuery(*c, q));
+    const QStringList expected = plainRows(q);
+    ASSERT_EQ(shownRow(0), expected[0]);
+    const std::size_t before = messages.shown().size();
+    {
+        ShortLockWait shortWait(*c, 200);
+        auto other = holdTable();
+        ASSERT_TRUE(other);
+        for (const int row : {15, 16, 20, 15}) {
+            EXPECT_EQ(model.index(row, 1).data().toString(), PagedTableModel::NotReadText()) << row;
+            EXPECT_EQ(model.index(row, 0).data().toString(), PagedTableModel::NotReadText()) << row;
+            EXPECT_FALSE(model.isRowRead(row)) << row;
+        }
+        EXPECT_TRUE(model.isRowRead(0)) << "a page held stays shown";
+        EXPECT_EQ(shownRow(0), expected[0]);
+        ASSERT_EQ(messages.shown().size(), before + 1) << "told once";
+        const QString told = messages.lastText();
+        EXPECT_TRUE(told.startsWith(kLockWords)) << told.toStdString();
+        EXPECT_TRUE(model.record(16).value(QStringLiteral("ClientName")).isNull()) << "no value made up";
+
+        // A double click over a row not read is refused in the same words.
+        EXPECT_TRUE(model.refuseUnreadRow(16));
+        ASSERT_EQ(messages.shown().size(), before + 2);
+        EXPECT_TRUE(messages.lastText().startsWith(kLockWords)) << messages.lastText().toStdString();
+        EXPECT_FALSE(model.refuseUnreadRow(0));
+        EXPECT_EQ(messages.shown().size(), before + 2);
+
+        // Marks are kept by key: the row's key needs no read.
+        marks.click(16, false, false);
+        EXPECT_EQ(marks.markedKeys(), QList<qint64>{expected[16].section(QLatin1Char('|'), 0, 0).toLongLong()});
+        Exec(*other, "ROLLBACK");
+    }
+    // Read again, the rows show; nothing more was told.
+    for (const int row : {15, 16, 20})
+        EXPECT_EQ(shownRow(row), expected[row]) << row;
+    EXPECT_TRUE(model.isRowRead(16));
+    EXPECT_FALSE(model.refuseUnreadRow(16));
+    EXPECT_EQ(messages.shown().size(), before + 2);
+    EXPECT_EQ(marks.count(), 1);
+}
+
+// Until the retry wait has passed, the grid asking for the rows of a page
+// that could not be read does not read it again.
+TEST_P(KeyedPageModelTest, APageNotReadIsNotReadAgainBeforeTheRetryWait)
+{
+    const KeyedQuery q = query(false);
+    ASSERT_TRUE(model.setQuery(*c, q));
+    model.setRetryWait(60000);
+    {
+        ShortLockWait shortWait(*c, 200);
+        auto other = holdTable();
+        ASSERT_TRUE(other);
+        EXPECT_EQ(model.index(30, 1).data().toString(), PagedTableModel::NotReadText());
+        Exec(*other, "ROLLBACK");
+    }
+    const qint64 read = model.rowsRead();
+    EXPECT_EQ(model.index(30, 1).data().toString(), PagedTableModel::NotReadText());
+    EXPECT_EQ(model.rowsRead(), read);
+    model.setRetryWait(0);
+    EXPECT_EQ(shownRow(30), plainRows(q)[30]);
+}
+
+TEST_P(KeyedPageModelTest, APageBeyondALostServerIsToldInTheLostConnectionsWords)
+{
+    if (GetParam() != Engine::PostgreSql)
+        GTEST_SKIP() << "a database file has no server to lose";
+    ASSERT_TRUE(model.setQuery(*c, query(false)));
+    QSqlQuery pid(c->database());
+    ASSERT_TRUE(pid.exec("SELECT pg_backend_pid()") && pid.next());
+    auto other = db.open();
+    Exec(*other, "SELECT pg_terminate_backend(?)", {pid.value(0)});
+    const std::size_t before = messages.shown().size();
+    EXPECT_EQ(model.index(40, 1).data().toString(), PagedTableModel::NotReadText());
+    EXPECT_EQ(model.index(41, 1).data().toString(), PagedTableModel::NotReadText());
+    ASSERT_EQ(messages.shown().size(), before + 1);
+    EXPECT_EQ(messages.lastText(), ConnectionLostText());
+    EXPECT_TRUE(model.refuseUnreadRow(40));
+    EXPECT_EQ(messages.lastText(), ConnectionLostText());
+}
+
+TEST_P(KeyedPageModelTest, AStatementThatFailsLeavesAnEmptyGridAndSaysWhy)
+{
+    KeyedQuery q = query(false);
+    q.columns = QStringLiteral("no_such_column");
+    EXPECT_FALSE(model.setQuery(*c, q));
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_TRUE(model.keys().isEmpty());
+    EXPECT_TRUE(model.queryError().isValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, KeyedPageModelTest, testing::Values(Engine::Sqlite, Engine::PostgreSql),
+                         vantix::test::EngineName);
+
+} // namespace
