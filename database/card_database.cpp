@@ -314,7 +314,8 @@ bool CardDatabase::RefreshCardList()
     const SqlFragment group =
         BuildGroupCondition(names, listControls.groupIndex, listControls.groupText, archiveGroup);
     const SqlFragment where =
-        BuildCardFilter(names, VisibleCardColumns(), listControls.filters, group, listControls.view);
+        BuildCardFilter(names, VisibleCardColumns(), listControls.filters, group, listControls.view,
+                        [this](const QString &column) { return m_fields.GetFieldLabel(column); });
     return RunCardQuery(where);
 }
 

@@ -390,6 +390,10 @@ CardForm TdlgEditCard::form() const
     f.originalStatusIndex = m_loaded.originalStatusIndex;
     f.originalPersonNote = m_loaded.originalPersonNote;
     f.originalCardNote = m_loaded.originalCardNote;
+    // The pictures as read at opening: the save compares them with what is
+    // stored then, to tell another workstation's change.
+    f.originalPhoto = m_loaded.originalPhoto;
+    f.originalSignature = m_loaded.originalSignature;
     return f;
 }
 

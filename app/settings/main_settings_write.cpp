@@ -237,10 +237,8 @@ bool SaveProjectSettings(SettingsStore &store, int group, const MainSettings &se
         break;
     }
     capture::CaptureSettings &c = targets.capture;
-    if (c.CapturePreviewChanged) {
-        c.CapturePreviewChanged = false;
+    if (c.CapturePreviewChanged)
         w.system("Capture preview", TabToSemicolon(c.CapturePreviewArea));
-    }
     w.system("Export button last event", QString::number(settings.project.exportButtonEvent));
     w.system("Capture adjust controls", QString::number(c.CaptureAdjustControls));
     store.EndSettingsBatch();
@@ -253,6 +251,9 @@ bool SaveProjectSettings(SettingsStore &store, int group, const MainSettings &se
     }
     if (!scope.commit())
         return failed();
+    // Cleared once stored: after a group that failed, the next save of
+    // the session still writes the preview.
+    c.CapturePreviewChanged = false;
     return true;
 }
 

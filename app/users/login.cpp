@@ -29,15 +29,21 @@ bool SetUserPassword(const QString &name, const QString &newPassword)
 {
     UserList list;
     const QString user = name.isEmpty() ? LoggedInUser() : name;
-    if (list.LoadUserList(false) == LoginNoUserFile) {
+    const auto unreadable = [&list] {
         ShowMessageBoxFlags(TranslateFmt(QStringLiteral("The file %s could not be read. The password was not "
                                                         "changed."),
                                          QStringLiteral("Filen %s kunde inte läsas. Lösenordet har inte ändrats."),
                                          {QDir::toNativeSeparators(list.path())}),
                             MbIconError);
         return false;
-    }
+    };
+    if (list.LoadUserList(false) == LoginNoUserFile)
+        return unreadable();
     const int index = FindUser(list.records(), user);
+    // A file that holds no user list lists no one: it is not read as a
+    // user deleted meanwhile.
+    if (index < 0 && !WindowsLoginMode() && IsUnreadableUserList(list.records()))
+        return unreadable();
     // Deleted meanwhile (by another copy of the program): said, not
     // written back. In system-user mode the password is the system's.
     if (index < 0 && !WindowsLoginMode()) {

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vantix::app {
 
 namespace {
@@ -93,6 +95,16 @@ bool HasAdministrator(const UserRecords &records)
         if (record.type == 0)
             return true;
     return false;
+}
+
+bool IsUnreadableUserList(const UserRecords &records)
+{
+    const auto control = [](const QString &field) {
+        return std::any_of(field.begin(), field.end(), [](QChar c) { return c.unicode() < 0x20; });
+    };
+    return records.empty() || std::any_of(records.begin(), records.end(), [&control](const UserRecord &r) {
+               return control(r.name) || control(r.password) || control(r.fullName);
+           });
 }
 
 std::optional<UserRecords> ReadUserFile(const QString &path)

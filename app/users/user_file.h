@@ -56,6 +56,10 @@ bool IsWindowsLoginList(const UserRecords &records);
 // Exactly one user "SYS" with the first-start password.
 bool IsFirstStartList(const UserRecords &records);
 bool HasAdministrator(const UserRecords &records);
+// A list read from a file that holds no user list: no line at all (a saved
+// list always has one), or a control character in a field, which no saved
+// field holds (the file is damaged, or not enciphered with the user key).
+bool IsUnreadableUserList(const UserRecords &records);
 
 // nullopt when the file is missing or cannot be read.
 std::optional<UserRecords> ReadUserFile(const QString &path);

@@ -135,7 +135,7 @@ SqlFragment BuildSearchFilter(const SqlNames &names, const QStringList &visibleC
     return JoinConditions(groups, QStringLiteral("and"));
 }
 
-SqlFragment BuildPeriodFilter(const SqlNames &names, const QString &hint, const QString &text)
+SqlFragment BuildPeriodFilter(const SqlNames &names, const QString &hint, const QString &text, const QString &title)
 {
     const QString columnName = hint.mid(hint.indexOf(QLatin1Char(':')) + 1).trimmed();
     const auto column = names.column(columnName);
@@ -158,7 +158,7 @@ SqlFragment BuildPeriodFilter(const SqlNames &names, const QString &hint, const 
         return SqlFragment::Failed(
             TranslateText(QStringLiteral("The period of the field %1 holds \"%2\", which is not a date."),
                           QStringLiteral("Perioden i fältet %1 har \"%2\", som inte är något datum."))
-                .arg(columnName, fromRead ? to : from));
+                .arg(title.isEmpty() ? columnName : title, fromRead ? to : from));
     QList<SqlFragment> parts;
     if (!from.isEmpty())
         parts << SqlFragment{QStringLiteral("%1 >= ?").arg(*column), {d.dateValue(fromDate)}, {}};
@@ -228,10 +228,13 @@ SqlFragment BuildGroupCondition(const SqlNames &names, int groupIndex, const QSt
 
 namespace {
 
-SqlFragment filterCondition(const SqlNames &names, const QStringList &visibleColumns, const FilterControl &f)
+SqlFragment filterCondition(const SqlNames &names, const QStringList &visibleColumns, const FilterControl &f,
+                            const ColumnTitle &titleOf)
 {
-    if (f.hint.left(7).compare(QLatin1String("Period:"), Qt::CaseInsensitive) == 0)
-        return BuildPeriodFilter(names, f.hint, f.text);
+    if (f.hint.left(7).compare(QLatin1String("Period:"), Qt::CaseInsensitive) == 0) {
+        const QString column = f.hint.mid(f.hint.indexOf(QLatin1Char(':')) + 1).trimmed();
+        return BuildPeriodFilter(names, f.hint, f.text, titleOf ? titleOf(column) : QString());
+    }
     if (!f.hint.isEmpty())
         return BuildColumnFilter(names, f.hint, f.text);
     return BuildIndexedSearchFilter(names, visibleColumns, f.text);
@@ -240,13 +243,14 @@ SqlFragment filterCondition(const SqlNames &names, const QStringList &visibleCol
 } // namespace
 
 SqlFragment BuildCardFilter(const SqlNames &names, const QStringList &visibleColumns,
-                            const std::vector<FilterControl> &filters, const SqlFragment &group, int view)
+                            const std::vector<FilterControl> &filters, const SqlFragment &group, int view,
+                            const ColumnTitle &titleOf)
 {
     QList<SqlFragment> parts;
     parts << BuildViewCondition(names, view, group);
     for (const FilterControl &f : filters)
         if (!f.text.isEmpty())
-            parts << filterCondition(names, visibleColumns, f);
+            parts << filterCondition(names, visibleColumns, f, titleOf);
     parts << group;
     for (const SqlFragment &p : parts)
         if (!p.ok())
@@ -270,7 +274,7 @@ SqlFragment BuildFilterComboWhere(const SqlNames &names, const QStringList &visi
     QList<SqlFragment> parts;
     for (int i = 0; i < int(filters.size()); ++i)
         if (i != exceptIndex && !filters[i].text.isEmpty()) {
-            const SqlFragment p = filterCondition(names, visibleColumns, filters[i]);
+            const SqlFragment p = filterCondition(names, visibleColumns, filters[i], {});
             if (!p.ok())
                 return p;
             parts << p;

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // The card list's WHERE from the main window's filter controls: column
@@ -37,8 +38,10 @@ SqlFragment BuildColumnFilter(const SqlNames &names, const QString &column, cons
 SqlFragment BuildSearchFilter(const SqlNames &names, const QStringList &visibleColumns, const QString &text);
 // "from - to" on the column after "Period:"; the to day is included whole.
 // A text without " - " gives no condition; a side that is no date (an
-// impossible one such as 2026-13-45) fails, naming the field and the text.
-SqlFragment BuildPeriodFilter(const SqlNames &names, const QString &hint, const QString &text);
+// impossible one such as 2026-13-45) fails, naming the field by its title
+// (the column's name when none is given) and the text.
+SqlFragment BuildPeriodFilter(const SqlNames &names, const QString &hint, const QString &text,
+                              const QString &title = {});
 // The condition of one view; view 1 takes the latest card among those the
 // group condition admits.
 SqlFragment BuildViewCondition(const SqlNames &names, int view, const SqlFragment &group);
@@ -46,9 +49,12 @@ SqlFragment BuildViewCondition(const SqlNames &names, int view, const SqlFragmen
 // item is that group ("(Arkiv)" stands for the archive group).
 SqlFragment BuildGroupCondition(const SqlNames &names, int groupIndex, const QString &groupText,
                                 const QString &archiveGroup);
+// A column's title as the user sees it, for the words of a refused filter.
+using ColumnTitle = std::function<QString(const QString &column)>;
 // The view, the non-empty filters in order and the group condition, ANDed.
 SqlFragment BuildCardFilter(const SqlNames &names, const QStringList &visibleColumns,
-                            const std::vector<FilterControl> &filters, const SqlFragment &group, int view);
+                            const std::vector<FilterControl> &filters, const SqlFragment &group, int view,
+                            const ColumnTitle &titleOf = {});
 // where AND the user type's restriction.
 SqlFragment AddUserRuleFilter(const SqlFragment &where, const SqlFragment &userDbRules);
 // The AND of the filters except the one at exceptIndex (-1: all), plus the

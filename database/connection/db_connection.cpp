@@ -73,7 +73,8 @@ quint64 LiveSerial(const DbConnection *connection)
 struct SqliteLockWait
 {
     int limit = 0;
-    int waited = 0; // of the episode that gave up during the last statement
+    int statementWaited = 0; // what the running statement waited before the handler gave up
+    int waited = 0;          // of the last statement refused for a lock
     std::chrono::steady_clock::time_point start;
 };
 
@@ -85,13 +86,11 @@ int WaitForSqliteLock(void *context, int count)
 {
     auto &wait = *static_cast<SqliteLockWait *>(context);
     const auto now = std::chrono::steady_clock::now();
-    if (count == 0) {
+    if (count == 0)
         wait.start = now;
-        wait.waited = 0;
-    }
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - wait.start).count();
     if (elapsed >= wait.limit) {
-        wait.waited = wait.limit;
+        wait.statementWaited = wait.limit;
         return 0;
     }
     static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
@@ -100,19 +99,26 @@ int WaitForSqliteLock(void *context, int count)
     return 1;
 }
 
-// A statement begins: a refusal from now on is its own. A rollback, a
-// release or a pragma (the busy timeout read before the text is made) after
-// a refusal does not clear the refused statement's wait.
-int ForgetSqliteLockWait(unsigned, void *context, void *, void *sql)
+// A statement begins: a wait from now on is its own. It ended refused for
+// a lock when the handler gave up during it, or, a write, when it stopped
+// where it can be stepped again (SQLite leaves a write so only when its lock
+// was refused, also without asking the handler; a read left between its
+// rows is ended so too): its wait, none in the latter case, is then the
+// refused statement's until another is refused. Statements that end
+// otherwise (a rollback, a read before the message is made) leave it alone.
+int FollowSqliteStatement(unsigned type, void *context, void *statement, void *detail)
 {
-    const char *text = static_cast<const char *>(sql);
-    while (text && (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r'))
-        ++text;
-    const auto startsWith = [text](const char *word) {
-        return text && sqlite3_strnicmp(text, word, int(qstrlen(word))) == 0;
-    };
-    if (!startsWith("--") && !startsWith("ROLLBACK") && !startsWith("RELEASE") && !startsWith("PRAGMA"))
-        static_cast<SqliteLockWait *>(context)->waited = 0;
+    auto &wait = *static_cast<SqliteLockWait *>(context);
+    if (type == SQLITE_TRACE_STMT) {
+        const char *text = static_cast<const char *>(detail);
+        // A trigger's program runs inside its statement.
+        if (!(text && text[0] == '-' && text[1] == '-'))
+            wait.statementWaited = 0;
+    } else if (type == SQLITE_TRACE_PROFILE) {
+        auto *ended = static_cast<sqlite3_stmt *>(statement);
+        if (wait.statementWaited > 0 || (!sqlite3_stmt_readonly(ended) && sqlite3_stmt_busy(ended)))
+            wait.waited = wait.statementWaited;
+    }
     return 0;
 }
 
@@ -190,7 +196,8 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
                 c->m_sqliteWait = std::make_unique<SqliteLockWait>();
                 c->m_sqliteWait->limit = kLockWaitMilliseconds;
                 sqlite3_busy_handler(sqlite, WaitForSqliteLock, c->m_sqliteWait.get());
-                sqlite3_trace_v2(sqlite, SQLITE_TRACE_STMT, ForgetSqliteLockWait, c->m_sqliteWait.get());
+                sqlite3_trace_v2(sqlite, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, FollowSqliteStatement,
+                                 c->m_sqliteWait.get());
             }
         }
     }

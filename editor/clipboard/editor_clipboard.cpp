@@ -165,9 +165,10 @@ QString TMain::AskPasteSpecial()
 
 QString TMain::NextClipImageName(const QString &extension)
 {
+    // A name is taken by a file of the folder and by a picture held in
+    // memory (one the folder could not take), which the folder refuses too.
     const TempLogoFolder &folder = m_model->logoFolder();
-    return editor::NextClipImageName(extension,
-                                     [&folder](const QString &name) { return !folder.findLogoFile(name).isEmpty(); });
+    return editor::NextClipImageName(extension, [&folder](const QString &name) { return folder.hasLogo(name); });
 }
 
 void TMain::buildPasted(const QString &record)

@@ -1,5 +1,7 @@
 #include "exchange/import_sources/xls_compound_file.h"
 
+#include <QString>
+
 #include <algorithm>
 #include <set>
 #include <vector>

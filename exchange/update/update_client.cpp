@@ -152,6 +152,15 @@ QString SearchFailureText(const QString &address, const HttpFailure &failure)
     }
 }
 
+QString NoServerAddressText()
+{
+    return TranslateFmt(QStringLiteral("No update server address is set: give it as %s under [%s] in the "
+                                       "program's INI file."),
+                        QStringLiteral("Ingen adress till uppdateringsservern är angiven: ange den som %s under "
+                                       "[%s] i programmets INI-fil."),
+                        {QString::fromLatin1(kUpdateServerKey), QString::fromLatin1(kUpdateIniSection)});
+}
+
 bool UpdateClient::search(const QString &proxyOptions)
 {
     m_proxyOptions = proxyOptions;
@@ -161,9 +170,14 @@ bool UpdateClient::search(const QString &proxyOptions)
 
     QString headers;
     const QString packageAddress = m_endpoints.packageFolder + PackageFileName(m_names.package);
+    // Without a server's address the package's is a bare path, which no
+    // request can reach: the missing setting is named instead.
+    const bool noServer = m_context.server.trimmed().isEmpty() && QUrl(packageAddress).scheme().isEmpty();
     HttpFailure failure;
-    const bool found = HttpHead(packageAddress, headers, m_proxyOptions, m_context.timeoutMs, &failure);
-    if (!found)
+    const bool found = !noServer && HttpHead(packageAddress, headers, m_proxyOptions, m_context.timeoutMs, &failure);
+    if (noServer)
+        m_searchFailureText = NoServerAddressText();
+    else if (!found)
         m_searchFailureText = SearchFailureText(packageAddress, failure);
     if (found) {
         addPackageEntry(headers);

@@ -61,6 +61,9 @@ struct UpdateEntry
 // cause for a server not reached or answering with an error; "" when the
 // server answered that it has no such package.
 QString SearchFailureText(const QString &address, const HttpFailure &failure);
+// The words of a search made with no update server address set, naming the
+// setting that gives it.
+QString NoServerAddressText();
 
 class UpdateClient
 {

@@ -41,7 +41,18 @@ QString MmText(double mm)
 
 } // namespace
 
-QSizeF CardLayoutPageMm(const QString &layoutFile)
+namespace {
+
+// The page a card layout is drawn on and the orientation it asks for ("1"
+// portrait, "2" landscape, "" the printer's): its mould's when the mould
+// loaded, else its front's.
+struct LayoutPage
+{
+    QSizeF size;
+    QString orientation;
+};
+
+LayoutPage LayoutPageOf(const QString &layoutFile)
 {
     if (LoadCardSides(layoutFile).front != layout::LayoutLoad::Loaded)
         return {};
@@ -53,10 +64,36 @@ QSizeF CardLayoutPageMm(const QString &layoutFile)
             FindPathIgnoringCase(layout::GetFileFolder(layoutFile) + mould + QStringLiteral(".kvm"));
         const QString key = LayoutCacheKeyOf(mouldFile);
         // The card is drawn on its mould's page only when the mould loaded.
-        if (!key.isEmpty() && key == engine.pageCacheKey)
-            return HeaderSizeMm(engine.pageLines.value(0));
+        if (!key.isEmpty() && key == engine.pageCacheKey) {
+            const QString page = engine.pageLines.value(0);
+            return {HeaderSizeMm(page), layout::GetLayoutValueRaw(QStringLiteral("ori"), page).trimmed()};
+        }
     }
-    return HeaderSizeMm(header);
+    return {HeaderSizeMm(header), layout::GetLayoutValueRaw(QStringLiteral("ori"), header).trimmed()};
+}
+
+} // namespace
+
+QSizeF CardLayoutPageMm(const QString &layoutFile)
+{
+    return LayoutPageOf(layoutFile).size;
+}
+
+QSizeF CardPrintPageMm(const QString &layoutFile, int orientation)
+{
+    const LayoutPage page = LayoutPageOf(layoutFile);
+    if (!page.size.isValid())
+        return {};
+    // The layout's own orientation wins over the button's, as the print job
+    // sets the printer's page.
+    QString chosen = page.orientation;
+    if (chosen.isEmpty())
+        chosen = orientation == 1 ? QStringLiteral("1") : orientation == 2 ? QStringLiteral("2") : QString();
+    const bool landscape = page.size.width() > page.size.height();
+    const bool portrait = page.size.height() > page.size.width();
+    if ((chosen == QLatin1String("1") && landscape) || (chosen == QLatin1String("2") && portrait))
+        return page.size.transposed();
+    return page.size;
 }
 
 OffsetEdge OffsetOffPage(double left, double top, const QSizeF &page)
@@ -85,7 +122,7 @@ QString OffsetRangeText(OffsetEdge edge, const QSizeF &page, const QString &layo
 
 bool CardOffsetsOnPage(const PrintDefinition &d, int buttonIndex, bool copy, const QString &layoutFile)
 {
-    const QSizeF page = CardLayoutPageMm(layoutFile);
+    const QSizeF page = CardPrintPageMm(layoutFile, d.orientation);
     const OffsetEdge edge = OffsetOffPage(d.offsetX, d.offsetY, page);
     if (edge == OffsetEdge::None)
         return true;

@@ -16,6 +16,10 @@ enum class OffsetEdge { None, Left, Top };
 // when it has one that loads, else its front's. Invalid when the front
 // cannot be loaded or names no size. Read through the engine's cache.
 QSizeF CardLayoutPageMm(const QString &layoutFile);
+// That page as the card is printed on it: turned to the orientation the
+// layout (its mould's or its front's "ori") or else the button (1 portrait,
+// 2 landscape, 0 the printer's: as the layout) gives the printer's page.
+QSizeF CardPrintPageMm(const QString &layoutFile, int orientation);
 
 // The offset that puts a card off a page of that size: a left one whose
 // size is at least the page's width, a top one at least its height. The

@@ -113,6 +113,25 @@ StepEnd AskForMissingPrinter(const QString &wanted, const QString &notOffered)
         return Stops(RunStop::SchedulerSilent);
     }
     const QString offered = OfferedPrinterFor({wanted, notOffered});
+    if (offered.isEmpty()) {
+        // Nothing to offer: an empty choice would print on the system's
+        // default printer, which may be the very copy printer.
+        const bool copyPrinterLeft = PrinterInstalled(notOffered);
+        ShowMessageBoxFlags(
+            copyPrinterLeft
+                ? TranslateText(QStringLiteral("The printer %1 could not be found, and no printer other than the "
+                                               "copy printer %2 is installed. The card is not printed."),
+                                QStringLiteral("Kunde inte hitta skrivare %1, och ingen annan skrivare än "
+                                               "kopieskrivaren %2 finns. Kortet skrivs inte ut."))
+                      .arg(wanted, notOffered)
+                : TranslateText(QStringLiteral("The printer %1 could not be found, and no other printer is "
+                                               "installed. The card is not printed."),
+                                QStringLiteral("Kunde inte hitta skrivare %1, och ingen annan skrivare finns. "
+                                               "Kortet skrivs inte ut."))
+                      .arg(wanted),
+            MbIconError);
+        return Stops(RunStop::NoOtherPrinter);
+    }
     if (!AskYes(QStringLiteral(
                     "Kunde inte hitta skrivare %1. Vill du fortsätta att skriva ut kortet på skrivare %2?")
                     .arg(wanted, offered)))
@@ -382,6 +401,12 @@ CardPrintResult RunPass(int printMode, int buttonIndex, database::RowBuffer &rec
     if (name.isEmpty())
         name = database::GetFieldText(QStringLiteral("layout"), record);
     name = BareLayoutName(name);
+    if (name.trimmed().isEmpty()) {
+        // Neither the button nor the card names a layout: nothing to look for.
+        ShowInfo(TranslateText(QStringLiteral("The card has no layout, so it cannot be printed."),
+                               QStringLiteral("Kortet har ingen layout och kan inte skrivas ut.")));
+        return result;
+    }
     const QString layoutFile = FindCardLayoutFile(name, LayoutDirectory(), ClientInfo);
     if (layoutFile.isEmpty()) {
         ShowInfo(QStringLiteral("Hittar inte layout ") + name);

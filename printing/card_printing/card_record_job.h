@@ -27,6 +27,7 @@ enum class RunStop {
     NoDocument,       // a printer took no document (its queue refused it, or the spool could not hold it)
     PrinterDeclined,  // a printer could not be found and the user would not print on another
     PrinterMissing,   // the printer chosen instead of a missing one cannot be found either
+    NoOtherPrinter,   // a printer could not be found and none is left to offer but the copy printer
     HttpPrinter,      // the printer takes cards over HTTP, which nothing here serves
     SchedulerSilent,  // the print scheduler does not answer
     ChipUnread,       // the chip station of a Fargo printer could not read the card

@@ -281,7 +281,7 @@ OffsetOffPageFinding FindOffsetOffPage(const PrintButtonForm &form, const PrintB
         const QString file = FindCardLayoutFile(BareLayoutName(name), context.layoutFolder, ClientInfo);
         if (file.isEmpty())
             return {};
-        const QSizeF page = CardLayoutPageMm(file);
+        const QSizeF page = CardPrintPageMm(file, target.orientation);
         switch (OffsetOffPage(StrToFloatAny(target.left), StrToFloatAny(target.top), page)) {
         case OffsetEdge::None:
             return {};

@@ -4,11 +4,17 @@
 #include "app/users/login_state.h"
 #include "app/settings/main_settings.h"
 #include "app/rights/rights.h"
+#include "capture/capture_dialog/capture_dialog.h"
+#include "capture/capture_dialog/capture_run.h"
+#include "capture/image_files/image_file_folder.h"
+#include "capture/settings/capture_settings.h"
 #include "database/cards/card_numbers.h"
 #include "database/images/person_images.h"
 #include "database/cards/record_operations.h"
 #include "layout/elements/element_controls.h"
 #include "layout/images/graphic.h"
+#include "tests/capture/capture_test_helpers.h"
+#include "tests/common/temp_dir.h"
 #include "tests/database/card_db_fixture.h"
 #include "tests/database/modal_runner.h"
 
@@ -386,3 +392,108 @@ TEST_P(CardEditorTest, TheEditorsCommandsFollowTheUsersType)
 INSTANTIATE_TEST_SUITE_P(Sqlite, CardEditorTest, testing::Values(test::Engine::Sqlite), test::EngineName);
 
 } // namespace
+
+// A new photo taken from a file in the editor of a card whose person has
+// pictures: the save compares what is stored with what the editor read at
+// opening. Nobody else changed them: no question, the new photo stored and
+// the signature kept. Another workstation's new photo meanwhile: asked.
+class CardEditorPictureTest : public CardEditorTest
+{
+protected:
+    void TearDown() override
+    {
+        capture::CurrentCaptureSettings() = capture::CaptureSettings();
+        capture::ResetChosenImageFile();
+        CardEditorTest::TearDown();
+    }
+    static QImage filled(Qt::GlobalColor colour)
+    {
+        QImage image(300, 400, QImage::Format_RGB32);
+        image.fill(colour);
+        return image;
+    }
+    // Foto > Fotografera with the method "Fil": the file picked, then OK.
+    static void takePhotoFromFile(TdlgEditCard *e, const QString &file)
+    {
+        test::RunModals({[file](QDialog *d) { test::PickFile(d, file); },
+                         [](QDialog *d) { qobject_cast<capture::TdlgCapture *>(d)->btOk->click(); }});
+        e->CaptureImages(capture::CapturePhotoOnly);
+    }
+    QImage storedPhoto()
+    {
+        QImage photo;
+        EXPECT_TRUE(database::LoadPersonImages(*c, 4, &photo, nullptr));
+        return photo;
+    }
+    test::TempDir files;
+};
+
+TEST_P(CardEditorPictureTest, ANewPhotoFromAFileIsSavedWithoutAQuestionUnlessAnotherChangedIt)
+{
+    const qint64 id = addCard({{"PersonID", 4}, {"Status", 1}, {"Field1", "Anna"}});
+    const QImage blue = filled(Qt::blue);
+    QImage black(200, 50, QImage::Format_RGB32);
+    black.fill(Qt::black);
+    ASSERT_TRUE(database::SavePersonImages(*c, 4, &blue, &black));
+    QByteArray storedSignature;
+    ASSERT_TRUE(database::ReadPersonPictureBytes(*c, 4, nullptr, &storedSignature));
+    const QString red = files.filePath(QStringLiteral("red.jpg"));
+    ASSERT_TRUE(filled(Qt::red).save(red, "JPG"));
+    capture::CurrentCaptureSettings().PhotoCaptureMethod = capture::MethodFile;
+
+    int asked = 0;
+    bool photoChanged = false;
+    database::RowBuffer row(*c);
+    ASSERT_TRUE(row.open(id));
+    test::OnNextModal([&](QDialog *d) {
+        TdlgEditCard *e = editor(d);
+        e->askConflict = [&](const QString &) {
+            ++asked;
+            return IdCancel;
+        };
+        takePhotoFromFile(e, red);
+        photoChanged = PhotoChanged();
+        e->btOK->click();
+        if (e->isVisible())
+            e->reject();
+    });
+    EXPECT_TRUE(EditCardRecord(CardEditMode::Edit, &row, false, context()));
+    EXPECT_TRUE(photoChanged) << "the photo was taken";
+    EXPECT_EQ(asked, 0) << messages.lastText().toStdString();
+    QImage photo = storedPhoto();
+    ASSERT_FALSE(photo.isNull());
+    EXPECT_GT(qRed(photo.pixel(photo.width() / 2, photo.height() / 2)), 200) << "the new photo is stored";
+    EXPECT_LT(qBlue(photo.pixel(photo.width() / 2, photo.height() / 2)), 60);
+    QByteArray signatureAfter;
+    ASSERT_TRUE(database::ReadPersonPictureBytes(*c, 4, nullptr, &signatureAfter));
+    EXPECT_EQ(signatureAfter, storedSignature) << "the signature is left as it was";
+
+    // Another workstation stores a photo while the editor is open: the save
+    // asks, and Cancel keeps theirs.
+    const auto other = db.open();
+    ASSERT_TRUE(other);
+    const QImage green = filled(Qt::green);
+    database::RowBuffer again(*c);
+    ASSERT_TRUE(again.open(id));
+    test::OnNextModal([&](QDialog *d) {
+        TdlgEditCard *e = editor(d);
+        e->askConflict = [&](const QString &) {
+            ++asked;
+            return IdCancel;
+        };
+        ASSERT_TRUE(database::SavePersonImages(*other, 4, &green, nullptr));
+        takePhotoFromFile(e, red);
+        e->btOK->click();
+        if (e->isVisible())
+            e->reject();
+    });
+    EXPECT_FALSE(EditCardRecord(CardEditMode::Edit, &again, false, context()));
+    EXPECT_EQ(asked, 1);
+    photo = storedPhoto();
+    ASSERT_FALSE(photo.isNull());
+    EXPECT_GT(qGreen(photo.pixel(photo.width() / 2, photo.height() / 2)), 200) << "the other workstation's photo stays";
+    EXPECT_LT(qRed(photo.pixel(photo.width() / 2, photo.height() / 2)), 60);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, CardEditorPictureTest,
+                         testing::Values(test::Engine::Sqlite, test::Engine::PostgreSql), test::EngineName);

@@ -250,7 +250,7 @@ TEST_F(CardListWindowTest, FilterListsOfferTheValuesTheOtherFieldsLeave)
     EXPECT_EQ(window->cardList().ui().cbFilter[2]->currentText(), "2025-01-01 - 2025-01-31");
 }
 
-// A period whose dates do not exist is told once, by its field and text,
+// A period whose dates do not exist is told once, by its field's title and text,
 // rather than read as day 0 into a list that is empty without a word.
 TEST_F(CardListWindowTest, AnImpossiblePeriodIsToldByItsFieldAndText)
 {
@@ -262,7 +262,8 @@ TEST_F(CardListWindowTest, AnImpossiblePeriodIsToldByItsFieldAndText)
     const std::size_t before = messages.shown().size();
     window->btGetClick();
     ASSERT_EQ(messages.shown().size(), before + 1) << messages.lastText().toStdString();
-    EXPECT_EQ(messages.lastText(), "Perioden i fältet ValidTo har \"2026-13-45\", som inte är något datum.");
+    ASSERT_EQ(window->cards().fields().GetFieldLabel("ValidTo"), "Giltigt tom");
+    EXPECT_EQ(messages.lastText(), "Perioden i fältet Giltigt tom har \"2026-13-45\", som inte är något datum.");
 
     // A readable period lists its cards again.
     window->cardList().ui().cbFilter[2]->setEditText("2000-01-01 - 2099-12-31");

@@ -1,6 +1,7 @@
 #include "app/settings/main_settings.h"
 
 #include "capture/settings/capture_settings.h"
+#include "database/connection/db_connection.h"
 #include "database/fields/card_fields.h"
 #include "database/images/image_export.h"
 #include "database/projects/settings_store.h"
@@ -262,6 +263,47 @@ TEST_P(MainSettingsTest, TheOverlayAndThePreviewAreWrittenOnlyWhenTheyChanged)
     t.capture.CapturePreviewChanged = true;
     ASSERT_TRUE(save("PC-1", PrintButtonsGroup, s, t));
     EXPECT_EQ(SettingsStore(*c, "PC-2").GetSystemValue("Capture preview"), "5;6");
+}
+
+// A capture preview changed in a session whose save of a group failed
+// while it wrote the group's values (another workstation held them; on
+// SQLite, whose lock refuses the group before it begins, a value refused)
+// is written by the next save.
+TEST_P(MainSettingsTest, APreviewChangedBeforeAFailedSaveIsWrittenByTheNextOne)
+{
+    Targets t;
+    MainSettings s = read("PC-1", t);
+    ASSERT_TRUE(save("PC-1", PrintButtonsGroup, s, t));
+    t.capture.CapturePreviewArea = "7\t8\t9\t10";
+    t.capture.CapturePreviewChanged = true;
+    const auto other = db.open();
+    ASSERT_TRUE(other);
+    const bool sqlite = GetParam() == test::Engine::Sqlite;
+    if (sqlite) {
+        for (const char *change : {"INSERT", "UPDATE"})
+            test::Exec(*c, QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON \"System\" "
+                                          "BEGIN SELECT RAISE(ABORT, 'read-only settings'); END")
+                               .arg(QLatin1String(change)));
+    } else {
+        test::Exec(*other, "BEGIN");
+        test::Exec(*other, "LOCK TABLE \"System\" IN EXCLUSIVE MODE");
+    }
+    {
+        const database::ShortLockWait brief(*c, 100);
+        EXPECT_FALSE(save("PC-1", PrintButtonsGroup, s, t));
+    }
+    if (sqlite) {
+        test::Exec(*c, "DROP TRIGGER refuse_INSERT");
+        test::Exec(*c, "DROP TRIGGER refuse_UPDATE");
+    } else {
+        test::Exec(*other, "ROLLBACK");
+    }
+    EXPECT_EQ(SettingsStore(*c, "PC-2").GetSystemValue("Capture preview"), "");
+    EXPECT_TRUE(t.capture.CapturePreviewChanged) << "the change is still to be written";
+
+    ASSERT_TRUE(save("PC-1", WindowAndListGroup, s, t));
+    EXPECT_EQ(SettingsStore(*c, "PC-2").GetSystemValue("Capture preview"), "7;8;9;10");
+    EXPECT_FALSE(t.capture.CapturePreviewChanged);
 }
 
 INSTANTIATE_ON_ENGINES(MainSettingsTest);

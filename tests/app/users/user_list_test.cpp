@@ -202,6 +202,40 @@ TEST_F(UserListTest, SetUserPasswordForAnUnknownNameLeavesTheFile)
     EXPECT_EQ(messages.shown().size(), 1u);
 }
 
+// A user file that holds no user list (emptied, written unenciphered,
+// overwritten) is told as unreadable when a password is changed, not as
+// the user deleted meanwhile, and is left as it is.
+TEST_F(UserListTest, SetUserPasswordTellsAnUnreadableUserFileAsSuch)
+{
+    QByteArray overwritten;
+    for (int i = 0; i < 96; ++i)
+        overwritten.append(char((i * 37 + 11) % 256));
+    const struct
+    {
+        const char *why;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"not enciphered", "admin\tpw\tAdministrat\xc3\xb6r\t0\r\nEva\t\tEva Ek\t1\r\n"},
+        {"overwritten", overwritten},
+    };
+    const QString told = QStringLiteral("Filen %1 kunde inte läsas. Lösenordet har inte ändrats.")
+                             .arg(QDir::toNativeSeparators(UserFilePath()));
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.why);
+        reset();
+        QFile file(UserFilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(k.bytes), k.bytes.size());
+        file.close();
+        const std::size_t before = messages.shown().size();
+        EXPECT_FALSE(SetUserPassword("admin", "x"));
+        EXPECT_EQ(userFileBytes(), k.bytes);
+        ASSERT_EQ(messages.shown().size(), before + 1);
+        EXPECT_EQ(messages.lastText(), told);
+    }
+}
+
 TEST_F(UserListTest, TheFirstStartUserGoesOnceAnotherAdministratorIsSaved)
 {
     writeUserText("SYS\t807395\r\n");

@@ -113,7 +113,8 @@ TEST_P(RefusedStatementText, NamesTheWaitTheStatementMade)
 // On SQLite the text says the wait the refused write really made: the lock
 // time it waited out, the short wait, or none where SQLite refused at once
 // (a read transaction that wants to write while another connection holds
-// the write lock), also after the refused transaction is rolled back.
+// the write lock), also after the refused transaction is rolled back and
+// after a later statement that ran before the message was made.
 TEST(RefusedSqliteWrite, SaysTheWaitItReallyMade)
 {
     TestDatabase db{Engine::Sqlite};
@@ -131,10 +132,13 @@ TEST(RefusedSqliteWrite, SaysTheWaitItReallyMade)
         bool readFirst; // a read transaction open before the write
         bool shortWait;
         int waited; // the wait made, and the one the text names
+        const char *later = nullptr; // run after the refusal, before the message
     } cases[] = {
         {"a plain write", false, false, kLockWaitMilliseconds},
         {"a write in a read transaction", true, false, 0},
         {"a write under the short wait", false, true, kShortLockWaitMilliseconds},
+        {"a write under the short wait, then a read", false, true, kShortLockWaitMilliseconds, "SELECT x FROM t"},
+        {"a write in a read transaction, then a read", true, false, 0, "SELECT x FROM t"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
@@ -157,6 +161,8 @@ TEST(RefusedSqliteWrite, SaysTheWaitItReallyMade)
         const QSqlError error = q.lastError();
         if (k.readFirst)
             Exec(*c, "ROLLBACK");
+        if (k.later)
+            Exec(*c, QString::fromLatin1(k.later));
         EXPECT_EQ(DbFailureReason(*c, error, error.text()), LockWaitText(k.waited));
         EXPECT_GE(ms, k.waited - 50) << "the write waited less than its text says";
         EXPECT_LT(ms, k.waited + 1000) << "the write waited more than its text says";

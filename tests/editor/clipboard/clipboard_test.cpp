@@ -5,9 +5,11 @@
 #include "tests/database/modal_runner.h"
 #include "tests/layout/metafile_bytes.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -199,6 +201,30 @@ TEST_F(ClipboardTest, ABitmapIsStoredAsAClipImageAndHalvedToFitTheCard)
     w.Paste1Click();
     EXPECT_TRUE(stored("ClipImage_2.bmp"));
     EXPECT_EQ(std::get<ImageRecord>(element(objects(w).at(3))->record).dat, "ClipImage_2.bmp");
+}
+
+// A picture the folder could not take is held in memory under its name;
+// once the folder is there again, a paste takes the next free name rather
+// than the held one, which the folder would refuse.
+TEST_F(ClipboardTest, APasteBesideAPictureHeldInMemoryTakesTheNextName)
+{
+    TempLogoFolder &folder = w.model().logoFolder();
+    ASSERT_TRUE(folder.Prepare(false));
+    ASSERT_TRUE(QDir(folder.path()).removeRecursively());
+    QByteArray held;
+    {
+        QBuffer buffer(&held);
+        ASSERT_TRUE(picture(20, 10, Qt::red).save(&buffer, "BMP"));
+    }
+    ASSERT_TRUE(folder.StoreLogoFile("ClipImage_1.bmp", held));
+    ASSERT_FALSE(stored("ClipImage_1.bmp")) << "held in memory, not in a folder";
+
+    clipboard()->setImage(picture(60, 40, Qt::green));
+    w.Paste1Click();
+    ASSERT_EQ(objects(w).size(), 3u);
+    EXPECT_EQ(std::get<ImageRecord>(element(objects(w).at(2))->record).dat, "ClipImage_2.bmp");
+    EXPECT_TRUE(stored("ClipImage_2.bmp"));
+    EXPECT_EQ(folder.logoBytes("ClipImage_1.bmp"), held) << "the held picture is kept";
 }
 
 TEST_F(ClipboardTest, SeveralFormatsAskWhichToPaste)

@@ -565,6 +565,9 @@ TEST_F(UpdateClientTest, ASearchTellsAServerNotReachedOrFailingApartFromNoPackag
          QStringLiteral("Uppdateringsservern svarade på %1download/auto/auto_vantix.run med ett fel: HTTP 500 Error.")
              .arg(failing.base())},
         {"no package", server.base(), QString()},
+        {"no server address set", QString(),
+         QStringLiteral("Ingen adress till uppdateringsservern är angiven: ange den som Server under [OnlineUpdate] i "
+                        "programmets INI-fil.")},
     };
     for (const auto &c : cases) {
         UpdateContext context = this->context();

@@ -366,10 +366,12 @@ TEST_P(CardPrintJob, EarlyEndsPrintNothingAndLeaveTheRecordAlone)
         QString printer, layout, mifare;
         double top;
         QString message;
+        const char *cardLayout = "Card"; // the record's
     };
     const Case cases[] = {
         {"unsafe layout name", "", "../Card", "", 0, "Hittar inte layout ../Card"},
         {"missing layout", "", "Nothing", "", 0, "Hittar inte layout Nothing"},
+        {"a card without a layout", "", "", "", 0, "Kortet har ingen layout och kan inte skrivas ut.", ""},
         {"HTTP printer", "HTTP@proxy:81", "", "", 0, "HTTP"},
         {"three failed chip reads", "", "", QString("Active=1%1").arg(FF), 0, ""},
     };
@@ -380,6 +382,7 @@ TEST_P(CardPrintJob, EarlyEndsPrintNothingAndLeaveTheRecordAlone)
         PrintButtonLists().PrintButtonTopOffsets = QString::number(k.top) + "\t";
         station.failures = 3;
         station.calls.clear();
+        test::Exec(*c, "UPDATE \"Data\" SET \"Layout\" = ? WHERE \"CardID\" = ?", {k.cardLayout, cardId});
         const std::size_t before = messages.shown().size();
         database::RowBuffer row = openCard();
         const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
@@ -411,10 +414,13 @@ TEST_P(CardPrintJob, AnOffsetPastThePageRefusesTheCardBeforeAnythingIsRecorded)
     PrintButtonLists().PrintButtonPrinters = QString(kPdfPrinterName) + "\t";
     const QString card = QStringLiteral("%1 mm på skrivarknappen Kort lägger kortet utanför sidan, som är 86 x 54 mm "
                                         "i layouten Card. Kortet skrivs inte ut.");
+    const QString turned = QStringLiteral("%1 mm på skrivarknappen Kort lägger kortet utanför sidan, som är 54 x 86 "
+                                          "mm i layouten Card. Kortet skrivs inte ut.");
     const struct
     {
         const char *layout, *left, *top;
-        QString told; // "" prints
+        QString told;              // "" prints
+        const char *orient = "0"; // the button's: 1 portrait, 2 landscape
     } cases[] = {
         {"", "86", "0", card.arg("Vänsterkant 86")},
         {"", "-90", "3", card.arg("Vänsterkant -90")},
@@ -428,14 +434,22 @@ TEST_P(CardPrintJob, AnOffsetPastThePageRefusesTheCardBeforeAnythingIsRecorded)
         {"OnSheet", "0", "297",
          QStringLiteral("Överkant 297 mm på skrivarknappen Kort lägger kortet utanför sidan, som är 210 x 297 mm "
                         "i layouten OnSheet. Kortet skrivs inte ut.")},
+        // Printed portrait, the card's page is 54 mm wide and 86 mm high.
+        {"", "0", "60", "", "1"},
+        {"", "60", "0", turned.arg("Vänsterkant 60"), "1"},
+        {"", "0", "86", turned.arg("Överkant 86"), "1"},
+        {"", "0", "60", card.arg("Överkant 60"), "2"},
+        // The mould's page is portrait already.
+        {"OnSheet", "0", "200", "", "1"},
     };
     for (const auto &k : cases) {
-        SCOPED_TRACE(std::string(k.layout) + " " + k.left + " " + k.top);
+        SCOPED_TRACE(std::string(k.layout) + " " + k.left + " " + k.top + " orientation " + k.orient);
         test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?", {cardId});
         QFile::remove(pdf);
         PrintButtonLists().PrintButtonFixedLayouts = QString(k.layout) + "\t";
         PrintButtonLists().PrintButtonLeftOffsets = QString(k.left) + "\t";
         PrintButtonLists().PrintButtonTopOffsets = QString(k.top) + "\t";
+        PrintButtonLists().PrintButtonOrientations = QString(k.orient) + "\t";
         ScriptedMessages said;
         database::RowBuffer row = openCard();
         const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
@@ -797,6 +811,35 @@ TEST_P(CardPrintRoad, AQueueGoneBetweenTheChoiceAndTheJobIsAskedAboutAndNothingG
               RunStop::PrinterDeclined);
     ASSERT_EQ(messages.shown().size(), toldBefore + 1);
     EXPECT_EQ(messages.shown().back().text, question);
+}
+
+// The card's printer gone and the button's copy printer the only one left
+// (a queue named PDF, as a PDF printer package makes): nothing is offered
+// in its place, nothing printed or recorded, and the run stops.
+TEST_P(CardPrintRoad, AMissingPrinterWithOnlyTheCopyPrinterLeftIsToldAndNothingPrinted)
+{
+    ASSERT_EQ(cups.addQueue("PDF", output("PDF")), QString());
+    int exitCode = -1;
+    for (const char *gone : {"CardQueue", "CopyQueue"}) {
+        RunTool("/usr/sbin/lpadmin", {"-x", gone}, &exitCode);
+        ASSERT_EQ(exitCode, 0) << gone;
+    }
+    ASSERT_EQ(InstalledPrinterNames(), QStringList{"PDF"});
+    PrintButtonLists().PrintButtonMifare.clear();
+    PrintButtonLists().PrintButtonCopyPrinters = QString("Printer=PDF%1\t").arg(FF);
+    messages.answer(IdYes); // were anything offered
+    database::RowBuffer row = openCard();
+    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+    EXPECT_FALSE(r.printed);
+    EXPECT_EQ(r.stop, RunStop::NoOtherPrinter);
+    QStringList told;
+    for (const MessageRequest &m : messages.shown())
+        told << m.text;
+    EXPECT_EQ(told, QStringList{"Kunde inte hitta skrivare CardQueue, och ingen annan skrivare än kopieskrivaren PDF "
+                                "finns. Kortet skrivs inte ut."});
+    EXPECT_TRUE(column("Printed").isNull());
+    EXPECT_EQ(column("Status").toInt(), 2);
+    EXPECT_EQ(RunTool("lpstat", {"-W", "all", "-o", "PDF"}).count("PDF-"), 0) << "nothing on the copy printer";
 }
 
 TEST_P(CardPrintRoad, AFailedDateWriteIsReportedWhileTheCardCountsAsPrinted)

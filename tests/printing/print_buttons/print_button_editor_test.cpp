@@ -259,10 +259,11 @@ TEST_F(PrintButtonEditor, OffsetsPastTheFixedLayoutsPageKeepTheDialogOpen)
         ClickOk(dialog);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(d->tabs()->currentIndex(), 1);
-        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Vänsterkant ska vara större än -85,6 och mindre än 85,6 "
-                                                         "millimeter: sidan i layouten Visitor är 85,6 x 54 mm."));
+        // The copy prints portrait ("Stående"): its card's page is turned.
+        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Vänsterkant ska vara större än -54 och mindre än 54 "
+                                                         "millimeter: sidan i layouten Visitor är 54 x 85,6 mm."));
         EXPECT_EQ(messages.shown().size(), 2u);
-        d->copy().left->setText("-85");
+        d->copy().left->setText("-53");
         d->own().layout->setCurrentIndex(0); // the record's layout: its page is not known here
         d->own().left->setText("500");
         ClickOk(dialog);
@@ -272,7 +273,7 @@ TEST_F(PrintButtonEditor, OffsetsPastTheFixedLayoutsPageKeepTheDialogOpen)
     EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonTopOffsets), "53,5");
     EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonLeftOffsets), "500");
     EXPECT_EQ(GetPropValue("Left", UnpackSettings(GetItem(0, PrintButtonLists().PrintButtonCopyPrinters), kEditorFF)),
-              "-85");
+              "-53");
 }
 
 TEST_F(PrintButtonEditor, AnUnusedCopyTakesTheButtonsValuesWhenItsTabOpens)
