@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -15,6 +16,7 @@
 // what the source holds.
 namespace vantix::database {
 class QueryPages;
+struct SourceRunFailure;
 }
 
 namespace vantix::exchange {
@@ -41,6 +43,14 @@ public:
     static QString shownValue(const QVariant &value);
     // Rows read at a time: fewer for a wide source.
     int pageRows() const { return m_pageRows; }
+    // Reads the first page, the rows shown first; false when the query's
+    // run or a step of its rows failed (failure() says why).
+    bool readFirstPage();
+    // Why the last page that could not be read was not.
+    const database::SourceRunFailure &failure() const;
+    // Called once, from the first page read for the view that fails; the
+    // page is then shown empty.
+    std::function<void()> onReadFailure;
 
 private:
     struct Page
@@ -56,6 +66,7 @@ private:
     int m_rows = 0;
     int m_pageRows = 0;
     mutable std::list<Page> m_held; // most recently used first
+    mutable bool m_failed = false;
 };
 
 } // namespace vantix::exchange
