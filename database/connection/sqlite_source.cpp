@@ -129,7 +129,9 @@ std::function<void()> &copyHook()
     return hook;
 }
 
-// What tells that a file changed: its inode, size and times.
+// What tells that a file's bytes changed: its inode, size and modification
+// time (not its status time, which a reader running as root moves when
+// SQLite gives the journal its file's owner).
 struct FileState
 {
     bool exists = false;
@@ -141,8 +143,7 @@ struct FileState
         const struct stat &a = info;
         const struct stat &b = other.info;
         return !exists || (a.st_ino == b.st_ino && a.st_size == b.st_size &&
-                           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
-                           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec);
+                           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec);
     }
 };
 
@@ -349,10 +350,11 @@ QString SqliteSourceProblem(sqlite3 *db, const QString &file)
         if (!inWalMode(real) || QFileInfo::exists(real + QStringLiteral("-shm")) ||
             ::access(QFile::encodeName(QFileInfo(real).path()).constData(), W_OK) == 0)
             return {};
-        cause = TranslateText(
-                    QStringLiteral("its WAL index %1-shm is missing and the folder it lies in cannot be written"),
-                    QStringLiteral("dess WAL-index %1-shm saknas och mappen den ligger i kan inte skrivas"))
-                    .arg(name);
+        cause =
+            TranslateText(
+                QStringLiteral("its WAL index %1-shm is missing and the folder it lies in cannot be written"),
+                QStringLiteral("dess WAL-index %1-shm saknas och mappen den ligger i kan inte skrivas"))
+                .arg(name);
         break;
     default:
         return {};

@@ -111,7 +111,8 @@ bool QueryPages::stepFailed(const QSqlQuery &q)
         return false;
     m_failure = SourceRunFailure();
     m_failure.error = q.lastError();
-    m_failure.readCause = ReadFailureCause(q.lastError(), m_connection.dialect().kind() == DialectKind::Sqlite);
+    m_failure.readCause =
+        ReadFailureCause(q.lastError(), m_connection.dialect().kind() == DialectKind::Sqlite);
     return true;
 }
 

@@ -316,7 +316,8 @@ QString ReadFailureCause(const QSqlError &error, bool sqlite)
     if (!code.isEmpty() && text.endsWith(QLatin1Char('(') + code + QLatin1Char(')')))
         text = text.chopped(code.size() + 2).trimmed();
     if (sqlite && (code.toInt() & 0xff) == SQLITE_CORRUPT)
-        return TranslateText(QStringLiteral("the file is damaged (%1)"), QStringLiteral("filen är skadad (%1)"))
+        return TranslateText(QStringLiteral("the file is damaged (%1)"),
+                             QStringLiteral("filen är skadad (%1)"))
             .arg(text);
     return code.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, code);
 }

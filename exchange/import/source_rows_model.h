@@ -17,7 +17,7 @@
 namespace vantix::database {
 class QueryPages;
 struct SourceRunFailure;
-}
+} // namespace vantix::database
 
 namespace vantix::exchange {
 

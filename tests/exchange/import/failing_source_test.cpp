@@ -55,7 +55,8 @@ QString damagedFile(const vantix::test::TempDir &dir, int rows)
 
 QString damagedText(const QString &path)
 {
-    return "Datakällan " + path + " kunde inte läsas till slut: filen är skadad (database disk image is malformed).";
+    return "Datakällan " + path +
+           " kunde inte läsas till slut: filen är skadad (database disk image is malformed).";
 }
 
 class FailingSource : public testing::Test
@@ -122,7 +123,8 @@ TEST_F(FailingSource, ADamagedSqliteFileIsRefusedOnPageOneAndByTheImportWhichSto
     expectPageOneRefuses(settings(path, "select nr, name from t"), damagedText(path));
 
     // Keyed or not: a card the source would have updated stays as it was.
-    Exec(*target, "INSERT INTO \"Data\" (\"PersonID\", \"ClientNumber\", \"Field1\") VALUES (1, '3', 'kvar')");
+    Exec(*target,
+         "INSERT INTO \"Data\" (\"PersonID\", \"ClientNumber\", \"Field1\") VALUES (1, '3', 'kvar')");
     const QString before = vantix::test::TableRows(*target, "Data");
     for (const QString &key : {QString(), QStringLiteral("ClientNumber")}) {
         SCOPED_TRACE(key.toStdString());
