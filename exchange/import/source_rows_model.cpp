@@ -77,9 +77,12 @@ const SourceRowsModel::Page *SourceRowsModel::page(int index) const
     std::vector<QVariantList> rows;
     if (!m_pages->read(qint64(index) * m_pageRows, m_pageRows, rows)) {
         rows.clear();
-        if (!m_failed && onReadFailure)
-            onReadFailure();
-        m_failed = true;
+        if (!m_failed) {
+            m_failed = true;
+            m_failure = m_pages->failure();
+            if (onReadFailure)
+                onReadFailure();
+        }
     }
     Page fresh;
     fresh.index = index;
@@ -98,11 +101,6 @@ bool SourceRowsModel::readFirstPage()
 {
     page(0);
     return !m_failed;
-}
-
-const database::SourceRunFailure &SourceRowsModel::failure() const
-{
-    return m_pages->failure();
 }
 
 QVariant SourceRowsModel::data(const QModelIndex &index, int role) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/sql/source_gate.h"
+
 #include <QAbstractTableModel>
 #include <QSqlRecord>
 #include <QString>
@@ -16,7 +18,6 @@
 // what the source holds.
 namespace vantix::database {
 class QueryPages;
-struct SourceRunFailure;
 } // namespace vantix::database
 
 namespace vantix::exchange {
@@ -46,8 +47,8 @@ public:
     // Reads the first page, the rows shown first; false when the query's
     // run or a step of its rows failed (failure() says why).
     bool readFirstPage();
-    // Why the last page that could not be read was not.
-    const database::SourceRunFailure &failure() const;
+    // Why the first page that could not be read was not.
+    const database::SourceRunFailure &failure() const { return m_failure; }
     // Called once, from the first page read for the view that fails; the
     // page is then shown empty.
     std::function<void()> onReadFailure;
@@ -67,6 +68,7 @@ private:
     int m_pageRows = 0;
     mutable std::list<Page> m_held; // most recently used first
     mutable bool m_failed = false;
+    mutable database::SourceRunFailure m_failure;
 };
 
 } // namespace vantix::exchange

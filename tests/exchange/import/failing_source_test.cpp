@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTableView>
 
 #include <sqlite3.h>
 
@@ -168,6 +170,30 @@ TEST_F(FailingSource, APostgreSqlQueryFailingOnARowsValueIsToldOnPageOneOnce)
         SCOPED_TRACE(c.sql.toStdString());
         expectPageOneRefuses(settings(source.setting, c.sql, login), c.told);
     }
+
+    // A page past the first, read when the grid comes to it, is told once
+    // the grid has drawn, and the page left without rows.
+    {
+        ImportDataWizardDialog form;
+        form.prepare("ClientNumber=Kundnummer\tField1=Namn", {}, false, {},
+                     settings(source.setting,
+                              "SELECT a AS nr, 1/(a-900) AS name FROM generate_series(1, 1000) AS a", login));
+        form.next();
+        ASSERT_EQ(form.statusBar()->text(), "1000 Poster") << messages.lastText().toStdString();
+        const std::size_t shown = messages.shown().size();
+        const QAbstractItemModel *grid = form.grid()->model();
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(grid->index(0, 0).data().toString(), "1");
+        EXPECT_EQ(grid->index(950, 1).data().toString(), QString());
+        EXPECT_EQ(grid->index(951, 1).data().toString(), QString());
+        EXPECT_EQ(messages.shown().size(), shown) << "told from inside the grid's drawing";
+        QCoreApplication::processEvents();
+        ASSERT_EQ(messages.shown().size(), shown + 1);
+        EXPECT_EQ(messages.lastText(), partway);
+        EXPECT_EQ(form.grid()->model(), nullptr);
+        EXPECT_FALSE(form.nextButton()->isEnabled());
+    }
+
     const std::size_t shown = messages.shown().size();
     ImportResult result;
     EXPECT_EQ(import(source.setting, source.user, source.password, cases[0].sql, {}, result), QString());
