@@ -66,7 +66,7 @@ void ImportCommandGroup::miImportDataClick()
                         update ? values.updateFields : QString(), connection,
                         database::DirectImportServices(
                             connection, !m_window.settings().project.cardNumbers.counterDisabled),
-                        values.sourceRows);
+                        values.sourceRows, values.sourceName);
                 });
             CloseStatus();
         }

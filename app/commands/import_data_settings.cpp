@@ -209,6 +209,8 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
     // import's lock: that one may still hold the database, and the settings
     // are not worth the whole wait again.
     bool quickSettings = false;
+    // The source failed partway: the emptying is undone with the rows.
+    bool sourceUnread = false;
     if (!keyProblem.isEmpty()) {
         keepSettings = true;
         reason = keyProblem;
@@ -232,9 +234,10 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
         // also when some of its rows failed. A password that cannot be
         // enciphered is told, and the import goes on without them.
         const database::ImportResult result = import();
-        if (result.notStarted) {
+        if (result.notStarted || result.unread) {
             // Left to be told here, once the transaction is let go.
             keepSettings = true;
+            sourceUnread = result.unread;
             reason = result.errors.isEmpty() ? QString() : result.errors.back();
         } else if (unit->commit()) {
             // Only now are the rows stored, and the import's report true.
@@ -260,7 +263,10 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
                               : WriteStoredImportSettings(store, settingsText, password, kImportDataSection);
         settingsLost = !settings.stored && !settings.told;
     }
-    QString text = emptyFirst ? TranslateText(QStringLiteral("The database could not be emptied; nothing "
+    QString text = emptyFirst && sourceUnread
+                       ? TranslateText(QStringLiteral("Nothing was removed or imported."),
+                                       QStringLiteral("Inget togs bort eller importerades."))
+                   : emptyFirst ? TranslateText(QStringLiteral("The database could not be emptied; nothing "
                                                              "was removed or imported."),
                                               QStringLiteral("Databasen kunde inte tömmas; inget togs bort "
                                                              "eller importerades."))

@@ -77,8 +77,10 @@ bool EmptyCardTables(database::DbConnection &connection, const std::function<voi
 // that is missing) keeps them too, stored alone, and so do one refused by
 // that lock and one whose final commit failed: stored alone after, in one
 // attempt that does not wait the whole lock time again, the one message
-// saying when they were not stored either. The import's report of its rows
-// is told only once they are stored. False when the import was not stored.
+// saying when they were not stored either. An import whose source failed
+// before the end of its rows is undone whole, an emptying with it, and
+// told so with the import's reason. The import's report of its rows is
+// told only once they are stored. False when the import was not stored.
 bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsText, bool emptyFirst,
                         const QString &keyColumn, const std::function<void(const QString &)> &status,
                         const std::function<database::ImportResult()> &import);

@@ -142,6 +142,7 @@ public:
         values.emptyDatabase = state.emptyDatabase;
         values.updateData = state.updateData;
         values.sourceRows = state.sourceRows;
+        values.sourceName = state.sourceName;
         return finished;
     }
     bool AskPrintAllMax(int &count, const QString &caption, const QString &information) override

@@ -50,6 +50,7 @@ struct ImportWizardValues
     bool updateData = false;     // "Uppdatera data (lägg till nya samt uppdatera befintliga poster)"
     bool fromMainWindow = false; // the wizard runs from the main window's import command
     qint64 sourceRows = -1;      // out: the source query's rows as the wizard counted them; -1 unknown
+    QString sourceName;          // out: the source as the user named it
 };
 
 // The text every call gives while its entry is not installed.

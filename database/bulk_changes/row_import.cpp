@@ -13,6 +13,7 @@
 #include "database/images/person_images.h"
 #include "database/sql/field_types.h"
 #include "database/sql/query_runner.h"
+#include "database/sql/source_gate.h"
 #include "database/sql/text_value_rules.h"
 #include "database/tables/card_schema.h"
 #include "database/tables/table_copy.h"
@@ -32,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -656,7 +658,7 @@ QString nothingImported()
 
 ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const QString &keyColumn,
                                 const QString &updateColumns, DbConnection &target,
-                                const ImportServices &services, qint64 sourceRows)
+                                const ImportServices &services, qint64 sourceRows, const QString &sourceName)
 {
     ImportResult result;
     const SqlDialect &d = target.dialect();
@@ -749,6 +751,20 @@ ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const
     }
     CloseProgress();
     shortWait.reset();
+    // The rows ended by a failed step, not by their end: what was read is
+    // not the source, and nothing of it is kept.
+    if (const QSqlError read = source.lastError(); read.type() != QSqlError::NoError) {
+        change.rollback();
+        result.unread = true;
+        result.failed += result.imported;
+        result.imported = 0;
+        const bool sqlite = source.driver() && source.driver()->dbmsType() == QSqlDriver::SQLite;
+        result.errors << SourceReadFailureText(sourceName, ReadFailureCause(read, sqlite));
+        if (!joined)
+            ShowMessageBox(nothingImported() + QStringLiteral("\r\n") + result.errors.back(), MbIconWarning,
+                           MbOk);
+        return result;
+    }
     if (result.imported > 0)
         InvalidateRowCountCache();
     if (!change.commit()) {

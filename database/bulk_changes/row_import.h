@@ -79,6 +79,10 @@ struct ImportResult
     // It did not start (its transaction could not begin, or the target
     // lacks the table or the key column): no row was read or written.
     bool notStarted = false;
+    // A step of the source's rows failed before their end: nothing of the
+    // run is kept (its transaction rolled back, the caller's left to it to
+    // roll back), and errors ends with why.
+    bool unread = false;
     QStringList errors; // one line per failed row, or why it did not start
     // What the run tells of its rows (those that failed, a cancel); empty
     // when all went in. Told by the import when its transaction was its own;
@@ -104,9 +108,13 @@ struct ImportResult
 // sourceRows: the source's row count as already counted (the progress
 // window's total), -1 when unknown. A row that another workstation holds
 // past the lock wait fails alone; once one has, the rows after it wait only
-// kShortLockWaitMilliseconds each.
+// kShortLockWaitMilliseconds each. A source whose rows fail before their
+// end (a damaged file, a value its engine cannot compute) is never taken
+// for a shorter one: nothing is imported, told as the refusals above,
+// naming the source by sourceName.
 ImportResult ImportRowsIntoData(const QString &mapping, QSqlQuery &source, const QString &keyColumn,
                                 const QString &updateColumns, DbConnection &target,
-                                const ImportServices &services, qint64 sourceRows = -1);
+                                const ImportServices &services, qint64 sourceRows = -1,
+                                const QString &sourceName = QString());
 
 } // namespace vantix::database

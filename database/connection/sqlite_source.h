@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -33,7 +34,8 @@ private:
 };
 
 // Opens the file the connection settings name (read-only whatever they say)
-// and reads its schema. nullptr with *error, in the program's words naming
+// and reads its schema, as SQLite reads it: through its symbolic links, its
+// journal beside the file they lead to. nullptr with *error, in the program's words naming
 // the file and the cause, when it cannot be read as committed. *copy holds
 // the private copy while the connection reads it: the caller ends the
 // connection first.
@@ -45,5 +47,9 @@ std::unique_ptr<DbConnection> OpenSqliteSource(ConnectionSpec source, std::uniqu
 // (a journal or WAL file it may not roll back, lock or make), named in the
 // program's words. Empty for every other code, a refused write included.
 QString SqliteSourceProblem(sqlite3 *db, const QString &file);
+
+// Called between the copy of a source file and that of its hot journal,
+// where tests make another process's change to them.
+void SetSqliteSourceCopyHook(std::function<void()> hook);
 
 } // namespace vantix::database

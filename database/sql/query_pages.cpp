@@ -83,6 +83,7 @@ QVariantList QueryPages::rowValues(const QSqlQuery &q, int columns, bool cut) co
 qint64 QueryPages::count()
 {
     release();
+    m_failure = SourceRunFailure();
     if (!m_wrapRefused) {
         auto q = forwardRun(m_connection, m_connection.dialect().countRowsOfSql(m_query));
         const bool counted = q && q->next();
@@ -90,6 +91,7 @@ qint64 QueryPages::count()
         endRun(m_connection, q);
         if (counted)
             return n;
+        // A count that failed for the rows' own cause fails again below, told.
         m_wrapRefused = true;
     }
     auto q = forwardRun(m_connection, m_query, &m_failure);
@@ -98,49 +100,73 @@ qint64 QueryPages::count()
     qint64 n = 0;
     while (q->next())
         ++n;
+    const bool whole = !stepFailed(*q);
     endRun(m_connection, q);
-    return n;
+    return whole ? n : -1;
+}
+
+bool QueryPages::stepFailed(const QSqlQuery &q)
+{
+    if (q.lastError().type() == QSqlError::NoError)
+        return false;
+    m_failure = SourceRunFailure();
+    m_failure.error = q.lastError();
+    m_failure.readCause =
+        ReadFailureCause(q.lastError(), m_connection.dialect().kind() == DialectKind::Sqlite);
+    return true;
 }
 
 bool QueryPages::stepTo(qint64 first)
 {
     if (!m_run || first < m_runAt) {
-        m_run = forwardRun(m_connection, m_query);
+        m_run = forwardRun(m_connection, m_query, &m_failure);
         m_runAt = 0;
         if (!m_run)
             return false;
     }
     while (m_runAt < first && m_run->next())
         ++m_runAt;
+    if (m_runAt < first && stepFailed(*m_run)) {
+        release();
+        return false;
+    }
     return true;
 }
 
-void QueryPages::readRows(QSqlQuery &q, int rows, std::vector<QVariantList> &out, bool cut) const
+bool QueryPages::readRows(QSqlQuery &q, int rows, std::vector<QVariantList> &out, bool cut) const
 {
     const int columns = q.record().count();
     while (int(out.size()) < rows && q.next())
         out.push_back(rowValues(q, columns, cut));
+    return int(out.size()) == rows || q.lastError().type() == QSqlError::NoError;
 }
 
 bool QueryPages::read(qint64 first, int rows, std::vector<QVariantList> &out)
 {
     out.clear();
+    m_failure = SourceRunFailure();
     if (first < 0 || rows <= 0)
         return true;
+    // A wrap whose run or rows fail is left for the text itself, whose own
+    // failure is then told.
     if (m_length > 0 && !m_beginningsRefused) {
         if (auto q = forwardRun(m_connection, m_connection.dialect().pageOfBeginningsSql(
                                                   m_query, m_types, m_length, rows, first))) {
-            readRows(*q, rows, out, false);
+            const bool whole = readRows(*q, rows, out, false);
             endRun(m_connection, q);
-            return true;
+            if (whole)
+                return true;
+            out.clear();
         }
         m_beginningsRefused = true;
     }
     if (!m_wrapRefused) {
         if (auto q = forwardRun(m_connection, m_connection.dialect().pageOfRowsSql(m_query, rows, first))) {
-            readRows(*q, rows, out, true);
+            const bool whole = readRows(*q, rows, out, true);
             endRun(m_connection, q);
-            return true;
+            if (whole)
+                return true;
+            out.clear();
         }
         m_wrapRefused = true;
     }
@@ -150,6 +176,11 @@ bool QueryPages::read(qint64 first, int rows, std::vector<QVariantList> &out)
     while (int(out.size()) < rows && m_runAt == first + qint64(out.size()) && m_run->next()) {
         out.push_back(rowValues(*m_run, columns, true));
         ++m_runAt;
+    }
+    if (int(out.size()) < rows && stepFailed(*m_run)) {
+        out.clear();
+        release();
+        return false;
     }
     return true;
 }

@@ -42,13 +42,16 @@ public:
     // not described as a query (it does not compile, it writes, it gives no
     // rows, it takes parameters): the caller then runs it.
     std::optional<QSqlRecord> columns() const;
-    // The number of rows; -1 when the text does not run (failure() says why).
+    // The number of rows; -1 when the text does not run or a step of its
+    // rows fails before their end (failure() says why).
     qint64 count();
-    // Why the text itself did not run when it was last counted.
+    // Why the text itself did not run, or its rows failed, when it was last
+    // counted or read.
     const SourceRunFailure &failure() const { return m_failure; }
     // At most `rows` rows from row `first` on (fewer at the end), each as
-    // its column values; false when the text does not run. A stepped run is
-    // kept for a page that follows it.
+    // its column values; false, with none, when the text does not run or a
+    // step of its rows fails before them. A stepped run is kept for a page
+    // that follows it.
     bool read(qint64 first, int rows, std::vector<QVariantList> &out);
     // Ends the kept run and its transaction: nothing of this is left
     // running on the connection.
@@ -61,9 +64,13 @@ public:
 
 private:
     bool stepTo(qint64 first);
+    // The run's last step failed, rather than ended its rows: m_failure
+    // then says why.
+    bool stepFailed(const QSqlQuery &q);
     // cut: values cut to m_length here, where the engine did not.
     QVariantList rowValues(const QSqlQuery &q, int columns, bool cut) const;
-    void readRows(QSqlQuery &q, int rows, std::vector<QVariantList> &out, bool cut) const;
+    // False when a step failed before `rows` rows were read.
+    bool readRows(QSqlQuery &q, int rows, std::vector<QVariantList> &out, bool cut) const;
 
     DbConnection &m_connection;
     QString m_query;
@@ -72,8 +79,8 @@ private:
     QList<QMetaType> m_types;
     bool m_beginningsRefused = false;
     std::unique_ptr<QSqlQuery> m_run;
-    qint64 m_runAt = 0;
-    SourceRunFailure m_failure; // index of the row the kept run gives next
+    qint64 m_runAt = 0; // index of the row the kept run gives next
+    SourceRunFailure m_failure;
 };
 
 } // namespace vantix::database

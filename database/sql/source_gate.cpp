@@ -261,29 +261,40 @@ bool runOnPostgreSql(QSqlQuery &q, DbConnection &connection, const QString &sql,
     return false;
 }
 
+// The transaction an ODBC text is described and run in, where the driver
+// has transactions: a driver that runs a statement to describe it has that
+// rolled back too. False with *error when it could not begin.
+bool beginOdbcRun(DbConnection &connection, QSqlError *error)
+{
+    if (!OdbcTransactions(connection) || connection.database().transaction())
+        return true;
+    *error = connection.database().lastError();
+    return false;
+}
+
 // ODBC: a statement the driver describes as giving no rows is not run;
-// the rest runs in a transaction where the driver has them, rolled back by
-// the next run or EndSourceRun. Where the driver prepares without telling
-// columns, or has no transactions, it alone stands between a text and the
-// source.
+// the rest runs. Both in a transaction where the driver has them, rolled
+// back by the next run or EndSourceRun. Where the driver prepares without
+// telling columns, or has no transactions, it alone stands between a text
+// and the source.
 bool runOnOdbc(QSqlQuery &q, DbConnection &connection, const QString &sql, SourceRunFailure *failure)
 {
     q.finish();
     EndSourceRun(connection);
     QString refusal;
     QSqlError error;
-    if (DescribeOdbcStatement(connection, sql).columns == 0) {
-        refusal = givesNoRowsText(sql);
-    } else {
-        if (OdbcTransactions(connection) && !connection.database().transaction())
-            error = connection.database().lastError();
-        else if (!q.exec(sql))
-            error = q.lastError();
-        else if (q.isSelect())
-            return true;
-        else
-            refusal = ranWithoutRowsText(sql);
-        q.finish();
+    if (beginOdbcRun(connection, &error)) {
+        if (DescribeOdbcStatement(connection, sql).columns == 0) {
+            refusal = givesNoRowsText(sql);
+        } else {
+            if (!q.exec(sql))
+                error = q.lastError();
+            else if (q.isSelect())
+                return true;
+            else
+                refusal = ranWithoutRowsText(sql);
+            q.finish();
+        }
     }
     EndSourceRun(connection);
     if (failure) {
@@ -294,6 +305,33 @@ bool runOnOdbc(QSqlQuery &q, DbConnection &connection, const QString &sql, Sourc
 }
 
 } // namespace
+
+QString ReadFailureCause(const QSqlError &error, bool sqlite)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    // PostgreSQL's driver puts the SQL state after its text already.
+    const QString code = error.nativeErrorCode();
+    if (!code.isEmpty() && text.endsWith(QLatin1Char('(') + code + QLatin1Char(')')))
+        text = text.chopped(code.size() + 2).trimmed();
+    if (sqlite && (code.toInt() & 0xff) == SQLITE_CORRUPT)
+        return TranslateText(QStringLiteral("the file is damaged (%1)"),
+                             QStringLiteral("filen är skadad (%1)"))
+            .arg(text);
+    return code.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, code);
+}
+
+QString SourceReadFailureText(const QString &source, const QString &cause)
+{
+    if (source.isEmpty())
+        return TranslateText(QStringLiteral("The data source could not be read to the end of its rows: %1."),
+                             QStringLiteral("Datakällan kunde inte läsas till slut: %1."))
+            .arg(cause);
+    return TranslateText(QStringLiteral("The data source %1 could not be read to the end of its rows: %2."),
+                         QStringLiteral("Datakällan %1 kunde inte läsas till slut: %2."))
+        .arg(source, cause);
+}
 
 QString RunnableQueryText(DbConnection &connection, const QString &query, QString *refusal)
 {
@@ -381,7 +419,13 @@ std::optional<QSqlRecord> DescribedColumns(DbConnection &connection, const QStri
         EndSourceRun(connection);
         return record;
     }
-    return DescribeOdbcStatement(connection, query).record;
+    // Described in a transaction of its own, as a run is.
+    QSqlError error;
+    std::optional<QSqlRecord> record;
+    if (beginOdbcRun(connection, &error))
+        record = DescribeOdbcStatement(connection, query).record;
+    EndSourceRun(connection);
+    return record;
 }
 
 } // namespace vantix::database

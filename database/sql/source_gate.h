@@ -31,7 +31,18 @@ struct SourceRunFailure
 {
     QString refusal;
     QSqlError error;
+    // The text ran, and a step of its rows failed before their end: why,
+    // as ReadFailureCause tells it (error holds the engine's).
+    QString readCause;
 };
+
+// Why a step of a source's rows failed, told apart from their end: in the
+// program's words, the engine's text after them (SQLite's damaged file as
+// such), its error number after that where it has one.
+QString ReadFailureCause(const QSqlError &error, bool sqlite);
+// The source, as the user named it, could not be read to the end of its
+// rows, for that cause.
+QString SourceReadFailureText(const QString &source, const QString &cause);
 
 // Runs a text (a user's query or the program's wrap of one) on a source
 // the import only reads, such that its engine lets it only read. SQLite

@@ -41,6 +41,9 @@ struct ImportWizardState
     // Its rows as page 1 counted them (the import's progress total), so
     // that the import need not count them again; -1 when unknown.
     qint64 sourceRows = -1;
+    // The source as the user named it (its Database setting), for the
+    // import's messages.
+    QString sourceName;
 };
 ImportWizardState &ImportWizard();
 

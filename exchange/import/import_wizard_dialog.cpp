@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlField>
@@ -586,22 +587,17 @@ void ImportDataWizardDialog::openQuery()
 // The grid reads the rows a page at a time through queries of its own; the
 // database counts them. The query itself only told its columns, without
 // running where the engine describes it: the count is then its first run,
-// and a query that fails to run is told here. The import runs it when the
-// wizard finishes.
+// and a query that fails to run is told here, as is one whose rows fail
+// before their end, when they are counted or the rows shown are read. The
+// import runs it when the wizard finishes.
 void ImportDataWizardDialog::showRows()
 {
     std::unique_ptr<QueryPages> pages = m_source->pages();
     const qint64 counted = pages->count();
     if (counted < 0) {
-        SourceError error = RunErrorOf(pages->failure());
-        if (error.text.isEmpty()) {
-            error = SourceError();
-            error.text = TranslateText(QStringLiteral("The query returns no rows."),
-                                       QStringLiteral("Frågan ger inga poster."));
-        }
+        const SourceError error = RunErrorOf(pages->failure(), m_database);
         pages.reset();
-        m_source->closeQuery();
-        ShowInfo(queryErrorText(error));
+        refuseRows(error);
         return;
     }
     m_sourceRecord = m_source->columns();
@@ -609,10 +605,43 @@ void ImportDataWizardDialog::showRows()
         m_sourceColumns << m_sourceRecord.fieldName(i);
     m_rowCount = int(std::clamp<qint64>(counted, 0, std::numeric_limits<int>::max()));
     m_shownRows = new SourceRowsModel(std::move(pages), m_sourceRecord, m_rowCount, this);
+    if (!m_shownRows->readFirstPage()) {
+        refuseRows(RunErrorOf(m_shownRows->failure(), m_database));
+        return;
+    }
+    // A page read later, as the grid scrolls to it, is told once the view
+    // has drawn: not from inside its drawing.
+    const QPointer<SourceRowsModel> shown = m_shownRows;
+    m_shownRows->onReadFailure = [this, shown] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, shown] {
+                if (shown && shown == m_shownRows)
+                    refuseRows(RunErrorOf(m_shownRows->failure(), m_database));
+            },
+            Qt::QueuedConnection);
+    };
     m_grid->setModel(m_shownRows);
     sizeColumns();
     m_status->setText(QStringLiteral("%1 %2").arg(m_rowCount).arg(
         TranslateText(QStringLiteral("Records"), QStringLiteral("Poster"))));
+}
+
+// A query whose run or rows failed: told, and the page left without rows.
+void ImportDataWizardDialog::refuseRows(SourceError error)
+{
+    if (error.text.isEmpty()) {
+        error = SourceError();
+        error.text = TranslateText(QStringLiteral("The query returns no rows."), QStringLiteral("Frågan ger inga poster."));
+    }
+    dropRows();
+    m_source->closeQuery();
+    m_rowCount = 0;
+    m_sourceColumns.clear();
+    m_sourceRecord = QSqlRecord();
+    m_status->clear();
+    ShowInfo(queryErrorText(error));
+    updateButtons();
 }
 
 // Each column as wide as its caption and the values of the rows fetched
@@ -757,6 +786,7 @@ void ImportDataWizardDialog::finish(ImportWizardState &state)
     state.updateData = m_update->isChecked();
     state.emptyDatabase = m_empty->isChecked();
     state.sourceQuery = nullptr;
+    state.sourceName = m_database;
     if (m_source && m_source->isQueryOpen() && openImportQuery(state.fieldDefinitions))
         state.sourceQuery = m_source->query();
 }

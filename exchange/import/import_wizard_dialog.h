@@ -96,6 +96,7 @@ private:
     void fillTables();
     void openQuery();
     void showRows();
+    void refuseRows(SourceError error);
     void sizeColumns();
     void dropRows();
     bool openImportQuery(const QString &fieldDefinitions);

@@ -75,8 +75,15 @@ const SourceRowsModel::Page *SourceRowsModel::page(int index) const
     // A page that cannot be read is held empty rather than asked again for
     // each of its values.
     std::vector<QVariantList> rows;
-    if (!m_pages->read(qint64(index) * m_pageRows, m_pageRows, rows))
+    if (!m_pages->read(qint64(index) * m_pageRows, m_pageRows, rows)) {
         rows.clear();
+        if (!m_failed) {
+            m_failed = true;
+            m_failure = m_pages->failure();
+            if (onReadFailure)
+                onReadFailure();
+        }
+    }
     Page fresh;
     fresh.index = index;
     fresh.rows = int(rows.size());
@@ -88,6 +95,12 @@ const SourceRowsModel::Page *SourceRowsModel::page(int index) const
         m_held.pop_back();
     m_held.push_front(std::move(fresh));
     return &m_held.front();
+}
+
+bool SourceRowsModel::readFirstPage()
+{
+    page(0);
+    return !m_failed;
 }
 
 QVariant SourceRowsModel::data(const QModelIndex &index, int role) const

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "database/sql/source_gate.h"
+
 #include <QAbstractTableModel>
 #include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <vector>
@@ -15,7 +18,7 @@
 // what the source holds.
 namespace vantix::database {
 class QueryPages;
-}
+} // namespace vantix::database
 
 namespace vantix::exchange {
 
@@ -41,6 +44,14 @@ public:
     static QString shownValue(const QVariant &value);
     // Rows read at a time: fewer for a wide source.
     int pageRows() const { return m_pageRows; }
+    // Reads the first page, the rows shown first; false when the query's
+    // run or a step of its rows failed (failure() says why).
+    bool readFirstPage();
+    // Why the first page that could not be read was not.
+    const database::SourceRunFailure &failure() const { return m_failure; }
+    // Called once, from the first page read for the view that fails; the
+    // page is then shown empty.
+    std::function<void()> onReadFailure;
 
 private:
     struct Page
@@ -56,6 +67,8 @@ private:
     int m_rows = 0;
     int m_pageRows = 0;
     mutable std::list<Page> m_held; // most recently used first
+    mutable bool m_failed = false;
+    mutable database::SourceRunFailure m_failure;
 };
 
 } // namespace vantix::exchange

@@ -30,6 +30,11 @@ SourceError sqlError(const QSqlError &e)
     out.text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
     if (out.text.isEmpty())
         out.text = e.driverText();
+    // The number goes after the text once: PostgreSQL's driver has put its
+    // SQL state there already.
+    const QString state = QLatin1Char('(') + e.nativeErrorCode() + QLatin1Char(')');
+    if (!e.nativeErrorCode().isEmpty() && out.text.trimmed().endsWith(state))
+        out.text = out.text.trimmed().chopped(state.size()).trimmed();
     out.number = e.nativeErrorCode().toInt();
     out.fromDriver = true;
     return out;
@@ -81,12 +86,15 @@ QString noDriverText(const QString &setting, SourceType type)
 
 } // namespace
 
-SourceError RunErrorOf(const SourceRunFailure &failure)
+SourceError RunErrorOf(const SourceRunFailure &failure, const QString &source)
 {
-    if (failure.refusal.isEmpty())
-        return sqlError(failure.error);
     SourceError out;
-    out.text = failure.refusal;
+    if (!failure.readCause.isEmpty())
+        out.text = SourceReadFailureText(source, failure.readCause);
+    else if (failure.refusal.isEmpty())
+        return sqlError(failure.error);
+    else
+        out.text = failure.refusal;
     return out;
 }
 

@@ -122,8 +122,9 @@ private:
 };
 
 // Why a text did not run on the source: the program's refusal in its own
-// words, else the driver's error.
-SourceError RunErrorOf(const database::SourceRunFailure &failure);
+// words, else the driver's error; rows that failed before their end in the
+// program's words naming the source (its setting) and the cause.
+SourceError RunErrorOf(const database::SourceRunFailure &failure, const QString &source = QString());
 
 // "Could not connect to " and the (quoted) address for a directory that
 // cannot be reached, otherwise the number, a TAB and the description.

@@ -210,6 +210,29 @@ TEST_F(EmptyDatabaseImport, AnotherWorkstationHoldingTheDatabaseLeavesEveryCardA
     }
 }
 
+// A source whose rows fail partway (SQLite cannot compute the fifth row's
+// value) is not imported as its first four: the emptying is undone with the
+// rows read, and the user is told that nothing was removed or imported.
+TEST_F(EmptyDatabaseImport, ASourceFailingPartwayLeavesEveryCardAndTellsWhy)
+{
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(startWindow()) << messages.lastText().toStdString();
+    answerWithPeople();
+    exchange.sourceName = people;
+    ASSERT_TRUE(exchange.source->exec(QStringLiteral(
+        "SELECT CASE WHEN nr = 5 THEN abs(-9223372036854775807 - 1) ELSE first END AS first FROM people")));
+    const QString cards = test::TableRows(project(), QStringLiteral("Data"));
+    const QString pictures = test::TableRows(project(), QStringLiteral("Images"));
+    const QString notes = test::TableRows(project(), QStringLiteral("Notes"));
+    const std::size_t shown = messages.shown().size();
+    window->importCommands().miImportDataClick();
+    EXPECT_EQ(test::TableRows(project(), QStringLiteral("Data")), cards);
+    EXPECT_EQ(test::TableRows(project(), QStringLiteral("Images")), pictures);
+    EXPECT_EQ(test::TableRows(project(), QStringLiteral("Notes")), notes);
+    EXPECT_EQ(shownSince(shown), QStringList{"Inget togs bort eller importerades.\r\nDatakällan " + people +
+                                             " kunde inte läsas till slut: integer overflow (1)."});
+}
+
 // The demo project with its cards on a PostgreSQL database, where the
 // import reserves its numbers on a connection of its own while its own
 // transaction holds the emptied tables. (The demo's own file is emptied

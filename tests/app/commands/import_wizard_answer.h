@@ -24,6 +24,7 @@ public:
         values.emptyDatabase = emptyDatabase;
         values.updateData = !updateId.isEmpty();
         values.updateId = updateId;
+        values.sourceName = sourceName;
         return true;
     }
     QSqlQuery *ImportSourceQuery() override
@@ -35,6 +36,8 @@ public:
     void FreeImportDataWizard() override {}
 
     QString settingsText = QStringLiteral("Table=people\r\n");
+    // The source as the wizard names it.
+    QString sourceName;
     // "Töm databas" ticked.
     bool emptyDatabase = false;
     // An update run matching on this destination field, when not empty.

@@ -1,3 +1,4 @@
+#include "database/connection/sqlite_source.h"
 #include "exchange/import/import_settings.h"
 #include "exchange/import/import_wizard.h"
 #include "exchange/import/import_wizard_dialog.h"
@@ -17,8 +18,12 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 // A SQLite source whose writer was killed inside a transaction, leaving a
 // hot journal beside the file: read as it was last committed, on page 1
@@ -112,6 +117,33 @@ void crashWriter(const QString &path)
     ASSERT_GT(QFileInfo(path + "-journal").size(), 0);
 }
 
+// Another process opens the file to write, which rolls its hot journal
+// back first, then begins a change of the first thousand rows and is killed
+// inside it: the file then holds other uncommitted pages and another hot
+// journal. False when SQLite refused it the rollback.
+bool rollBackAndCrashAgain(const QString &path)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(QFile::encodeName(path).constData(), &db) == SQLITE_OK &&
+            sqlite3_exec(db,
+                         "PRAGMA cache_size=2; BEGIN; UPDATE t SET name = 'again ' || name WHERE nr <= 1000",
+                         nullptr, nullptr, nullptr) == SQLITE_OK)
+            ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+}
+
+// The journal's modification time moved on, as any write to it moves it.
+void touch(const QString &path, int seconds)
+{
+    timespec times[2] = {{0, UTIME_OMIT}, {1700000000 + seconds, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
 class HotJournalSource : public testing::Test
 {
 protected:
@@ -127,7 +159,19 @@ protected:
         before = committed(path, scratch);
         ASSERT_EQ(before.second, "ok");
     }
-    void TearDown() override { FreeImportDataWizard(); }
+    void TearDown() override
+    {
+        FreeImportDataWizard();
+        database::SetSqliteSourceCopyHook({});
+    }
+
+    QString refusal(const QString &journal, const QString &cause) const
+    {
+        return "Datakällan " + path +
+               " kan inte läsas: den som sist skrev i den avbröts mitt i en ändring, som måste "
+               "ångras från journalfilen " +
+               journal + "-journal innan den kan läsas, " + cause + ".";
+    }
 
     // The rows of the query as the import reads them.
     static QByteArray readRows(ImportSource &source, const QString &sql, SourceError *error)
@@ -225,6 +269,154 @@ TEST_F(HotJournalSource, IsRefusedNamingTheTemporaryFolderThatCannotHoldItsCopy)
                   " finns inte.");
     EXPECT_EQ(bytesOf(path), file);
     EXPECT_EQ(committed(path, scratch), before);
+}
+
+// The file and its journal are copied under a reader's lock, which keeps a
+// writer from rolling the journal back meanwhile, and copied again while
+// either changes during the copy: at most three times again, then refused
+// naming the cause.
+TEST_F(HotJournalSource, IsCopiedWhileNoWriterChangesItOrRefusedNamingTheChange)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(int call)> between; // between the file's copy and its journal's
+        int copies;                            // -1: refused
+    };
+    const QString journal = path + "-journal";
+    const std::vector<Case> cases = {
+        {"a writer rolls the journal back and crashes again", [&](int) { rollBackAndCrashAgain(path); }, 1},
+        {"the journal changes once",
+         [&](int call) {
+             if (call == 1)
+                 touch(journal, 1);
+         },
+         2},
+        {"the journal changes every time", [&](int call) { touch(journal, call); }, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path);
+        QFile::remove(journal);
+        SetUp();
+        crashWriter(path);
+        touch(journal, 0);
+        const QByteArray file = bytesOf(path);
+        const QByteArray journalBytes = bytesOf(journal);
+        int calls = 0;
+        database::SetSqliteSourceCopyHook([&] { c.between(++calls); });
+        SourceError error;
+        const auto source = ImportSource::Connect(path, {}, {}, {}, &error);
+        database::SetSqliteSourceCopyHook({});
+        if (c.copies < 0) {
+            EXPECT_FALSE(source);
+            EXPECT_EQ(calls, 4);
+            EXPECT_EQ(error.text,
+                      refusal(path, "och den eller journalfilen ändrades alla 4 gånger de kopierades"));
+            continue;
+        }
+        ASSERT_TRUE(source) << error.text.toStdString();
+        EXPECT_EQ(calls, c.copies);
+        EXPECT_EQ(readRows(*source, "select nr, name from t order by nr", &error), before.first)
+            << error.text.toStdString();
+        // The writer was kept from the file while it was copied.
+        EXPECT_TRUE(bytesOf(path) == file) << "the file changed";
+        EXPECT_TRUE(bytesOf(journal) == journalBytes) << "the journal changed";
+    }
+}
+
+// SQLite reads a file reached through a symbolic link as the file the link
+// leads to, its journal beside that one: so is it read and named.
+TEST_F(HotJournalSource, ThroughASymbolicLinkItsJournalIsBesideTheFileTheLinkLeadsTo)
+{
+    crashWriter(path);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("länk"));
+    const QString link = dir.filePath("länk/kort.sqlite");
+    ASSERT_TRUE(QFile::link(path, link));
+    SourceError error;
+    {
+        const auto source = ImportSource::Connect(link, {}, {}, {}, &error);
+        ASSERT_TRUE(source) << error.text.toStdString();
+        EXPECT_EQ(readRows(*source, "select nr, name from t order by nr", &error), before.first)
+            << error.text.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.filePath("länk")).entryList(QDir::Files | QDir::System), QStringList{"kort.sqlite"});
+
+    const QString missing = scratch.filePath("nowhere");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", missing.toLocal8Bit());
+    const auto refused = ImportSource::Connect(link, {}, {}, {}, &error);
+    qputenv("TMPDIR", tmp);
+    if (tmp.isEmpty())
+        qunsetenv("TMPDIR");
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(error.text,
+              "Datakällan " + link +
+                  " kan inte läsas: den som sist skrev i den avbröts mitt i en ändring, som måste "
+                  "ångras från journalfilen " +
+                  path + "-journal innan den kan läsas, och den tillfälliga mappen " + missing +
+                  " finns inte.");
+}
+
+// A reader of a file in WAL mode needs its WAL index beside it, and only
+// makes one where it may write: a folder that cannot be written, the index
+// missing, is told as that, to a user who may not write there.
+TEST_F(HotJournalSource, InWalModeWithoutItsIndexInAFolderThatCannotBeWrittenIsToldSo)
+{
+    const QString folder = dir.filePath("skrivskyddad");
+    ASSERT_TRUE(QDir(dir.path()).mkdir("skrivskyddad"));
+    const QString wal = folder + "/kort.sqlite";
+    ASSERT_TRUE(runSql(wal, "PRAGMA journal_mode=WAL; CREATE TABLE t (nr INTEGER)"));
+    // A writer killed with its change in the WAL file leaves it and the index.
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(QFile::encodeName(wal).constData(), &db) == SQLITE_OK &&
+            sqlite3_exec(db, "INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr) == SQLITE_OK)
+            ::kill(::getpid(), SIGKILL);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(QFile::exists(wal + "-wal"));
+    ASSERT_TRUE(QFile::remove(wal + "-shm"));
+    const auto everyoneReads = QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto andEnters =
+        everyoneReads | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), andEnters | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(folder, andEnters));
+    for (const QString &file : {wal, wal + "-wal"})
+        ASSERT_TRUE(QFile::setPermissions(file, everyoneReads | QFileDevice::WriteOwner));
+
+    // Read as another user, who may not write in the folder.
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    const pid_t reader = fork();
+    ASSERT_GE(reader, 0);
+    if (reader == 0) {
+        ::close(told[0]);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        SourceError error;
+        const auto source = ImportSource::Connect(wal, {}, {}, {}, &error);
+        const QByteArray text = source ? QByteArray("connected") : error.text.toUtf8();
+        const bool written = ::write(told[1], text.constData(), size_t(text.size())) == text.size();
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(told[1]);
+    QByteArray text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(told[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, got);
+    ::close(told[0]);
+    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
+    QFile::setPermissions(folder, andEnters | QFileDevice::WriteOwner);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no other user to read as";
+    EXPECT_EQ(QString::fromUtf8(text), "Datakällan " + wal + " kan inte läsas: dess WAL-index " + wal +
+                                           "-shm saknas och mappen den ligger i kan inte skrivas.");
+    EXPECT_FALSE(QFile::exists(wal + "-shm"));
 }
 
 // A file without a table is told by its name, not by a bare word.

@@ -6,6 +6,7 @@
 #include "exchange/import_sources/import_source.h"
 #include "foundation/messages/message_sink.h"
 #include "tests/database/test_databases.h"
+#include "tests/common/temp_dir.h"
 #include "tests/exchange/user_odbc_ini.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QThread>
 
@@ -140,6 +142,80 @@ TEST_F(OdbcSource, NoQueryChangesTheSourceFile)
         EXPECT_EQ(bytesOf(path), before);
         EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::Files), beside);
     }
+}
+
+// The ODBC driver manager's trace of this process, switched on and off
+// through a connection of its own (the trace is the process's).
+void traceOdbc(const QString &file)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QODBC", "odbc-trace");
+        db.setDatabaseName("VantixSource");
+        db.setConnectOptions(file.isEmpty() ? QString("SQL_ATTR_TRACE=SQL_OPT_TRACE_OFF")
+                                            : "SQL_ATTR_TRACE=SQL_OPT_TRACE_ON;SQL_ATTR_TRACEFILE=" + file);
+        EXPECT_TRUE(db.open());
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("odbc-trace");
+}
+
+// A driver may run a statement to describe it: the query is described, as
+// it is run, only inside the transaction that is rolled back after it, on
+// page 1 and when the import runs it. Each time the trace shows the text
+// handed to the driver, its session's autocommit was last switched off.
+TEST_F(OdbcSource, AQueryIsDescribedAndRunOnlyInsideItsTransaction)
+{
+    const QString query = "SELECT a FROM t /* traced */";
+    vantix::test::TempDir dir;
+    const QString trace = dir.filePath("odbc.log");
+    traceOdbc(trace);
+    {
+        ImportDataWizardDialog form;
+        form.prepare("ClientNumber=Kundnummer", {}, false, {}, settings(query));
+        form.next();
+        EXPECT_EQ(form.statusBar()->text(), "3 Poster") << messages.lastText().toStdString();
+    }
+    FreeImportDataWizard();
+    {
+        SourceError error;
+        const auto run = ImportSource::Connect("VantixSource", {}, {}, {}, &error);
+        ASSERT_TRUE(run) << error.text.toStdString();
+        ASSERT_TRUE(run->describeQuery(query, &error)) << error.text.toStdString();
+        ASSERT_TRUE(run->rewind(&error)) << error.text.toStdString();
+        int rows = 0;
+        while (run->query()->next())
+            ++rows;
+        EXPECT_EQ(rows, 3);
+    }
+    traceOdbc({});
+    QFile log(trace);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    bool inTransaction = false;
+    QString call;
+    int prepared = 0;
+    int handed = 0;
+    QString attribute;
+    for (const QByteArray &raw : log.readAll().split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith("[ODBC]"))
+            call = line.section('[', 4, 4).section(']', 0, 0);
+        else if (line.startsWith("Attribute = "))
+            attribute = line.mid(12);
+        else if (line.startsWith("Value = ") && attribute == "SQL_ATTR_AUTOCOMMIT" &&
+                 call.startsWith("SQLSetConnectAttr"))
+            inTransaction = line == "Value = (nil)";
+        else if (line.startsWith("SQL = [") && line.contains("/* traced */")) {
+            SCOPED_TRACE((call + ": " + line).toStdString());
+            EXPECT_TRUE(inTransaction);
+            ++handed;
+            if (call.startsWith("SQLPrepare"))
+                ++prepared;
+        }
+    }
+    // Described on page 1 and by the run; run there and then.
+    EXPECT_GE(prepared, 2);
+    EXPECT_GT(handed, prepared);
+    EXPECT_EQ(bytesOf(path), before);
 }
 
 class PostgreSqlSession : public testing::Test
