@@ -45,6 +45,7 @@ CardBatchGrid::CardBatchGrid(QTableView *view, database::CardDatabase &cards, QS
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
     m_view->setItemDelegate(new CardStatusDelegate(*this, m_view));
     m_noClick->setObjectName(QStringLiteral("timNoClick"));
@@ -89,6 +90,9 @@ bool CardBatchGrid::readKeys(QString *error)
     // The columns of the main card list: order, titles, what is shown and
     // the widths, in the list's font.
     m_cards.fields().SetupGridColumns(m_view);
+    // A grid not shown yet has no width of its own to plan against: the
+    // plan is made again once it shows.
+    m_planWhenShown = !m_view->isVisible();
     emit marksChanged();
     return ok;
 }
@@ -230,6 +234,10 @@ bool CardBatchGrid::eventFilter(QObject *watched, QEvent *event)
     // the view is being destroyed, when the view can no longer be asked for
     // its viewport.
     const QEvent::Type type = event->type();
+    if (type == QEvent::Show && watched == m_view && m_planWhenShown) {
+        m_planWhenShown = false;
+        m_cards.fields().SetupGridColumns(m_view);
+    }
     const bool ours =
         type == QEvent::Wheel || type == QEvent::MouseButtonRelease || type == QEvent::MouseButtonDblClick;
     if (!ours || watched != m_view->viewport())

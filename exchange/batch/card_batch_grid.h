@@ -90,6 +90,7 @@ private:
     QString m_sortField;
     bool m_sortDescending = false;
     bool m_doubleClicked = false;
+    bool m_planWhenShown = false;
     qint64 m_queryReads = 0;
 };
 
