@@ -48,6 +48,16 @@ QImage Portrait(int variant)
     return face;
 }
 
+// A portrait no other person has: the person's number written on it.
+QImage OwnPortrait(int person)
+{
+    QImage face = Portrait(person);
+    QPainter p(&face);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 0, face.width(), 40), Qt::AlignCenter, QString::number(person));
+    return face;
+}
+
 QByteArray Jpeg(const QImage &image)
 {
     QBuffer buffer;
@@ -110,7 +120,11 @@ bool GenerateCards(database::DbConnection &c, const CardSetOptions &options, QSt
         if (cardNo <= options.persons) {
             image.addBindValue(person);
             image.addBindValue(thumbs[person % 8]);
-            image.addBindValue(options.fullPhotos ? QVariant(photos[person % 8]) : QVariant(QMetaType(QMetaType::QByteArray)));
+            if (options.fullPhotos && options.ownPhotos)
+                image.addBindValue(Jpeg(OwnPortrait(person)));
+            else
+                image.addBindValue(options.fullPhotos ? QVariant(photos[person % 8])
+                                                      : QVariant(QMetaType(QMetaType::QByteArray)));
             if (!image.exec())
                 return fail(image.lastError().text());
         }

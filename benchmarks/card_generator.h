@@ -19,6 +19,7 @@ struct CardSetOptions
     QString layout;     // the layout every card names; "" for none
     bool fullPhotos = false; // the photo itself besides the thumbnail
     bool activeCards = false; // every card active instead of a random status
+    bool ownPhotos = false;   // every person's photo drawn for that person alone
 };
 
 // Fills "Data" and "Images" of an empty card database in one transaction;

@@ -9,14 +9,20 @@
 //                                       showing each card
 //   bench_print_all_memory writer N     QPdfWriter alone, N pages
 //
+// A run prints N different persons, each with a photo of its own; with
+// "demo" after N it prints the demo's few cards again and again instead.
+//
 // Each prints one line: the pages (or cards printed, events exported, log
 // rows), the peak resident memory above the start of the run (VmHWM set
 // back to VmRSS just before it) and, for a run, the heap it still holds
-// once it has returned, in MB. One process for each figure.
+// once it has returned, in MB, and the rows the card list holds then (the
+// list follows the run's card and keeps its last pages). One process for
+// each figure.
 #include "tests/common/resource_use.h"
 #include "app/card_list/card_list_panel.h"
 #include "app/commands/print_command_group.h"
 #include "app/main_window/main_window.h"
+#include "benchmarks/card_generator.h"
 #include "database/connection/db_connection.h"
 #include "database/connection/transaction_scope.h"
 #include "demo/demo_project.h"
@@ -119,7 +125,7 @@ int WriterAlone(int pages, const QString &file)
     return 0;
 }
 
-int ThroughTheWindow(int cards, test::TempDir &dir, bool listShowsCards)
+int ThroughTheWindow(int cards, test::TempDir &dir, bool listShowsCards, bool differentPersons)
 {
     ScriptedMessages messages;
     qputenv(kProgramFolderEnv, dir.path().toLocal8Bit());
@@ -139,8 +145,26 @@ int ThroughTheWindow(int cards, test::TempDir &dir, bool listShowsCards)
     window->settings().project.common.CheckIfReady = false;
     window->settings().project.common.LogEventsEnabled = true;
     database::DbConnection &db = *window->cards().connection();
+    if (differentPersons) {
+        // N persons in place of the demo's, each with a card and a photo of
+        // its own, every card ready for production.
+        if (!Exec(db, QStringLiteral("DELETE FROM \"Data\"")) || !Exec(db, QStringLiteral("DELETE FROM \"Images\"")))
+            return 1;
+        bench::CardSetOptions options;
+        options.persons = cards;
+        options.cards = cards;
+        options.layout = QLatin1String(demo::kDemoLayout);
+        options.fullPhotos = true;
+        options.ownPhotos = true;
+        options.activeCards = true;
+        QString why;
+        if (!bench::GenerateCards(db, options, &why)) {
+            std::fprintf(stderr, "the cards: %s\n", qPrintable(why));
+            return 1;
+        }
+    }
     {
-        // The demo's cards again and again, each ready for production.
+        // Without different persons: the demo's cards again and again.
         database::TransactionScope tx(db);
         const int demoCards = Count(db, QStringLiteral("SELECT COUNT(*) FROM \"Data\""));
         for (int added = demoCards; added < cards;) {
@@ -186,9 +210,10 @@ int ThroughTheWindow(int cards, test::TempDir &dir, bool listShowsCards)
     QStringList said;
     for (const MessageRequest &m : messages.shown())
         said << m.text.section(QLatin1Char('\n'), 0, 0);
-    std::printf("%s cards=%d printed=%d events=%d log_rows=%d peak_above_start_mb=%.1f heap_kept_mb=%.2f said=%s\n",
-                listShowsCards ? "window" : "run", cards, printed, events, logged, peak, heapGrowth,
-                qPrintable(said.join(QStringLiteral(" / "))));
+    std::printf("%s%s cards=%d printed=%d events=%d log_rows=%d peak_above_start_mb=%.1f heap_kept_mb=%.2f "
+                "list_rows_held=%d said=%s\n",
+                listShowsCards ? "window" : "run", differentPersons ? "" : " demo", cards, printed, events, logged,
+                peak, heapGrowth, window->cards().cardList().heldRows(), qPrintable(said.join(QStringLiteral(" / "))));
     window.reset();
     return 0;
 }
@@ -203,12 +228,13 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const int count = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
+    const QString fill = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     if ((mode != QLatin1String("window") && mode != QLatin1String("run") && mode != QLatin1String("writer")) ||
-        count <= 0) {
-        std::fprintf(stderr, "usage: %s window|run|writer COUNT\n", argv[0]);
+        count <= 0 || (!fill.isEmpty() && fill != QLatin1String("demo"))) {
+        std::fprintf(stderr, "usage: %s window|run|writer COUNT [demo]\n", argv[0]);
         return 2;
     }
     test::TempDir dir;
     return mode == QLatin1String("writer") ? WriterAlone(count, dir.filePath(QStringLiteral("alone.pdf")))
-                                           : ThroughTheWindow(count, dir, mode == QLatin1String("window"));
+                                           : ThroughTheWindow(count, dir, mode == QLatin1String("window"), fill.isEmpty());
 }
