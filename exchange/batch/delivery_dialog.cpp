@@ -99,9 +99,10 @@ bool DeliveryDialog::markDelivered()
         return false;
     const CardWriteResult result = MarkCardsDelivered(*m_cards.connection(), m_grid->markedCardIds(), date());
     m_changed = m_changed || result.written > 0;
-    if (result.failed > 0) {
+    if (result.failed > 0 || result.cancelled) {
         // The delivered cards leave the list; the marks of those that could
-        // not be written stay, so that the user can try them again.
+        // not be written, or that a cancel left, stay, so that the user can
+        // try them again.
         openCards();
         ShowMessage({ApplicationTitle(), CardWriteFailureText(result), MbIconWarning});
         return result.written > 0;
