@@ -8,6 +8,8 @@
 // to compare one card's time. Run by hand:
 //   TMPDIR=/work/tmp build/benchmarks/bench_card_recording 10000 100000
 //   TMPDIR=/work/tmp build/benchmarks/bench_card_recording writer 10000
+// or both sizes in turn, in one process, paired:
+//   TMPDIR=/work/tmp build/benchmarks/bench_card_recording pairs 10000 100000 3
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
 #include "database/cards/record_operations.h"
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace vantix;
 using vantix::test::Engine;
@@ -104,8 +107,8 @@ Recorded record(Register &r)
 
 void print(int cards, const Recorded &done)
 {
-    std::printf("%d cards: %.0f ms, %.3f ms a card; written %d, failed %d, rows invoiced %d\n", cards, done.ms,
-                done.ms / cards, done.written, done.failed, done.invoiced);
+    std::printf("%d cards: %.0f ms, %.3f ms a card; written %d, failed %d, rows invoiced %d\n", cards,
+                done.ms, done.ms / cards, done.written, done.failed, done.invoiced);
 }
 
 // The other workstation: a card saved every second (read, changed, posted in
@@ -179,6 +182,44 @@ int measureWithWriter(int cards)
     return 0;
 }
 
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Both registers made first, then each recorded in turn, its cards made not
+// invoiced again before each round (untimed), so that the machine's drift
+// falls on both: the median times and the median of the rounds' ratios.
+int measurePairs(int small, int large, int rounds)
+{
+    const auto a = makeRegister(small);
+    const auto b = makeRegister(large);
+    if (!a || !b)
+        return 1;
+    std::vector<double> msA, msB, ratios;
+    for (int round = 0; round < rounds; ++round) {
+        double ms[2] = {0, 0};
+        for (int step = 0; step < 2; ++step) {
+            // The order alternates from round to round.
+            const int which = (round + step) % 2;
+            Register &r = which ? *b : *a;
+            QSqlQuery(r.card.connection()->database())
+                .exec(QStringLiteral("UPDATE \"Data\" SET \"Invoiced\" = NULL"));
+            const Recorded done = record(r);
+            print(which ? large : small, done);
+            ms[which] = done.ms;
+        }
+        msA.push_back(ms[0]);
+        msB.push_back(ms[1]);
+        ratios.push_back(ms[1] / ms[0]);
+    }
+    std::printf("median of %d rounds: %d cards %.0f ms, %d cards %.0f ms, ratio %.2f\n", rounds, small,
+                median(msA), large, median(msB), median(ratios));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -192,6 +233,10 @@ int main(int argc, char **argv)
     }
     QApplication app(argc, argv);
     exchange::InvoiceSettingsLoaded() = true;
+    // "pairs SMALL LARGE ROUNDS": both sizes in one process, in turn.
+    if (argc > 4 && qstrcmp(argv[1], "pairs") == 0)
+        return measurePairs(std::max(1, std::atoi(argv[2])), std::max(1, std::atoi(argv[3])),
+                            std::max(1, std::atoi(argv[4])));
     if (argc > 2 && qstrcmp(argv[1], "writer") == 0)
         return measureWithWriter(std::max(1, std::atoi(argv[2])));
     // Each size given, a register of its own, in the order given.

@@ -70,7 +70,8 @@ public:
 private:
     void open(int done)
     {
-        StartProgressWithCancel(m_caption, m_cards, QString());
+        StartProgressWithCancel(m_caption, m_cards,
+                                TranslateText(QStringLiteral("Cancel"), QStringLiteral("Avbryt")));
         m_shown = true;
         for (int i = 0; i < done; ++i)
             AdvanceProgress();

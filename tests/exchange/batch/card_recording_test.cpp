@@ -72,13 +72,15 @@ protected:
     {
         QList<qint64> ids;
         for (int i = 0; i < count; ++i)
-            ids << addCard({{"PersonID", i + 1}, {"ClientName", QStringLiteral("Kund %1").arg(i)}, {"Status", status}});
+            ids << addCard(
+                {{"PersonID", i + 1}, {"ClientName", QStringLiteral("Kund %1").arg(i)}, {"Status", status}});
         return ids;
     }
     QString column(qint64 id, const char *name)
     {
         QSqlQuery q(c->database());
-        q.prepare(QStringLiteral("SELECT \"%1\" FROM \"Data\" WHERE \"CardID\" = ?").arg(QLatin1String(name)));
+        q.prepare(
+            QStringLiteral("SELECT \"%1\" FROM \"Data\" WHERE \"CardID\" = ?").arg(QLatin1String(name)));
         q.addBindValue(id);
         return q.exec() && q.next() ? q.value(0).toString().left(10) : QStringLiteral("(none)");
     }
@@ -111,8 +113,9 @@ protected:
     void refuseChangesOf(qint64 id)
     {
         if (GetParam() == Engine::Sqlite) {
-            Exec(*c, QStringLiteral("CREATE TRIGGER refuse_one BEFORE UPDATE ON \"Data\" WHEN OLD.\"CardID\" = %1 "
-                                    "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
+            Exec(*c, QStringLiteral(
+                         "CREATE TRIGGER refuse_one BEFORE UPDATE ON \"Data\" WHEN OLD.\"CardID\" = %1 "
+                         "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END")
                          .arg(id));
             return;
         }
@@ -120,7 +123,9 @@ protected:
                                 "IF OLD.\"CardID\" = %1 THEN RAISE EXCEPTION 'refused by the test'; END IF; "
                                 "RETURN NEW; END $$")
                      .arg(id));
-        Exec(*c, "CREATE TRIGGER refuse_one BEFORE UPDATE ON \"Data\" FOR EACH ROW EXECUTE FUNCTION refuse_one()");
+        Exec(
+            *c,
+            "CREATE TRIGGER refuse_one BEFORE UPDATE ON \"Data\" FOR EACH ROW EXECUTE FUNCTION refuse_one()");
     }
 
     qint64 now = 0;
@@ -140,7 +145,8 @@ TEST_P(CardRecordingTest, ACardTheDatabaseRefusesIsCountedAndTheOthersAreWritten
         now = 0;
         fastClock();
         const CardWriteResult result = r.run(*c, ids);
-        Exec(*c, GetParam() == Engine::Sqlite ? "DROP TRIGGER refuse_one" : "DROP TRIGGER refuse_one ON \"Data\"");
+        Exec(*c, GetParam() == Engine::Sqlite ? "DROP TRIGGER refuse_one"
+                                              : "DROP TRIGGER refuse_one ON \"Data\"");
         if (GetParam() == Engine::PostgreSql)
             Exec(*c, "DROP FUNCTION refuse_one()");
 
@@ -154,9 +160,11 @@ TEST_P(CardRecordingTest, ACardTheDatabaseRefusesIsCountedAndTheOthersAreWritten
         QList<qint64> written = result.writtenIds;
         std::sort(written.begin(), written.end());
         EXPECT_EQ(written, others);
-        EXPECT_TRUE(result.lastError.contains(QStringLiteral("refused by the test"))) << result.lastError.toStdString();
+        EXPECT_TRUE(result.lastError.contains(QStringLiteral("refused by the test")))
+            << result.lastError.toStdString();
         const QString told = r.told(result);
-        EXPECT_TRUE(told.startsWith(QStringLiteral("1 ")) && told.contains(QStringLiteral("refused by the test")))
+        EXPECT_TRUE(told.startsWith(QStringLiteral("1 ")) &&
+                    told.contains(QStringLiteral("refused by the test")))
             << told.toStdString();
     }
 }
@@ -211,8 +219,9 @@ TEST_P(CardRecordingTest, ACancelledDeliveryLeavesTheCardsNotWrittenMarked)
     EXPECT_FALSE(left.isEmpty());
     EXPECT_EQ(CardIdsOf(dialog.grid().data()), left);
     EXPECT_EQ(dialog.grid().markedCardIds(), left);
-    EXPECT_EQ(messages.lastText(), QStringLiteral("Avbrutet: %1 av 12 kort sparades, de övriga lämnades som de var.")
-                                       .arg(delivered.size()));
+    EXPECT_EQ(messages.lastText(),
+              QStringLiteral("Avbrutet: %1 av 12 kort sparades, de övriga lämnades som de var.")
+                  .arg(delivered.size()));
 }
 
 INSTANTIATE_ON_ENGINES(CardRecordingTest);
