@@ -113,7 +113,7 @@ CardWriteResult RecordCards(database::DbConnection &connection, const QList<qint
             ++tried;
             batch.beginRow();
             database::RowBuffer card(connection);
-            const bool ok = card.open(id) && !card.isEmpty() && card.edit() && change(card) && card.post();
+            const bool ok = card.open(id) && !card.isEmpty() && card.edit() && change(card) && card.postUnread();
             bool locked = false;
             if (ok) {
                 written << id;
