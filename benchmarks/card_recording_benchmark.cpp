@@ -26,6 +26,8 @@
 #include <QSqlQuery>
 #include <QThread>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -83,9 +85,19 @@ int invoicedRows(database::DbConnection &c)
                : -1;
 }
 
+// The process's processor time (user and system), in milliseconds.
+double cpuMs()
+{
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return (use.ru_utime.tv_sec + use.ru_stime.tv_sec) * 1e3 +
+           (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e3;
+}
+
 struct Recorded
 {
     double ms = 0;
+    double cpu = 0;
     int written = 0;
     int failed = 0;
     int invoiced = 0;
@@ -93,12 +105,14 @@ struct Recorded
 
 Recorded record(Register &r)
 {
+    const double cpuBefore = cpuMs();
     QElapsedTimer t;
     t.start();
     const exchange::InvoiceMarkResult result =
         exchange::MarkAsInvoiced(*r.card.connection(), r.ids, QDate::currentDate());
     Recorded out;
     out.ms = t.nsecsElapsed() / 1e6;
+    out.cpu = cpuMs() - cpuBefore;
     out.written = result.written;
     out.failed = result.failed;
     out.invoiced = invoicedRows(*r.card.connection());
@@ -107,8 +121,9 @@ Recorded record(Register &r)
 
 void print(int cards, const Recorded &done)
 {
-    std::printf("%d cards: %.0f ms, %.3f ms a card; written %d, failed %d, rows invoiced %d\n", cards,
-                done.ms, done.ms / cards, done.written, done.failed, done.invoiced);
+    std::printf("%d cards: %.0f ms, %.3f ms a card (processor %.0f ms); written %d, failed %d, "
+                "rows invoiced %d\n",
+                cards, done.ms, done.ms / cards, done.cpu, done.written, done.failed, done.invoiced);
 }
 
 // The other workstation: a card saved every second (read, changed, posted in
@@ -198,9 +213,10 @@ int measurePairs(int small, int large, int rounds)
     const auto b = makeRegister(large);
     if (!a || !b)
         return 1;
-    std::vector<double> msA, msB, ratios;
+    std::vector<double> msA, msB, ratios, cpuRatios;
     for (int round = 0; round < rounds; ++round) {
         double ms[2] = {0, 0};
+        double cpu[2] = {0, 0};
         for (int step = 0; step < 2; ++step) {
             // The order alternates from round to round.
             const int which = (round + step) % 2;
@@ -210,13 +226,15 @@ int measurePairs(int small, int large, int rounds)
             const Recorded done = record(r);
             print(which ? large : small, done);
             ms[which] = done.ms;
+            cpu[which] = done.cpu;
         }
         msA.push_back(ms[0]);
         msB.push_back(ms[1]);
         ratios.push_back(ms[1] / ms[0]);
+        cpuRatios.push_back(cpu[1] / cpu[0]);
     }
-    std::printf("median of %d rounds: %d cards %.0f ms, %d cards %.0f ms, ratio %.2f\n", rounds, small,
-                median(msA), large, median(msB), median(ratios));
+    std::printf("median of %d rounds: %d cards %.0f ms, %d cards %.0f ms, ratio %.2f (processor time %.2f)\n",
+                rounds, small, median(msA), large, median(msB), median(ratios), median(cpuRatios));
     return 0;
 }
 
