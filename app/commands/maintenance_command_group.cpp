@@ -176,7 +176,7 @@ void MaintenanceCommandGroup::miDeliveredNowClick()
     const exchange::CardWriteResult result =
         exchange::MarkCardsDelivered(*m_window.cards().connection(), {cardId}, QDate::currentDate());
     if (result.failed > 0)
-        ShowMessageBoxFlags(result.lastError, MbIconError);
+        ShowMessageBoxFlags(exchange::CardDeliveryFailureText(result), MbIconError);
     m_window.btGetClick();
 }
 

@@ -251,6 +251,16 @@ void RowBuffer::cancel()
 
 bool RowBuffer::post()
 {
+    return write(true);
+}
+
+bool RowBuffer::postUnread()
+{
+    return write(false);
+}
+
+bool RowBuffer::write(bool readBack)
+{
     if (m_state == DatasetState::Browse)
         return true;
     if (m_state == DatasetState::Inactive)
@@ -343,6 +353,12 @@ bool RowBuffer::post()
         return false;
     }
     q.finish();
+    if (!readBack) {
+        m_original = m_values;
+        m_changed.assign(m_columns.size(), false);
+        m_state = DatasetState::Browse;
+        return true;
+    }
     return open(m_original[indexOf(m_keyColumn)].toLongLong());
 }
 

@@ -85,9 +85,14 @@ public:
     // columns and only while they still hold what was read: no row
     // affected reports kRowChangedError.
     bool post();
+    // As post(), for a buffer let go of afterwards: an update is not read
+    // back (the buffer keeps the values it wrote), one statement fewer for
+    // each of many rows. An insert is read back as by post().
+    bool postUnread();
     void cancel();
 
 private:
+    bool write(bool readBack);
     int indexOf(const QString &name) const;
     DbConnection *m_connection = nullptr;
     QString m_table;

@@ -146,67 +146,50 @@ QList<qint64> CardIdsOf(const ReportDataSet &data)
     return ids;
 }
 
-namespace {
-
-template <typename Change>
-CardWriteResult writeCards(database::DbConnection &connection, const QList<qint64> &cardIds, Change change,
-                           bool oneTry = false)
-{
-    CardWriteResult result;
-    for (qint64 id : cardIds) {
-        if (oneTry && result.failed > 0) {
-            ++result.failed;
-            continue;
-        }
-        database::RowBuffer card(connection);
-        const bool ok = card.open(id) && !card.isEmpty() && card.edit() && change(card) && card.post();
-        if (ok) {
-            ++result.written;
-            continue;
-        }
-        card.cancel();
-        ++result.failed;
-        result.lastError = card.isOpen() && card.isEmpty()
-                               ? TranslateText(QStringLiteral("The card no longer exists."),
-                                               QStringLiteral("Kortet finns inte längre."))
-                               : database::LastDbErrorTold(connection);
-    }
-    return result;
-}
-
-} // namespace
-
 CardWriteResult MarkCardsDelivered(database::DbConnection &connection, const QList<qint64> &cardIds,
                                    const QDate &date)
 {
     QList<qint64> lastFirst(cardIds.crbegin(), cardIds.crend());
     const QVariant value = connection.dialect().dateValue(date);
-    return writeCards(connection, lastFirst,
-                      [&](database::RowBuffer &card) { return card.setValue(QStringLiteral("Delivered"), value); });
+    return RecordCards(
+        connection, lastFirst,
+        [&](database::RowBuffer &card) { return card.setValue(QStringLiteral("Delivered"), value); },
+        {QStringLiteral("Markerar som levererade..."), false, false});
 }
 
 CardWriteResult MarkCardsProduced(database::DbConnection &connection, const QList<qint64> &cardIds,
                                   const QDate &day, bool oneTry)
 {
     const QVariant value = connection.dialect().dateValue(day);
-    return writeCards(
+    return RecordCards(
         connection, cardIds,
         [&](database::RowBuffer &card) {
-            AdvanceProgress();
-            return card.setValue(QStringLiteral("Status"), 1) &&
-                   card.setValue(QStringLiteral("Printed"), value);
+            return card.setValue(QStringLiteral("Status"), 1) && card.setValue(QStringLiteral("Printed"), value);
         },
-        oneTry);
+        {QStringLiteral("Markerar som tillverkade..."), true, oneTry});
 }
 
 QString CardWriteFailureText(const CardWriteResult &result)
 {
-    if (result.failed == 0)
+    QStringList parts;
+    if (result.cancelled)
+        parts << QStringLiteral("Avbrutet: %1 av %2 kort sparades, de övriga lämnades som de var.")
+                     .arg(result.written)
+                     .arg(result.written + result.failed + result.notTried);
+    if (result.failed > 0)
+        parts << QStringLiteral("%1 av %2 kort kunde inte sparas.").arg(result.failed).arg(result.failed + result.written);
+    if (parts.isEmpty())
         return {};
-    QString text = QStringLiteral("%1 av %2 kort kunde inte sparas.").arg(result.failed).arg(result.failed + result.written);
-    if (!result.lastError.isEmpty())
-        text += QStringLiteral("\r\n\r\n") + result.lastError;
-    return text;
+    if (result.failed > 0 && !result.lastError.isEmpty())
+        parts << result.lastError;
+    return parts.join(QStringLiteral("\r\n\r\n"));
+}
+
+QString CardDeliveryFailureText(const CardWriteResult &result)
+{
+    const QString what = TranslateText(QStringLiteral("The card could not be marked as delivered."),
+                                       QStringLiteral("Kortet kunde inte anges som levererat."));
+    return result.lastError.isEmpty() ? what : what + QStringLiteral("\r\n\r\n") + result.lastError;
 }
 
 QString PrintingNotAvailableText()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exchange/batch/card_recording.h"
 #include "exchange/reports/report_query.h"
 
 #include <QDate>
@@ -58,23 +59,23 @@ std::optional<ReportDataSet> OpenCardBatchQuery(database::CardDatabase &cards, C
 // The CardID of each row, in row order.
 QList<qint64> CardIdsOf(const ReportDataSet &data);
 
-// A batch update: the cards written and those that could not be.
-struct CardWriteResult
-{
-    int written = 0;
-    int failed = 0;
-    QString lastError;
-};
+// The batch updates go through RecordCards (card_recording.h): short
+// transactions, a savepoint a card, the progress window with Cancel once a
+// run takes more than a moment.
 // "Delivered" = date, from the last card to the first.
 CardWriteResult MarkCardsDelivered(database::DbConnection &connection, const QList<qint64> &cardIds,
                                    const QDate &date);
-// Status 1 and "Printed" = day (no time). With oneTry, the first card that
-// cannot be written ends the writing: the cards after it count as failed,
-// untried (each would wait the same lock).
+// Status 1 and "Printed" = day (no time), with the progress window
+// "Markerar som tillverkade..." from the first card. With oneTry, the first
+// card that cannot be written ends the writing: the cards after it count as
+// failed, untried (each would wait the same lock).
 CardWriteResult MarkCardsProduced(database::DbConnection &connection, const QList<qint64> &cardIds,
                                   const QDate &day, bool oneTry = false);
-// The warning of a batch update with failures ("" when none failed).
+// The warning of a batch update with failures or a cancel ("" when neither):
+// what a cancel left, then the cards that could not be saved.
 QString CardWriteFailureText(const CardWriteResult &result);
+// The single card's delivery that failed: what failed, then why.
+QString CardDeliveryFailureText(const CardWriteResult &result);
 
 // Prints the cards in the given order through the print button, each with
 // the person's photo and signature, and raises the print event for each

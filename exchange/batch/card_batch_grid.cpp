@@ -106,34 +106,6 @@ void CardBatchGrid::takeOut(const QList<qint64> &cardIds)
     emit marksChanged();
 }
 
-std::optional<QList<qint64>> CardBatchGrid::stillListed(const QList<qint64> &cardIds) const
-{
-    database::DbConnection *connection = m_cards.connection();
-    if (!connection)
-        return std::nullopt;
-    const database::KeyedQuery &query = m_model->keyedQuery();
-    QList<qint64> listed;
-    constexpr qsizetype kKeysPerRead = 500;
-    for (qsizetype first = 0; first < cardIds.size(); first += kKeysPerRead) {
-        // The keys are the database's own numbers, written in as such.
-        QStringList list;
-        for (const qint64 key : cardIds.mid(first, kKeysPerRead))
-            list << QString::number(key);
-        QSqlQuery q(connection->database());
-        if (!database::RunForward(
-                q, query.select(query.key, {query.key + QStringLiteral(" IN (") + list.join(QLatin1Char(',')) +
-                                                QLatin1Char(')'),
-                                            {},
-                                            {}})))
-            return std::nullopt;
-        while (q.next())
-            listed << q.value(0).toLongLong();
-        if (q.lastError().isValid())
-            return std::nullopt;
-    }
-    return listed;
-}
-
 QString CardBatchGrid::text(int row, int dataColumn) const
 {
     if (row < 0 || dataColumn < 0)

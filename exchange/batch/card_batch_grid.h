@@ -39,9 +39,6 @@ public:
     bool open(const CardBatchQuery &query, QString *error = nullptr);
     // Takes the cards out of the grid without reading the query again.
     void takeOut(const QList<qint64> &cardIds);
-    // Those of the cards the query lists now, read by key; nullopt when
-    // they cannot be read.
-    std::optional<QList<qint64>> stillListed(const QList<qint64> &cardIds) const;
 
     int rowCount() const { return m_model->rowCount(); }
     // The CardIDs of the rows in the grid's order.

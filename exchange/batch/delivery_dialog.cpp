@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSet>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -99,18 +98,11 @@ bool DeliveryDialog::markDelivered()
     const CardWriteResult result = MarkCardsDelivered(*m_cards.connection(), marked, date());
     m_changed = m_changed || result.written > 0;
     // The delivered cards leave the list; the query is not run again.
-    if (result.failed > 0) {
-        // Told at once. The marks of the cards that could not be written
-        // stay, so that the user can try them again; which were written is
-        // read by key, from the marked cards alone.
+    if (result.failed > 0 || result.cancelled) {
+        // Told at once. The marks of the cards that could not be written, or
+        // that a cancel left, stay, so that the user can try them again.
         ShowMessage({ApplicationTitle(), CardWriteFailureText(result), MbIconWarning});
-        if (result.written > 0)
-            if (const auto listed = m_grid->stillListed(marked)) {
-                const QSet<qint64> notWritten(listed->cbegin(), listed->cend());
-                QList<qint64> written = marked;
-                written.removeIf([&notWritten](qint64 id) { return notWritten.contains(id); });
-                m_grid->takeOut(written);
-            }
+        m_grid->takeOut(result.writtenIds);
         return result.written > 0;
     }
     const int current = m_grid->currentRow();

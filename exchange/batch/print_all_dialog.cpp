@@ -100,10 +100,8 @@ void PrintAllDialog::printMarked()
         std::optional<database::ShortLockWait> brief;
         if (afterLock)
             brief.emplace(*m_cards.connection());
-        StartProgress(QStringLiteral("Markerar som tillverkade..."), int(recorded.size()));
         const CardWriteResult result = MarkCardsProduced(*m_cards.connection(), recorded, Today(), afterLock);
-        CloseProgress();
-        if (result.failed > 0)
+        if (result.failed > 0 || result.cancelled)
             ShowMessage({ApplicationTitle(), CardWriteFailureText(result), MbIconWarning});
     }
     DBGrid1->setUpdatesEnabled(true);

@@ -210,21 +210,32 @@ SqlFragment InvoiceQuery::statement() const
 InvoiceMarkResult MarkAsInvoiced(database::DbConnection &connection, const QList<qint64> &cardIds,
                                  const QDate &date)
 {
-    InvoiceMarkResult result;
     const QVariant value = connection.dialect().dateValue(date);
-    for (qint64 id : cardIds) {
-        database::RowBuffer card(connection);
-        const bool ok = card.open(id) && !card.isEmpty() && card.edit() &&
-                        card.setValue(QStringLiteral("Invoiced"), value) && card.post();
-        if (ok) {
-            ++result.written;
-        } else {
-            card.cancel();
-            ++result.failed;
-            result.lastError = database::LastDbErrorTold(connection);
-        }
+    return RecordCards(
+        connection, cardIds,
+        [&](database::RowBuffer &card) { return card.setValue(QStringLiteral("Invoiced"), value); },
+        {TranslateText(QStringLiteral("Marking as invoiced..."), QStringLiteral("Markerar som fakturerade...")), false,
+         false});
+}
+
+QString InvoiceMarkFailureText(const InvoiceMarkResult &result)
+{
+    QStringList parts;
+    if (result.cancelled)
+        parts << TranslateText(QStringLiteral("Cancelled: %1 of %2 cards were marked as invoiced, the others were "
+                                              "left as they were."),
+                               QStringLiteral("Avbrutet: %1 av %2 kort angavs som fakturerade, de övriga lämnades "
+                                              "som de var."))
+                     .arg(result.written)
+                     .arg(result.written + result.failed + result.notTried);
+    if (result.failed > 0) {
+        parts << TranslateText(QStringLiteral("%1 cards could not be marked as invoiced."),
+                               QStringLiteral("%1 kort kunde inte anges som fakturerade."))
+                     .arg(result.failed);
+        if (!result.lastError.isEmpty())
+            parts.last() += QStringLiteral("\r\n\r\n") + result.lastError;
     }
-    return result;
+    return parts.join(QStringLiteral("\r\n\r\n"));
 }
 
 } // namespace vantix::exchange

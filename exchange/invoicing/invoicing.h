@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/sql/sql_query.h"
+#include "exchange/batch/card_recording.h"
 #include "exchange/invoicing/row_marks.h"
 
 #include <QDate>
@@ -76,15 +77,15 @@ std::optional<InvoiceQuery> BuildInvoiceQuery(database::CardDatabase &cards, con
 database::SqlFragment InvoiceQuerySql(database::CardDatabase &cards, const InvoiceColumns &columns,
                                       const QString &view, const QStringList &sort, bool deliveryEnabled);
 
-// Sets "Invoiced" to the date on each card; counts the cards that could
-// not be written.
-struct InvoiceMarkResult
-{
-    int written = 0;
-    int failed = 0;
-    QString lastError;
-};
+// Sets "Invoiced" to the date on each card through RecordCards (short
+// transactions, a savepoint a card, the progress window "Markerar som
+// fakturerade..." with Cancel once the run takes more than a moment);
+// counts the cards that could not be written.
+using InvoiceMarkResult = CardWriteResult;
 InvoiceMarkResult MarkAsInvoiced(database::DbConnection &connection, const QList<qint64> &cardIds,
                                  const QDate &date);
+// The warning after marking ("" when every card was written): what a cancel
+// left, then the cards that could not be marked and why.
+QString InvoiceMarkFailureText(const InvoiceMarkResult &result);
 
 } // namespace vantix::exchange

@@ -435,18 +435,15 @@ void InvoicingDialog::markAsInvoiced()
         return;
     const InvoiceMarkResult result = MarkAsInvoiced(*m_cards.connection(), m_marks.markedKeys(), QDate::currentDate());
     // The written cards leave the view; the marks of those that could not
-    // be written stay, so that the user can try them again.
+    // be written, or that a cancel left, stay, so that the user can try them
+    // again.
     refreshQuery();
-    if (result.failed == 0)
+    const QString failure = InvoiceMarkFailureText(result);
+    if (failure.isEmpty())
         m_marks.clear();
     showMarkCount();
-    if (result.failed > 0)
-        ShowMessage({ApplicationTitle(),
-                     TranslateText(QStringLiteral("%1 cards could not be marked as invoiced."),
-                                   QStringLiteral("%1 kort kunde inte anges som fakturerade."))
-                             .arg(result.failed) +
-                         (result.lastError.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + result.lastError),
-                     MbIconWarning});
+    if (!failure.isEmpty())
+        ShowMessage({ApplicationTitle(), failure, MbIconWarning});
 }
 
 void InvoicingDialog::chooseFields()

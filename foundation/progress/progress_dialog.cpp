@@ -214,6 +214,11 @@ void CloseProgress()
     m.guard.reset();
 }
 
+qint64 ProgressClockNow()
+{
+    return now();
+}
+
 void SetProgressClock(std::function<qint64()> clock)
 {
     ProgressModule &m = module();

@@ -51,6 +51,10 @@ inline constexpr int kProgressInterval = 100;
 // Milliseconds of a steady clock for the step interval; tests install a
 // fake one. An empty function restores the real clock.
 void SetProgressClock(std::function<qint64()> clock);
+// That clock's milliseconds now: a long run times its own steps by it too
+// (when to show the window, how long a unit of work lasts), so that a
+// test's fake clock drives them.
+qint64 ProgressClockNow();
 
 extern bool ProgressAborted;
 extern QString ProgressCancelCaption; // "Cancel" until a caller sets it

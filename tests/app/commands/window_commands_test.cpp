@@ -555,6 +555,29 @@ TEST_F(WindowCommandsTest, DeliveredTodayStoresTheDateOnThePersonsCard)
     EXPECT_EQ(listed(), demo::kDemoCards);
 }
 
+// Beside another workstation's write lock the card is not written, and the
+// message says what failed before the lock's words.
+TEST_F(WindowCommandsTest, DeliveredTodayBesideALockSaysWhatFailedThenTheLockWords)
+{
+    ASSERT_TRUE(startWindow());
+    auto &cards = window->cards().personCards();
+    ASSERT_GT(cards.rowCount(), 0);
+    const qint64 cardId = cards.record(0).value("CardID").toLongLong();
+    QString error;
+    const auto other = database::DbConnection::Open(db().details(), &error);
+    ASSERT_TRUE(other) << error.toStdString();
+    test::Exec(*other, "BEGIN IMMEDIATE");
+    {
+        database::ShortLockWait brief(db(), 200);
+        window->findChild<QAction *>("miDeliveredNow")->trigger();
+    }
+    test::Exec(*other, "ROLLBACK");
+    EXPECT_EQ(messages.lastText(), "Kortet kunde inte anges som levererat.\r\n\r\n" + database::LockWaitText(200));
+    database::RowBuffer card(db());
+    ASSERT_TRUE(card.open(cardId));
+    EXPECT_TRUE(card.value("Delivered").isNull()) << card.value("Delivered").toString().toStdString();
+}
+
 TEST_F(WindowCommandsTest, SynchronisingWithNoFieldTickedSaysSoAndChangesNothing)
 {
     ASSERT_TRUE(startWindow());
