@@ -41,6 +41,10 @@ QString FileWriteProblem(const QString &path, int error)
                               QStringLiteral("mappen \"%1\" finns inte"))
                     .arg(folder);
         break;
+    case EISDIR:
+        cause = TranslateText(QStringLiteral("the name is taken by a folder"),
+                              QStringLiteral("namnet är upptaget av en mapp"));
+        break;
     default:
         cause = TranslateText(QStringLiteral("the folder \"%1\": %2"), QStringLiteral("mappen \"%1\": %2"))
                     .arg(folder, QString::fromLocal8Bit(std::strerror(error)));
@@ -113,6 +117,13 @@ bool WholeFileWriter::write(const char *data, qint64 size)
     return true;
 }
 
+bool WholeFileWriter::seek(qint64 position)
+{
+    if (m_fd < 0)
+        return fail(m_error ? m_error : EBADF);
+    return ::lseek(m_fd, off_t(position), SEEK_SET) == off_t(position) || fail(errno);
+}
+
 bool WholeFileWriter::commit()
 {
     if (m_fd < 0)
@@ -154,6 +165,22 @@ bool WholeFileWriter::fail(int error)
     return false;
 }
 
+WholeFileDevice::WholeFileDevice(WholeFileWriter &writer)
+    : m_writer(writer)
+{
+    QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+}
+
+bool WholeFileDevice::seek(qint64 position)
+{
+    return m_writer.seek(position) && QIODevice::seek(position);
+}
+
+qint64 WholeFileDevice::writeData(const char *data, qint64 size)
+{
+    return m_writer.write(data, size) ? size : -1;
+}
+
 bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString *problem)
 {
     WholeFileWriter file(path);
@@ -161,6 +188,45 @@ bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString *probl
     if (!ok && problem)
         *problem = file.problem();
     return ok;
+}
+
+bool MoveFileIntoPlace(const QString &source, const QString &target, QString *problem)
+{
+    const QByteArray from = QFile::encodeName(source);
+    // A link at the target is kept and the file it names replaced.
+    QFileInfo into(target);
+    if (into.isSymLink()) {
+        const QString resolved = into.canonicalFilePath();
+        into = QFileInfo(resolved.isEmpty() ? into.symLinkTarget() : resolved);
+    }
+    // The file is made durable before it takes the name.
+    int error = 0;
+    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0)
+        error = errno;
+    if (fd >= 0 && ::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(from.constData(), QFile::encodeName(into.absoluteFilePath()).constData()) == 0)
+        return true;
+    if (!error)
+        error = errno;
+    if (error == EXDEV) {
+        QFile in(source);
+        WholeFileWriter out(target);
+        bool ok = in.open(QIODevice::ReadOnly) && out.open();
+        while (ok && !in.atEnd()) {
+            const QByteArray piece = in.read(1 << 20);
+            ok = !piece.isEmpty() && out.write(piece);
+        }
+        if (ok && out.commit()) {
+            ::unlink(from.constData());
+            return true;
+        }
+        error = out.error() ? out.error() : EIO;
+    }
+    if (problem)
+        *problem = FileWriteProblem(target, error);
+    return false;
 }
 
 } // namespace vantix

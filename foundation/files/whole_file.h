@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 // Replacing a file whole or not at all. The bytes go to a new file beside
@@ -35,6 +36,9 @@ public:
     // further call fails too, and commit() replaces nothing.
     bool write(const char *data, qint64 size);
     bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // Where the next write goes (a format that fills in a field it wrote
+    // blank before).
+    bool seek(qint64 position);
     // Syncs, closes and renames the new file over the target.
     bool commit();
     // Removes the new file; the target is untouched.
@@ -58,8 +62,31 @@ private:
     int m_error = 0;
 };
 
+// A writer for code that writes to a QIODevice (an image writer, a text
+// stream): opened write-only and unbuffered, each write goes to the open
+// writer at once, and a failed one is -1 there. Commit through the writer.
+class WholeFileDevice final : public QIODevice
+{
+public:
+    explicit WholeFileDevice(WholeFileWriter &writer);
+    bool seek(qint64 position) override;
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override;
+
+private:
+    WholeFileWriter &m_writer;
+};
+
 // The bytes under path through a WholeFileWriter; false with
 // FileWriteProblem in *problem.
 bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString *problem = nullptr);
+
+// Puts the finished file source under the name target, replacing an
+// earlier file in one step (synced, then renamed; across file systems a
+// whole copy through a WholeFileWriter, then source removed). False with
+// FileWriteProblem of target in *problem; the earlier file is then kept.
+bool MoveFileIntoPlace(const QString &source, const QString &target, QString *problem = nullptr);
 
 } // namespace vantix
