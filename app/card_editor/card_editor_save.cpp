@@ -179,7 +179,8 @@ void TdlgEditCard::handleConflict(CardForm &current, const CardSaveOptions &opti
 void TdlgEditCard::finishSave(const CardSaveResult &result)
 {
     if (result.outcome != CardSaveResult::Saved) {
-        ShowInfo(result.message);
+        // A save that did not happen is a warning, not news.
+        ShowMessageBox(result.message, MbIconWarning, MbOk);
         return;
     }
     m_saved = true;

@@ -217,9 +217,11 @@ CardSaveResult InOneTransaction(CardForm &form, database::RowBuffer &dataset, co
         }
     }
     if (result.outcome != CardSaveResult::Saved) {
-        // A broken connection or another workstation's lock is told as
-        // such, in the program's words, rather than as the driver's text.
-        if (c.lost() || (result.outcome != CardSaveResult::Conflict && database::LastDbErrorBusy(c)))
+        // A broken connection, another workstation's lock or a full disk is
+        // told as such, in the program's words, rather than as the driver's
+        // text.
+        if (c.lost() || (result.outcome != CardSaveResult::Conflict &&
+                         (database::LastDbErrorBusy(c) || database::LastDbErrorFull(c))))
             result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::LastDbErrorReason(c);
         dataset = before;
         form = typed;

@@ -15,6 +15,7 @@
 #include "database/tables/access_conversion.h"
 #include "database/connection/data_source.h"
 #include "database/projects/project_settings.h"
+#include "foundation/system/ini_file.h"
 #include "database/cards/record_operations.h"
 #include "database/projects/select_project_dialog.h"
 #include "database/projects/settings_store.h"
@@ -130,11 +131,13 @@ bool MainWindow::writeDatabaseSettings()
                                          {file}),
                             MbIconError);
     else
-        ShowMessageBoxFlags(TranslateFmt(QStringLiteral("The database connection could not be saved in %s. "
-                                                        "The file cannot be written."),
-                                         QStringLiteral("Databasanslutningen kunde inte sparas i %s. Filen går "
-                                                        "inte att skriva."),
-                                         {file}),
+        ShowMessageBoxFlags(TranslateFmt(QStringLiteral("The database connection could not be saved in %s."),
+                                         QStringLiteral("Databasanslutningen kunde inte sparas i %s."), {file}) +
+                                QLatin1Char(' ') +
+                                (LastIniWriteProblem().isEmpty()
+                                     ? TranslateText(QStringLiteral("The file cannot be written."),
+                                                     QStringLiteral("Filen går inte att skriva."))
+                                     : LastIniWriteProblem()),
                             MbIconError);
     return false;
 }

@@ -56,20 +56,26 @@ ProgramIniSettings ReadProgramIniSettings()
 namespace {
 
 // A choice the program INI file did not take is lost at the next start:
-// the user is told which file refused it.
+// the user is told which file refused it, and why.
 bool TellUnwritten(bool written, const QString &english, const QString &swedish)
 {
-    if (!written)
-        ShowMessageBoxFlags(TranslateFmt(english, swedish, {QDir::toNativeSeparators(GetDefaultIniFileName())}),
-                            MbIconWarning);
-    return written;
+    if (written)
+        return true;
+    QString why = LastIniWriteProblem();
+    if (why.isEmpty())
+        why = TranslateText(QStringLiteral("The file cannot be written."),
+                            QStringLiteral("Filen går inte att skriva."));
+    ShowMessageBoxFlags(TranslateFmt(english, swedish, {QDir::toNativeSeparators(GetDefaultIniFileName())}) +
+                            QLatin1Char(' ') + why,
+                        MbIconWarning);
+    return false;
 }
 
 bool TellProjectChoiceUnwritten(bool written)
 {
     return TellUnwritten(written,
-                         QStringLiteral("The project choice could not be saved in %s. The file cannot be written."),
-                         QStringLiteral("Valet av projekt kunde inte sparas i %s. Filen går inte att skriva."));
+                         QStringLiteral("The project choice could not be saved in %s."),
+                         QStringLiteral("Valet av projekt kunde inte sparas i %s."));
 }
 
 } // namespace
@@ -97,8 +103,8 @@ bool WriteProgramLanguage(const QString &language)
     const bool ok = WriteIniString(kSettings, QStringLiteral("Language"), language, QString());
     CloseIniFile();
     return TellUnwritten(ok,
-                         QStringLiteral("The language choice could not be saved in %s. The file cannot be written."),
-                         QStringLiteral("Valet av språk kunde inte sparas i %s. Filen går inte att skriva."));
+                         QStringLiteral("The language choice could not be saved in %s."),
+                         QStringLiteral("Valet av språk kunde inte sparas i %s."));
 }
 
 StartArguments ParseStartArguments(const QString &commandLineList)

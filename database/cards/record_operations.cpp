@@ -63,19 +63,26 @@ bool LastDbErrorBusy(const DbConnection &connection)
     return connection.dialect().isBusyError(lastDbErrorCode);
 }
 
+bool LastDbErrorFull(const DbConnection &connection)
+{
+    return connection.dialect().isFullError(lastDbErrorCode);
+}
+
 QString LastDbErrorReason(DbConnection &connection)
 {
-    return DbFailureReason(connection, LastDbErrorBusy(connection), lastDbError.section(QLatin1Char('\t'), 1, 1));
+    return DbFailureReason(connection, lastDbErrorCode, lastDbError.section(QLatin1Char('\t'), 1, 1));
 }
 
 QString LastDbErrorTold(DbConnection &connection)
 {
-    return DbFailureReason(connection, LastDbErrorBusy(connection), lastDbError);
+    return DbFailureReason(connection, lastDbErrorCode, lastDbError);
 }
 
 QString ScopeFailureReason(DbConnection &connection, const TransactionScope &scope)
 {
     // The scope's own begin or commit, else the step inside it that failed.
+    if (scope.full())
+        return DatabaseFullText(connection);
     if (scope.busy() || !scope.error().isEmpty())
         return DbFailureReason(connection, scope.busy(), scope.error());
     return LastDbErrorReason(connection);

@@ -30,6 +30,8 @@ void SetLastDbError(const QSqlError &error, const QString &statement = {});
 QString LastDbErrorCode();
 // True when LastDbError is the connection's lock wait running out.
 bool LastDbErrorBusy(const DbConnection &connection);
+// The last failed statement failed for a full disk.
+bool LastDbErrorFull(const DbConnection &connection);
 // Why the last recorded failure happened, in the program's words: the lost
 // server connection's text, the lock wait's, else the recorded description.
 QString LastDbErrorReason(DbConnection &connection);

@@ -6,6 +6,8 @@
 
 #include "database/sqlite_nordic/sqlite_nordic.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -406,7 +408,28 @@ QString DbFailureReason(DbConnection &connection, bool lockWait, const QString &
 
 QString DbFailureReason(DbConnection &connection, const QSqlError &error, const QString &reason)
 {
-    return DbFailureReason(connection, connection.dialect().isBusyError(error.nativeErrorCode()), reason);
+    return DbFailureReason(connection, error.nativeErrorCode(), reason);
+}
+
+QString DbFailureReason(DbConnection &connection, const QString &nativeErrorCode, const QString &reason)
+{
+    if (!connection.lost() && connection.dialect().isFullError(nativeErrorCode))
+        return DatabaseFullText(connection);
+    return DbFailureReason(connection, connection.dialect().isBusyError(nativeErrorCode), reason);
+}
+
+QString DatabaseFullText(DbConnection &connection)
+{
+    const QString name = connection.details().databaseName;
+    if (connection.dialect().kind() != DialectKind::Sqlite)
+        return TranslateText(QStringLiteral("The database %1 could not be written: the database server's disk is "
+                                            "full."),
+                             QStringLiteral("Databasen %1 kunde inte skrivas: databasserverns disk är full."))
+            .arg(name);
+    const QFileInfo file(name);
+    return TranslateText(QStringLiteral("The database %1 could not be written: the folder \"%2\" is full."),
+                         QStringLiteral("Databasen %1 kunde inte skrivas: mappen \"%2\" är full."))
+        .arg(file.fileName(), QDir::toNativeSeparators(file.absolutePath()));
 }
 
 bool DbConnection::sqliteTimeoutInForce()

@@ -135,7 +135,13 @@ QString LockWaitText(int waitedMilliseconds = kLockWaitMilliseconds);
 // Never the driver's words, a statement or an error code for those two:
 // every such choice is made here.
 QString DbFailureReason(DbConnection &connection, bool lockWait, const QString &reason);
-// The same for a failed statement, its error deciding whether it was the wait.
+// The same for a failed statement, its error deciding whether it was the
+// wait, or a full disk (DatabaseFullText).
 QString DbFailureReason(DbConnection &connection, const QSqlError &error, const QString &reason);
+// The same from an engine's error code (empty: none known).
+QString DbFailureReason(DbConnection &connection, const QString &nativeErrorCode, const QString &reason);
+// A write the database's disk had no room for, naming the database file
+// and its folder (SQLite) or the database (a server).
+QString DatabaseFullText(DbConnection &connection);
 
 } // namespace vantix::database

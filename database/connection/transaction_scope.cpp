@@ -25,13 +25,14 @@ QString keyOf(const DbConnection &c)
     return c.database().connectionName();
 }
 
-bool runInTransaction(DbConnection &c, const QString &sql, QString *error, bool *busy)
+bool runInTransaction(DbConnection &c, const QString &sql, QString *error, bool *busy, bool *full)
 {
     QSqlQuery q(c.database());
     if (q.exec(sql))
         return true;
     *error = q.lastError().text();
     *busy = c.dialect().isBusyError(q.lastError().nativeErrorCode());
+    *full = c.dialect().isFullError(q.lastError().nativeErrorCode());
     return false;
 }
 
@@ -59,7 +60,7 @@ TransactionScope::TransactionScope(DbConnection &connection, bool forWriting)
         if (!m_ok)
             m_error = db.lastError().text();
     } else
-        m_ok = runInTransaction(connection, begin, &m_error, &m_busy);
+        m_ok = runInTransaction(connection, begin, &m_error, &m_busy, &m_full);
     if (m_ok)
         open = {1, false};
     else
@@ -90,13 +91,14 @@ bool TransactionScope::commit()
     }
     const QString commitSql = m_connection.dialect().commitTransactionSql();
     if (!commitSql.isEmpty()) {
-        if (runInTransaction(m_connection, commitSql, &m_error, &m_busy))
+        if (runInTransaction(m_connection, commitSql, &m_error, &m_busy, &m_full))
             return true;
     } else {
         if (db.commit())
             return true;
         m_error = db.lastError().text();
         m_busy = m_connection.dialect().isBusyError(db.lastError().nativeErrorCode());
+        m_full = m_connection.dialect().isFullError(db.lastError().nativeErrorCode());
     }
     db.rollback();
     return false;

@@ -27,6 +27,8 @@ public:
     // True when it could not begin (or commit) because another connection
     // held the database's lock past the wait.
     bool busy() const { return m_busy; }
+    // The begin or commit failed for a full disk.
+    bool full() const { return m_full; }
     // Commits (outermost scope) or marks this part done; false when the
     // commit failed or a joined part had failed.
     bool commit();
@@ -38,6 +40,7 @@ private:
     bool m_joined = false;
     bool m_done = false;
     bool m_busy = false;
+    bool m_full = false;
     QString m_error;
 };
 

@@ -272,6 +272,8 @@ public:
     {
         return code == QLatin1String("5") || code == QLatin1String("6");
     }
+    // SQLITE_FULL.
+    bool isFullError(const QString &code) const override { return code == QLatin1String("13"); }
     QString insertOrIgnoreSuffix(const QString &target) const override
     {
         return QStringLiteral(" ON CONFLICT %1 DO NOTHING").arg(target);
@@ -408,6 +410,8 @@ public:
     }
     // lock_not_available: the connection's lock_timeout ran out.
     bool isBusyError(const QString &code) const override { return code == QLatin1String("55P03"); }
+    // disk_full.
+    bool isFullError(const QString &code) const override { return code == QLatin1String("53100"); }
     QString lockRowsSuffix() const override { return QStringLiteral(" FOR UPDATE"); }
     QString indexExistsSql() const override
     {

@@ -171,6 +171,12 @@ public:
         Q_UNUSED(nativeErrorCode);
         return false;
     }
+    // True when a statement failed because the database's disk is full.
+    virtual bool isFullError(const QString &nativeErrorCode) const
+    {
+        Q_UNUSED(nativeErrorCode);
+        return false;
+    }
     // Appended to a SELECT inside a write transaction to lock the rows it
     // reads until the transaction ends; empty where the write transaction
     // has locked the whole database already (SQLite's BEGIN IMMEDIATE).

@@ -7,6 +7,7 @@
 #include "database/sql/field_types.h"
 #include "database/sql/query_runner.h"
 #include "foundation/system/app_folders.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/progress/progress_dialog.h"
@@ -394,14 +395,14 @@ bool CreateMissingTablesOn(DbConnection &source, DbConnection &target, const Cre
             scriptFile ? scriptFile(QDir(GetAppFolder()).filePath(QStringLiteral("CreateTables.txt")))
                        : QString();
         if (!path.isEmpty()) {
-            QFile file(path);
-            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-                // Statements apart by an empty line, each ended for the engine.
-                file.write((script.join(QStringLiteral(";\r\n\r\n")) + QStringLiteral(";\r\n")).toUtf8());
-                file.close();
+            // Statements apart by an empty line, each ended for the engine.
+            QString problem;
+            if (WriteWholeFile(path, (script.join(QStringLiteral(";\r\n\r\n")) + QStringLiteral(";\r\n")).toUtf8(),
+                               &problem))
                 ShowInfo(TranslateText(QStringLiteral("Script file created"),
                                        QStringLiteral("Scriptfilen är skapad")));
-            }
+            else
+                ShowMessageBox(problem, MbIconWarning, MbOk);
         }
     }
     return choice.direct;

@@ -5,6 +5,7 @@
 #include "foundation/crypto/cipher_keys.h"
 #include "foundation/files/file_names.h"
 #include "foundation/files/private_temporary_file.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
 #include "foundation/crypto/md5.h"
 #include "foundation/messages/message_boxes.h"
@@ -18,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <optional>
@@ -124,10 +124,7 @@ bool readPlainFile(const QString &fileName, XmlDocument &document)
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return WriteWholeFile(path, bytes, &state().error);
 }
 
 // The members are written into a private folder (mode 0700) that goes with
@@ -154,8 +151,13 @@ bool saveEnciphered(const QString &fileName, const XmlDocument &document)
             return false;
         fileList += QStringLiteral("\r\n") + member(base + QStringLiteral(".key"));
     }
-    return CreateSafeArchive(fileList, fileName, CipherKeys().ChipLayoutArchiveKey,
-                             QString::fromLatin1(kChipLayoutArchiveTitle), QString());
+    if (CreateSafeArchive(fileList, fileName, CipherKeys().ChipLayoutArchiveKey,
+                          QString::fromLatin1(kChipLayoutArchiveTitle), QString()))
+        return true;
+    state().error = SafeArchiveFileProblem();
+    if (state().error.isEmpty())
+        state().error = SafeArchiveTemporaryProblem();
+    return false;
 }
 
 } // namespace
@@ -199,9 +201,10 @@ bool OpenMifareLayout(const QString &fileName, const QString &xmlText)
 
 bool SaveMifareLayout(const QString &fileName)
 {
-    const OpenLayout &layout = state();
+    OpenLayout &layout = state();
     if (!layout.open || !layout.document)
         return false;
+    layout.error.clear();
     if (HasExtension(fileName, QStringLiteral("kvx")))
         return saveEnciphered(fileName, *layout.document);
     return writeFile(fileName, WriteXml(*layout.document));

@@ -49,7 +49,8 @@ QString MifareLayoutFileName();
 // The key lines "name=value" joined by TAB; the chip-layout field editor
 // reads and replaces them.
 QString &MifareLayoutKeys();
-// Why the last open of a plain file failed (the parser's message).
+// Why the last open of a plain file failed (the parser's message), or the
+// last save could not write its file (FileWriteProblem).
 QString MifareLayoutError();
 // The open document, nullptr when none.
 const XmlDocument *OpenMifareLayoutDocument();

@@ -5,8 +5,8 @@
 #include "foundation/language/language.h"
 #include "foundation/text/property_string.h"
 #include "foundation/system/trace_log.h"
+#include "foundation/files/whole_file.h"
 
-#include <QSaveFile>
 
 namespace vantix::devices {
 
@@ -194,11 +194,10 @@ QString ChipGridDumpText(const ChipGrid &grid)
 
 bool DumpChipGridToFile(const ChipGrid &grid, const QString &path)
 {
-    QSaveFile file(path);
-    const QByteArray bytes = ToAnsi(ChipGridDumpText(grid));
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+    QString problem;
+    if (WriteWholeFile(path, ToAnsi(ChipGridDumpText(grid)), &problem))
         return true;
-    WriteLogIfEnabled(QStringLiteral("DumpGridToFile - %1: %2").arg(path, file.errorString()), true);
+    WriteLogIfEnabled(QStringLiteral("DumpGridToFile - %1: %2").arg(path, problem), true);
     return false;
 }
 

@@ -55,9 +55,10 @@ void TMain::ExportFixedImage1Click()
         logo = folder.currentImage();
     const QString source =
         image->fileReference.isEmpty() ? QString() : StoredToNative(ExpandStoredPath(image->fileReference));
-    const ExportResult result = ExportFixedImageFile(logo, source, target);
+    QString problem;
+    const ExportResult result = ExportFixedImageFile(logo, source, target, &problem);
     if (result != ExportResult::Written)
-        ShowMessageBox(ExportResultMessage(result, target), MbIconWarning, MbOk);
+        ShowMessageBox(ExportResultMessage(result, target, problem), MbIconWarning, MbOk);
 }
 
 void TMain::ExportBackgroundImage1Click()
@@ -71,9 +72,10 @@ void TMain::ExportBackgroundImage1Click()
         ExtractFileNameOnly(document().BackgroundName, true), QStringLiteral("Bilder (*.jpg *.bmp)"));
     if (target.isEmpty())
         return;
-    const ExportResult result = ExportBackgroundPicture(m_backgroundPicture, target);
+    QString problem;
+    const ExportResult result = ExportBackgroundPicture(m_backgroundPicture, target, &problem);
     if (result != ExportResult::Written)
-        ShowMessageBox(ExportResultMessage(result, target), MbIconWarning, MbOk);
+        ShowMessageBox(ExportResultMessage(result, target, problem), MbIconWarning, MbOk);
 }
 
 } // namespace vantix::editor

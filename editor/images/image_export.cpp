@@ -1,5 +1,6 @@
 #include "editor/images/image_export.h"
 
+#include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
 #include "layout/images/graphic.h"
 #include "layout/images/image_save.h"
@@ -7,16 +8,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vantix::editor {
 
 namespace {
 
-ExportResult writeAll(const QByteArray &bytes, const QString &target)
+ExportResult writeAll(const QByteArray &bytes, const QString &target, QString *problem)
 {
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!WriteWholeFile(target, bytes, problem))
         return ExportResult::WriteFailed;
     return ExportResult::Written;
 }
@@ -31,32 +30,34 @@ bool sameFile(const QString &a, const QString &b)
 
 } // namespace
 
-ExportResult ExportFixedImageFile(const QByteArray &logoBytes, const QString &sourceFile, const QString &target)
+ExportResult ExportFixedImageFile(const QByteArray &logoBytes, const QString &sourceFile, const QString &target,
+                                  QString *problem)
 {
     if (!sourceFile.isEmpty() && sameFile(sourceFile, target))
         return ExportResult::SameAsSource;
     if (!logoBytes.isEmpty())
-        return writeAll(logoBytes, target);
+        return writeAll(logoBytes, target, problem);
     if (sourceFile.isEmpty() || !QFileInfo(sourceFile).isFile())
         return ExportResult::NothingToExport;
     QFile source(sourceFile);
     if (!source.open(QIODevice::ReadOnly))
         return ExportResult::NothingToExport;
-    return writeAll(source.readAll(), target);
+    return writeAll(source.readAll(), target, problem);
 }
 
-ExportResult ExportBackgroundPicture(const QImage &picture, const QString &target)
+ExportResult ExportBackgroundPicture(const QImage &picture, const QString &target, QString *problem)
 {
     if (picture.isNull())
         return ExportResult::NothingToExport;
     const QString ext = QFileInfo(target).suffix().toLower();
     if (ext != u"jpg" && ext != u"bmp")
         return ExportResult::UnsupportedType;
-    return layout::SaveGraphicToFile(layout::Graphic::FromBitmap(picture), target, 70) ? ExportResult::Written
-                                                                                        : ExportResult::WriteFailed;
+    return layout::SaveGraphicToFile(layout::Graphic::FromBitmap(picture), target, 70, problem)
+               ? ExportResult::Written
+               : ExportResult::WriteFailed;
 }
 
-QString ExportResultMessage(ExportResult result, const QString &target)
+QString ExportResultMessage(ExportResult result, const QString &target, const QString &problem)
 {
     switch (result) {
     case ExportResult::Written:
@@ -71,6 +72,8 @@ QString ExportResultMessage(ExportResult result, const QString &target)
         return TranslateText(QStringLiteral("The picture can only be saved as .jpg or .bmp."),
                              QStringLiteral("Bilden kan bara sparas som .jpg eller .bmp."));
     case ExportResult::WriteFailed:
+        if (!problem.isEmpty())
+            return problem;
         return TranslateText(QStringLiteral("Could not write"), QStringLiteral("Kunde inte skriva")) + u' ' + target;
     }
     return {};

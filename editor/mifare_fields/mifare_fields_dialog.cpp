@@ -252,6 +252,8 @@ bool EditMifareFields(const QString &chipLayoutFile, const QString &fieldList)
             // Lines of names the layout no longer uses go with the rebuild.
             devices::MifareLayoutKeys() = ChipKeyList(dialog.rows());
             saved = devices::SaveMifareLayout(chipLayoutFile);
+            if (!saved && !devices::MifareLayoutError().isEmpty())
+                ShowMessageBox(devices::MifareLayoutError(), MbIconWarning, MbOk);
         }
     }
     devices::CloseMifareLayout();

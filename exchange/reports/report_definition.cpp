@@ -1,4 +1,5 @@
 #include "exchange/reports/report_definition.h"
+#include "foundation/files/whole_file.h"
 
 #include "foundation/text/ansi_codec.h"
 #include "foundation/language/language.h"
@@ -6,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace vantix::exchange {
 
@@ -106,17 +106,13 @@ std::optional<ReportDefinition> ReadReportDefinition(const QString &path)
     return ParseReportDefinition(lines);
 }
 
-bool WriteReportDefinition(const QString &path, const ReportDefinition &definition)
+bool WriteReportDefinition(const QString &path, const ReportDefinition &definition, QString *problem)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QByteArray bytes;
     for (const QString &line : ReportDefinitionLines(definition))
         bytes += ToAnsi(line) + "\r\n";
-    file.write(bytes);
-    return file.commit();
+    return WriteWholeFile(path, bytes, problem);
 }
 
 int OutputKindOf(const ReportDefinition &definition)

@@ -33,8 +33,9 @@ ReportDefinition ParseReportDefinition(const QStringList &lines);
 
 // nullopt when the file cannot be read. Windows-1252 on disk.
 std::optional<ReportDefinition> ReadReportDefinition(const QString &path);
-// Built in memory and committed once; false when it cannot be written.
-bool WriteReportDefinition(const QString &path, const ReportDefinition &definition);
+// Built in memory and written whole (WriteWholeFile); false when it cannot
+// be written, the earlier file then kept and the cause in *problem.
+bool WriteReportDefinition(const QString &path, const ReportDefinition &definition, QString *problem = nullptr);
 
 // 1 when the print-out's Method is File, 0 for another method, 255 when
 // the definition has no print-out.

@@ -611,11 +611,12 @@ int ReportEditorDialog::save()
 {
     const ReportDefinition definition = DefinitionOfEditor(state());
     const QString folder = EffectiveReportDirectory();
-    if (!WriteReportDefinition(ReportFilePath(folder, m_saveName), definition)) {
+    if (QString problem; !WriteReportDefinition(ReportFilePath(folder, m_saveName), definition, &problem)) {
         ShowMessage({ApplicationTitle(),
-                     TranslateText(QStringLiteral("Could not write the file %1."),
-                                   QStringLiteral("Det gick inte att skriva filen %1."))
-                         .arg(QDir::toNativeSeparators(ReportFilePath(folder, m_saveName))),
+                     !problem.isEmpty() ? problem
+                                        : TranslateText(QStringLiteral("Could not write the file %1."),
+                                                        QStringLiteral("Det gick inte att skriva filen %1."))
+                                              .arg(QDir::toNativeSeparators(ReportFilePath(folder, m_saveName))),
                      MbIconError});
         return -1;
     }

@@ -5,11 +5,14 @@
 #include "foundation/messages/message_sink.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/progress/status_dialog.h"
+#include "foundation/files/whole_file.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <xlsxwriter.h>
 
@@ -71,12 +74,12 @@ TableFileWriter::TableFileWriter() = default;
 
 TableFileWriter::~TableFileWriter()
 {
-    // An unfinished write leaves nothing: the save file is dropped, the
-    // workbook's scratch folder removed with it.
+    // An unfinished write leaves nothing: the new text file is removed
+    // with its writer, the workbook's scratch folder here.
     if (m_book)
         workbook_close(m_book);
-    if (m_text)
-        m_text->cancelWriting();
+    if (!m_scratch.isEmpty())
+        QDir(m_scratch).removeRecursively();
 }
 
 bool TableFileWriter::fail(const QString &why)
@@ -91,21 +94,22 @@ bool TableFileWriter::open(const QString &fileName, const QStringList &labels, c
     m_fileName = fileName;
     m_spreadsheet = IsSpreadsheetName(fileName);
     if (!m_spreadsheet) {
-        m_text = std::make_unique<QSaveFile>(fileName);
-        if (!m_text->open(QIODevice::WriteOnly))
-            return fail(m_text->errorString());
+        m_text = std::make_unique<WholeFileWriter>(fileName);
+        if (!m_text->open())
+            return fail(m_text->problem());
         return addRow(labels);
     }
-    // Written beside the target and moved into place, so a failed write
+    // Written beside the target and renamed into place, so a failed write
     // leaves an existing file as it was.
     const QFileInfo target(fileName);
-    m_scratch = std::make_unique<QTemporaryDir>(target.absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
-    if (!m_scratch->isValid())
-        return fail(m_scratch->errorString());
-    m_bookName = m_scratch->filePath(QStringLiteral("book.xlsx"));
+    QByteArray scratch = QFile::encodeName(target.absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
+    if (!::mkdtemp(scratch.data()))
+        return fail(FileWriteProblem(fileName, errno));
+    m_scratch = QFile::decodeName(scratch);
+    m_bookName = m_scratch + QStringLiteral("/book.xlsx");
     // Rows come in order, so the sheet goes to the scratch folder as they
     // come instead of staying in memory until the end.
-    m_bookTemp = QFile::encodeName(m_scratch->path());
+    m_bookTemp = scratch;
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = m_bookTemp.data();
@@ -139,10 +143,8 @@ bool TableFileWriter::addRow(const QStringList &values)
         QStringList cells;
         for (const QString &v : values)
             cells << cellText(v);
-        const QByteArray line = ToAnsi(cells.join(QLatin1Char('\t'))) + "\r\n";
-        if (m_text->write(line) != line.size())
-            return fail(m_text->errorString());
-        return true;
+        m_pending += ToAnsi(cells.join(QLatin1Char('\t'))) + "\r\n";
+        return m_pending.size() < 64 * 1024 || flushText();
     }
     if (!m_sheet)
         return fail(QStringLiteral("worksheet"));
@@ -161,21 +163,39 @@ bool TableFileWriter::finish()
     if (!m_error.isEmpty())
         return false;
     if (m_text) {
-        const bool ok = m_text->commit();
-        const QString why = m_text->errorString();
+        if (!flushText() || !m_text->commit())
+            return fail(m_text->problem());
         m_text.reset();
-        return ok || fail(why);
+        return true;
     }
     if (!m_book)
         return fail(QStringLiteral("workbook_new"));
+    errno = 0;
     const lxw_error closed = workbook_close(m_book);
+    const int cause = errno;
     m_book = nullptr;
-    if (closed != LXW_NO_ERROR)
-        return fail(QString::fromUtf8(lxw_strerror(closed)));
-    QFile::remove(m_fileName);
-    if (!QFile::rename(m_bookName, m_fileName))
-        return fail(TranslateText(QStringLiteral("The file could not be moved into place."),
-                                  QStringLiteral("Filen kunde inte flyttas på plats.")));
+    if (closed != LXW_NO_ERROR) {
+        // The library names no file and no cause; the failed write's error
+        // number does, as for a text file.
+        const bool fileError = closed == LXW_ERROR_CREATING_XLSX_FILE || closed == LXW_ERROR_CREATING_TMPFILE ||
+                               closed == LXW_ERROR_ZIP_FILE_OPERATION || closed == LXW_ERROR_ZIP_FILE_ADD ||
+                               closed == LXW_ERROR_ZIP_CLOSE;
+        return fail(fileError && cause != 0 ? FileWriteProblem(m_fileName, cause)
+                                            : QString::fromUtf8(lxw_strerror(closed)));
+    }
+    QString problem;
+    if (!MoveFileIntoPlace(m_bookName, m_fileName, &problem))
+        return fail(problem);
+    QDir(m_scratch).removeRecursively();
+    m_scratch.clear();
+    return true;
+}
+
+bool TableFileWriter::flushText()
+{
+    if (!m_text->write(m_pending))
+        return fail(m_text->problem());
+    m_pending.clear();
     return true;
 }
 

@@ -2,12 +2,14 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QSaveFile>
-#include <QTemporaryDir>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+
+namespace vantix {
+class WholeFileWriter;
+}
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -36,11 +38,12 @@ bool WriteTextTable(const QString &fileName, const ExportTable &table, QString *
 bool WriteXlsxTable(const QString &fileName, const ExportTable &table, QString *error = nullptr);
 
 // Writes a table a row at a time, as the rows come: a text file through a
-// save file, so that a write that failed (a full disk) leaves nothing and
-// an earlier file of the name as it was; a workbook (".xlsx") in a scratch
-// folder beside it, its sheet written there as the rows come, moved into
-// place at the end. Neither holds more than a row and what the system
-// buffers.
+// WholeFileWriter, so that a write that failed (a full disk) leaves nothing
+// and an earlier file of the name as it was; a workbook (".xlsx") in a
+// scratch folder beside it, its sheet written there as the rows come,
+// synced and renamed into place at the end. Neither holds more than a row
+// and a piece of 64 KB. A failure is told in error() by the file and the
+// cause (FileWriteProblem).
 class TableFileWriter
 {
 public:
@@ -62,8 +65,11 @@ private:
     QString m_fileName;
     QString m_error;
     bool m_spreadsheet = false;
-    std::unique_ptr<QSaveFile> m_text;
-    std::unique_ptr<QTemporaryDir> m_scratch;
+    bool flushText();
+
+    std::unique_ptr<WholeFileWriter> m_text;
+    QByteArray m_pending;
+    QString m_scratch;
     QString m_bookName;
     QByteArray m_bookTemp;
     lxw_workbook *m_book = nullptr;

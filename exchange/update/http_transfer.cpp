@@ -1,5 +1,6 @@
 #include "exchange/update/http_transfer.h"
 
+#include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
 #include "foundation/text/ansi_codec.h"
 #include "foundation/text/property_string.h"
@@ -10,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -135,7 +135,7 @@ QString headerLines(const QNetworkReply &reply)
 // (or null when the call could not start); file, when given, has received
 // every block of the document.
 std::unique_ptr<QNetworkReply> runRequest(QNetworkAccessManager &manager, Method method, const QString &url,
-                                          int timeoutMs, const HttpProgress &progress, QSaveFile *file)
+                                          int timeoutMs, const HttpProgress &progress, WholeFileWriter *file)
 {
     QNetworkRequest request(RequestUrl(url));
     request.setTransferTimeout(timeoutMs);
@@ -150,7 +150,7 @@ std::unique_ptr<QNetworkReply> runRequest(QNetworkAccessManager &manager, Method
     if (file) {
         QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), [&reply, file, &writeFailed] {
             const QByteArray block = reply->readAll();
-            if (!writeFailed && file->write(block) != block.size())
+            if (!writeFailed && !file->write(block))
                 writeFailed = true;
         });
     }
@@ -172,11 +172,11 @@ std::unique_ptr<QNetworkReply> runRequest(QNetworkAccessManager &manager, Method
     }
     if (file && !writeFailed) {
         const QByteArray rest = reply->readAll();
-        if (file->write(rest) != rest.size())
+        if (!file->write(rest))
             writeFailed = true;
     }
     if (writeFailed)
-        file->cancelWriting();
+        file->cancel();
     return reply;
 }
 
@@ -202,7 +202,7 @@ QUrl RequestUrl(const QString &url)
 }
 
 bool HttpGet(const QString &url, QString &target, const QString &proxyOptions, const HttpProgress &progress,
-             int timeoutMs)
+             int timeoutMs, QString *problem)
 {
     const CallGuard call;
     if (!call.owns())
@@ -210,17 +210,24 @@ bool HttpGet(const QString &url, QString &target, const QString &proxyOptions, c
     QNetworkAccessManager manager;
     manager.setProxy(ProxyFromOptions(proxyOptions));
 
-    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<WholeFileWriter> file;
+    const auto unwritten = [&] {
+        if (problem)
+            *problem = file->problem();
+        return false;
+    };
     if (!target.isEmpty()) {
-        file = std::make_unique<QSaveFile>(target);
-        if (!file->open(QIODevice::WriteOnly))
-            return false;
+        file = std::make_unique<WholeFileWriter>(target);
+        if (!file->open())
+            return unwritten();
     }
     const auto reply = runRequest(manager, Method::Get, url, timeoutMs, progress, file.get());
+    if (file && file->error())
+        return unwritten();
     if (!reply || !succeeded(*reply))
-        return false; // the unfinished save file is discarded with it
+        return false; // the unfinished file is removed with the writer
     if (file)
-        return file->commit();
+        return file->commit() || unwritten();
     target = decodedBody(*reply, reply->readAll());
     return true;
 }

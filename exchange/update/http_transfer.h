@@ -32,10 +32,10 @@ QUrl RequestUrl(const QString &url);
 // that file (replaced only on success); when it is empty, target receives
 // the whole document as text (Windows-1252 unless the server names UTF-8).
 // False, with target left as it was, on a transport error, a time-out, a
-// status of 400 or more, a file that cannot be written or another call
-// running.
+// status of 400 or more, a file that cannot be written (its cause then in
+// *problem) or another call running.
 bool HttpGet(const QString &url, QString &target, const QString &proxyOptions,
-             const HttpProgress &progress = {}, int timeoutMs = kHttpDefaultTimeoutMs);
+             const HttpProgress &progress = {}, int timeoutMs = kHttpDefaultTimeoutMs, QString *problem = nullptr);
 
 // Why a request did not succeed.
 struct HttpFailure

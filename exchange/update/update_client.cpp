@@ -340,15 +340,16 @@ bool UpdateClient::download(const DownloadReport &report)
 
 // Fetches the file and its signature file (target + ".sig"); a file whose
 // signature is missing or wrong is deleted with a message.
-bool UpdateClient::fetchSigned(const QString &address, const QString &target, const HttpProgress &progress)
+bool UpdateClient::fetchSigned(const QString &address, const QString &target, const HttpProgress &progress,
+                               QString *problem)
 {
     QString file = target;
-    if (m_cancelled || !HttpGet(address, file, m_proxyOptions, progress, m_context.timeoutMs))
+    if (m_cancelled || !HttpGet(address, file, m_proxyOptions, progress, m_context.timeoutMs, problem))
         return false;
     QString signature = target + QString::fromLatin1(kSignatureSuffix);
     QFile::remove(signature);
     const bool fetched = !m_cancelled && HttpGet(address + QString::fromLatin1(kSignatureSuffix), signature,
-                                                 m_proxyOptions, {}, m_context.timeoutMs);
+                                                 m_proxyOptions, {}, m_context.timeoutMs, problem);
     if (fetched && VerifyUpdateFile(target, signature, m_context.publicKey))
         return true;
     QFile::remove(target);
@@ -358,10 +359,12 @@ bool UpdateClient::fetchSigned(const QString &address, const QString &target, co
     return false;
 }
 
-void UpdateClient::logDownload(const UpdateEntry &entry, const DownloadReport &report, bool arrived)
+void UpdateClient::logDownload(const UpdateEntry &entry, const DownloadReport &report, bool arrived,
+                               const QString &problem)
 {
     if (report.log)
-        report.log(entry.caption + ' ' + (arrived ? downloadedText() : failedText()));
+        report.log(entry.caption + ' ' + (arrived ? downloadedText() : failedText()) +
+                   (problem.isEmpty() ? QString() : QLatin1Char(' ') + problem));
 }
 
 bool UpdateClient::fetchEntry(const UpdateEntry &entry, const QString &target, const DownloadReport &report)
@@ -373,8 +376,9 @@ bool UpdateClient::fetchEntry(const UpdateEntry &entry, const QString &target, c
         if (report.progress)
             report.progress(entry, percent);
     };
-    const bool arrived = fetchSigned(FileAddress(entry.folder, entry.file), target, progress);
-    logDownload(entry, report, arrived);
+    QString problem;
+    const bool arrived = fetchSigned(FileAddress(entry.folder, entry.file), target, progress, &problem);
+    logDownload(entry, report, arrived, problem);
     return arrived;
 }
 

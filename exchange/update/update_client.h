@@ -120,9 +120,11 @@ private:
     void showCustomerMessage(const QString &name, bool deleteAfter);
     bool downloadPackage(const UpdateEntry &entry, const DownloadReport &report);
     bool fetchEntry(const UpdateEntry &entry, const QString &target, const DownloadReport &report);
-    static void logDownload(const UpdateEntry &entry, const DownloadReport &report, bool arrived);
+    static void logDownload(const UpdateEntry &entry, const DownloadReport &report, bool arrived,
+                            const QString &problem = {});
     bool downloadFile(const UpdateEntry &entry, const DownloadReport &report);
-    bool fetchSigned(const QString &address, const QString &target, const HttpProgress &progress);
+    bool fetchSigned(const QString &address, const QString &target, const HttpProgress &progress,
+                     QString *problem = nullptr);
     void runPackage();
     void installCustomerFiles();
     void installOtherFiles();

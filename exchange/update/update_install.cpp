@@ -7,6 +7,7 @@
 #include "foundation/messages/message_boxes.h"
 #include "foundation/crypto/safe_archive.h"
 #include "foundation/files/stored_path.h"
+#include "foundation/files/whole_file.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -77,29 +78,29 @@ QString installEntry(int entry, const QString &workFolder, const ArchiveTargets 
     if (target.isEmpty())
         return SafeArchiveErrorText(kArchiveDamaged) + ' ' + QString::number(kArchiveDamaged);
     const QString source = AddTrailingBackslash(folder) + relative;
-    if (!QDir().mkpath(QFileInfo(target).absolutePath()) ||
-        (QFileInfo::exists(target) && !QFile::remove(target)))
+    if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return TranslateFmt(QStringLiteral("Could not replace file %s"),
                             QStringLiteral("Kunde inte ersätta filen %s"), {target});
-    if (!QFile::rename(source, target))
+    // Replaced in one step: a failed move leaves the earlier file.
+    if (QString problem; !MoveFileIntoPlace(source, target, &problem))
         return TranslateFmt(QStringLiteral("Could not move file %s"),
-                            QStringLiteral("Kunde inte flytta filen %s"), {target});
+                            QStringLiteral("Kunde inte flytta filen %s"), {target}) +
+               QLatin1Char(' ') + problem;
     return {};
 }
 
 } // namespace
 
-bool PlaceUpdateFile(const QString &source, const QString &target)
+bool PlaceUpdateFile(const QString &source, const QString &target, QString *problem)
 {
-    if (!target.isEmpty() && QFileInfo::exists(target) && !QFile::remove(target)) {
-        ShowInfo(TranslateFmt(QStringLiteral("Could not replace file %s"),
-                              QStringLiteral("Kunde inte ersätta filen %s"), {target}));
-        return false;
-    }
-    if (target.isEmpty() || !QFile::rename(source, target)) {
+    QString cause;
+    if (target.isEmpty() || !MoveFileIntoPlace(source, target, &cause)) {
         ShowInfo(TranslateFmt(QStringLiteral("Could not move file %s"),
                               QStringLiteral("Kunde inte flytta filen %s"),
-                              {target.isEmpty() ? QFileInfo(source).fileName() : target}));
+                              {target.isEmpty() ? QFileInfo(source).fileName() : target}) +
+                 (cause.isEmpty() ? QString() : QStringLiteral("\r\n") + cause));
+        if (problem)
+            *problem = cause;
         return false;
     }
     return true;

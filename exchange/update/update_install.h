@@ -7,11 +7,12 @@
 // files are still installed.
 namespace vantix::exchange {
 
-// Moves source to target, deleting an existing target first. Shows "Kunde
-// inte ersätta filen %s" when the target cannot be deleted (the file stays
-// where it is) and "Kunde inte flytta filen %s" when the move fails; an
-// empty target (a name that would leave its folder) counts as a failed move.
-bool PlaceUpdateFile(const QString &source, const QString &target);
+// Moves source to target, replacing an existing target in one step
+// (MoveFileIntoPlace): a failed move leaves it as it was. Shows "Kunde inte
+// flytta filen %s" with the cause (also in *problem) when the move fails;
+// an empty target (a name that would leave its folder) counts as a failed
+// move.
+bool PlaceUpdateFile(const QString &source, const QString &target, QString *problem = nullptr);
 
 struct ArchiveTargets
 {

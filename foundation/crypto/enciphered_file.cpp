@@ -2,9 +2,9 @@
 
 #include "foundation/text/ansi_codec.h"
 #include "foundation/crypto/blowfish.h"
+#include "foundation/files/whole_file.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -75,23 +75,19 @@ QByteArray DecipherTextBytes(const QString &key, const QString &iv, const QByteA
 }
 
 bool EncryptTextToFile(const QString &key, const QString &iv, const QString &fileName, const QString &text,
-                       const QByteArray &header)
+                       const QByteArray &header, QString *problem)
 {
     const QByteArray plain = ToAnsi(text);
     const QByteArray cipher = EncipherTextBytes(key, iv, plain);
     if (cipher.isEmpty() && !plain.isEmpty())
         return false;
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(header + cipher) != header.size() + cipher.size())
-        return false;
-    return file.commit();
+    return WriteWholeFile(fileName, header + cipher, problem);
 }
 
-bool SaveEncryptedText(const QString &key, const QString &iv, const QString &fileName, const QString &text)
+bool SaveEncryptedText(const QString &key, const QString &iv, const QString &fileName, const QString &text,
+                       QString *problem)
 {
-    return EncryptTextToFile(key, iv, fileName, text, {});
+    return EncryptTextToFile(key, iv, fileName, text, {}, problem);
 }
 
 QString DecryptFileToText(const QString &key, const QString &iv, const QString &fileName, bool *ok)

@@ -13,10 +13,12 @@ QByteArray EncipherTextBytes(const QString &key, const QString &iv, const QByteA
 // deciphering); the bytes 0 to 8 are dropped.
 QByteArray DecipherTextBytes(const QString &key, const QString &iv, const QByteArray &cipher);
 
-// Header bytes go in front as they are. The file is replaced atomically.
+// Header bytes go in front as they are. The file is replaced whole or not
+// at all (WriteWholeFile); false with the cause in *problem.
 bool EncryptTextToFile(const QString &key, const QString &iv, const QString &fileName, const QString &text,
-                       const QByteArray &header = {});
-bool SaveEncryptedText(const QString &key, const QString &iv, const QString &fileName, const QString &text);
+                       const QByteArray &header = {}, QString *problem = nullptr);
+bool SaveEncryptedText(const QString &key, const QString &iv, const QString &fileName, const QString &text,
+                       QString *problem = nullptr);
 // A header of one length byte n and n bytes containing "version" (any
 // case) is skipped. *ok is false when the file cannot be opened or read.
 QString DecryptFileToText(const QString &key, const QString &iv, const QString &fileName, bool *ok = nullptr);

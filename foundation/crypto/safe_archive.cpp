@@ -12,6 +12,7 @@
 #include "foundation/messages/message_sink.h"
 #include "foundation/crypto/safe_archive_format.h"
 #include "foundation/files/stored_path.h"
+#include "foundation/files/whole_file.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -19,7 +20,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <zlib.h>
 
@@ -48,6 +48,12 @@ enum Code : int {
 };
 
 QString &temporaryProblem()
+{
+    static QString problem;
+    return problem;
+}
+
+QString &fileProblem()
 {
     static QString problem;
     return problem;
@@ -255,6 +261,7 @@ bool CreateSafeArchive(const QString &fileList, const QString &archiveFile, cons
                        const QString &title, const QString &keyId)
 {
     temporaryProblem().clear();
+    fileProblem().clear();
     PrivateTemporaryFile membersFile;
     QFile members;
     if (!openTemporary(membersFile, members))
@@ -316,14 +323,14 @@ bool CreateSafeArchive(const QString &fileList, const QString &archiveFile, cons
     if (!members.seek(0))
         return false;
 
-    QSaveFile out(archiveFile);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (!WriteSafeArchiveData(out, SafeArchiveHeader(title, keyId), indexPart, members, key)) {
-        out.cancelWriting();
+    WholeFileWriter out(archiveFile);
+    WholeFileDevice device(out);
+    if (!out.open() || !WriteSafeArchiveData(device, SafeArchiveHeader(title, keyId), indexPart, members, key) ||
+        !out.commit()) {
+        fileProblem() = out.problem();
         return false;
     }
-    return out.commit();
+    return true;
 }
 
 int OpenSafeArchive(const QString &archiveFile, const QString &key, bool useTempFile)
@@ -479,6 +486,7 @@ qint64 ExtractSafeEntryToStream(int entry, QIODevice &target)
 qint64 ExtractSafeEntry(int entry, QString &targetFolder, bool withSubFolder)
 {
     temporaryProblem().clear();
+    fileProblem().clear();
     const auto &archive = openArchive();
     if (!archive || entry < 0 || entry >= archive->index.size() || archive->index.at(entry).isEmpty())
         return CannotRead;
@@ -517,16 +525,19 @@ qint64 ExtractSafeEntry(int entry, QString &targetFolder, bool withSubFolder)
     if (!QFileInfo(folder).isDir() && !CreateFolder(folder))
         return TempFileError;
 
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
+    WholeFileWriter out(path);
+    WholeFileDevice device(out);
+    if (!out.open()) {
+        fileProblem() = out.problem();
         return TempFileError;
-    const qint64 size = inflateEntry(entry, out);
-    if (size < 0) {
-        out.cancelWriting();
-        return size;
     }
-    if (!out.commit())
+    const qint64 size = inflateEntry(entry, device);
+    if (size < 0 && !out.error())
+        return size;
+    if (size < 0 || !out.commit()) {
+        fileProblem() = out.problem();
         return TempFileError;
+    }
     setTimesFromIndex(path, line);
     return size;
 }
@@ -534,6 +545,11 @@ qint64 ExtractSafeEntry(int entry, QString &targetFolder, bool withSubFolder)
 QString SafeArchiveTemporaryProblem()
 {
     return temporaryProblem();
+}
+
+QString SafeArchiveFileProblem()
+{
+    return fileProblem();
 }
 
 QString SafeArchiveErrorText(int code)

@@ -31,6 +31,10 @@ qint64 ExtractSafeEntry(int entry, QString &targetFolder, bool withSubFolder);
 // (TemporaryFolderProblem: "the temporary folder /x does not exist"); ""
 // when it had no such trouble.
 QString SafeArchiveTemporaryProblem();
+// Why the last CreateSafeArchive or ExtractSafeEntry could not write the
+// archive or the member's file (FileWriteProblem, naming it); "" when it
+// wrote it or failed before.
+QString SafeArchiveFileProblem();
 // The message of a code from -1 to -18; "" for others.
 QString SafeArchiveErrorText(int code);
 

@@ -7,12 +7,12 @@
 #include "foundation/numbers/number_format.h"
 #include "foundation/language/section_list.h"
 #include "foundation/files/stored_path.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/text/text_case.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
 
 namespace vantix {
 
@@ -92,19 +92,14 @@ std::optional<QStringList> ReadAnsiLines(const QString &path)
     return lines;
 }
 
-bool WriteAnsiLines(const QString &path, const QStringList &lines)
+bool WriteAnsiLines(const QString &path, const QStringList &lines, QString *problem)
 {
     QByteArray bytes;
     for (const QString &line : lines) {
         bytes += ToAnsi(line);
         bytes += "\r\n";
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return WriteWholeFile(path, bytes, problem);
 }
 
 void FreeLanguageLists()
@@ -144,11 +139,11 @@ bool LoadLanguageFile(const QString &path)
     return true;
 }
 
-bool SaveLanguageFile(const QString &path)
+bool SaveLanguageFile(const QString &path, QString *problem)
 {
     if (!LanguageLoaded || !LanguageChanged)
         return true;
-    return WriteAnsiLines(path.isEmpty() ? LanguageFilePath : path, LanguageStrings);
+    return WriteAnsiLines(path.isEmpty() ? LanguageFilePath : path, LanguageStrings, problem);
 }
 
 QString GetLanguageValue(const QString &key)

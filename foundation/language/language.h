@@ -31,7 +31,7 @@ QString LanguageFilePathFor(const QString &programFolder, const QString &languag
 bool LoadLanguageFile(const QString &path);
 // Writes the strings when learning mode changed them; an empty path writes
 // back to the loaded file. Returns false only when a write failed.
-bool SaveLanguageFile(const QString &path = {});
+bool SaveLanguageFile(const QString &path = {}, QString *problem = nullptr);
 void FreeLanguageLists();
 
 // The value of key in the loaded file, else defaultText, else key.
@@ -56,7 +56,7 @@ void LearnLanguageEntry(const QString &key, const QString &text, bool isForm);
 // Lines of a Windows-1252 text file as a string list reads them (CR LF, LF
 // or CR end a line). nullopt when the file cannot be read.
 std::optional<QStringList> ReadAnsiLines(const QString &path);
-bool WriteAnsiLines(const QString &path, const QStringList &lines);
+bool WriteAnsiLines(const QString &path, const QStringList &lines, QString *problem = nullptr);
 
 // Back to the start state (nothing loaded, no learning, no built-in texts);
 // for tests.

@@ -3,6 +3,7 @@
 #include "foundation/text/ansi_codec.h"
 #include "foundation/crypto/blowfish.h"
 #include "foundation/crypto/cipher_keys.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/text/property_string.h"
 #include "foundation/text/text_case.h"
@@ -12,7 +13,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -282,7 +282,7 @@ bool ReadClientInfo(const QString &fileName, TClientInfo &record)
     return ok;
 }
 
-bool SaveClientInfo(const QString &fileName, TClientInfo &record)
+bool SaveClientInfo(const QString &fileName, TClientInfo &record, QString *problem)
 {
     if (record.Number.size() != 4 && record.Number.size() != 8) {
         ShowMessage({QCoreApplication::applicationName(), QStringLiteral("Felaktigt Kundnr"),
@@ -293,8 +293,7 @@ bool SaveClientInfo(const QString &fileName, TClientInfo &record)
     if (target.isEmpty())
         return false;
     const QByteArray cipher = EncipherClientText(ToAnsi(BuildClientInfoText(record)));
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(cipher) != cipher.size() || !file.commit())
+    if (!WriteWholeFile(target, cipher, problem))
         return false;
     record.Loaded = true;
     record.FileName = target;

@@ -44,7 +44,7 @@ bool LoadClientInfo(const QString &fileName);
 bool ReadClientInfo(const QString &fileName, TClientInfo &record);
 // fileName "" = record.FileName. Refuses a customer number of other than
 // 4 or 8 chars with "Felaktigt Kundnr". The file is replaced atomically.
-bool SaveClientInfo(const QString &fileName, TClientInfo &record);
+bool SaveClientInfo(const QString &fileName, TClientInfo &record, QString *problem = nullptr);
 // Field names of the file ("" = ClientInfo), each followed by TAB.
 QString GetClientFieldList(const QString &fileName);
 QString GetClientExtraName(int index);

@@ -4,10 +4,10 @@
 #include "foundation/system/app_folders.h"
 #include "foundation/files/file_names.h"
 #include "foundation/files/stored_path.h"
+#include "foundation/files/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <map>
 #include <memory>
@@ -15,6 +15,12 @@
 namespace vantix {
 
 namespace {
+
+QString &lastWriteProblem()
+{
+    static QString problem;
+    return problem;
+}
 
 bool IsSectionLine(const QString &line, QString *name = nullptr)
 {
@@ -75,22 +81,13 @@ QStringList IniFile::readLines() const
 
 bool IniFile::writeLines(const QStringList &lines) const
 {
-    const QFileInfo info(m_fileName);
-    if (info.exists() && !info.isWritable())
-        return false;
     QByteArray bytes;
     for (const QString &line : lines)
         bytes += ToAnsi(line) + "\r\n";
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    const QFileDevice::Permissions permissions =
-        info.exists() ? info.permissions() : QFileDevice::Permissions();
-    if (!file.commit())
-        return false;
-    if (permissions)
-        QFile::setPermissions(m_fileName, permissions);
-    return true;
+    QString problem;
+    const bool written = WriteWholeFile(m_fileName, bytes, &problem);
+    lastWriteProblem() = problem;
+    return written;
 }
 
 IniFile::Located IniFile::locate(const QStringList &lines, const QString &section, const QString &key)
@@ -288,6 +285,11 @@ void CloseIniFile()
 bool IsIniOpen()
 {
     return State().current != nullptr;
+}
+
+QString LastIniWriteProblem()
+{
+    return lastWriteProblem();
 }
 
 QString CurrentIniFileName()

@@ -59,6 +59,9 @@ void EnsureIniOpen();
 void OpenIniFile(const QString &fileName);
 void CloseIniFile();
 bool IsIniOpen();
+// Why the latest write of an INI file failed, in the program's words
+// naming the file (FileWriteProblem); "" after one that succeeded.
+QString LastIniWriteProblem();
 // The current file's name, or "".
 QString CurrentIniFileName();
 

@@ -1,4 +1,5 @@
 #include "layout/files/logo_folder.h"
+#include "foundation/files/whole_file.h"
 
 #include "foundation/text/ansi_codec.h"
 #include "foundation/files/contained_path.h"
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace vantix::layout {
 
@@ -118,15 +118,8 @@ bool TempLogoFolder::writeToFolder(const QString &fileName, const QByteArray &by
     const QString path = PathInsideFolder(m_path, fileName);
     if (path.isEmpty())
         return false;
-    QSaveFile file(path);
-    // The write is flushed before the commit: a full folder's refusal of
-    // the buffered bytes is not always seen by the commit.
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush() && file.commit())
-        return true;
-    file.cancelWriting();
     // Nothing of a failed write stays to be taken for the image.
-    QFile::remove(path);
-    return false;
+    return WriteWholeFile(path, bytes);
 }
 
 bool TempLogoFolder::StoreLogoFile(const QString &name, const QByteArray &bytes)

@@ -1,4 +1,5 @@
 #include "layout/files/packed_layout_file.h"
+#include "foundation/files/whole_file.h"
 
 #include "foundation/messages/message_sink.h"
 #include "foundation/files/stored_path.h"
@@ -11,7 +12,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtNumeric>
 
 namespace vantix::layout {
@@ -174,7 +174,8 @@ QStringList LostImages(const QStringList &lines, const PackSources &sources)
     return lost;
 }
 
-bool PackLayoutFile(const QString &fileName, const QStringList &lines, const PackSources &sources)
+bool PackLayoutFile(const QString &fileName, const QStringList &lines, const PackSources &sources,
+                    QString *problem)
 {
     QString error;
     const QByteArray bytes = BuildPackedLayout(lines, sources, &error);
@@ -182,19 +183,14 @@ bool PackLayoutFile(const QString &fileName, const QStringList &lines, const Pac
         showError(error + "\r\n" + fileName);
         return false;
     }
-    QSaveFile file(fileName);
-    // Flushed before the commit, which does not see a buffered write fail.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteWholeFile(fileName, bytes, problem);
 }
 
-bool SaveLayoutFile(const QString &fileName, const QStringList &lines, const PackSources &sources)
+bool SaveLayoutFile(const QString &fileName, const QStringList &lines, const PackSources &sources,
+                    QString *problem)
 {
-    return IsPackedLayoutName(fileName) ? PackLayoutFile(fileName, lines, sources)
-                                        : WritePlainLayoutFile(fileName, lines);
+    return IsPackedLayoutName(fileName) ? PackLayoutFile(fileName, lines, sources, problem)
+                                        : WritePlainLayoutFile(fileName, lines, problem);
 }
 
 void EmbeddedFileStore::clear()

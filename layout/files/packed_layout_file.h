@@ -42,11 +42,14 @@ QByteArray BuildPackedLayout(const QStringList &lines, const PackSources &source
 // The names of the fim records whose images the logo folder was given but
 // can no longer give back (its file removed meanwhile): a save would lose them.
 QStringList LostImages(const QStringList &lines, const PackSources &sources);
-// Writes the packed file in one commit; the old file stays on any failure,
-// and a header that does not fit is reported to the user.
-bool PackLayoutFile(const QString &fileName, const QStringList &lines, const PackSources &sources);
+// Writes the packed file whole (WriteWholeFile); the old file stays on any
+// failure, whose cause is in *problem, and a header that does not fit is
+// reported to the user.
+bool PackLayoutFile(const QString &fileName, const QStringList &lines, const PackSources &sources,
+                    QString *problem = nullptr);
 // Packed for the packed kinds, plain otherwise.
-bool SaveLayoutFile(const QString &fileName, const QStringList &lines, const PackSources &sources);
+bool SaveLayoutFile(const QString &fileName, const QStringList &lines, const PackSources &sources,
+                    QString *problem = nullptr);
 
 // The print engine's store of embedded images: an index of name, position
 // and size, the bytes of all images, and the stream of the last image read.

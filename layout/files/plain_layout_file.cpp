@@ -1,9 +1,9 @@
 #include "layout/files/plain_layout_file.h"
+#include "foundation/files/whole_file.h"
 
 #include "foundation/text/ansi_codec.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace vantix::layout {
 
@@ -51,20 +51,9 @@ QStringList WholeLayoutRecords(const QByteArray &bytes)
     return lines;
 }
 
-bool WritePlainLayoutFile(const QString &fileName, const QStringList &lines)
+bool WritePlainLayoutFile(const QString &fileName, const QStringList &lines, QString *problem)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = PlainLayoutBytes(lines);
-    // Flushed before the commit: a full disk's refusal of the buffered
-    // bytes is not seen by the commit, which would put an empty file in
-    // place of the old one.
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return WriteWholeFile(fileName, PlainLayoutBytes(lines), problem);
 }
 
 bool ReadWholeFile(const QString &fileName, QByteArray &bytes)

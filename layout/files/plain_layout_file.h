@@ -15,8 +15,9 @@ QStringList SplitLayoutText(const QByteArray &bytes);
 bool LayoutTextIsCut(const QByteArray &bytes);
 // The lines without a cut last record: the editor shows only whole records.
 QStringList WholeLayoutRecords(const QByteArray &bytes);
-// Writes the whole file at once; the old file stays on a failure.
-bool WritePlainLayoutFile(const QString &fileName, const QStringList &lines);
+// Writes the whole file at once (WriteWholeFile); the old file stays on a
+// failure, whose cause is in *problem.
+bool WritePlainLayoutFile(const QString &fileName, const QStringList &lines, QString *problem = nullptr);
 bool ReadWholeFile(const QString &fileName, QByteArray &bytes);
 
 // The packed kinds: ".kvb", ".kvc", ".kvm", ".kvl", ".kve", ".kvi".

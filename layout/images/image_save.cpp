@@ -3,11 +3,11 @@
 #include "layout/images/image_holder.h"
 #include "layout/images/image_load.h"
 #include "layout/images/picture_limits.h"
+#include "foundation/files/whole_file.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 namespace vantix::layout {
 namespace {
@@ -65,7 +65,7 @@ qint64 EncodeImageFileAsJpeg(const QString &fileName, int quality, QBuffer &stre
     return WriteJpeg(bitmap, quality, stream);
 }
 
-bool SaveGraphicToFile(const Graphic &graphic, const QString &fileName, int quality)
+bool SaveGraphicToFile(const Graphic &graphic, const QString &fileName, int quality, QString *problem)
 {
     if (graphic.isEmpty())
         return false;
@@ -77,16 +77,17 @@ bool SaveGraphicToFile(const Graphic &graphic, const QString &fileName, int qual
         format = "bmp";
     else
         return false;
-    // Written whole or not at all, so a failed save leaves no truncated file.
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
+    // Encoded first, then written whole or not at all, so a failed save
+    // leaves no cut file and an earlier one as it was.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     if (format == "jpeg")
         writer.setQuality(qBound(0, quality, 100));
     if (!writer.write(graphic.toBitmap()))
         return false;
-    return file.commit();
+    return WriteWholeFile(fileName, bytes, problem);
 }
 
 bool SaveImageToFile(const ImageHolder *image, const QString &fileName, int quality)

@@ -19,8 +19,10 @@ qint64 EncodePictureAsJpeg(const Graphic &picture, int quality, QBuffer &stream)
 qint64 EncodeImageFileAsJpeg(const QString &fileName, int quality, QBuffer &stream);
 
 // ".jpg" (in any case) writes a JPEG at the quality, ".bmp" a bitmap; any
-// other extension, an empty graphic or a failed write gives false.
-bool SaveGraphicToFile(const Graphic &graphic, const QString &fileName, int quality);
+// other extension, an empty graphic or a failed write gives false, the
+// last with its cause in *problem (FileWriteProblem); an earlier file of
+// the name is then kept.
+bool SaveGraphicToFile(const Graphic &graphic, const QString &fileName, int quality, QString *problem = nullptr);
 // Saves the holder's picture when it is a bitmap; false for none or another kind.
 bool SaveImageToFile(const ImageHolder *image, const QString &fileName, int quality);
 

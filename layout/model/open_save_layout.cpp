@@ -135,9 +135,9 @@ bool LayoutModel::saveToFile(const QString &target)
     }
     // Built in memory and committed at once; the document counts as saved
     // only after the file is written.
-    if (!SaveLayoutFile(target, lines, sources)) {
+    if (QString problem; !SaveLayoutFile(target, lines, sources, &problem)) {
         ShowMessageBoxFlags(LayoutText(QStringLiteral("Could not save"), QStringLiteral("Kunde inte spara")) +
-                                ' ' + target,
+                                ' ' + target + (problem.isEmpty() ? QString() : QStringLiteral("\n") + problem),
                             MbIconError);
         return false;
     }

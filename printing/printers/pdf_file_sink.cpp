@@ -11,6 +11,7 @@ PdfFileSink::PdfFileSink(int fd, qint64 bufferSize)
     : m_fd(fd)
     , m_capacity(qMax<qint64>(1, bufferSize))
     , m_failed(fd < 0)
+    , m_error(fd < 0 ? EBADF : 0)
 {
     QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
@@ -51,6 +52,7 @@ bool PdfFileSink::writeOut(const char *data, qint64 length)
             continue;
         if (n <= 0) {
             m_failed = true;
+            m_error = n < 0 ? errno : ENOSPC;
             break;
         }
         data += n;

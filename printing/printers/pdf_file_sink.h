@@ -26,6 +26,9 @@ public:
     // Writes out what the buffer holds; false when any write has failed.
     bool flushToFile();
     bool failed() const { return m_failed; }
+    // errno of the failed write (ENOSPC for one that wrote nothing), 0
+    // when none failed.
+    int error() const { return m_error; }
     // The bytes written to the file so far (the buffer's not included).
     qint64 written() const { return m_written; }
 
@@ -42,6 +45,7 @@ private:
     qint64 m_used = 0;
     qint64 m_written = 0;
     bool m_failed = false;
+    int m_error = 0;
 };
 
 } // namespace vantix::printing

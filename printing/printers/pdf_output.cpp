@@ -2,6 +2,7 @@
 
 #include "foundation/dates/date_time_format.h"
 #include "foundation/format_settings.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/numbers/rounding.h"
@@ -22,6 +23,7 @@
 #include <QPdfWriter>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -47,6 +49,8 @@ struct PdfDocument
     std::unique_ptr<PdfFileSink> sink;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
+    // Why the temporary file could not be made (errno), 0 when it was.
+    int openError = 0;
     // Jobs of a run that have drawn their pages on it.
     int jobsDone = 0;
 };
@@ -132,10 +136,13 @@ void ForgetPdfFile(const QString &fileName)
 
 // With cardsKept the message says that the cards of the run stay as they
 // were.
-void ReportNotSaved(const QString &fileName, bool cardsKept = false)
+// error: the errno of the step that failed (0: none known).
+void ReportNotSaved(const QString &fileName, bool cardsKept = false, int error = 0)
 {
     QString text = TranslateText("The PDF file %1 could not be saved.", "PDF-filen %1 kunde inte sparas.")
                        .arg(QDir::toNativeSeparators(fileName));
+    if (error != 0)
+        text += QStringLiteral("\r\n") + FileWriteProblem(fileName, error);
     if (cardsKept)
         text += QStringLiteral("\r\n\r\n") +
                 TranslateText("None of the cards is marked printed: they stay as they were.",
@@ -168,12 +175,15 @@ bool WriteDocument(PdfDocument &document, bool cardsKept = false)
 {
     bool ok = document.painter->end();
     ok = document.sink->flushToFile() && ok;
+    int error = document.openError ? document.openError : document.sink->error();
     QTemporaryFile &file = *document.file;
     // The file others read gets a new file's permissions, not the
     // temporary file's private ones.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ok = ok && file.isOpen() && ::fchmod(file.handle(), 0666 & ~mask) == 0 && ::fsync(file.handle()) == 0;
+    if (!ok && error == 0 && file.isOpen())
+        error = errno;
     // A file made without a name (O_TMPFILE) is given one in its folder
     // here; "" when that folder has gone.
     const QString temporary = ok ? file.fileName() : QString();
@@ -182,6 +192,8 @@ bool WriteDocument(PdfDocument &document, bool cardsKept = false)
     QString written = document.fileName;
     if (ok && document.mayReplace) {
         ok = std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(written).constData()) == 0;
+        if (!ok)
+            error = errno;
     } else if (ok) {
         ok = false;
         for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
@@ -193,7 +205,7 @@ bool WriteDocument(PdfDocument &document, bool cardsKept = false)
     }
     if (!ok) {
         ForgetPdfFile(document.fileName);
-        ReportNotSaved(document.fileName, cardsKept);
+        ReportNotSaved(document.fileName, cardsKept, error);
         return false;
     }
     file.setAutoRemove(false);
@@ -293,7 +305,10 @@ bool StartPdfDocument(const QString &layoutFile, bool *failureTold)
     const QFileInfo target(fileName);
     document->file =
         std::make_unique<QTemporaryFile>(target.dir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
-    document->sink = std::make_unique<PdfFileSink>(document->file->open() ? document->file->handle() : -1);
+    errno = 0;
+    const bool opened = document->file->open();
+    document->openError = opened ? 0 : (errno != 0 ? errno : EIO);
+    document->sink = std::make_unique<PdfFileSink>(opened ? document->file->handle() : -1);
     document->writer = std::make_unique<QPdfWriter>(document->sink.get());
     QPdfWriter &writer = *document->writer;
     writer.setCreator(Setting("Creator", QString()));

@@ -11,6 +11,7 @@
 #include "tests/database/test_databases.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -100,6 +101,12 @@ TEST_F(CardSaveOnAFullDisk, EachSaveIsReportedFailedAndAbsentOrSavedAndWhole)
     ASSERT_GT(budgets.size(), 3u);
     budgets.erase(std::unique(budgets.begin(), budgets.end()), budgets.end());
 
+    // A refusal names the database file and the full folder, in the
+    // program's words: no statement, no driver text.
+    const QFileInfo file(db.setting);
+    const QString full = QStringLiteral("Misslyckades att spara.\r\nDatabasen %1 kunde inte skrivas: mappen \"%2\" är "
+                                        "full.")
+                             .arg(file.fileName(), file.absolutePath());
     int saved = 1;
     for (std::size_t i = 0; i < budgets.size(); ++i) {
         const QString name = QStringLiteral("Kort %1").arg(i);
@@ -125,7 +132,7 @@ TEST_F(CardSaveOnAFullDisk, EachSaveIsReportedFailedAndAbsentOrSavedAndWhole)
             EXPECT_TRUE(refused) << "a save failed with room on the disk: " << r.message.toStdString();
             EXPECT_EQ(cards, 0) << "budget " << budgets[i];
             EXPECT_EQ(notes, 0) << "budget " << budgets[i];
-            EXPECT_FALSE(r.message.isEmpty());
+            EXPECT_EQ(r.message, full) << "budget " << budgets[i];
             EXPECT_EQ(f.fieldInputText(QStringLiteral("Field1")), name) << "the input is kept";
         }
         EXPECT_EQ(test::CountRows(*check, "SELECT 1 FROM \"Data\""), saved);

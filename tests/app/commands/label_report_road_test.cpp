@@ -175,9 +175,9 @@ TEST_F(LabelReportRoad, APrintAfterAFileThatCouldNotBeSavedAsksForItsFile)
     std::size_t before = messages.shown().size();
     printFromTheMenu();
     EXPECT_EQ(asked, 0);
-    EXPECT_EQ(
-        saidSince(before),
-        QStringList{QStringLiteral("PDF-filen %1 kunde inte sparas.").arg(QDir::toNativeSeparators(lost))});
+    EXPECT_EQ(saidSince(before), QStringList{QStringLiteral("PDF-filen %1 kunde inte sparas.\r\nFilen Etiketter.pdf "
+                                                            "kunde inte skrivas: mappen \"%2\" är full.")
+                                                 .arg(QDir::toNativeSeparators(lost), QDir::toNativeSeparators(full))});
 
     chosen = dir.filePath(QStringLiteral("Etiketter.pdf"));
     before = messages.shown().size();

@@ -163,9 +163,10 @@ TEST_F(ReportFullFolderRoad, AReportIntoAFullFolderStopsAtItsFirstFailedWriteAnd
         const QString lost = QDir(full).filePath(QString::fromUtf8(report.name) + QStringLiteral(".pdf"));
         ProgressAtClose withoutRoom;
         said = printFromTheMenu(report, lost);
-        EXPECT_EQ(said,
-                  QStringList{
-                      QStringLiteral("PDF-filen %1 kunde inte sparas.").arg(QDir::toNativeSeparators(lost))});
+        EXPECT_EQ(said, QStringList{QStringLiteral("PDF-filen %1 kunde inte sparas.\r\nFilen %2 kunde inte skrivas: "
+                                                   "mappen \"%3\" är full.")
+                                        .arg(QDir::toNativeSeparators(lost), QFileInfo(lost).fileName(),
+                                             QDir::toNativeSeparators(full))});
         EXPECT_GE(withoutRoom.position, 1);
         EXPECT_LE(withoutRoom.position, (beforeFirstWrite + 1) * report.cardsOnAPage);
         EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".filler")});

@@ -263,8 +263,8 @@ TEST_F(ProjectRoadTest, AProjectChoiceTheProgramIniFileCannotTakeIsToldAtStartAn
         chooser->accept();
     });
     start({});
-    const QString told = "Valet av projekt kunde inte sparas i " + QDir::toNativeSeparators(ini) +
-                         ". Filen går inte att skriva.";
+    const QString told = "Valet av projekt kunde inte sparas i " + QDir::toNativeSeparators(ini) + ". Filen " +
+                         QFileInfo(ini).fileName() + " kunde inte skrivas: namnet är upptaget av en mapp.";
     EXPECT_EQ(messagesContaining(told), 1) << messages.lastText().toStdString();
     workWith("Lund");
     ASSERT_EQ(window->currentProject(), "Lund");
@@ -282,7 +282,8 @@ TEST_F(ProjectRoadTest, AConnectionSettingsIniCannotTakeIsToldWithItsReason)
         QString password;
         QString reason;
     } cases[] = {
-        {"the file cannot be written", false, "", "Filen går inte att skriva."},
+        {"the file cannot be written", false, "",
+         "Filen settings.ini kunde inte skrivas: namnet är upptaget av en mapp."},
         {"a password the cipher cannot take", true, "Ωmega", "Lösenordet innehåller tecken som inte går att spara."},
     };
     for (const auto &c : cases) {

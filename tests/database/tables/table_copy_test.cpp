@@ -8,6 +8,7 @@
 #include "database/tables/table_copy.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_sink.h"
+#include "tests/database/full_disk_vfs.h"
 #include "tests/database/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -292,6 +293,39 @@ TEST(DatabaseMaintenance, CompactionBesideAHeldLockSaysTheLockWaitAndLeavesTheFi
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
     EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\""), 1);
+}
+
+// "Packa & reparera" on a full disk: told by the database file and the
+// full folder in the program's words, the file left byte for byte.
+TEST(DatabaseMaintenance, CompactionOnAFullDiskNamesTheFullFolderAndLeavesTheFile)
+{
+    vantix::test::FullDiskVfs vfs; // before the database: its connections use it
+    TestDatabase db(Engine::Sqlite);
+    auto c = db.open();
+    QString error;
+    ASSERT_TRUE(EnsureCardSchema(*c, &error));
+    const QByteArray big(200000, 'x');
+    for (int i = 0; i < 5; ++i)
+        Exec(*c, "INSERT INTO \"Images\" (\"PersonID\", \"Photo\") VALUES (?, ?)", {i, big});
+    Exec(*c, "DELETE FROM \"Images\" WHERE \"PersonID\" > 0");
+    const auto bytes = [&] {
+        QFile file(db.setting);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    };
+    const QByteArray before = bytes();
+    ScriptedMessages messages;
+    vfs.limit(0);
+    EXPECT_FALSE(CompactConnection(*c));
+    EXPECT_TRUE(vfs.refused());
+    vfs.limit(-1);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    const QFileInfo file(db.setting);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Kunde inte packa databasen %1\r\nDatabasen %2 kunde inte skrivas: "
+                                                  "mappen \"%3\" är full.")
+                                       .arg(db.setting, file.fileName(), file.absolutePath()));
+    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Images\""), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TableCopyEngines, testing::Values(Engine::Sqlite, Engine::PostgreSql),

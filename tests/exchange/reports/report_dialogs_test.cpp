@@ -309,7 +309,9 @@ TEST_P(ReportDialogsTest, ASaveThatCannotBeWrittenIsToldAndTheEditorStaysOpenWit
         EXPECT_TRUE(editKept);
         ASSERT_EQ(messages.shown().size(), before + 1);
         EXPECT_EQ(messages.lastText(),
-                  QStringLiteral("Det gick inte att skriva filen %1.").arg(QDir::toNativeSeparators(file)));
+                  byMode ? QStringLiteral("Filen Fast.rep kunde inte skrivas: mappen \"%1\" går inte att skriva i.")
+                               .arg(QDir::toNativeSeparators(folder.path()))
+                         : QStringLiteral("Filen Fast.rep kunde inte skrivas: namnet är upptaget av en mapp."));
         EXPECT_TRUE(folder.read("Fast.rep").startsWith("Fields=ClientName;"));
         EXPECT_FALSE(folder.read("Fast.rep").contains("Status")) << folder.read("Fast.rep").toStdString();
     }

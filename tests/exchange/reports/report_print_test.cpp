@@ -340,7 +340,7 @@ TEST_P(ReportPrintTest, CancellingThePdfFileDialogEndsAReportWithoutAMessage)
 
 // A report of any kind, and the invoicing basis, whose PDF file the disk
 // has no room for says once that the file could not be saved, naming the
-// file, and leaves nothing behind.
+// file and the full folder, and leaves nothing behind.
 TEST_P(ReportPrintTest, APdfFileThatCouldNotBeSavedIsSaidOnce)
 {
     const QString full = folder.filePath(QStringLiteral("full"));
@@ -362,7 +362,9 @@ TEST_P(ReportPrintTest, APdfFileThatCouldNotBeSavedIsSaidOnce)
         QStringList said;
         for (std::size_t i = before; i < messages.shown().size(); ++i)
             said << messages.shown()[i].text;
-        EXPECT_EQ(said, QStringList{QStringLiteral("PDF-filen %1 kunde inte sparas.").arg(lost)});
+        EXPECT_EQ(said, QStringList{QStringLiteral("PDF-filen %1 kunde inte sparas.\r\nFilen rapport.pdf kunde inte "
+                                                   "skrivas: mappen \"%2\" är full.")
+                                        .arg(lost, full)});
     }
     EXPECT_EQ(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".filler")});
 }
