@@ -1,5 +1,7 @@
 #include "database/images/image_export.h"
 
+#include "database/images/export_file_batch.h"
+
 #include "database/connection/db_connection.h"
 #include "database/images/person_images.h"
 #include "database/print_engine_services.h"
@@ -22,14 +24,11 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 
 #include <cerrno>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vantix::database {
 
@@ -68,59 +67,6 @@ QByteArray encodeExportJpeg(const QImage &image)
     if (!writer.write(layout::Graphic::FromBitmap(image).toBitmap()))
         return {};
     return bytes;
-}
-
-bool writeAllBytes(int fd, const QByteArray &bytes, int &error)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-// The bytes under path whole or not at all, as QSaveFile writes: a new
-// file beside it, synced, then renamed over the name. False with errno in
-// error; the new file is gone again and an earlier one of the name kept.
-bool writeWholeFile(const QString &path, const QByteArray &bytes, int &error)
-{
-    const QFileInfo target(path);
-    const QByteArray stem = QFile::encodeName(target.absolutePath() + QStringLiteral("/.~") + target.fileName());
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = stem + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    bool ok = writeAllBytes(fd, bytes, error);
-    if (ok && ::fsync(fd) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
-    if (ok && ::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok)
-        ::unlink(temporary.constData());
-    return ok;
 }
 
 // What is told of a file the export could not write: its name, its folder
@@ -366,39 +312,157 @@ bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureIma
     return result;
 }
 
-bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection,
-                        QString *failure)
+namespace {
+
+// A run's batch is put in place after this many files: few enough syncs
+// to keep the pace of writes that are not synced, few enough open files.
+constexpr int kFilesInBatch = 256;
+
+// The record's own file name cannot be made: too long, or refused by the
+// folder's file system. Any other failure is the folder's.
+bool isOwnNameFailure(int error)
 {
+    return error == ENAMETOOLONG || error == EINVAL;
+}
+
+} // namespace
+
+ImageExportRun::ImageExportRun(DbConnection &connection, int resolution)
+    : m_connection(connection)
+    , m_resolution(resolution)
+    , m_batch(std::make_unique<ExportFileBatch>())
+{
+}
+
+ImageExportRun::~ImageExportRun() = default;
+
+void ImageExportRun::stop(const QString &path, int error)
+{
+    if (m_failure.isEmpty())
+        m_failure = exportFileProblem(path, error);
+}
+
+bool ImageExportRun::add(qint64 personId, const QSqlRecord &record)
+{
+    if (!m_failure.isEmpty())
+        return false;
     const QString photoPath = ExportImageFilePath(PhotoImage, record);
     const QString signaturePath = ExportImageFilePath(SignatureImage, record);
     if (photoPath.isEmpty() && signaturePath.isEmpty())
-        return false;
+        return true;
     QByteArray photo;
     QByteArray signature;
-    if (!ReadPersonImageStreams(connection, personId, &photo, &signature) || photo.isEmpty())
-        return false;
+    if (!ReadPersonImageStreams(m_connection, personId, &photo, &signature) || photo.isEmpty())
+        return true;
     // The record counts only when each of its files is whole: the first
     // that is not ends it, and the signature's outcome never hides the photo's.
+    Record written{m_batch->size(), 0};
     const auto write = [&](const QByteArray &data, const QString &path) {
         if (path.isEmpty() || data.isEmpty())
             return true;
         QByteArray bytes = data;
-        if (resolution > 0) {
+        if (m_resolution > 0) {
             QImage image = layout::DecodePicture(data);
-            if (image.isNull() || !ShrinkGraphicToWidth(image, resolution, kExportedImageWidthMm))
+            if (image.isNull() || !ShrinkGraphicToWidth(image, m_resolution, kExportedImageWidthMm))
                 return false;
             bytes = encodeExportJpeg(image);
             if (bytes.isEmpty())
                 return false;
         }
         int error = 0;
-        if (writeWholeFile(path, bytes, error))
-            return true;
-        if (failure)
-            *failure = exportFileProblem(path, error);
-        return false;
+        if (!m_batch->write(path, bytes, error)) {
+            stop(path, error);
+            return false;
+        }
+        ++written.files;
+        return true;
     };
-    return write(photo, photoPath) && write(signature, signaturePath);
+    if (!write(photo, photoPath) || !write(signature, signaturePath)) {
+        for (int i = written.firstFile; i < m_batch->size(); ++i)
+            m_batch->drop(i);
+        // The records written whole before the folder failed are kept.
+        if (!m_failure.isEmpty())
+            commitBatch();
+        return m_failure.isEmpty();
+    }
+    if (written.files > 0)
+        m_records.push_back(written);
+    if (m_batch->size() >= kFilesInBatch)
+        return commitBatch();
+    return true;
+}
+
+bool ImageExportRun::commitBatch()
+{
+    QString failedPath;
+    int error = 0;
+    bool ok = m_batch->sync(failedPath, error);
+    if (!ok)
+        stop(failedPath, error);
+    for (const Record &record : m_records) {
+        if (!ok)
+            break;
+        bool whole = true;
+        for (int i = record.firstFile; i < record.firstFile + record.files && ok; ++i) {
+            if (!whole) {
+                m_batch->drop(i);
+                continue;
+            }
+            if (m_batch->rename(i, error))
+                continue;
+            whole = false;
+            if (isOwnNameFailure(error)) {
+                m_skipped << QFileInfo(m_batch->path(i)).fileName();
+            } else {
+                stop(m_batch->path(i), error);
+                ok = false;
+            }
+        }
+        if (whole && ok)
+            ++m_exported;
+    }
+    // What is not renamed by now is removed.
+    m_batch->clear();
+    m_records.clear();
+    return ok;
+}
+
+bool ImageExportRun::finish()
+{
+    if (m_failure.isEmpty())
+        commitBatch();
+    return m_failure.isEmpty();
+}
+
+QString ImageExportRun::skippedText() const
+{
+    if (m_skipped.isEmpty())
+        return {};
+    // A list of every name would not fit on the screen.
+    constexpr int kShown = 10;
+    QString text = TranslateText(QStringLiteral("%1 records were skipped: their file names cannot be made in the "
+                                                "folder:"),
+                                 QStringLiteral("%1 poster hoppades över: deras filnamn kan inte skapas i mappen:"))
+                       .arg(m_skipped.size());
+    for (qsizetype i = 0; i < m_skipped.size() && i < kShown; ++i)
+        text += QStringLiteral("\r\n") + m_skipped[i];
+    if (m_skipped.size() > kShown)
+        text += QStringLiteral("\r\n") + TranslateText(QStringLiteral("and %1 more"), QStringLiteral("och %1 till"))
+                                             .arg(m_skipped.size() - kShown);
+    return text;
+}
+
+bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection,
+                        QString *failure)
+{
+    ImageExportRun run(connection, resolution);
+    run.add(personId, record);
+    run.finish();
+    if (failure && !run.failure().isEmpty())
+        *failure = run.failure();
+    else if (failure && !run.skipped().isEmpty())
+        *failure = run.skippedText();
+    return run.exported() == 1;
 }
 
 const QImage *SelectImage(const QImage *image, bool flag)
