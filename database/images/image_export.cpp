@@ -11,6 +11,7 @@
 #include "foundation/files/file_operations.h"
 #include "foundation/numbers/rounding.h"
 #include "foundation/files/stored_path.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
 #include "foundation/text/text_utils.h"
 #include "layout/images/graphic.h"
@@ -27,7 +28,6 @@
 #include <QSqlQuery>
 
 #include <cerrno>
-#include <cstring>
 
 
 namespace vantix::database {
@@ -67,43 +67,6 @@ QByteArray encodeExportJpeg(const QImage &image)
     if (!writer.write(layout::Graphic::FromBitmap(image).toBitmap()))
         return {};
     return bytes;
-}
-
-// What is told of a file the export could not write: its name, its folder
-// and why, in the program's words where it has them.
-QString exportFileProblem(const QString &path, int error)
-{
-    const QFileInfo file(path);
-    const QString folder = QDir::toNativeSeparators(file.absolutePath());
-    QString cause;
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        cause = TranslateText(QStringLiteral("the folder \"%1\" is full"), QStringLiteral("mappen \"%1\" är full"))
-                    .arg(folder);
-        break;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        cause = TranslateText(QStringLiteral("the folder \"%1\" cannot be written"),
-                              QStringLiteral("mappen \"%1\" går inte att skriva i"))
-                    .arg(folder);
-        break;
-    case ENOENT:
-    case ENOTDIR:
-        cause = TranslateText(QStringLiteral("the folder \"%1\" does not exist"),
-                              QStringLiteral("mappen \"%1\" finns inte"))
-                    .arg(folder);
-        break;
-    default:
-        cause = TranslateText(QStringLiteral("the folder \"%1\": %2"), QStringLiteral("mappen \"%1\": %2"))
-                    .arg(folder, QString::fromLocal8Bit(std::strerror(error)));
-        break;
-    }
-    return TranslateText(QStringLiteral("The file %1 could not be written: %2."),
-                         QStringLiteral("Filen %1 kunde inte skrivas: %2."))
-        .arg(file.fileName(), cause);
 }
 
 // Shrinks (when a resolution is set) and saves; false when either fails.
@@ -339,7 +302,7 @@ ImageExportRun::~ImageExportRun() = default;
 void ImageExportRun::stop(const QString &path, int error)
 {
     if (m_failure.isEmpty())
-        m_failure = exportFileProblem(path, error);
+        m_failure = FileWriteProblem(path, error);
 }
 
 bool ImageExportRun::add(qint64 personId, const QSqlRecord &record)

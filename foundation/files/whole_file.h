@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Replacing a file whole or not at all. The bytes go to a new file beside
+// the target; only when every byte is written, synced and the file closed,
+// each step checked, does it take the target's name. Any failure removes
+// the new file and leaves an earlier file of the name byte for byte.
+// QSaveFile is not used: in Qt 6.4 its commit() does not see a failed flush
+// of bytes it still buffers, nor its own sync's result, and replaces the
+// file all the same.
+namespace vantix {
+
+// Why path could not be written, in the program's words, naming the file
+// and (for a full, unwritable or missing folder) its folder:
+// "Filen x kunde inte skrivas: mappen \"/y\" är full."
+QString FileWriteProblem(const QString &path, int error);
+
+class WholeFileWriter
+{
+public:
+    // Nothing is made before open().
+    explicit WholeFileWriter(const QString &path);
+    // Cancels what is not committed.
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter &) = delete;
+    WholeFileWriter &operator=(const WholeFileWriter &) = delete;
+
+    // Makes the new file beside the target (beside a symbolic link's
+    // target, which is the file replaced); it gets an earlier file's
+    // permissions. False with the cause in error().
+    bool open();
+    // Appends every byte; a short write is a failure. After a failure every
+    // further call fails too, and commit() replaces nothing.
+    bool write(const char *data, qint64 size);
+    bool write(const QByteArray &bytes) { return write(bytes.constData(), bytes.size()); }
+    // Syncs, closes and renames the new file over the target.
+    bool commit();
+    // Removes the new file; the target is untouched.
+    void cancel();
+
+    bool isOpen() const { return m_fd >= 0; }
+    // The name written as given, the file replaced (a link resolved).
+    const QString &fileName() const { return m_path; }
+    // errno of the first failure, 0 when none.
+    int error() const { return m_error; }
+    // FileWriteProblem for that failure, "" when none.
+    QString problem() const;
+
+private:
+    bool fail(int error);
+
+    QString m_path;
+    QByteArray m_target;
+    QByteArray m_temporary;
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+// The bytes under path through a WholeFileWriter; false with
+// FileWriteProblem in *problem.
+bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString *problem = nullptr);
+
+} // namespace vantix
