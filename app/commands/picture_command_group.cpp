@@ -201,7 +201,12 @@ bool PictureCommandGroup::adjustPicture(int kind)
                             MbIconError);
         return false;
     }
-    database::AutoExportPersonImages(photo, signature, owner, m_window.cards().connection(), personId);
+    // The picture is stored; a file the automatic export could not write is told.
+    QString exportFailure;
+    database::AutoExportPersonImages(photo, signature, owner, m_window.cards().connection(), personId,
+                                     &exportFailure);
+    if (!exportFailure.isEmpty())
+        ShowMessageBoxFlags(exportFailure, MbIconError);
     return true;
 }
 
@@ -227,13 +232,17 @@ void PictureCommandGroup::exportPicture(int kind)
     const CardViewUi &view = m_view.ui();
     QImage image = (kind == database::PhotoImage ? view.imFoto : view.imSign)->picture().image();
     // A folder chosen here is where the next export starts, also after a restart.
+    QString failure;
     database::ExportImageToFile(image, kind, pictureOwnerRecord(), database::ChooseJpegFileWithDialog,
                                 [this](const QString &folder) {
                                     if (!m_window.cards().isOpen())
                                         return;
                                     database::SettingsStore store(*m_window.cards().connection());
                                     WriteExportImageDirectory(store, folder, GetAppFolder());
-                                });
+                                },
+                                &failure);
+    if (!failure.isEmpty())
+        ShowMessageBoxFlags(failure, MbIconError);
 }
 
 void PictureCommandGroup::miExportImagesSettingsClick()

@@ -15,7 +15,6 @@
 #include "foundation/language/language.h"
 #include "foundation/text/text_utils.h"
 #include "layout/images/graphic.h"
-#include "layout/images/image_save.h"
 #include "layout/images/picture_limits.h"
 
 #include <QBuffer>
@@ -50,11 +49,6 @@ QString exportFolder(const ImageExportSettings &settings)
     return StoredToNative(settings.exportImageDirectory);
 }
 
-bool saveJpeg(const QImage &image, const QString &path)
-{
-    return layout::SaveGraphicToFile(layout::Graphic::FromBitmap(image), path, kExportJpegQuality);
-}
-
 // The picture as the export writes it, JPEG at the export's quality;
 // empty when it cannot be encoded.
 QByteArray encodeExportJpeg(const QImage &image)
@@ -69,14 +63,31 @@ QByteArray encodeExportJpeg(const QImage &image)
     return bytes;
 }
 
-// Shrinks (when a resolution is set) and saves; false when either fails.
-bool writePicture(QImage image, const QString &path, int resolution)
+// The picture under path as JPEG, whole or not at all; false when it
+// cannot be encoded, or with why it could not be written in *problem.
+bool saveJpeg(const QImage &image, const QString &path, QString *problem)
+{
+    const QByteArray bytes = encodeExportJpeg(image);
+    return !bytes.isEmpty() && WriteWholeFile(path, bytes, problem);
+}
+
+// Shrinks (when a resolution is set) and saves; false when either fails,
+// with why the file could not be written in *problem.
+bool writePicture(QImage image, const QString &path, int resolution, QString *problem)
 {
     if (image.isNull() || path.isEmpty())
         return false;
     if (resolution > 0 && !ShrinkGraphicToWidth(image, resolution, kExportedImageWidthMm))
         return false;
-    return saveJpeg(image, path);
+    return saveJpeg(image, path, problem);
+}
+
+// The message of a picture file the export could not write.
+QString exportFailure(const QStringList &problems)
+{
+    return TranslateText(QStringLiteral("The picture could not be exported."),
+                         QStringLiteral("Bilden kunde inte exporteras.")) +
+           QStringLiteral("\r\n") + problems.join(QStringLiteral("\r\n"));
 }
 
 // The last saved card of a person.
@@ -229,7 +240,7 @@ QString ChooseJpegFileWithDialog(const QString &suggestedPath)
 }
 
 bool ExportImageToFile(QImage &image, int kind, const QSqlRecord &record, const SaveFileChooser &chooser,
-                       const std::function<void(const QString &folder)> &saveFolder)
+                       const std::function<void(const QString &folder)> &saveFolder, QString *failure)
 {
     QString suggested = ExportImageFilePath(kind, record);
     if (suggested.isEmpty())
@@ -240,7 +251,10 @@ bool ExportImageToFile(QImage &image, int kind, const QSqlRecord &record, const 
     if (ImageExport.exportImageResolution > 0 &&
         !ShrinkGraphicToWidth(image, ImageExport.exportImageResolution, kExportedImageWidthMm))
         return false;
-    const bool saved = saveJpeg(image, path);
+    QString problem;
+    const bool saved = saveJpeg(image, path, &problem);
+    if (!problem.isEmpty() && failure)
+        *failure = exportFailure({problem});
     const QString folder = QFileInfo(path).absolutePath();
     if (QDir::cleanPath(folder) != QDir::cleanPath(exportFolder(ImageExport))) {
         ImageExport.exportImageDirectory = folder + QLatin1Char('/');
@@ -251,7 +265,7 @@ bool ExportImageToFile(QImage &image, int kind, const QSqlRecord &record, const 
 }
 
 bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureImage, const QSqlRecord &record,
-                            DbConnection *connection, qint64 personId)
+                            DbConnection *connection, qint64 personId, QString *failure)
 {
     QSqlRecord row = record;
     if (row.isEmpty() && personId >= 0) {
@@ -268,10 +282,19 @@ bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureIma
     if (photoPath.isEmpty() && signaturePath.isEmpty())
         return false;
     bool result = false;
+    QStringList problems;
+    const auto write = [&](const QImage &image, const QString &path) {
+        QString problem;
+        result = writePicture(image, path, ImageExport.exportImageResolution, &problem);
+        if (!problem.isEmpty())
+            problems << problem;
+    };
     if (!photoPath.isEmpty() && photoImage && !photoImage->isNull())
-        result = writePicture(*photoImage, photoPath, ImageExport.exportImageResolution);
+        write(*photoImage, photoPath);
     if (!signaturePath.isEmpty() && signatureImage && !signatureImage->isNull())
-        result = writePicture(*signatureImage, signaturePath, ImageExport.exportImageResolution);
+        write(*signatureImage, signaturePath);
+    if (!problems.isEmpty() && failure)
+        *failure = exportFailure(problems);
     return result;
 }
 
@@ -348,8 +371,7 @@ bool ImageExportRun::add(qint64 personId, const QSqlRecord &record)
             commitBatch();
         return m_failure.isEmpty();
     }
-    if (written.files > 0)
-        m_records.push_back(written);
+    m_records.push_back(written);
     if (m_batch->size() >= kFilesInBatch)
         return commitBatch();
     return true;

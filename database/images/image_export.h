@@ -55,19 +55,24 @@ bool ScaleGraphicToWidth(QImage &graphic, int dpi, double widthMm);
 QString ExportImageFilePath(int kind, const QSqlRecord &record,
                             const ImageExportSettings &settings = ImageExport);
 
-// Asks for the file (starting at the expanded name) and saves the picture;
-// a new folder becomes the export folder (stored through saveFolder).
+// Asks for the file (starting at the expanded name) and saves the picture
+// as JPEG, whole or not at all; a new folder becomes the export folder
+// (stored through saveFolder). A file that could not be written is told in
+// *failure, naming it and the cause, for the caller to show.
 using SaveFileChooser = std::function<QString(const QString &suggestedPath)>;
 QString ChooseJpegFileWithDialog(const QString &suggestedPath);
 bool ExportImageToFile(QImage &image, int kind, const QSqlRecord &record,
                        const SaveFileChooser &chooser = ChooseJpegFileWithDialog,
-                       const std::function<void(const QString &folder)> &saveFolder = {});
+                       const std::function<void(const QString &folder)> &saveFolder = {},
+                       QString *failure = nullptr);
 
-// Writes a capture's pictures without asking. The names are expanded on
-// record; with an empty record and a person number, on that person's last
-// saved card. Null images are not written.
+// Writes a capture's pictures without asking, each whole or not at all. The
+// names are expanded on record; with an empty record and a person number,
+// on that person's last saved card. Null images are not written. The files
+// that could not be written are told in one *failure, each named with its
+// cause, for the caller to show.
 bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureImage, const QSqlRecord &record,
-                            DbConnection *connection, qint64 personId);
+                            DbConnection *connection, qint64 personId, QString *failure = nullptr);
 
 // Writes the stored pictures of a person, named after record; nothing for
 // a person without a photo. True when every file is whole on disk. Each
