@@ -41,47 +41,63 @@ bool ExportFileBatch::write(const QString &path, const QByteArray &bytes, int &e
     // The temporary name does not grow with the file's own, so that a name
     // too long for the folder is told by its rename, as the file's own fault.
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    Pending file{path, {}, -1, false};
-    for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
+    if (m_folder < 0) {
+        m_folder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (m_folder < 0) {
+            error = errno;
+            return false;
+        }
+    }
+    Pending file{path, {}, false};
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         file.temporary =
             folder + "/.~export-" + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0');
-        file.fd = ::open(file.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (file.fd < 0 && errno != EEXIST)
+        fd = ::open(file.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
             break;
     }
-    if (file.fd < 0) {
+    if (fd < 0) {
         error = errno;
         return false;
     }
-    if (!writeAllBytes(file.fd, bytes, error)) {
-        ::close(file.fd);
+    bool ok = writeAllBytes(fd, bytes, error);
+    // Its write-back starts now, beside the writing of the next files.
+    if (ok)
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (::close(fd) != 0 && ok) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
         ::unlink(file.temporary.constData());
         return false;
     }
-    // Its write-back starts now, so that the sync of the batch finds the
-    // files' blocks allocated together rather than one commit for each.
-    ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     m_files.push_back(std::move(file));
     return true;
 }
 
 bool ExportFileBatch::sync(QString &failedPath, int &error)
 {
-    for (Pending &file : m_files) {
-        if (file.done || file.fd < 0)
-            continue;
-        const int synced = ::fdatasync(file.fd);
-        const int syncError = errno;
-        const int closed = ::close(file.fd);
-        const int closeError = errno;
-        file.fd = -1;
-        if (synced != 0 || closed != 0) {
+    if (m_folder < 0)
+        return true;
+    // One sync of the folder's file system puts every file of the batch on
+    // the disk; it reports a write-back error of any file there since the
+    // folder was opened, before the batch's first file was written. A sync
+    // of each file instead costs the disk a cache flush for each.
+    const bool synced = ::syncfs(m_folder) == 0;
+    const int syncError = errno;
+    ::close(m_folder);
+    m_folder = -1;
+    if (synced)
+        return true;
+    for (const Pending &file : m_files)
+        if (!file.done) {
             failedPath = file.path;
-            error = synced != 0 ? syncError : closeError;
-            return false;
+            break;
         }
-    }
-    return true;
+    error = syncError;
+    return false;
 }
 
 bool ExportFileBatch::rename(int index, int &error)
@@ -104,9 +120,6 @@ void ExportFileBatch::drop(int index)
     Pending &file = m_files[std::size_t(index)];
     if (file.done)
         return;
-    if (file.fd >= 0)
-        ::close(file.fd);
-    file.fd = -1;
     ::unlink(file.temporary.constData());
     file.done = true;
 }
@@ -116,6 +129,9 @@ void ExportFileBatch::clear()
     for (int i = 0; i < size(); ++i)
         drop(i);
     m_files.clear();
+    if (m_folder >= 0)
+        ::close(m_folder);
+    m_folder = -1;
 }
 
 } // namespace vantix::database

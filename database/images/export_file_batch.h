@@ -7,8 +7,9 @@
 
 // Files of one folder replaced whole or not at all, many at a time, at
 // the cost of one sync for all: each is written under a temporary name in
-// its folder, the batch is made durable (every file's data on the disk)
-// and only then is each renamed over its own name. Until its rename an
+// the folder, the batch is made durable by one checked sync of the
+// folder's file system (every file's data on the disk) and only then is
+// each renamed over its own name. Until its rename an
 // earlier file of the name is as it was; whatever is not renamed when the
 // batch is dropped or destroyed is removed.
 namespace vantix::database {
@@ -28,8 +29,8 @@ public:
     int size() const { return int(m_files.size()); }
     const QString &path(int index) const { return m_files[std::size_t(index)].path; }
 
-    // Puts every file's data on the disk, each sync checked. False with
-    // the file and the errno of the first that failed.
+    // Puts every file's data on the disk. False with the errno and the
+    // batch's first file not renamed.
     bool sync(QString &failedPath, int &error);
     // Renames the file over its name (once synced). False with the errno;
     // its temporary file is removed then.
@@ -44,10 +45,10 @@ private:
     {
         QString path;
         QByteArray temporary;
-        int fd = -1;
         bool done = false; // renamed or removed
     };
     std::vector<Pending> m_files;
+    int m_folder = -1; // opened before the batch's first file is written
 };
 
 } // namespace vantix::database

@@ -300,9 +300,9 @@ bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureIma
 
 namespace {
 
-// A run's batch is put in place after this many files: few enough syncs
-// to keep the pace of writes that are not synced, few enough open files.
-constexpr int kFilesInBatch = 256;
+// A run's batch is synced after this many files: few enough syncs to keep
+// the pace of writes that are not synced.
+constexpr int kFilesInBatch = 1024;
 
 // The record's own file name cannot be made: too long, or refused by the
 // folder's file system. Any other failure is the folder's.
@@ -317,10 +317,16 @@ ImageExportRun::ImageExportRun(DbConnection &connection, int resolution)
     : m_connection(connection)
     , m_resolution(resolution)
     , m_batch(std::make_unique<ExportFileBatch>())
+    , m_syncing(std::make_unique<ExportFileBatch>())
 {
 }
 
-ImageExportRun::~ImageExportRun() = default;
+ImageExportRun::~ImageExportRun()
+{
+    // The batch being synced is removed only once its sync is over.
+    if (m_synced.valid())
+        m_synced.wait();
+}
 
 void ImageExportRun::stop(const QString &path, int error)
 {
@@ -368,38 +374,67 @@ bool ImageExportRun::add(qint64 personId, const QSqlRecord &record)
             m_batch->drop(i);
         // The records written whole before the folder failed are kept.
         if (!m_failure.isEmpty())
-            commitBatch();
+            finish();
         return m_failure.isEmpty();
     }
     m_records.push_back(written);
     if (m_batch->size() >= kFilesInBatch)
-        return commitBatch();
+        return startSync();
     return true;
 }
 
-bool ImageExportRun::commitBatch()
+bool ImageExportRun::startSync()
 {
-    QString failedPath;
-    int error = 0;
-    bool ok = m_batch->sync(failedPath, error);
+    // One batch is synced while the next is written.
+    const bool written = m_batch->size() > 0;
+    if (!putSyncedInPlace()) {
+        m_batch->clear();
+        m_records.clear();
+        return false;
+    }
+    if (!written) {
+        // Records with no file to write have nothing to wait for.
+        m_exported += int(m_records.size());
+        m_batch->clear();
+        m_records.clear();
+        return true;
+    }
+    std::swap(m_batch, m_syncing);
+    m_syncingRecords = std::move(m_records);
+    m_records.clear();
+    m_synced = std::async(std::launch::async, [batch = m_syncing.get()] {
+        SyncOutcome outcome;
+        outcome.ok = batch->sync(outcome.failedPath, outcome.error);
+        return outcome;
+    });
+    return true;
+}
+
+bool ImageExportRun::putSyncedInPlace()
+{
+    if (!m_synced.valid())
+        return true;
+    const SyncOutcome synced = m_synced.get();
+    bool ok = synced.ok;
     if (!ok)
-        stop(failedPath, error);
-    for (const Record &record : m_records) {
+        stop(synced.failedPath, synced.error);
+    for (const Record &record : m_syncingRecords) {
         if (!ok)
             break;
         bool whole = true;
         for (int i = record.firstFile; i < record.firstFile + record.files && ok; ++i) {
             if (!whole) {
-                m_batch->drop(i);
+                m_syncing->drop(i);
                 continue;
             }
-            if (m_batch->rename(i, error))
+            int error = 0;
+            if (m_syncing->rename(i, error))
                 continue;
             whole = false;
             if (isOwnNameFailure(error)) {
-                m_skipped << QFileInfo(m_batch->path(i)).fileName();
+                m_skipped << QFileInfo(m_syncing->path(i)).fileName();
             } else {
-                stop(m_batch->path(i), error);
+                stop(m_syncing->path(i), error);
                 ok = false;
             }
         }
@@ -407,15 +442,15 @@ bool ImageExportRun::commitBatch()
             ++m_exported;
     }
     // What is not renamed by now is removed.
-    m_batch->clear();
-    m_records.clear();
+    m_syncing->clear();
+    m_syncingRecords.clear();
     return ok;
 }
 
 bool ImageExportRun::finish()
 {
-    if (m_failure.isEmpty())
-        commitBatch();
+    startSync();
+    putSyncedInPlace();
     return m_failure.isEmpty();
 }
 

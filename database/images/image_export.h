@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -85,9 +86,9 @@ bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolutio
 
 // The stored pictures of many records ("Exportera alla i listan"), each
 // record as ExportPersonImages writes one, a batch of files at a time: the
-// files of a batch are written under temporary names, synced together and
-// then renamed over their names, so that a record counts only once its
-// files are whole on disk. A record whose own file name cannot be made (too
+// files of a batch are written under temporary names, synced together
+// (while the next batch is written) and then renamed over their names, so
+// that a record counts only once its files are whole on disk. A record whose own file name cannot be made (too
 // long, or a name the folder's file system refuses) is skipped and named;
 // the folder's failure (full, not writable, gone) or the sync's ends the
 // run: the records whose files were written whole before it are kept, the
@@ -121,13 +122,25 @@ private:
         int firstFile = 0;
         int files = 0;
     };
-    bool commitBatch();
+    struct SyncOutcome
+    {
+        bool ok = false;
+        QString failedPath;
+        int error = 0;
+    };
+    // Waits for the earlier batch's sync, then starts the current batch's.
+    bool startSync();
+    // Renames the files of the synced batch, or removes them when its sync failed.
+    bool putSyncedInPlace();
     void stop(const QString &path, int error);
 
     DbConnection &m_connection;
     int m_resolution = 0;
-    std::unique_ptr<ExportFileBatch> m_batch;
+    std::unique_ptr<ExportFileBatch> m_batch; // being written
     std::vector<Record> m_records;
+    std::unique_ptr<ExportFileBatch> m_syncing; // its sync running
+    std::vector<Record> m_syncingRecords;
+    std::future<SyncOutcome> m_synced;
     int m_exported = 0;
     QString m_failure;
     QStringList m_skipped;
