@@ -62,9 +62,6 @@ bool ExportFileBatch::write(const QString &path, const QByteArray &bytes, int &e
         return false;
     }
     bool ok = writeAllBytes(fd, bytes, error);
-    // Its write-back starts now, beside the writing of the next files.
-    if (ok)
-        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0 && ok) {
         error = errno;
         ok = false;

@@ -302,7 +302,7 @@ namespace {
 
 // A run's batch is synced after this many files: few enough syncs to keep
 // the pace of writes that are not synced.
-constexpr int kFilesInBatch = 1024;
+constexpr int kFilesInBatch = 4096;
 
 // The record's own file name cannot be made: too long, or refused by the
 // folder's file system. Any other failure is the folder's.
