@@ -30,6 +30,11 @@ struct ExportFolderCase
     const char *cause;
 };
 
+void PrintTo(const ExportFolderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class AutomaticExportAfterSave : public testing::TestWithParam<ExportFolderCase>
 {
 protected:
