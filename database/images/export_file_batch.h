@@ -9,9 +9,9 @@
 // the cost of one sync for all: each is written under a temporary name in
 // the folder, the batch is made durable by one checked sync of the
 // folder's file system (every file's data on the disk) and only then is
-// each renamed over its own name. Until its rename an
-// earlier file of the name is as it was; whatever is not renamed when the
-// batch is dropped or destroyed is removed.
+// each renamed over its own name. Until its rename an earlier file of the
+// name is as it was; whatever is not renamed when the batch is cleared or
+// destroyed is removed.
 namespace vantix::database {
 
 class ExportFileBatch
@@ -25,7 +25,8 @@ public:
     // Writes the bytes under a temporary name beside path. False with the
     // errno in error; nothing of it is left then.
     bool write(const QString &path, const QByteArray &bytes, int &error);
-    // Files written and not yet renamed or dropped.
+    // Files written since the batch began (renamed and dropped ones too),
+    // numbered from 0 in the order written.
     int size() const { return int(m_files.size()); }
     const QString &path(int index) const { return m_files[std::size_t(index)].path; }
 

@@ -1,8 +1,7 @@
 #include "database/images/image_export.h"
 
-#include "database/images/export_file_batch.h"
-
 #include "database/connection/db_connection.h"
+#include "database/images/export_file_batch.h"
 #include "database/images/person_images.h"
 #include "database/print_engine_services.h"
 #include "database/sql/query_runner.h"
