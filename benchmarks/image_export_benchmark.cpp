@@ -1,12 +1,17 @@
-// "Exportera bilder" of every card onto a disk that fills halfway: 10,000
-// cards with photos are exported once onto a small tmpfs, the photos are
-// changed, and the export runs again, as the command runs it (stopping at
-// the first record whose files cannot be whole), with room left for about
-// half of them. Prints the count the export reports, the files written
-// whole, the earlier export's files left unchanged, and the files that are
-// neither (empty or cut: the bound is 0), besides the time of the run.
-// Needs root (a tmpfs in a mount namespace of its own).
+// "Exportera bilder" of every card, two ways:
+// - onto a disk that fills halfway: 10,000 cards with photos are exported
+//   once onto a small tmpfs, the photos are changed, and the export runs
+//   again, as the command runs it (stopping at the first record whose files
+//   cannot be whole), with room left for about half of them. Prints the
+//   count the export reports, the files written whole, the earlier export's
+//   files left unchanged, and the files that are neither (empty or cut: the
+//   bound is 0), besides the time of the run. Needs root (a tmpfs in a mount
+//   namespace of its own).
+// - onto an ordinary disk folder ("disk FOLDER"): the time of one export of
+//   every card into a new folder under FOLDER, which must not be a tmpfs;
+//   run it in turns with another build of the program to compare the pace.
 // Run by hand: build/benchmarks/bench_image_export [records]
+//              build/benchmarks/bench_image_export disk FOLDER [records]
 
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
@@ -24,10 +29,13 @@
 #include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <map>
 #include <vector>
+
+#include <sys/vfs.h>
 
 using namespace vantix;
 
@@ -62,11 +70,13 @@ std::map<qint64, QByteArray> photosOf(database::DbConnection &c)
 // The command's loop: records until the first whose files cannot be whole.
 int exportAll(const std::vector<Card> &cards, database::DbConnection &c, QString &failure)
 {
-    int exported = 0;
-    for (std::size_t i = 0; i < cards.size() && failure.isEmpty(); ++i)
-        if (database::ExportPersonImages(cards[i].person, cards[i].record, 0, c, &failure))
-            ++exported;
-    return exported;
+    database::ImageExportRun run(c, 0);
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        if (!run.add(cards[i].person, cards[i].record))
+            break;
+    run.finish();
+    failure = run.failure();
+    return run.exported();
 }
 
 QByteArray readFile(const QString &path)
@@ -77,10 +87,33 @@ QByteArray readFile(const QString &path)
 
 } // namespace
 
+// One export of every card into a new folder under parent, timed.
+int exportOntoDisk(const std::vector<Card> &cards, database::DbConnection &c, const QString &parent)
+{
+    struct statfs disk = {};
+    if (::statfs(QFile::encodeName(parent).constData(), &disk) != 0 || disk.f_type == 0x01021994 /* tmpfs */) {
+        std::printf("%s is no disk folder\n", qPrintable(parent));
+        return 1;
+    }
+    QTemporaryDir folder(QDir(parent).filePath(QStringLiteral("export-XXXXXX")));
+    if (!folder.isValid())
+        return 1;
+    database::ImageExport.exportImageDirectory = folder.path() + QLatin1Char('/');
+    QString failure;
+    QElapsedTimer clock;
+    clock.start();
+    const int told = exportAll(cards, c, failure);
+    const qint64 ms = clock.elapsed();
+    std::printf("disk export of %d records: %d exported in %lld ms%s%s\n", int(cards.size()), told, ms,
+                failure.isEmpty() ? "" : ", failure: ", qPrintable(failure));
+    return told == int(cards.size()) ? 0 : 1;
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const int records = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const bool onDisk = argc > 2 && QByteArray(argv[1]) == "disk";
+    const int records = onDisk ? (argc > 3 ? std::atoi(argv[3]) : 10000) : (argc > 1 ? std::atoi(argv[1]) : 10000);
     ScriptedMessages messages;
     test::TestDatabase db(test::Engine::Sqlite);
     database::CardDatabase card;
@@ -99,6 +132,10 @@ int main(int argc, char **argv)
         std::printf("no cards: %s\n", qPrintable(error));
         return 1;
     }
+    database::ImageExport.photoExportNameFormat = QStringLiteral("{CardID}");
+    database::ImageExport.signatureExportNameFormat.clear();
+    if (onDisk)
+        return exportOntoDisk(cardsOf(c), c, QString::fromLocal8Bit(argv[2]));
     test::TempDir dir;
     const QString folder = dir.filePath(QStringLiteral("export"));
     test::FullFolder disk(folder, "1g");

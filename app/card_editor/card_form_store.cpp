@@ -230,9 +230,14 @@ CardSaveResult InOneTransaction(CardForm &form, database::RowBuffer &dataset, co
         result.afterSaveMessages.clear();
         return result;
     }
-    // Files are written once the save is in the database.
+    // Files are written once the save is in the database; one that cannot
+    // be written is told after the save, which stands.
+    QString exportFailure;
     if (options.photo || options.signature)
-        database::AutoExportPersonImages(options.photo, options.signature, QSqlRecord(), &c, result.personId);
+        database::AutoExportPersonImages(options.photo, options.signature, QSqlRecord(), &c, result.personId,
+                                         &exportFailure);
+    if (!exportFailure.isEmpty())
+        result.afterSaveMessages << exportFailure;
     return result;
 }
 

@@ -201,7 +201,12 @@ bool PictureCommandGroup::adjustPicture(int kind)
                             MbIconError);
         return false;
     }
-    database::AutoExportPersonImages(photo, signature, owner, m_window.cards().connection(), personId);
+    // The picture is stored; a file the automatic export could not write is told.
+    QString exportFailure;
+    database::AutoExportPersonImages(photo, signature, owner, m_window.cards().connection(), personId,
+                                     &exportFailure);
+    if (!exportFailure.isEmpty())
+        ShowMessageBoxFlags(exportFailure, MbIconError);
     return true;
 }
 
@@ -227,13 +232,17 @@ void PictureCommandGroup::exportPicture(int kind)
     const CardViewUi &view = m_view.ui();
     QImage image = (kind == database::PhotoImage ? view.imFoto : view.imSign)->picture().image();
     // A folder chosen here is where the next export starts, also after a restart.
+    QString failure;
     database::ExportImageToFile(image, kind, pictureOwnerRecord(), database::ChooseJpegFileWithDialog,
                                 [this](const QString &folder) {
                                     if (!m_window.cards().isOpen())
                                         return;
                                     database::SettingsStore store(*m_window.cards().connection());
                                     WriteExportImageDirectory(store, folder, GetAppFolder());
-                                });
+                                },
+                                &failure);
+    if (!failure.isEmpty())
+        ShowMessageBoxFlags(failure, MbIconError);
 }
 
 void PictureCommandGroup::miExportImagesSettingsClick()
@@ -263,32 +272,34 @@ int PictureCommandGroup::miExportImagesAllClick()
     const int start = grid->currentIndex().row();
     grid->setEnabled(false);
     const int dpi = capture::GetProportionDpi(database::PhotoImage, int(database::kExportedImageWidthMm));
-    int exported = 0;
     // The first file that cannot be written ends the export: the next ones
-    // would meet the same full or closed folder.
-    QString failure;
-    for (int row = 0; row < total && failure.isEmpty(); ++row) {
+    // would meet the same full or closed folder. A record whose own file
+    // name cannot be made is passed over and named at the end.
+    database::ImageExportRun run(*m_window.cards().connection(), dpi);
+    for (int row = 0; row < total; ++row) {
         AdvanceProgress();
         const QSqlRecord record = list.record(row);
-        if (database::ExportPersonImages(record.value(QStringLiteral("PersonID")).toLongLong(), record, dpi,
-                                         *m_window.cards().connection(), &failure))
-            ++exported;
+        if (!run.add(record.value(QStringLiteral("PersonID")).toLongLong(), record))
+            break;
     }
+    run.finish();
     CloseProgress();
     if (start >= 0 && start < list.rowCount())
         grid->setCurrentIndex(list.index(start, 0));
     grid->setEnabled(true);
-    const QString count = TranslateText(QStringLiteral("%d records has been exported to %s."),
-                                        QStringLiteral("%d poster har exporterats till %s."));
-    if (!failure.isEmpty()) {
+    const int exported = run.exported();
+    const QString count = FormatChecked(TranslateText(QStringLiteral("%d records has been exported to %s."),
+                                                      QStringLiteral("%d poster har exporterats till %s.")),
+                                        {exported, folder});
+    const QString skipped = run.skippedText().isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + run.skippedText();
+    if (!run.failure().isEmpty()) {
         ShowMessageBoxFlags(TranslateText(QStringLiteral("The image export was stopped."),
                                           QStringLiteral("Bildexporten avbröts.")) +
-                                QStringLiteral("\r\n") + failure + QStringLiteral("\r\n\r\n") +
-                                FormatChecked(count, {exported, folder}),
+                                QStringLiteral("\r\n") + run.failure() + QStringLiteral("\r\n\r\n") + count + skipped,
                             MbIconError);
         return exported;
     }
-    ShowMessageBoxFmt(count, {exported, folder}, MbIconInformation, MbOk);
+    ShowMessageBoxFlags(count + skipped, skipped.isEmpty() ? MbIconInformation : MbIconWarning);
     return exported;
 }
 

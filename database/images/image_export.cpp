@@ -1,6 +1,7 @@
 #include "database/images/image_export.h"
 
 #include "database/connection/db_connection.h"
+#include "database/images/export_file_batch.h"
 #include "database/images/person_images.h"
 #include "database/print_engine_services.h"
 #include "database/sql/query_runner.h"
@@ -13,7 +14,6 @@
 #include "foundation/language/language.h"
 #include "foundation/text/text_utils.h"
 #include "layout/images/graphic.h"
-#include "layout/images/image_save.h"
 #include "layout/images/picture_limits.h"
 
 #include <QBuffer>
@@ -23,14 +23,10 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 
 #include <cerrno>
-#include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace vantix::database {
 
@@ -52,11 +48,6 @@ QString exportFolder(const ImageExportSettings &settings)
     return StoredToNative(settings.exportImageDirectory);
 }
 
-bool saveJpeg(const QImage &image, const QString &path)
-{
-    return layout::SaveGraphicToFile(layout::Graphic::FromBitmap(image), path, kExportJpegQuality);
-}
-
 // The picture as the export writes it, JPEG at the export's quality;
 // empty when it cannot be encoded.
 QByteArray encodeExportJpeg(const QImage &image)
@@ -71,67 +62,31 @@ QByteArray encodeExportJpeg(const QImage &image)
     return bytes;
 }
 
-bool writeAllBytes(int fd, const QByteArray &bytes, int &error)
+// The picture under path as JPEG, whole or not at all; false when it
+// cannot be encoded, or with why it could not be written in *problem.
+bool saveJpeg(const QImage &image, const QString &path, QString *problem)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
+    const QByteArray bytes = encodeExportJpeg(image);
+    return !bytes.isEmpty() && WriteWholeFile(path, bytes, problem);
 }
 
-// The bytes under path whole or not at all, as QSaveFile writes: a new
-// file beside it, synced, then renamed over the name. False with errno in
-// error; the new file is gone again and an earlier one of the name kept.
-bool writeWholeFile(const QString &path, const QByteArray &bytes, int &error)
-{
-    const QFileInfo target(path);
-    const QByteArray stem = QFile::encodeName(target.absolutePath() + QStringLiteral("/.~") + target.fileName());
-    QByteArray temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = stem + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        error = errno;
-        return false;
-    }
-    bool ok = writeAllBytes(fd, bytes, error);
-    if (ok && ::fsync(fd) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        error = errno;
-        ok = false;
-    }
-    if (ok && ::rename(temporary.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0) {
-        error = errno;
-        ok = false;
-    }
-    if (!ok)
-        ::unlink(temporary.constData());
-    return ok;
-}
-
-// Shrinks (when a resolution is set) and saves; false when either fails.
-bool writePicture(QImage image, const QString &path, int resolution)
+// Shrinks (when a resolution is set) and saves; false when either fails,
+// with why the file could not be written in *problem.
+bool writePicture(QImage image, const QString &path, int resolution, QString *problem)
 {
     if (image.isNull() || path.isEmpty())
         return false;
     if (resolution > 0 && !ShrinkGraphicToWidth(image, resolution, kExportedImageWidthMm))
         return false;
-    return saveJpeg(image, path);
+    return saveJpeg(image, path, problem);
+}
+
+// The message of a picture file the export could not write.
+QString exportFailure(const QStringList &problems)
+{
+    return TranslateText(QStringLiteral("The picture could not be exported."),
+                         QStringLiteral("Bilden kunde inte exporteras.")) +
+           QStringLiteral("\r\n") + problems.join(QStringLiteral("\r\n"));
 }
 
 // The last saved card of a person.
@@ -284,7 +239,7 @@ QString ChooseJpegFileWithDialog(const QString &suggestedPath)
 }
 
 bool ExportImageToFile(QImage &image, int kind, const QSqlRecord &record, const SaveFileChooser &chooser,
-                       const std::function<void(const QString &folder)> &saveFolder)
+                       const std::function<void(const QString &folder)> &saveFolder, QString *failure)
 {
     QString suggested = ExportImageFilePath(kind, record);
     if (suggested.isEmpty())
@@ -295,7 +250,10 @@ bool ExportImageToFile(QImage &image, int kind, const QSqlRecord &record, const 
     if (ImageExport.exportImageResolution > 0 &&
         !ShrinkGraphicToWidth(image, ImageExport.exportImageResolution, kExportedImageWidthMm))
         return false;
-    const bool saved = saveJpeg(image, path);
+    QString problem;
+    const bool saved = saveJpeg(image, path, &problem);
+    if (!problem.isEmpty() && failure)
+        *failure = exportFailure({problem});
     const QString folder = QFileInfo(path).absolutePath();
     if (QDir::cleanPath(folder) != QDir::cleanPath(exportFolder(ImageExport))) {
         ImageExport.exportImageDirectory = folder + QLatin1Char('/');
@@ -306,7 +264,7 @@ bool ExportImageToFile(QImage &image, int kind, const QSqlRecord &record, const 
 }
 
 bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureImage, const QSqlRecord &record,
-                            DbConnection *connection, qint64 personId)
+                            DbConnection *connection, qint64 personId, QString *failure)
 {
     QSqlRecord row = record;
     if (row.isEmpty() && personId >= 0) {
@@ -323,46 +281,207 @@ bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureIma
     if (photoPath.isEmpty() && signaturePath.isEmpty())
         return false;
     bool result = false;
+    QStringList problems;
+    const auto write = [&](const QImage &image, const QString &path) {
+        QString problem;
+        result = writePicture(image, path, ImageExport.exportImageResolution, &problem);
+        if (!problem.isEmpty())
+            problems << problem;
+    };
     if (!photoPath.isEmpty() && photoImage && !photoImage->isNull())
-        result = writePicture(*photoImage, photoPath, ImageExport.exportImageResolution);
+        write(*photoImage, photoPath);
     if (!signaturePath.isEmpty() && signatureImage && !signatureImage->isNull())
-        result = writePicture(*signatureImage, signaturePath, ImageExport.exportImageResolution);
+        write(*signatureImage, signaturePath);
+    if (!problems.isEmpty() && failure)
+        *failure = exportFailure(problems);
     return result;
 }
 
-bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection,
-                        QString *failure)
+namespace {
+
+// A run's batch is synced after this many files: few enough syncs to keep
+// the pace of writes that are not synced.
+constexpr int kFilesInBatch = 4096;
+
+// The record's own file name cannot be made: too long, or refused by the
+// folder's file system. Any other failure is the folder's.
+bool isOwnNameFailure(int error)
 {
+    return error == ENAMETOOLONG || error == EINVAL;
+}
+
+} // namespace
+
+ImageExportRun::ImageExportRun(DbConnection &connection, int resolution)
+    : m_connection(connection)
+    , m_resolution(resolution)
+    , m_batch(std::make_unique<ExportFileBatch>())
+    , m_syncing(std::make_unique<ExportFileBatch>())
+{
+}
+
+ImageExportRun::~ImageExportRun()
+{
+    // The batch being synced is removed only once its sync is over.
+    if (m_synced.valid())
+        m_synced.wait();
+}
+
+void ImageExportRun::stop(const QString &path, int error)
+{
+    if (m_failure.isEmpty())
+        m_failure = FileWriteProblem(path, error);
+}
+
+bool ImageExportRun::add(qint64 personId, const QSqlRecord &record)
+{
+    if (!m_failure.isEmpty())
+        return false;
     const QString photoPath = ExportImageFilePath(PhotoImage, record);
     const QString signaturePath = ExportImageFilePath(SignatureImage, record);
     if (photoPath.isEmpty() && signaturePath.isEmpty())
-        return false;
+        return true;
     QByteArray photo;
     QByteArray signature;
-    if (!ReadPersonImageStreams(connection, personId, &photo, &signature) || photo.isEmpty())
-        return false;
+    if (!ReadPersonImageStreams(m_connection, personId, &photo, &signature) || photo.isEmpty())
+        return true;
     // The record counts only when each of its files is whole: the first
     // that is not ends it, and the signature's outcome never hides the photo's.
+    Record written{m_batch->size(), 0};
     const auto write = [&](const QByteArray &data, const QString &path) {
         if (path.isEmpty() || data.isEmpty())
             return true;
         QByteArray bytes = data;
-        if (resolution > 0) {
+        if (m_resolution > 0) {
             QImage image = layout::DecodePicture(data);
-            if (image.isNull() || !ShrinkGraphicToWidth(image, resolution, kExportedImageWidthMm))
+            if (image.isNull() || !ShrinkGraphicToWidth(image, m_resolution, kExportedImageWidthMm))
                 return false;
             bytes = encodeExportJpeg(image);
             if (bytes.isEmpty())
                 return false;
         }
         int error = 0;
-        if (writeWholeFile(path, bytes, error))
-            return true;
-        if (failure)
-            *failure = FileWriteProblem(path, error);
-        return false;
+        if (!m_batch->write(path, bytes, error)) {
+            stop(path, error);
+            return false;
+        }
+        ++written.files;
+        return true;
     };
-    return write(photo, photoPath) && write(signature, signaturePath);
+    if (!write(photo, photoPath) || !write(signature, signaturePath)) {
+        for (int i = written.firstFile; i < m_batch->size(); ++i)
+            m_batch->drop(i);
+        // The records written whole before the folder failed are kept.
+        if (!m_failure.isEmpty())
+            finish();
+        return m_failure.isEmpty();
+    }
+    m_records.push_back(written);
+    if (m_batch->size() >= kFilesInBatch)
+        return startSync();
+    return true;
+}
+
+bool ImageExportRun::startSync()
+{
+    // One batch is synced while the next is written.
+    const bool written = m_batch->size() > 0;
+    if (!putSyncedInPlace()) {
+        m_batch->clear();
+        m_records.clear();
+        return false;
+    }
+    if (!written) {
+        // Records with no file to write have nothing to wait for.
+        m_exported += int(m_records.size());
+        m_batch->clear();
+        m_records.clear();
+        return true;
+    }
+    std::swap(m_batch, m_syncing);
+    m_syncingRecords = std::move(m_records);
+    m_records.clear();
+    m_synced = std::async(std::launch::async, [batch = m_syncing.get()] {
+        SyncOutcome outcome;
+        outcome.ok = batch->sync(outcome.failedPath, outcome.error);
+        return outcome;
+    });
+    return true;
+}
+
+bool ImageExportRun::putSyncedInPlace()
+{
+    if (!m_synced.valid())
+        return true;
+    const SyncOutcome synced = m_synced.get();
+    bool ok = synced.ok;
+    if (!ok)
+        stop(synced.failedPath, synced.error);
+    for (const Record &record : m_syncingRecords) {
+        if (!ok)
+            break;
+        bool whole = true;
+        for (int i = record.firstFile; i < record.firstFile + record.files && ok; ++i) {
+            if (!whole) {
+                m_syncing->drop(i);
+                continue;
+            }
+            int error = 0;
+            if (m_syncing->rename(i, error))
+                continue;
+            whole = false;
+            if (isOwnNameFailure(error)) {
+                m_skipped << QFileInfo(m_syncing->path(i)).fileName();
+            } else {
+                stop(m_syncing->path(i), error);
+                ok = false;
+            }
+        }
+        if (whole && ok)
+            ++m_exported;
+    }
+    // What is not renamed by now is removed.
+    m_syncing->clear();
+    m_syncingRecords.clear();
+    return ok;
+}
+
+bool ImageExportRun::finish()
+{
+    startSync();
+    putSyncedInPlace();
+    return m_failure.isEmpty();
+}
+
+QString ImageExportRun::skippedText() const
+{
+    if (m_skipped.isEmpty())
+        return {};
+    // A list of every name would not fit on the screen.
+    constexpr int kShown = 10;
+    QString text = TranslateText(QStringLiteral("%1 records were skipped: their file names cannot be made in the "
+                                                "folder:"),
+                                 QStringLiteral("%1 poster hoppades över: deras filnamn kan inte skapas i mappen:"))
+                       .arg(m_skipped.size());
+    for (qsizetype i = 0; i < m_skipped.size() && i < kShown; ++i)
+        text += QStringLiteral("\r\n") + m_skipped[i];
+    if (m_skipped.size() > kShown)
+        text += QStringLiteral("\r\n") + TranslateText(QStringLiteral("and %1 more"), QStringLiteral("och %1 till"))
+                                             .arg(m_skipped.size() - kShown);
+    return text;
+}
+
+bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection,
+                        QString *failure)
+{
+    ImageExportRun run(connection, resolution);
+    run.add(personId, record);
+    run.finish();
+    if (failure && !run.failure().isEmpty())
+        *failure = run.failure();
+    else if (failure && !run.skipped().isEmpty())
+        *failure = run.skippedText();
+    return run.exported() == 1;
 }
 
 const QImage *SelectImage(const QImage *image, bool flag)

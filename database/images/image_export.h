@@ -3,15 +3,19 @@
 #include <QImage>
 #include <QSqlRecord>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <future>
 #include <memory>
+#include <vector>
 
 // Writing a person's photo and signature as JPEG files named after the
 // card's data, and re-adjusting a stored picture in the capture dialog.
 namespace vantix::database {
 
 class DbConnection;
+class ExportFileBatch;
 
 // Section "Image" of the settings store.
 struct ImageExportSettings
@@ -52,28 +56,95 @@ bool ScaleGraphicToWidth(QImage &graphic, int dpi, double widthMm);
 QString ExportImageFilePath(int kind, const QSqlRecord &record,
                             const ImageExportSettings &settings = ImageExport);
 
-// Asks for the file (starting at the expanded name) and saves the picture;
-// a new folder becomes the export folder (stored through saveFolder).
+// Asks for the file (starting at the expanded name) and saves the picture
+// as JPEG, whole or not at all; a new folder becomes the export folder
+// (stored through saveFolder). A file that could not be written is told in
+// *failure, naming it and the cause, for the caller to show.
 using SaveFileChooser = std::function<QString(const QString &suggestedPath)>;
 QString ChooseJpegFileWithDialog(const QString &suggestedPath);
 bool ExportImageToFile(QImage &image, int kind, const QSqlRecord &record,
                        const SaveFileChooser &chooser = ChooseJpegFileWithDialog,
-                       const std::function<void(const QString &folder)> &saveFolder = {});
+                       const std::function<void(const QString &folder)> &saveFolder = {},
+                       QString *failure = nullptr);
 
-// Writes a capture's pictures without asking. The names are expanded on
-// record; with an empty record and a person number, on that person's last
-// saved card. Null images are not written.
+// Writes a capture's pictures without asking, each whole or not at all. The
+// names are expanded on record; with an empty record and a person number,
+// on that person's last saved card. Null images are not written. The files
+// that could not be written are told in one *failure, each named with its
+// cause, for the caller to show.
 bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureImage, const QSqlRecord &record,
-                            DbConnection *connection, qint64 personId);
+                            DbConnection *connection, qint64 personId, QString *failure = nullptr);
 
 // Writes the stored pictures of a person, named after record; nothing for
 // a person without a photo. True when every file is whole on disk. Each
-// file is written beside its name and renamed over it once whole, so a
-// write that fails leaves no empty or cut file and an earlier file of the
-// name as it was; then *failure names the file, its folder and the cause
-// (empty when nothing failed to be written: no photo, an unreadable one).
+// file is written beside its name, synced and renamed over it, so a write
+// that fails leaves no empty or cut file and an earlier file of the name
+// as it was; then *failure names the file, its folder and the cause (empty
+// when nothing failed to be written: no photo, an unreadable one).
 bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection,
                         QString *failure = nullptr);
+
+// The stored pictures of many records ("Exportera alla i listan"), each
+// record as ExportPersonImages writes one, a batch of files at a time: the
+// files of a batch are written under temporary names, synced together
+// (while the next batch is written) and then renamed over their names, so
+// that a record counts only once its files are whole on disk. A record whose own file name cannot be made (too
+// long, or a name the folder's file system refuses) is skipped and named;
+// the folder's failure (full, not writable, gone) or the sync's ends the
+// run: the records whose files were written whole before it are kept, the
+// rest of the batch is removed.
+class ImageExportRun
+{
+public:
+    ImageExportRun(DbConnection &connection, int resolution);
+    ~ImageExportRun();
+    ImageExportRun(const ImageExportRun &) = delete;
+    ImageExportRun &operator=(const ImageExportRun &) = delete;
+
+    // Exports the record's pictures; false once the run has ended.
+    bool add(qint64 personId, const QSqlRecord &record);
+    // Puts the last batch in place; false when the run ended on a failure.
+    bool finish();
+
+    // Records whose files are whole on disk.
+    int exported() const { return m_exported; }
+    // The file, its folder and the cause that ended the run; empty if none.
+    const QString &failure() const { return m_failure; }
+    // The file names of the records skipped, in order.
+    const QStringList &skipped() const { return m_skipped; }
+    // The skipped records counted and named, for the end of the run's
+    // message; empty when none was skipped.
+    QString skippedText() const;
+
+private:
+    struct Record
+    {
+        int firstFile = 0;
+        int files = 0;
+    };
+    struct SyncOutcome
+    {
+        bool ok = false;
+        QString failedPath;
+        int error = 0;
+    };
+    // Waits for the earlier batch's sync, then starts the current batch's.
+    bool startSync();
+    // Renames the files of the synced batch, or removes them when its sync failed.
+    bool putSyncedInPlace();
+    void stop(const QString &path, int error);
+
+    DbConnection &m_connection;
+    int m_resolution = 0;
+    std::unique_ptr<ExportFileBatch> m_batch; // being written
+    std::vector<Record> m_records;
+    std::unique_ptr<ExportFileBatch> m_syncing; // its sync running
+    std::vector<Record> m_syncingRecords;
+    std::future<SyncOutcome> m_synced;
+    int m_exported = 0;
+    QString m_failure;
+    QStringList m_skipped;
+};
 
 // The image when flag is set, else null.
 const QImage *SelectImage(const QImage *image, bool flag);

@@ -63,6 +63,8 @@ bool ExportInvoiceRows(QString &fileName, const InvoiceRowModel &model, const QL
     bool ok = false;
     if (IsSpreadsheetName(fileName)) {
         fileName = ChooseSpreadsheetName(fileName);
+        if (fileName.isEmpty())
+            return false;
         ShowStatus(QStringLiteral("Förbereder excel-dokument."));
         ok = writeInvoiceRows(fileName, model, keys, columns, &error);
         CloseStatus();

@@ -153,6 +153,8 @@ bool ExportReportToFile(QString &fileName, ReportRows &rows, const QStringList &
     const bool spreadsheet = IsSpreadsheetName(fileName);
     if (spreadsheet) {
         fileName = ChooseSpreadsheetName(fileName);
+        if (fileName.isEmpty())
+            return false;
         ShowStatus(QStringLiteral("Förbereder excel-dokument."));
     }
     QStringList labels;

@@ -212,13 +212,22 @@ bool WriteXlsxTable(const QString &fileName, const ExportTable &table, QString *
 QString ChooseSpreadsheetName(const QString &fileName)
 {
     const QString workbook = SpreadsheetFileName(fileName);
-    if (workbook != fileName)
-        ShowMessage({ApplicationTitle(),
-                     TranslateText(QStringLiteral("Only the newer Excel format can be written; the file is saved "
-                                                  "as %1."),
-                                   QStringLiteral("Bara det nyare Excel-formatet kan skrivas; filen sparas som %1."))
-                         .arg(QDir::toNativeSeparators(workbook)),
-                     MbIconInformation});
+    if (workbook == fileName)
+        return workbook;
+    const QString changed =
+        TranslateText(QStringLiteral("Only the newer Excel format can be written; the file is saved as %1."),
+                      QStringLiteral("Bara det nyare Excel-formatet kan skrivas; filen sparas som %1."))
+            .arg(QDir::toNativeSeparators(workbook));
+    // The save dialog asked about the typed name only.
+    if (QFileInfo::exists(workbook)) {
+        const QString question =
+            changed + QStringLiteral("\r\n\r\n") +
+            TranslateText(QStringLiteral("%1 already exists.\r\nDo you want to replace it?"),
+                          QStringLiteral("%1 finns redan.\r\nVill du ersätta den?"))
+                .arg(QFileInfo(workbook).fileName());
+        return ShowMessageBox(question, MbIconQuestion, MbYesNo) == IdYes ? workbook : QString();
+    }
+    ShowMessage({ApplicationTitle(), changed, MbIconInformation});
     return workbook;
 }
 
@@ -233,6 +242,8 @@ bool ExportTableToFile(QString &fileName, const ExportTable &table)
     bool ok = false;
     if (IsSpreadsheetName(fileName)) {
         fileName = ChooseSpreadsheetName(fileName);
+        if (fileName.isEmpty())
+            return false;
         ShowStatus(QStringLiteral("Förbereder excel-dokument."));
         ok = WriteXlsxTable(fileName, table, &error);
         CloseStatus();

@@ -78,7 +78,8 @@ private:
 };
 
 // The name a spreadsheet is written under: ".xls" becomes ".xlsx", which
-// is said in a message.
+// is said in a message; when a file of that name exists, the user is asked
+// whether to replace it, and "No" gives "" (nothing is to be written).
 QString ChooseSpreadsheetName(const QString &fileName);
 // "Det gick inte att skriva filen ..." with the reason.
 void ShowExportFailure(const QString &fileName, const QString &why);

@@ -174,6 +174,22 @@ QStringList LostImages(const QStringList &lines, const PackSources &sources)
     return lost;
 }
 
+QStringList UnreadableImages(const QStringList &lines, const PackSources &sources)
+{
+    QStringList unreadable;
+    const TempLogoFolder *folder = sources.logoFolder;
+    const QStringList names = imageNames(lines);
+    for (qsizetype j = 1; j < names.size(); ++j) {
+        const QString &name = names[j];
+        if (name.isEmpty() || (folder && folder->hasLogo(name)) || !imageBytes(name, sources).isEmpty())
+            continue;
+        const QString file = StoredToNative(ResolveProgramRelativePath(name));
+        if (!unreadable.contains(file))
+            unreadable << file;
+    }
+    return unreadable;
+}
+
 bool PackLayoutFile(const QString &fileName, const QStringList &lines, const PackSources &sources,
                     QString *problem)
 {

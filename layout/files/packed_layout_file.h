@@ -42,6 +42,10 @@ QByteArray BuildPackedLayout(const QStringList &lines, const PackSources &source
 // The names of the fim records whose images the logo folder was given but
 // can no longer give back (its file removed meanwhile): a save would lose them.
 QStringList LostImages(const QStringList &lines, const PackSources &sources);
+// The files of the fim records whose images are neither held by the logo
+// folder nor readable from their files (removed meanwhile): a save would
+// write them empty.
+QStringList UnreadableImages(const QStringList &lines, const PackSources &sources);
 // Writes the packed file whole (WriteWholeFile); the old file stays on any
 // failure, whose cause is in *problem, and a header that does not fit is
 // reported to the user.

@@ -133,6 +133,19 @@ bool LayoutModel::saveToFile(const QString &target)
             MbIconError);
         return false;
     }
+    // Nor is a picture saved empty whose file is gone and that is not held.
+    if (const QStringList unreadable = IsPackedLayoutName(target) ? UnreadableImages(lines, sources) : QStringList();
+        !unreadable.isEmpty()) {
+        ShowMessageBoxFlags(
+            TranslateFmt(QStringLiteral("%s is not saved: these images of the layout cannot be read and would be "
+                                        "saved empty:"),
+                         QStringLiteral("%s sparas inte: de här bilderna i layouten kan inte läsas och skulle "
+                                        "sparas tomma:"),
+                         {target}) +
+                QStringLiteral("\n") + unreadable.join(QLatin1Char('\n')),
+            MbIconError);
+        return false;
+    }
     // Built in memory and committed at once; the document counts as saved
     // only after the file is written.
     if (QString problem; !SaveLayoutFile(target, lines, sources, &problem)) {

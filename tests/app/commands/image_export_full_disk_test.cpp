@@ -2,7 +2,9 @@
 // halfway: the export stops at the first file that cannot be whole and
 // says so once, naming the folder, the cause and the records whose files
 // are whole; no file is left empty or cut, and an earlier export's file of
-// a name not rewritten whole is as it was.
+// a name not rewritten whole is as it was. A record whose own file name
+// cannot be made is passed over, counted and named at the end.
+#include "app/card_list/card_list_panel.h"
 #include "app/commands/picture_command_group.h"
 #include "database/images/image_export.h"
 #include "database/images/person_images.h"
@@ -13,6 +15,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
 
@@ -137,6 +140,60 @@ TEST_F(ImageExportOnFullDisk, StopsAtTheFirstFileNotWholeAndCountsOnlyRecordsWho
         << told.toStdString();
     EXPECT_TRUE(told.endsWith(QStringLiteral("%1 poster har exporterats till %2.").arg(whole).arg(folder + "/")))
         << told.toStdString();
+}
+
+// One card's name longer than the folder takes: that record is skipped and
+// named once at the end, every other record is written.
+TEST_F(ImageExportOnFullDisk, ARecordWhoseFileNameIsTooLongIsSkippedAndNamedTheOthersWritten)
+{
+    ASSERT_TRUE(startWindow()) << messages.lastText().toStdString();
+    const QString folder = dir.filePath("export");
+    QDir().mkpath(folder);
+    database::ImageExport.exportImageDirectory = folder + "/";
+    database::ImageExport.photoExportNameFormat = "{CardID} {Field1}";
+    database::ImageExport.signatureExportNameFormat.clear();
+    database::ImageExport.exportImageResolution = 0;
+    database::DbConnection &db = *window->cards().connection();
+    test::Exec(db, "DELETE FROM \"Images\"");
+    auto &list = window->cards().cardList();
+    const int records = list.rowCount();
+    ASSERT_GT(records, 2);
+    const qint64 longCard = list.record(1).value("CardID").toLongLong();
+    const QString longName = QString(300, QLatin1Char('x'));
+    test::Exec(db, "UPDATE \"Data\" SET \"Field1\" = ? WHERE \"CardID\" = ?", {longName, longCard});
+    window->cardList().RequeryKeepingPosition();
+    ASSERT_EQ(list.rowCount(), records);
+    std::map<qint64, QByteArray> photos;
+    for (int row = 0; row < records; ++row) {
+        const qint64 person = list.record(row).value("PersonID").toLongLong();
+        if (photos.count(person))
+            continue;
+        photos[person] = NoiseJpeg(40, 50, quint32(person));
+        test::Exec(db, "INSERT INTO \"Images\" (\"PersonID\", \"Photo\") VALUES (?, ?)", {person, photos[person]});
+    }
+    const std::size_t shown = messages.shown().size() + 1; // after the question
+    EXPECT_EQ(exportAll(), records - 1);
+
+    const std::map<QString, QByteArray> after = files();
+    EXPECT_EQ(int(after.size()), records - 1) << "a file was left beside the export's";
+    for (int row = 0; row < records; ++row) {
+        const QSqlRecord record = list.record(row);
+        if (record.value("CardID").toLongLong() == longCard)
+            continue;
+        const QString name = database::ExportImageFilePath(database::PhotoImage, record);
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_TRUE(after.count(QFileInfo(name).fileName()));
+        EXPECT_EQ(after.at(QFileInfo(name).fileName()), photos[record.value("PersonID").toLongLong()]);
+    }
+    ASSERT_EQ(messages.shown().size(), shown + 1) << "told more than once";
+    const QString told = messages.shown().back().text;
+    const QString skipped = QStringLiteral("%1 %2.jpg").arg(longCard).arg(longName);
+    EXPECT_TRUE(told.startsWith(QStringLiteral("%1 poster har exporterats till %2.").arg(records - 1).arg(folder + "/")))
+        << told.toStdString();
+    EXPECT_TRUE(told.endsWith(
+        QStringLiteral("1 poster hoppades över: deras filnamn kan inte skapas i mappen:\r\n") + skipped))
+        << told.toStdString();
+    EXPECT_EQ(told.count(skipped), 1);
 }
 
 } // namespace

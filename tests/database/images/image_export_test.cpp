@@ -7,7 +7,9 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -190,6 +192,55 @@ TEST_F(ExportFiles, StoredPicturesAreWrittenOnlyForAPersonWithAPhoto)
     EXPECT_EQ(same.readAll(), jpeg); // byte for byte at resolution 0
     EXPECT_TRUE(ExportPersonImages(1, card, 150, *c));
     EXPECT_EQ(QImage(dir.path() + "/out/P One s.jpg").width(), 177);
+}
+
+// A run of more records than one batch holds: each record's file is put in
+// place whole, byte for byte; the records whose names are too long for the
+// folder are passed over and named, the others all written, and nothing is
+// left beside them.
+TEST_F(ExportFiles, ARunWritesEveryRecordAndPassesOverANameTooLong)
+{
+    TestDatabase db(Engine::Sqlite);
+    auto c = db.open();
+    QString error;
+    ASSERT_TRUE(EnsureCardSchema(*c, &error));
+    constexpr int kRecords = 300;
+    const QSet<int> tooLong{10, 280};
+    std::vector<QByteArray> photos;
+    ASSERT_TRUE(c->database().transaction());
+    for (int person = 0; person < kRecords; ++person) {
+        QImage photo(16, 8, QImage::Format_RGB32);
+        photo.fill(QColor::fromRgb(person % 256, person / 256, 90));
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        photo.save(&buffer, "JPG");
+        photos.push_back(jpeg);
+        Exec(*c, "INSERT INTO \"Images\" (\"PersonID\", \"Photo\") VALUES (?, ?)", {person, jpeg});
+    }
+    ASSERT_TRUE(c->database().commit());
+    ImageExport.photoExportNameFormat = "{Field1}";
+    ImageExport.signatureExportNameFormat.clear();
+    const auto nameOf = [&](int person) {
+        return tooLong.contains(person) ? QString(300, QLatin1Char('n')) + QString::number(person)
+                                        : QStringLiteral("P%1").arg(person);
+    };
+    ImageExportRun run(*c, 0);
+    for (int person = 0; person < kRecords; ++person)
+        ASSERT_TRUE(run.add(person, row({"Field1"}, {nameOf(person)}))) << person;
+    ASSERT_TRUE(run.finish()) << run.failure().toStdString();
+    EXPECT_EQ(run.exported(), kRecords - 2);
+    EXPECT_EQ(run.skipped(), (QStringList{nameOf(10) + ".jpg", nameOf(280) + ".jpg"}));
+    EXPECT_TRUE(run.failure().isEmpty());
+    const QDir out(dir.path() + "/out");
+    EXPECT_EQ(out.entryList(QDir::Files | QDir::Hidden).size(), kRecords - 2);
+    for (int person = 0; person < kRecords; ++person) {
+        if (tooLong.contains(person))
+            continue;
+        QFile file(out.filePath(nameOf(person) + ".jpg"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << person;
+        EXPECT_EQ(file.readAll(), photos[std::size_t(person)]) << person;
+    }
 }
 
 // Blackens the picture and records what the capture dialog was given.

@@ -264,6 +264,16 @@ TEST_P(InvoicingGridTest, TheMarkedRowsAreExportedInTheGridsOrder)
     for (int i = 349; i >= 339; --i)
         expectedNames << QStringLiteral("Kund %1").arg(i);
     EXPECT_EQ(names, expectedNames);
+
+    // Again to the typed ".xls": its ".xlsx" is there now, and "Nej" keeps it.
+    const QByteArray written = folder.read("underlag.xlsx");
+    const std::size_t shown = messages.shown().size();
+    messages.answer(vantix::IdNo);
+    EXPECT_FALSE(dialog.printBasis(false));
+    ASSERT_EQ(messages.shown().size(), shown + 1);
+    EXPECT_TRUE(messages.lastText().contains(QStringLiteral("underlag.xlsx finns redan.")))
+        << messages.lastText().toStdString();
+    EXPECT_EQ(folder.read("underlag.xlsx"), written);
 }
 
 TEST_P(InvoicingGridTest, TheMarkedRowsArePrintedThroughTheListLayout)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 using namespace vantix::exchange;
@@ -125,6 +126,35 @@ TEST(TableExport, ATypedXlsNameIsWrittenAsXlsxWithAMessage)
     EXPECT_TRUE(messages.lastText().contains(QStringLiteral("ut.XLSX")));
     EXPECT_EQ(vantix::test::ReadXlsxRows(name).size(), 3);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("ut.XLS"))));
+}
+
+// The save dialog asked about the typed ".xls" only: the ".xlsx" it becomes
+// is asked about before it replaces an earlier file, which "Nej" keeps.
+TEST(TableExport, ATypedXlsNameIsAskedAboutBeforeItReplacesAnXlsx)
+{
+    struct Case
+    {
+        int answer;
+        bool replaced;
+    };
+    for (const Case c : {Case{vantix::IdNo, false}, Case{vantix::IdYes, true}}) {
+        SCOPED_TRACE(c.answer);
+        TempDir dir;
+        const QByteArray earlier("an earlier workbook");
+        dir.write(QStringLiteral("ut.xlsx"), earlier);
+        vantix::ScriptedMessages messages({c.answer});
+        QString name = dir.filePath(QStringLiteral("ut.xls"));
+        EXPECT_EQ(ExportTableToFile(name, sampleTable()), c.replaced);
+        ASSERT_EQ(messages.shown().size(), 1u);
+        EXPECT_EQ(messages.shown().back().icon(), int(vantix::MbIconQuestion));
+        EXPECT_TRUE(messages.lastText().contains(QStringLiteral("ut.xlsx finns redan.")))
+            << messages.lastText().toStdString();
+        if (c.replaced)
+            EXPECT_EQ(vantix::test::ReadXlsxRows(dir.filePath(QStringLiteral("ut.xlsx"))).size(), 3);
+        else
+            EXPECT_EQ(dir.read(QStringLiteral("ut.xlsx")), earlier);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1);
+    }
 }
 
 TEST(TableExport, AFailedWriteIsReportedWithTheFileName)

@@ -169,3 +169,37 @@ TEST_F(ModelTest, APictureForgottenByTheLogoFolderIsTakenFromItsFile)
     ASSERT_TRUE(model->SaveLayout(path)) << messages.lastText().toStdString();
     EXPECT_EQ(embeddedBytes(path, stored), changed);
 }
+
+// A picture the editor does not hold (taken from its file when the layout
+// was opened, or given to its object anew) whose file is gone before the
+// save is not saved empty: the save is refused naming the file, and the
+// earlier file stays byte for byte.
+TEST_F(ModelTest, ASaveWithAPictureWhoseFileIsGoneIsRefusedNamingIt)
+{
+    for (const bool givenAnew : {false, true}) {
+        SCOPED_TRACE(givenAnew ? "given anew" : "from a plain layout");
+        const QString png = writePng("logo.png", 30, 12);
+        const QString stored = MakeStoredPath(png); // as the editor writes it
+        const QStringList records{
+            tabs("typcsz|ver4.20|wid85,50|hei54,00|"),
+            tabs("typfim|lft0,00|top0,00|wid10,00|hei10,00|rat1|dat") + stored,
+        };
+        const QString path = dir.filePath("kort.kvb");
+        ASSERT_TRUE(SaveLayoutFile(path, records, {}));
+        const QByteArray before = dir.read("kort.kvb");
+        if (givenAnew) {
+            ASSERT_TRUE(model->OpenLayout(path));
+            model->logoFolder().Forget(stored);
+        } else {
+            const QString plain = dir.filePath("kort.kva");
+            ASSERT_TRUE(SaveLayoutFile(plain, records, {}));
+            ASSERT_TRUE(model->OpenLayout(plain));
+        }
+        ASSERT_TRUE(QFile::remove(png));
+        const std::size_t shown = messages.shown().size();
+        EXPECT_FALSE(model->SaveLayout(path));
+        ASSERT_EQ(messages.shown().size(), shown + 1);
+        EXPECT_TRUE(messages.lastText().endsWith("\n" + png)) << messages.lastText().toStdString();
+        EXPECT_EQ(dir.read("kort.kvb"), before);
+    }
+}
