@@ -1,12 +1,12 @@
 #include "exchange/permit_import/permit_import_files.h"
 
+#include "foundation/files/whole_file.h"
 #include "foundation/text/ansi_codec.h"
 #include "foundation/text/property_string.h"
 
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 #include <QTextStream>
 
@@ -342,11 +342,9 @@ bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, 
     if (!rest || !check.ok() || check.records != left)
         return fail(QStringLiteral("det som är kvar av filen skulle inte läsas som samma tillstånd"));
 
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
-    if (out.write(*rest) != rest->size() || !out.commit())
-        return fail(out.errorString());
+    QString problem;
+    if (!WriteWholeFile(fileName, *rest, &problem))
+        return fail(problem);
     return true;
 }
 
