@@ -16,8 +16,10 @@ void GridPageCache::clear()
     m_pages.clear();
 }
 
-const QVector<GridRow> *GridPageCache::page(int number, const Reader &read)
+const QVector<GridRow> *GridPageCache::page(int number, const Reader &read, bool *recovered)
 {
+    if (recovered)
+        *recovered = false;
     auto found = m_pages.find(number);
     const bool retry = found != m_pages.end() && found->unread && found->failed.elapsed() >= m_retryWait;
     if (found == m_pages.end() || retry) {
@@ -26,6 +28,8 @@ const QVector<GridRow> *GridPageCache::page(int number, const Reader &read)
         if (page.unread) {
             page.rows.clear();
             page.failed.start();
+        } else if (retry && recovered) {
+            *recovered = true;
         }
         found = m_pages.find(number);
         if (found == m_pages.end())

@@ -35,8 +35,9 @@ public:
 
     void clear();
     // The rows of the page, read when not held (or held as not read past
-    // the retry wait); null while the page is held as not read.
-    const QVector<GridRow> *page(int number, const Reader &read);
+    // the retry wait); null while the page is held as not read. *recovered
+    // says whether a page held as not read was read now.
+    const QVector<GridRow> *page(int number, const Reader &read, bool *recovered = nullptr);
     // Holds rows already read as the page.
     void keep(int number, QVector<GridRow> rows);
     // True while the page is held as not read.

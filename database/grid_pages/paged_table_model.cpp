@@ -143,13 +143,17 @@ const GridRow *PagedTableModel::rowAt(int row) const
         return nullptr;
     const int size = m_cache.pageSize();
     bool tried = false;
+    bool recovered = false;
     QSqlError failed;
-    const QVector<GridRow> *page = m_cache.page(row / size, [&](int number, QVector<GridRow> &rows) {
-        tried = true;
-        const qint64 first = qint64(number) * size;
-        const int count = int(std::min<qint64>(size, m_rowCount - first));
-        return readRows(first, count, rows, failed);
-    });
+    const QVector<GridRow> *page = m_cache.page(
+        row / size,
+        [&](int number, QVector<GridRow> &rows) {
+            tried = true;
+            const qint64 first = qint64(number) * size;
+            const int count = int(std::min<qint64>(size, m_rowCount - first));
+            return readRows(first, count, rows, failed);
+        },
+        &recovered);
     if (!page) {
         // A page that cannot be read is an error, not a shorter list; told
         // when a read failed, not each time the grid asks for the page.
@@ -159,8 +163,8 @@ const GridRow *PagedTableModel::rowAt(int row) const
                                               QSqlError::UnknownError));
         return nullptr;
     }
-    // Read again after a failure: the next one is told again.
-    if (tried && !m_cache.anyUnread())
+    // A page read after it failed: the next failure is told again.
+    if (recovered)
         m_told = false;
     const int at = row % size;
     return at < page->size() ? &page->at(at) : nullptr;

@@ -67,7 +67,8 @@ public:
     // What each cell of a row not read shows.
     static QString NotReadText();
     // Called, instead of the notice in unreadText(), when a page cannot be
-    // read; once until a page is read again or the grid gets new rows.
+    // read; once until a page that could not be read is read, or the grid
+    // gets new rows.
     void setReadErrorHandler(std::function<void(const QSqlError &)> handler)
     {
         m_readErrorHandler = std::move(handler);

@@ -163,6 +163,60 @@ TEST_P(KeyedPageModelTest, MarksStayOnTheirKeysThroughAResort)
     EXPECT_EQ(kept, inOrder);
 }
 
+// A recording takes its cards out of the grid without the query run
+// again: the other rows keep their order and marks, each showing its own
+// card; a few runs of rows and rows scattered over the whole grid alike.
+TEST_P(KeyedPageModelTest, RowsTakenOutByKeyLeaveTheOthersInOrderWithTheirMarks)
+{
+    ASSERT_TRUE(c->database().transaction());
+    for (int i = kCards; i < 3 * kCards; ++i)
+        addCard({{"PersonID", 100 + i}, {"ClientName", QStringLiteral("Nr %1").arg(i)}});
+    ASSERT_TRUE(c->database().commit());
+    for (const bool scattered : {false, true}) {
+        SCOPED_TRACE(scattered ? "every other row" : "a run and two rows");
+        RowMarks marks;
+        model.setMarks(&marks);
+        const KeyedQuery q = query(false);
+        ASSERT_TRUE(model.setQuery(*c, q));
+        const QStringList all = plainRows(q);
+        ASSERT_EQ(model.rowCount(), 3 * kCards);
+        std::set<int> out;
+        if (scattered)
+            for (int row = 1; row < 3 * kCards; row += 2)
+                out.insert(row);
+        else
+            out = {0, 10, 11, 12, 13, 14, 15, 16, 17, 60, 3 * kCards - 1};
+        QList<qint64> taken;
+        for (const int row : out)
+            taken << model.keyAt(row);
+        taken << 999999; // not listed: nothing
+        // Marks on rows 2, 10 and 40, one of them taken out.
+        marks.click(2, false, false);
+        marks.click(10, false, true);
+        marks.click(40, false, true);
+        const QList<qint64> markedKeys{model.keyAt(2), model.keyAt(10), model.keyAt(40)};
+        (void)model.index(100, 1).data(); // a page held before
+
+        model.removeKeys(taken);
+        QStringList left;
+        for (int row = 0; row < 3 * kCards; ++row)
+            if (!out.count(row))
+                left << all[row];
+        ASSERT_EQ(model.rowCount(), left.size());
+        ASSERT_EQ(model.keys().size(), left.size());
+        for (int row = 0; row < left.size(); ++row)
+            ASSERT_EQ(shownRow(row), left[row]) << row;
+        QList<qint64> markedNow; // still listed, in row order
+        for (const qint64 key : markedKeys)
+            if (model.rowOfKey(key) >= 0)
+                markedNow << key;
+        EXPECT_EQ(markedNow.size(), scattered ? 3 : 2);
+        EXPECT_EQ(marks.markedKeys(), markedNow);
+        EXPECT_EQ(model.rowOfKey(taken.front()), -1);
+        model.setMarks(nullptr);
+    }
+}
+
 // Beside another workstation's lock a page is told once in the lock's
 // words, its rows show as not read, a double click there is refused in the
 // same words, marking goes on by key, and a read after the lock shows them.
