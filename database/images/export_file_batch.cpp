@@ -1,8 +1,9 @@
 #include "database/images/export_file_batch.h"
 
+#include "foundation/files/whole_file.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <cerrno>
 
@@ -10,26 +11,6 @@
 #include <unistd.h>
 
 namespace vantix::database {
-
-namespace {
-
-bool writeAllBytes(int fd, const QByteArray &bytes, int &error)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-} // namespace
 
 ExportFileBatch::~ExportFileBatch()
 {
@@ -49,19 +30,12 @@ bool ExportFileBatch::write(const QString &path, const QByteArray &bytes, int &e
         }
     }
     Pending file{path, {}, false};
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        file.temporary =
-            folder + "/.~export-" + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0');
-        fd = ::open(file.temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
+    const int fd = CreateUniqueFile(folder + "/.~export-", 0666, &file.temporary);
     if (fd < 0) {
         error = errno;
         return false;
     }
-    bool ok = writeAllBytes(fd, bytes, error);
+    bool ok = WriteAllBytes(fd, bytes.constData(), bytes.size(), error);
     if (::close(fd) != 0 && ok) {
         error = errno;
         ok = false;

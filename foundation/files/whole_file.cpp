@@ -85,12 +85,7 @@ bool WholeFileWriter::open()
         return fail(errno);
 
     const QByteArray stem = QFile::encodeName(target.absolutePath() + QStringLiteral("/.~") + target.fileName());
-    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        m_temporary = stem + '.' + QByteArray::number(QRandomGenerator::global()->generate(), 16);
-        m_fd = ::open(m_temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
-        if (m_fd < 0 && errno != EEXIST)
-            break;
-    }
+    m_fd = CreateUniqueFile(stem + '.', exists ? 0600 : 0666, &m_temporary);
     if (m_fd < 0) {
         const int cause = errno;
         m_temporary.clear();
@@ -105,16 +100,8 @@ bool WholeFileWriter::write(const char *data, qint64 size)
 {
     if (m_fd < 0)
         return fail(m_error ? m_error : EBADF);
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(m_fd, data + done, std::size_t(size - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(n < 0 ? errno : ENOSPC);
-        done += n;
-    }
-    return true;
+    int error = 0;
+    return WriteAllBytes(m_fd, data, size, error) || fail(error);
 }
 
 bool WholeFileWriter::seek(qint64 position)
@@ -179,6 +166,34 @@ bool WholeFileDevice::seek(qint64 position)
 qint64 WholeFileDevice::writeData(const char *data, qint64 size)
 {
     return m_writer.write(data, size) ? size : -1;
+}
+
+bool WriteAllBytes(int fd, const char *data, qint64 size, int &error)
+{
+    qint64 done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, std::size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+int CreateUniqueFile(const QByteArray &stem, int mode, QByteArray *name)
+{
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        *name = stem + QByteArray::number(QRandomGenerator::global()->generate(), 16).rightJustified(8, '0');
+        fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    return fd;
 }
 
 bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString *problem)

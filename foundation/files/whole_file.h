@@ -79,6 +79,13 @@ private:
     WholeFileWriter &m_writer;
 };
 
+// Writes every byte to fd, going on after a short write; false with errno
+// in error (ENOSPC for a write that took nothing).
+bool WriteAllBytes(int fd, const char *data, qint64 size, int &error);
+// Makes a new file stem + a random 8-digit hex number, none of that name
+// before (O_EXCL); its fd, or -1 with errno set. The name is in *name.
+int CreateUniqueFile(const QByteArray &stem, int mode, QByteArray *name);
+
 // The bytes under path through a WholeFileWriter; false with
 // FileWriteProblem in *problem.
 bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString *problem = nullptr);
