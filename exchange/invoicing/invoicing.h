@@ -2,7 +2,7 @@
 
 #include "database/sql/sql_query.h"
 #include "exchange/batch/card_recording.h"
-#include "exchange/invoicing/row_marks.h"
+#include "database/grid_pages/row_marks.h"
 
 #include <QDate>
 #include <QString>

@@ -135,17 +135,17 @@ InvoicingDialog::InvoicingDialog(database::CardDatabase &cards, QWidget *parent)
     connect(cbShow, &QComboBox::activated, this, [this] {
         updateActionButtons();
         refreshQuery();
-        const RowMarks::Bits before = m_marks.bits();
+        const database::RowMarks::Bits before = m_marks.bits();
         m_marks.markAll();
         showMarksChanged(before);
     });
     connect(btMarkAll, &QPushButton::clicked, this, [this] {
-        const RowMarks::Bits before = m_marks.bits();
+        const database::RowMarks::Bits before = m_marks.bits();
         m_marks.markAll();
         showMarksChanged(before);
     });
     connect(btMarkNone, &QPushButton::clicked, this, [this] {
-        const RowMarks::Bits before = m_marks.bits();
+        const database::RowMarks::Bits before = m_marks.bits();
         m_marks.clear();
         showMarksChanged(before);
     });
@@ -180,7 +180,7 @@ void InvoicingDialog::openBasis()
         CurrentInvoiceSettings().fields = m_defaultFields;
     updateActionButtons();
     refreshQuery();
-    const RowMarks::Bits before = m_marks.bits();
+    const database::RowMarks::Bits before = m_marks.bits();
     m_marks.markAll();
     showMarksChanged(before);
 }
@@ -288,7 +288,7 @@ void InvoicingDialog::showEvent(QShowEvent *event)
     }
 }
 
-void InvoicingDialog::showMarksChanged(const RowMarks::Bits &before)
+void InvoicingDialog::showMarksChanged(const database::RowMarks::Bits &before)
 {
     showMarkCount();
     m_model->rowsChanged(m_marks.changedSince(before));
@@ -321,7 +321,7 @@ bool InvoicingDialog::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QModelIndex index = DBGrid1->indexAt(mouse->position().toPoint());
         if (index.isValid()) {
-            const RowMarks::Bits before = m_marks.bits();
+            const database::RowMarks::Bits before = m_marks.bits();
             m_marks.click(index.row(), mouse->modifiers() & Qt::ShiftModifier,
                           mouse->modifiers() & Qt::ControlModifier);
             showMarksChanged(before);
@@ -347,7 +347,7 @@ void InvoicingDialog::highlightValue(int row, int column)
     if (m_model->refuseUnreadRow(row))
         return;
     const QString value = m_model->data(m_model->index(row, column)).toString();
-    const RowMarks::Bits before = m_marks.bits();
+    const database::RowMarks::Bits before = m_marks.bits();
     // The text as the grid shows it, not as stored: dates and numbers are
     // compared as the user sees them.
     if (!m_model->forEachCell(column, [&](qint64 key, const QString &text) {

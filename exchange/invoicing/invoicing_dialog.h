@@ -39,14 +39,14 @@ public:
     // true when it reached its target.
     bool printBasis(bool print);
     void markAsInvoiced();
-    RowMarks &marks() { return m_marks; }
+    database::RowMarks &marks() { return m_marks; }
     // The grid's rows: row n is the card of key n.
     const InvoiceRowModel &data() const { return *m_model; }
     // Marks the rows whose shown text in the grid column equals the row's,
     // ignoring case (a double click).
     void highlightValue(int row, int column);
     // The grid shows the rows whose marks changed since `before`.
-    void showMarksChanged(const RowMarks::Bits &before);
+    void showMarksChanged(const database::RowMarks::Bits &before);
     // The grid column of a field, -1 when none.
     int gridColumn(const QString &field) const;
 
@@ -77,7 +77,7 @@ private:
     database::CardDatabase &m_cards;
     InvoiceRowModel *m_model;
     InvoiceColumns m_columns;
-    RowMarks m_marks;
+    database::RowMarks m_marks;
     // Columns without a stored width wait for the dialog's layout, which
     // gives the grid its width.
     QStringList m_pendingWidths;

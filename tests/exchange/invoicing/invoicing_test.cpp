@@ -76,7 +76,7 @@ TEST_P(InvoicingTest, MarksStayOnTheirCardsAfterAResortAndOnlyThoseAreInvoiced)
     addInvoiceSample();
     const qint64 extra = addCard({{"PersonID", 6}, {"ClientName", "Åsa"}, {"Status", 1}});
     columns = InvoiceQueryColumns(card, {QStringLiteral("ClientName")});
-    RowMarks marks;
+    database::RowMarks marks;
     marks.setRows(view(NewInvoicesView())); // anna, orjan, extra
     marks.click(0, false, false);
     marks.click(1, false, true);
@@ -157,7 +157,7 @@ TEST_P(InvoicingTest, TheExportOfMarkedRowsWritesTheirColumnsInTheKeysOrder)
 
 TEST(InvoiceMarks, ShiftCtrlAndEqualValuesMarkAsTheGridExpects)
 {
-    RowMarks marks;
+    database::RowMarks marks;
     marks.setRows({10, 11, 12, 13, 14, 15});
     marks.click(4, false, false);
     marks.click(1, true, false);
