@@ -1,6 +1,7 @@
 #include "foundation/progress/progress_dialog.h"
 
 #include "foundation/language/language.h"
+#include "foundation/progress/beside_modal.h"
 #include "foundation/progress/operation_guard.h"
 #include "foundation/language/translate_form.h"
 
@@ -121,6 +122,8 @@ void TdlgProgress::start(const QString &caption, int maximum, bool withCancel, c
     if (withCancel)
         btAbort->setText(cancelCaption.isEmpty() ? ProgressCancelCaption : cancelCaption);
     setFixedSize(kClientWidth, (withCancel ? kProgressHeightWithCancel : kProgressHeight) - kFrameHeight);
+    // Cancel must answer the user also while a modal dialog runs the loop.
+    FollowActiveModalDialog(this);
     // A window already up (one job after another) stays where it is and
     // is repainted by the steps.
     if (isVisible())
@@ -209,6 +212,7 @@ void CloseProgress()
     // dialog, and the next start takes the same window.
     if (m.dialog) {
         m.dialog->hide();
+        LeaveModalDialog(m.dialog.get());
         m.spare = std::move(m.dialog);
     }
     m.guard.reset();

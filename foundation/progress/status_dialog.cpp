@@ -1,5 +1,6 @@
 #include "foundation/progress/status_dialog.h"
 
+#include "foundation/progress/beside_modal.h"
 #include "foundation/progress/operation_guard.h"
 #include "foundation/language/translate_form.h"
 
@@ -122,6 +123,7 @@ void TdlgDispStatus::showPlain(const QString &caption)
     Bevel1->hide();
     btAbort->hide();
     setWindowTitle(caption);
+    FollowActiveModalDialog(this);
     show();
     repaint();
 }
@@ -134,6 +136,7 @@ void TdlgDispStatus::showWithCancel(const QString &caption)
     btAbort->show();
     btAbort->setText(StatusAbortCaption);
     setWindowTitle(caption);
+    FollowActiveModalDialog(this);
     show();
     repaint();
 }
@@ -145,6 +148,7 @@ void TdlgDispStatus::showTimed(const QString &caption, int milliseconds)
     setHeight(kStatusHeight);
     Bevel1->hide();
     btAbort->hide();
+    FollowActiveModalDialog(this);
     show();
     timdStat->start(milliseconds);
 }
@@ -169,6 +173,7 @@ void TdlgDispStatus::tick()
 void TdlgDispStatus::closeEvent(QCloseEvent *event)
 {
     timdStat->stop();
+    LeaveModalDialog(this);
     if (statusModule().dialog == this)
         statusModule().dialog = nullptr;
     QDialog::closeEvent(event);

@@ -1,14 +1,23 @@
 #include "database/connection/db_connection.h"
 #include "exchange/batch/card_batch.h"
 #include "exchange/batch/card_batch_grid.h"
+#include "exchange/batch/card_print_hook.h"
 #include "exchange/batch/delivery_dialog.h"
+#include "exchange/batch/print_all_dialog.h"
 #include "exchange/invoicing/invoicing.h"
+#include "exchange/invoicing/invoicing_dialog.h"
 #include "foundation/progress/progress_dialog.h"
+#include "tests/common/temp_dir.h"
+#include "tests/common/window_click.h"
 #include "tests/database/card_db_fixture.h"
 
 #include <QLabel>
+#include <QApplication>
+#include <QDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSqlQuery>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
@@ -222,6 +231,100 @@ TEST_P(CardRecordingTest, ACancelledDeliveryLeavesTheCardsNotWrittenMarked)
     EXPECT_EQ(messages.lastText(),
               QStringLiteral("Avbrutet: %1 av 12 kort sparades, de övriga lämnades som de var.")
                   .arg(delivered.size()));
+}
+
+// Each batch dialog runs in exec() as the main window runs it; its
+// recording is started by its button, and "Avbryt" in the progress window
+// is clicked through the window system once a few cards are written. The
+// count told is the cards written, the others are left as they were.
+TEST_P(CardRecordingTest, AvbrytClickedInTheProgressWindowWhileTheBatchDialogRunsStopsTheRecording)
+{
+    struct Dialog
+    {
+        const char *name;
+        int status; // of the cards listed
+        const char *column;
+        QString written;
+        const char *start;  // the button that records
+        const char *close;  // the button that closes, none when start does
+        std::function<void()> run;
+    };
+    const QString today = QStringLiteral("2025-03-07");
+    vantix::test::TempDir project;
+    SetCardRecordPrinter([](int, int, vantix::database::RowBuffer &, int, const QImage &, const QImage &) {
+        return vantix::printing::CardPrintResult{.printed = true};
+    });
+    SetInvoicingContext(&card, project.path());
+    const QList<Dialog> dialogs{
+        {"delivery", 1, "Delivered", today, "btDelivered", "btClose", [] { ShowDeliveryDialog(); }},
+        {"invoicing", 1, "Invoiced", QDate::currentDate().toString(Qt::ISODate), "btInvoiced", "btClose",
+         [] { ShowInvoicingBasis(); }},
+        {"print-all status", 2, "Printed", today, "btOK", nullptr, [] { PrintAllReadyForProduction(0); }},
+    };
+    constexpr int kCards = 60;
+    for (const Dialog &d : dialogs) {
+        SCOPED_TRACE(d.name);
+        Exec(*c, "DELETE FROM \"Data\"");
+        const QList<qint64> ids = addCards(kCards, d.status);
+        // A slow clock: the window shows after about a dozen cards.
+        now = 0;
+        vantix::SetProgressClock([this] { return now += 20; });
+        const std::size_t before = messages.shown().size();
+        if (d.close == nullptr)
+            messages.answer(vantix::IdYes); // mark the printed cards produced
+        bool clicked = false;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&clicked] {
+            vantix::TdlgProgress *window = vantix::dlgProgress();
+            if (clicked || !window || !window->isVisible() || !window->btAbort->isVisible() ||
+                window->position() < 5)
+                return;
+            clicked = true;
+            vantix::test::ClickThroughWindow(window->btAbort);
+        });
+        QTimer::singleShot(0, [&] {
+            QWidget *dialog = QApplication::activeModalWidget();
+            ASSERT_TRUE(dialog);
+            poll.start();
+            vantix::test::ClickThroughWindow(dialog->findChild<QPushButton *>(QLatin1String(d.start)));
+            poll.stop();
+            if (d.close && QApplication::activeModalWidget() == dialog)
+                vantix::test::ClickThroughWindow(dialog->findChild<QPushButton *>(QLatin1String(d.close)));
+            if (QApplication::activeModalWidget() == dialog)
+                static_cast<QDialog *>(dialog)->reject();
+        });
+        d.run();
+        vantix::SetProgressClock({});
+
+        EXPECT_TRUE(clicked);
+        const QList<qint64> written = cardsWith(ids, d.column, d.written);
+        QStringList told;
+        for (std::size_t i = before; i < messages.shown().size(); ++i)
+            if (messages.shown()[i].text.startsWith(QStringLiteral("Avbrutet: ")))
+                told << messages.shown()[i].text;
+        EXPECT_EQ(told.size(), 1) << messages.lastText().toStdString();
+        if (told.size() != 1)
+            continue;
+        const QRegularExpressionMatch count =
+            QRegularExpression(QStringLiteral("^Avbrutet: (\\d+) av (\\d+) kort ")).match(told[0]);
+        ASSERT_TRUE(count.hasMatch()) << told[0].toStdString();
+        EXPECT_EQ(count.captured(1).toInt(), written.size());
+        EXPECT_EQ(count.captured(2).toInt(), kCards);
+        EXPECT_GT(written.size(), 0);
+        EXPECT_LT(written.size(), kCards);
+        // The rest as they were.
+        for (const qint64 id : ids)
+            if (!written.contains(id)) {
+                EXPECT_EQ(column(id, d.column), QString()) << id;
+                EXPECT_EQ(column(id, "Status"), QString::number(d.status)) << id;
+            }
+        EXPECT_FALSE(vantix::dlgProgress() && vantix::dlgProgress()->isVisible());
+    }
+    SetCardRecordPrinter({});
+    SetInvoicingContext(nullptr, {});
+    InvoiceSettingsLoaded() = false;
+    CurrentInvoiceSettings() = {};
 }
 
 INSTANTIATE_ON_ENGINES(CardRecordingTest);

@@ -1,9 +1,12 @@
 #include "foundation/progress/operation_guard.h"
 #include "foundation/progress/progress_dialog.h"
 #include "foundation/progress/status_dialog.h"
+#include "tests/common/window_click.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -390,4 +393,61 @@ TEST_F(Dialogs, PlainStatusEndsACancellableWait)
     EXPECT_FALSE(OperationRunning());
     EXPECT_FALSE(StatusDialog()->btAbort->isVisible());
     EXPECT_EQ(StatusDialog()->lStat->text(), "Klart");
+}
+
+// Both windows are shown while a modal dialog runs the loop that polls
+// them (a recording from the delivery dialog, a chip station's wait during
+// a print from the print-all dialog): Cancel clicked through the window
+// system sets the flag, and the window stays non-modal.
+TEST_F(Dialogs, CancelAnswersAClickWhileAModalDialogRuns)
+{
+    struct Window
+    {
+        const char *name;
+        std::function<QPushButton *()> show; // the Cancel button
+        std::function<bool()> aborted;
+        std::function<void()> close;
+    };
+    int callbacks = 0;
+    StatusAbortCallback = [&callbacks] { ++callbacks; };
+    const Window windows[] = {
+        {"progress",
+         [] {
+             StartProgressWithCancel("Markerar", 1000, "Avbryt");
+             return dlgProgress()->btAbort;
+         },
+         [] { return ProgressAborted; }, [] { CloseProgress(); }},
+        {"status",
+         [] {
+             ShowStatusWithCancel("Lägg i kortet");
+             return StatusDialog()->btAbort;
+         },
+         [] { return StatusAborted; }, [] { CloseStatus(); }},
+    };
+    for (const Window &w : windows) {
+        SCOPED_TRACE(w.name);
+        QDialog modal;
+        modal.setWindowTitle("Ange som levererade");
+        bool aborted = false;
+        bool modalWindow = true;
+        QTimer::singleShot(0, &modal, [&] {
+            QPushButton *cancel = w.show();
+            QWidget *window = cancel->window();
+            modalWindow = window->isModal() || window->windowModality() != Qt::NonModal;
+            QTimer::singleShot(20, window, [cancel] { test::ClickThroughWindow(cancel); });
+            // The caller's loop, polling the flag between its items.
+            QElapsedTimer waited;
+            waited.start();
+            while (!w.aborted() && waited.elapsed() < 3000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            aborted = w.aborted();
+            w.close();
+            modal.accept();
+        });
+        modal.exec();
+        EXPECT_TRUE(aborted);
+        EXPECT_FALSE(modalWindow);
+        flushDeletes();
+    }
+    EXPECT_EQ(callbacks, 1);
 }
