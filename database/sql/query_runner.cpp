@@ -21,6 +21,12 @@ QString &lastQueryError()
     return text;
 }
 
+QSqlError &lastQuerySqlError()
+{
+    static QSqlError error;
+    return error;
+}
+
 QString applicationTitle()
 {
     const QString name = QCoreApplication::applicationName();
@@ -53,6 +59,11 @@ bool runPrepared(QSqlQuery &q, const SqlFragment &sql)
 QString LastQueryError()
 {
     return lastQueryError();
+}
+
+QSqlError LastQuerySqlError()
+{
+    return lastQuerySqlError();
 }
 
 QString FormatErrorLine(qint64 number, const QString &description, const QString &source)
@@ -109,6 +120,7 @@ bool OpenQuery(DbConnection &connection, const SqlFragment &sql, std::unique_ptr
                bool quiet)
 {
     lastQueryError().clear();
+    lastQuerySqlError() = QSqlError();
     if (!sql.ok()) {
         lastQueryError() = sql.error;
         if (!quiet)
@@ -118,6 +130,7 @@ bool OpenQuery(DbConnection &connection, const SqlFragment &sql, std::unique_ptr
     auto q = std::make_unique<QSqlQuery>(connection.database());
     q->setForwardOnly(false);
     if (!runPrepared(*q, sql)) {
+        lastQuerySqlError() = q->lastError();
         lastQueryError() = QueryErrorText(q->lastError(), sourceOf(connection.database()), sql.text, true);
         if (!quiet)
             ShowMessage({QStringLiteral("String"), lastQueryError(), MbOk | MbIconInformation});

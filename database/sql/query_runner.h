@@ -19,6 +19,9 @@ class DbConnection;
 
 // The error text of the last OpenQuery that failed (cleared by every call).
 QString LastQueryError();
+// The driver's error of the last OpenQuery whose statement failed (cleared
+// by every call), so that a caller can tell a lock or a lost server.
+QSqlError LastQuerySqlError();
 
 // "%d (%08X) %s - %s": the number, its 32-bit pattern, description, source.
 QString FormatErrorLine(qint64 number, const QString &description, const QString &source);

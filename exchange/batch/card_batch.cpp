@@ -113,6 +113,19 @@ std::optional<CardBatchQuery> CardBatchQueryOf(database::CardDatabase &cards, Ca
     return CardBatchQuery{*table, where, quoted[0], keyField.value_or(QStringLiteral("CardID"))};
 }
 
+QString CardBatchReadFailureText(database::DbConnection &connection, CardBatchKind kind, const QSqlError &error,
+                                 const QString &reason)
+{
+    QString why = database::ErrorLines(error, QStringLiteral("Vantix"));
+    if (why.isEmpty())
+        why = reason.isEmpty() ? error.text() : reason;
+    const QString what = kind == CardBatchKind::Delivery
+                             ? QStringLiteral("Korten att markera som levererade kunde inte läsas från databasen %1.")
+                             : QStringLiteral("Korten som är klara för tillverkning kunde inte läsas från databasen %1.");
+    return what.arg(connection.details().databaseName) + QStringLiteral("\r\n\r\n") +
+           database::DbFailureReason(connection, error, why);
+}
+
 SqlFragment CardBatchQuerySql(database::CardDatabase &cards, CardBatchKind kind)
 {
     QString error;

@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QSqlError>
 #include <QString>
 
 #include <functional>
@@ -51,6 +52,11 @@ struct CardBatchQuery
 };
 std::optional<CardBatchQuery> CardBatchQueryOf(database::CardDatabase &cards, CardBatchKind kind,
                                                QString *error = nullptr);
+// The kind's cards that could not be read from the database: what and
+// where, then why in the program's words (the lock, the lost server), else
+// the reason given. Never "no cards": an empty list is read, not failed.
+QString CardBatchReadFailureText(database::DbConnection &connection, CardBatchKind kind, const QSqlError &error,
+                                 const QString &reason);
 // Every column of "Data" for the kind's cards (in CardID order), within
 // the user type's restriction.
 database::SqlFragment CardBatchQuerySql(database::CardDatabase &cards, CardBatchKind kind);

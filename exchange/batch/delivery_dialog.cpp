@@ -126,8 +126,15 @@ bool ShowDeliveryDialog()
     if (!cards)
         return false;
     DeliveryDialog dialog(*cards);
-    if (!dialog.openCards()) {
-        ShowInfo(QStringLiteral("Det finns inga kort att markera som levereade."));
+    QString error;
+    if (!dialog.openCards(&error)) {
+        // A list that could not be read is told as that, not as no cards
+        // (an empty list opens the dialog empty).
+        if (cards->connection())
+            ShowMessage({ApplicationTitle(),
+                         CardBatchReadFailureText(*cards->connection(), CardBatchKind::Delivery,
+                                                  dialog.grid().model().queryError(), error),
+                         MbIconWarning});
         return false;
     }
     dialog.preselect(CardBatch().currentPersonCard ? CardBatch().currentPersonCard() : -1);

@@ -122,8 +122,15 @@ bool PrintAllReadyForProduction(int buttonIndex)
         return false;
     }
     PrintAllDialog dialog(*cards, buttonIndex);
-    if (!dialog.openCards()) {
-        ShowInfo(QStringLiteral("Det finns inga kort som är klara för tillverkning."));
+    QString error;
+    if (!dialog.openCards(&error)) {
+        // A list that could not be read is told as that, not as no cards
+        // (an empty list opens the dialog empty).
+        if (cards->connection())
+            ShowMessage({ApplicationTitle(),
+                         CardBatchReadFailureText(*cards->connection(), CardBatchKind::ReadyForProduction,
+                                                  dialog.grid().model().queryError(), error),
+                         MbIconWarning});
         return false;
     }
     return dialog.exec() == QDialog::Accepted;

@@ -1,8 +1,11 @@
 #include "exchange/event_log/event_log_dialog.h"
 
 #include "database/card_list/grid_columns.h"
+#include "database/connection/db_connection.h"
+#include "database/sql/query_runner.h"
 #include "exchange/event_log/event_log_model.h"
 #include "foundation/messages/message_boxes.h"
+#include "foundation/messages/message_sink.h"
 #include "resources/icons/program_icons.h"
 
 #include <QApplication>
@@ -23,6 +26,15 @@ constexpr int kTextLeft = 18;
 constexpr int kIconSize = 12;
 
 } // namespace
+
+QString EventLogReadFailureText(database::DbConnection &connection, const QSqlError &error)
+{
+    QString why = database::ErrorLines(error, QStringLiteral("Vantix"));
+    if (why.isEmpty())
+        why = error.text();
+    return QStringLiteral("Loggen kunde inte läsas från databasen %1.").arg(connection.details().databaseName) +
+           QStringLiteral("\r\n\r\n") + database::DbFailureReason(connection, error, why);
+}
 
 QString CardEventName(int code)
 {
@@ -94,8 +106,10 @@ EventLogDialog::EventLogDialog(QWidget *parent) : QDialog(parent)
 
 bool EventLogDialog::load(database::DbConnection &connection)
 {
-    if (!m_model->open(connection))
+    if (!m_model->open(connection)) {
+        ShowMessage({ApplicationTitle(), EventLogReadFailureText(connection, m_model->readError()), MbIconWarning});
         return false;
+    }
     applyColumns();
     const int eventColumn = m_model->fieldColumn(QStringLiteral("Event"));
     if (eventColumn >= 0)

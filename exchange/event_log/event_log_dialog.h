@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QIcon>
+#include <QSqlError>
 #include <QStyledItemDelegate>
 
 class QTableView;
@@ -15,6 +16,10 @@ class DbConnection;
 namespace vantix::exchange {
 
 class EventLogModel;
+
+// The log that could not be read: what and where, then why in the
+// program's words (the lock, the lost server), else the driver's.
+QString EventLogReadFailureText(database::DbConnection &connection, const QSqlError &error);
 
 // "Ny person" ... "Skriv ut" for the codes 1 to 6; any other code gives "".
 QString CardEventName(int code);
@@ -36,8 +41,8 @@ class EventLogDialog : public QDialog
     Q_OBJECT
 public:
     explicit EventLogDialog(QWidget *parent = nullptr);
-    // Opens the log (its rows are read as they are shown); false (after the
-    // error was shown) when the query fails.
+    // Opens the log (its rows are read as they are shown); false, after
+    // the failure was told once, when the log cannot be read.
     bool load(database::DbConnection &connection);
 
     QTableView *grid() const { return m_grid; }

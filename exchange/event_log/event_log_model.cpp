@@ -1,8 +1,6 @@
 #include "exchange/event_log/event_log_model.h"
 
 #include "database/connection/db_connection.h"
-#include "database/sql/query_runner.h"
-#include "database/sql/sql_query.h"
 
 #include <QSqlQuery>
 
@@ -26,17 +24,22 @@ bool EventLogModel::open(database::DbConnection &connection)
     // A database without the table still runs the query, so its error is shown.
     const QString from = dialect.quoteIdentifier(table.value_or(QStringLiteral("Log")));
     const QString key = dialect.quoteIdentifier(id.value_or(QStringLiteral("LogID")));
-    // The count and the bound in one statement, so that they agree.
-    std::unique_ptr<QSqlQuery> counted;
-    const bool ok = database::OpenQuery(
-        connection, {QStringLiteral("SELECT COUNT(*), MAX(%1) FROM %2").arg(key, from), {}, {}}, counted);
-    if (ok && counted->next()) {
-        resetRows(&connection, int(std::min<qint64>(counted->value(0).toLongLong(), INT_MAX)));
-        m_lastId = counted->value(1).toLongLong();
-        counted.reset();
+    // The count and the bound in one statement, so that they agree. Only
+    // once they are read is anything else asked: a lock held elsewhere
+    // costs one wait.
+    QSqlQuery counted(connection.database());
+    const bool ok = counted.exec(QStringLiteral("SELECT COUNT(*), MAX(%1) FROM %2").arg(key, from)) && counted.next();
+    if (ok) {
+        resetRows(&connection, int(std::min<qint64>(counted.value(0).toLongLong(), INT_MAX)));
+        m_lastId = counted.value(1).toLongLong();
+        counted.finish();
         QSqlQuery names(connection.database());
         if (names.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(from)))
             setColumns(names.record());
+    } else {
+        setError(counted.lastError().isValid() ? counted.lastError()
+                                               : QSqlError(QStringLiteral("The log could not be read"), QString(),
+                                                           QSqlError::UnknownError));
     }
     m_select = QStringLiteral("SELECT * FROM %1 WHERE %2 <= ? ORDER BY %2 DESC").arg(from, key);
     endResetModel();

@@ -23,9 +23,9 @@ class EventLogModel : public database::PagedTableModel
 public:
     explicit EventLogModel(QObject *parent = nullptr);
 
-    // Counts the rows and reads the column names; false (the query's error
-    // shown) when the table cannot be read. The connection must outlive
-    // the model.
+    // Counts the rows and reads the column names; false, with readError()
+    // saying why, when the table cannot be read. The connection must
+    // outlive the model.
     bool open(database::DbConnection &connection);
 
 protected:

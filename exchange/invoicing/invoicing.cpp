@@ -50,10 +50,12 @@ bool &InvoiceDeliveryEnabled()
     return enabled;
 }
 
-InvoiceSettings ReadInvoiceSettings(database::DbConnection &connection)
+InvoiceSettings ReadInvoiceSettings(database::DbConnection &connection, QSqlError *error)
 {
     database::SettingsStore store(connection);
-    store.BeginSettingsBatch();
+    // A table that is there but could not be read is no default.
+    if (!store.BeginSettingsBatch() && error && connection.tableExists(QStringLiteral("Settings")))
+        *error = database::LastQuerySqlError();
     InvoiceSettings s;
     s.fields = splitStored(store.GetSettingValue(kSection, QStringLiteral("Fields")));
     s.fieldWidths = splitStored(store.GetSettingValue(kSection, QStringLiteral("FieldWidths")));
@@ -216,6 +218,17 @@ InvoiceMarkResult MarkAsInvoiced(database::DbConnection &connection, const QList
         [&](database::RowBuffer &card) { return card.setValue(QStringLiteral("Invoiced"), value); },
         {TranslateText(QStringLiteral("Marking as invoiced..."), QStringLiteral("Markerar som fakturerade...")), false,
          false});
+}
+
+QString InvoiceReadFailureText(database::DbConnection &connection, const QSqlError &error, const QString &reason)
+{
+    QString why = database::ErrorLines(error, QStringLiteral("Vantix"));
+    if (why.isEmpty())
+        why = reason.isEmpty() ? error.text() : reason;
+    return TranslateText(QStringLiteral("The invoicing basis could not be read from the database %1."),
+                         QStringLiteral("Fakturaunderlaget kunde inte läsas från databasen %1."))
+               .arg(connection.details().databaseName) +
+           QStringLiteral("\r\n\r\n") + database::DbFailureReason(connection, error, why);
 }
 
 QString InvoiceMarkFailureText(const InvoiceMarkResult &result)

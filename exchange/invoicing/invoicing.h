@@ -5,6 +5,7 @@
 #include "database/grid_pages/row_marks.h"
 
 #include <QDate>
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -35,8 +36,9 @@ bool &InvoiceSettingsLoaded();
 bool &InvoiceDeliveryEnabled();
 
 // Reads or writes the four settings in one settings batch. A field list
-// equal to defaultFields is stored empty.
-InvoiceSettings ReadInvoiceSettings(database::DbConnection &connection);
+// equal to defaultFields is stored empty. A read that fails (a lock, a lost
+// server) gives the defaults and its error in *error.
+InvoiceSettings ReadInvoiceSettings(database::DbConnection &connection, QSqlError *error = nullptr);
 bool WriteInvoiceSettings(database::DbConnection &connection, const InvoiceSettings &settings,
                           const QStringList &defaultFields);
 
@@ -84,6 +86,10 @@ database::SqlFragment InvoiceQuerySql(database::CardDatabase &cards, const Invoi
 using InvoiceMarkResult = CardWriteResult;
 InvoiceMarkResult MarkAsInvoiced(database::DbConnection &connection, const QList<qint64> &cardIds,
                                  const QDate &date);
+// The invoicing basis that could not be read: what and where, then why in
+// the program's words (the lock, the lost server), else the reason given.
+QString InvoiceReadFailureText(database::DbConnection &connection, const QSqlError &error, const QString &reason);
+
 // The warning after marking ("" when every card was written): what a cancel
 // left, then the cards that could not be marked and why.
 QString InvoiceMarkFailureText(const InvoiceMarkResult &result);

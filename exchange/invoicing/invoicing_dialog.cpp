@@ -167,22 +167,35 @@ QStringList InvoicingDialog::fieldLabels() const
     return tabItems(m_cards.fields().ListVisibleEditableFields(dataColumns(m_cards), true));
 }
 
-void InvoicingDialog::openBasis()
+bool InvoicingDialog::openBasis(QString *failure)
 {
+    // One read after another, each only when the one before was read: a
+    // lock held elsewhere costs the opening one wait, not one a statement.
     if (!InvoiceSettingsLoaded() && m_cards.connection()) {
-        CurrentInvoiceSettings() = ReadInvoiceSettings(*m_cards.connection());
+        QSqlError error;
+        InvoiceSettings read = ReadInvoiceSettings(*m_cards.connection(), &error);
+        if (error.isValid()) {
+            if (failure)
+                *failure = InvoiceReadFailureText(*m_cards.connection(), error, {});
+            return false;
+        }
+        CurrentInvoiceSettings() = std::move(read);
         InvoiceSettingsLoaded() = true;
     }
-    cbShow->addItems(InvoiceViews(m_cards));
+    cbShow->addItem(NewInvoicesView());
     cbShow->setCurrentIndex(0);
     m_defaultFields = tabItems(m_cards.fields().ListVisibleEditableFields(dataColumns(m_cards), false));
     if (CurrentInvoiceSettings().fields.isEmpty())
         CurrentInvoiceSettings().fields = m_defaultFields;
     updateActionButtons();
-    refreshQuery();
+    if (!refreshQuery(failure))
+        return false;
+    // The dates cards were invoiced on follow "Nya".
+    cbShow->addItems(InvoiceViews(m_cards).mid(1));
     const database::RowMarks::Bits before = m_marks.bits();
     m_marks.markAll();
     showMarksChanged(before);
+    return true;
 }
 
 void InvoicingDialog::closeAndStore()
@@ -219,22 +232,29 @@ void InvoicingDialog::keepWidths()
     CurrentInvoiceSettings().fieldWidths = widths;
 }
 
-void InvoicingDialog::refreshQuery()
+bool InvoicingDialog::refreshQuery(QString *failure)
 {
     keepWidths();
     InvoiceSettings &s = CurrentInvoiceSettings();
     m_columns = InvoiceQueryColumns(m_cards, s.fields);
     QString error;
     const auto query = BuildInvoiceQuery(m_cards, m_columns, view(), s.sort, InvoiceDeliveryEnabled(), &error);
-    if (!query || !m_model->setQuery(*m_cards.connection(), *query)) {
-        if (query)
-            error = m_model->queryError().text();
+    bool ok = query.has_value();
+    if (query && !m_model->setQuery(*m_cards.connection(), *query)) {
+        ok = false;
+        error = InvoiceReadFailureText(*m_cards.connection(), m_model->queryError(), {});
+    }
+    if (!ok) {
         m_model->clear();
-        ShowMessage({ApplicationTitle(), error, MbIconError});
+        if (failure)
+            *failure = error;
+        else
+            ShowMessage({ApplicationTitle(), error, query ? MbIconWarning : MbIconError});
     }
     // The marks followed the keys of the new rows in the model.
     fillGrid();
     showMarkCount();
+    return ok;
 }
 
 void InvoicingDialog::fillGrid()
@@ -491,7 +511,11 @@ void ShowInvoicingBasis()
     if (!context().cards)
         return;
     InvoicingDialog dialog(*context().cards);
-    dialog.openBasis();
+    QString failure;
+    if (!dialog.openBasis(&failure)) {
+        ShowMessage({ApplicationTitle(), failure, MbIconWarning});
+        return;
+    }
     dialog.exec();
     dialog.closeAndStore();
 }

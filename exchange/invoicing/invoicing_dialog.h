@@ -30,9 +30,13 @@ class InvoicingDialog : public QDialog
     Q_OBJECT
 public:
     InvoicingDialog(database::CardDatabase &cards, QWidget *parent = nullptr);
-    void openBasis();
+    // Reads the settings (on the first opening), the rows of "Nya" and the
+    // dates invoiced on. False at the first read that fails, with what is
+    // told in *failure: nothing is then shown or stored.
+    bool openBasis(QString *failure = nullptr);
     void closeAndStore();
-    void refreshQuery();
+    // Runs the view's query; a failure is told, or given in *failure.
+    bool refreshQuery(QString *failure = nullptr);
     void updateActionButtons();
     QString view() const;
     // Prints (or with the printer "PrintFile" exports) the marked rows;
