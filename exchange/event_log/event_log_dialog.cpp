@@ -58,7 +58,11 @@ QString EventLogEventDelegate::displayText(const QVariant &value, const QLocale 
 {
     bool ok = false;
     const int code = value.toInt(&ok);
-    return ok ? CardEventName(code) : QString();
+    if (ok)
+        return CardEventName(code);
+    // A row that could not be read says so here too, as in its other columns.
+    const QString text = value.toString();
+    return text == database::PagedTableModel::NotReadText() ? text : QString();
 }
 
 void EventLogEventDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,

@@ -1,3 +1,4 @@
+#include "database/connection/db_connection.h"
 #include "database/tables/card_schema.h"
 #include "database/card_list/grid_columns.h"
 #include "exchange/event_log/event_log_dialog.h"
@@ -124,6 +125,35 @@ TEST_P(EventLogTest, TheLogIsReadAPageAtATimeNewestFirstAsItWasWhenOpened)
     QApplication::processEvents();
     EXPECT_LE(dialog.model()->heldRows(), 3 * 20);
     EXPECT_FALSE(cell(dialog, 0, "LogUser") == QStringLiteral("later"));
+}
+
+// A page that cannot be read (another workstation holds the log) shows
+// its rows as not read in the event column as in the others.
+TEST_P(EventLogTest, ARowNotReadSaysSoInTheEventColumnToo)
+{
+    for (int i = 1; i <= 40; ++i)
+        addEvent(i, 1 + i % 6, QStringLiteral("u%1").arg(i));
+    ScriptedMessages messages;
+    EventLogDialog dialog;
+    dialog.model()->setPaging(10, 2);
+    ASSERT_TRUE(dialog.load(*connection));
+    const int eventColumn = dialog.model()->fieldColumn(QStringLiteral("Event"));
+    const int userColumn = dialog.model()->fieldColumn(QStringLiteral("LogUser"));
+    EventLogEventDelegate delegate;
+    const auto shown = [&](int row) { return delegate.displayText(dialog.model()->index(row, eventColumn).data(), {}); };
+    EXPECT_EQ(shown(0), CardEventName(1 + 40 % 6));
+    database::ShortLockWait shortWait(*connection, 200);
+    auto other = db.open();
+    ASSERT_TRUE(other);
+    if (GetParam() == Engine::PostgreSql) {
+        test::Exec(*other, QStringLiteral("BEGIN"));
+        test::Exec(*other, QStringLiteral("LOCK TABLE \"Log\" IN ACCESS EXCLUSIVE MODE"));
+    } else {
+        test::Exec(*other, QStringLiteral("BEGIN EXCLUSIVE"));
+    }
+    EXPECT_EQ(dialog.model()->index(35, userColumn).data().toString(), database::PagedTableModel::NotReadText());
+    EXPECT_EQ(shown(35), database::PagedTableModel::NotReadText());
+    test::Exec(*other, QStringLiteral("ROLLBACK"));
 }
 
 TEST_P(EventLogTest, AnEmptyLogShowsAnEmptyGridUntilClosed)
