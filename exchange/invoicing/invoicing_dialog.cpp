@@ -232,29 +232,30 @@ void InvoicingDialog::keepWidths()
     CurrentInvoiceSettings().fieldWidths = widths;
 }
 
-bool InvoicingDialog::refreshQuery(QString *failure)
+bool InvoicingDialog::refreshQuery(QString *readFailure)
 {
     keepWidths();
     InvoiceSettings &s = CurrentInvoiceSettings();
     m_columns = InvoiceQueryColumns(m_cards, s.fields);
     QString error;
     const auto query = BuildInvoiceQuery(m_cards, m_columns, view(), s.sort, InvoiceDeliveryEnabled(), &error);
-    bool ok = query.has_value();
-    if (query && !m_model->setQuery(*m_cards.connection(), *query)) {
-        ok = false;
-        error = InvoiceReadFailureText(*m_cards.connection(), m_model->queryError(), {});
-    }
-    if (!ok) {
+    bool read = true;
+    if (!query) {
         m_model->clear();
-        if (failure)
-            *failure = error;
+        ShowMessage({ApplicationTitle(), error, MbIconError});
+    } else if (!m_model->setQuery(*m_cards.connection(), *query)) {
+        read = false;
+        const QString told = InvoiceReadFailureText(*m_cards.connection(), m_model->queryError(), {});
+        m_model->clear();
+        if (readFailure)
+            *readFailure = told;
         else
-            ShowMessage({ApplicationTitle(), error, query ? MbIconWarning : MbIconError});
+            ShowMessage({ApplicationTitle(), told, MbIconWarning});
     }
     // The marks followed the keys of the new rows in the model.
     fillGrid();
     showMarkCount();
-    return ok;
+    return read;
 }
 
 void InvoicingDialog::fillGrid()

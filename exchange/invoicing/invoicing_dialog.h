@@ -35,8 +35,10 @@ public:
     // told in *failure: nothing is then shown or stored.
     bool openBasis(QString *failure = nullptr);
     void closeAndStore();
-    // Runs the view's query; a failure is told, or given in *failure.
-    bool refreshQuery(QString *failure = nullptr);
+    // Runs the view's query. False when its rows could not be read: told,
+    // or given in *readFailure. A query that cannot be made (a card column
+    // missing) is told and leaves the grid empty.
+    bool refreshQuery(QString *readFailure = nullptr);
     void updateActionButtons();
     QString view() const;
     // Prints (or with the printer "PrintFile" exports) the marked rows;
