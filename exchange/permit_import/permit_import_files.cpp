@@ -4,9 +4,9 @@
 #include "foundation/text/ansi_codec.h"
 #include "foundation/text/property_string.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -23,32 +23,104 @@ const QChar kFilesTab = QLatin1Char('\t');
 const QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
 // A record's items in file order, each name found by a hash ignoring case:
-// a later item of the same name replaces the earlier one in place.
+// a later item of the same name replaces the earlier one in place. The
+// table holds places, the names stay in the items: a wide record makes no
+// second string a field.
 class RecordItems
 {
 public:
-    void put(const QString &name, const QString &value)
+    void reserve(qsizetype items)
     {
-        QString item = name + QLatin1Char('=') + value;
-        const QString key = name.toCaseFolded();
-        const auto found = m_places.constFind(key);
-        if (found != m_places.cend()) {
-            m_items[*found] = std::move(item);
-            return;
+        m_items.reserve(items);
+        m_names.reserve(items);
+        grow(items);
+    }
+    void put(QStringView name, QStringView value)
+    {
+        QString item;
+        item.reserve(name.size() + 1 + value.size());
+        item.append(name).append(QLatin1Char('=')).append(value);
+        if (2 * (m_items.size() + 1) > qsizetype(m_slots.size()))
+            grow(2 * (m_items.size() + 1));
+        const size_t hash = foldedHash(name);
+        for (size_t slot = hash & (m_slots.size() - 1);; slot = (slot + 1) & (m_slots.size() - 1)) {
+            const qsizetype place = m_slots[slot] - 1;
+            if (place < 0) {
+                m_slots[slot] = m_items.size() + 1;
+                m_names.push_back({hash, name.size()});
+                m_items << std::move(item);
+                return;
+            }
+            if (m_names[place].hash == hash &&
+                nameOf(place).compare(name, Qt::CaseInsensitive) == 0) {
+                m_names[place].size = name.size();
+                m_items[place] = std::move(item);
+                return;
+            }
         }
-        m_places.insert(key, m_items.size());
-        m_items << std::move(item);
     }
     QString joined() const { return m_items.join(kFilesTab); }
 
 private:
+    struct Name
+    {
+        size_t hash;
+        qsizetype size;
+    };
+
+    QStringView nameOf(qsizetype place) const { return QStringView(m_items[place]).first(m_names[place].size); }
+
+    // Equal for names that compare equal ignoring case: each code point
+    // folded as the comparison folds it.
+    static size_t foldedHash(QStringView name)
+    {
+        size_t hash = 14695981039346656037ULL;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            char32_t point = name[i].unicode();
+            if (QChar::isHighSurrogate(point) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+                point = QChar::surrogateToUcs4(name[i].unicode(), name[i + 1].unicode());
+                ++i;
+            }
+            hash ^= QChar::toCaseFolded(point);
+            hash *= 1099511628211ULL;
+        }
+        return hash;
+    }
+
+    void grow(qsizetype items)
+    {
+        size_t size = 16;
+        while (size < size_t(2 * items))
+            size *= 2;
+        if (size <= m_slots.size())
+            return;
+        m_slots.assign(size, 0);
+        for (qsizetype place = 0; place < qsizetype(m_names.size()); ++place) {
+            size_t slot = m_names[place].hash & (size - 1);
+            while (m_slots[slot] != 0)
+                slot = (slot + 1) & (size - 1);
+            m_slots[slot] = place + 1;
+        }
+    }
+
     QStringList m_items;
-    QHash<QString, qsizetype> m_places;
+    std::vector<Name> m_names;
+    std::vector<qsizetype> m_slots; // place + 1; 0 for none
 };
 
 QString readSetting(const QString &name, const QString &settings)
 {
     return GetPropValue(name, settings);
+}
+
+QStringView stripTextDelimiter(QStringView text, QStringView delimiter)
+{
+    if (delimiter.isEmpty() || text.size() < 2 * delimiter.size() || !text.startsWith(delimiter) ||
+        !text.endsWith(delimiter))
+        return text;
+    const qsizetype start = delimiter.size();
+    const qsizetype next = text.indexOf(delimiter, start);
+    return text.sliced(start, next - start);
 }
 
 // One line of a text file's bytes: its text up to the line end, and the
@@ -281,7 +353,12 @@ ImportFileRecords readXml(QXmlStreamReader &reader, const QString &source, QList
 
 ImportFileRecords readXmlBytes(const QByteArray &bytes, const QString &source)
 {
-    QXmlStreamReader reader(bytes);
+    // Through a device the reader decodes piece by piece: a file refused
+    // at its nesting is not decoded past that point.
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
     QList<XmlRecordPlace> places;
     QString declared;
     ImportFileRecords result = readXml(reader, source, &places, &declared);
@@ -352,12 +429,7 @@ QString DecodeFieldDelimiter(const QString &setting)
 
 QString StripTextDelimiter(const QString &text, const QString &delimiter)
 {
-    if (delimiter.isEmpty() || text.size() < 2 * delimiter.size() || !text.startsWith(delimiter) ||
-        !text.endsWith(delimiter))
-        return text;
-    const qsizetype start = delimiter.size();
-    const qsizetype next = text.indexOf(delimiter, start);
-    return text.mid(start, next - start);
+    return stripTextDelimiter(text, delimiter).toString();
 }
 
 QString ImportItemName(const QString &item)
@@ -397,27 +469,38 @@ ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseS
         QString line = decodeLine(QByteArrayView(bytes).sliced(at.from, at.textEnd - at.from), utf8);
         if (delimiter != QLatin1String("\t"))
             line.replace(delimiter, QStringLiteral("\t"));
-        const QStringList items = line.isEmpty() ? QStringList() : line.split(kFilesTab);
+        const qsizetype itemCount = line.isEmpty() ? 0 : line.count(kFilesTab) + 1;
         if (index == 0) {
             if (namesLine) {
-                for (const QString &item : items)
-                    names << StripTextDelimiter(item, textDelimiter);
+                if (itemCount > 0)
+                    for (const QString &item : line.split(kFilesTab))
+                        names << StripTextDelimiter(item, textDelimiter);
                 continue;
             }
-            selfDescribing = !items.isEmpty() && line.count(QLatin1Char('=')) == items.size();
+            selfDescribing = itemCount > 0 && line.count(QLatin1Char('=')) == itemCount;
         }
-        if (items.isEmpty())
+        if (itemCount == 0)
             continue;
+        // The items as views of the line: a wide line is not copied again.
         RecordItems record;
-        for (int position = 0; position < items.size(); ++position) {
-            QString name = position < names.size() ? names[position]
-                                                    : QStringLiteral("Field") + QString::number(position + 1);
-            QString value = items[position];
-            if (selfDescribing && value.contains(QLatin1Char('='))) {
-                name = ImportItemName(value);
-                value = ImportItemValue(value);
+        record.reserve(itemCount);
+        const QStringView rest(line);
+        qsizetype from = 0;
+        for (int position = 0; position < itemCount; ++position) {
+            qsizetype tab = rest.indexOf(kFilesTab, from);
+            if (tab < 0)
+                tab = rest.size();
+            const QStringView item = rest.sliced(from, tab - from);
+            from = tab + 1;
+            const qsizetype eq = selfDescribing ? item.indexOf(QLatin1Char('=')) : -1;
+            if (eq >= 0) {
+                record.put(stripTextDelimiter(item.first(eq), textDelimiter),
+                           stripTextDelimiter(item.sliced(eq + 1), textDelimiter));
+                continue;
             }
-            record.put(StripTextDelimiter(name, textDelimiter), StripTextDelimiter(value, textDelimiter));
+            const QString name = position < names.size() ? names[position]
+                                                          : QStringLiteral("Field") + QString::number(position + 1);
+            record.put(stripTextDelimiter(name, textDelimiter), stripTextDelimiter(item, textDelimiter));
         }
         result.records << record.joined();
         result.spans.append({at.from, at.to});

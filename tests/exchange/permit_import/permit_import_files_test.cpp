@@ -43,6 +43,7 @@ TEST(PermitImportText, RecordsFollowTheNamesLineOrSelfDescriptionOrPosition)
         // A later item of the same name replaces the earlier in place;
         // an empty line is no record.
         {"a=1;b=2;A=3\r\n\r\nb=5;a=6;c=7\r\n", "Semi", {}, false, {"A=3\tb=2", "b=5\ta=6\tc=7"}},
+        {"\xC4rende=1;b=2;\xE4RENDE=3\r\n", "Semi", {}, false, {"äRENDE=3\tb=2"}},
         // CrLf makes every line one field; ";" in text is kept as it is.
         {"one;two\r\n", "CrLf", {}, false, {"Field1=one;two"}},
     };
