@@ -10,11 +10,12 @@
 //    and whether the file was left byte for byte.
 // 2. One record of 4,000 and of 40,000 fields (a text line) or elements
 //    (XML) beside a small one: the read, and the cut that takes the small
-//    one out (its re-read of the wide one included), each the median of 7
-//    runs in processor time of the thread (which other work on a loaded
-//    machine does not stretch as it does the wall time, also shown), with
-//    the peak memory of the first; the ratios of 40,000 to 4,000 and the
-//    cut file's size against the original.
+//    one out (its re-read of the wide one included), each the median of 21
+//    runs, each from a trimmed heap and cold caches, in processor time of
+//    the thread (which other work on a loaded machine does not stretch as
+//    it does the wall time, also shown), and the peak memory of each in a
+//    run before; the ratios of 40,000 to 4,000 and the cut file's size
+//    against the original.
 
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
@@ -32,6 +33,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <malloc.h>
 #include <cstdio>
 #include <ctime>
 #include <vector>
@@ -61,6 +63,17 @@ double threadCpuMs()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Each timed step starts as an import's read does, once: the heap trimmed
+// and the caches holding nothing of the file (64 MB written over them), so
+// that a small file does not run from the caches its last run filled.
+void startCold()
+{
+    static std::vector<char> sweep(64 << 20);
+    malloc_trim(0);
+    static char round = 0;
+    std::fill(sweep.begin(), sweep.end(), ++round);
 }
 
 double median(std::vector<double> values)
@@ -160,31 +173,36 @@ Cost wideCost(const test::TempDir &dir, bool xml, int fields)
     cost.before = bytes.size();
     cost.ok = true;
     std::vector<double> reads, cuts, readWalls, cutWalls;
-    for (int run = 0; run < 7; ++run) {
+    // Run 0 measures the peak memory of each step from a trimmed heap;
+    // runs 1 to 21 the time.
+    for (int run = 0; run <= 21; ++run) {
         writeAll(path, bytes);
         ImportFileRecords read;
-        QElapsedTimer clock;
-        {
+        QString error;
+        bool cut = false;
+        if (run == 0) {
+            {
+                test::PeakFromHere from;
+                read = ParseImportFile(path, kSemi);
+                cost.readPeakKb = from.growthKb();
+            }
             test::PeakFromHere from;
+            cut = RemoveImportRecords(path, kSemi, read, {0}, &error);
+            cost.cutPeakKb = from.growthKb();
+        } else {
+            startCold();
+            QElapsedTimer clock;
             clock.start();
-            const double cpu = threadCpuMs();
+            double cpu = threadCpuMs();
             read = ParseImportFile(path, kSemi);
             reads.push_back(threadCpuMs() - cpu);
             readWalls.push_back(clock.nsecsElapsed() / 1e6);
-            if (run == 0)
-                cost.readPeakKb = from.growthKb();
-        }
-        QString error;
-        bool cut = false;
-        {
-            test::PeakFromHere from;
+            startCold();
             clock.start();
-            const double cpu = threadCpuMs();
+            cpu = threadCpuMs();
             cut = RemoveImportRecords(path, kSemi, read, {0}, &error);
             cuts.push_back(threadCpuMs() - cpu);
             cutWalls.push_back(clock.nsecsElapsed() / 1e6);
-            if (run == 0)
-                cost.cutPeakKb = from.growthKb();
         }
         // The small record taken out, with the white space before it.
         QByteArray rest = bytes;

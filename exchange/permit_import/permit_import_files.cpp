@@ -11,6 +11,8 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <deque>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -23,52 +25,66 @@ const QChar kFilesTab = QLatin1Char('\t');
 const QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
 // A record's items in file order, each name found by a hash ignoring case:
-// a later item of the same name replaces the earlier one in place. The
-// table holds places, the names stay in the items: a wide record makes no
-// second string a field.
+// a later item of the same name replaces the earlier one in place. Names and
+// values are views of what the caller keeps (the line read, or strings it
+// hands over with keep()) until the record is joined: a wide record makes
+// no string a field.
 class RecordItems
 {
 public:
     void reserve(qsizetype items)
     {
-        m_items.reserve(items);
-        m_names.reserve(items);
+        m_items.reserve(size_t(items));
         grow(items);
+    }
+    // Keeps a string for the record's life; its view stays valid.
+    QStringView keep(QString text)
+    {
+        m_kept.push_back(std::move(text));
+        return m_kept.back();
     }
     void put(QStringView name, QStringView value)
     {
-        QString item;
-        item.reserve(name.size() + 1 + value.size());
-        item.append(name).append(QLatin1Char('=')).append(value);
-        if (2 * (m_items.size() + 1) > qsizetype(m_slots.size()))
-            grow(2 * (m_items.size() + 1));
+        if (2 * (m_items.size() + 1) > m_slots.size())
+            grow(qsizetype(2 * (m_items.size() + 1)));
         const size_t hash = foldedHash(name);
-        for (size_t slot = hash & (m_slots.size() - 1);; slot = (slot + 1) & (m_slots.size() - 1)) {
+        for (size_t slot = hash % m_slots.size();; slot = slot + 1 == m_slots.size() ? 0 : slot + 1) {
             const qsizetype place = m_slots[slot] - 1;
             if (place < 0) {
-                m_slots[slot] = m_items.size() + 1;
-                m_names.push_back({hash, name.size()});
-                m_items << std::move(item);
+                m_slots[slot] = qsizetype(m_items.size()) + 1;
+                m_items.push_back({name, value, hash});
                 return;
             }
-            if (m_names[place].hash == hash &&
-                nameOf(place).compare(name, Qt::CaseInsensitive) == 0) {
-                m_names[place].size = name.size();
-                m_items[place] = std::move(item);
+            Item &item = m_items[size_t(place)];
+            if (item.hash == hash && item.name.compare(name, Qt::CaseInsensitive) == 0) {
+                item.name = name;
+                item.value = value;
                 return;
             }
         }
     }
-    QString joined() const { return m_items.join(kFilesTab); }
+    QString joined() const
+    {
+        qsizetype size = m_items.empty() ? 0 : qsizetype(m_items.size()) - 1;
+        for (const Item &item : m_items)
+            size += item.name.size() + 1 + item.value.size();
+        QString text;
+        text.reserve(size);
+        for (const Item &item : m_items) {
+            if (&item != &m_items.front())
+                text += kFilesTab;
+            text.append(item.name).append(QLatin1Char('=')).append(item.value);
+        }
+        return text;
+    }
 
 private:
-    struct Name
+    struct Item
     {
+        QStringView name;
+        QStringView value;
         size_t hash;
-        qsizetype size;
     };
-
-    QStringView nameOf(qsizetype place) const { return QStringView(m_items[place]).first(m_names[place].size); }
 
     // Equal for names that compare equal ignoring case: each code point
     // folded as the comparison folds it.
@@ -87,25 +103,25 @@ private:
         return hash;
     }
 
+    // At most half the slots taken; the table grows by half again, so its
+    // size follows the record's, not a power of two.
     void grow(qsizetype items)
     {
-        size_t size = 16;
-        while (size < size_t(2 * items))
-            size *= 2;
+        const size_t size = std::max<size_t>(16, size_t(3 * items));
         if (size <= m_slots.size())
             return;
         m_slots.assign(size, 0);
-        for (qsizetype place = 0; place < qsizetype(m_names.size()); ++place) {
-            size_t slot = m_names[place].hash & (size - 1);
+        for (size_t place = 0; place < m_items.size(); ++place) {
+            size_t slot = m_items[place].hash % size;
             while (m_slots[slot] != 0)
-                slot = (slot + 1) & (size - 1);
-            m_slots[slot] = place + 1;
+                slot = slot + 1 == size ? 0 : slot + 1;
+            m_slots[slot] = qsizetype(place) + 1;
         }
     }
 
-    QStringList m_items;
-    std::vector<Name> m_names;
+    std::vector<Item> m_items;
     std::vector<qsizetype> m_slots; // place + 1; 0 for none
+    std::deque<QString> m_kept;
 };
 
 QString readSetting(const QString &name, const QString &settings)
@@ -318,14 +334,14 @@ ImportFileRecords readXml(QXmlStreamReader &reader, const QString &source, QList
                 open.back().text += reader.text();
             break;
         case QXmlStreamReader::EndElement: {
-            const OpenElement element = std::move(open.back());
+            OpenElement element = std::move(open.back());
             open.pop_back();
             const size_t depth = open.size() + 1;
             if (depth == 2 && shape == Shape::Unknown)
                 shape = element.holdsElements ? Shape::ChildRecords : Shape::RootRecord;
             const bool ownRecord = depth == 2 && shape == Shape::ChildRecords;
             if (depth >= 2 && !ownRecord && !element.holdsElements && !element.text.isEmpty())
-                record.put(element.name, EncodeMultiline(element.text));
+                record.put(record.keep(std::move(element.name)), record.keep(EncodeMultiline(element.text)));
             if (ownRecord) {
                 result.records << std::exchange(record, {}).joined();
                 if (places)
@@ -462,7 +478,8 @@ ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseS
     // Line ends are single bytes in both encodings: each line decodes alone
     // as it does within the whole file.
     const QList<ByteLine> lines = byteLines(bytes, bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0);
-    QStringList names;
+    // The names line's names, then "Field" and the position for the rest.
+    QStringList fieldNames;
     bool selfDescribing = false;
     for (int index = 0; index < lines.size(); ++index) {
         const ByteLine &at = lines[index];
@@ -474,7 +491,7 @@ ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseS
             if (namesLine) {
                 if (itemCount > 0)
                     for (const QString &item : line.split(kFilesTab))
-                        names << StripTextDelimiter(item, textDelimiter);
+                        fieldNames << StripTextDelimiter(item, textDelimiter);
                 continue;
             }
             selfDescribing = itemCount > 0 && line.count(QLatin1Char('=')) == itemCount;
@@ -498,9 +515,9 @@ ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseS
                            stripTextDelimiter(item.sliced(eq + 1), textDelimiter));
                 continue;
             }
-            const QString name = position < names.size() ? names[position]
-                                                          : QStringLiteral("Field") + QString::number(position + 1);
-            record.put(stripTextDelimiter(name, textDelimiter), stripTextDelimiter(item, textDelimiter));
+            while (fieldNames.size() <= position)
+                fieldNames << QStringLiteral("Field") + QString::number(fieldNames.size() + 1);
+            record.put(stripTextDelimiter(fieldNames[position], textDelimiter), stripTextDelimiter(item, textDelimiter));
         }
         result.records << record.joined();
         result.spans.append({at.from, at.to});
