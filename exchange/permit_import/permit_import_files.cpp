@@ -103,8 +103,8 @@ private:
         return hash;
     }
 
-    // At most half the slots taken; the table grows by half again, so its
-    // size follows the record's, not a power of two.
+    // Kept at most half full: made three times the items it is to hold, a
+    // size that follows the record's rather than the next power of two.
     void grow(qsizetype items)
     {
         const size_t size = std::max<size_t>(16, size_t(3 * items));

@@ -55,7 +55,6 @@ struct ImportRecordSpan
 {
     qsizetype from = 0;
     qsizetype to = 0;
-    bool operator==(const ImportRecordSpan &) const = default;
 };
 
 // The records of one file: each a TAB list of name=value items in file
@@ -65,8 +64,9 @@ struct ImportFileRecords
 {
     QStringList records;
     // One per record when they can be taken out of the file one by one;
-    // empty for an XML file whose root is its one record, and for records
-    // read from a text rather than a file.
+    // empty where they cannot (an XML file whose root is its one record,
+    // or whose records' bytes cannot be told exactly) and for records read
+    // from a text rather than a file.
     QList<ImportRecordSpan> spans;
     QByteArray bytes; // the file as it was read
     bool xml = false; // values are stored with EncodeMultiline
