@@ -244,12 +244,46 @@ bool isXmlSpace(QChar c)
 // The bytes each record element takes, with the white space before it, so
 // that taking it out leaves the file's layout around the others. Nothing
 // when the places do not fall on the elements of the file's own bytes.
+QList<ImportRecordSpan> utf8RecordSpans(const QByteArray &bytes, const QString &declared,
+                                        const QList<XmlRecordPlace> &places)
+{
+    QList<qsizetype> units;
+    for (const XmlRecordPlace &place : places)
+        units << place.startTagEnd << place.end;
+    // The reader refuses bytes that are no UTF-8: the offsets are exact.
+    const std::optional<QList<qsizetype>> offsets = byteOffsets(bytes, declared, units);
+    if (!offsets)
+        return {};
+    QList<ImportRecordSpan> spans;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const qsizetype tagEnd = offsets->at(2 * i);
+        const qsizetype end = offsets->at(2 * i + 1);
+        // No byte of a longer sequence is below 0x80: "<" and the white
+        // space are the characters themselves.
+        const qsizetype open = bytes.lastIndexOf('<', tagEnd - 1);
+        if (open < 0 || end > bytes.size() || bytes[end - 1] != '>' ||
+            !QByteArrayView(bytes).sliced(open + 1).startsWith(places[i].name.toUtf8()))
+            return {};
+        qsizetype from = open;
+        while (from > 0 && isXmlSpace(QLatin1Char(bytes[from - 1])))
+            --from;
+        if (!spans.isEmpty() && from < spans.last().to)
+            return {};
+        spans.append({from, end});
+    }
+    return spans;
+}
+
 QList<ImportRecordSpan> xmlRecordSpans(const QByteArray &bytes, const QString &declared,
                                        const QList<XmlRecordPlace> &places)
 {
     QStringDecoder decoder = xmlDecoder(bytes, declared);
     if (!decoder.isValid())
         return {};
+    if (QByteArrayView(decoder.name()) == QByteArrayView("UTF-8"))
+        return utf8RecordSpans(bytes, declared, places);
+    // Any other encoding: the places found in the decoded text, each span
+    // checked to decode to the same text.
     const QString text = decoder.decode(bytes);
     if (decoder.hasError())
         return {};

@@ -133,6 +133,12 @@ QByteArray wideTextLine(int fields)
     return line + "f1=x";
 }
 
+// Little-endian with its mark.
+QByteArray utf16(const QString &text)
+{
+    return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
 // Deep and wide files are read or refused whole, never crash, and a record
 // taken out leaves every other byte of the file as it was.
 TEST(PermitImportFiles, NestedWideAndDeepFilesAreReadOrRefusedAndCutToTheirOwnBytes)
@@ -166,6 +172,13 @@ TEST(PermitImportFiles, NestedWideAndDeepFilesAreReadOrRefusedAndCutToTheirOwnBy
          "<R>\r\n\t" + wideXmlRecord(40000) + "<!-- end -->\r\n</R>"},
         {"40,000 fields", "a.txt", wideTextLine(40000) + "\r\nF1=a;F2=b\r\n", {}, wideFirst, wideLast, 40000, {0},
          "F1=a;F2=b\r\n"},
+        // Other encodings than UTF-8 keep their bytes as well.
+        {"ISO-8859-1", "a.xml",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<R>\n\t<P><N>\xC5</N></P>\n\t<P><N>2</N></P>\n</R>",
+         {}, QStringLiteral("N=Å"), QStringLiteral("N=Å"), 1, {1},
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<R>\n\t<P><N>\xC5</N></P>\n</R>"},
+        {"UTF-16", "a.xml", utf16(QStringLiteral("<R>\r\n <P><N>Å</N></P>\r\n <P><N>2</N></P>\r\n</R>")), {},
+         QStringLiteral("N=Å"), QStringLiteral("N=Å"), 1, {1}, utf16(QStringLiteral("<R>\r\n <P><N>Å</N></P>\r\n</R>"))},
     };
     const QString semi = settings("Semi");
     for (const auto &one : cases) {
