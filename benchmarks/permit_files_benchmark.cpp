@@ -11,11 +11,11 @@
 // 2. One record of 4,000 and of 40,000 fields (a text line) or elements
 //    (XML) beside a small one: the read, and the cut that takes the small
 //    one out (its re-read of the wide one included), each the median of 21
-//    runs, each from a trimmed heap and cold caches, in processor time of
-//    the thread (which other work on a loaded machine does not stretch as
-//    it does the wall time, also shown), and the peak memory of each in a
-//    run before; the ratios of 40,000 to 4,000 and the cut file's size
-//    against the original.
+//    runs, the two sizes alternating, each from a trimmed heap and cold
+//    caches, in processor time of the thread (which other work on a loaded
+//    machine does not stretch as it does the wall time, also shown), and
+//    the peak memory of each in a run before; the ratios of 40,000 to
+//    4,000 and the cut file's size against the original.
 
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
@@ -165,66 +165,81 @@ QByteArray wideFile(bool xml, int fields)
     return "ClientName=Ann\r\n" + wide + "\r\n";
 }
 
-Cost wideCost(const test::TempDir &dir, bool xml, int fields)
+// One size of wide file and what its runs measured.
+struct Wide
 {
-    const QString path = dir.filePath(xml ? QStringLiteral("wide.xml") : QStringLiteral("wide.txt"));
-    const QByteArray bytes = wideFile(xml, fields);
+    bool xml = false;
+    int fields = 0;
+    QString path;
+    QByteArray bytes;
     Cost cost;
-    cost.before = bytes.size();
-    cost.ok = true;
     std::vector<double> reads, cuts, readWalls, cutWalls;
-    // Run 0 measures the peak memory of each step from a trimmed heap;
-    // runs 1 to 21 the time.
-    for (int run = 0; run <= 21; ++run) {
-        writeAll(path, bytes);
-        ImportFileRecords read;
-        QString error;
-        bool cut = false;
-        if (run == 0) {
-            {
-                test::PeakFromHere from;
-                read = ParseImportFile(path, kSemi);
-                cost.readPeakKb = from.growthKb();
-            }
+};
+
+Wide wideOf(const test::TempDir &dir, bool xml, int fields)
+{
+    Wide wide;
+    wide.xml = xml;
+    wide.fields = fields;
+    wide.path = dir.filePath(QStringLiteral("wide%1.%2").arg(fields).arg(xml ? "xml" : "txt"));
+    wide.bytes = wideFile(xml, fields);
+    wide.cost.before = wide.bytes.size();
+    wide.cost.ok = true;
+    return wide;
+}
+
+// Run 0 measures the peak memory of each step from a trimmed heap; the
+// others the time.
+void runWide(Wide &wide, int run)
+{
+    writeAll(wide.path, wide.bytes);
+    ImportFileRecords read;
+    QString error;
+    bool cut = false;
+    Cost &cost = wide.cost;
+    if (run == 0) {
+        {
             test::PeakFromHere from;
-            cut = RemoveImportRecords(path, kSemi, read, {0}, &error);
-            cost.cutPeakKb = from.growthKb();
-        } else {
-            startCold();
-            QElapsedTimer clock;
-            clock.start();
-            double cpu = threadCpuMs();
-            read = ParseImportFile(path, kSemi);
-            reads.push_back(threadCpuMs() - cpu);
-            readWalls.push_back(clock.nsecsElapsed() / 1e6);
-            startCold();
-            clock.start();
-            cpu = threadCpuMs();
-            cut = RemoveImportRecords(path, kSemi, read, {0}, &error);
-            cuts.push_back(threadCpuMs() - cpu);
-            cutWalls.push_back(clock.nsecsElapsed() / 1e6);
+            read = ParseImportFile(wide.path, kSemi);
+            cost.readPeakKb = from.growthKb();
         }
-        // The small record taken out, with the white space before it.
-        QByteArray rest = bytes;
-        if (xml) {
-            const QByteArray small = "\n  <A><ClientName>Ann</ClientName></A>";
-            rest.remove(rest.indexOf(small), small.size());
-        } else {
-            rest.remove(0, rest.indexOf('\n') + 1);
-        }
-        const bool ok = read.ok() && read.records.size() == 2 &&
-                        read.records[1].count(QLatin1Char('\t')) + 1 == fields && cut && readAll(path) == rest;
-        if (!ok)
-            std::fprintf(stderr, "%s %d: %s %s\n", xml ? "xml" : "text", fields, qPrintable(read.error),
-                         qPrintable(error));
-        cost.ok = cost.ok && ok;
-        cost.after = readAll(path).size();
+        test::PeakFromHere from;
+        cut = RemoveImportRecords(wide.path, kSemi, read, {0}, &error);
+        cost.cutPeakKb = from.growthKb();
+    } else {
+        startCold();
+        QElapsedTimer clock;
+        clock.start();
+        double cpu = threadCpuMs();
+        read = ParseImportFile(wide.path, kSemi);
+        wide.reads.push_back(threadCpuMs() - cpu);
+        wide.readWalls.push_back(clock.nsecsElapsed() / 1e6);
+        startCold();
+        clock.start();
+        cpu = threadCpuMs();
+        cut = RemoveImportRecords(wide.path, kSemi, read, {0}, &error);
+        wide.cuts.push_back(threadCpuMs() - cpu);
+        wide.cutWalls.push_back(clock.nsecsElapsed() / 1e6);
     }
-    cost.readMs = median(reads);
-    cost.cutMs = median(cuts);
-    cost.readWallMs = median(readWalls);
-    cost.cutWallMs = median(cutWalls);
-    return cost;
+    // The small record taken out, with the white space before it.
+    QByteArray rest = wide.bytes;
+    if (wide.xml) {
+        const QByteArray small = "\n  <A><ClientName>Ann</ClientName></A>";
+        rest.remove(rest.indexOf(small), small.size());
+    } else {
+        rest.remove(0, rest.indexOf('\n') + 1);
+    }
+    const bool ok = read.ok() && read.records.size() == 2 &&
+                    read.records[1].count(QLatin1Char('\t')) + 1 == wide.fields && cut && readAll(wide.path) == rest;
+    if (!ok)
+        std::fprintf(stderr, "%s %d: %s %s\n", wide.xml ? "xml" : "text", wide.fields, qPrintable(read.error),
+                     qPrintable(error));
+    cost.ok = cost.ok && ok;
+    cost.after = readAll(wide.path).size();
+    cost.readMs = wide.reads.empty() ? 0 : median(wide.reads);
+    cost.cutMs = wide.cuts.empty() ? 0 : median(wide.cuts);
+    cost.readWallMs = wide.readWalls.empty() ? 0 : median(wide.readWalls);
+    cost.cutWallMs = wide.cutWalls.empty() ? 0 : median(wide.cutWalls);
 }
 
 void width(const test::TempDir &dir)
@@ -232,8 +247,16 @@ void width(const test::TempDir &dir)
     std::printf("\n| file | fields | size | read ms (wall) | cut ms (wall) | read peak +KB | cut peak +KB | cut size | "
                 "read and cut |\n|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
     for (const bool xml : {false, true}) {
-        const Cost small = wideCost(dir, xml, 4000);
-        const Cost large = wideCost(dir, xml, 40000);
+        // The sizes alternate, so that both meet the same load of the
+        // machine.
+        Wide smallFile = wideOf(dir, xml, 4000);
+        Wide largeFile = wideOf(dir, xml, 40000);
+        for (int run = 0; run <= 21; ++run) {
+            runWide(smallFile, run);
+            runWide(largeFile, run);
+        }
+        const Cost &small = smallFile.cost;
+        const Cost &large = largeFile.cost;
         for (const auto &[fields, cost] : {std::pair{4000, small}, std::pair{40000, large}})
             std::printf("| %s | %d | %lld | %.1f (%.1f) | %.1f (%.1f) | %lld | %lld | %lld (%.4f of it) | %s |\n",
                         xml ? "XML" : "text", fields, static_cast<long long>(cost.before), cost.readMs,
