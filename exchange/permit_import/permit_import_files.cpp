@@ -363,7 +363,7 @@ ImportFileRecords readXml(QXmlStreamReader &reader, const QString &source, QList
                 recordStart = reader.characterOffset();
             break;
         case QXmlStreamReader::Characters:
-            // White space alone is layout, as the document model drops it.
+            // White space alone between elements is layout, not a value.
             if (!open.empty() && !open.back().holdsElements && !reader.isWhitespace())
                 open.back().text += reader.text();
             break;
