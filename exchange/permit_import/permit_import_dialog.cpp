@@ -5,7 +5,6 @@
 #include "exchange/permit_import/web_service_plugin.h"
 
 #include "database/card_database.h"
-#include "foundation/text/ansi_codec.h"
 #include "foundation/files/file_listing.h"
 #include "foundation/messages/message_boxes.h"
 
@@ -13,8 +12,10 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -39,7 +40,7 @@ PermitImportDialog::PermitImportDialog(database::CardDatabase &cards, const QStr
     setWindowTitle(QStringLiteral("Importera ansökningar"));
     resize(600, 360);
     auto *layout = new QVBoxLayout(this);
-    lvFiles = new QTableWidget(int(files.size()), 4, this);
+    lvFiles = new QTableWidget(0, 4, this);
     lvFiles->setObjectName(QStringLiteral("lvFiles"));
     lvFiles->setHorizontalHeaderLabels(
         {QStringLiteral("Namn"), QStringLiteral("Storlek"), QStringLiteral("Datum"), QStringLiteral("Antal")});
@@ -47,17 +48,7 @@ PermitImportDialog::PermitImportDialog(database::CardDatabase &cards, const QStr
     lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvFiles->setSelectionMode(QAbstractItemView::MultiSelection);
     lvFiles->horizontalHeader()->setStretchLastSection(true);
-    const PermitImportSettings &s = CurrentPermitImportSettings();
-    const QString parse = GetImportParseSettings(s, PermitImport().projectName);
-    for (int row = 0; row < files.size(); ++row) {
-        const QStringList parts = files[row].split(kDialogTab);
-        const QString name = parts.value(0);
-        lvFiles->setItem(row, 0, new QTableWidgetItem(name));
-        lvFiles->setItem(row, 1, new QTableWidgetItem(parts.value(1)));
-        lvFiles->setItem(row, 2, new QTableWidgetItem(parts.value(2)));
-        const int count = CountImportRecords(QDir(s.directory).filePath(name), parse);
-        lvFiles->setItem(row, 3, new QTableWidgetItem(QString::number(count)));
-    }
+    fillFiles(files);
     lvFiles->selectAll();
     layout->addWidget(lvFiles, 1);
     laCount = new QLabel(this);
@@ -89,6 +80,22 @@ PermitImportDialog::PermitImportDialog(database::CardDatabase &cards, const QStr
     connect(btCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void PermitImportDialog::fillFiles(const QStringList &files)
+{
+    const PermitImportSettings &s = CurrentPermitImportSettings();
+    const QString parse = GetImportParseSettings(s, PermitImport().projectName);
+    lvFiles->setRowCount(int(files.size()));
+    for (int row = 0; row < files.size(); ++row) {
+        const QStringList parts = files[row].split(kDialogTab);
+        const QString name = parts.value(0);
+        lvFiles->setItem(row, 0, new QTableWidgetItem(name));
+        lvFiles->setItem(row, 1, new QTableWidgetItem(parts.value(1)));
+        lvFiles->setItem(row, 2, new QTableWidgetItem(parts.value(2)));
+        const int count = CountImportRecords(QDir(s.directory).filePath(name), parse);
+        lvFiles->setItem(row, 3, new QTableWidgetItem(QString::number(count)));
+    }
+}
+
 QStringList PermitImportDialog::selectedFiles() const
 {
     QStringList names;
@@ -112,7 +119,7 @@ void PermitImportDialog::showFile(int row)
 {
     QFile file(QDir(CurrentPermitImportSettings().directory).filePath(lvFiles->item(row, 0)->text()));
     if (file.open(QIODevice::ReadOnly))
-        ShowInfo(FromAnsi(file.readAll()));
+        ShowInfo(DecodeImportText(file.readAll()));
 }
 
 void PermitImportDialog::importSelected()
@@ -123,8 +130,24 @@ void PermitImportDialog::importSelected()
     const ImportRunResult run =
         ImportPermitFileList(selectedFiles(), s.directory, GetImportParseSettings(s, PermitImport().projectName),
                              *m_cards.connection(), currentRules());
-    if (!run.anyFailed)
+    if (!run.anyFailed) {
         accept();
+        return;
+    }
+    // The run moved files out and took applications out of others: the
+    // list shows what the folder holds now, the choice kept where it can.
+    const QStringList chosen = selectedFiles();
+    QStringList files;
+    ListFileDetailsTo(s.directory, ImportFileMasks(s.fileType), files);
+    files.removeDuplicates();
+    const QSignalBlocker quiet(lvFiles);
+    lvFiles->clearSelection();
+    fillFiles(files);
+    for (int row = 0; row < lvFiles->rowCount(); ++row)
+        if (chosen.contains(lvFiles->item(row, 0)->text()))
+            lvFiles->selectionModel()->select(lvFiles->model()->index(row, 0),
+                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    updateButtons();
 }
 
 bool ImportPermitFiles(database::CardDatabase &cards)

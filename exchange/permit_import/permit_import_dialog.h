@@ -21,7 +21,8 @@ public:
     // files: the detail lines of the listing (name, size, date, folder).
     PermitImportDialog(database::CardDatabase &cards, const QStringList &files, QWidget *parent = nullptr);
     QStringList selectedFiles() const;
-    // OK: imports the chosen files; closes when none failed.
+    // OK: imports the chosen files; closes when none failed, else lists
+    // what the folder holds after the run.
     void importSelected();
 
     QTableWidget *lvFiles;
@@ -32,6 +33,7 @@ public:
     QPushButton *btCancel;
 
 private:
+    void fillFiles(const QStringList &files);
     void updateButtons();
     void showFile(int row);
 

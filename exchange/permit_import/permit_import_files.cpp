@@ -4,107 +4,428 @@
 #include "foundation/text/ansi_codec.h"
 #include "foundation/text/property_string.h"
 
-#include <QDomDocument>
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTextStream>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
 
+#include <algorithm>
+#include <deque>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vantix::exchange {
 
 namespace {
 
 const QChar kFilesTab = QLatin1Char('\t');
+const QByteArrayView kUtf8Mark("\xEF\xBB\xBF");
 
-// Replaces the value of an item of the same name (ignoring case) in place,
-// or appends the item.
-void putItem(QStringList &items, const QString &name, const QString &value)
+// A record's items in file order, each name found by a hash ignoring case:
+// a later item of the same name replaces the earlier one in place. Names and
+// values are views of what the caller keeps (the line read, or strings it
+// hands over with keep()) until the record is joined: a wide record makes
+// no string a field.
+class RecordItems
 {
-    for (QString &item : items)
-        if (ImportItemName(item).compare(name, Qt::CaseInsensitive) == 0) {
-            item = name + QLatin1Char('=') + value;
-            return;
+public:
+    void reserve(qsizetype items)
+    {
+        m_items.reserve(size_t(items));
+        grow(items);
+    }
+    // Keeps a string for the record's life; its view stays valid.
+    QStringView keep(QString text)
+    {
+        m_kept.push_back(std::move(text));
+        return m_kept.back();
+    }
+    void put(QStringView name, QStringView value)
+    {
+        if (2 * (m_items.size() + 1) > m_slots.size())
+            grow(qsizetype(2 * (m_items.size() + 1)));
+        const size_t hash = foldedHash(name);
+        for (size_t slot = hash % m_slots.size();; slot = slot + 1 == m_slots.size() ? 0 : slot + 1) {
+            const qsizetype place = m_slots[slot] - 1;
+            if (place < 0) {
+                m_slots[slot] = qsizetype(m_items.size()) + 1;
+                m_items.push_back({name, value, hash});
+                return;
+            }
+            Item &item = m_items[size_t(place)];
+            if (item.hash == hash && item.name.compare(name, Qt::CaseInsensitive) == 0) {
+                item.name = name;
+                item.value = value;
+                return;
+            }
         }
-    items << name + QLatin1Char('=') + value;
-}
+    }
+    QString joined() const
+    {
+        qsizetype size = m_items.empty() ? 0 : qsizetype(m_items.size()) - 1;
+        for (const Item &item : m_items)
+            size += item.name.size() + 1 + item.value.size();
+        QString text;
+        text.reserve(size);
+        for (const Item &item : m_items) {
+            if (&item != &m_items.front())
+                text += kFilesTab;
+            text.append(item.name).append(QLatin1Char('=')).append(item.value);
+        }
+        return text;
+    }
+
+private:
+    struct Item
+    {
+        QStringView name;
+        QStringView value;
+        size_t hash;
+    };
+
+    // Equal for names that compare equal ignoring case: each code point
+    // folded as the comparison folds it.
+    static size_t foldedHash(QStringView name)
+    {
+        size_t hash = 14695981039346656037ULL;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            char32_t point = name[i].unicode();
+            if (QChar::isHighSurrogate(point) && i + 1 < name.size() && name[i + 1].isLowSurrogate()) {
+                point = QChar::surrogateToUcs4(name[i].unicode(), name[i + 1].unicode());
+                ++i;
+            }
+            hash ^= QChar::toCaseFolded(point);
+            hash *= 1099511628211ULL;
+        }
+        return hash;
+    }
+
+    // Kept at most half full: made three times the items it is to hold, a
+    // size that follows the record's rather than the next power of two.
+    void grow(qsizetype items)
+    {
+        const size_t size = std::max<size_t>(16, size_t(3 * items));
+        if (size <= m_slots.size())
+            return;
+        m_slots.assign(size, 0);
+        for (size_t place = 0; place < m_items.size(); ++place) {
+            size_t slot = m_items[place].hash % size;
+            while (m_slots[slot] != 0)
+                slot = slot + 1 == size ? 0 : slot + 1;
+            m_slots[slot] = qsizetype(place) + 1;
+        }
+    }
+
+    std::vector<Item> m_items;
+    std::vector<qsizetype> m_slots; // place + 1; 0 for none
+    std::deque<QString> m_kept;
+};
 
 QString readSetting(const QString &name, const QString &settings)
 {
     return GetPropValue(name, settings);
 }
 
-QString decodeText(const QByteArray &bytes)
+QStringView stripTextDelimiter(QStringView text, QStringView delimiter)
 {
-    // Files from other systems often come as UTF-8 with its mark.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        return QString::fromUtf8(bytes.mid(3));
-    return FromAnsi(bytes);
+    if (delimiter.isEmpty() || text.size() < 2 * delimiter.size() || !text.startsWith(delimiter) ||
+        !text.endsWith(delimiter))
+        return text;
+    const qsizetype start = delimiter.size();
+    const qsizetype next = text.indexOf(delimiter, start);
+    return text.sliced(start, next - start);
 }
 
-bool isTextElement(const QDomElement &element)
+// One line of a text file's bytes: its text up to the line end, and the
+// whole line with its end. CR LF, CR or LF ends a line.
+struct ByteLine
 {
-    return element.firstChildElement().isNull();
-}
+    qsizetype from = 0;
+    qsizetype textEnd = 0;
+    qsizetype to = 0;
+};
 
-void collectTextElements(const QDomElement &parent, QStringList &items)
+QList<ByteLine> byteLines(QByteArrayView bytes, qsizetype at)
 {
-    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
-        if (!isTextElement(child)) {
-            collectTextElements(child, items);
-            continue;
-        }
-        const QString text = child.text();
-        if (!text.isEmpty())
-            putItem(items, child.tagName(), EncodeMultiline(text));
+    QList<ByteLine> lines;
+    while (at < bytes.size()) {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+            ++end;
+        qsizetype next = end;
+        if (next < bytes.size())
+            next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
+        lines.append({at, end, next});
+        at = next;
     }
+    return lines;
 }
 
-// The record elements of a document: the root itself when its first child
-// holds text only, else each child of the root.
-QList<QDomElement> recordElementsOf(const QDomElement &root)
+// A permit file's text, as a text source of the data import is read:
+// UTF-8 after its mark or when every byte is valid UTF-8, else the
+// Windows-1252 of older systems.
+bool isUtf8Text(QByteArrayView bytes)
 {
-    const QDomElement first = root.firstChildElement();
-    QList<QDomElement> elements;
-    if (first.isNull() || isTextElement(first))
-        elements << root;
-    else
-        for (QDomElement child = first; !child.isNull(); child = child.nextSiblingElement())
-            elements << child;
-    return elements;
+    return bytes.startsWith(kUtf8Mark) || bytes.isValidUtf8();
 }
 
-// The bytes of a file, or the text of a document given as such.
-template <typename Content>
-ImportFileRecords parseXmlDocument(const Content &content, QDomDocument *kept = nullptr)
+QString decodeLine(QByteArrayView bytes, bool utf8)
+{
+    return utf8 ? QString::fromUtf8(bytes) : FromAnsi(bytes.data(), bytes.size());
+}
+
+// How the XML reader took in the bytes: the encoding their mark or shape
+// tells, else the one the document declares, else UTF-8.
+QStringDecoder xmlDecoder(const QByteArray &bytes, const QString &declared)
+{
+    if (const auto found = QStringConverter::encodingForData(bytes, u'<'))
+        return QStringDecoder(*found);
+    if (!declared.isEmpty())
+        return QStringDecoder(declared.toUtf8().constData());
+    return QStringDecoder(QStringConverter::Utf8);
+}
+
+// The byte offsets of ascending offsets in the decoded text.
+std::optional<QList<qsizetype>> byteOffsets(const QByteArray &bytes, const QString &declared,
+                                            const QList<qsizetype> &units)
+{
+    QList<qsizetype> offsets;
+    offsets.reserve(units.size());
+    QStringDecoder decoder = xmlDecoder(bytes, declared);
+    if (!decoder.isValid())
+        return std::nullopt;
+    const bool utf8 = QByteArrayView(decoder.name()) == QByteArrayView("UTF-8");
+    qsizetype unit = 0;
+    qsizetype next = 0;
+    qsizetype at = utf8 && bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0;
+    while (next < units.size()) {
+        while (next < units.size() && units[next] == unit) {
+            offsets << at;
+            ++next;
+        }
+        if (next == units.size() || at == bytes.size())
+            break;
+        if (utf8) {
+            // A sequence's first byte says its length; four bytes make two
+            // UTF-16 units.
+            const uchar byte = uchar(bytes[at]);
+            const qsizetype length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+            unit += length == 4 ? 2 : 1;
+            at = std::min(at + length, bytes.size());
+        } else {
+            // A character is counted when its last byte is in.
+            unit += QString(decoder(QByteArrayView(bytes).sliced(at++, 1))).size();
+        }
+        if (unit > units[next])
+            return std::nullopt; // within a character: not the reader's text
+    }
+    if (next < units.size())
+        return std::nullopt;
+    return offsets;
+}
+
+// Each record element of an XML file from where the reader saw its start
+// tag end and its end tag end, in the decoded text.
+struct XmlRecordPlace
+{
+    QString name;
+    qsizetype startTagEnd = 0;
+    qsizetype end = 0;
+};
+
+bool isXmlSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// The bytes each record element takes, with the white space before it, so
+// that taking it out leaves the file's layout around the others. Nothing
+// when the places do not fall on the elements of the file's own bytes.
+QList<ImportRecordSpan> utf8RecordSpans(const QByteArray &bytes, const QString &declared,
+                                        const QList<XmlRecordPlace> &places)
+{
+    QList<qsizetype> units;
+    for (const XmlRecordPlace &place : places)
+        units << place.startTagEnd << place.end;
+    // The reader refuses bytes that are no UTF-8: the offsets are exact.
+    const std::optional<QList<qsizetype>> offsets = byteOffsets(bytes, declared, units);
+    if (!offsets)
+        return {};
+    QList<ImportRecordSpan> spans;
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        const qsizetype tagEnd = offsets->at(2 * i);
+        const qsizetype end = offsets->at(2 * i + 1);
+        // No byte of a longer sequence is below 0x80: "<" and the white
+        // space are the characters themselves.
+        const qsizetype open = bytes.lastIndexOf('<', tagEnd - 1);
+        if (open < 0 || end > bytes.size() || bytes[end - 1] != '>' ||
+            !QByteArrayView(bytes).sliced(open + 1).startsWith(places[i].name.toUtf8()))
+            return {};
+        qsizetype from = open;
+        while (from > 0 && isXmlSpace(QLatin1Char(bytes[from - 1])))
+            --from;
+        if (!spans.isEmpty() && from < spans.last().to)
+            return {};
+        spans.append({from, end});
+    }
+    return spans;
+}
+
+QList<ImportRecordSpan> xmlRecordSpans(const QByteArray &bytes, const QString &declared,
+                                       const QList<XmlRecordPlace> &places)
+{
+    QStringDecoder decoder = xmlDecoder(bytes, declared);
+    if (!decoder.isValid())
+        return {};
+    if (QByteArrayView(decoder.name()) == QByteArrayView("UTF-8"))
+        return utf8RecordSpans(bytes, declared, places);
+    // Any other encoding: the places found in the decoded text, each span
+    // checked to decode to the same text.
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return {};
+    QList<qsizetype> units;
+    for (const XmlRecordPlace &place : places) {
+        // A start tag holds no "<" (nor do its attribute values).
+        const qsizetype open = text.lastIndexOf(QLatin1Char('<'), place.startTagEnd - 1);
+        if (open < 0 || place.end > text.size() || text[place.end - 1] != QLatin1Char('>') ||
+            !QStringView(text).sliced(open + 1).startsWith(place.name))
+            return {};
+        qsizetype from = open;
+        while (from > 0 && isXmlSpace(text[from - 1]))
+            --from;
+        if (!units.isEmpty() && from < units.last())
+            return {};
+        units << from << place.end;
+    }
+    const std::optional<QList<qsizetype>> offsets = byteOffsets(bytes, declared, units);
+    if (!offsets)
+        return {};
+    QList<ImportRecordSpan> spans;
+    for (qsizetype i = 0; i < units.size(); i += 2) {
+        const ImportRecordSpan span{offsets->at(i), offsets->at(i + 1)};
+        // The bytes decode to the text the places were found in.
+        QStringDecoder again = xmlDecoder(bytes, declared);
+        if (QString(again.decode(QByteArrayView(bytes).sliced(span.from, span.to - span.from))) !=
+            QStringView(text).sliced(units[i], units[i + 1] - units[i]))
+            return {};
+        spans << span;
+    }
+    return spans;
+}
+
+// An element being read: its name, and its text while it holds no element.
+struct OpenElement
+{
+    QString name;
+    QString text;
+    bool holdsElements = false;
+};
+
+// Reads the records of an XML document without building it: each child
+// of the root is a record, or the root is the one record when its first
+// child holds text only. A record collects every element below it that
+// holds text only, by name (attributes ignored). Nesting past the limit
+// stops the reading there.
+ImportFileRecords readXml(QXmlStreamReader &reader, const QString &source, QList<XmlRecordPlace> *places,
+                          QString *declared)
 {
     ImportFileRecords result;
     result.xml = true;
-    QDomDocument document;
-    QString message;
-    int line = 0;
-    int column = 0;
-    if (!document.setContent(content, &message, &line, &column)) {
-        result.error = QStringLiteral("fel xml: %1 (rad %2, kolumn %3)").arg(message).arg(line).arg(column);
-        return result;
+    enum class Shape { Unknown, RootRecord, ChildRecords } shape = Shape::Unknown;
+    std::vector<OpenElement> open;
+    RecordItems record;
+    qsizetype recordStart = 0;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            if (declared)
+                *declared = reader.documentEncoding().toString();
+            break;
+        case QXmlStreamReader::StartElement:
+            if (open.size() >= size_t(kMaxImportXmlDepth)) {
+                result.records.clear();
+                result.spans.clear();
+                result.error = QStringLiteral("%1 har element i fler än %2 nivåer och läses inte.")
+                                   .arg(source)
+                                   .arg(kMaxImportXmlDepth);
+                return result;
+            }
+            if (!open.empty()) {
+                open.back().holdsElements = true;
+                open.back().text.clear();
+            }
+            open.push_back({reader.qualifiedName().toString(), {}, false});
+            if (open.size() == 2)
+                recordStart = reader.characterOffset();
+            break;
+        case QXmlStreamReader::Characters:
+            // White space alone between elements is layout, not a value.
+            if (!open.empty() && !open.back().holdsElements && !reader.isWhitespace())
+                open.back().text += reader.text();
+            break;
+        case QXmlStreamReader::EndElement: {
+            OpenElement element = std::move(open.back());
+            open.pop_back();
+            const size_t depth = open.size() + 1;
+            if (depth == 2 && shape == Shape::Unknown)
+                shape = element.holdsElements ? Shape::ChildRecords : Shape::RootRecord;
+            const bool ownRecord = depth == 2 && shape == Shape::ChildRecords;
+            if (depth >= 2 && !ownRecord && !element.holdsElements && !element.text.isEmpty())
+                record.put(record.keep(std::move(element.name)), record.keep(EncodeMultiline(element.text)));
+            if (ownRecord) {
+                result.records << std::exchange(record, {}).joined();
+                if (places)
+                    places->append({element.name, recordStart, reader.characterOffset()});
+            } else if (depth == 1 && shape != Shape::ChildRecords) {
+                result.records << std::exchange(record, {}).joined();
+            }
+            break;
+        }
+        default:
+            break;
+        }
     }
-    const QDomElement root = document.documentElement();
-    if (root.isNull()) {
-        result.error = QStringLiteral("fel xml");
-        return result;
+    if (reader.hasError()) {
+        result.records.clear();
+        if (places)
+            places->clear();
+        result.error = QStringLiteral("fel xml: %1 (rad %2, kolumn %3)")
+                           .arg(reader.errorString())
+                           .arg(reader.lineNumber())
+                           .arg(reader.columnNumber());
     }
-    const QList<QDomElement> elements = recordElementsOf(root);
-    const bool rootIsRecord = elements.size() == 1 && elements.first() == root;
-    for (int i = 0; i < elements.size(); ++i) {
-        QStringList record;
-        collectTextElements(elements[i], record);
-        result.records << record.join(kFilesTab);
-        result.origins << (rootIsRecord ? -1 : i);
-    }
-    if (kept)
-        *kept = document;
     return result;
+}
+
+ImportFileRecords readXmlBytes(const QByteArray &bytes, const QString &source)
+{
+    // Through a device the reader decodes piece by piece: a file refused
+    // at its nesting is not decoded past that point.
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    QXmlStreamReader reader(&device);
+    QList<XmlRecordPlace> places;
+    QString declared;
+    ImportFileRecords result = readXml(reader, source, &places, &declared);
+    result.bytes = bytes;
+    if (result.ok() && places.size() == result.records.size())
+        result.spans = xmlRecordSpans(bytes, declared, places);
+    return result;
+}
+
+QString quotedFileName(const QString &fileName)
+{
+    return QStringLiteral("Filen \"%1\"").arg(QFileInfo(fileName).fileName());
+}
+
+bool isXmlFileName(const QString &fileName)
+{
+    return QFileInfo(fileName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -158,12 +479,7 @@ QString DecodeFieldDelimiter(const QString &setting)
 
 QString StripTextDelimiter(const QString &text, const QString &delimiter)
 {
-    if (delimiter.isEmpty() || text.size() < 2 * delimiter.size() || !text.startsWith(delimiter) ||
-        !text.endsWith(delimiter))
-        return text;
-    const qsizetype start = delimiter.size();
-    const qsizetype next = text.indexOf(delimiter, start);
-    return text.mid(start, next - start);
+    return stripTextDelimiter(text, delimiter).toString();
 }
 
 QString ImportItemName(const QString &item)
@@ -178,47 +494,67 @@ QString ImportItemValue(const QString &item)
     return eq < 0 ? QString() : item.mid(eq + 1);
 }
 
+QString DecodeImportText(const QByteArray &bytes)
+{
+    if (bytes.startsWith(kUtf8Mark))
+        return QString::fromUtf8(QByteArrayView(bytes).sliced(kUtf8Mark.size()));
+    return decodeLine(bytes, isUtf8Text(bytes));
+}
+
 ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseSettings)
 {
     ImportFileRecords result;
+    result.bytes = bytes;
     const QString delimiter = DecodeFieldDelimiter(readSetting(QStringLiteral("FieldDelimiter"), parseSettings));
     const QString textDelimiter = readSetting(QStringLiteral("TextDelimiter"), parseSettings);
     const bool namesLine = readSetting(QStringLiteral("FieldNames"), parseSettings) == QLatin1String("1");
-    QString text = decodeText(bytes);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    QStringList names;
+    const bool utf8 = isUtf8Text(bytes);
+    // Line ends are single bytes in both encodings: each line decodes alone
+    // as it does within the whole file.
+    const QList<ByteLine> lines = byteLines(bytes, bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0);
+    // The names line's names, then "Field" and the position for the rest.
+    QStringList fieldNames;
     bool selfDescribing = false;
     for (int index = 0; index < lines.size(); ++index) {
-        QString line = lines[index];
+        const ByteLine &at = lines[index];
+        QString line = decodeLine(QByteArrayView(bytes).sliced(at.from, at.textEnd - at.from), utf8);
         if (delimiter != QLatin1String("\t"))
             line.replace(delimiter, QStringLiteral("\t"));
-        const QStringList items = line.isEmpty() ? QStringList() : line.split(kFilesTab);
+        const qsizetype itemCount = line.isEmpty() ? 0 : line.count(kFilesTab) + 1;
         if (index == 0) {
             if (namesLine) {
-                for (const QString &item : items)
-                    names << StripTextDelimiter(item, textDelimiter);
+                if (itemCount > 0)
+                    for (const QString &item : line.split(kFilesTab))
+                        fieldNames << StripTextDelimiter(item, textDelimiter);
                 continue;
             }
-            selfDescribing = !items.isEmpty() && line.count(QLatin1Char('=')) == items.size();
+            selfDescribing = itemCount > 0 && line.count(QLatin1Char('=')) == itemCount;
         }
-        if (items.isEmpty())
+        if (itemCount == 0)
             continue;
-        QStringList record;
-        for (int position = 0; position < items.size(); ++position) {
-            QString name = position < names.size() ? names[position]
-                                                    : QStringLiteral("Field") + QString::number(position + 1);
-            QString value = items[position];
-            if (selfDescribing && value.contains(QLatin1Char('='))) {
-                name = ImportItemName(value);
-                value = ImportItemValue(value);
+        // The items as views of the line: a wide line is not copied again.
+        RecordItems record;
+        record.reserve(itemCount);
+        const QStringView rest(line);
+        qsizetype from = 0;
+        for (int position = 0; position < itemCount; ++position) {
+            qsizetype tab = rest.indexOf(kFilesTab, from);
+            if (tab < 0)
+                tab = rest.size();
+            const QStringView item = rest.sliced(from, tab - from);
+            from = tab + 1;
+            const qsizetype eq = selfDescribing ? item.indexOf(QLatin1Char('=')) : -1;
+            if (eq >= 0) {
+                record.put(stripTextDelimiter(item.first(eq), textDelimiter),
+                           stripTextDelimiter(item.sliced(eq + 1), textDelimiter));
+                continue;
             }
-            putItem(record, StripTextDelimiter(name, textDelimiter), StripTextDelimiter(value, textDelimiter));
+            while (fieldNames.size() <= position)
+                fieldNames << QStringLiteral("Field") + QString::number(fieldNames.size() + 1);
+            record.put(stripTextDelimiter(fieldNames[position], textDelimiter), stripTextDelimiter(item, textDelimiter));
         }
-        result.records << record.join(kFilesTab);
-        result.origins << index;
+        result.records << record.joined();
+        result.spans.append({at.from, at.to});
     }
     return result;
 }
@@ -233,14 +569,15 @@ ImportFileRecords ParseImportXml(const QString &fileNameOrText)
             result.error = file.errorString();
             return result;
         }
-        return parseXmlDocument(file.readAll());
+        return readXmlBytes(file.readAll(), quotedFileName(fileNameOrText));
     }
-    return parseXmlDocument(fileNameOrText);
+    QXmlStreamReader reader(fileNameOrText);
+    return readXml(reader, QStringLiteral("XML-texten"), nullptr, nullptr);
 }
 
 ImportFileRecords ParseImportFile(const QString &fileName, const QString &parseSettings)
 {
-    if (QFileInfo(fileName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0)
+    if (isXmlFileName(fileName))
         return ParseImportXml(fileName);
     ImportFileRecords result;
     QFile file(fileName);
@@ -250,62 +587,6 @@ ImportFileRecords ParseImportFile(const QString &fileName, const QString &parseS
     }
     return ParseImportText(file.readAll(), parseSettings);
 }
-
-namespace {
-
-// The lines of a text file's bytes as ParseImportText counts them (CR LF,
-// CR or LF ends a line; the byte-order mark stays before the first), each
-// with its line end. The bytes keep what the file held.
-QList<QByteArray> byteLines(const QByteArray &bytes, QByteArray *mark)
-{
-    qsizetype at = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
-    *mark = bytes.left(at);
-    QList<QByteArray> lines;
-    while (at < bytes.size()) {
-        qsizetype end = at;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        if (end < bytes.size())
-            end += bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n' ? 2 : 1;
-        lines << bytes.mid(at, end - at);
-        at = end;
-    }
-    return lines;
-}
-
-std::optional<QByteArray> textWithout(const QByteArray &bytes, const QSet<int> &lines)
-{
-    QByteArray mark;
-    QByteArray out;
-    const QList<QByteArray> all = byteLines(bytes, &mark);
-    out += mark;
-    for (int i = 0; i < all.size(); ++i)
-        if (!lines.contains(i))
-            out += all[i];
-    return out;
-}
-
-std::optional<QByteArray> xmlWithout(const QByteArray &bytes, const QSet<int> &elements)
-{
-    QDomDocument document;
-    if (!parseXmlDocument(bytes, &document).ok())
-        return std::nullopt;
-    QDomElement root = document.documentElement();
-    const QList<QDomElement> all = recordElementsOf(root);
-    if (all.size() == 1 && all.first() == root)
-        return std::nullopt;
-    for (int i = 0; i < all.size(); ++i)
-        if (elements.contains(i))
-            root.removeChild(all[i]);
-    QByteArray out;
-    {
-        QTextStream stream(&out);
-        document.save(stream, 2, QDomNode::EncodingFromDocument);
-    }
-    return out;
-}
-
-} // namespace
 
 bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, const ImportFileRecords &read,
                          const QList<int> &taken, QString *error)
@@ -320,30 +601,35 @@ bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, 
         return fail(file.errorString());
     const QByteArray bytes = file.readAll();
     file.close();
-    const bool xml = QFileInfo(fileName).suffix().compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
-    const auto parse = [&](const QByteArray &content) {
-        return xml ? parseXmlDocument(content) : ParseImportText(content, parseSettings);
-    };
-    const ImportFileRecords now = parse(bytes);
-    if (!now.ok() || now.records != read.records || now.origins != read.origins)
+    if (bytes != read.bytes)
         return fail(QStringLiteral("filen har ändrats sedan den lästes"));
 
+    const QString notTheSame = QStringLiteral("det som är kvar av filen skulle inte läsas som samma tillstånd");
+    if (read.spans.size() != read.records.size())
+        return fail(notTheSame);
+    // The bytes between the records taken out stay as they were.
     const QSet<int> takenAt(taken.begin(), taken.end());
-    QSet<int> origins;
     QStringList left;
+    QByteArray rest;
+    rest.reserve(bytes.size());
+    qsizetype kept = 0;
     for (int i = 0; i < read.records.size(); ++i) {
-        if (takenAt.contains(i))
-            origins.insert(read.origins[i]);
-        else
+        if (!takenAt.contains(i)) {
             left << read.records[i];
+            continue;
+        }
+        const ImportRecordSpan &span = read.spans[i];
+        rest += QByteArrayView(bytes).sliced(kept, span.from - kept);
+        kept = span.to;
     }
-    const std::optional<QByteArray> rest = xml ? xmlWithout(bytes, origins) : textWithout(bytes, origins);
-    const ImportFileRecords check = rest ? parse(*rest) : ImportFileRecords();
-    if (!rest || !check.ok() || check.records != left)
-        return fail(QStringLiteral("det som är kvar av filen skulle inte läsas som samma tillstånd"));
+    rest += QByteArrayView(bytes).sliced(kept);
+    const ImportFileRecords check =
+        read.xml ? readXmlBytes(rest, quotedFileName(fileName)) : ParseImportText(rest, parseSettings);
+    if (!check.ok() || check.records != left)
+        return fail(notTheSame);
 
     QString problem;
-    if (!WriteWholeFile(fileName, *rest, &problem))
+    if (!WriteWholeFile(fileName, rest, &problem))
         return fail(problem);
     return true;
 }

@@ -45,15 +45,30 @@ QString DecodeFieldDelimiter(const QString &setting);
 // starts and ends with the delimiter; otherwise the text unchanged.
 QString StripTextDelimiter(const QString &text, const QString &delimiter);
 
+// XML records nest at most this many elements deep (the root counted as
+// one): a deeper file is refused whole, read no further.
+inline constexpr int kMaxImportXmlDepth = 256;
+
+// Where one record stands in its file, by bytes: a text line with its line
+// end, an XML record element with the white space before it.
+struct ImportRecordSpan
+{
+    qsizetype from = 0;
+    qsizetype to = 0;
+};
+
 // The records of one file: each a TAB list of name=value items in file
 // order. A file that cannot be read or parsed gives no records and an
 // error: none of its records is imported.
 struct ImportFileRecords
 {
     QStringList records;
-    // Where each record stands: its line (text, counted from 0) or its
-    // element among the root's children (XML; -1 for the root itself).
-    QList<int> origins;
+    // One per record when they can be taken out of the file one by one;
+    // empty where they cannot (an XML file whose root is its one record,
+    // or whose records' bytes cannot be told exactly) and for records read
+    // from a text rather than a file.
+    QList<ImportRecordSpan> spans;
+    QByteArray bytes; // the file as it was read
     bool xml = false; // values are stored with EncodeMultiline
     QString error;
     bool ok() const { return error.isEmpty(); }
@@ -61,17 +76,20 @@ struct ImportFileRecords
 
 // By extension: ".xml" (ignoring case) as XML, any other as delimited text.
 ImportFileRecords ParseImportFile(const QString &fileName, const QString &parseSettings);
+// The bytes are UTF-8 when they begin with its mark or are valid UTF-8,
+// else Windows-1252.
 ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseSettings);
 // The file, or when no file of that name exists the argument itself as
 // the XML text.
 ImportFileRecords ParseImportXml(const QString &fileNameOrText);
+// A text file's bytes as text, decoded as ParseImportText decodes them.
+QString DecodeImportText(const QByteArray &bytes);
 
 // Writes the file again without the records at the given indexes of its
-// read, the rest as it was: a text file's other lines byte for byte, an XML
-// file's other elements (spacing between elements as the writer lays it
-// out). Refused with the reason in *error, the file left as it was, when it
-// changed since it was read, when what is left would not read back as the
-// same records, or when it cannot be written whole.
+// read, every other byte as it was. Refused with the reason in *error, the
+// file left as it was, when its bytes changed since it was read, when what
+// is left would not read back as the same records, or when it cannot be
+// written whole.
 bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, const ImportFileRecords &read,
                          const QList<int> &taken, QString *error);
 

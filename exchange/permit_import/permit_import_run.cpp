@@ -212,19 +212,26 @@ namespace {
 
 // The applications a file gave to the database are taken out of it when it
 // is not imported whole, so that importing it again adds none of them twice.
-// What the user is told of that: empty when nothing was taken out.
-QString takeOutImported(const QString &path, const QString &parseSettings, const ImportFileRecords &read,
-                        const QList<int> &taken)
+// What the user is told of that: empty when nothing was to be taken out.
+struct TakenOut
+{
+    QString text;
+    bool removed = false;
+};
+
+TakenOut takeOutImported(const QString &path, const QString &parseSettings, const ImportFileRecords &read,
+                         const QList<int> &taken)
 {
     if (taken.isEmpty())
         return {};
     QString error;
     if (RemoveImportRecords(path, parseSettings, read, taken, &error))
-        return QStringLiteral("De %1 tillstånd som importerades har tagits bort ur filen.").arg(taken.size());
-    return QStringLiteral("De %1 tillstånd som importerades kunde inte tas bort ur filen (%2): importeras filen "
-                          "igen läggs de till en gång till.")
-        .arg(taken.size())
-        .arg(error);
+        return {QStringLiteral("De %1 tillstånd som importerades har tagits bort ur filen.").arg(taken.size()), true};
+    return {QStringLiteral("De %1 tillstånd som importerades kunde inte tas bort ur filen (%2): importeras filen "
+                           "igen läggs de till en gång till.")
+                .arg(taken.size())
+                .arg(error),
+            false};
 }
 
 QStringList runSummary(const ImportRunResult &run)
@@ -291,19 +298,23 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             file.records = int(read.records.size() - read.records.count(QString()));
             run.anyFailed = true;
             run.files << file;
-            const QString takenOut = takeOutImported(path, parseSettings, read, taken);
+            const TakenOut takenOut = takeOutImported(path, parseSettings, read, taken);
             QString text = QStringLiteral("Tillstånden i filen %1 kunde inte importeras (%2/%3).\r\n\r\n")
                                .arg(quoted(name))
                                .arg(file.imported)
                                .arg(file.records) +
                            stopReason + QStringLiteral("\r\n\r\n");
-            if (takenOut.isEmpty())
+            // What the file holds now.
+            if (takenOut.text.isEmpty())
                 text += QStringLiteral("Filen ligger kvar i importmappen som den var och importeras när den "
                                        "importeras igen.");
+            else if (takenOut.removed)
+                text += takenOut.text + QStringLiteral(" Filen ligger kvar i importmappen med de %1 andra, som "
+                                                       "importeras när den importeras igen.")
+                                            .arg(file.records - file.imported);
             else
-                text += takenOut + QStringLiteral(" Filen ligger kvar i importmappen med de %1 andra, som "
-                                                  "importeras när den importeras igen.")
-                                       .arg(file.records - file.imported);
+                text += takenOut.text +
+                        QStringLiteral(" Filen ligger kvar i importmappen med alla sina %1 tillstånd.").arg(file.records);
             // What the run kept before this file, in the same message.
             if (run.imported > file.imported || run.skipped > 0)
                 text += QStringLiteral("\r\n\r\n") + runSummary(run).join(QStringLiteral("\r\n"));
@@ -318,7 +329,7 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
                 ShowInfo(moveError);
         } else {
             run.anyFailed = true;
-            const QString takenOut = takeOutImported(path, parseSettings, read, taken);
+            const QString takenOut = takeOutImported(path, parseSettings, read, taken).text;
             const QString failedFolder = dir.filePath(QLatin1String(kFailedFolder));
             const QString question =
                 QStringLiteral("Misslyckades att importera alla tillstånd i filen %1 (%2/%3).\r\n\r\n")

@@ -43,6 +43,7 @@ TEST(PermitImportText, RecordsFollowTheNamesLineOrSelfDescriptionOrPosition)
         // A later item of the same name replaces the earlier in place;
         // an empty line is no record.
         {"a=1;b=2;A=3\r\n\r\nb=5;a=6;c=7\r\n", "Semi", {}, false, {"A=3\tb=2", "b=5\ta=6\tc=7"}},
+        {"\xC4rende=1;b=2;\xE4RENDE=3\r\n", "Semi", {}, false, {"äRENDE=3\tb=2"}},
         // CrLf makes every line one field; ";" in text is kept as it is.
         {"one;two\r\n", "CrLf", {}, false, {"Field1=one;two"}},
     };
@@ -55,12 +56,26 @@ TEST(PermitImportText, RecordsFollowTheNamesLineOrSelfDescriptionOrPosition)
     }
 }
 
-TEST(PermitImportText, BytesAreWindows1252UnlessTheFileCarriesTheUtf8Mark)
+// As the data import reads a text file: UTF-8 after its mark or when the
+// whole file is valid UTF-8, else Windows-1252.
+TEST(PermitImportText, BytesAreUtf8WithOrWithoutTheMarkWhenValidElseWindows1252)
 {
-    EXPECT_EQ(ParseImportText(QByteArray("Namn=\xC5sa \x80\r\n"), settings("Tab")).records,
-              QStringList{QStringLiteral("Namn=Åsa €")});
-    EXPECT_EQ(ParseImportText(QByteArray("\xEF\xBB\xBFNamn=\xC3\x85sa\r\n"), settings("Tab")).records,
-              QStringList{QStringLiteral("Namn=Åsa")});
+    vantix::test::TempDir dir;
+    const struct
+    {
+        QByteArray bytes;
+        QStringList records;
+    } cases[] = {
+        {"Namn=Kim \xC3\x85s\r\n", {QStringLiteral("Namn=Kim Ås")}},
+        {"\xEF\xBB\xBFNamn=Kim \xC3\x85s\r\n", {QStringLiteral("Namn=Kim Ås")}},
+        {"Namn=\xC5sa \x80\r\n", {QStringLiteral("Namn=Åsa €")}},
+        // One byte that is no UTF-8 makes the whole file Windows-1252.
+        {"Namn=\xC3\x85\r\nNamn=\xC5\r\n", {QStringLiteral("Namn=Ã…"), QStringLiteral("Namn=Å")}},
+    };
+    for (const auto &one : cases) {
+        const QString file = dir.write(QStringLiteral("a.txt"), one.bytes);
+        EXPECT_EQ(ParseImportFile(file, settings("Tab")).records, one.records) << one.bytes.toStdString();
+    }
 }
 
 TEST(PermitImportXml, ChildrenAreRecordsUnlessTheRootHoldsTextElements)
@@ -88,6 +103,101 @@ TEST(PermitImportXml, ABrokenFileGivesNoRecordsAndAnError)
     EXPECT_TRUE(read.records.isEmpty());
     EXPECT_TRUE(read.error.startsWith(QStringLiteral("fel xml"))) << read.error.toStdString();
     EXPECT_EQ(CountImportRecords(file, settings("Tab")), 0);
+}
+
+// A document of two records whose first nests elements to the given level
+// (the root is level 1, its innermost element holds the text), laid out
+// as written by hand.
+QByteArray nestedDocument(int levels)
+{
+    const int between = levels - 3;
+    return "<?xml version=\"1.0\"?>\n<R>\n  <P>" + QByteArray("<D>").repeated(between) + "<N>1</N>" +
+           QByteArray("</D>").repeated(between) + "</P>\n  <P><N>2</N></P>\n</R>\n";
+}
+
+// Elements or fields F1..Fn of one record, and at the end f1 again, which
+// replaces the first in place.
+QByteArray wideXmlRecord(int fields)
+{
+    QByteArray record = "<P>";
+    for (int i = 1; i <= fields; ++i)
+        record += "<F" + QByteArray::number(i) + ">v" + QByteArray::number(i) + "</F" + QByteArray::number(i) + ">";
+    return record + "<f1>x</f1></P>";
+}
+
+QByteArray wideTextLine(int fields)
+{
+    QByteArray line;
+    for (int i = 1; i <= fields; ++i)
+        line += "F" + QByteArray::number(i) + "=v" + QByteArray::number(i) + ";";
+    return line + "f1=x";
+}
+
+// Little-endian with its mark.
+QByteArray utf16(const QString &text)
+{
+    return QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+}
+
+// Deep and wide files are read or refused whole, never crash, and a record
+// taken out leaves every other byte of the file as it was.
+TEST(PermitImportFiles, NestedWideAndDeepFilesAreReadOrRefusedAndCutToTheirOwnBytes)
+{
+    vantix::test::TempDir dir;
+    const QString refused = QStringLiteral("Filen \"a.xml\" har element i fler än 256 nivåer och läses inte.");
+    const QByteArray flatRest = "<?xml version=\"1.0\"?>\n<R>\n  <P><N>2</N></P>\n</R>\n";
+    const QString wideFirst = QStringLiteral("f1=x\tF2=v2");
+    const QString wideLast = QStringLiteral("F40000=v40000");
+    const struct
+    {
+        const char *shape;
+        QString name;
+        QByteArray bytes;
+        QString error;      // refused with it, or read
+        QString firstStart; // the first record begins with it
+        QString firstEnd;   // and ends with it
+        int firstItems;
+        QList<int> taken;
+        QByteArray rest;
+    } cases[] = {
+        {"256 levels", "a.xml", nestedDocument(256), {}, "N=1", "N=1", 1, {0}, flatRest},
+        {"257 levels", "a.xml", nestedDocument(257), refused, {}, {}, 0, {}, {}},
+        {"4,200 levels", "a.xml", nestedDocument(4200), refused, {}, {}, 0, {}, {}},
+        {"100,000 levels", "a.xml", nestedDocument(100000), refused, {}, {}, 0, {}, {}},
+        {"40,000 elements", "a.xml",
+         "<?xml version=\"1.0\"?>\n<R>\n  " + wideXmlRecord(40000) + "\n  <P><N>2</N></P>\n</R>\n", {}, wideFirst,
+         wideLast, 40000, {0}, flatRest},
+        {"40,000 elements kept", "a.xml",
+         "<R>\n\t<P><N>2</N></P>\r\n\t" + wideXmlRecord(40000) + "<!-- end -->\r\n</R>", {}, "N=2", "N=2", 1, {0},
+         "<R>\r\n\t" + wideXmlRecord(40000) + "<!-- end -->\r\n</R>"},
+        {"40,000 fields", "a.txt", wideTextLine(40000) + "\r\nF1=a;F2=b\r\n", {}, wideFirst, wideLast, 40000, {0},
+         "F1=a;F2=b\r\n"},
+        // Other encodings than UTF-8 keep their bytes as well.
+        {"ISO-8859-1", "a.xml",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<R>\n\t<P><N>\xC5</N></P>\n\t<P><N>2</N></P>\n</R>",
+         {}, QStringLiteral("N=Å"), QStringLiteral("N=Å"), 1, {1},
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<R>\n\t<P><N>\xC5</N></P>\n</R>"},
+        {"UTF-16", "a.xml", utf16(QStringLiteral("<R>\r\n <P><N>Å</N></P>\r\n <P><N>2</N></P>\r\n</R>")), {},
+         QStringLiteral("N=Å"), QStringLiteral("N=Å"), 1, {1}, utf16(QStringLiteral("<R>\r\n <P><N>Å</N></P>\r\n</R>"))},
+    };
+    const QString semi = settings("Semi");
+    for (const auto &one : cases) {
+        const QString path = dir.write(one.name, one.bytes);
+        const ImportFileRecords read = ParseImportFile(path, semi);
+        EXPECT_EQ(read.error, one.error) << one.shape;
+        if (!one.error.isEmpty()) {
+            EXPECT_TRUE(read.records.isEmpty()) << one.shape;
+            EXPECT_EQ(CountImportRecords(path, semi), 0) << one.shape;
+            continue;
+        }
+        ASSERT_EQ(read.records.size(), 2) << one.shape;
+        EXPECT_TRUE(read.records[0].startsWith(one.firstStart)) << one.shape;
+        EXPECT_TRUE(read.records[0].endsWith(one.firstEnd)) << one.shape;
+        EXPECT_EQ(read.records[0].count(QLatin1Char('\t')) + 1, one.firstItems) << one.shape;
+        QString error;
+        EXPECT_TRUE(RemoveImportRecords(path, semi, read, one.taken, &error)) << one.shape << error.toStdString();
+        EXPECT_EQ(dir.read(one.name), one.rest) << one.shape;
+    }
 }
 
 TEST(PermitImportFiles, FieldsAndCountsOfAFile)

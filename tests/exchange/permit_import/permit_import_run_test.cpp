@@ -4,6 +4,7 @@
 #include "exchange/permit_import/web_service_plugin.h"
 #include "foundation/system/client_info.h"
 #include "tests/common/program_folder_guard.h"
+#include "tests/common/full_folder.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/card_db_fixture.h"
 #include "tests/database/modal_runner.h"
@@ -14,12 +15,17 @@
 #include "database/connection/transaction_scope.h"
 
 #include <QElapsedTimer>
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 #include <QTableView>
 #include <QSqlQuery>
 
@@ -90,6 +96,66 @@ protected:
         return rows;
     }
     bool exists(const QString &relative) { return QFileInfo::exists(importDir + relative); }
+    QByteArray bytesOf(const QString &relative)
+    {
+        QFile file(importDir + relative);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+    QStringList told()
+    {
+        QStringList texts;
+        for (const auto &m : messages.shown())
+            texts << m.text;
+        return texts;
+    }
+
+    // While the person question of the next modal run is open another
+    // workstation takes what a new card needs (the SQLite file's write
+    // lock; on PostgreSQL the cards' numbers and the persons' counter),
+    // then the question's "OK" ("Ny kund") is clicked: the application
+    // asked about stops the run after one lock wait.
+    void lockAtTheQuestion(const std::function<void()> &alsoThen = {})
+    {
+        other = db.open();
+        ASSERT_TRUE(other);
+        lockWait.emplace(*c, kWait);
+        // Looked for from a timer while the run waits in the question;
+        // given up after ten seconds.
+        auto poll = std::make_shared<std::function<void(int)>>();
+        *poll = [this, alsoThen, poll](int left) {
+            auto *dialog = dynamic_cast<vantix::database::TdlgNewPersonMatch *>(QApplication::activeModalWidget());
+            if (!dialog) {
+                if (left > 0)
+                    QTimer::singleShot(5, [poll, left] { (*poll)(left - 1); });
+                return;
+            }
+            if (GetParam() == vantix::test::Engine::Sqlite) {
+                vantix::test::Exec(*other, "BEGIN IMMEDIATE");
+            } else {
+                held.emplace(*other);
+                EXPECT_FALSE(vantix::database::NextCardNumber(*other, true).isEmpty());
+                EXPECT_GT(vantix::database::NextPersonID(*other), 0);
+            }
+            if (alsoThen)
+                alsoThen();
+            for (QPushButton *button : dialog->findChildren<QPushButton *>())
+                if (button->isVisible() && button->text() == QStringLiteral("OK"))
+                    QTest::mouseClick(button, Qt::LeftButton);
+        };
+        QTimer::singleShot(0, [poll] { (*poll)(2000); });
+    }
+    void releaseTheLock()
+    {
+        lockWait.reset();
+        if (held)
+            held.reset();
+        else if (other)
+            vantix::test::Exec(*other, "ROLLBACK");
+    }
+    static constexpr int kWait = 400;
+    std::unique_ptr<vantix::database::DbConnection> other;
+    std::optional<vantix::database::TransactionScope> held;
+    std::optional<vantix::database::ShortLockWait> lockWait;
 
     vantix::test::TempDir project;
     QString importDir;
@@ -456,6 +522,99 @@ TEST_P(PermitImportRunTest, AFileKeptAfterAFailedRecordHoldsOnlyWhatWasNotImport
     messages.answer(IdNo);
     EXPECT_EQ(run({QStringLiteral("bad.txt"), QStringLiteral("bad.xml")}).imported, 0);
     EXPECT_EQ(cards().size(), 4);
+}
+
+// A file that cannot be written again after a lock stopped it keeps every
+// application, and the stop says so rather than counting the ones taken
+// out.
+TEST_P(PermitImportRunTest, AStopWhoseFileCannotBeRewrittenSaysTheFileHoldsThemAll)
+{
+    vantix::test::FullFolder full(importDir);
+    if (!full.problem().isEmpty())
+        GTEST_SKIP() << full.problem().toStdString();
+    ASSERT_TRUE(full.leaveRoom(64 * 1024));
+    addCard({{"PersonID", 50}, {"ClientName", "Cid"}, {"Status", 1}});
+    const QByteArray five = "ClientName=Ann;Field1=A\r\nClientName=Bo;Field1=B\r\nClientName=Cid;Field1=C\r\n"
+                            "ClientName=Dan;Field1=D\r\nClientName=Eva;Field1=E\r\n";
+    write(QStringLiteral("apps.txt"), five);
+    PermitImport() = {&card, project.path(), QStringLiteral("Demo"), {}};
+    rules.chooser = {};
+    lockAtTheQuestion([&] { EXPECT_TRUE(full.leaveRoom(0)); });
+    const ImportRunResult result = run({QStringLiteral("apps.txt")});
+    releaseTheLock();
+
+    EXPECT_EQ(result.imported, 2);
+    ASSERT_EQ(told().size(), 1) << told().join('|').toStdString();
+    const QString text = told().first();
+    const QString start = QStringLiteral("Tillstånden i filen \"apps.txt\" kunde inte importeras (2/5).\r\n\r\n") +
+                          vantix::database::LockWaitText(kWait) +
+                          QStringLiteral("\r\n\r\nDe 2 tillstånd som importerades kunde inte tas bort ur filen (");
+    const QString end = QStringLiteral("): importeras filen igen läggs de till en gång till. Filen ligger kvar i "
+                                       "importmappen med alla sina 5 tillstånd.");
+    EXPECT_TRUE(text.startsWith(start)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(end)) << text.toStdString();
+    EXPECT_EQ(bytesOf(QStringLiteral("apps.txt")), five);
+}
+
+// After a run that stopped, the dialog lists what the folder holds: a file
+// that went to "Done" is gone and the stopped file shows the applications
+// left in it.
+TEST_P(PermitImportRunTest, TheDialogListsWhatTheFolderHoldsAfterAStop)
+{
+    addCard({{"PersonID", 50}, {"ClientName", "Cid"}, {"Status", 1}});
+    write(QStringLiteral("a.txt"), "ClientName=Ulf;Field1=U\r\n");
+    write(QStringLiteral("b.txt"), "ClientName=Ann;Field1=A\r\nClientName=Bo;Field1=B\r\nClientName=Cid;Field1=C\r\n"
+                                   "ClientName=Dan;Field1=D\r\nClientName=Eva;Field1=E\r\n");
+    CurrentPermitImportSettings().directory = importDir;
+    CurrentPermitImportSettings().fieldDelimiter = QStringLiteral("Semi");
+    rules.chooser = {};
+    PermitImport() = {&card, project.path(), QStringLiteral("Demo"), [this] { return rules; }};
+    QStringList before;
+    QStringList after;
+    const auto rowsOf = [](const QTableWidget *list) {
+        QStringList rows;
+        for (int row = 0; row < list->rowCount(); ++row)
+            rows << list->item(row, 0)->text() + QLatin1Char('|') + list->item(row, 3)->text() +
+                        (list->item(row, 0)->isSelected() ? "|vald" : "");
+        return rows;
+    };
+    vantix::test::OnNextModal([&](QDialog *dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Importera ansökningar"));
+        const auto *list = dialog->findChild<QTableWidget *>(QStringLiteral("lvFiles"));
+        before = rowsOf(list);
+        lockAtTheQuestion();
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btOK")), Qt::LeftButton);
+        after = rowsOf(list);
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btCancel")), Qt::LeftButton);
+    });
+    EXPECT_FALSE(ImportPermitFiles(card));
+    releaseTheLock();
+
+    EXPECT_EQ(before, (QStringList{"a.txt|1|vald", "b.txt|5|vald"}));
+    EXPECT_EQ(after, QStringList{"b.txt|3|vald"});
+    EXPECT_TRUE(exists(QStringLiteral("Done/a.txt")));
+    EXPECT_EQ(cards().size(), 4); // Cid, Ulf, Ann, Bo
+}
+
+// A file nested past the limit is refused before any of its applications
+// is stored; the file stays as it was.
+TEST_P(PermitImportRunTest, ADeeplyNestedXmlFileIsRefusedBeforeAnyOfItsApplicationsIsStored)
+{
+    const QByteArray deep = "<R>\n<A><ClientName>Ann</ClientName><Field1>A</Field1></A>\n<A><ClientName>Bo</ClientName>" +
+                            QByteArray("<D>").repeated(4200) + "<ValidTo>inget datum</ValidTo>" +
+                            QByteArray("</D>").repeated(4200) + "</A>\n</R>\n";
+    write(QStringLiteral("deep.xml"), deep);
+    messages.answer(IdNo);
+    const ImportRunResult result = run({QStringLiteral("deep.xml")});
+    EXPECT_TRUE(result.anyFailed);
+    EXPECT_EQ(result.imported, 0);
+    ASSERT_EQ(told().size(), 1) << told().join('|').toStdString();
+    EXPECT_TRUE(told().first().startsWith(
+        QStringLiteral("Misslyckades att importera alla tillstånd i filen \"deep.xml\" (0/0).\r\n\r\nFilen \"deep.xml\" "
+                       "har element i fler än 256 nivåer och läses inte.\r\n\r\nVill du flytta")))
+        << told().first().toStdString();
+    EXPECT_TRUE(cards().isEmpty());
+    EXPECT_EQ(bytesOf(QStringLiteral("deep.xml")), deep);
 }
 
 TEST(PermitImportFiles, ATakenOutRecordLeavesTheRestOfATextFileAsItWasOrIsRefused)
