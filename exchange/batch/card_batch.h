@@ -51,13 +51,6 @@ struct CardBatchQuery
 };
 std::optional<CardBatchQuery> CardBatchQueryOf(database::CardDatabase &cards, CardBatchKind kind,
                                                QString *error = nullptr);
-// Every column of "Data" for the kind's cards (in CardID order), within
-// the user type's restriction.
-database::SqlFragment CardBatchQuerySql(database::CardDatabase &cards, CardBatchKind kind);
-std::optional<ReportDataSet> OpenCardBatchQuery(database::CardDatabase &cards, CardBatchKind kind,
-                                                QString *error = nullptr);
-// The CardID of each row, in row order.
-QList<qint64> CardIdsOf(const ReportDataSet &data);
 
 // The batch updates go through RecordCards (card_recording.h): short
 // transactions, a savepoint a card, the progress window with Cancel once a
