@@ -62,7 +62,8 @@ void run(Engine engine, int saves)
         timer.start();
         const app::CardSaveResult result = app::SaveCardForm(form, row, options);
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
-        if (result.outcome != app::CardSaveResult::Saved || !result.afterSaveMessages.isEmpty()) {
+        if (result.outcome != app::CardSaveResult::Saved || !result.afterSaveMessages.isEmpty() ||
+            !result.afterSaveWarnings.isEmpty()) {
             std::printf("%s: save %d failed: %s\n", name, i, qPrintable(result.message));
             return;
         }

@@ -189,6 +189,9 @@ void TdlgEditCard::finishSave(const CardSaveResult &result)
     CardToSelect() = result.cardId;
     for (const QString &message : result.afterSaveMessages)
         ShowInfo(message);
+    // Something the save could not do besides is warned of, as elsewhere.
+    for (const QString &warning : result.afterSaveWarnings)
+        ShowMessageBox(warning, MbIconWarning, MbOk);
     accept();
 }
 

@@ -176,7 +176,7 @@ CardSaveResult Post(CardForm &form, database::RowBuffer &row, const CardSaveOpti
                     CardSaveResult result)
 {
     if (options.saveFieldInputData && !options.saveFieldInputData())
-        result.afterSaveMessages << QStringLiteral("Misslyckades att uppdatera egenskaper.");
+        result.afterSaveWarnings << QStringLiteral("Misslyckades att uppdatera egenskaper.");
     if (database::ChangeDatasetState(3, row)) {
         WriteAfterPost(form, row, options, checkStored, result);
         return result;
@@ -228,6 +228,7 @@ CardSaveResult InOneTransaction(CardForm &form, database::RowBuffer &dataset, co
         result.cardId = -1;
         result.personId = -1;
         result.afterSaveMessages.clear();
+        result.afterSaveWarnings.clear();
         return result;
     }
     // Files are written once the save is in the database; one that cannot
@@ -237,7 +238,7 @@ CardSaveResult InOneTransaction(CardForm &form, database::RowBuffer &dataset, co
         database::AutoExportPersonImages(options.photo, options.signature, QSqlRecord(), &c, result.personId,
                                          &exportFailure);
     if (!exportFailure.isEmpty())
-        result.afterSaveMessages << exportFailure;
+        result.afterSaveWarnings << exportFailure;
     return result;
 }
 

@@ -65,10 +65,12 @@ struct CardSaveResult
     QString message;
     qint64 cardId = -1;
     qint64 personId = -1;
-    // Reported after a save: field rule values that could not be kept,
-    // and a card number that had to change because another workstation
-    // took it.
+    // Reported after a save: a card number that had to change because
+    // another workstation took it.
     QStringList afterSaveMessages;
+    // Warned of after a save, which stands: what it could not do besides
+    // (the field rule values, a file of the automatic picture export).
+    QStringList afterSaveWarnings;
 };
 
 // StoreCardRecord: writes the editor's columns into the editing row.

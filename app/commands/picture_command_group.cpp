@@ -206,7 +206,7 @@ bool PictureCommandGroup::adjustPicture(int kind)
     database::AutoExportPersonImages(photo, signature, owner, m_window.cards().connection(), personId,
                                      &exportFailure);
     if (!exportFailure.isEmpty())
-        ShowMessageBoxFlags(exportFailure, MbIconError);
+        ShowMessageBoxFlags(exportFailure, MbIconWarning);
     return true;
 }
 

@@ -61,8 +61,8 @@ bool SetUserPassword(const QString &name, const QString &newPassword)
     if (IsSystemAccountField(record.password))
         return false;
     record.password = HashPassword(newPassword);
-    if (!list.SaveUserList()) {
-        ReportFileNotSaved(list.path());
+    if (QString problem; !list.SaveUserList(&problem)) {
+        ReportFileNotSaved(list.path(), problem);
         return false;
     }
     CurrentLogin().password = newPassword;

@@ -304,8 +304,8 @@ bool LoginDialog::saveList()
                        MbIconInformation, MbOk);
         return false;
     }
-    if (!m_list.SaveUserList()) {
-        ReportFileNotSaved(m_list.path());
+    if (QString problem; !m_list.SaveUserList(&problem)) {
+        ReportFileNotSaved(m_list.path(), problem);
         return false;
     }
     return true;
@@ -334,8 +334,8 @@ bool ReplaceFirstStartUser(UserList &list)
     if (!NewUserRecord(true, list.records(), administrator, &password))
         return false;
     list.records().push_back(administrator);
-    if (!list.SaveUserList()) {
-        ReportFileNotSaved(list.path());
+    if (QString problem; !list.SaveUserList(&problem)) {
+        ReportFileNotSaved(list.path(), problem);
         return false;
     }
     if (!list.LoginAs(administrator.name, true))

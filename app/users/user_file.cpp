@@ -121,7 +121,7 @@ std::optional<UserRecords> ReadUserFile(const QString &path)
     return records;
 }
 
-bool WriteUserFile(const QString &path, const UserRecords &records)
+bool WriteUserFile(const QString &path, const UserRecords &records, QString *problem)
 {
     QStringList lines;
     for (UserRecord record : records) {
@@ -130,14 +130,16 @@ bool WriteUserFile(const QString &path, const UserRecords &records)
     }
     if (lines.isEmpty())
         lines << QLatin1String(kWindowsUserName);
-    return SaveEncryptedText(CipherKeys().UserFileKey, CipherKeys().UserFileIV, path, JoinTextLines(lines));
+    return SaveEncryptedText(CipherKeys().UserFileKey, CipherKeys().UserFileIV, path, JoinTextLines(lines),
+                             problem);
 }
 
-void ReportFileNotSaved(const QString &path)
+void ReportFileNotSaved(const QString &path, const QString &problem)
 {
-    ShowMessageBox(TranslateFmt(QStringLiteral("The file %s could not be saved."),
-                                QStringLiteral("Filen %s kunde inte sparas."), {QDir::toNativeSeparators(path)}),
-                   MbIconError, MbOk);
+    const QString notSaved = TranslateFmt(QStringLiteral("The file %s could not be saved."),
+                                          QStringLiteral("Filen %s kunde inte sparas."),
+                                          {QDir::toNativeSeparators(path)});
+    ShowMessageBox(problem.isEmpty() ? notSaved : notSaved + QStringLiteral("\r\n") + problem, MbIconError, MbOk);
 }
 
 } // namespace vantix::app

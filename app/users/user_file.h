@@ -65,10 +65,11 @@ bool IsUnreadableUserList(const UserRecords &records);
 std::optional<UserRecords> ReadUserFile(const QString &path);
 // Plain passwords are stored as digests; an empty list is written as the
 // single line "WinUser" (system-user mode). False when the file could not
-// be written (the old file is then unchanged).
-bool WriteUserFile(const QString &path, const UserRecords &records);
+// be written (the old file is then unchanged), why in *problem.
+bool WriteUserFile(const QString &path, const UserRecords &records, QString *problem = nullptr);
 
-// Tells the user that a file of the users or rights was not saved.
-void ReportFileNotSaved(const QString &path);
+// Tells the user that a file of the users or rights was not saved, and why
+// where that is known (FileWriteProblem).
+void ReportFileNotSaved(const QString &path, const QString &problem = {});
 
 } // namespace vantix::app

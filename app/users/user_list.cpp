@@ -92,7 +92,7 @@ bool UserList::LoginAsWindowsUser()
     return LoginAs(systemUser, false);
 }
 
-bool UserList::SaveUserList()
+bool UserList::SaveUserList(QString *problem)
 {
     const bool otherAdministrator = std::any_of(m_records.begin(), m_records.end(), [](const UserRecord &r) {
         return r.type == 0 && !SameTextCI(r.name, QLatin1String(kFirstStartUser));
@@ -105,7 +105,7 @@ bool UserList::SaveUserList()
     UserRecords stored = m_records;
     for (UserRecord &record : stored)
         record.password = StoredPasswordField(record.password);
-    const bool written = WriteUserFile(m_path, stored);
+    const bool written = WriteUserFile(m_path, stored, problem);
     if (written)
         m_records = std::move(stored);
     if (m_records.empty())

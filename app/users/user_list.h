@@ -40,8 +40,9 @@ public:
 
     // Writes the list; an empty list turns on system-user mode. The
     // first-start user "SYS" is dropped once another administrator is in
-    // the list. False (and the file unchanged) when it cannot be written.
-    bool SaveUserList();
+    // the list. False (and the file unchanged) when it cannot be written,
+    // why in *problem.
+    bool SaveUserList(QString *problem = nullptr);
     // login name=full name of every user with a full name; "" in
     // system-user mode.
     QString BuildUserFullNames() const;

@@ -357,7 +357,11 @@ QString SqliteSourceProblem(sqlite3 *db, const QString &file)
                 .arg(name);
         break;
     default:
-        return {};
+        if ((sqlite3_extended_errcode(db) & 0xff) != SQLITE_BUSY)
+            return {};
+        cause = TranslateText(QStringLiteral("another connection holds it locked"),
+                              QStringLiteral("en annan anslutning håller den låst"));
+        break;
     }
     return cannotBeReadText(file, cause);
 }
@@ -385,8 +389,6 @@ std::unique_ptr<DbConnection> OpenSqliteSource(ConnectionSpec source, std::uniqu
             source.databaseName,
             code == SQLITE_NOTADB ? TranslateText(QStringLiteral("it is no SQLite database"),
                                                   QStringLiteral("den är ingen SQLite-databas"))
-            : code == SQLITE_BUSY ? TranslateText(QStringLiteral("another connection holds it locked"),
-                                                  QStringLiteral("en annan anslutning håller den låst"))
                                   : QString::fromUtf8(sqlite3_errmsg(db)));
     connection.reset();
     if (code == SQLITE_READONLY_ROLLBACK) {

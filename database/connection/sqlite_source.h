@@ -44,8 +44,9 @@ std::unique_ptr<DbConnection> OpenSqliteSource(ConnectionSpec source, std::uniqu
 
 // Why the SQLite source of that file cannot be read, from the extended
 // code of its last failure: a read-only code other than a refused write
-// (a journal or WAL file it may not roll back, lock or make), named in the
-// program's words. Empty for every other code, a refused write included.
+// (a journal or WAL file it may not roll back, lock or make) or another
+// connection's lock, named in the program's words. Empty for every other
+// code, a refused write included.
 QString SqliteSourceProblem(sqlite3 *db, const QString &file);
 
 // Called between the copy of a source file and that of its hot journal,

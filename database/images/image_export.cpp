@@ -26,6 +26,7 @@
 #include <QSqlQuery>
 
 #include <cerrno>
+#include <system_error>
 
 
 namespace vantix::database {
@@ -313,7 +314,8 @@ bool isOwnNameFailure(int error)
 } // namespace
 
 ImageExportRun::ImageExportRun(DbConnection &connection, int resolution)
-    : m_connection(connection)
+    : startThread([](std::function<void()> task) { return std::async(std::launch::async, std::move(task)); })
+    , m_connection(connection)
     , m_resolution(resolution)
     , m_batch(std::make_unique<ExportFileBatch>())
     , m_syncing(std::make_unique<ExportFileBatch>())
@@ -401,11 +403,22 @@ bool ImageExportRun::startSync()
     std::swap(m_batch, m_syncing);
     m_syncingRecords = std::move(m_records);
     m_records.clear();
-    m_synced = std::async(std::launch::async, [batch = m_syncing.get()] {
-        SyncOutcome outcome;
-        outcome.ok = batch->sync(outcome.failedPath, outcome.error);
-        return outcome;
-    });
+    m_syncOutcome = SyncOutcome();
+    try {
+        m_synced = startThread([batch = m_syncing.get(), outcome = &m_syncOutcome] {
+            outcome->ok = batch->sync(outcome->failedPath, outcome->error);
+        });
+    } catch (const std::system_error &) {
+        // Nothing is put in place unsynced: the batch goes and the run ends.
+        m_syncing->clear();
+        m_syncingRecords.clear();
+        if (m_failure.isEmpty())
+            m_failure = TranslateText(QStringLiteral("The export could not go on: the system could not start a "
+                                                     "thread to write its files to the disk."),
+                                      QStringLiteral("Exporten kunde inte fortsätta: systemet kunde inte starta "
+                                                     "en tråd som skriver filerna till disken."));
+        return false;
+    }
     return true;
 }
 
@@ -413,13 +426,18 @@ bool ImageExportRun::putSyncedInPlace()
 {
     if (!m_synced.valid())
         return true;
-    const SyncOutcome synced = m_synced.get();
+    m_synced.get();
+    const SyncOutcome synced = m_syncOutcome;
     bool ok = synced.ok;
     if (!ok)
         stop(synced.failedPath, synced.error);
     for (const Record &record : m_syncingRecords) {
         if (!ok)
             break;
+        // A record counts by what of it is in place; after a file whose
+        // name failed, the next (a signature after its photo) is not put
+        // in place alone.
+        bool placed = false;
         bool whole = true;
         for (int i = record.firstFile; i < record.firstFile + record.files && ok; ++i) {
             if (!whole) {
@@ -427,8 +445,10 @@ bool ImageExportRun::putSyncedInPlace()
                 continue;
             }
             int error = 0;
-            if (m_syncing->rename(i, error))
+            if (m_syncing->rename(i, error)) {
+                placed = true;
                 continue;
+            }
             whole = false;
             if (isOwnNameFailure(error)) {
                 m_skipped << QFileInfo(m_syncing->path(i)).fileName();
@@ -437,7 +457,7 @@ bool ImageExportRun::putSyncedInPlace()
                 ok = false;
             }
         }
-        if (whole && ok)
+        if (placed)
             ++m_exported;
     }
     // What is not renamed by now is removed.
@@ -459,9 +479,9 @@ QString ImageExportRun::skippedText() const
         return {};
     // A list of every name would not fit on the screen.
     constexpr int kShown = 10;
-    QString text = TranslateText(QStringLiteral("%1 records were skipped: their file names cannot be made in the "
+    QString text = TranslateText(QStringLiteral("%1 files were skipped: their file names cannot be made in the "
                                                 "folder:"),
-                                 QStringLiteral("%1 poster hoppades över: deras filnamn kan inte skapas i mappen:"))
+                                 QStringLiteral("%1 filer hoppades över: deras filnamn kan inte skapas i mappen:"))
                        .arg(m_skipped.size());
     for (qsizetype i = 0; i < m_skipped.size() && i < kShown; ++i)
         text += QStringLiteral("\r\n") + m_skipped[i];
@@ -469,19 +489,6 @@ QString ImageExportRun::skippedText() const
         text += QStringLiteral("\r\n") + TranslateText(QStringLiteral("and %1 more"), QStringLiteral("och %1 till"))
                                              .arg(m_skipped.size() - kShown);
     return text;
-}
-
-bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection,
-                        QString *failure)
-{
-    ImageExportRun run(connection, resolution);
-    run.add(personId, record);
-    run.finish();
-    if (failure && !run.failure().isEmpty())
-        *failure = run.failure();
-    else if (failure && !run.skipped().isEmpty())
-        *failure = run.skippedText();
-    return run.exported() == 1;
 }
 
 const QImage *SelectImage(const QImage *image, bool flag)

@@ -75,23 +75,18 @@ bool ExportImageToFile(QImage &image, int kind, const QSqlRecord &record,
 bool AutoExportPersonImages(const QImage *photoImage, const QImage *signatureImage, const QSqlRecord &record,
                             DbConnection *connection, qint64 personId, QString *failure = nullptr);
 
-// Writes the stored pictures of a person, named after record; nothing for
-// a person without a photo. True when every file is whole on disk. Each
-// file is written beside its name, synced and renamed over it, so a write
-// that fails leaves no empty or cut file and an earlier file of the name
-// as it was; then *failure names the file, its folder and the cause (empty
-// when nothing failed to be written: no photo, an unreadable one).
-bool ExportPersonImages(qint64 personId, const QSqlRecord &record, int resolution, DbConnection &connection,
-                        QString *failure = nullptr);
-
-// The stored pictures of many records ("Exportera alla i listan"), each
-// record as ExportPersonImages writes one, a batch of files at a time: the
-// files of a batch are written under temporary names, synced together
-// (while the next batch is written) and then renamed over their names, so
-// that a record counts only once its files are whole on disk. A record whose own file name cannot be made (too
-// long, or a name the folder's file system refuses) is skipped and named;
-// the folder's failure (full, not writable, gone) or the sync's ends the
-// run: the records whose files were written whole before it are kept, the
+// The stored pictures of many records ("Exportera alla i listan"): a
+// record's photo and signature named after it (both formats expanded on
+// the record), nothing for a person without a photo, each picture byte for
+// byte at resolution 0 and otherwise shrunk to 30 mm at the resolution and
+// written as JPEG. A batch of files at a time: the files of a batch are
+// written under temporary names, synced together (while the next batch is
+// written) and then renamed over their names, so that a file is in place
+// only once whole on disk. A file whose own name cannot be made (too long,
+// or a name the folder's file system refuses) is skipped and named (the
+// signature is never put in place without its photo); the folder's failure
+// (full, not writable, gone), the sync's, or a sync thread that cannot be
+// started ends the run: the files written whole before it are kept, the
 // rest of the batch is removed.
 class ImageExportRun
 {
@@ -106,15 +101,19 @@ public:
     // Puts the last batch in place; false when the run ended on a failure.
     bool finish();
 
-    // Records whose files are whole on disk.
+    // Records with a file put in place, whole on disk.
     int exported() const { return m_exported; }
     // The file, its folder and the cause that ended the run; empty if none.
     const QString &failure() const { return m_failure; }
-    // The file names of the records skipped, in order.
+    // The names of the files skipped, in order.
     const QStringList &skipped() const { return m_skipped; }
-    // The skipped records counted and named, for the end of the run's
+    // The skipped files counted and named, for the end of the run's
     // message; empty when none was skipped.
     QString skippedText() const;
+
+    // Starts a batch's sync on a thread of its own (std::async); throws
+    // std::system_error where no thread can be started.
+    std::function<std::future<void>(std::function<void()>)> startThread;
 
 private:
     struct Record
@@ -140,7 +139,8 @@ private:
     std::vector<Record> m_records;
     std::unique_ptr<ExportFileBatch> m_syncing; // its sync running
     std::vector<Record> m_syncingRecords;
-    std::future<SyncOutcome> m_synced;
+    std::future<void> m_synced;
+    SyncOutcome m_syncOutcome; // written by the sync, read once it is over
     int m_exported = 0;
     QString m_failure;
     QStringList m_skipped;

@@ -196,7 +196,9 @@ bool runOnSqlite(QSqlQuery &q, sqlite3 *db, const QString &file, const QString &
                  SourceRunFailure *failure)
 {
     QString refusal;
+    bool compiles = false;
     if (const SqliteStatement statement = compiled(db, sql)) {
+        compiles = true;
         if (!sqlite3_stmt_readonly(statement.get()))
             refusal = changesSourceText(sql);
         else if (sqlite3_column_count(statement.get()) <= 0)
@@ -206,13 +208,18 @@ bool runOnSqlite(QSqlQuery &q, sqlite3 *db, const QString &file, const QString &
         return true;
     if (failure) {
         failure->error = refusal.isEmpty() ? q.lastError() : QSqlError();
+        const int code = sqlite3_extended_errcode(db);
         // The read-only file refuses what got past the statement's check;
         // its other read-only codes tell a journal, WAL file or lock that
-        // stands in the way of reading it.
-        if (refusal.isEmpty() && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_READONLY) {
+        // stands in the way of reading it, as does another's lock.
+        if (refusal.isEmpty() && ((code & 0xff) == SQLITE_READONLY || (code & 0xff) == SQLITE_BUSY)) {
             refusal = SqliteSourceProblem(db, file);
             if (refusal.isEmpty())
                 refusal = changesSourceText(sql);
+        } else if (refusal.isEmpty() && compiles) {
+            // Compiled, so the driver's run failed at the first row's step:
+            // a read of the rows that ended before their end.
+            failure->readCause = ReadFailureCause(failure->error, true);
         }
         failure->refusal = refusal;
     }
@@ -228,6 +235,7 @@ bool runOnPostgreSql(QSqlQuery &q, DbConnection &connection, const QString &sql,
 {
     QSqlError error;
     QString refusal;
+    QString readCause;
     EndSourceRun(connection);
     if (BeginReadOnlyPostgreSql(connection, &error)) {
         const PostgreSqlStatement statement = DescribePostgreSqlStatement(connection, sql);
@@ -238,6 +246,8 @@ bool runOnPostgreSql(QSqlQuery &q, DbConnection &connection, const QString &sql,
             error = q.lastError();
             if (error.nativeErrorCode() == QLatin1String("25006"))
                 refusal = changesSourceText(sql);
+            else
+                readCause = ReadFailureCause(error, false); // parsed: its first row failed
             break;
         case PostgreSqlStatement::NoRows:
             refusal = givesNoRowsText(sql);
@@ -257,6 +267,7 @@ bool runOnPostgreSql(QSqlQuery &q, DbConnection &connection, const QString &sql,
     if (failure) {
         failure->refusal = refusal;
         failure->error = refusal.isEmpty() ? error : QSqlError();
+        failure->readCause = readCause;
     }
     return false;
 }

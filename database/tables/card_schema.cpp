@@ -90,7 +90,7 @@ QStringList SplitSqlScript(const QString &script)
     return statements;
 }
 
-bool EnsureCardSchema(DbConnection &connection, QString *error)
+bool EnsureCardSchema(DbConnection &connection, QString *error, QSqlError *failed)
 {
     const QString script = CardSchemaScript(connection.dialect().kind());
     if (script.isEmpty()) {
@@ -107,6 +107,8 @@ bool EnsureCardSchema(DbConnection &connection, QString *error)
         if (!q.exec(statement)) {
             if (error)
                 *error = q.lastError().text() + QStringLiteral("\r\n\r\nSQL: ") + statement;
+            if (failed)
+                *failed = q.lastError();
             if (transaction)
                 db.rollback();
             connection.refreshCatalogue();
@@ -116,6 +118,8 @@ bool EnsureCardSchema(DbConnection &connection, QString *error)
     const bool ok = !transaction || db.commit();
     if (!ok && error)
         *error = db.lastError().text();
+    if (!ok && failed)
+        *failed = db.lastError();
     connection.refreshCatalogue();
     // The card search's index is part of the schema: its columns follow
     // the table "Data" just made.

@@ -2,6 +2,7 @@
 
 #include "database/sql/sql_dialect.h"
 
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +22,9 @@ QString CardSchemaScript(DialectKind kind);
 // dollar-quoted blocks and comments.
 QStringList SplitSqlScript(const QString &script);
 // Creates whatever the database lacks of the schema; running it again
-// changes nothing. False with the reason in *error.
-bool EnsureCardSchema(DbConnection &connection, QString *error);
+// changes nothing. False with the reason in *error (and the engine's error
+// in *failed, where a statement or the commit failed).
+bool EnsureCardSchema(DbConnection &connection, QString *error, QSqlError *failed = nullptr);
 
 // The statement that creates the table "Log" on this engine.
 QString CreateLogTableSql(const SqlDialect &dialect);

@@ -6,6 +6,7 @@
 #include "database/connection/db_connection.h"
 #include "database/windows/status_window.h"
 #include "database/tables/table_copy.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/text/property_string.h"
@@ -18,6 +19,7 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -68,20 +70,31 @@ bool CreateEmptyDatabase(const QString &fileName, DbConnection &source)
     // only once whole: a failure leaves an existing file as it was.
     const QFileInfo target(fileName);
     QTemporaryFile building(target.dir().filePath(QStringLiteral(".%1-XXXXXX.sqlite").arg(target.completeBaseName())));
-    if (!building.open())
-        return fail(building.errorString());
+    if (!building.open()) {
+        const int cause = errno;
+        return fail(FileWriteProblem(fileName, cause != 0 ? cause : EIO));
+    }
     building.close();
     details.databaseName = building.fileName();
     details.dataSource = building.fileName();
     QString error;
     {
         const auto created = DbConnection::Open(details, &error);
-        if (!created || !EnsureCardSchema(*created, &error))
+        if (!created)
             return fail(error);
+        // A full disk is the target's, told in the program's words; the
+        // file being built under its own name is nothing to the user.
+        QSqlError failed;
+        const auto failedStep = [&] {
+            return fail(created->dialect().isFullError(failed.nativeErrorCode()) ? FileWriteProblem(fileName, ENOSPC)
+                                                                                 : error);
+        };
+        if (!EnsureCardSchema(*created, &error, &failed))
+            return failedStep();
         for (const QString &table : SplitItems(CopyableTableNames())) {
             if (!table.isEmpty() && source.tableExists(table) &&
-                !AddProjectColumns(table, *created, source, &error))
-                return fail(error);
+                !AddProjectColumns(table, *created, source, &error, nullptr, &failed))
+                return failedStep();
         }
     }
     const QFileDevice::Permissions permissions =
@@ -93,7 +106,7 @@ bool CreateEmptyDatabase(const QString &fileName, DbConnection &source)
     std::filesystem::rename(QFile::encodeName(building.fileName()).toStdString(),
                             QFile::encodeName(target.absoluteFilePath()).toStdString(), renamed);
     if (renamed)
-        return fail(QString::fromStdString(renamed.message()));
+        return fail(FileWriteProblem(fileName, renamed.value()));
     building.setAutoRemove(false);
     return true;
 }

@@ -127,7 +127,7 @@ QVariant ConvertForColumn(const QVariant &value, int fieldType, DbConnection &ta
 }
 
 bool AddProjectColumns(const QString &table, DbConnection &target, DbConnection &source, QString *error,
-                       QStringList *script)
+                       QStringList *script, QSqlError *failed)
 {
     const TableInfo *from = source.catalogue().table(table);
     if (!from) {
@@ -154,6 +154,8 @@ bool AddProjectColumns(const QString &table, DbConnection &target, DbConnection 
         if (!q.exec(statement)) {
             if (error)
                 *error = q.lastError().text() + QStringLiteral("\r\n\r\nSQL: ") + statement;
+            if (failed)
+                *failed = q.lastError();
             target.refreshCatalogue();
             return false;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlError>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,9 +23,10 @@ QStringList MissingTables(DbConnection &source, DbConnection &target);
 
 // Columns of the source table that the target table lacks, each as the
 // target engine's statement; the statements are run unless script is given,
-// which then receives them.
+// which then receives them. The engine's error of a statement that failed
+// in *failed.
 bool AddProjectColumns(const QString &table, DbConnection &target, DbConnection &source, QString *error,
-                       QStringList *script = nullptr);
+                       QStringList *script = nullptr, QSqlError *failed = nullptr);
 
 // Creates one copyable table on the target from the target's schema script
 // and adds the source's own columns. With script, collects the statements

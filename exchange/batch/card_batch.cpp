@@ -36,30 +36,6 @@ SqlFragment missingColumn(const QString &name)
                                    .arg(name));
 }
 
-// Rows read whole, every value kept with its type.
-std::optional<ReportDataSet> readRows(database::DbConnection &connection, const SqlFragment &sql, QString *error)
-{
-    std::unique_ptr<QSqlQuery> query;
-    if (!database::OpenQuery(connection, sql, query, true)) {
-        if (error)
-            *error = database::LastQueryError();
-        return std::nullopt;
-    }
-    ReportDataSet data;
-    const QSqlRecord record = query->record();
-    for (int i = 0; i < record.count(); ++i) {
-        data.columns << record.fieldName(i);
-        data.visible << i;
-    }
-    while (query->next()) {
-        QVariantList row;
-        for (int i = 0; i < record.count(); ++i)
-            row << query->value(i);
-        data.rows << row;
-    }
-    return data;
-}
-
 QString dateText(const QVariant &value)
 {
     if (value.isNull())
@@ -124,39 +100,6 @@ QString CardBatchReadFailureText(database::DbConnection &connection, CardBatchKi
                              : QStringLiteral("Korten som är klara för tillverkning kunde inte läsas från databasen %1.");
     return what.arg(connection.details().databaseName) + QStringLiteral("\r\n\r\n") +
            database::DbFailureReason(connection, error, why);
-}
-
-SqlFragment CardBatchQuerySql(database::CardDatabase &cards, CardBatchKind kind)
-{
-    QString error;
-    const auto parts = CardBatchQueryOf(cards, kind, &error);
-    if (!parts)
-        return SqlFragment::Failed(error);
-    database::SelectQuery query;
-    query.from = parts->table;
-    query.where = parts->where;
-    query.orderBy = parts->key;
-    return query.render(cards.connection()->dialect());
-}
-
-std::optional<ReportDataSet> OpenCardBatchQuery(database::CardDatabase &cards, CardBatchKind kind, QString *error)
-{
-    const SqlFragment sql = CardBatchQuerySql(cards, kind);
-    if (!sql.ok()) {
-        if (error)
-            *error = sql.error;
-        return std::nullopt;
-    }
-    return readRows(*cards.connection(), sql, error);
-}
-
-QList<qint64> CardIdsOf(const ReportDataSet &data)
-{
-    QList<qint64> ids;
-    const int column = data.columnIndex(QStringLiteral("CardID"));
-    for (const QVariantList &row : data.rows)
-        ids << (column >= 0 ? row.value(column).toLongLong() : -1);
-    return ids;
 }
 
 CardWriteResult MarkCardsDelivered(database::DbConnection &connection, const QList<qint64> &cardIds,

@@ -57,13 +57,6 @@ std::optional<CardBatchQuery> CardBatchQueryOf(database::CardDatabase &cards, Ca
 // the reason given. Never "no cards": an empty list is read, not failed.
 QString CardBatchReadFailureText(database::DbConnection &connection, CardBatchKind kind, const QSqlError &error,
                                  const QString &reason);
-// Every column of "Data" for the kind's cards (in CardID order), within
-// the user type's restriction.
-database::SqlFragment CardBatchQuerySql(database::CardDatabase &cards, CardBatchKind kind);
-std::optional<ReportDataSet> OpenCardBatchQuery(database::CardDatabase &cards, CardBatchKind kind,
-                                                QString *error = nullptr);
-// The CardID of each row, in row order.
-QList<qint64> CardIdsOf(const ReportDataSet &data);
 
 // The batch updates go through RecordCards (card_recording.h): short
 // transactions, a savepoint a card, the progress window with Cancel once a

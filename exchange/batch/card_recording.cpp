@@ -95,6 +95,7 @@ CardWriteResult RecordCards(database::DbConnection &connection, const QList<qint
     // waiting save on another workstation gets its turn.
     const bool fileLock = connection.dialect().kind() == database::DialectKind::Sqlite;
     std::optional<database::ShortLockWait> brief;
+    bool lockTold = false;
     qsizetype next = 0;
     bool stop = false;
     while (next < total && !stop) {
@@ -120,11 +121,16 @@ CardWriteResult RecordCards(database::DbConnection &connection, const QList<qint
             } else {
                 card.cancel();
                 ++result.failed;
-                result.lastError = card.isOpen() && card.isEmpty()
-                                       ? TranslateText(QStringLiteral("The card no longer exists."),
-                                                       QStringLiteral("Kortet finns inte längre."))
-                                       : database::LastDbErrorTold(connection);
-                locked = database::LastDbErrorBusy(connection);
+                const bool gone = card.isOpen() && card.isEmpty();
+                locked = !gone && database::LastDbErrorBusy(connection);
+                // A lock is told with the wait of the card it first refused:
+                // the cards after it waited only the short wait, which says
+                // less of how long the lock was held.
+                if (!(locked && lockTold))
+                    result.lastError = gone ? TranslateText(QStringLiteral("The card no longer exists."),
+                                                            QStringLiteral("Kortet finns inte längre."))
+                                            : database::LastDbErrorTold(connection);
+                lockTold = lockTold || locked;
             }
             batch.endRow(ok);
             // Made after the savepoint's rollback, which would undo it.

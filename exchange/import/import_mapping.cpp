@@ -184,14 +184,23 @@ bool AdaptMappingToColumns(MappingRows &rows, const QStringList &sourceColumns, 
     return cut;
 }
 
-QString EmptiedMappingText(const QStringList &captions)
+QString EmptiedMappingText(const QList<MappingCut> &emptied)
 {
-    if (captions.size() == 1)
+    if (emptied.size() == 1 && emptied.first().columns.size() == 1)
+        return TranslateText(QStringLiteral("The source lacks the column of the import data of the field %1: "
+                                            "the field is not imported."),
+                             QStringLiteral("Källan saknar kolumnen i importdata för fältet %1: "
+                                            "fältet importeras inte."))
+            .arg(emptied.first().caption);
+    if (emptied.size() == 1)
         return TranslateText(QStringLiteral("The source lacks the columns of the import data of the field %1: "
                                             "the field is not imported."),
                              QStringLiteral("Källan saknar kolumnerna i importdata för fältet %1: "
                                             "fältet importeras inte."))
-            .arg(captions.first());
+            .arg(emptied.first().caption);
+    QStringList captions;
+    for (const MappingCut &cut : emptied)
+        captions << cut.caption;
     return TranslateText(QStringLiteral("The source lacks the columns of the import data of the fields %1: "
                                         "the fields are not imported."),
                          QStringLiteral("Källan saknar kolumnerna i importdata för fälten %1: "
@@ -201,11 +210,11 @@ QString EmptiedMappingText(const QStringList &captions)
 
 QString MappingCutText(const QList<MappingCut> &cuts)
 {
-    QStringList emptied;
+    QList<MappingCut> emptied;
     QStringList lines;
     for (const MappingCut &cut : cuts) {
         if (cut.formula.isEmpty()) {
-            emptied << cut.caption;
+            emptied << cut;
             continue;
         }
         const QString text =

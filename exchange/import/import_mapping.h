@@ -57,8 +57,9 @@ struct MappingCut
 // its tokens alone is never written. cuts gets every row that lost a
 // column. True when a formula was cut, which empties the update fields.
 bool AdaptMappingToColumns(MappingRows &rows, const QStringList &sourceColumns, QList<MappingCut> *cuts = nullptr);
-// The message telling which rows lost their mapping that way.
-QString EmptiedMappingText(const QStringList &captions);
+// The message telling which rows lost their mapping that way (one row's
+// one column said as one).
+QString EmptiedMappingText(const QList<MappingCut> &emptied);
 // The one message telling the rows emptied (as EmptiedMappingText), then
 // each row cut in part with the columns it lost and what is left of it.
 QString MappingCutText(const QList<MappingCut> &cuts);

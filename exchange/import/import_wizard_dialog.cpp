@@ -578,7 +578,7 @@ void ImportDataWizardDialog::openQuery()
             m_sql->setPlainText(m_sql->toPlainText().remove(QLatin1Char('[')).remove(QLatin1Char(']')));
         showRows();
     } else if (!error.isEmpty()) {
-        ShowInfo(queryErrorText(error));
+        ShowMessageBox(queryErrorText(error), MbIconWarning, MbOk);
     }
     CloseStatus();
     updateButtons();
@@ -595,7 +595,7 @@ void ImportDataWizardDialog::showRows()
     std::unique_ptr<QueryPages> pages = m_source->pages();
     const qint64 counted = pages->count();
     if (counted < 0) {
-        const SourceError error = RunErrorOf(pages->failure(), m_database);
+        const SourceError error = RunErrorOf(pages->failure(), m_source->name());
         pages.reset();
         refuseRows(error);
         return;
@@ -606,7 +606,7 @@ void ImportDataWizardDialog::showRows()
     m_rowCount = int(std::clamp<qint64>(counted, 0, std::numeric_limits<int>::max()));
     m_shownRows = new SourceRowsModel(std::move(pages), m_sourceRecord, m_rowCount, this);
     if (!m_shownRows->readFirstPage()) {
-        refuseRows(RunErrorOf(m_shownRows->failure(), m_database));
+        refuseRows(RunErrorOf(m_shownRows->failure(), m_source->name()));
         return;
     }
     // A page read later, as the grid scrolls to it, is told once the view
@@ -617,7 +617,7 @@ void ImportDataWizardDialog::showRows()
             this,
             [this, shown] {
                 if (shown && shown == m_shownRows)
-                    refuseRows(RunErrorOf(m_shownRows->failure(), m_database));
+                    refuseRows(RunErrorOf(m_shownRows->failure(), m_source->name()));
             },
             Qt::QueuedConnection);
     };
@@ -640,7 +640,8 @@ void ImportDataWizardDialog::refuseRows(SourceError error)
     m_sourceColumns.clear();
     m_sourceRecord = QSqlRecord();
     m_status->clear();
-    ShowInfo(queryErrorText(error));
+    // Rows not read: a warning, as the import warns of the same.
+    ShowMessageBox(queryErrorText(error), MbIconWarning, MbOk);
     updateButtons();
 }
 
@@ -786,7 +787,7 @@ void ImportDataWizardDialog::finish(ImportWizardState &state)
     state.updateData = m_update->isChecked();
     state.emptyDatabase = m_empty->isChecked();
     state.sourceQuery = nullptr;
-    state.sourceName = m_database;
+    state.sourceName = SourceName(m_database);
     if (m_source && m_source->isQueryOpen() && openImportQuery(state.fieldDefinitions))
         state.sourceQuery = m_source->query();
 }
@@ -809,7 +810,7 @@ bool ImportDataWizardDialog::openImportQuery(const QString &fieldDefinitions)
         return true;
     // Nothing is imported: the user is told why, as page 1 tells it.
     if (!error.isEmpty())
-        ShowInfo(queryErrorText(error));
+        ShowMessageBox(queryErrorText(error), MbIconWarning, MbOk);
     return false;
 }
 

@@ -98,6 +98,15 @@ SourceError RunErrorOf(const SourceRunFailure &failure, const QString &source)
     return out;
 }
 
+QString SourceName(const QString &setting)
+{
+    if (GetDatabaseKind(setting) != KindPostgreSql)
+        return setting;
+    const ConnectionSpec spec = BuildConnectionSpec(setting, {}, {});
+    const QString server = spec.port > 0 ? QStringLiteral("%1:%2").arg(spec.host).arg(spec.port) : spec.host;
+    return server + QLatin1Char('/') + spec.databaseName;
+}
+
 int GetFileSourceType(const QString &path)
 {
     const QString ext = DatabaseFileExtension(path).toLower();
@@ -115,6 +124,7 @@ std::unique_ptr<ImportSource> ImportSource::Connect(const QString &setting, cons
 {
     std::unique_ptr<ImportSource> source(new ImportSource);
     source->m_kind = GetDatabaseKind(setting);
+    source->m_name = SourceName(setting);
     source->m_user = user;
     source->m_password = password;
     QString why;
@@ -204,7 +214,7 @@ bool ImportSource::runQuery(const QString &sql, SourceError *error)
         return true;
     }
     if (error) {
-        *error = RunErrorOf(failure);
+        *error = RunErrorOf(failure, m_name);
         if (error->text.isEmpty()) {
             *error = SourceError();
             error->text = TranslateText(QStringLiteral("The query returns no rows."),
@@ -348,7 +358,7 @@ bool ImportSource::rewind(SourceError *error)
     if (RunOnSource(*m_query, *m_db, m_queryText, &failure))
         return true;
     if (error)
-        *error = RunErrorOf(failure);
+        *error = RunErrorOf(failure, m_name);
     return false;
 }
 

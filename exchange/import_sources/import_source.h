@@ -55,6 +55,8 @@ public:
     ImportSource &operator=(const ImportSource &) = delete;
 
     database::DatabaseKind kind() const { return m_kind; }
+    // The source as its failures name it (SourceName of its setting).
+    const QString &name() const { return m_name; }
     bool isActiveDirectory() const { return m_kind == database::KindActiveDirectory; }
     bool isTextFile() const { return m_text; }
     // Tables and views of the source (system tables left out); a text file
@@ -108,6 +110,7 @@ private:
     int columnIndex(const QString &name) const;
 
     database::DatabaseKind m_kind = database::KindNone;
+    QString m_name;
     bool m_text = false;
     bool m_fileRead = false; // read into the private store, rows in the file's order
     QString m_fileName;
@@ -121,9 +124,14 @@ private:
     QSqlRecord m_columns;
 };
 
+// The source named for the user: a PostgreSQL database as "server/database"
+// ("dbhost:5432/kort"), every other source by its setting (a file by its path).
+QString SourceName(const QString &setting);
+
 // Why a text did not run on the source: the program's refusal in its own
-// words, else the driver's error; rows that failed before their end in the
-// program's words naming the source (its setting) and the cause.
+// words, else the driver's error; rows that failed before their end, the
+// first row's step included, in the program's words naming the source
+// (SourceName) and the cause.
 SourceError RunErrorOf(const database::SourceRunFailure &failure, const QString &source = QString());
 
 // "Could not connect to " and the (quoted) address for a directory that

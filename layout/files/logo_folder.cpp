@@ -69,6 +69,7 @@ void TempLogoFolder::Clear()
 {
     m_current.clear();
     m_stored.clear();
+    m_empty.clear();
     if (!exists())
         return;
     QDir dir(m_path);
@@ -173,8 +174,21 @@ bool TempLogoFolder::hasLogo(const QString &name) const
     return m_stored.count(MakeLogoFileName(name).toLower()) > 0 || !findLogoFile(name).isEmpty();
 }
 
+void TempLogoFolder::KeepEmpty(const QString &name)
+{
+    const QString fileName = MakeLogoFileName(name);
+    if (!fileName.isEmpty() && !hasLogo(name))
+        m_empty.insert(fileName.toLower());
+}
+
+bool TempLogoFolder::keptEmpty(const QString &name) const
+{
+    return m_empty.count(MakeLogoFileName(name).toLower()) > 0 && !hasLogo(name);
+}
+
 void TempLogoFolder::Forget(const QString &name)
 {
+    m_empty.erase(MakeLogoFileName(name).toLower());
     m_stored.erase(MakeLogoFileName(name).toLower());
     if (const QString file = findLogoFile(name); !file.isEmpty())
         QFile::remove(file);

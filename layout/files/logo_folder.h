@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <map>
+#include <set>
 
 // The editor's private folder holding the images of the open layout, one
 // flat file per image named by MakeLogoFileName of its stored name. It is
@@ -50,6 +51,11 @@ public:
     QString findLogoFile(const QString &name) const;
     // True when an image of that name was stored (and not forgotten).
     bool hasLogo(const QString &name) const;
+    // The layout opened held the image of that name empty: it is kept so,
+    // not taken from a file, until forgotten or an image of the name is
+    // stored.
+    void KeepEmpty(const QString &name);
+    bool keptEmpty(const QString &name) const;
     // The image of that name is no longer the stored one (its object took
     // a new picture): it is dropped, and taken from its file again.
     void Forget(const QString &name);
@@ -67,6 +73,8 @@ private:
         QByteArray bytes;
     };
     std::map<QString, Held> m_stored;
+    std::set<QString> m_empty; // lower-case logo file names
+
 };
 
 } // namespace vantix::layout

@@ -68,6 +68,10 @@ QByteArray imageBytes(const QString &dat, const PackSources &sources)
         const QByteArray bytes = folder->logoBytes(dat);
         if (!bytes.isEmpty())
             return bytes;
+        // Empty in the file opened: saved as it was, whatever file now
+        // has its name.
+        if (folder->keptEmpty(dat))
+            return {};
     }
     return imageFromFiles(dat, sources);
 }
@@ -181,7 +185,8 @@ QStringList UnreadableImages(const QStringList &lines, const PackSources &source
     const QStringList names = imageNames(lines);
     for (qsizetype j = 1; j < names.size(); ++j) {
         const QString &name = names[j];
-        if (name.isEmpty() || (folder && folder->hasLogo(name)) || !imageBytes(name, sources).isEmpty())
+        if (name.isEmpty() || (folder && (folder->hasLogo(name) || folder->keptEmpty(name))) ||
+            !imageBytes(name, sources).isEmpty())
             continue;
         const QString file = StoredToNative(ResolveProgramRelativePath(name));
         if (!unreadable.contains(file))
@@ -398,8 +403,14 @@ bool UnpackLayoutFile(const QString &fileName, QStringList &lines, TempLogoFolde
         return false;
     // Without a folder the images are held in memory: a save writes back
     // what the file held.
-    for (qsizetype j = 1; j < header.sizes.size(); ++j)
-        folder.StoreLogoFile(names.value(j), takeBytes(bytes, pos, header.sizes[j]));
+    // A picture the file holds empty (its header says 0 bytes, not a cut
+    // file's missing end) stays empty.
+    for (qsizetype j = 1; j < header.sizes.size(); ++j) {
+        if (header.sizes[j] == 0)
+            folder.KeepEmpty(names.value(j));
+        else
+            folder.StoreLogoFile(names.value(j), takeBytes(bytes, pos, header.sizes[j]));
+    }
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "capture/image_files/image_file_folder.h"
 #include "capture/settings/capture_settings.h"
 #include "database/cards/card_numbers.h"
+#include "database/images/image_export.h"
 #include "database/images/person_images.h"
 #include "database/cards/record_operations.h"
 #include "layout/elements/element_controls.h"
@@ -250,6 +251,33 @@ TEST_P(CardEditorTest, APhotoChangedMeanwhileIsAConflictAndReloadingShowsTheStor
     QImage stored;
     ASSERT_TRUE(database::LoadPersonImages(*c, 4, &stored, nullptr));
     EXPECT_GT(qBlue(stored.pixel(30, 40)), 150) << "the other workstation's photo stays";
+}
+
+// A picture file the automatic export could not write after the save is
+// warned of, as every failure that left something undone: the save stands.
+TEST_P(CardEditorTest, AnAutomaticExportThatFailsAfterTheSaveIsAWarning)
+{
+    const database::ImageExportSettings before = database::ImageExport;
+    const test::TempDir exportDir;
+    database::ImageExport.exportImageDirectory = exportDir.filePath("saknas") + "/";
+    database::ImageExport.exportPhotoAuto = true;
+    QImage photo(60, 80, QImage::Format_RGB32);
+    photo.fill(Qt::red);
+    test::OnNextModal([&](QDialog *d) {
+        TdlgEditCard *e = editor(d);
+        EXPECT_TRUE(e->SetFieldInputText("Field1", "Anna"));
+        e->imFoto->setPicture(layout::Graphic::FromBitmap(photo));
+        PhotoChanged() = true;
+        QTest::mouseClick(e->btOK, Qt::LeftButton);
+    });
+    const std::size_t shown = messages.shown().size();
+    const bool saved = EditCardRecord(CardEditMode::New, nullptr, false, context());
+    database::ImageExport = before;
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"Field1\" = 'Anna'"), 1);
+    ASSERT_EQ(messages.shown().size(), shown + 1);
+    EXPECT_TRUE(messages.lastText().startsWith("Bilden kunde inte exporteras.\r\n")) << messages.lastText().toStdString();
+    EXPECT_EQ(messages.shown().back().icon(), MbIconWarning);
 }
 
 // The stored widths of the halves are the defaults, made for a smaller font

@@ -142,6 +142,7 @@ TEST_P(CardFormTest, ANewCardIsPostedWithItsValuesNotesAndANewPerson)
     const CardSaveResult r = SaveCardForm(f, row, {});
     ASSERT_EQ(r.outcome, CardSaveResult::Saved) << r.message.toStdString();
     EXPECT_TRUE(r.afterSaveMessages.isEmpty());
+    EXPECT_TRUE(r.afterSaveWarnings.isEmpty());
     EXPECT_EQ(dataText(r.cardId, "Field1"), "Anna");
     EXPECT_EQ(dataText(r.cardId, "ClientName"), "Kommunen");
     EXPECT_EQ(dataText(r.cardId, "StreetAddress"), "Storgatan 1");

@@ -91,8 +91,9 @@ TEST_P(AutomaticExportAfterSave, AFileThatCannotBeWrittenIsToldOnceAndTheSaveSta
                               {r.personId}),
               1);
     EXPECT_EQ(messages.shown().size(), shown) << "told before the save ended";
-    ASSERT_EQ(r.afterSaveMessages.size(), 1) << r.afterSaveMessages.join("|").toStdString();
-    EXPECT_EQ(r.afterSaveMessages[0], QStringLiteral("Bilden kunde inte exporteras.\r\nFilen Anna Berg.jpg kunde "
+    EXPECT_TRUE(r.afterSaveMessages.isEmpty()) << r.afterSaveMessages.join("|").toStdString();
+    ASSERT_EQ(r.afterSaveWarnings.size(), 1) << r.afterSaveWarnings.join("|").toStdString();
+    EXPECT_EQ(r.afterSaveWarnings[0], QStringLiteral("Bilden kunde inte exporteras.\r\nFilen Anna Berg.jpg kunde "
                                                      "inte skrivas: mappen \"%1\" %2.")
                                           .arg(QDir::toNativeSeparators(folder), QString::fromUtf8(c.cause)));
     if (c.full) {

@@ -191,7 +191,7 @@ TEST_F(ImageExportOnFullDisk, ARecordWhoseFileNameIsTooLongIsSkippedAndNamedTheO
     EXPECT_TRUE(told.startsWith(QStringLiteral("%1 poster har exporterats till %2.").arg(records - 1).arg(folder + "/")))
         << told.toStdString();
     EXPECT_TRUE(told.endsWith(
-        QStringLiteral("1 poster hoppades över: deras filnamn kan inte skapas i mappen:\r\n") + skipped))
+        QStringLiteral("1 filer hoppades över: deras filnamn kan inte skapas i mappen:\r\n") + skipped))
         << told.toStdString();
     EXPECT_EQ(told.count(skipped), 1);
 }

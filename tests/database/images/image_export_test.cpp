@@ -13,6 +13,8 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <future>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -184,14 +186,82 @@ TEST_F(ExportFiles, StoredPicturesAreWrittenOnlyForAPersonWithAPhoto)
          {jpeg, jpeg});
     Exec(*c, "INSERT INTO \"Images\" (\"PersonID\", \"Signature\") VALUES (2, ?)", {jpeg});
     const QSqlRecord card = row({"Field1", "Field2"}, {"P", "One"});
-    EXPECT_FALSE(ExportPersonImages(2, card, 0, *c));
+    const auto exportOne = [&](qint64 person, int resolution) {
+        ImageExportRun run(*c, resolution);
+        EXPECT_TRUE(run.add(person, card));
+        EXPECT_TRUE(run.finish()) << run.failure().toStdString();
+        return run.exported();
+    };
+    EXPECT_EQ(exportOne(2, 0), 0);
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/out/P One s.jpg"));
-    EXPECT_TRUE(ExportPersonImages(1, card, 0, *c));
+    EXPECT_EQ(exportOne(1, 0), 1);
     QFile same(dir.path() + "/out/P One.jpg");
     ASSERT_TRUE(same.open(QIODevice::ReadOnly));
     EXPECT_EQ(same.readAll(), jpeg); // byte for byte at resolution 0
-    EXPECT_TRUE(ExportPersonImages(1, card, 150, *c));
+    EXPECT_EQ(exportOne(1, 150), 1);
     EXPECT_EQ(QImage(dir.path() + "/out/P One s.jpg").width(), 177);
+}
+
+// A record counts by what of it was put in place: a photo renamed into
+// place counts its record though the signature's name cannot be made,
+// which is named among the files skipped.
+TEST_F(ExportFiles, ARecordCountsByItsFilesPutInPlaceEach)
+{
+    TestDatabase db(Engine::Sqlite);
+    auto c = db.open();
+    QString error;
+    ASSERT_TRUE(EnsureCardSchema(*c, &error));
+    const QByteArray photo("photo bytes");
+    const QByteArray signature("signature bytes");
+    for (int person : {1, 2, 3})
+        Exec(*c, "INSERT INTO \"Images\" (\"PersonID\", \"Photo\", \"Signature\") VALUES (?, ?, ?)",
+             {person, photo + QByteArray::number(person), signature + QByteArray::number(person)});
+    ImageExport.photoExportNameFormat = "{Field1}";
+    ImageExport.signatureExportNameFormat = "{Field1} {Field2}";
+    const QString tooLong(300, QLatin1Char('n'));
+    ImageExportRun run(*c, 0);
+    ASSERT_TRUE(run.add(1, row({"Field1", "Field2"}, {"A", "s"})));
+    ASSERT_TRUE(run.add(2, row({"Field1", "Field2"}, {"B", tooLong})));
+    ASSERT_TRUE(run.add(3, row({"Field1", "Field2"}, {tooLong, "s"})));
+    ASSERT_TRUE(run.finish()) << run.failure().toStdString();
+    EXPECT_EQ(run.exported(), 2);
+    EXPECT_EQ(run.skipped(), (QStringList{"B " + tooLong + ".jpg", tooLong + ".jpg"}));
+    EXPECT_EQ(run.skippedText(), "2 filer hoppades över: deras filnamn kan inte skapas i mappen:\r\nB " + tooLong +
+                                     ".jpg\r\n" + tooLong + ".jpg");
+    const QDir out(dir.path() + "/out");
+    EXPECT_EQ(out.entryList(QDir::Files | QDir::Hidden), (QStringList{"A s.jpg", "A.jpg", "B.jpg"}));
+    EXPECT_EQ(dir.read("out/A.jpg"), photo + "1");
+    EXPECT_EQ(dir.read("out/A s.jpg"), signature + "1");
+    EXPECT_EQ(dir.read("out/B.jpg"), photo + "2");
+}
+
+// Where no thread can be started for a batch's sync, the export stops in
+// the program's words, and nothing of the batch is left in the folder.
+TEST_F(ExportFiles, ASyncThreadThatCannotStartStopsTheExportInTheProgramsWords)
+{
+    TestDatabase db(Engine::Sqlite);
+    auto c = db.open();
+    QString error;
+    ASSERT_TRUE(EnsureCardSchema(*c, &error));
+    for (int person : {1, 2})
+        Exec(*c, "INSERT INTO \"Images\" (\"PersonID\", \"Photo\") VALUES (?, ?)",
+             {person, QByteArray("photo ") + QByteArray::number(person)});
+    ImageExport.photoExportNameFormat = "{Field1}";
+    ImageExport.signatureExportNameFormat.clear();
+    ImageExportRun run(*c, 0);
+    int asked = 0;
+    run.startThread = [&asked](std::function<void()>) -> std::future<void> {
+        ++asked;
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    };
+    ASSERT_TRUE(run.add(1, row({"Field1"}, {"A"})));
+    ASSERT_TRUE(run.add(2, row({"Field1"}, {"B"})));
+    EXPECT_FALSE(run.finish());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(run.failure(), "Exporten kunde inte fortsätta: systemet kunde inte starta en tråd som skriver "
+                             "filerna till disken.");
+    EXPECT_EQ(run.exported(), 0);
+    EXPECT_TRUE(QDir(dir.path() + "/out").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // A run of more records than one batch holds: each record's file is put in

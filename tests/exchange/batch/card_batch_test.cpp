@@ -101,12 +101,12 @@ constexpr int kPagesKept = 2;
 
 TEST_P(CardBatchTest, DeliveryListsActiveCardsNeitherDeliveredNorInvoiced)
 {
-    const auto data = OpenCardBatchQuery(card, CardBatchKind::Delivery);
-    ASSERT_TRUE(data.has_value());
-    EXPECT_EQ(CardIdsOf(*data), (QList<qint64>{cilla, adam, bert}));
-    const auto ready = OpenCardBatchQuery(card, CardBatchKind::ReadyForProduction);
-    ASSERT_TRUE(ready.has_value());
-    EXPECT_EQ(CardIdsOf(*ready), (QList<qint64>{ready1, ready2, ready3}));
+    DeliveryDialog delivery(card);
+    ASSERT_TRUE(delivery.openCards());
+    EXPECT_EQ(delivery.grid().keys(), (QList<qint64>{cilla, adam, bert}));
+    PrintAllDialog ready(card, 0);
+    ASSERT_TRUE(ready.openCards());
+    EXPECT_EQ(ready.grid().keys(), (QList<qint64>{ready1, ready2, ready3}));
 }
 
 TEST_P(CardBatchTest, DeliveryMarksStayOnTheirCardsAfterAResort)
@@ -173,6 +173,35 @@ TEST_P(CardBatchTest, ACardHeldByAnotherWorkstationIsCountedWithTheLockWaitsText
     }
     EXPECT_EQ(column(adam, "Delivered"), QString());
     EXPECT_EQ(column(ready1, "Status"), QStringLiteral("2"));
+}
+
+// Several cards refused for one lock: the first waited the whole lock wait,
+// the ones after it only the short wait. The lock is told with the wait the
+// first made, not with the short wait of the last.
+TEST_P(CardBatchTest, CardsHeldByAnotherWorkstationAreToldWithTheFirstRefusedCardsWait)
+{
+    const bool postgres = GetParam() == vantix::test::Engine::PostgreSql;
+    vantix::test::Exec(*c, postgres ? "SET lock_timeout = 300" : "PRAGMA busy_timeout = 300");
+    const auto other = db.open();
+    ASSERT_TRUE(other);
+    vantix::test::Exec(*other, postgres ? "BEGIN" : "BEGIN IMMEDIATE");
+    if (postgres)
+        vantix::test::Exec(*other, "SELECT 1 FROM \"Data\" FOR UPDATE");
+    const CardWriteResult delivered = MarkCardsDelivered(*c, {cilla, adam, bert}, QDate(2025, 3, 1));
+    const CardWriteResult produced = MarkCardsProduced(*c, {ready1, ready2, ready3}, QDate(2025, 3, 1));
+    vantix::test::Exec(*other, "ROLLBACK");
+    for (const CardWriteResult &result : {delivered, produced}) {
+        EXPECT_EQ(result.written, 0);
+        EXPECT_EQ(result.failed, 3);
+        EXPECT_EQ(result.lastError, vantix::database::LockWaitText());
+        EXPECT_EQ(CardWriteFailureText(result),
+                  QStringLiteral("3 av 3 kort kunde inte sparas.\r\n\r\nEn annan arbetsstation höll uppgifterna "
+                                 "låsta i mer än 5 sekunder (till exempel under en import). Försök igen om en stund."));
+    }
+    for (const qint64 id : {cilla, adam, bert})
+        EXPECT_EQ(column(id, "Delivered"), QString());
+    for (const qint64 id : {ready1, ready2, ready3})
+        EXPECT_EQ(column(id, "Status"), QStringLiteral("2"));
 }
 
 // A delivery that failed beside another workstation's lock keeps the

@@ -13,12 +13,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
 
 #include <sqlite3.h>
+
+#include <iostream>
 
 // A source whose rows fail partway, a damaged SQLite file or a value its
 // engine cannot compute, is told as such on page 1 and when the import
@@ -53,6 +56,36 @@ QString damagedFile(const vantix::test::TempDir &dir, int rows)
     EXPECT_TRUE(file.seek(page * (pages / 2)));
     EXPECT_EQ(file.write(QByteArray(page, char(0xA5))), page);
     return path;
+}
+
+// A small SQLite file whose table's one page (its first) is overwritten:
+// its first row already fails.
+QString damagedFirstPage(const vantix::test::TempDir &dir)
+{
+    const QString path = dir.filePath("forsta.sqlite");
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "PRAGMA page_size = 4096; CREATE TABLE t (nr INTEGER PRIMARY KEY, name TEXT); "
+                           "INSERT INTO t VALUES (1, 'Anna'), (2, 'Bo')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+    EXPECT_EQ(file.size(), 2 * 4096);
+    EXPECT_TRUE(file.seek(4096));
+    EXPECT_EQ(file.write(QByteArray(4096, char(0xA5))), 4096);
+    return path;
+}
+
+// The database of a PostgreSQL setting as the user names it: "server/database".
+QString serverAndDatabase(const QString &setting)
+{
+    QString server = qEnvironmentVariable("PGHOST");
+    if (!qEnvironmentVariableIsEmpty("PGPORT"))
+        server += QLatin1Char(':') + qEnvironmentVariable("PGPORT");
+    return server + "/" + setting.section("PgDatabase=", 1).section(';', 0, 0);
 }
 
 QString damagedText(const QString &path)
@@ -109,7 +142,7 @@ protected:
             return {};
         }
         result = ImportRowsIntoData("ClientNumber={nr}\tField1={name}", *source->query(), key, {}, *target,
-                                    DirectImportServices(*target), -1, setting);
+                                    DirectImportServices(*target), -1, SourceName(setting));
         return vantix::test::TableRows(*target, "Data");
     }
 
@@ -154,22 +187,9 @@ TEST_F(FailingSource, APostgreSqlQueryFailingOnARowsValueIsToldOnPageOneOnce)
         Exec(*admin, "INSERT INTO t VALUES (1), (2), (3)");
     }
     const QString login = "UserID=" + source.user + "\r\nPassword=" + source.password + "\r\n";
-    const QString partway =
-        "Datakällan " + source.setting + " kunde inte läsas till slut: ERROR:  division by zero (22012).";
-    const struct
-    {
-        QString sql;
-        QString told;
-    } cases[] = {
-        // Its first row is read, the second fails.
-        {"SELECT a AS nr, 1/(a-2) AS name FROM t", partway},
-        // Its run fails, as the driver tells it.
-        {"SELECT 1 AS nr, 1/0 AS name", "ERROR:  division by zero (22012)"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.sql.toStdString());
-        expectPageOneRefuses(settings(source.setting, c.sql, login), c.told);
-    }
+    const QString partway = "Datakällan " + serverAndDatabase(source.setting) +
+                            " kunde inte läsas till slut: ERROR:  division by zero (22012).";
+    expectPageOneRefuses(settings(source.setting, "SELECT a AS nr, 1/(a-2) AS name FROM t", login), partway);
 
     // A page past the first, read when the grid comes to it, is told once
     // the grid has drawn, and the page left without rows.
@@ -196,10 +216,111 @@ TEST_F(FailingSource, APostgreSqlQueryFailingOnARowsValueIsToldOnPageOneOnce)
 
     const std::size_t shown = messages.shown().size();
     ImportResult result;
-    EXPECT_EQ(import(source.setting, source.user, source.password, cases[0].sql, {}, result), QString());
+    EXPECT_EQ(import(source.setting, source.user, source.password, "SELECT a AS nr, 1/(a-2) AS name FROM t", {},
+                     result),
+              QString());
     EXPECT_TRUE(result.unread);
     ASSERT_EQ(messages.shown().size(), shown + 1);
     EXPECT_EQ(messages.lastText(), "Inget importerades.\r\n" + partway);
+}
+
+// What page 1 tells of a source that cannot be read, each in the program's
+// words naming the source as the user knows it, as a warning: nothing was
+// read. A source that fails at its first row is told as one that fails
+// later; another program's lock taken while page 1 is shown as the lock
+// found on opening a file with a hot journal.
+TEST_F(FailingSource, PageOneTellsASourceThatCannotBeReadInTheProgramsWordsNamingIt)
+{
+    TestDatabase pg{Engine::PostgreSql};
+    QString pgLogin;
+    if (pg.skipReason().isEmpty()) {
+        const auto admin = pg.open();
+        ASSERT_TRUE(admin);
+        Exec(*admin, "CREATE TABLE t (a INTEGER)");
+        Exec(*admin, "INSERT INTO t VALUES (1), (2), (3)");
+        pgLogin = "UserID=" + pg.user + "\r\nPassword=" + pg.password + "\r\n";
+    }
+    const QString firstPage = damagedFirstPage(dir);
+    const QString locked = dir.filePath("last.sqlite");
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(locked).constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (nr INTEGER, name TEXT); INSERT INTO t VALUES (1, 'Anna')",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const struct
+    {
+        const char *name;
+        bool postgres;
+        QString setting;
+        QString sql;
+        bool lockedAfterwards; // another program locks the file once page 1 shows its rows
+        QString told;
+    } cases[] = {
+        {"a SQLite file damaged on its first page", false, firstPage, "select nr, name from t", false,
+         "Datakällan " + firstPage +
+             " kunde inte läsas till slut: filen är skadad (database disk image is malformed)."},
+        {"a SQLite file another program locks while page 1 shows", false, locked, "select nr, name from t", true,
+         "Datakällan " + locked + " kan inte läsas: en annan anslutning håller den låst."},
+        {"a PostgreSQL query whose first row fails", true, pg.setting, "SELECT 1 AS nr, 1/0 AS name", false,
+         "Datakällan " + serverAndDatabase(pg.setting) +
+             " kunde inte läsas till slut: ERROR:  division by zero (22012)."},
+        {"a PostgreSQL query whose second row fails", true, pg.setting, "SELECT a AS nr, 1/(a-2) AS name FROM t",
+         false,
+         "Datakällan " + serverAndDatabase(pg.setting) +
+             " kunde inte läsas till slut: ERROR:  division by zero (22012)."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.postgres && !pg.skipReason().isEmpty()) {
+            std::cout << "[  SKIPPED ] " << c.name << ": " << pg.skipReason().toStdString() << std::endl;
+            continue;
+        }
+        ImportDataWizardDialog form;
+        form.prepare("ClientNumber=Kundnummer\tField1=Namn", {}, false, {},
+                     settings(c.setting, c.sql, c.postgres ? pgLogin : QString()));
+        std::size_t shown = messages.shown().size();
+        form.next();
+        ASSERT_EQ(form.page(), ImportDataWizardDialog::PageSelect);
+        sqlite3 *other = nullptr;
+        if (c.lockedAfterwards) {
+            ASSERT_EQ(messages.shown().size(), shown) << messages.lastText().toStdString();
+            ASSERT_EQ(form.statusBar()->text(), "1 Poster");
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(c.setting).constData(), &other), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+            ASSERT_FALSE(QFileInfo::exists(c.setting + "-journal"));
+            form.editText = [](const QString &, const QString &, QString &result) {
+                result = "select name, nr from t";
+            };
+            form.editSql();
+            sqlite3_close(other);
+        }
+        ASSERT_EQ(messages.shown().size(), shown + 1) << messages.lastText().toStdString();
+        EXPECT_EQ(messages.lastText(), c.told);
+        EXPECT_EQ(messages.shown().back().icon(), MbIconWarning);
+        EXPECT_EQ(form.grid()->model(), nullptr);
+        EXPECT_FALSE(form.nextButton()->isEnabled());
+    }
+}
+
+// A PostgreSQL source is named by its server and database, never by the
+// setting that holds them.
+TEST(SourceName, APostgreSqlSourceIsNamedByItsServerAndDatabase)
+{
+    const struct
+    {
+        const char *setting;
+        const char *name;
+    } cases[] = {
+        {"PgServer=dbhost:5432;PgDatabase=kort;", "dbhost:5432/kort"},
+        {"PgServer=dbhost;PgDatabase=kort;", "dbhost/kort"},
+        {"/data/personer.sqlite", "/data/personer.sqlite"},
+        {"DSN=Personal", "DSN=Personal"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SourceName(QString::fromUtf8(c.setting)), QString::fromUtf8(c.name)) << c.setting;
 }
 
 } // namespace failing_source

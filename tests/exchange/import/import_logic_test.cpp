@@ -136,9 +136,11 @@ TEST(ImportMapping, AFormulaThatLosesEveryColumnIsEmptiedAndNamed)
     EXPECT_EQ(cuts[0].columns, QStringList({"Förnamn", "Efternamn"}));
     EXPECT_EQ(cuts[0].formula, "");
     EXPECT_EQ(CollectFieldDefinitions(rows), "ClientNumber=K{nr}\tField2=<{tel}");
-    EXPECT_EQ(EmptiedMappingText({"Namn"}),
+    EXPECT_EQ(EmptiedMappingText({cuts[0]}),
               "Källan saknar kolumnerna i importdata för fältet Namn: fältet importeras inte.");
-    EXPECT_EQ(EmptiedMappingText({"Namn", "E-post"}),
+    EXPECT_EQ(EmptiedMappingText({{"Foto", {"bild"}, {}}}),
+              "Källan saknar kolumnen i importdata för fältet Foto: fältet importeras inte.");
+    EXPECT_EQ(EmptiedMappingText({cuts[0], {"E-post", {"mail"}, {}}}),
               "Källan saknar kolumnerna i importdata för fälten Namn, E-post: fälten importeras inte.");
     // A row emptied once is a row without a formula afterwards: told no more.
     cuts.clear();
@@ -186,7 +188,7 @@ TEST(ImportMapping, AFormulaThatLosesSomeColumnsLosesTheirSeparatorsAndIsTold)
     EXPECT_EQ(cuts[0].columns, QStringList({"Förnamn"}));
     EXPECT_EQ(cuts[1].columns, QStringList({"a", "b"}));
     EXPECT_EQ(MappingCutText(cuts),
-              "Källan saknar kolumnerna i importdata för fältet Foto: fältet importeras inte.\r\n"
+              "Källan saknar kolumnen i importdata för fältet Foto: fältet importeras inte.\r\n"
               "Källan saknar kolumnen Förnamn i importdata för fältet Namn: fältet importeras som {Efternamn}.\r\n"
               "Källan saknar kolumnerna a, b i importdata för fältet E-post: fältet importeras som {c}.");
 }

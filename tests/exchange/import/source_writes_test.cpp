@@ -38,6 +38,7 @@ enum class Told {
     Several,  // refused: more than one statement
     Empty,    // refused: comments and ";" only
     ByDriver, // the engine's own error, its number after it
+    Unread,   // it ran and its first row failed: the source not read to its end
 };
 
 QString toldText(Told told, const QString &query)
@@ -121,6 +122,14 @@ protected:
 
     QString file(const char *name) const { return QDir(source.dir().path()).filePath(QLatin1String(name)); }
 
+    // The words of a source whose rows failed, named as the user knows it,
+    // the engine's text and its number after them.
+    QRegularExpression unread() const
+    {
+        return QRegularExpression("^Datakällan " + QRegularExpression::escape(SourceName(source.setting)) +
+                                  " kunde inte läsas till slut: .+ \\(\\w+\\)\\.$");
+    }
+
     ScriptedMessages messages;
     TestDatabase source{GetParam()};
     TestDatabase cards{Engine::Sqlite};
@@ -143,7 +152,7 @@ TEST_P(SourceWrites, AQueryThatWouldChangeItsSourceIsRefusedNamingItAndTheSource
                    {{"SELECT set_config('default_transaction_read_only', 'off', false) AS a", Told::Runs},
                     {"DELETE FROM t RETURNING a", Told::Writes},
                     {"SELECT a FROM t ORDER BY a", Told::Runs}},
-                   {{"SELECT set_config('transaction_read_only', 'off', false) AS a", Told::ByDriver}},
+                   {{"SELECT set_config('transaction_read_only', 'off', false) AS a", Told::Unread}},
                    {{"SELECT a FROM t FOR UPDATE", Told::Writes}},
                    {{"BEGIN", Told::NoRows}, {"COMMIT", Told::NoRows}, {"RESET ALL", Told::NoRows}},
                    {{"SELECT 1; COMMIT; DROP TABLE t", Told::Several}},
@@ -183,6 +192,8 @@ TEST_P(SourceWrites, AQueryThatWouldChangeItsSourceIsRefusedNamingItAndTheSource
             if (step.told == Told::ByDriver)
                 EXPECT_TRUE(messages.lastText().contains(QRegularExpression(" \\(-?\\d+\\)$")))
                     << messages.lastText().toStdString();
+            else if (step.told == Told::Unread)
+                EXPECT_TRUE(messages.lastText().contains(unread())) << messages.lastText().toStdString();
             else
                 EXPECT_EQ(messages.lastText(), toldText(step.told, step.query));
             EXPECT_FALSE(form.nextButton()->isEnabled());
@@ -203,7 +214,9 @@ TEST_P(SourceWrites, AQueryThatWouldChangeItsSourceIsRefusedNamingItAndTheSource
                 EXPECT_EQ(rows, step.query.contains("FROM t") ? 3 : 1);
             } else {
                 EXPECT_EQ(error.fromDriver, step.told == Told::ByDriver);
-                if (step.told != Told::ByDriver) {
+                if (step.told == Told::Unread) {
+                    EXPECT_TRUE(error.text.contains(unread())) << error.text.toStdString();
+                } else if (step.told != Told::ByDriver) {
                     EXPECT_EQ(error.text, toldText(step.told, step.query));
                 }
             }

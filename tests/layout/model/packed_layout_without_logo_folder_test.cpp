@@ -203,3 +203,38 @@ TEST_F(ModelTest, ASaveWithAPictureWhoseFileIsGoneIsRefusedNamingIt)
         EXPECT_EQ(dir.read("kort.kvb"), before);
     }
 }
+
+// A packed layout that already holds a picture empty (a file saved while
+// its picture's file was gone) is saved again whatever was edited: the
+// picture stays empty, even where a file of its name has come back since,
+// and the layout opens and saves again as before.
+TEST_F(ModelTest, APictureTheOpenedLayoutHeldEmptyStaysEmptyAndDoesNotBlockTheSave)
+{
+    const QString stored = MakeStoredPath(dir.filePath("logo.png")); // no such file yet
+    const QStringList records{
+        tabs("typcsz|ver4.20|wid85,50|hei54,00|"),
+        tabs("typfim|lft0,00|top0,00|wid10,00|hei10,00|rat1|dat") + stored,
+        tabs("typftx|lft0|top20|wid20|hei5|fsp8|fst0|datNamn"),
+    };
+    const QString path = dir.filePath("kort.kvb");
+    ASSERT_TRUE(SaveLayoutFile(path, records, {}));
+    const auto pictureSize = [&] {
+        const SizeHeader header = ParseSizeHeader(dir.read("kort.kvb"));
+        return header.present && header.sizes.size() == 2 ? header.sizes[1] : qint64(-1);
+    };
+    ASSERT_EQ(pictureSize(), 0);
+    for (const bool fileBack : {false, true}) {
+        SCOPED_TRACE(fileBack ? "a file of its name is back" : "no file of its name");
+        if (fileBack)
+            writePng("logo.png", 30, 12);
+        ASSERT_TRUE(model->OpenLayout(path)) << messages.lastText().toStdString();
+        const std::size_t shown = messages.shown().size();
+        ASSERT_TRUE(model->SaveLayout(path)) << messages.lastText().toStdString();
+        EXPECT_EQ(messages.shown().size(), shown) << messages.lastText().toStdString();
+        EXPECT_EQ(pictureSize(), 0);
+        QStringList lines;
+        EmbeddedFileStore store;
+        ASSERT_TRUE(ReadLayoutContainer(path, lines, store));
+        EXPECT_TRUE(lines.last().contains("datNamn"));
+    }
+}
