@@ -529,6 +529,10 @@ bool CardDatabase::ShowPersonCards(qint64 personId)
         return false;
     m_modelsFilled = true;
     m_personCards.setQuery(std::move(q));
+    // Read to the end: a statement left part-read keeps SQLite's read lock,
+    // and no other workstation could write while the window idles.
+    while (!m_personCards.lastError().isValid() && m_personCards.canFetchMore())
+        m_personCards.fetchMore();
     return !m_personCards.lastError().isValid();
 }
 

@@ -280,6 +280,22 @@ TEST_P(EngineTest, DatesAreStoredInOneFormAndPersonCardsFollowTheirPerson)
     EXPECT_EQ(card.personCards().rowCount(), 0);
 }
 
+// A person's cards are read whole: a statement left part-read would hold
+// SQLite's read lock while the window idles, refusing every other
+// workstation's write.
+TEST_P(EngineTest, APersonsCardsAreReadWholeAndHoldNoLock)
+{
+    for (int i = 0; i < 300; ++i)
+        addCard(QStringLiteral("Kim %1").arg(i), "A");
+    ASSERT_TRUE(card.ShowPersonCards(1));
+    EXPECT_EQ(card.personCards().rowCount(), 300);
+    const auto other = db.open();
+    ASSERT_TRUE(other);
+    QSqlQuery write(other->database());
+    EXPECT_TRUE(write.exec("UPDATE \"Data\" SET \"Group\" = 'B' WHERE \"CardID\" = 1"))
+        << write.lastError().text().toStdString();
+}
+
 TEST_P(EngineTest, TableListsLeaveSystemTablesApart)
 {
     vantix::test::Exec(*c, "CREATE VIEW \"Aktiva\" AS SELECT \"CardID\" FROM \"Data\"");
