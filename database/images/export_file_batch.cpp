@@ -5,12 +5,29 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace vantix::database {
+
+namespace {
+
+constexpr char kTemporaryStem[] = ".~export-";
+
+// ".~export-" and the eight hex digits CreateUniqueFile adds.
+bool isTemporaryName(const QByteArray &name)
+{
+    const QByteArray stem(kTemporaryStem);
+    return name.size() == stem.size() + 8 && name.startsWith(stem) &&
+           std::all_of(name.begin() + stem.size(), name.end(),
+                       [](char c) { return std::isxdigit(uchar(c)) && !std::isupper(uchar(c)); });
+}
+
+} // namespace
 
 ExportFileBatch::~ExportFileBatch()
 {
@@ -22,6 +39,10 @@ bool ExportFileBatch::write(const QString &path, const QByteArray &bytes, int &e
     // The temporary name does not grow with the file's own, so that a name
     // too long for the folder is told by its rename, as the file's own fault.
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (const QString named = QFile::decodeName(folder); !m_cleaned.contains(named)) {
+        m_cleaned << named;
+        RemoveLeftovers(named, false, [](const QByteArray &name) { return isTemporaryName(name); });
+    }
     if (m_folder < 0) {
         m_folder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_folder < 0) {
@@ -30,7 +51,7 @@ bool ExportFileBatch::write(const QString &path, const QByteArray &bytes, int &e
         }
     }
     Pending file{path, {}, false};
-    const int fd = CreateUniqueFile(folder + "/.~export-", 0666, &file.temporary);
+    const int fd = CreateUniqueFile(folder + '/' + kTemporaryStem, 0666, &file.temporary);
     if (fd < 0) {
         error = errno;
         return false;
