@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace vantix::database {
@@ -27,6 +28,19 @@ bool isTemporaryName(const QByteArray &name)
                        [](char c) { return std::isxdigit(uchar(c)) && !std::isupper(uchar(c)); });
 }
 
+// What a killed export left in the folder, only while no export writes
+// there (none holds the folder's shared lock): another copy of the program
+// exporting into it meanwhile keeps its files however long its sync takes.
+void removeLeftovers(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        RemoveLeftovers(QFile::decodeName(folder), false, [](const QByteArray &name) { return isTemporaryName(name); });
+    ::close(fd);
+}
+
 } // namespace
 
 ExportFileBatch::~ExportFileBatch()
@@ -41,13 +55,17 @@ bool ExportFileBatch::write(const QString &path, const QByteArray &bytes, int &e
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     if (const QString named = QFile::decodeName(folder); !m_cleaned.contains(named)) {
         m_cleaned << named;
-        RemoveLeftovers(named, false, [](const QByteArray &name) { return isTemporaryName(name); });
+        removeLeftovers(folder);
     }
     if (m_folder < 0) {
         m_folder = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_folder < 0) {
             error = errno;
             return false;
+        }
+        // Shared with every other batch writing in the folder, this one's
+        // and another copy's of the program, until its files are synced.
+        while (::flock(m_folder, LOCK_SH) != 0 && errno == EINTR) {
         }
     }
     Pending file{path, {}, false};

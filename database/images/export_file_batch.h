@@ -25,8 +25,10 @@ public:
 
     // Writes the bytes under a temporary name beside path. False with the
     // errno in error; nothing of it is left then. The batch's first file
-    // in a folder first removes what a killed export left there
-    // (RemoveLeftovers: its temporary files unchanged for an hour).
+    // in a folder first removes what a killed export left there (its
+    // temporary files unchanged for an hour), unless an export writes
+    // there: from its first file to its sync a batch holds the folder
+    // (a shared flock).
     bool write(const QString &path, const QByteArray &bytes, int &error);
     // Files written since the batch began (renamed and dropped ones too),
     // numbered from 0 in the order written.
