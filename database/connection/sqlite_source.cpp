@@ -3,6 +3,7 @@
 #include "database/connection/db_connection.h"
 #include "database/connection/sqlite_tables.h"
 #include "foundation/files/private_temporary_file.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
 
 #include <QDir>
@@ -12,14 +13,19 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace vantix::database {
 
 namespace {
+
+constexpr char kCopyFolderStem[] = "vantix-source-";
 
 QString cannotBeReadText(const QString &file, const QString &cause)
 {
@@ -213,10 +219,17 @@ std::unique_ptr<DbConnection> readPrivateCopy(const ConnectionSpec &source, cons
     if (!QFileInfo(journal).isReadable())
         return refuse(journalUnreadable);
     QString why;
-    const QString folder = MakeTemporaryFolder(QStringLiteral("vantix-source-"), &why);
-    if (folder.isEmpty())
-        return refuse(TranslateText(QStringLiteral("and "), QStringLiteral("och ")) + why);
-    auto made = std::make_unique<SqliteSourceCopy>(folder);
+    std::unique_ptr<SqliteSourceCopy> made;
+    // A folder removed for a killed run's before it was held is made anew.
+    for (int attempt = 0; attempt < 3 && !(made && made->held()); ++attempt) {
+        const QString path = MakeTemporaryFolder(QString::fromLatin1(kCopyFolderStem), &why);
+        if (path.isEmpty())
+            return refuse(TranslateText(QStringLiteral("and "), QStringLiteral("och ")) + why);
+        made = std::make_unique<SqliteSourceCopy>(path);
+    }
+    if (!made->held())
+        return refuse(TranslateText(QStringLiteral("and "), QStringLiteral("och ")) + TemporaryFolderProblem(ENOENT));
+    const QString folder = made->folder();
     const QString copied = QDir(folder).filePath(QFileInfo(real).fileName());
     const qint64 needed = QFileInfo(real).size() + QFileInfo(journal).size();
     const QStorageInfo room(folder);
@@ -301,12 +314,54 @@ std::unique_ptr<DbConnection> readPrivateCopy(const ConnectionSpec &source, cons
 
 SqliteSourceCopy::SqliteSourceCopy(QString folder)
     : m_folder(std::move(folder))
-{}
+{
+    const QByteArray path = QFile::encodeName(m_folder);
+    m_lock = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_lock < 0) {
+        QDir(m_folder).removeRecursively();
+        return;
+    }
+    // Another copy of the program may have taken it for a killed run's
+    // between its making and this lock: then it is gone or another folder.
+    struct stat held = {};
+    struct stat named = {};
+    int locked = -1;
+    do
+        locked = ::flock(m_lock, LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0 || ::fstat(m_lock, &held) != 0 || ::stat(path.constData(), &named) != 0 ||
+        held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+        ::close(m_lock);
+        m_lock = -1;
+    }
+}
 
 SqliteSourceCopy::~SqliteSourceCopy()
 {
+    if (m_lock < 0)
+        return;
     QDir(m_folder).removeRecursively();
+    ::close(m_lock);
 }
+
+namespace {
+
+void RemoveAbandonedSourceCopies()
+{
+    // Only folders of this kind that no running copy holds: a live run's
+    // lock keeps its folder however long it reads.
+    const QByteArray stem(kCopyFolderStem);
+    RemoveLeftovers(
+        TemporaryFolder(), true,
+        [&stem](const QByteArray &name) {
+            return name.size() == stem.size() + 6 && name.startsWith(stem) &&
+                   std::all_of(name.begin() + stem.size(), name.end(),
+                               [](char c) { return std::isalnum(uchar(c)) != 0; });
+        },
+        0);
+}
+
+} // namespace
 
 void SetSqliteSourceCopyHook(std::function<void()> hook)
 {
@@ -371,6 +426,7 @@ std::unique_ptr<DbConnection> OpenSqliteSource(ConnectionSpec source, std::uniqu
 {
     source.readOnly = true;
     copy->reset();
+    RemoveAbandonedSourceCopies();
     QString why;
     auto connection = DbConnection::Open(source, &why);
     if (!connection) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -23,7 +24,11 @@ public:
     ExportFileBatch &operator=(const ExportFileBatch &) = delete;
 
     // Writes the bytes under a temporary name beside path. False with the
-    // errno in error; nothing of it is left then.
+    // errno in error; nothing of it is left then. The batch's first file
+    // in a folder first removes what a killed export left there (its
+    // temporary files unchanged for an hour), unless an export writes
+    // there: from its first file to its sync a batch holds the folder
+    // (a shared flock).
     bool write(const QString &path, const QByteArray &bytes, int &error);
     // Files written since the batch began (renamed and dropped ones too),
     // numbered from 0 in the order written.
@@ -49,6 +54,7 @@ private:
         bool done = false; // renamed or removed
     };
     std::vector<Pending> m_files;
+    QStringList m_cleaned; // folders whose leftovers were removed
     int m_folder = -1; // opened before the batch's first file is written
 };
 

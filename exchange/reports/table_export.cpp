@@ -11,8 +11,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <xlsxwriter.h>
 
@@ -80,6 +86,8 @@ TableFileWriter::~TableFileWriter()
         workbook_close(m_book);
     if (!m_scratch.isEmpty())
         QDir(m_scratch).removeRecursively();
+    if (m_scratchLock >= 0)
+        ::close(m_scratchLock);
 }
 
 bool TableFileWriter::fail(const QString &why)
@@ -99,13 +107,28 @@ bool TableFileWriter::open(const QString &fileName, const QStringList &labels, c
             return fail(m_text->problem());
         return addRow(labels);
     }
-    // Written beside the target and renamed into place, so a failed write
-    // leaves an existing file as it was.
-    const QFileInfo target(fileName);
-    QByteArray scratch = QFile::encodeName(target.absolutePath() + QStringLiteral("/.xlsx-XXXXXX"));
+    // Written beside the target (the file a link names) and renamed into
+    // place, so a failed write leaves an existing file as it was.
+    QFileInfo target(fileName);
+    if (target.isSymLink()) {
+        const QString resolved = target.canonicalFilePath();
+        target = QFileInfo(resolved.isEmpty() ? target.symLinkTarget() : resolved);
+    }
+    const QString folder = target.absolutePath();
+    QByteArray scratch = QFile::encodeName(folder + QStringLiteral("/.xlsx-XXXXXX"));
     if (!::mkdtemp(scratch.data()))
         return fail(FileWriteProblem(fileName, errno));
     m_scratch = QFile::decodeName(scratch);
+    // Held while the workbook is written, so that another workbook written
+    // beside it meanwhile never takes this folder for a killed run's.
+    m_scratchLock = ::open(scratch.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_scratchLock >= 0)
+        ::flock(m_scratchLock, LOCK_EX | LOCK_NB);
+    RemoveLeftovers(folder, true, [](const QByteArray &name) {
+        if (name.size() != 12 || !name.startsWith(".xlsx-"))
+            return false;
+        return std::all_of(name.begin() + 6, name.end(), [](char c) { return std::isalnum(uchar(c)) != 0; });
+    });
     m_bookName = m_scratch + QStringLiteral("/book.xlsx");
     // Rows come in order, so the sheet goes to the scratch folder as they
     // come instead of staying in memory until the end.
@@ -188,6 +211,9 @@ bool TableFileWriter::finish()
         return fail(problem);
     QDir(m_scratch).removeRecursively();
     m_scratch.clear();
+    if (m_scratchLock >= 0)
+        ::close(m_scratchLock);
+    m_scratchLock = -1;
     return true;
 }
 

@@ -70,6 +70,7 @@ private:
     std::unique_ptr<WholeFileWriter> m_text;
     QByteArray m_pending;
     QString m_scratch;
+    int m_scratchLock = -1; // the scratch folder held (flock) while it is used
     QString m_bookName;
     QByteArray m_bookTemp;
     lxw_workbook *m_book = nullptr;

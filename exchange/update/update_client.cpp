@@ -490,10 +490,11 @@ bool UpdateClient::ensureRestartProgram()
     }
     const QString folder = base + QStringLiteral("restart");
     const QString fetched = folder + '/' + name;
+    // Put in place as every update file is: an earlier copy stays until the
+    // new one takes its name, and one that may not be replaced is told.
     const bool ok = QDir().mkpath(folder) && fetchSigned(m_endpoints.packageFolder + name, fetched, {}) &&
-                    (!QFileInfo::exists(local) || QFile::remove(local)) && QFile::rename(fetched, local) &&
-                    (!QFileInfo::exists(localSignature) || QFile::remove(localSignature)) &&
-                    QFile::rename(fetched + QString::fromLatin1(kSignatureSuffix), localSignature);
+                    PlaceUpdateFile(fetched, local) &&
+                    PlaceUpdateFile(fetched + QString::fromLatin1(kSignatureSuffix), localSignature);
     CloseStatus();
     if (ok)
         makeExecutable(local);

@@ -5,12 +5,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QList>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,10 +30,18 @@ QString FileWriteProblem(const QString &path, int error)
     const QString folder = QDir::toNativeSeparators(file.absolutePath());
     QString cause;
     switch (error) {
+    case kFileNotWritable:
+        cause = TranslateText(QStringLiteral("the file \"%1\" is read-only"), QStringLiteral("filen \"%1\" är skrivskyddad"))
+                    .arg(QDir::toNativeSeparators(file.absoluteFilePath()));
+        break;
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         cause = TranslateText(QStringLiteral("the folder \"%1\" is full"), QStringLiteral("mappen \"%1\" är full"))
+                    .arg(folder);
+        break;
+    case EFBIG:
+        cause = TranslateText(QStringLiteral("the file is too big for the file system of the folder \"%1\""),
+                              QStringLiteral("filen blir för stor för filsystemet i mappen \"%1\""))
                     .arg(folder);
         break;
     case EACCES:
@@ -55,6 +71,84 @@ QString FileWriteProblem(const QString &path, int error)
         .arg(file.fileName(), cause);
 }
 
+namespace {
+
+// ".~", the file's name and ".": the stem of its temporary names, the name
+// cut (at a character's first byte) so that the stem and eight hex digits
+// fit the longest name a folder takes.
+QByteArray temporaryStem(const QByteArray &name)
+{
+    constexpr qsizetype kLongest = NAME_MAX - 3 - 8;
+    qsizetype size = std::min(name.size(), kLongest);
+    while (size > 0 && size < name.size() && (uchar(name[size]) & 0xC0) == 0x80)
+        --size;
+    return ".~" + name.left(size) + '.';
+}
+
+bool isHexDigits(const QByteArray &text, qsizetype from, qsizetype count)
+{
+    if (text.size() != from + count)
+        return false;
+    for (qsizetype i = from; i < text.size(); ++i)
+        if (!std::isxdigit(uchar(text[i])) || std::isupper(uchar(text[i])))
+            return false;
+    return true;
+}
+
+// 0 when an earlier file may be replaced; else why not: the file's own
+// refusal where its folder could be written, the folder's otherwise.
+int earlierFileRefusal(const QByteArray &file, const QByteArray &folder)
+{
+    // As QSaveFile: a file its owner made read-only is not replaced.
+    if (::access(file.constData(), W_OK) == 0)
+        return 0;
+    const int cause = errno;
+    if ((cause == EACCES || cause == EPERM) && ::access(folder.constData(), W_OK | X_OK) == 0)
+        return kFileNotWritable;
+    return cause;
+}
+
+} // namespace
+
+void RemoveLeftovers(const QString &folder, bool folders, const std::function<bool(const QByteArray &)> &leftover,
+                     int ageSeconds)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && leftover(name))
+            names << name;
+    }
+    const int at = ::dirfd(dir);
+    const uid_t self = ::geteuid();
+    const time_t now = std::time(nullptr);
+    for (const QByteArray &name : std::as_const(names)) {
+        struct stat seen = {};
+        if (::fstatat(at, name.constData(), &seen, AT_SYMLINK_NOFOLLOW) != 0 || seen.st_uid != self ||
+            (folders ? !S_ISDIR(seen.st_mode) : !S_ISREG(seen.st_mode)) ||
+            now - seen.st_mtime < ageSeconds)
+            continue;
+        // A run that still writes it holds its lock.
+        const int fd = ::openat(at, name.constData(),
+                                O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (folders ? O_DIRECTORY : 0));
+        if (fd < 0)
+            continue;
+        struct stat held = {};
+        if (::fstat(fd, &held) == 0 && held.st_ino == seen.st_ino && held.st_dev == seen.st_dev &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (folders)
+                QDir(QDir(folder).filePath(QFile::decodeName(name))).removeRecursively();
+            else
+                ::unlinkat(at, name.constData(), 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
+}
+
 WholeFileWriter::WholeFileWriter(const QString &path)
     : m_path(path)
 {
@@ -69,6 +163,7 @@ bool WholeFileWriter::open()
 {
     cancel();
     m_error = 0;
+    m_closed = false;
     // A link stays a link: the file it names is the one replaced.
     QFileInfo target(m_path);
     if (target.isSymLink()) {
@@ -80,19 +175,28 @@ bool WholeFileWriter::open()
     const bool exists = ::stat(m_target.constData(), &earlier) == 0;
     if (exists && S_ISDIR(earlier.st_mode))
         return fail(EISDIR);
-    // As QSaveFile: a file its owner made read-only is not replaced.
-    if (exists && ::access(m_target.constData(), W_OK) != 0)
-        return fail(errno);
+    const QByteArray folder = QFile::encodeName(target.absolutePath());
+    if (exists) {
+        if (const int refusal = earlierFileRefusal(m_target, folder))
+            return fail(refusal);
+    }
 
-    const QByteArray stem = QFile::encodeName(target.absolutePath() + QStringLiteral("/.~") + target.fileName());
-    m_fd = CreateUniqueFile(stem + '.', exists ? 0600 : 0666, &m_temporary);
+    const QByteArray stem = temporaryStem(QFile::encodeName(target.fileName()));
+    m_fd = CreateUniqueFile(folder + '/' + stem, exists ? 0600 : 0666, &m_temporary);
     if (m_fd < 0) {
         const int cause = errno;
         m_temporary.clear();
         return fail(cause);
     }
+    // Held until the file is closed: a later write of the name, in this
+    // program or another copy of it, never takes a file being written for
+    // a killed run's.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
     if (exists && ::fchmod(m_fd, earlier.st_mode & 07777) != 0)
         return fail(errno);
+    RemoveLeftovers(QFile::decodeName(folder), false, [&stem](const QByteArray &name) {
+        return name.startsWith(stem) && isHexDigits(name, stem.size(), 8);
+    });
     return true;
 }
 
@@ -111,8 +215,10 @@ bool WholeFileWriter::seek(qint64 position)
     return ::lseek(m_fd, off_t(position), SEEK_SET) == off_t(position) || fail(errno);
 }
 
-bool WholeFileWriter::commit()
+bool WholeFileWriter::closeWritten()
 {
+    if (m_closed)
+        return true;
     if (m_fd < 0)
         return fail(m_error ? m_error : EBADF);
     if (::fsync(m_fd) != 0)
@@ -121,14 +227,51 @@ bool WholeFileWriter::commit()
     m_fd = -1;
     if (::close(fd) != 0)
         return fail(errno);
+    m_closed = true;
+    return true;
+}
+
+bool WholeFileWriter::commit()
+{
+    if (!closeWritten())
+        return false;
     if (::rename(m_temporary.constData(), m_target.constData()) != 0)
         return fail(errno);
     m_temporary.clear();
+    m_closed = false;
+    return true;
+}
+
+bool WholeFileWriter::commitNew(const QString &name, bool *taken)
+{
+    *taken = false;
+    if (!closeWritten())
+        return false;
+    const QByteArray to = QFile::encodeName(QFileInfo(name).absoluteFilePath());
+    int cause = 0;
+    if (::renameat2(AT_FDCWD, m_temporary.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        cause = 0;
+    } else if (cause = errno; cause == EINVAL || cause == ENOSYS) {
+        // A file system without the flag: a hard link is made only when
+        // the name is free, too.
+        cause = ::link(m_temporary.constData(), to.constData()) == 0 ? 0 : errno;
+        if (cause == 0)
+            ::unlink(m_temporary.constData());
+    }
+    if (cause == EEXIST) {
+        *taken = true;
+        return false;
+    }
+    if (cause != 0)
+        return fail(cause);
+    m_temporary.clear();
+    m_closed = false;
     return true;
 }
 
 void WholeFileWriter::cancel()
 {
+    m_closed = false;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -214,14 +357,24 @@ bool MoveFileIntoPlace(const QString &source, const QString &target, QString *pr
         const QString resolved = into.canonicalFilePath();
         into = QFileInfo(resolved.isEmpty() ? into.symLinkTarget() : resolved);
     }
-    // The file is made durable before it takes the name.
+    const QByteArray to = QFile::encodeName(into.absoluteFilePath());
     int error = 0;
-    const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0)
-        error = errno;
-    if (fd >= 0 && ::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(from.constData(), QFile::encodeName(into.absoluteFilePath()).constData()) == 0)
+    struct stat earlier = {};
+    const bool exists = ::stat(to.constData(), &earlier) == 0;
+    if (exists && S_ISDIR(earlier.st_mode))
+        error = EISDIR;
+    else if (exists)
+        error = earlierFileRefusal(to, QFile::encodeName(into.absolutePath()));
+    // The file takes the earlier one's permissions and is made durable
+    // before it takes the name.
+    if (!error) {
+        const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || (exists && ::fchmod(fd, earlier.st_mode & 07777) != 0) || ::fsync(fd) != 0)
+            error = errno;
+        if (fd >= 0 && ::close(fd) != 0 && !error)
+            error = errno;
+    }
+    if (!error && ::rename(from.constData(), to.constData()) == 0)
         return true;
     if (!error)
         error = errno;

@@ -4,6 +4,8 @@
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
+
 // Replacing a file whole or not at all. The bytes go to a new file beside
 // the target; only when every byte is written, synced and the file closed,
 // each step checked, does it take the target's name. Any failure removes
@@ -13,10 +15,28 @@
 // file all the same.
 namespace vantix {
 
+// error() of a writer refused because the earlier file itself may not be
+// written (its owner made it read-only, or it is another user's) where its
+// folder could be: the file's fault, not the folder's. Not an errno.
+inline constexpr int kFileNotWritable = -1000;
+
 // Why path could not be written, in the program's words, naming the file
 // and (for a full, unwritable or missing folder) its folder:
 // "Filen x kunde inte skrivas: mappen \"/y\" är full."
 QString FileWriteProblem(const QString &path, int error);
+
+// How long a writer's temporary file or scratch folder must have been left
+// unchanged before a later write of the same kind takes it for a killed
+// run's and removes it: far longer than any write of the program leaves
+// one unchanged while it runs.
+inline constexpr int kLeftoverAgeSeconds = 3600;
+
+// Removes from folder what a killed run left: entries whose names
+// leftover() accepts, of this user, of the kind asked (a file, or a folder
+// with what it holds), unchanged for ageSeconds and not locked (flock) by a
+// run that still holds them. Quiet: what cannot be removed stays.
+void RemoveLeftovers(const QString &folder, bool folders, const std::function<bool(const QByteArray &)> &leftover,
+                     int ageSeconds = kLeftoverAgeSeconds);
 
 class WholeFileWriter
 {
@@ -29,8 +49,12 @@ public:
     WholeFileWriter &operator=(const WholeFileWriter &) = delete;
 
     // Makes the new file beside the target (beside a symbolic link's
-    // target, which is the file replaced); it gets an earlier file's
-    // permissions. False with the cause in error().
+    // target, which is the file replaced), under ".~", the name (cut to fit
+    // the folder's longest name) and "." with eight hex digits, locked
+    // (flock) while it is written; it gets an earlier file's permissions.
+    // An earlier file that may not be written is refused. What a killed
+    // write of the same name left there is removed (RemoveLeftovers).
+    // False with the cause in error().
     bool open();
     // Appends every byte; a short write is a failure. After a failure every
     // further call fails too, and commit() replaces nothing.
@@ -41,10 +65,18 @@ public:
     bool seek(qint64 position);
     // Syncs, closes and renames the new file over the target.
     bool commit();
+    // As commit(), but under name (in the target's folder), which must be
+    // free: a file that took it meanwhile is kept. False with EEXIST in
+    // *taken and nothing failed when it was taken, so that another name can
+    // be tried; any other failure is the writer's.
+    bool commitNew(const QString &name, bool *taken);
     // Removes the new file; the target is untouched.
     void cancel();
 
     bool isOpen() const { return m_fd >= 0; }
+    // The new file's descriptor for code that writes it itself, -1 when
+    // not open.
+    int descriptor() const { return m_fd; }
     // The name written as given, the file replaced (a link resolved).
     const QString &fileName() const { return m_path; }
     // errno of the first failure, 0 when none.
@@ -54,12 +86,14 @@ public:
 
 private:
     bool fail(int error);
+    bool closeWritten();
 
     QString m_path;
     QByteArray m_target;
     QByteArray m_temporary;
     int m_fd = -1;
     int m_error = 0;
+    bool m_closed = false; // synced and closed, not yet renamed
 };
 
 // A writer for code that writes to a QIODevice (an image writer, a text
@@ -92,8 +126,11 @@ bool WriteWholeFile(const QString &path, const QByteArray &bytes, QString *probl
 
 // Puts the finished file source under the name target, replacing an
 // earlier file in one step (synced, then renamed; across file systems a
-// whole copy through a WholeFileWriter, then source removed). False with
-// FileWriteProblem of target in *problem; the earlier file is then kept.
+// whole copy through a WholeFileWriter, then source removed), by the
+// writer's rules: an earlier file that may not be written is refused, its
+// permissions are kept, and a symbolic link stays while the file it names
+// is replaced. False with FileWriteProblem of target in *problem; the
+// earlier file is then kept.
 bool MoveFileIntoPlace(const QString &source, const QString &target, QString *problem = nullptr);
 
 } // namespace vantix

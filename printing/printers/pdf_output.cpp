@@ -41,15 +41,15 @@ struct PdfDocument
     // The user chose the name in the save dialog, which asked before a file
     // it would replace.
     bool mayReplace = false;
-    // Drawn into a temporary file of the file's folder as it goes, then
-    // renamed when whole: memory does not grow with the pages, and nothing
-    // is left behind when it cannot be written. Declared first, it goes
-    // after the painter, the writer and the sink that write into it.
-    std::unique_ptr<QTemporaryFile> file;
+    // Drawn into the whole-file writer's new file as it goes, then renamed
+    // when whole: memory does not grow with the pages, and nothing is left
+    // behind when it cannot be written. Declared first, it goes after the
+    // painter, the writer and the sink that write into it.
+    std::unique_ptr<WholeFileWriter> file;
     std::unique_ptr<PdfFileSink> sink;
     std::unique_ptr<QPdfWriter> writer;
     std::unique_ptr<QPainter> painter;
-    // Why the temporary file could not be made (errno), 0 when it was.
+    // Why the new file could not be made (the writer's error()), 0 when it was.
     int openError = 0;
     // Jobs of a run that have drawn their pages on it.
     int jobsDone = 0;
@@ -167,48 +167,36 @@ void SetLayoutPageSize(QPdfWriter &writer, const QString &layoutFile)
         writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
 }
 
-// Ends the painter and the document's temporary file, synced, then gives
-// it its name: the chosen one when the user chose it, else the next free
-// name, so that no file appearing meanwhile is replaced. Nothing stays
-// behind when it fails.
+// Ends the painter and the document's new file, synced, then gives it its
+// name by the whole-file writer's rules: the chosen one when the user chose
+// it (a link there stays, the earlier file's permissions too), else the
+// next free name, so that no file appearing meanwhile is replaced. Nothing
+// stays behind when it fails.
 bool WriteDocument(PdfDocument &document, bool cardsKept = false)
 {
     bool ok = document.painter->end();
     ok = document.sink->flushToFile() && ok;
+    WholeFileWriter &file = *document.file;
     int error = document.openError ? document.openError : document.sink->error();
-    QTemporaryFile &file = *document.file;
-    // The file others read gets a new file's permissions, not the
-    // temporary file's private ones.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ok = ok && file.isOpen() && ::fchmod(file.handle(), 0666 & ~mask) == 0 && ::fsync(file.handle()) == 0;
-    if (!ok && error == 0 && file.isOpen())
-        error = errno;
-    // A file made without a name (O_TMPFILE) is given one in its folder
-    // here; "" when that folder has gone.
-    const QString temporary = ok ? file.fileName() : QString();
-    file.close();
-    ok = ok && !temporary.isEmpty() && file.error() == QFileDevice::NoError;
     QString written = document.fileName;
     if (ok && document.mayReplace) {
-        ok = std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(written).constData()) == 0;
-        if (!ok)
-            error = errno;
+        ok = file.commit();
     } else if (ok) {
+        bool taken = true;
         ok = false;
-        for (int attempt = 0; attempt < 100 && !ok; ++attempt) {
+        for (int attempt = 0; attempt < 100 && !ok && taken; ++attempt) {
             written = FreeFileName(document.fileName);
-            ok = QFile::rename(temporary, written);
-            if (!ok && !QFileInfo::exists(written))
-                break;
+            ok = file.commitNew(written, &taken);
         }
     }
+    if (!ok && error == 0)
+        error = file.error();
+    file.cancel();
     if (!ok) {
         ForgetPdfFile(document.fileName);
         ReportNotSaved(document.fileName, cardsKept, error);
         return false;
     }
-    file.setAutoRemove(false);
     PdfSettings() = SetPropValue(QStringLiteral("Filename"), written, PdfSettings());
     WrittenFiles() << written;
     return true;
@@ -300,15 +288,13 @@ bool StartPdfDocument(const QString &layoutFile, bool *failureTold)
     auto document = std::make_unique<PdfDocument>();
     document->fileName = fileName;
     document->mayReplace = mayReplace;
-    // A file that cannot be made fails the document when it is written, as
-    // a full disk does: a run of cards then ends with one message.
-    const QFileInfo target(fileName);
-    document->file =
-        std::make_unique<QTemporaryFile>(target.dir().filePath(QStringLiteral(".%1-XXXXXX").arg(target.fileName())));
-    errno = 0;
+    // A file that cannot be made (or an earlier one that may not be
+    // replaced) fails the document when it is written, as a full disk
+    // does: a run of cards then ends with one message.
+    document->file = std::make_unique<WholeFileWriter>(fileName);
     const bool opened = document->file->open();
-    document->openError = opened ? 0 : (errno != 0 ? errno : EIO);
-    document->sink = std::make_unique<PdfFileSink>(opened ? document->file->handle() : -1);
+    document->openError = opened ? 0 : document->file->error();
+    document->sink = std::make_unique<PdfFileSink>(opened ? document->file->descriptor() : -1);
     document->writer = std::make_unique<QPdfWriter>(document->sink.get());
     QPdfWriter &writer = *document->writer;
     writer.setCreator(Setting("Creator", QString()));

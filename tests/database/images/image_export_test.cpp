@@ -13,10 +13,16 @@
 #include <QSqlField>
 #include <QSqlRecord>
 
+#include <ctime>
 #include <future>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utime.h>
 
 using namespace vantix;
 using namespace vantix::database;
@@ -311,6 +317,73 @@ TEST_F(ExportFiles, ARunWritesEveryRecordAndPassesOverANameTooLong)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << person;
         EXPECT_EQ(file.readAll(), photos[std::size_t(person)]) << person;
     }
+}
+
+// What a killed export left in the folder (its hidden temporary files)
+// goes with the next export there: only the export's own names unchanged
+// for an hour, so that the files of an export running beside it stay.
+TEST_F(ExportFiles, TheNextRunRemovesWhatAKilledRunLeftInTheFolder)
+{
+    TestDatabase db(Engine::Sqlite);
+    auto c = db.open();
+    QString error;
+    ASSERT_TRUE(EnsureCardSchema(*c, &error));
+    QImage photo(16, 8, QImage::Format_RGB32);
+    photo.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPG");
+    for (int person = 0; person < 3; ++person)
+        Exec(*c, "INSERT INTO \"Images\" (\"PersonID\", \"Photo\") VALUES (?, ?)", {person, jpeg});
+    ImageExport.photoExportNameFormat = "{Field1}";
+    ImageExport.signatureExportNameFormat.clear();
+    const QDir out(dir.path() + "/out");
+    const struct
+    {
+        const char *name;
+        QString file;
+        int age;
+        bool removed;
+    } cases[] = {
+        {"killed two hours ago", ".~export-0123abcd", 7200, true},
+        {"killed an hour and a minute ago", ".~export-89abcdef", 3660, true},
+        {"written ten minutes ago", ".~export-fedcba98", 600, false},
+        {"not the export's name", ".~export-0123abcd.jpg", 7200, false},
+        {"the whole-file writer's", ".~P1.jpg.0123abcd", 7200, false},
+    };
+    for (const auto &c : cases) {
+        QFile file(out.filePath(c.file));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("halv") == 4) << c.name;
+        file.close();
+        const time_t then = std::time(nullptr) - c.age;
+        const utimbuf times{then, then};
+        ASSERT_EQ(::utime(QFile::encodeName(file.fileName()).constData(), &times), 0) << c.name;
+    }
+    const auto exportAll = [&] {
+        ImageExportRun run(*c, 0);
+        for (int person = 0; person < 3; ++person)
+            ASSERT_TRUE(run.add(person, row({"Field1"}, {QStringLiteral("P%1").arg(person)}))) << person;
+        ASSERT_TRUE(run.finish()) << run.failure().toStdString();
+    };
+    // While another export writes in the folder (its batch holds the
+    // folder), nothing there is taken for a killed run's.
+    {
+        const int held = ::open(QFile::encodeName(out.path()).constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_SH), 0);
+        exportAll();
+        ::close(held);
+        const QStringList left = out.entryList(QDir::Files | QDir::Hidden);
+        for (const auto &c : cases)
+            EXPECT_TRUE(left.contains(c.file)) << "beside another export: " << c.name;
+    }
+    exportAll();
+    const QStringList left = out.entryList(QDir::Files | QDir::Hidden);
+    for (const auto &c : cases)
+        EXPECT_EQ(left.contains(c.file), !c.removed) << c.name;
+    for (const char *name : {"P0.jpg", "P1.jpg", "P2.jpg"})
+        EXPECT_TRUE(left.contains(name)) << name;
 }
 
 // Blackens the picture and records what the capture dialog was given.

@@ -5,6 +5,7 @@
 #include "exchange/import_sources/import_source.h"
 #include "foundation/messages/message_sink.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/tmpdir_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,6 +228,60 @@ TEST_F(HotJournalSource, IsReadAsLastCommittedAndLeftAsTheCrashLeftIt)
     EXPECT_EQ(bytesOf(path + "-journal"), journal);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), beside);
     EXPECT_EQ(committed(path, scratch), before);
+}
+
+// A private copy a killed run left in the temporary folder goes with the
+// next source opened; a copy that a running reader holds (its lock, however
+// old) stays, and so does that of a source still being read here while a
+// second one is opened.
+TEST_F(HotJournalSource, TheNextSourceRemovesAKilledRunsCopyAndKeepsALiveOne)
+{
+    TempDir temporary;
+    const test::TmpdirGuard guard(temporary.path());
+    crashWriter(path);
+    const QDir temp(temporary.path());
+    const struct
+    {
+        const char *name;
+        QString folder;
+        bool held;
+        bool removed;
+    } cases[] = {
+        {"a killed run's copy", "vantix-source-Ab12Cd", false, true},
+        {"another running copy's", "vantix-source-Ef34Gh", true, false},
+        {"not the program's name", "vantix-source-Ab12Cd7", false, false},
+        {"another program's", "annan-source-Ab12Cd", false, false},
+    };
+    std::vector<int> holds;
+    for (const auto &c : cases) {
+        temporary.write(c.folder + "/kort.sqlite", "kopia");
+        if (c.held) {
+            const int fd = ::open(QFile::encodeName(temp.filePath(c.folder)).constData(), O_RDONLY | O_DIRECTORY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            holds.push_back(fd);
+        }
+    }
+    const auto copies = [&temp] {
+        return temp.entryList({"vantix-source-*"}, QDir::Dirs | QDir::NoDotAndDotDot).size();
+    };
+    SourceError error;
+    auto first = ImportSource::Connect(path, {}, {}, {}, &error);
+    ASSERT_TRUE(first) << error.text.toStdString();
+    const QStringList left = temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const auto &c : cases)
+        EXPECT_EQ(left.contains(c.folder), !c.removed) << c.name;
+    EXPECT_EQ(copies(), 3) << left.join(", ").toStdString(); // the held one, the odd name, the first's
+    auto second = ImportSource::Connect(path, {}, {}, {}, &error);
+    ASSERT_TRUE(second) << error.text.toStdString();
+    EXPECT_EQ(copies(), 4);
+    EXPECT_EQ(readRows(*first, "select nr, name from t order by nr", &error), before.first)
+        << error.text.toStdString();
+    second.reset();
+    first.reset();
+    EXPECT_EQ(copies(), 2);
+    for (const int fd : holds)
+        ::close(fd);
 }
 
 // A writer killed after the source was connected: its query is refused

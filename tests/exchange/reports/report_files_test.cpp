@@ -9,6 +9,13 @@
 #include <QDir>
 #include <QFile>
 
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <utime.h>
+
 using namespace vantix::exchange;
 using vantix::database::FilterRule;
 using vantix::test::TempDir;
@@ -170,3 +177,76 @@ TEST(TableExport, AFailedWriteIsReportedWithTheFileName)
 }
 
 } // namespace
+
+namespace leftovers {
+
+void setAge(const QString &path, int seconds)
+{
+    const time_t then = std::time(nullptr) - seconds;
+    const utimbuf times{then, then};
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0) << path.toStdString();
+}
+
+bool writeBook(const QString &path, int rows)
+{
+    TableFileWriter writer;
+    bool ok = writer.open(path, {QStringLiteral("Namn")}, {80});
+    for (int row = 0; ok && row < rows; ++row)
+        ok = writer.addRow({QStringLiteral("Person %1").arg(row)});
+    return ok && writer.finish();
+}
+
+// A workbook's scratch folder left by a killed run goes with the next
+// workbook written beside it; a running write's (held by its lock however
+// long it has been unchanged) and a fresh one stay, as do other names.
+TEST(TableExport, TheNextWorkbookRemovesTheScratchFolderAKilledRunLeft)
+{
+    TempDir dir;
+    const struct
+    {
+        const char *name;
+        QString folder;
+        int age;
+        bool held;
+        bool removed;
+    } cases[] = {
+        {"killed two hours ago", QStringLiteral(".xlsx-Ab12Cd"), 7200, false, true},
+        {"still written, unchanged for two hours", QStringLiteral(".xlsx-Ef34Gh"), 7200, true, false},
+        {"made a minute ago", QStringLiteral(".xlsx-Ij56Kl"), 60, false, false},
+        {"not the writer's name", QStringLiteral(".xlsx-Ab12Cd-x"), 7200, false, false},
+    };
+    std::vector<int> holds;
+    for (const auto &c : cases) {
+        dir.write(c.folder + QStringLiteral("/book.xlsx"), "halv");
+        setAge(dir.filePath(c.folder), c.age);
+        if (c.held) {
+            const int fd = ::open(QFile::encodeName(dir.filePath(c.folder)).constData(), O_RDONLY | O_DIRECTORY);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            holds.push_back(fd);
+        }
+    }
+    ASSERT_TRUE(writeBook(dir.filePath(QStringLiteral("rapport.xlsx")), 5));
+    const QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const auto &c : cases)
+        EXPECT_EQ(left.contains(c.folder), !c.removed) << c.name;
+    EXPECT_TRUE(left.contains(QStringLiteral("rapport.xlsx")));
+    for (const int fd : holds)
+        ::close(fd);
+
+    // Two workbooks written side by side: the first one's scratch folder,
+    // unchanged for long, is its own while it is written.
+    TempDir side;
+    TableFileWriter first;
+    ASSERT_TRUE(first.open(side.filePath(QStringLiteral("först.xlsx")), {QStringLiteral("Namn")}, {80}));
+    ASSERT_TRUE(first.addRow({QStringLiteral("Anna")}));
+    for (const QString &scratch : QDir(side.path()).entryList({QStringLiteral(".xlsx-*")}, QDir::Dirs | QDir::Hidden))
+        setAge(side.filePath(scratch), 7200);
+    ASSERT_TRUE(writeBook(side.filePath(QStringLiteral("sedan.xlsx")), 3));
+    ASSERT_TRUE(first.addRow({QStringLiteral("Bertil")}));
+    EXPECT_TRUE(first.finish()) << first.error().toStdString();
+    EXPECT_EQ(QDir(side.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("först.xlsx"), QStringLiteral("sedan.xlsx")}));
+}
+
+} // namespace leftovers

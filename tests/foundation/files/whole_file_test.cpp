@@ -3,16 +3,23 @@
 // cause told in the program's words.
 #include "foundation/files/whole_file.h"
 
+#include "tests/common/file_size_limit.h"
 #include "tests/common/full_folder.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/thread_user.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
+#include <ctime>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +137,161 @@ TEST(WholeFileWriter, AMissingFolderIsNamed)
     EXPECT_FALSE(WriteWholeFile(QDir(folder).filePath(QStringLiteral("a.ini")), "x", &problem));
     EXPECT_EQ(problem, QStringLiteral("Filen a.ini kunde inte skrivas: mappen \"%1\" finns inte.").arg(folder));
     EXPECT_EQ(filesBeside(dir.path()), QStringList());
+}
+
+// A name of the folder's longest length is written and replaced, its new
+// file made beside it under a name that fits too, and nothing stays beside.
+TEST(WholeFileWriter, ANameUpToTheLongestAFolderTakesIsWritten)
+{
+    test::TempDir dir;
+    const QString twoByte = QStringLiteral("\u00e5");
+    const struct
+    {
+        const char *name;
+        QString fileName;
+    } cases[] = {
+        {"244 bytes", QString(244, QLatin1Char('a'))},
+        {"245 bytes", QString(245, QLatin1Char('b'))},
+        {"250 bytes", QString(246, QLatin1Char('c')) + QStringLiteral(".ini")},
+        {"255 bytes", QString(255, QLatin1Char('d'))},
+        {"250 bytes of two-byte characters", twoByte.repeated(125)},
+        {"255 bytes, a character across the cut", QStringLiteral("e") + twoByte.repeated(127)},
+    };
+    for (const auto &c : cases) {
+        ASSERT_EQ(QFile::encodeName(c.fileName).size() <= 255, true) << c.name;
+        const QString path = dir.filePath(c.fileName);
+        QString problem;
+        ASSERT_TRUE(WriteWholeFile(path, "first", &problem)) << c.name << ": " << problem.toStdString();
+        ASSERT_TRUE(WriteWholeFile(path, "second", &problem)) << c.name << ": " << problem.toStdString();
+        EXPECT_EQ(wholeBytes(path), QByteArray("second")) << c.name;
+        EXPECT_EQ(filesBeside(dir.path()), QStringList{c.fileName}) << c.name;
+        QFile::remove(path);
+    }
+}
+
+void setAge(const QString &path, int seconds)
+{
+    const time_t then = std::time(nullptr) - seconds;
+    const utimbuf times{then, then};
+    ASSERT_EQ(::utime(QFile::encodeName(path).constData(), &times), 0) << path.toStdString();
+}
+
+// What a killed write left beside a file goes with the next write of that
+// file: only its own temporary names, of this user, unchanged for an hour,
+// and never one that a running write holds.
+TEST(WholeFileWriter, TheNextWriteRemovesWhatAKilledWriteOfTheFileLeft)
+{
+    test::TempDir dir;
+    const QString longName = QString(250, QLatin1Char('k'));
+    const QString longLeftover = QStringLiteral(".~") + QString(244, QLatin1Char('k')) + QStringLiteral(".0badf00d");
+    const struct
+    {
+        const char *name;
+        QString fileName;
+        int age;
+        bool held;
+        bool otherUser;
+        bool removed;
+    } cases[] = {
+        {"killed an hour and more ago", QStringLiteral(".~kort.ini.0123abcd"), 7200, false, false, true},
+        {"a killed write of a long name", longLeftover, 7200, false, false, true},
+        {"still being written, unchanged for long", QStringLiteral(".~kort.ini.89abcdef"), 7200, true, false, false},
+        {"changed ten minutes ago", QStringLiteral(".~kort.ini.fedcba98"), 600, false, false, false},
+        {"another file's", QStringLiteral(".~andra.ini.0123abcd"), 7200, false, false, false},
+        {"not the writer's digits", QStringLiteral(".~kort.ini.0123ABCD"), 7200, false, false, false},
+        {"longer than the writer's", QStringLiteral(".~kort.ini.0123abcd0"), 7200, false, false, false},
+        {"another user's", QStringLiteral(".~kort.ini.76543210"), 7200, false, true, false},
+    };
+    std::vector<int> holds;
+    for (const auto &c : cases) {
+        if (c.otherUser && ::geteuid() != 0)
+            continue;
+        const QString path = dir.write(c.fileName, "halv");
+        if (c.otherUser) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), test::kOtherUser, test::kOtherUser), 0);
+        }
+        setAge(path, c.age);
+        if (c.held) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+            holds.push_back(fd);
+        }
+    }
+    ASSERT_TRUE(WriteWholeFile(dir.filePath(QStringLiteral("kort.ini")), "ny"));
+    ASSERT_TRUE(WriteWholeFile(dir.filePath(longName), "lång"));
+    const QStringList left = filesBeside(dir.path());
+    for (const auto &c : cases) {
+        if (c.otherUser && ::geteuid() != 0)
+            continue;
+        EXPECT_EQ(left.contains(c.fileName), !c.removed) << c.name;
+    }
+    EXPECT_EQ(wholeBytes(dir.filePath(QStringLiteral("kort.ini"))), QByteArray("ny"));
+    for (const int fd : holds)
+        ::close(fd);
+}
+
+// Why a file could not be written, told by what stands in the way: the
+// file itself where its folder could be written, the folder otherwise, and
+// a file grown past what the file system takes as such, not as a full
+// folder. Modes bind root too here (ThreadAsOtherUser).
+TEST(WholeFileWriter, TheCauseIsTheFilesOrTheFoldersAsItIs)
+{
+    test::TempDir dir;
+    const QByteArray top = QFile::encodeName(dir.path());
+    ASSERT_EQ(::chmod(top.constData(), 0777), 0);
+    const QString folder = dir.path();
+    const QString closed = dir.filePath(QStringLiteral("stängd"));
+    ASSERT_TRUE(QDir().mkpath(closed));
+    const uid_t self = ::geteuid() == 0 ? test::kOtherUser : ::geteuid();
+    const struct
+    {
+        const char *name;
+        QString path;
+        mode_t mode;
+        uid_t owner;
+        mode_t folderMode;
+        QString cause;
+    } cases[] = {
+        {"a file its owner made read-only", dir.filePath(QStringLiteral("läs.ini")), 0444, self, 0777,
+         QStringLiteral("filen \"%1\" är skrivskyddad").arg(dir.filePath(QStringLiteral("läs.ini")))},
+        {"another user's file", dir.filePath(QStringLiteral("annans.ini")), 0644, 12345, 0777,
+         QStringLiteral("filen \"%1\" är skrivskyddad").arg(dir.filePath(QStringLiteral("annans.ini")))},
+        {"a writable file in a folder that cannot be written", QDir(closed).filePath(QStringLiteral("fri.ini")), 0644,
+         self, 0555, QStringLiteral("mappen \"%1\" går inte att skriva i").arg(closed)},
+    };
+    for (const auto &c : cases) {
+        if (c.owner != self && ::geteuid() != 0)
+            continue;
+        const QByteArray path = QFile::encodeName(c.path);
+        dir.write(QDir(folder).relativeFilePath(c.path), "gammal");
+        ASSERT_EQ(::chown(path.constData(), c.owner, c.owner), 0) << c.name;
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0) << c.name;
+        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(c.path).absolutePath()).constData(), c.folderMode), 0);
+        QString problem;
+        bool written = false;
+        {
+            test::ThreadAsOtherUser user;
+            ASSERT_EQ(user.problem(), QString());
+            written = WriteWholeFile(c.path, "ny", &problem);
+        }
+        EXPECT_FALSE(written) << c.name;
+        EXPECT_EQ(problem, QStringLiteral("Filen %1 kunde inte skrivas: %2.").arg(QFileInfo(c.path).fileName(), c.cause))
+            << c.name;
+        EXPECT_EQ(wholeBytes(c.path), QByteArray("gammal")) << c.name;
+        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(c.path).absolutePath()).constData(), 0777), 0);
+    }
+
+    // A file size limit (a FAT32 stick's 4 GB, here the process's limit).
+    const QString big = dir.filePath(QStringLiteral("stor.bin"));
+    const test::LimitedWrite limited = test::UnderFileSizeLimit(4096, [&big](QString &problem) {
+        return WriteWholeFile(big, QByteArray(20000, 'x'), &problem);
+    });
+    EXPECT_FALSE(limited.ok);
+    EXPECT_EQ(limited.error,
+              QStringLiteral("Filen stor.bin kunde inte skrivas: filen blir för stor för filsystemet i mappen \"%1\".")
+                  .arg(folder));
+    EXPECT_FALSE(QFileInfo::exists(big));
 }
 
 } // namespace

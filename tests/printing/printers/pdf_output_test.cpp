@@ -441,8 +441,11 @@ TEST_F(PdfOutput, ARunsDocumentGoesToAFileOfItsFolderAsItIsDrawn)
         for (int card = 0; card < kCards; ++card) {
             Engine().photo = NoisePhoto(card);
             ASSERT_TRUE(Print(layout)) << card;
-            // No file of the chosen name yet, nor any other visible one.
-            EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).isEmpty()) << card;
+            // No file of the chosen name yet, nor any other visible one: only
+            // the writer's hidden file.
+            const QStringList entries = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+            EXPECT_TRUE(entries.size() == 1 && entries.front().startsWith(".~cards.pdf."))
+                << card << ": " << entries.join(", ").toStdString();
             const QMap<QString, qint64> open = OpenFilesIn(folder);
             ASSERT_EQ(open.size(), 1) << card;
             onDisk = open.first();
