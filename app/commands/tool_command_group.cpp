@@ -20,6 +20,7 @@
 #include "database/fields/card_fields.h"
 #include "editor/layout_library/layout_manager_dialog.h"
 #include "editor/window/layout_entries.h"
+#include "exchange/reports/report_query.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/text/property_string.h"
 #include "printing/card_view/card_display.h"
@@ -37,6 +38,7 @@
 #include <QToolButton>
 
 #include <initializer_list>
+#include <optional>
 #include <utility>
 
 namespace vantix::app {
@@ -190,12 +192,19 @@ void ToolCommandGroup::miReplaceClick()
 
 namespace {
 
+// The fields a report may use are the card table's columns as read now; a
+// table that could not be read gives no field list, with the reason, never
+// an empty one.
 void SetReportContext(database::CardDatabase &cards)
 {
     database::DbConnection &connection = *cards.connection();
-    const database::CardColumns columns =
-        database::CardColumnsOf(connection.database().record(QStringLiteral("Data")), connection.catalogue());
-    Exchange().SetReportContext(cards.fields().GetFieldLabelList(columns), cards.fields().fieldWidths, cards);
+    QString failure;
+    const std::optional<QSqlRecord> record =
+        exchange::ReadReportTableColumns(connection, QStringLiteral("Data"), &failure);
+    std::optional<QString> fields;
+    if (record)
+        fields = cards.fields().GetFieldLabelList(database::CardColumnsOf(*record, connection.catalogue()));
+    Exchange().SetReportContext(fields, failure, cards.fields().fieldWidths, cards);
 }
 
 } // namespace

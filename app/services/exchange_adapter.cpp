@@ -53,8 +53,8 @@ public:
         return false;
     }
 
-    bool SetReportContext(const QString &fieldDisplayNames, const QString &fieldWidths,
-                          database::CardDatabase &cards) override
+    bool SetReportContext(const std::optional<QString> &fieldDisplayNames, const QString &fieldsFailure,
+                          const QString &fieldWidths, database::CardDatabase &cards) override
     {
         const auto images = [&cards](qint64 personId, QImage *photo, QImage *signature) {
             if (!cards.connection())
@@ -62,8 +62,8 @@ public:
             return database::LoadPersonImages(*cards.connection(), personId, photo, signature) ? 1 : 0;
         };
         exchange::SetReportContext(fieldDisplayNames, fieldWidths, QString(), false, images, 3, cards,
-                                   QStringLiteral("Data"));
-        return true;
+                                   QStringLiteral("Data"), fieldsFailure);
+        return fieldDisplayNames.has_value();
     }
     bool ShowReports(QString &error) override
     {

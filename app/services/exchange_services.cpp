@@ -30,7 +30,8 @@ bool ExchangeServices::Offers(ExchangeEntry) const
     return false;
 }
 
-bool ExchangeServices::SetReportContext(const QString &, const QString &, database::CardDatabase &)
+bool ExchangeServices::SetReportContext(const std::optional<QString> &, const QString &, const QString &,
+                                        database::CardDatabase &)
 {
     return false;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QSqlQuery;
 
 namespace vantix::database {
@@ -67,8 +69,11 @@ public:
     // The context of the next report run: column labels (TAB list
     // name=label), their widths (name=width), the card database (its list
     // restriction and the user type's restriction are taken as they are now).
-    virtual bool SetReportContext(const QString &fieldDisplayNames, const QString &fieldWidths,
-                                  database::CardDatabase &cards);
+    // fieldDisplayNames is nullopt when the columns could not be read, and
+    // fieldsFailure then says why; the reports then check no field (they
+    // remove none) and tell it. False when the context has no fields read.
+    virtual bool SetReportContext(const std::optional<QString> &fieldDisplayNames, const QString &fieldsFailure,
+                                  const QString &fieldWidths, database::CardDatabase &cards);
     // The report list dialog; true when a report was created, changed or deleted.
     virtual bool ShowReports(QString &error);
     // The report editor on one report: 0 printer, 1 file, -1 cancelled or not available.

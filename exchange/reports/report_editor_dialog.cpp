@@ -60,6 +60,12 @@ QString stripBrackets(QString item)
     return item;
 }
 
+// What the record count says when the cards could not be read.
+QString cardsNotRead()
+{
+    return TranslateText(QStringLiteral("The cards could not be read."), QStringLiteral("Korten kunde inte läsas."));
+}
+
 QString itemName(const QString &item)
 {
     return item.section(QLatin1Char('='), 0, 0);
@@ -353,6 +359,14 @@ void ReportEditorDialog::load(const QString &reportName, const QString &newName)
                        QStringLiteral(" - ") + reportName);
         if (definition) {
             QComboBox *sorts[] = {cbSort1, cbSort2};
+            // Fields that could not be read: the stored sort fields are
+            // offered as they are, so that the report is kept as stored.
+            if (!ReportFieldsRead())
+                for (int i = 0; i < 2 && i < definition->sorting.size(); ++i)
+                    if (const QString name = stripBrackets(definition->sorting[i]);
+                        !name.isEmpty() && cbSort1->findText(name, Qt::MatchFixedString) < 0)
+                        for (QComboBox *sort : sorts)
+                            sort->addItem(name);
             for (int i = 0; i < 2 && i < definition->sorting.size(); ++i) {
                 const int index =
                     sorts[i]->findText(ReportFieldLabel(stripBrackets(definition->sorting[i])), Qt::MatchFixedString);
@@ -634,6 +648,14 @@ void ReportEditorDialog::refreshPreview()
 {
     if (m_filling)
         return;
+    if (!ReportFieldsRead()) {
+        // Not read, and not read again while the editor is open: the
+        // database could not be read a moment ago (told when it opened).
+        m_model->clear();
+        m_gridNames.clear();
+        laStat->setText(cardsNotRead());
+        return;
+    }
     const ReportEditorState s = state();
     ReportQueryRequest request;
     for (int i = 0; i < s.orderedNames.size(); ++i)
@@ -679,7 +701,8 @@ void ReportEditorDialog::refreshPreview()
         key = names.column(keyName);
         keyField = names.storedColumn(keyName);
     }
-    bool ok = parts && select && key && keyField;
+    const bool built = parts && select && key && keyField;
+    bool ok = built;
     if (ok) {
         database::KeyedQuery query;
         query.columns = *select;
@@ -692,11 +715,18 @@ void ReportEditorDialog::refreshPreview()
         ok = m_model->setQuery(*parts->connection, query);
     }
     if (!ok) {
+        // A read that failed is told as such, never as a report without
+        // cards; a report that is itself wrong as an error in it.
+        const QString message =
+            built ? ReportCardsNotReadText(*parts->connection, m_model->queryError()) : ReportErrorText(error);
         m_model->clear();
         m_gridNames.clear();
         m_filling = false;
-        laStat->clear();
-        ShowMessage({ApplicationTitle(), QStringLiteral("Error in report."), MbIconError});
+        if (built)
+            laStat->setText(cardsNotRead());
+        else
+            laStat->clear();
+        ShowMessage({ApplicationTitle(), message, MbIconError});
         return;
     }
     for (int column = 0; column < m_gridNames.size(); ++column)
@@ -743,6 +773,8 @@ int EditReportDefinition(const QString &reportName, const QString &newName)
 {
     ReportEditorDialog dialog;
     dialog.load(reportName, newName);
+    if (!ReportFieldsRead())
+        ShowMessage({ApplicationTitle(), ReportFieldsNotCheckedText(reportName), MbIconWarning});
     dialog.refreshPreview();
     // The editor saves before it closes (accept).
     if (dialog.exec() != QDialog::Accepted)

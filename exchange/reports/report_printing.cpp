@@ -55,10 +55,7 @@ void tellWrittenPdf(const QString &english, const QString &swedish)
 // A read of the report's rows that failed, with the reason.
 void rowsFailed(const ReportRows &rows)
 {
-    ShowMessage({ApplicationTitle(),
-                 QStringLiteral("Error in report.") +
-                     (rows.error().isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + rows.error()),
-                 MbIconError});
+    ShowMessage({ApplicationTitle(), rows.error(), MbIconError});
 }
 
 // The rows for one pass; a read that cannot be opened is told.
@@ -67,10 +64,7 @@ std::unique_ptr<ReportRows> openRows(const ReportRowSource &source)
     QString error;
     std::unique_ptr<ReportRows> rows = source ? source(&error) : nullptr;
     if (!rows)
-        ShowMessage({ApplicationTitle(),
-                     QStringLiteral("Error in report.") +
-                         (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + error),
-                     MbIconError});
+        ShowMessage({ApplicationTitle(), error, MbIconError});
     return rows;
 }
 

@@ -113,12 +113,15 @@ void SetReportToday(const QDate &date)
     todayOverride() = date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
-void SetReportContext(const QString &fieldDisplayNames, const QString &defaultColumnWidths,
+void SetReportContext(const std::optional<QString> &fieldDisplayNames, const QString &defaultColumnWidths,
                       const QString &defaultFields, bool isJet, const ReportImageProvider &imageProvider,
-                      int recordKind, database::CardDatabase &cards, const QString &tableName)
+                      int recordKind, database::CardDatabase &cards, const QString &tableName,
+                      const QString &fieldsFailure)
 {
     ReportContext &c = CurrentReportContext();
-    c.fieldDisplayNames = fieldDisplayNames;
+    c.fieldDisplayNames = fieldDisplayNames.value_or(QString());
+    c.fieldsRead = fieldDisplayNames.has_value();
+    c.fieldsFailure = c.fieldsRead ? QString() : fieldsFailure;
     c.defaultColumnWidths = defaultColumnWidths;
     c.defaultFields = defaultFields;
     c.isJet = isJet;
@@ -128,6 +131,76 @@ void SetReportContext(const QString &fieldDisplayNames, const QString &defaultCo
     c.connection = cards.connection();
     c.listRestriction = cards.cardQueryRestriction();
     c.userDbRules = cards.userDbRules;
+}
+
+std::optional<QSqlRecord> ReadReportTableColumns(database::DbConnection &connection, const QString &table,
+                                                 QString *failure)
+{
+    const QString quoted = connection.quotedTable(table).value_or(connection.dialect().quoteIdentifier(table));
+    QSqlQuery q(connection.database());
+    // A statement, not the driver's record(), which answers a table it could
+    // not read with no columns.
+    if (q.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(quoted)))
+        return q.record();
+    if (failure)
+        *failure = database::DbFailureReason(connection, q.lastError(), q.lastError().text());
+    return std::nullopt;
+}
+
+bool ReportFieldsRead()
+{
+    return CurrentReportContext().fieldsRead;
+}
+
+namespace {
+
+QString contextDatabaseName()
+{
+    const database::DbConnection *connection = CurrentReportContext().connection.get();
+    return connection ? connection->details().databaseName : QString();
+}
+
+QString withReason(const QString &sentence, const QString &reason)
+{
+    return reason.isEmpty() ? sentence : sentence + QStringLiteral("\r\n\r\n") + reason;
+}
+
+} // namespace
+
+QString ReportFieldsNotCheckedText(const QString &reportName)
+{
+    return withReason(TranslateText(QStringLiteral("The fields of the report %1 could not be checked: the fields "
+                                                   "of the database %2 could not be read. The report is shown as "
+                                                   "it is stored."),
+                                    QStringLiteral("Fälten i rapporten %1 kunde inte kontrolleras: fälten i "
+                                                   "databasen %2 kunde inte läsas. Rapporten visas som den är "
+                                                   "sparad."))
+                          .arg(reportName, contextDatabaseName()),
+                      CurrentReportContext().fieldsFailure);
+}
+
+QString ReportNotRunText(const QString &reportName)
+{
+    return withReason(TranslateText(QStringLiteral("The report %1 could not be run: the fields of the database %2 "
+                                                   "could not be read."),
+                                    QStringLiteral("Rapporten %1 kunde inte köras: fälten i databasen %2 kunde "
+                                                   "inte läsas."))
+                          .arg(reportName, contextDatabaseName()),
+                      CurrentReportContext().fieldsFailure);
+}
+
+QString ReportCardsNotReadText(database::DbConnection &connection, const QSqlError &error)
+{
+    return withReason(TranslateText(QStringLiteral("The cards of the report could not be read from the database "
+                                                   "%1."),
+                                    QStringLiteral("Rapportens kort kunde inte läsas från databasen %1."))
+                          .arg(connection.details().databaseName),
+                      database::DbFailureReason(connection, error, error.text()));
+}
+
+QString ReportErrorText(const QString &reason)
+{
+    return withReason(TranslateText(QStringLiteral("Error in report."), QStringLiteral("Fel i rapporten.")), reason);
 }
 
 void FreeReportQuery()
@@ -143,6 +216,9 @@ QString ReportFieldLabel(const QString &name)
 
 QString ReportFieldName(const QString &label)
 {
+    // Unread fields have their names for labels (ReportFieldLabel).
+    if (!CurrentReportContext().fieldsRead)
+        return label;
     for (const QString &item : items(CurrentReportContext().fieldDisplayNames))
         if (itemValue(item).compare(label, Qt::CaseInsensitive) == 0 && item.contains(QLatin1Char('=')))
             return queryItemName(item);
@@ -181,7 +257,7 @@ CheckedFields CheckReportFields(const QStringList &fields)
 {
     CheckedFields result;
     for (const QString &name : fields)
-        (IsReportField(name) ? result.kept : result.dropped) << name;
+        (IsReportField(name) || !CurrentReportContext().fieldsRead ? result.kept : result.dropped) << name;
     return result;
 }
 

@@ -6,6 +6,8 @@
 
 #include <QDate>
 #include <QImage>
+#include <QSqlError>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -31,6 +33,11 @@ using ReportImageProvider = std::function<int(qint64 personId, QImage *photo, QI
 struct ReportContext
 {
     QString fieldDisplayNames;   // TAB list name=label
+    // False when the table's columns could not be read (another workstation
+    // held the database, the server was lost): fieldDisplayNames is then
+    // empty and no field can be checked; fieldsFailure says why.
+    bool fieldsRead = true;
+    QString fieldsFailure;
     QString defaultColumnWidths; // TAB list name=width (screen pixels)
     QString defaultFields;       // TAB list of names
     bool isJet = false;
@@ -64,13 +71,32 @@ QDate ReportToday();
 void SetReportToday(const QDate &date);
 
 // Stores the context; the list restriction and the user type's restriction
-// are taken from the card database as they are now.
-void SetReportContext(const QString &fieldDisplayNames, const QString &defaultColumnWidths,
+// are taken from the card database as they are now. fieldDisplayNames is
+// nullopt when the table's columns could not be read, fieldsFailure then
+// saying why in the program's words.
+void SetReportContext(const std::optional<QString> &fieldDisplayNames, const QString &defaultColumnWidths,
                       const QString &defaultFields, bool isJet, const ReportImageProvider &imageProvider,
-                      int recordKind, database::CardDatabase &cards, const QString &tableName);
+                      int recordKind, database::CardDatabase &cards, const QString &tableName,
+                      const QString &fieldsFailure = {});
+// The columns of a table as a statement reads them now; nullopt with the
+// failure in *failure, in the program's words (the lock's, the lost
+// server's), when the table could not be read.
+std::optional<QSqlRecord> ReadReportTableColumns(database::DbConnection &connection, const QString &table,
+                                                 QString *failure);
+// Whether the context's fields were read; the texts of a context whose
+// fields were not, for the editor and for a run of the report.
+bool ReportFieldsRead();
+QString ReportFieldsNotCheckedText(const QString &reportName);
+QString ReportNotRunText(const QString &reportName);
+// A failed read of a report's cards: what could not be read, then the
+// reason in the program's words. A report that is itself wrong (an unknown
+// name) is told as an error in the report with its reason.
+QString ReportCardsNotReadText(database::DbConnection &connection, const QSqlError &error);
+QString ReportErrorText(const QString &reason);
 void FreeReportQuery();
 
-// Labels and widths of the context's fields.
+// Labels and widths of the context's fields. While the fields are not
+// read a name is its own label.
 QString ReportFieldLabel(const QString &name);
 QString ReportFieldName(const QString &label);
 bool IsReportField(const QString &name);
@@ -81,7 +107,8 @@ QString ReportColumnWidth(const QString &name, const QStringList &widths);
 int ReportColumnWidthInt(const QString &name, const QStringList &widths);
 
 // The names of `fields` that the context offers (kept in order) and the
-// ones it does not (dropped).
+// ones it does not (dropped). A field is dropped only against fields that
+// were read: while they are not, every name is kept.
 struct CheckedFields
 {
     QStringList kept;

@@ -23,8 +23,9 @@ QString rowsStripBrackets(QString name)
 }
 
 // Forward only, so that the PostgreSQL driver hands rows over as they come
-// instead of collecting the whole result.
-bool runForward(QSqlQuery &q, const database::SqlFragment &sql, QString *error)
+// instead of collecting the whole result. A statement that fails is a read
+// that failed, told in the program's words.
+bool runForward(database::DbConnection &connection, QSqlQuery &q, const database::SqlFragment &sql, QString *error)
 {
     q.setForwardOnly(true);
     bool ok = q.prepare(sql.text);
@@ -32,7 +33,7 @@ bool runForward(QSqlQuery &q, const database::SqlFragment &sql, QString *error)
         q.addBindValue(v);
     ok = ok && q.exec();
     if (!ok && error)
-        *error = q.lastError().text();
+        *error = ReportCardsNotReadText(connection, q.lastError());
     return ok;
 }
 
@@ -70,9 +71,15 @@ std::unique_ptr<ReportRows> ReportRows::Of(const ReportDataSet &data)
 std::unique_ptr<ReportRows> ReportRows::Open(const ReportQueryRequest &request, const QStringList &columns,
                                              QString *error)
 {
+    // A name the database does not have: the report itself is wrong.
+    const auto wrong = [error] {
+        if (error)
+            *error = ReportErrorText(*error);
+        return nullptr;
+    };
     const auto parts = ReportQueryPartsOf(request, error);
     if (!parts)
-        return nullptr;
+        return wrong();
     database::DbConnection &connection = *parts->connection;
     const ReportContext &c = CurrentReportContext();
     const database::SqlNames names(connection.dialect(), connection.catalogue(), c.tableName);
@@ -87,7 +94,7 @@ std::unique_ptr<ReportRows> ReportRows::Open(const ReportQueryRequest &request, 
     const auto key = names.column(keyName);
     const auto keyField = names.storedColumn(keyName);
     if (!select || !key || !keyField)
-        return nullptr;
+        return wrong();
 
     std::unique_ptr<ReportRows> rows(new ReportRows);
     rows->m_byKey = true;
@@ -113,13 +120,13 @@ std::unique_ptr<ReportRows> ReportRows::Open(const ReportQueryRequest &request, 
         // same for the preview, the print chosen in it and a file.
         keys.orderBy = parts->orderBy.isEmpty() ? *key : parts->orderBy + QStringLiteral(", ") + *key;
         QSqlQuery q(connection.database());
-        if (!runForward(q, keys.render(connection.dialect()), error))
+        if (!runForward(connection, q, keys.render(connection.dialect()), error))
             return nullptr;
         while (q.next())
             rows->m_keys.push_back(q.value(0).toLongLong());
         if (q.lastError().isValid()) {
             if (error)
-                *error = q.lastError().text();
+                *error = ReportCardsNotReadText(connection, q.lastError());
             return nullptr;
         }
     }
@@ -150,7 +157,7 @@ bool ReportRows::readPage()
     const QString where = count > 0 ? m_keyColumn + QStringLiteral(" IN (") + list + QLatin1Char(')')
                                     : QStringLiteral("1 = 0");
     QSqlQuery q(m_connection->database());
-    if (!runForward(q, {m_select + QStringLiteral(" WHERE ") + where, {}, {}}, &m_error))
+    if (!runForward(*m_connection, q, {m_select + QStringLiteral(" WHERE ") + where, {}, {}}, &m_error))
         return false;
     const QSqlRecord record = q.record();
     m_page.columns.clear();
@@ -167,7 +174,7 @@ bool ReportRows::readPage()
             row << q.value(i);
     }
     if (q.lastError().isValid()) {
-        m_error = q.lastError().text();
+        m_error = ReportCardsNotReadText(*m_connection, q.lastError());
         return false;
     }
     m_page.rows.clear();

@@ -22,8 +22,9 @@ class ReportRows
 {
 public:
     // Opens the read of the request's cards with the named columns ("CardID"
-    // is always read). Null with the reason in *error when the query cannot
-    // be built or read.
+    // is always read). Null with the message to tell in *error: the cards
+    // could not be read (the reason in the program's words), or the report
+    // is wrong (a name the database does not have).
     static std::unique_ptr<ReportRows> Open(const ReportQueryRequest &request, const QStringList &columns,
                                             QString *error = nullptr);
     // The rows of a data set read whole.
@@ -35,7 +36,7 @@ public:
     // The number of rows: the keys read.
     int count() const { return m_count; }
     // Moves to the next row; false after the last one, and when a page
-    // could not be read (failed() then says so and error() why).
+    // could not be read (failed() then says so and error() is the message).
     bool next();
     bool failed() const { return !m_error.isEmpty(); }
     const QString &error() const { return m_error; }

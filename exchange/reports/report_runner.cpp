@@ -178,7 +178,7 @@ bool ExportReportToFile(QString &fileName, ReportRows &rows, const QStringList &
     }
     CloseProgress();
     if (rows.failed()) {
-        informRun(QStringLiteral("Error in report.\r\n\r\n") + rows.error(), MbIconError);
+        informRun(rows.error(), MbIconError);
         return false;
     }
     if (spreadsheet)
@@ -200,7 +200,7 @@ QStringList ReportFieldsToShow(const QStringList &fields, bool translatedMessage
     const CheckedFields checked = CheckReportFields(fields);
     if (!checked.dropped.isEmpty()) {
         const QString swedish =
-            QStringLiteral("Fälten %s saknas bland tillgängliga fält och har tagist bort från rapporten.");
+            QStringLiteral("Fälten %s saknas bland tillgängliga fält och har tagits bort från rapporten.");
         const QString text =
             translatedMessage
                 ? TranslateText(QStringLiteral("The fields %s are missing and have been removed from this report."),
@@ -236,6 +236,12 @@ void RunReport(const QString &reportName, int outputKind, bool freeQueryAfter)
                    .replace(QStringLiteral("%s"), reportName));
         return;
     }
+    // Fields that could not be read cannot be checked: the run stops
+    // rather than drop them.
+    if (!ReportFieldsRead()) {
+        informRun(ReportNotRunText(reportName), MbIconWarning);
+        return;
+    }
     // A file report writes no layout, so only a printed one needs it.
     const bool toFile = OutputKindOf(*definition) == 1;
     const QString layoutFile = toFile ? QString() : ResolveReportLayout(folder, reportName, definition->layout);
@@ -261,8 +267,7 @@ void RunReport(const QString &reportName, int outputKind, bool freeQueryAfter)
     QString error;
     std::unique_ptr<ReportRows> rows = ReportRows::Open(request, columns, &error);
     if (!rows) {
-        informRun(QStringLiteral("Error in report.") + (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + error),
-               MbIconError);
+        informRun(error, MbIconError);
         return;
     }
     if (rows->count() == 0) {
@@ -279,9 +284,7 @@ void RunReport(const QString &reportName, int outputKind, bool freeQueryAfter)
             return;
         rows = ReportRows::Open(request, columns, &error);
         if (!rows) {
-            informRun(QStringLiteral("Error in report.") +
-                          (error.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + error),
-                      MbIconError);
+            informRun(error, MbIconError);
             return;
         }
         ExportReportToFile(fileName, *rows, definition->columnWidths);

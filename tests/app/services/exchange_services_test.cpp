@@ -56,7 +56,7 @@ TEST_F(ExchangeServicesTest, WithNothingInstalledEveryCallAnswersNotAvailable)
     expectNotAvailable([&](QString &e) { return x.ExportEvent(3, QStringLiteral("CardID=1\t"), {}, false, {}, {}, e); },
                        "ExportEvent");
 
-    EXPECT_FALSE(x.SetReportContext(QString(), QString(), cards));
+    EXPECT_FALSE(x.SetReportContext(QString(), QString(), QString(), cards));
     EXPECT_EQ(x.GetReportOutputKind(QStringLiteral("R")), 255);
     EXPECT_EQ(x.EditReportDefinition(QStringLiteral("R"), QString()), -1);
     int count = 10;

@@ -148,7 +148,7 @@ TEST_P(ReportRunTest, MissingReportsNoRecordsAndDroppedFieldsAreTold)
     RunReportByName(QStringLiteral("Tom"), 1);
     ASSERT_GE(messages.shown().size(), 3u);
     EXPECT_EQ(messages.shown()[1].text,
-              QStringLiteral("Fälten Borta saknas bland tillgängliga fält och har tagist bort från rapporten."));
+              QStringLiteral("Fälten Borta saknas bland tillgängliga fält och har tagits bort från rapporten."));
     EXPECT_EQ(messages.lastText(), QStringLiteral("Inget att rapportera."));
     EXPECT_TRUE(proposals.isEmpty());
     EXPECT_FALSE(ReportRunning());
@@ -161,13 +161,13 @@ TEST_P(ReportRunTest, AHostileDefinitionFailsWithTheReportMessageAndChangesNothi
                                        "Rules=Status]) OR 1=1; DELETE FROM \"Data\"; --:=:1\r\n"
                                        "PrintOut=Method=File\r\n");
     RunReportByName(QStringLiteral("Elak"), 1);
-    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("Error in report.")));
+    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("Fel i rapporten.")));
     EXPECT_TRUE(proposals.isEmpty());
 
     writeReport(QStringLiteral("Elak2"), "Fields=ClientName\r\nSorting=[ClientName]; DROP TABLE \"Data\"\r\n"
                                         "PrintOut=Method=File\r\n");
     RunReportByName(QStringLiteral("Elak2"), 1);
-    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("Error in report.")));
+    EXPECT_TRUE(messages.lastText().startsWith(QStringLiteral("Fel i rapporten.")));
     EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\""), 4);
     EXPECT_FALSE(ReportRunning());
 }
