@@ -46,7 +46,8 @@ QString EventLogEventDelegate::displayText(const QVariant &value, const QLocale 
 {
     bool ok = false;
     const int code = value.toInt(&ok);
-    return ok ? CardEventName(code) : QString();
+    // A row not read shows it in this column too.
+    return ok ? CardEventName(code) : value.toString();
 }
 
 void EventLogEventDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
