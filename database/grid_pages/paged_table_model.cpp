@@ -39,6 +39,7 @@ void PagedTableModel::resetRows(DbConnection *connection, int rowCount)
     m_rowCount = rowCount;
     m_error = QSqlError();
     m_pageError = QSqlError();
+    m_pageReason.clear();
     m_told = false;
     m_unreadable = false;
     m_retry->stop();
@@ -146,7 +147,7 @@ bool PagedTableModel::isRowRead(int row) const
 
 QString PagedTableModel::unreadText() const
 {
-    return reasonOf(m_pageError);
+    return m_pageReason.isEmpty() ? reasonOf(m_pageError) : m_pageReason;
 }
 
 QString PagedTableModel::reasonOf(const QSqlError &error) const
@@ -172,6 +173,7 @@ const GridRow *PagedTableModel::rowAt(int row) const
     bool tried = false;
     bool recovered = false;
     QSqlError failed;
+    QString reason;
     const QVector<GridRow> *page = m_cache.page(
         row / size,
         [&](int number, QVector<GridRow> &rows) {
@@ -191,6 +193,10 @@ const GridRow *PagedTableModel::rowAt(int row) const
             const bool ok = readRows(first, count, rows, failed);
             if (!ok && !brief)
                 ++m_reads.failedWholeWait;
+            // In words while the wait it made is known: the lock's text
+            // names the wait of the statement refused.
+            if (!ok)
+                reason = DbFailureReason(*m_connection, failed, QString());
             return ok;
         },
         &recovered);
@@ -207,7 +213,8 @@ const GridRow *PagedTableModel::rowAt(int row) const
             // page.
             tell(failed.isValid() ? failed
                                   : QSqlError(QStringLiteral("The rows could not be read"), QString(),
-                                              QSqlError::UnknownError));
+                                              QSqlError::UnknownError),
+                 reason);
         }
         return nullptr;
     }
@@ -220,10 +227,11 @@ const GridRow *PagedTableModel::rowAt(int row) const
     return at < page->size() ? &page->at(at) : nullptr;
 }
 
-void PagedTableModel::tell(const QSqlError &error) const
+void PagedTableModel::tell(const QSqlError &error, const QString &reason) const
 {
     m_error = error;
     m_pageError = error;
+    m_pageReason = reason;
     if (m_told)
         return;
     m_told = true;
@@ -231,16 +239,17 @@ void PagedTableModel::tell(const QSqlError &error) const
     // would run its own event loop inside the paint, and the view go on
     // drawing from rows changed under it. Told once the paint is over.
     auto *model = const_cast<PagedTableModel *>(this);
-    QMetaObject::invokeMethod(model, [model, error] { model->showReadError(error); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        model, [model, error, reason] { model->showReadError(error, reason); }, Qt::QueuedConnection);
 }
 
-void PagedTableModel::showReadError(const QSqlError &error)
+void PagedTableModel::showReadError(const QSqlError &error, const QString &reason)
 {
     if (m_readErrorHandler) {
-        m_readErrorHandler(error);
+        m_readErrorHandler(error, reason);
         return;
     }
-    ShowMessage({ApplicationTitle(), reasonOf(error), MbOk | MbIconInformation});
+    ShowMessage({ApplicationTitle(), reason.isEmpty() ? reasonOf(error) : reason, MbOk | MbIconInformation});
 }
 
 void PagedTableModel::retryUnread()

@@ -84,9 +84,12 @@ public:
     // What each cell of a row not read shows.
     static QString NotReadText();
     // Called, instead of the notice in unreadText(), when a page cannot be
-    // read; once until a page that could not be read is read, or the grid
-    // gets new rows. Either is queued, never called while a view paints.
-    void setReadErrorHandler(std::function<void(const QSqlError &)> handler)
+    // read, with the lock's, the lost connection's or the full disk's words
+    // made as it failed (else empty); once until a page that could not be
+    // read is read, or the grid gets new rows. Either is queued, never
+    // called while a view paints.
+    using ReadErrorHandler = std::function<void(const QSqlError &, const QString &reason)>;
+    void setReadErrorHandler(ReadErrorHandler handler)
     {
         m_readErrorHandler = std::move(handler);
     }
@@ -114,8 +117,8 @@ protected:
     void removeHeldRows(int count);
 
 private:
-    void tell(const QSqlError &error) const;
-    void showReadError(const QSqlError &error);
+    void tell(const QSqlError &error, const QString &reason) const;
+    void showReadError(const QSqlError &error, const QString &reason);
     QString reasonOf(const QSqlError &error) const;
     void retryUnread();
 
@@ -126,11 +129,12 @@ private:
     mutable GridPageCache m_cache;
     mutable QSqlError m_error;
     mutable QSqlError m_pageError; // the read of a page that failed
+    mutable QString m_pageReason;  // in words, as it failed
     mutable bool m_told = false;
     mutable bool m_unreadable = false; // the last page read failed
     mutable PageReads m_reads;
     QTimer *m_retry;
-    std::function<void(const QSqlError &)> m_readErrorHandler;
+    ReadErrorHandler m_readErrorHandler;
 };
 
 } // namespace vantix::database

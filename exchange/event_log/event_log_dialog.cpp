@@ -46,8 +46,11 @@ QString EventLogEventDelegate::displayText(const QVariant &value, const QLocale 
 {
     bool ok = false;
     const int code = value.toInt(&ok);
-    // A row not read shows it in this column too.
-    return ok ? CardEventName(code) : value.toString();
+    if (ok)
+        return CardEventName(code);
+    // A row not read says so in this column too.
+    const QString notRead = database::PagedTableModel::NotReadText();
+    return value.toString() == notRead ? notRead : QString();
 }
 
 void EventLogEventDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,

@@ -413,6 +413,9 @@ TEST_P(UnreadPagesTest, PagesNotReadWaitTheShortWaitAndAreReadAgainWithoutAScrol
         EXPECT_EQ(model.rowsRead(), rowsRead);
         QCoreApplication::processEvents();
         EXPECT_EQ(messages.shown().size(), before + 1) << "told once";
+        // Told after the later pages' short waits, in the words of the
+        // first page's, which waited the whole wait.
+        EXPECT_EQ(messages.lastText(), LockWaitText(1000));
 
         // A retry while the lock is still held costs one short wait.
         const qint64 retries = model.pageReads().retries;
