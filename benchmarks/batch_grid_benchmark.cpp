@@ -9,14 +9,23 @@
 // marked delivered in the delivery dialog over two sizes in one process,
 // in turn (median), with the number of times each dialog read its whole
 // query for it.
+// And the main card list and the delivery grid beside another
+// workstation's lock (SQLite: another program's BEGIN EXCLUSIVE with a
+// write pending; PostgreSQL: LOCK TABLE ... IN ACCESS EXCLUSIVE MODE from
+// another connection), scrolled over 20 pages not read: the reads that
+// waited the whole lock wait and those under the short wait, counted, and
+// once the lock is gone the retries until the rows shown are read, with no
+// scroll.
 // Run by hand, one register per process, for two sizes to compare:
 //   build/benchmarks/bench_batch_grids sqlite 10000 5 /tmp/batch
 //   build/benchmarks/bench_batch_grids sqlite 100000 5 /tmp/batch
 //   build/benchmarks/bench_batch_grids sqlite pairs 10000 100000 5
+//   build/benchmarks/bench_batch_grids sqlite locked 100000
 // and the same under pg_virtualenv -t -v 15 with postgresql.
 #include "tests/common/resource_use.h"
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
+#include "database/connection/db_connection.h"
 #include "database/fields/card_fields.h"
 #include "exchange/batch/card_batch.h"
 #include "exchange/batch/card_batch_grid.h"
@@ -33,8 +42,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QProcess>
+#include <QScrollBar>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTableView>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -247,7 +260,13 @@ int deliverPairs(Engine engine, int small, int large, int runs)
         paint();
         reads[which] = dialogs[which].grid().queryReads();
     }
+    // A take-out is removed rows: a reset of either grid's model counted.
+    int resets = 0;
+    for (auto &dialog : dialogs)
+        QObject::connect(&const_cast<database::KeyedPageModel &>(dialog.grid().model()),
+                         &QAbstractItemModel::modelAboutToBeReset, [&resets] { ++resets; });
     std::vector<double> ms[2], ratios;
+    std::vector<double> withFirst;
     for (int i = 0; i <= runs; ++i) {
         double pair[2];
         for (int which = 0; which < 2; ++which) {
@@ -256,8 +275,12 @@ int deliverPairs(Engine engine, int small, int large, int runs)
             deliverThree(dialogs[which]);
             pair[which] = t.nsecsElapsed() / 1e6;
         }
-        if (i == 0)
+        withFirst.push_back(pair[1] / pair[0]);
+        if (i == 0) {
+            std::printf("%-10s %d/%d  3 cards marked delivered: the first in each dialog %.1f / %.1f ms, ratio %.2f\n",
+                        name, large, small, pair[1], pair[0], pair[1] / pair[0]);
             continue; // the first pair warms up
+        }
         ms[0].push_back(pair[0]);
         ms[1].push_back(pair[1]);
         ratios.push_back(pair[1] / pair[0]);
@@ -267,10 +290,159 @@ int deliverPairs(Engine engine, int small, int large, int runs)
                     which ? large : small, "3 cards marked delivered", median(ms[which]), runs,
                     static_cast<long long>(dialogs[which].grid().queryReads() - reads[which]),
                     qPrintable(dialogs[which].lvDS1->text()));
-    std::printf("%-10s %d/%d  3 cards marked delivered: median ratio of %d pairs %.2f\n", name, large, small, runs,
-                median(ratios));
+    std::printf("%-10s %d/%d  3 cards marked delivered: median ratio of %d pairs %.2f (%.2f with the first), "
+                "model resets in the take-outs %d\n",
+                name, large, small, runs, median(ratios), median(withFirst), resets);
     for (const auto &m : messages.shown())
         std::fprintf(stderr, "said: %s\n", qPrintable(m.text));
+    return 0;
+}
+
+// The child program that holds a SQLite file: BEGIN EXCLUSIVE with a
+// write pending, until a line comes on its standard input.
+int holdSqlite(const QString &file)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+    db.setDatabaseName(file);
+    QSqlQuery q(db);
+    if (!db.open() || !q.exec(QStringLiteral("BEGIN EXCLUSIVE")) ||
+        !q.exec(QStringLiteral("CREATE TABLE bench_holder (x INTEGER)")) ||
+        !q.exec(QStringLiteral("INSERT INTO bench_holder VALUES (1)"))) {
+        std::printf("failed: %s\n", qPrintable(q.lastError().text()));
+        return 1;
+    }
+    std::printf("holding\n");
+    std::fflush(stdout);
+    char line[16];
+    (void)std::fgets(line, sizeof line, stdin);
+    q.exec(QStringLiteral("ROLLBACK"));
+    return 0;
+}
+
+// Another workstation holding "Data" until released.
+class Holder
+{
+public:
+    Holder(Engine engine, TestDatabase &db, database::DbConnection &connection)
+    {
+        if (engine == Engine::PostgreSql) {
+            m_other = db.open();
+            QSqlQuery q(m_other->database());
+            if (!q.exec(QStringLiteral("BEGIN")) ||
+                !q.exec(QStringLiteral("LOCK TABLE \"Data\" IN ACCESS EXCLUSIVE MODE")))
+                std::fprintf(stderr, "the lock was not taken: %s\n", qPrintable(q.lastError().text()));
+            return;
+        }
+        m_child.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("hold"), connection.details().databaseName});
+        m_child.waitForReadyRead(30000);
+        const QByteArray said = m_child.readAll();
+        if (!said.startsWith("holding"))
+            std::fprintf(stderr, "the holder said: %s\n", said.constData());
+    }
+    void release()
+    {
+        if (m_other) {
+            QSqlQuery(m_other->database()).exec(QStringLiteral("ROLLBACK"));
+            m_other.reset();
+        } else if (m_child.state() != QProcess::NotRunning) {
+            m_child.write("\n");
+            m_child.closeWriteChannel();
+            m_child.waitForFinished(30000);
+        }
+    }
+    ~Holder() { release(); }
+
+private:
+    std::unique_ptr<database::DbConnection> m_other;
+    QProcess m_child;
+};
+
+// One grid shown, then beside the lock scrolled to 20 pages not read, a
+// paint each; then the lock let go and the event loop run (no scroll)
+// until the rows shown are read.
+void scrollLocked(const char *engine, int cards, const char *what, QTableView &view,
+                  const database::PagedTableModel &model, const std::function<std::unique_ptr<Holder>()> &hold)
+{
+    view.resize(900, 500);
+    view.show();
+    paint();
+    const database::PagedTableModel::PageReads before = model.pageReads();
+    const int pageRows = model.pageSize();
+    std::vector<double> ms;
+    auto holder = hold();
+    QElapsedTimer whole;
+    whole.start();
+    for (int page = 0; page < 20; ++page) {
+        // Every third page, so that none is held yet.
+        view.verticalScrollBar()->setValue(std::min(model.rowCount() - 1, (3 * page + 2) * pageRows));
+        QElapsedTimer t;
+        t.start();
+        view.viewport()->repaint();
+        ms.push_back(t.nsecsElapsed() / 1e6);
+    }
+    const double scrolledMs = whole.nsecsElapsed() / 1e6;
+    const database::PagedTableModel::PageReads held = model.pageReads();
+    const int first = view.rowAt(0);
+    const int last = view.rowAt(view.viewport()->height() - 1);
+    bool unreadShown = false;
+    for (int row = first; row >= 0 && row <= last; ++row)
+        unreadShown = unreadShown || !model.isRowRead(row);
+    holder->release();
+    QElapsedTimer t;
+    t.start();
+    const auto allRead = [&] {
+        for (int row = first; row >= 0 && row <= last; ++row)
+            if (!model.isRowRead(row))
+                return false;
+        return true;
+    };
+    while (!allRead() && t.elapsed() < 60000)
+        QTest::qWait(20);
+    const double readAgainMs = t.nsecsElapsed() / 1e6;
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-10s %7d  %-24s 20 pages: whole-wait failures %lld, short-wait reads %lld, scroll %.0f ms "
+                "(slowest page %.0f ms, median %.0f ms), rows shown not read %s\n",
+                engine, cards, what, static_cast<long long>(held.failedWholeWait - before.failedWholeWait),
+                static_cast<long long>(held.shortWait - before.shortWait), scrolledMs, ms.back(), median(ms),
+                unreadShown ? "yes" : "no");
+    std::printf("%-10s %7d  %-24s lock gone: rows shown read %s after %.0f ms, retries %lld, whole-wait "
+                "failures %lld\n",
+                engine, cards, what, allRead() ? "yes" : "NO", readAgainMs,
+                static_cast<long long>(model.pageReads().retries - held.retries),
+                static_cast<long long>(model.pageReads().failedWholeWait - before.failedWholeWait));
+    std::fflush(stdout);
+}
+
+int locked(Engine engine, int cards)
+{
+    const char *name = engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
+    TestDatabase db(engine);
+    if (!db.skipReason().isEmpty()) {
+        std::fprintf(stderr, "%s skipped: %s\n", name, qPrintable(db.skipReason()));
+        return 1;
+    }
+    database::CardDatabase card;
+    if (!openCards(db, card, cards, name))
+        return 1;
+    exchange::CardBatch().cards = &card;
+    ScriptedMessages messages;
+    const auto hold = [&] { return std::make_unique<Holder>(engine, db, *card.connection()); };
+    {
+        card.RefreshCardList();
+        QTableView view;
+        view.setModel(&card.cardList());
+        scrollLocked(name, cards, "main card list", view, card.cardList(), hold);
+    }
+    {
+        exchange::DeliveryDialog dialog(card);
+        dialog.openCards();
+        dialog.show();
+        paint();
+        scrollLocked(name, cards, "Ange som levererade", *dialog.DBGrid1, dialog.grid().model(), hold);
+    }
+    for (const auto &m : messages.shown())
+        std::printf("%-10s told: %s\n", name, qPrintable(QString(m.text).replace(QLatin1String("\r\n"), " / ")));
     return 0;
 }
 
@@ -281,9 +453,15 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("hold"))
+        return holdSqlite(args[2]);
+    if (args.size() == 4 && args[2] == QLatin1String("locked"))
+        return locked(args[1] == QLatin1String("postgresql") ? Engine::PostgreSql : Engine::Sqlite,
+                      std::max(1, args[3].toInt()));
     if (args.size() < 5) {
         std::fprintf(stderr, "bench_batch_grids sqlite|postgresql CARDS RUNS OUTDIR\n"
-                             "bench_batch_grids sqlite|postgresql pairs SMALL LARGE RUNS\n");
+                             "bench_batch_grids sqlite|postgresql pairs SMALL LARGE RUNS\n"
+                             "bench_batch_grids sqlite|postgresql locked CARDS\n");
         return 2;
     }
     const bool pg = args[1] == QLatin1String("postgresql");

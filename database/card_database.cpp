@@ -64,10 +64,11 @@ CardDatabase::CardDatabase()
 {
     // A grid's title click sorts the list in the database, not in memory.
     m_cardList.setSortHandler([this](const QString &sortText) { SortCardList(sortText); });
-    m_cardList.setReadErrorHandler([this](const QSqlError &error) { ReportListReadError(error); });
+    m_cardList.setReadErrorHandler(
+        [this](const QSqlError &error, const QString &reason) { ReportListReadError(error, reason); });
 }
 
-void CardDatabase::ReportListReadError(const QSqlError &error)
+void CardDatabase::ReportListReadError(const QSqlError &error, const QString &reason)
 {
     // Once per list: the grid asks again for every row it lacks.
     if (!m_connection || m_listReadErrorShown)
@@ -80,7 +81,7 @@ void CardDatabase::ReportListReadError(const QSqlError &error)
     // A broken connection to the server is told as that, with the way back.
     // Only the connection itself says so: SQLite calls a row it cannot read
     // (a damaged file) a connection error too, and keeps its own reason.
-    lines = DbFailureReason(*m_connection, error, lines);
+    lines = reason.isEmpty() ? DbFailureReason(*m_connection, error, lines) : reason;
     info(TranslateText(QStringLiteral("The card list could not be read from the database %1."),
                        QStringLiteral("Kortlistan kunde inte läsas från databasen %1."))
              .arg(file) +

@@ -113,7 +113,8 @@ public:
 private:
     // A list that could not be read: the message names the database, and a
     // SQLite file is checked when it is opened again.
-    void ReportListReadError(const QSqlError &error);
+    // reason: the failure in words as the read failed, when it was made then.
+    void ReportListReadError(const QSqlError &error, const QString &reason = {});
     void CheckAfterReadError();
     QString m_projectFolder;
     QString m_projectName;

@@ -2,6 +2,7 @@
 
 #include "database/fields/card_fields.h"
 #include "database/fields/field_rules.h"
+#include "database/grid_pages/paged_table_model.h"
 
 #include <QPainter>
 #include <QRegularExpression>
@@ -32,6 +33,14 @@ QVariant ValueOf(const QSqlRecord &row, const char *name)
     return i < 0 ? QVariant() : row.value(i);
 }
 
+// A row of a paged grid whose page could not be read: every column of it
+// shows "(ej läst)", the status and hidden columns too.
+bool IsUnreadRow(const QModelIndex &index)
+{
+    const auto *paged = qobject_cast<const database::PagedTableModel *>(index.model());
+    return paged && !paged->isRowRead(index.row());
+}
+
 } // namespace
 
 StatusCellValues StatusCellValuesOf(const QSqlRecord &row, const QSqlRecord &photoRecord)
@@ -58,6 +67,8 @@ CardGridDelegate::CardGridDelegate(RecordOf rowRecord, RecordOf photoRecord,
 void CardGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
+    if (IsUnreadRow(index))
+        return;
     const QString name = FieldNameOf(index);
     if (!name.isEmpty() && database::IsHiddenContentField(name)) {
         option->text = QString(option->text.size(), QLatin1Char('*'));
@@ -74,7 +85,7 @@ void CardGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     const StatusColumn column = StatusColumnOf(FieldNameOf(index));
     const QSqlRecord row =
         column != StatusColumn::None && m_rowRecord ? m_rowRecord(index.row()) : QSqlRecord();
-    if (row.isEmpty()) {
+    if (row.isEmpty() || IsUnreadRow(index)) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
     }

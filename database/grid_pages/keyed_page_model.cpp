@@ -4,7 +4,6 @@
 
 #include <QGuiApplication>
 #include <QPalette>
-#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -21,33 +20,71 @@ bool KeyedPageModel::setQuery(DbConnection &connection, const KeyedQuery &query,
     m_keys = QList<qint64>(); // let go of the old keys before the new ones are read
     resetRows(&connection, 0);
     m_query = query;
-    // The condition and the order run once, for the keys; the first page
-    // and every later one are read by key.
     QVector<GridRow> first;
     QSqlRecord names;
     QSqlError error;
-    bool ok = ReadKeyList(connection, m_query, m_keys, error);
-    if (ok)
-        ok = readByKeys(m_keys.constData(), int(std::min<qsizetype>(pageSize(), m_keys.size())), first, error,
-                        &names);
+    const bool ok = readQuery(connection, m_query, m_keys, first, names, error);
     if (!ok) {
         m_keys.clear();
-        if (!error.isValid())
-            error = connection.database().lastError();
         // Always a reason to show, also when the driver gave none.
         if (!error.isValid())
             error = QSqlError(failureText, QString(), QSqlError::UnknownError);
         names = QSqlRecord();
     }
-    resetRows(&connection, int(std::min<qsizetype>(m_keys.size(), INT_MAX)));
+    takeRows(connection, std::move(first), names);
     setError(ok ? QSqlError() : error);
-    setColumns(names);
+    endResetModel();
+    return ok;
+}
+
+bool KeyedPageModel::reorder(const KeyedQuery &query, QSqlError &error)
+{
+    DbConnection *on = connection();
+    if (!on) {
+        error = QSqlError(QStringLiteral("The grid has no connection"), QString(), QSqlError::ConnectionError);
+        return false;
+    }
+    QList<qint64> keys;
+    QVector<GridRow> first;
+    QSqlRecord names;
+    if (!readQuery(*on, query, keys, first, names, error)) {
+        if (!error.isValid())
+            error = QSqlError(QStringLiteral("The rows could not be read"), QString(), QSqlError::UnknownError);
+        return false;
+    }
+    beginResetModel();
+    m_keys = std::move(keys);
+    m_query = query;
+    takeRows(*on, std::move(first), names);
+    setError(QSqlError());
+    endResetModel();
+    return true;
+}
+
+bool KeyedPageModel::readQuery(DbConnection &connection, const KeyedQuery &query, QList<qint64> &keys,
+                               QVector<GridRow> &first, QSqlRecord &names, QSqlError &error)
+{
+    // The condition and the order run once, for the keys; the first page
+    // and every later one are read by key, on the grid's connection.
+    const KeyedQuery held = m_query;
+    m_query = query; // the columns and key the rows are read by
+    bool ok = ReadKeyList(connection, query, keys, error);
     if (ok)
+        ok = readByKeys(keys.constData(), int(std::min<qsizetype>(pageSize(), keys.size())), first, error, &names);
+    m_query = held;
+    if (!ok && !error.isValid())
+        error = connection.database().lastError();
+    return ok;
+}
+
+void KeyedPageModel::takeRows(DbConnection &connection, QVector<GridRow> first, const QSqlRecord &names)
+{
+    resetRows(&connection, int(std::min<qsizetype>(m_keys.size(), INT_MAX)));
+    setColumns(names);
+    if (!m_keys.isEmpty())
         keepFirstPage(std::move(first));
     if (m_marks)
         m_marks->setRows(m_keys);
-    endResetModel();
-    return ok;
 }
 
 void KeyedPageModel::clear()
@@ -195,13 +232,33 @@ bool KeyedPageModel::readByKeys(const qint64 *keys, int count, QVector<GridRow> 
 
 void KeyedPageModel::removeKeys(const QList<qint64> &keys)
 {
-    const QSet<qint64> gone(keys.cbegin(), keys.cend());
-    beginResetModel();
-    m_keys.removeIf([&gone](qint64 key) { return gone.contains(key); });
-    resetRows(connection(), int(m_keys.size()));
-    if (m_marks)
-        m_marks->setRows(m_keys);
-    endResetModel();
+    if (keys.isEmpty() || m_keys.isEmpty())
+        return;
+    std::vector<qint64> gone(keys.cbegin(), keys.cend());
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    // The rows of the keys, in one pass over the grid's keys.
+    std::vector<int> rows;
+    for (int row = 0; row < m_keys.size() && rows.size() < gone.size(); ++row)
+        if (std::binary_search(gone.cbegin(), gone.cend(), m_keys[row]))
+            rows.push_back(row);
+    // A run of rows at a time from the last, so that the rows of the runs
+    // before it keep their numbers; a view keeps its place and the marks
+    // move with their rows, never looked up by key.
+    for (size_t end = rows.size(); end > 0;) {
+        size_t start = end - 1;
+        while (start > 0 && rows[start - 1] == rows[start] - 1)
+            --start;
+        const int first = rows[start];
+        const int count = int(end - start);
+        beginRemoveRows(QModelIndex(), first, first + count - 1);
+        m_keys.remove(first, count);
+        removeHeldRows(count);
+        if (m_marks)
+            m_marks->removeRows(first, count);
+        endRemoveRows();
+        end = start;
+    }
 }
 
 } // namespace vantix::database

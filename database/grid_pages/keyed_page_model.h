@@ -27,6 +27,11 @@ public:
     // why (the driver's reason, else failureText).
     bool setQuery(DbConnection &connection, const KeyedQuery &query,
                   const QString &failureText = QStringLiteral("The rows could not be read"));
+    // Reads the rows of the query again in a new order (a re-sort): the
+    // keys are read whole before anything changes, so that a read that
+    // fails leaves the rows, their marks and the pages held as they were;
+    // false with the reason in error then.
+    bool reorder(const KeyedQuery &query, QSqlError &error);
     void clear();
     const QSqlError &queryError() const { return readError(); }
     const KeyedQuery &keyedQuery() const { return m_query; }
@@ -55,8 +60,9 @@ public:
     // returning false stops.
     bool forEachRow(const QList<qint64> &keys, const std::function<bool(const GridRow &)> &each) const;
     // Takes the rows of the keys out without reading the query again (a
-    // recording that took its cards out of the condition); their marks go,
-    // the others' stay, and the pages are read again as they are shown.
+    // recording that took its cards out of the condition), a run of rows at
+    // a time as removed rows; their marks go, the others' stay, and the
+    // pages are read again as they are shown.
     void removeKeys(const QList<qint64> &keys);
     // The rows read by key so far, for measuring.
     qint64 rowsRead() const { return m_rowsRead; }
@@ -65,6 +71,12 @@ protected:
     bool readRows(qint64 first, int count, QVector<GridRow> &rows, QSqlError &error) const override;
 
 private:
+    // The keys of the query and the rows of its first page with the
+    // columns' names; false with the reason in error.
+    bool readQuery(DbConnection &connection, const KeyedQuery &query, QList<qint64> &keys, QVector<GridRow> &first,
+                   QSqlRecord &names, QSqlError &error);
+    // Takes the new keys, the first page and the columns as the grid's.
+    void takeRows(DbConnection &connection, QVector<GridRow> first, const QSqlRecord &names);
     // The rows of count keys in their order; a row gone is an empty row.
     bool readByKeys(const qint64 *keys, int count, QVector<GridRow> &rows, QSqlError &error,
                     QSqlRecord *names = nullptr) const;

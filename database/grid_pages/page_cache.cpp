@@ -21,7 +21,8 @@ const QVector<GridRow> *GridPageCache::page(int number, const Reader &read, bool
     if (recovered)
         *recovered = false;
     auto found = m_pages.find(number);
-    const bool retry = found != m_pages.end() && found->unread && found->failed.elapsed() >= m_retryWait;
+    const bool retry =
+        found != m_pages.end() && found->unread && (found->due || found->failed.elapsed() >= m_retryWait);
     if (found == m_pages.end() || retry) {
         Page page;
         page.unread = !read(number, page.rows);
@@ -44,7 +45,7 @@ const QVector<GridRow> *GridPageCache::page(int number, const Reader &read, bool
 
 void GridPageCache::keep(int number, QVector<GridRow> rows)
 {
-    hold(number, Page{std::move(rows), 0, false, {}});
+    hold(number, Page{std::move(rows), 0, false, false, {}});
 }
 
 GridPageCache::Page &GridPageCache::hold(int number, Page page)
@@ -71,6 +72,32 @@ bool GridPageCache::isUnread(int number) const
 bool GridPageCache::anyUnread() const
 {
     return std::any_of(m_pages.cbegin(), m_pages.cend(), [](const Page &page) { return page.unread; });
+}
+
+QList<int> GridPageCache::unreadPages() const
+{
+    QList<int> numbers;
+    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it)
+        if (it->unread)
+            numbers << it.key();
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+void GridPageCache::restartUnreadWaits()
+{
+    for (Page &page : m_pages)
+        if (page.unread) {
+            page.due = false;
+            page.failed.start();
+        }
+}
+
+void GridPageCache::makeUnreadDue()
+{
+    for (Page &page : m_pages)
+        if (page.unread)
+            page.due = true;
 }
 
 int GridPageCache::heldRows() const

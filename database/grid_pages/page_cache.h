@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QList>
 #include <QVariant>
 #include <QVector>
 
@@ -13,7 +14,7 @@
 // be read (another workstation's lock, a lost server) is held as not read:
 // the grid asking for its rows cell by cell does not wait for the lock
 // again each time, and the page is read again when asked for once the
-// retry wait has passed.
+// retry wait has passed or the pages held as not read were made due.
 namespace vantix::database {
 
 using GridRow = QVector<QVariant>;
@@ -43,6 +44,13 @@ public:
     // True while the page is held as not read.
     bool isUnread(int number) const;
     bool anyUnread() const;
+    // The numbers of the pages held as not read.
+    QList<int> unreadPages() const;
+    // Every page held as not read waits the whole retry wait again (a read
+    // of one failed: the others are not tried at once).
+    void restartUnreadWaits();
+    // Every page held as not read is read on its next asking.
+    void makeUnreadDue();
     // The rows held in memory now.
     int heldRows() const;
 
@@ -52,6 +60,7 @@ private:
         QVector<GridRow> rows;
         quint64 lastUse = 0;
         bool unread = false;
+        bool due = false;     // read again on the next asking
         QElapsedTimer failed; // since the read that failed
     };
     Page &hold(int number, Page page);

@@ -5,12 +5,26 @@
 #include "foundation/messages/message_boxes.h"
 #include "foundation/messages/message_sink.h"
 
+#include <QTimer>
+
+#include <optional>
+
 namespace vantix::database {
 
 PagedTableModel::PagedTableModel(QObject *parent)
     : QAbstractTableModel(parent)
+    , m_retry(new QTimer(this))
 {
-    m_cache.setRetryWait(kLockWaitMilliseconds);
+    m_retry->setSingleShot(true);
+    m_retry->setTimerType(Qt::PreciseTimer);
+    connect(m_retry, &QTimer::timeout, this, &PagedTableModel::retryUnread);
+    setRetryWait(kLockWaitMilliseconds);
+}
+
+void PagedTableModel::setRetryWait(int milliseconds)
+{
+    m_cache.setRetryWait(milliseconds);
+    m_retry->setInterval(std::max(0, milliseconds));
 }
 
 QString PagedTableModel::NotReadText()
@@ -25,7 +39,16 @@ void PagedTableModel::resetRows(DbConnection *connection, int rowCount)
     m_rowCount = rowCount;
     m_error = QSqlError();
     m_pageError = QSqlError();
+    m_pageReason.clear();
     m_told = false;
+    m_unreadable = false;
+    m_retry->stop();
+}
+
+void PagedTableModel::removeHeldRows(int count)
+{
+    m_rowCount = std::max(0, m_rowCount - count);
+    m_cache.clear();
 }
 
 void PagedTableModel::setColumns(QSqlRecord names)
@@ -124,9 +147,14 @@ bool PagedTableModel::isRowRead(int row) const
 
 QString PagedTableModel::unreadText() const
 {
+    return m_pageReason.isEmpty() ? reasonOf(m_pageError) : m_pageReason;
+}
+
+QString PagedTableModel::reasonOf(const QSqlError &error) const
+{
     if (!m_connection)
-        return m_pageError.text();
-    return DbFailureReason(*m_connection, m_pageError, m_pageError.text());
+        return error.text();
+    return DbFailureReason(*m_connection, error, error.text());
 }
 
 bool PagedTableModel::refuseUnreadRow(int row) const
@@ -145,24 +173,53 @@ const GridRow *PagedTableModel::rowAt(int row) const
     bool tried = false;
     bool recovered = false;
     QSqlError failed;
+    QString reason;
     const QVector<GridRow> *page = m_cache.page(
         row / size,
         [&](int number, QVector<GridRow> &rows) {
             tried = true;
+            if (m_cache.isUnread(number))
+                ++m_reads.retries;
+            // Beside a page known unreadable (another workstation's lock)
+            // the next page waits the short wait, not the whole lock wait
+            // again: scrolling over pages not read costs a short wait each.
+            std::optional<ShortLockWait> brief;
+            if (m_unreadable) {
+                brief.emplace(*m_connection);
+                ++m_reads.shortWait;
+            }
             const qint64 first = qint64(number) * size;
             const int count = int(std::min<qint64>(size, m_rowCount - first));
-            return readRows(first, count, rows, failed);
+            const bool ok = readRows(first, count, rows, failed);
+            if (!ok && !brief)
+                ++m_reads.failedWholeWait;
+            // In words while the wait it made is known: the lock's text
+            // names the wait of the statement refused.
+            if (!ok)
+                reason = DbFailureReason(*m_connection, failed, QString());
+            return ok;
         },
         &recovered);
     if (!page) {
-        // A page that cannot be read is an error, not a shorter list; told
-        // when a read failed, not each time the grid asks for the page.
-        if (tried)
+        if (tried) {
+            m_unreadable = true;
+            // The other pages not read wait for the next retry, so that a
+            // lock still held costs one short wait a retry; the retry comes
+            // whether or not the grid is scrolled.
+            m_cache.restartUnreadWaits();
+            m_retry->start();
+            // A page that cannot be read is an error, not a shorter list;
+            // told when a read failed, not each time the grid asks for the
+            // page.
             tell(failed.isValid() ? failed
                                   : QSqlError(QStringLiteral("The rows could not be read"), QString(),
-                                              QSqlError::UnknownError));
+                                              QSqlError::UnknownError),
+                 reason);
+        }
         return nullptr;
     }
+    if (tried)
+        m_unreadable = false;
     // A page read after it failed: the next failure is told again.
     if (recovered)
         m_told = false;
@@ -170,18 +227,47 @@ const GridRow *PagedTableModel::rowAt(int row) const
     return at < page->size() ? &page->at(at) : nullptr;
 }
 
-void PagedTableModel::tell(const QSqlError &error) const
+void PagedTableModel::tell(const QSqlError &error, const QString &reason) const
 {
     m_error = error;
     m_pageError = error;
+    m_pageReason = reason;
     if (m_told)
         return;
     m_told = true;
+    // The grid asks for its rows while its view paints: a box opened here
+    // would run its own event loop inside the paint, and the view go on
+    // drawing from rows changed under it. Told once the paint is over.
+    auto *model = const_cast<PagedTableModel *>(this);
+    QMetaObject::invokeMethod(
+        model, [model, error, reason] { model->showReadError(error, reason); }, Qt::QueuedConnection);
+}
+
+void PagedTableModel::showReadError(const QSqlError &error, const QString &reason)
+{
     if (m_readErrorHandler) {
-        m_readErrorHandler(error);
+        m_readErrorHandler(error, reason);
         return;
     }
-    ShowMessage({ApplicationTitle(), unreadText(), MbOk | MbIconInformation});
+    ShowMessage({ApplicationTitle(), reason.isEmpty() ? reasonOf(error) : reason, MbOk | MbIconInformation});
+}
+
+void PagedTableModel::retryUnread()
+{
+    const QList<int> pages = m_cache.unreadPages();
+    const int lastColumn = columnCount() - 1;
+    if (pages.isEmpty() || lastColumn < 0)
+        return;
+    // Asked for again by a view that shows them; none reads anything here.
+    m_cache.makeUnreadDue();
+    const int size = m_cache.pageSize();
+    for (const int page : pages) {
+        const int first = page * size;
+        if (first >= m_rowCount)
+            continue;
+        const int last = int(std::min<qint64>(qint64(first) + size, m_rowCount)) - 1;
+        emit dataChanged(index(first, 0), index(last, lastColumn));
+    }
 }
 
 } // namespace vantix::database

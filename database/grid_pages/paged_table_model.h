@@ -10,13 +10,18 @@
 
 #include <functional>
 
+class QTimer;
+
 // What every paged grid over the database shares: the columns of its
 // result, the titles set on them, the rows read a page at a time into a
 // bounded page cache, and a page that cannot be read. Such a page is told
 // once in the program's words (the lock's or the lost connection's), its
 // rows show as not read, never as empty values, and a later read that
-// succeeds shows them. How a page is read (by key, by offset) is the
-// deriving model's.
+// succeeds shows them. While a page is known unreadable the next pages wait
+// the short lock wait, not the whole one each, and after the retry wait
+// the rows not read are asked for again, so that a view shows them once
+// they can be read without being scrolled. How a page is read (by key, by
+// offset) is the deriving model's.
 namespace vantix::database {
 
 class DbConnection;
@@ -52,9 +57,21 @@ public:
     int pageSize() const { return m_cache.pageSize(); }
     int maxPages() const { return m_cache.maxPages(); }
     int heldRows() const { return m_cache.heldRows(); }
-    // How long a page that could not be read is left before the grid's
-    // asking reads it again (milliseconds; the lock wait unless set).
-    void setRetryWait(int milliseconds) { m_cache.setRetryWait(milliseconds); }
+    // How long a page that could not be read is left before it is read
+    // again (milliseconds; the lock wait unless set): then its rows are
+    // told changed, and a view showing them asks for them again.
+    void setRetryWait(int milliseconds);
+
+    // The page reads made so far, for measuring: those that failed under
+    // the connection's whole lock wait, those made under the short wait (a
+    // page was known unreadable), and those of pages held as not read.
+    struct PageReads
+    {
+        qint64 failedWholeWait = 0;
+        qint64 shortWait = 0;
+        qint64 retries = 0;
+    };
+    const PageReads &pageReads() const { return m_reads; }
 
     // False when the row's page is held as not read; reads nothing.
     bool isRowRead(int row) const;
@@ -67,9 +84,12 @@ public:
     // What each cell of a row not read shows.
     static QString NotReadText();
     // Called, instead of the notice in unreadText(), when a page cannot be
-    // read; once until a page that could not be read is read, or the grid
-    // gets new rows.
-    void setReadErrorHandler(std::function<void(const QSqlError &)> handler)
+    // read, with the lock's, the lost connection's or the full disk's words
+    // made as it failed (else empty); once until a page that could not be
+    // read is read, or the grid gets new rows. Either is queued, never
+    // called while a view paints.
+    using ReadErrorHandler = std::function<void(const QSqlError &, const QString &reason)>;
+    void setReadErrorHandler(ReadErrorHandler handler)
     {
         m_readErrorHandler = std::move(handler);
     }
@@ -91,9 +111,16 @@ protected:
     void keepFirstPage(QVector<GridRow> rows) { m_cache.keep(0, std::move(rows)); }
     void setError(const QSqlError &error) const { m_error = error; }
     DbConnection *connection() const { return m_connection; }
+    // Rows [first, first + count) taken out between the deriving model's
+    // beginRemoveRows and endRemoveRows: the pages held go, to be read
+    // again as they are shown.
+    void removeHeldRows(int count);
 
 private:
-    void tell(const QSqlError &error) const;
+    void tell(const QSqlError &error, const QString &reason) const;
+    void showReadError(const QSqlError &error, const QString &reason);
+    QString reasonOf(const QSqlError &error) const;
+    void retryUnread();
 
     DbConnection *m_connection = nullptr;
     int m_rowCount = 0;
@@ -102,8 +129,12 @@ private:
     mutable GridPageCache m_cache;
     mutable QSqlError m_error;
     mutable QSqlError m_pageError; // the read of a page that failed
+    mutable QString m_pageReason;  // in words, as it failed
     mutable bool m_told = false;
-    std::function<void(const QSqlError &)> m_readErrorHandler;
+    mutable bool m_unreadable = false; // the last page read failed
+    mutable PageReads m_reads;
+    QTimer *m_retry;
+    ReadErrorHandler m_readErrorHandler;
 };
 
 } // namespace vantix::database

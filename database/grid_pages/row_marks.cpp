@@ -40,6 +40,52 @@ void RowMarks::setRows(const QList<qint64> &keys)
         m_anchor.reset();
 }
 
+void RowMarks::removeRows(int first, int count)
+{
+    if (first < 0 || count <= 0 || qsizetype(first) + count > m_rows.size())
+        return;
+    for (int row = first; row < first + count; ++row)
+        if (isMarked(row))
+            --m_count;
+    // The marks after the rows move down a word at a time.
+    const qsizetype left = m_rows.size() - count;
+    for (qsizetype row = first; row < left;) {
+        const int n = int(std::min<qsizetype>(kMarkWordBits - row % kMarkWordBits, left - row));
+        putBits(row, n, bitsAt(row + count, n));
+        row += n;
+    }
+    m_rows.remove(first, count);
+    m_bits.resize(markWords(left));
+    if (const int tail = int(left % kMarkWordBits); tail != 0)
+        m_bits.back() &= (quint64(1) << tail) - 1;
+    m_byKey.clear();
+    if (m_anchorRow >= first + count) {
+        m_anchorRow -= count;
+    } else if (m_anchorRow >= first) {
+        m_anchorRow = -1;
+        m_anchor.reset();
+    }
+}
+
+quint64 RowMarks::bitsAt(qsizetype row, int count) const
+{
+    const size_t word = size_t(row / kMarkWordBits);
+    const int shift = int(row % kMarkWordBits);
+    quint64 bits = m_bits[word] >> shift;
+    if (shift != 0 && word + 1 < m_bits.size())
+        bits |= m_bits[word + 1] << (kMarkWordBits - shift);
+    return count == kMarkWordBits ? bits : bits & ((quint64(1) << count) - 1);
+}
+
+void RowMarks::putBits(qsizetype row, int count, quint64 bits)
+{
+    // Within one word: the callers never cross a word's end.
+    const int shift = int(row % kMarkWordBits);
+    const quint64 mask = (count == kMarkWordBits ? ~quint64(0) : (quint64(1) << count) - 1) << shift;
+    quint64 &word = m_bits[size_t(row / kMarkWordBits)];
+    word = (word & ~mask) | ((bits << shift) & mask);
+}
+
 void RowMarks::markAll()
 {
     m_bits.assign(markWords(m_rows.size()), ~quint64(0));

@@ -27,6 +27,9 @@ public:
     // listed go.
     void setRows(const QList<qint64> &keys);
     const QList<qint64> &rows() const { return m_rows; }
+    // Rows [first, first + count) taken out of the grid: their marks go,
+    // the rows after them move up with theirs.
+    void removeRows(int first, int count);
 
     void markAll();
     void clear();
@@ -51,6 +54,9 @@ public:
 
 private:
     void set(int row, bool on);
+    // count (at most 64) bits from the row on, the first lowest.
+    quint64 bitsAt(qsizetype row, int count) const;
+    void putBits(qsizetype row, int count, quint64 bits);
     int rowOfKey(qint64 key) const;
 
     QList<qint64> m_rows;

@@ -367,14 +367,13 @@ public:
             .arg(e, QLatin1String(kPostgreSqlTextCollation), op);
     }
     // The server's own collation (often C.UTF-8) orders by character code.
-    // ICU's Swedish one ignores case and orders å ä ö after z; it is
-    // deterministic (LIKE still works on it), so texts differing only in
-    // case do not tie: lower case comes first. Folding them with lower()
-    // first would tie them as NORDIC does, at a fifth more of the sort's
-    // time.
+    // ICU's Swedish one orders å ä ö after z, but it is deterministic: texts
+    // differing only in case would not tie ("a" before "A"). Folded with
+    // lower() under it first (which folds Å Ä Ö too), they tie as NORDIC
+    // ties them, and the key after decides, as compareIgnoringCase compares.
     QString textSortExpr(const QString &e) const override
     {
-        return QStringLiteral("%1 COLLATE \"%2\"").arg(e, QLatin1String(kPostgreSqlTextCollation));
+        return QStringLiteral("lower(%1 COLLATE \"%2\")").arg(e, QLatin1String(kPostgreSqlTextCollation));
     }
     QString likeExpr(const QString &e) const override { return QStringLiteral("CAST(%1 AS text) ILIKE ?").arg(e); }
     QString noEscapeClause() const override { return QStringLiteral(" ESCAPE ''"); }

@@ -65,8 +65,8 @@ public:
     // text columns.
     virtual QString compareIgnoringCase(const QString &expression, const QString &op) const;
     // A text column as the lists a user sees sort it: case ignored, a-z then
-    // å ä ö (SQLite's NORDIC order; texts differing only in case may come in
-    // another order). Text columns only: other types refuse a collation.
+    // å ä ö (SQLite's NORDIC order), so that texts differing only in case
+    // tie. Text columns only: other types refuse a collation.
     virtual QString textSortExpr(const QString &expression) const { return expression; }
     // "expression LIKE one bound pattern", ignoring case; any column type.
     // "%" and "_" are wildcards; every other character, "\" included,

@@ -7,6 +7,7 @@
 #include "database/fields/field_rules.h"
 #include "database/sql/sql_dialect.h"
 #include "foundation/format_settings.h"
+#include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "resources/icons/program_icons.h"
 
@@ -62,14 +63,8 @@ bool CardBatchGrid::open(const CardBatchQuery &query, QString *error)
     return readKeys(error);
 }
 
-bool CardBatchGrid::readKeys(QString *error)
+database::KeyedQuery CardBatchGrid::keyedQuery(const database::SqlDialect &dialect) const
 {
-    database::DbConnection *connection = m_cards.connection();
-    if (!connection) {
-        m_model->clear();
-        return false;
-    }
-    const database::SqlDialect &dialect = connection->dialect();
     database::KeyedQuery query;
     query.columns = QStringLiteral("*");
     query.from = m_query.table;
@@ -83,8 +78,18 @@ bool CardBatchGrid::readKeys(QString *error)
         if (const auto column = m_cards.dataNames().sortColumn(m_sortField))
             query.orderBy = dialect.orderTerm(*column, m_sortDescending) + QStringLiteral(", ") + m_query.key +
                             (m_sortDescending ? QStringLiteral(" DESC") : QString());
+    return query;
+}
+
+bool CardBatchGrid::readKeys(QString *error)
+{
+    database::DbConnection *connection = m_cards.connection();
+    if (!connection) {
+        m_model->clear();
+        return false;
+    }
     ++m_queryReads;
-    const bool ok = m_model->setQuery(*connection, query);
+    const bool ok = m_model->setQuery(*connection, keyedQuery(connection->dialect()));
     if (!ok && error)
         *error = m_model->queryError().text();
     // The columns of the main card list: order, titles, what is shown and
@@ -125,16 +130,35 @@ int CardBatchGrid::gridColumnOf(int dataColumn) const
 
 void CardBatchGrid::toggleSort(int dataColumn)
 {
-    if (dataColumn < 0)
+    database::DbConnection *connection = m_cards.connection();
+    if (dataColumn < 0 || !connection)
         return;
     const QString field = m_model->fieldName(dataColumn);
+    const QString sortedBefore = m_sortField;
+    const bool descendingBefore = m_sortDescending;
     m_sortDescending = m_sortField.compare(field, Qt::CaseInsensitive) == 0 ? !m_sortDescending : false;
     m_sortField = field;
     const qint64 current = m_model->keyAt(currentRow());
-    // The keys are read again in the new order: a read that fails (a lost
-    // server) leaves the grid empty, and says why.
-    if (QString error; !readKeys(&error))
-        ShowMessage({ApplicationTitle(), error, MbIconError});
+    // The keys are read again in the new order. A read that fails (another
+    // workstation's lock, a lost server) leaves the rows, their marks and
+    // their order as they were, and says why.
+    ++m_queryReads;
+    if (QSqlError error; !m_model->reorder(keyedQuery(connection->dialect()), error)) {
+        m_sortField = sortedBefore;
+        m_sortDescending = descendingBefore;
+        ShowMessage({ApplicationTitle(),
+                     TranslateText(QStringLiteral("The cards could not be read in the new order; the list is as "
+                                                  "it was."),
+                                   QStringLiteral("Korten kunde inte läsas i den nya ordningen; listan är som "
+                                                  "den var.")) +
+                         QStringLiteral("\r\n\r\n") + database::DbFailureReason(*connection, error, error.text()),
+                     MbIconWarning});
+        return;
+    }
+    // A new set of rows resets the view's columns: the list's plan again.
+    m_cards.fields().SetupGridColumns(m_view);
+    m_planWhenShown = !m_view->isVisible();
+    emit marksChanged();
     if (const int row = m_model->rowOfKey(current); row >= 0)
         setCurrentRow(row);
 }
@@ -259,6 +283,9 @@ void CardStatusDelegate::initStyleOption(QStyleOptionViewItem *option, const QMo
 
 void CardStatusDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // The row is asked for first, so that a row whose page cannot be read
+    // shows as not read rather than as a status made of nothing.
+    (void)index.data();
     const int column = m_grid.dataColumnOf(index.column());
     if (column < 0 || database::StatusColumnOf(m_grid.model().fieldName(column)) != database::StatusColumn::Status ||
         index.row() >= m_grid.rowCount() || !m_grid.model().isRowRead(index.row())) {

@@ -14,6 +14,7 @@ class QTimer;
 namespace vantix::database {
 class CardDatabase;
 class CardFields;
+class SqlDialect;
 } // namespace vantix::database
 
 // The grid of the delivery and print-all dialogs: the cards of a query
@@ -74,6 +75,8 @@ signals:
 
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // The grid's statement in the current sort.
+    database::KeyedQuery keyedQuery(const database::SqlDialect &dialect) const;
     bool readKeys(QString *error);
     void showMarks(const database::RowMarks::Bits &before);
 

@@ -11,6 +11,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/database/card_db_fixture.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -153,6 +154,8 @@ TEST_P(PagedGridsTest, APageThatCannotBeReadIsToldOnceShownAsNotReadAndShownWhen
             EXPECT_EQ(text(0), grid.expected(0)) << "a page held stays shown";
             Exec(*other, "ROLLBACK");
         }
+        EXPECT_EQ(messages.shown().size(), before) << "told after, never while the grid asks";
+        QCoreApplication::processEvents();
         ASSERT_EQ(messages.shown().size(), before + 1) << "told once";
         EXPECT_TRUE(messages.lastText().contains(kLockWords)) << messages.lastText().toStdString();
         EXPECT_EQ(text(31), database::PagedTableModel::NotReadText());

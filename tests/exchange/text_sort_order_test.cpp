@@ -80,16 +80,14 @@ TEST_P(TextSortOrderTest, TheCardListSortsNamesIgnoringCaseWithNordicLettersAfte
     EXPECT_EQ(cardList(QStringLiteral("ClientName DESC")), reversed);
 }
 
-// NORDIC ties them and the card list's next term, the key, decides; ICU
-// puts lower case first and the key decides among equal texts. Either way
-// the order is fixed.
+// Both engines tie them and the card list's next term, the key, decides,
+// so that the order is the same on each.
 TEST_P(TextSortOrderTest, NamesDifferingOnlyInCaseHaveAFixedOrderOnEachEngine)
 {
     addCaseTwins();
     QStringList expected = kOrdered;
     expected.insert(expected.indexOf("bo") + 1, "BO");
-    const QStringList twins = GetParam() == vantix::test::Engine::Sqlite ? QStringList{"ÅSA", "Åsa"}
-                                                                         : QStringList{"Åsa", "ÅSA"};
+    const QStringList twins{"ÅSA", "Åsa"};
     expected.insert(expected.indexOf("Åsa") + 1, twins[0]);
     expected.insert(expected.indexOf("Åsa") + 2, twins[1]);
     EXPECT_EQ(cardList(QStringLiteral("ClientName")), expected);

@@ -6,9 +6,16 @@
 #include "database/grid_pages/keyed_page_model.h"
 #include "tests/database/card_db_fixture.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHeaderView>
+#include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
 
 #include <set>
 
@@ -197,7 +204,12 @@ TEST_P(KeyedPageModelTest, RowsTakenOutByKeyLeaveTheOthersInOrderWithTheirMarks)
         const QList<qint64> markedKeys{model.keyAt(2), model.keyAt(10), model.keyAt(40)};
         (void)model.index(100, 1).data(); // a page held before
 
+        QSignalSpy resets(&model, &QAbstractItemModel::modelAboutToBeReset);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsAboutToBeRemoved);
         model.removeKeys(taken);
+        EXPECT_EQ(resets.count(), 0) << "taken out as removed rows, not a new model";
+        // A run at a time: the eleven rows of the first case are four runs.
+        EXPECT_EQ(removed.count(), scattered ? int(out.size()) : 4);
         QStringList left;
         for (int row = 0; row < 3 * kCards; ++row)
             if (!out.count(row))
@@ -212,7 +224,15 @@ TEST_P(KeyedPageModelTest, RowsTakenOutByKeyLeaveTheOthersInOrderWithTheirMarks)
                 markedNow << key;
         EXPECT_EQ(markedNow.size(), scattered ? 3 : 2);
         EXPECT_EQ(marks.markedKeys(), markedNow);
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(marks.isMarked(row), markedNow.contains(model.keyAt(row))) << row;
         EXPECT_EQ(model.rowOfKey(taken.front()), -1);
+        // The anchor of the plain click (row 2's card) stays on its card:
+        // a Shift click marks from there.
+        const int anchorRow = model.rowOfKey(markedKeys[0]);
+        ASSERT_GE(anchorRow, 0);
+        marks.click(anchorRow + 3, true, false);
+        EXPECT_EQ(marks.markedRows(), (QList<int>{anchorRow, anchorRow + 1, anchorRow + 2, anchorRow + 3}));
         model.setMarks(nullptr);
     }
 }
@@ -241,6 +261,8 @@ TEST_P(KeyedPageModelTest, APageThatCannotBeReadIsToldOnceAndShownWhenReadLater)
         }
         EXPECT_TRUE(model.isRowRead(0)) << "a page held stays shown";
         EXPECT_EQ(shownRow(0), expected[0]);
+        EXPECT_EQ(messages.shown().size(), before) << "told after, never while the grid asks";
+        QCoreApplication::processEvents();
         ASSERT_EQ(messages.shown().size(), before + 1) << "told once";
         const QString told = messages.lastText();
         EXPECT_TRUE(told.startsWith(kLockWords)) << told.toStdString();
@@ -288,6 +310,142 @@ TEST_P(KeyedPageModelTest, APageNotReadIsNotReadAgainBeforeTheRetryWait)
     EXPECT_EQ(shownRow(30), plainRows(q)[30]);
 }
 
+// A view that counts what was told while it painted.
+class WatchedView : public QTableView
+{
+public:
+    explicit WatchedView(const vantix::ScriptedMessages &messages)
+        : m_messages(messages)
+    {}
+    std::size_t toldWhilePainting = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const std::size_t before = m_messages.shown().size();
+        QTableView::paintEvent(event);
+        toldWhilePainting += m_messages.shown().size() - before;
+    }
+
+private:
+    const vantix::ScriptedMessages &m_messages;
+};
+
+// The grid shown beside another workstation's lock, scrolled over pages not
+// read: the connection's wait here is 1 second, the short wait 250 ms.
+class UnreadPagesTest : public KeyedPageModelTest
+{
+protected:
+    void showGrid(WatchedView &view)
+    {
+        ASSERT_TRUE(model.setQuery(*c, query(false)));
+        view.setModel(&model);
+        view.verticalHeader()->setDefaultSectionSize(20);
+        view.resize(400, 20 * kPageSize);
+        view.show();
+        QCoreApplication::processEvents();
+    }
+    // Scrolls the first row of the page to the top and paints at once;
+    // the milliseconds the paint took.
+    qint64 showPage(WatchedView &view, int page)
+    {
+        view.verticalScrollBar()->setValue(page * kPageSize);
+        QElapsedTimer t;
+        t.start();
+        view.viewport()->repaint();
+        return t.elapsed();
+    }
+    std::vector<int> shownRows(WatchedView &view) const
+    {
+        std::vector<int> rows;
+        for (int row = view.rowAt(0); row >= 0 && row <= view.rowAt(view.viewport()->height() - 1); ++row)
+            rows.push_back(row);
+        return rows;
+    }
+};
+
+TEST_P(UnreadPagesTest, TheGridsMessageIsToldAfterThePaintNeverInsideIt)
+{
+    WatchedView view(messages);
+    showGrid(view);
+    const std::size_t before = messages.shown().size();
+    ShortLockWait whole(*c, 1000);
+    auto other = holdTable();
+    ASSERT_TRUE(other);
+    showPage(view, 3);
+    QCoreApplication::processEvents();
+    Exec(*other, "ROLLBACK");
+    EXPECT_EQ(view.toldWhilePainting, 0u);
+    ASSERT_EQ(messages.shown().size(), before + 1);
+    EXPECT_TRUE(messages.lastText().startsWith(kLockWords)) << messages.lastText().toStdString();
+}
+
+TEST_P(UnreadPagesTest, PagesNotReadWaitTheShortWaitAndAreReadAgainWithoutAScroll)
+{
+    constexpr int kRetryMs = 1500;
+    model.setRetryWait(kRetryMs);
+    WatchedView view(messages);
+    showGrid(view);
+    const QStringList expected = plainRows(query(false));
+    const std::size_t before = messages.shown().size();
+    const PagedTableModel::PageReads readsBefore = model.pageReads();
+    {
+        ShortLockWait whole(*c, 1000);
+        auto other = holdTable();
+        ASSERT_TRUE(other);
+        // The first page not read waits the whole wait; the next ones the
+        // short wait each.
+        std::vector<qint64> ms;
+        for (int page = 1; page <= 5; ++page)
+            ms.push_back(showPage(view, page));
+        EXPECT_GE(ms[0], 900);
+        for (size_t i = 1; i < ms.size(); ++i)
+            EXPECT_LT(ms[i], 800) << "page " << i + 1;
+        EXPECT_EQ(model.pageReads().failedWholeWait - readsBefore.failedWholeWait, 1);
+        EXPECT_GE(model.pageReads().shortWait - readsBefore.shortWait, 4);
+        // Every column of a row shown says so, and nothing is read again
+        // before the retry.
+        const qint64 rowsRead = model.rowsRead();
+        for (const int row : shownRows(view)) {
+            for (int column = 0; column < model.columnCount(); ++column)
+                EXPECT_EQ(model.index(row, column).data().toString(), PagedTableModel::NotReadText()) << row;
+        }
+        EXPECT_EQ(model.rowsRead(), rowsRead);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(messages.shown().size(), before + 1) << "told once";
+        // Told after the later pages' short waits, in the words of the
+        // first page's, which waited the whole wait.
+        EXPECT_EQ(messages.lastText(), LockWaitText(1000));
+
+        // A retry while the lock is still held costs one short wait.
+        const qint64 retries = model.pageReads().retries;
+        QElapsedTimer t;
+        t.start();
+        while (model.pageReads().retries == retries && t.elapsed() < kRetryMs + 3000)
+            QTest::qWait(50);
+        EXPECT_EQ(model.pageReads().retries, retries + 1);
+        EXPECT_EQ(model.pageReads().failedWholeWait - readsBefore.failedWholeWait, 1);
+        Exec(*other, "ROLLBACK");
+    }
+    // Once the lock is gone, the rows shown are read again without a
+    // scroll, at the next retry.
+    const std::vector<int> shown = shownRows(view);
+    ASSERT_FALSE(shown.empty());
+    QElapsedTimer t;
+    t.start();
+    while (!model.isRowRead(shown.front()) && t.elapsed() < kRetryMs + 3000)
+        QTest::qWait(50);
+    for (const int row : shown) {
+        EXPECT_TRUE(model.isRowRead(row)) << row;
+        EXPECT_EQ(shownRow(row), expected[row]) << row;
+    }
+    EXPECT_EQ(messages.shown().size(), before + 1);
+    EXPECT_EQ(view.toldWhilePainting, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, UnreadPagesTest, testing::Values(Engine::Sqlite, Engine::PostgreSql),
+                         vantix::test::EngineName);
+
 TEST_P(KeyedPageModelTest, APageBeyondALostServerIsToldInTheLostConnectionsWords)
 {
     if (GetParam() != Engine::PostgreSql)
@@ -300,6 +458,7 @@ TEST_P(KeyedPageModelTest, APageBeyondALostServerIsToldInTheLostConnectionsWords
     const std::size_t before = messages.shown().size();
     EXPECT_EQ(model.index(40, 1).data().toString(), PagedTableModel::NotReadText());
     EXPECT_EQ(model.index(41, 1).data().toString(), PagedTableModel::NotReadText());
+    QCoreApplication::processEvents();
     ASSERT_EQ(messages.shown().size(), before + 1);
     EXPECT_EQ(messages.lastText(), ConnectionLostText());
     EXPECT_TRUE(model.refuseUnreadRow(40));

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QSqlQuery>
 
+#include <optional>
+
 using namespace vantix::exchange;
 using vantix::IdNo;
 using vantix::IdYes;
@@ -365,6 +367,104 @@ TEST_P(CardBatchTest, TheGridOverMoreCardsThanAPageMarksAndSortsByKey)
     grid.doubleClickCell(int(byName.indexOf(many[0])), grid.columnIndex(QStringLiteral("Group")));
     EXPECT_EQ(grid.markedCardIds(), teamA);
     EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("10 markerade av 33"));
+}
+
+// A re-sort whose keys cannot be read (another workstation holds the table,
+// or the server is gone) leaves the rows, their order, marks and current
+// row as they were, and tells what could not be read and why; the next
+// click sorts as the first would have.
+TEST_P(CardBatchTest, AResortThatCannotBeReadKeepsTheRowsAndTheirMarks)
+{
+    const bool postgres = GetParam() == vantix::test::Engine::PostgreSql;
+    const QList<qint64> many = addMany(1);
+    DeliveryDialog dialog(card);
+    CardBatchGrid &grid = dialog.grid();
+    grid.setPaging(kPageRows, kPagesKept);
+    ASSERT_TRUE(dialog.openCards());
+    dialog.preselect(-1);
+    grid.clickRow(4, false, false);
+    grid.clickRow(9, true, false);
+    grid.clickRow(20, false, true);
+    grid.setCurrentRow(7);
+    const QList<qint64> keys = grid.keys();
+    const QList<qint64> marked = grid.markedCardIds();
+    const int name = grid.columnIndex(QStringLiteral("ClientName"));
+    struct Case
+    {
+        const char *what;
+        QString told;
+    };
+    std::vector<Case> cases{{"held", QStringLiteral("En annan arbetsstation höll uppgifterna låsta")}};
+    if (postgres)
+        cases.push_back({"server lost", vantix::database::ConnectionLostText()});
+    for (const Case &failure : cases) {
+        SCOPED_TRACE(failure.what);
+        const std::size_t before = messages.shown().size();
+        const bool held = QLatin1String(failure.what) == QLatin1String("held");
+        std::unique_ptr<vantix::database::DbConnection> other;
+        std::optional<vantix::database::ShortLockWait> wait;
+        if (held) {
+            wait.emplace(*c, 200);
+            other = db.open();
+            ASSERT_TRUE(other);
+            Exec(*other, postgres ? "BEGIN" : "BEGIN EXCLUSIVE");
+            if (postgres)
+                Exec(*other, "LOCK TABLE \"Data\" IN ACCESS EXCLUSIVE MODE");
+        } else {
+            QSqlQuery pid(c->database());
+            ASSERT_TRUE(pid.exec("SELECT pg_backend_pid()") && pid.next());
+            other = db.open();
+            Exec(*other, "SELECT pg_terminate_backend(?)", {pid.value(0)});
+        }
+        grid.toggleSort(name);
+        if (held)
+            Exec(*other, "ROLLBACK");
+        EXPECT_EQ(grid.keys(), keys);
+        EXPECT_EQ(grid.markedCardIds(), marked);
+        EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("7 markerade av 33"));
+        EXPECT_EQ(grid.currentRow(), 7);
+        ASSERT_EQ(messages.shown().size(), before + 1);
+        const QString told = messages.lastText();
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Korten kunde inte läsas i den nya ordningen; listan är som den "
+                                                   "var.\r\n\r\n")))
+            << told.toStdString();
+        EXPECT_TRUE(told.contains(failure.told)) << told.toStdString();
+        if (held) {
+            EXPECT_EQ(grid.text(32, name), QStringLiteral("Namn 70"));
+        }
+    }
+    if (postgres)
+        return; // the connection is gone
+    // The lock gone, the first click sorts ascending.
+    grid.toggleSort(name);
+    QList<qint64> byName{adam, bert, cilla};
+    for (qsizetype i = many.size() - 1; i >= 0; --i)
+        byName << many[i];
+    EXPECT_EQ(grid.keys(), byName);
+    EXPECT_EQ(grid.markedCardIds().size(), marked.size());
+}
+
+// Names that differ only in case tie, on both engines, and the CardID
+// decides between them; Å Ä Ö come after Z.
+TEST_P(CardBatchTest, NamesDifferingOnlyInCaseTieAndTheCardIdDecides)
+{
+    const qint64 anna1 = addCard({{"PersonID", 11}, {"ClientName", "Anna"}, {"Status", 1}});
+    const qint64 anna2 = addCard({{"PersonID", 12}, {"ClientName", "anna"}, {"Status", 1}});
+    const qint64 anna3 = addCard({{"PersonID", 13}, {"ClientName", "ANNA"}, {"Status", 1}});
+    const qint64 asa1 = addCard({{"PersonID", 14}, {"ClientName", "åsa"}, {"Status", 1}});
+    const qint64 asa2 = addCard({{"PersonID", 15}, {"ClientName", "Åsa"}, {"Status", 1}});
+    const qint64 zorro = addCard({{"PersonID", 16}, {"ClientName", "zorro"}, {"Status", 1}});
+    DeliveryDialog dialog(card);
+    CardBatchGrid &grid = dialog.grid();
+    ASSERT_TRUE(dialog.openCards());
+    const int name = grid.columnIndex(QStringLiteral("ClientName"));
+    QList<qint64> ascending{adam, anna1, anna2, anna3, bert, cilla, zorro, asa1, asa2};
+    grid.toggleSort(name);
+    EXPECT_EQ(grid.keys(), ascending);
+    grid.toggleSort(name);
+    std::reverse(ascending.begin(), ascending.end());
+    EXPECT_EQ(grid.keys(), ascending);
+    EXPECT_EQ(messages.shown().size(), 0u);
 }
 
 // "Markera alla", "Markera ingen" and a Shift range over the sorted grid:

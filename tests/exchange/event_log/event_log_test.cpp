@@ -60,6 +60,7 @@ TEST(EventLogNames, EventsOneToSixHaveNamesAndOtherCodesNone)
     EventLogEventDelegate delegate;
     EXPECT_EQ(delegate.displayText(5, QLocale()), QStringLiteral("Ta bort person"));
     EXPECT_EQ(delegate.displayText(QStringLiteral("x"), QLocale()), QString());
+    EXPECT_EQ(delegate.displayText(database::PagedTableModel::NotReadText(), QLocale()), QStringLiteral("(ej läst)"));
 }
 
 TEST_P(EventLogTest, ShowsTheNewestEventFirstWithoutIdAndClient)
