@@ -147,7 +147,8 @@ bool PagedTableModel::isRowRead(int row) const
 
 QString PagedTableModel::unreadText() const
 {
-    return m_pageReason.isEmpty() ? reasonOf(m_pageError) : m_pageReason;
+    const QString reason = m_pageReason.isEmpty() ? reasonOf(m_pageError) : m_pageReason;
+    return m_unreadSubject.isEmpty() ? reason : m_unreadSubject + QStringLiteral("\r\n\r\n") + reason;
 }
 
 QString PagedTableModel::reasonOf(const QSqlError &error) const
@@ -249,7 +250,13 @@ void PagedTableModel::showReadError(const QSqlError &error, const QString &reaso
         m_readErrorHandler(error, reason);
         return;
     }
-    ShowMessage({ApplicationTitle(), reason.isEmpty() ? reasonOf(error) : reason, MbOk | MbIconInformation});
+    const QString why = reason.isEmpty() ? reasonOf(error) : reason;
+    if (m_unreadSubject.isEmpty()) {
+        ShowMessage({ApplicationTitle(), why, MbOk | MbIconInformation});
+        return;
+    }
+    // Rows the grid should show were not read: something not done.
+    ShowMessage({ApplicationTitle(), m_unreadSubject + QStringLiteral("\r\n\r\n") + why, MbOk | MbIconWarning});
 }
 
 void PagedTableModel::retryUnread()

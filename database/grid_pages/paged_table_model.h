@@ -93,6 +93,11 @@ public:
     {
         m_readErrorHandler = std::move(handler);
     }
+    // The sentence that says what could not be read ("The cards ... could not
+    // be read from the database X."), put before the reason when a page
+    // cannot be read; kept across new sets of rows. Without it the reason
+    // stands alone.
+    void setUnreadSubject(const QString &sentence) { m_unreadSubject = sentence; }
     // The last error of a read: the statement that opened the grid or a page.
     const QSqlError &readError() const { return m_error; }
 
@@ -135,6 +140,7 @@ private:
     mutable PageReads m_reads;
     QTimer *m_retry;
     ReadErrorHandler m_readErrorHandler;
+    QString m_unreadSubject;
 };
 
 } // namespace vantix::database

@@ -95,11 +95,16 @@ QString CardBatchReadFailureText(database::DbConnection &connection, CardBatchKi
     QString why = database::ErrorLines(error, QStringLiteral("Vantix"));
     if (why.isEmpty())
         why = reason.isEmpty() ? error.text() : reason;
+    return CardBatchNotReadSentence(connection, kind) + QStringLiteral("\r\n\r\n") +
+           database::DbFailureReason(connection, error, why);
+}
+
+QString CardBatchNotReadSentence(database::DbConnection &connection, CardBatchKind kind)
+{
     const QString what = kind == CardBatchKind::Delivery
                              ? QStringLiteral("Korten att markera som levererade kunde inte läsas från databasen %1.")
                              : QStringLiteral("Korten som är klara för tillverkning kunde inte läsas från databasen %1.");
-    return what.arg(connection.details().databaseName) + QStringLiteral("\r\n\r\n") +
-           database::DbFailureReason(connection, error, why);
+    return what.arg(connection.details().databaseName);
 }
 
 CardWriteResult MarkCardsDelivered(database::DbConnection &connection, const QList<qint64> &cardIds,

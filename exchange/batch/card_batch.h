@@ -57,6 +57,8 @@ std::optional<CardBatchQuery> CardBatchQueryOf(database::CardDatabase &cards, Ca
 // the reason given. Never "no cards": an empty list is read, not failed.
 QString CardBatchReadFailureText(database::DbConnection &connection, CardBatchKind kind, const QSqlError &error,
                                  const QString &reason);
+// Its first sentence alone: what could not be read, and where.
+QString CardBatchNotReadSentence(database::DbConnection &connection, CardBatchKind kind);
 
 // The batch updates go through RecordCards (card_recording.h): short
 // transactions, a savepoint a card, the progress window with Cancel once a

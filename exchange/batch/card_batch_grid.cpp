@@ -63,6 +63,11 @@ bool CardBatchGrid::open(const CardBatchQuery &query, QString *error)
     return readKeys(error);
 }
 
+void CardBatchGrid::setUnreadSubject(const QString &sentence)
+{
+    m_model->setUnreadSubject(sentence);
+}
+
 database::KeyedQuery CardBatchGrid::keyedQuery(const database::SqlDialect &dialect) const
 {
     database::KeyedQuery query;

@@ -38,6 +38,8 @@ public:
     // Reads the keys of the query's cards in the grid's order; marks of
     // cards still listed stay. False, the grid empty, when it cannot be read.
     bool open(const CardBatchQuery &query, QString *error = nullptr);
+    // The sentence a page that cannot be read is told with, before why.
+    void setUnreadSubject(const QString &sentence);
     // Takes the cards out of the grid without reading the query again.
     void takeOut(const QList<qint64> &cardIds);
 

@@ -78,6 +78,8 @@ QDate DeliveryDialog::date() const
 bool DeliveryDialog::openCards(QString *error)
 {
     const auto query = CardBatchQueryOf(m_cards, CardBatchKind::Delivery, error);
+    if (query && m_cards.connection())
+        m_grid->setUnreadSubject(CardBatchNotReadSentence(*m_cards.connection(), CardBatchKind::Delivery));
     return query && m_grid->open(*query, error);
 }
 

@@ -67,6 +67,8 @@ PrintAllDialog::PrintAllDialog(database::CardDatabase &cards, int buttonIndex, Q
 bool PrintAllDialog::openCards(QString *error)
 {
     const auto query = CardBatchQueryOf(m_cards, CardBatchKind::ReadyForProduction, error);
+    if (query && m_cards.connection())
+        m_grid->setUnreadSubject(CardBatchNotReadSentence(*m_cards.connection(), CardBatchKind::ReadyForProduction));
     if (!query || !m_grid->open(*query, error))
         return false;
     m_grid->markAll();

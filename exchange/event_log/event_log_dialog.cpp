@@ -32,8 +32,13 @@ QString EventLogReadFailureText(database::DbConnection &connection, const QSqlEr
     QString why = database::ErrorLines(error, QStringLiteral("Vantix"));
     if (why.isEmpty())
         why = error.text();
-    return QStringLiteral("Loggen kunde inte läsas från databasen %1.").arg(connection.details().databaseName) +
-           QStringLiteral("\r\n\r\n") + database::DbFailureReason(connection, error, why);
+    return EventLogNotReadSentence(connection) + QStringLiteral("\r\n\r\n") +
+           database::DbFailureReason(connection, error, why);
+}
+
+QString EventLogNotReadSentence(database::DbConnection &connection)
+{
+    return QStringLiteral("Loggen kunde inte läsas från databasen %1.").arg(connection.details().databaseName);
 }
 
 QString CardEventName(int code)
@@ -110,6 +115,7 @@ EventLogDialog::EventLogDialog(QWidget *parent) : QDialog(parent)
 
 bool EventLogDialog::load(database::DbConnection &connection)
 {
+    m_model->setUnreadSubject(EventLogNotReadSentence(connection));
     if (!m_model->open(connection)) {
         ShowMessage({ApplicationTitle(), EventLogReadFailureText(connection, m_model->readError()), MbIconWarning});
         return false;

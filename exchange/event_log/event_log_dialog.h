@@ -20,6 +20,8 @@ class EventLogModel;
 // The log that could not be read: what and where, then why in the
 // program's words (the lock, the lost server), else the driver's.
 QString EventLogReadFailureText(database::DbConnection &connection, const QSqlError &error);
+// Its first sentence alone: what could not be read, and where.
+QString EventLogNotReadSentence(database::DbConnection &connection);
 
 // "Ny person" ... "Skriv ut" for the codes 1 to 6; any other code gives "".
 QString CardEventName(int code);

@@ -1,5 +1,7 @@
 #include "exchange/invoicing/invoice_row_model.h"
 
+#include "exchange/invoicing/invoicing.h"
+
 #include <QDate>
 #include <QDateTime>
 
@@ -11,6 +13,7 @@ InvoiceRowModel::InvoiceRowModel(QObject *parent)
 
 bool InvoiceRowModel::setQuery(database::DbConnection &connection, const InvoiceQuery &query)
 {
+    setUnreadSubject(InvoiceNotReadSentence(connection));
     const bool ok = KeyedPageModel::setQuery(
         connection, {query.columns, query.table, query.where, query.orderBy, query.key, query.keyField},
         QStringLiteral("The invoicing basis could not be read"));

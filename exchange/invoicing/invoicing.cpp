@@ -225,10 +225,15 @@ QString InvoiceReadFailureText(database::DbConnection &connection, const QSqlErr
     QString why = database::ErrorLines(error, QStringLiteral("Vantix"));
     if (why.isEmpty())
         why = reason.isEmpty() ? error.text() : reason;
+    return InvoiceNotReadSentence(connection) + QStringLiteral("\r\n\r\n") +
+           database::DbFailureReason(connection, error, why);
+}
+
+QString InvoiceNotReadSentence(database::DbConnection &connection)
+{
     return TranslateText(QStringLiteral("The invoicing basis could not be read from the database %1."),
                          QStringLiteral("Fakturaunderlaget kunde inte läsas från databasen %1."))
-               .arg(connection.details().databaseName) +
-           QStringLiteral("\r\n\r\n") + database::DbFailureReason(connection, error, why);
+        .arg(connection.details().databaseName);
 }
 
 QString InvoiceMarkFailureText(const InvoiceMarkResult &result)

@@ -89,6 +89,8 @@ InvoiceMarkResult MarkAsInvoiced(database::DbConnection &connection, const QList
 // The invoicing basis that could not be read: what and where, then why in
 // the program's words (the lock, the lost server), else the reason given.
 QString InvoiceReadFailureText(database::DbConnection &connection, const QSqlError &error, const QString &reason);
+// Its first sentence alone: what could not be read, and where.
+QString InvoiceNotReadSentence(database::DbConnection &connection);
 
 // The warning after marking ("" when every card was written): what a cancel
 // left, then the cards that could not be marked and why.

@@ -712,6 +712,7 @@ void ReportEditorDialog::refreshPreview()
         query.keyField = *keyField;
         // The report's order, then the key, so that the order is total.
         query.orderBy = parts->orderBy.isEmpty() ? *key : parts->orderBy + QStringLiteral(", ") + *key;
+        m_model->setUnreadSubject(ReportCardsNotReadSentence(*parts->connection));
         ok = m_model->setQuery(*parts->connection, query);
     }
     if (!ok) {

@@ -191,11 +191,14 @@ QString ReportNotRunText(const QString &reportName)
 
 QString ReportCardsNotReadText(database::DbConnection &connection, const QSqlError &error)
 {
-    return withReason(TranslateText(QStringLiteral("The cards of the report could not be read from the database "
-                                                   "%1."),
-                                    QStringLiteral("Rapportens kort kunde inte läsas från databasen %1."))
-                          .arg(connection.details().databaseName),
-                      database::DbFailureReason(connection, error, error.text()));
+    return withReason(ReportCardsNotReadSentence(connection), database::DbFailureReason(connection, error, error.text()));
+}
+
+QString ReportCardsNotReadSentence(database::DbConnection &connection)
+{
+    return TranslateText(QStringLiteral("The cards of the report could not be read from the database %1."),
+                         QStringLiteral("Rapportens kort kunde inte läsas från databasen %1."))
+        .arg(connection.details().databaseName);
 }
 
 QString ReportErrorText(const QString &reason)

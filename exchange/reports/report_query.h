@@ -92,6 +92,8 @@ QString ReportNotRunText(const QString &reportName);
 // reason in the program's words. A report that is itself wrong (an unknown
 // name) is told as an error in the report with its reason.
 QString ReportCardsNotReadText(database::DbConnection &connection, const QSqlError &error);
+// Its first sentence alone: what could not be read, and where.
+QString ReportCardsNotReadSentence(database::DbConnection &connection);
 QString ReportErrorText(const QString &reason);
 void FreeReportQuery();
 

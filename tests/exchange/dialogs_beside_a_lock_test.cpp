@@ -6,6 +6,7 @@
 // nothing is written.
 #include "database/connection/db_connection.h"
 #include "exchange/batch/card_batch.h"
+#include "exchange/batch/card_batch_grid.h"
 #include "exchange/batch/card_print_hook.h"
 #include "exchange/batch/delivery_dialog.h"
 #include "exchange/batch/print_all_dialog.h"
@@ -17,6 +18,7 @@
 #include "tests/database/card_db_fixture.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -191,6 +193,45 @@ TEST_P(DialogsBesideALockTest, EachPlaceTellsALostServerOnceShowsNothingAndWrite
     }
     EXPECT_EQ(rows(*other, "Data"), data);
     EXPECT_EQ(rows(*other, "Settings"), settings);
+}
+
+// A batch grid opened well, whose later page cannot be read: the box says
+// which cards could not be read before why, as when the dialog opens.
+TEST_P(DialogsBesideALockTest, ABatchGridsUnreadPageSaysWhichCardsCouldNotBeRead)
+{
+    ASSERT_TRUE(c->database().transaction());
+    // More than a page of each: those to deliver, those ready for production.
+    for (int i = 0; i < 600; ++i)
+        addCard({{"PersonID", 100 + i}, {"ClientName", QStringLiteral("Kort %1").arg(i)}, {"Status", 1 + i % 2}});
+    ASSERT_TRUE(c->database().commit());
+    DeliveryDialog delivery(card);
+    PrintAllDialog printAll(card, 0);
+    const QList<std::pair<CardBatchGrid *, std::function<bool()>>> grids{
+        {&delivery.grid(), [&] { return delivery.openCards(); }},
+        {&printAll.grid(), [&] { return printAll.openCards(); }}};
+    const QStringList sentences{places()[1].told, places()[0].told};
+    for (int i = 0; i < grids.size(); ++i) {
+        SCOPED_TRACE(sentences[i].toStdString());
+        ASSERT_TRUE(grids[i].second());
+        const database::KeyedPageModel &model = grids[i].first->model();
+        ASSERT_GT(model.rowCount(), model.pageSize());
+        const int last = model.rowCount() - 1;
+        const std::size_t before = messages.shown().size();
+        {
+            database::ShortLockWait shortWait(*c, 200);
+            auto other = hold("Data");
+            ASSERT_TRUE(other);
+            EXPECT_EQ(model.index(last, 0).data().toString(), database::PagedTableModel::NotReadText());
+            QCoreApplication::processEvents();
+            Exec(*other, "ROLLBACK");
+        }
+        ASSERT_EQ(messages.shown().size(), before + 1);
+        const MessageRequest &told = messages.shown().back();
+        EXPECT_TRUE(told.text.startsWith(sentences[i] + c->details().databaseName + QStringLiteral(".\r\n\r\n")))
+            << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(kLockWords)) << told.text.toStdString();
+        EXPECT_EQ(told.flags & 0xF0, MbIconWarning);
+    }
 }
 
 INSTANTIATE_ON_ENGINES(DialogsBesideALockTest);
