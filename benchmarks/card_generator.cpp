@@ -68,7 +68,7 @@ QImage LargeOwnPortrait(int person)
         auto *line = reinterpret_cast<QRgb *>(face.scanLine(y));
         for (int x = 0; x < face.width(); ++x) {
             seed = seed * 1664525u + 1013904223u;
-            const int grain = int((seed >> 24) % 17) - 8;
+            const int grain = int((seed >> 24) % 45) - 22;
             const QRgb c = line[x];
             line[x] = qRgb(qBound(0, qRed(c) + grain, 255), qBound(0, qGreen(c) + grain, 255),
                            qBound(0, qBlue(c) + grain, 255));

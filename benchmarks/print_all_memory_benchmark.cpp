@@ -218,7 +218,12 @@ int ThroughTheWindow(int cards, test::TempDir &dir, bool listShowsCards, bool di
     else
         exchange::PrintCards(db, ids, 0);
     const double peak = PeakAboveMb(startKb);
-    const double heapGrowth = (double(mallinfo2().uordblks) - double(heapBefore)) / 1048576.0;
+    const struct mallinfo2 heap = mallinfo2();
+    const double heapGrowth = (double(heap.uordblks) - double(heapBefore)) / 1048576.0;
+    // What the allocator holds free for reuse (in its arenas) once the run
+    // has returned, and the resident memory then above the start.
+    const double heapFree = double(heap.fordblks) / 1048576.0;
+    const double residentEnd = startKb < 0 ? -1 : (test::ProcStatusKb("VmRSS") - startKb) / 1024.0;
     const int printed = Count(db, QStringLiteral("SELECT COUNT(*) FROM \"Data\" WHERE \"Printed\" IS NOT NULL"));
     const int logged = Count(db, QStringLiteral("SELECT COUNT(*) FROM \"Log\""));
     const int events = int(QString::fromLatin1(dir.read("out/ev.txt")).count(QStringLiteral("\r\n")));
@@ -229,15 +234,17 @@ int ThroughTheWindow(int cards, test::TempDir &dir, bool listShowsCards, bool di
     QStringList said;
     for (const MessageRequest &m : messages.shown())
         said << m.text.section(QLatin1Char('\n'), 0, 0);
-    std::printf("%s%s%s cards=%d printed=%d events=%d log_rows=%d peak_above_start_mb=%.1f heap_kept_mb=%.2f "
+    std::printf("%s%s%s cards=%d printed=%d events=%d log_rows=%d peak_above_start_mb=%.1f resident_end_mb=%.1f heap_kept_mb=%.2f heap_free_held_mb=%.1f "
                 "list_rows_held=%d photo_kb=%d signature_kb=%d row_text_kb=%d said=%s\n",
                 listShowsCards ? "window" : "run", differentPersons ? "" : " demo", wideRows ? " wide" : "", cards, printed, events, logged,
-                peak, heapGrowth, window->cards().cardList().heldRows(), photoKb, signatureKb, rowKb, qPrintable(said.join(QStringLiteral(" / "))));
-    // With VANTIX_BENCH_HOLD set the process ends here, the window and all
-    // it holds left as they are: a heap profiler's "leaks" are then what the
-    // run left held.
-    if (qEnvironmentVariableIsSet("VANTIX_BENCH_HOLD"))
-        std::exit(0);
+                peak, residentEnd, heapGrowth, heapFree, window->cards().cardList().heldRows(), photoKb, signatureKb, rowKb, qPrintable(said.join(QStringLiteral(" / "))));
+    // With VANTIX_BENCH_HOLD set the process ends here, without freeing
+    // anything (not even what static objects hold): a heap profiler's
+    // "leaks" are then what the run left held.
+    if (qEnvironmentVariableIsSet("VANTIX_BENCH_HOLD")) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     window.reset();
     return 0;
 }
