@@ -7,6 +7,7 @@
 #include "layout/records/layout_record.h"
 #include "printing/card_printing/card_job.h"
 #include "printing/card_printing/card_print_definition.h"
+#include "printing/card_printing/card_print_run.h"
 #include "printing/engine/print_engine.h"
 #include "printing/print_buttons/print_buttons.h"
 #include "printing/printers/pdf_output.h"
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace vantix::printing {
 
@@ -92,11 +94,19 @@ QRectF PrinterPageMm(const QString &layoutFile, const QString &printer, int orie
         const QPageSize page = PdfLayoutPageSize(layoutFile);
         return page.isValid() ? PointsToMm(QRectF(QPointF(0, 0), page.sizePoints())) : QRectF();
     }
+    const QString key = QStringLiteral("%1\t%2\t%3")
+                            .arg(printer.toLower())
+                            .arg(orientation)
+                            .arg(layout::GetLayoutValueRaw(QStringLiteral("ori"), pageHeader).trimmed());
+    if (const std::optional<QRectF> kept = RunQueuePage(key))
+        return *kept;
     const std::unique_ptr<QPrinter> queue = CreatePrinterNamed(printer);
     if (!queue)
         return {};
     TurnCardPage(*queue, orientation, pageHeader);
-    return PointsToMm(queue->pageLayout().fullRectPoints());
+    const QRectF page = PointsToMm(queue->pageLayout().fullRectPoints());
+    KeepRunQueuePage(key, page);
+    return page;
 }
 
 } // namespace
