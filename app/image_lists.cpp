@@ -7,6 +7,7 @@
 #include <QSvgRenderer>
 
 #include <map>
+#include <utility>
 
 namespace vantix::app {
 
@@ -80,8 +81,18 @@ QString ListImagePath(ImageList list, int index)
 
 QIcon ListImage(ImageList list, int index)
 {
+    // One icon for each picture, made once: each new icon of a picture
+    // renders it again into Qt's pixmap cache under a key of its own when it
+    // is painted, so a window repainted for every card (a run following its
+    // cards) filled that cache. Never freed: it outlives the application.
+    static auto *const icons = new std::map<std::pair<int, int>, QIcon>;
+    const std::pair<int, int> key(int(list), index);
+    if (const auto found = icons->find(key); found != icons->end())
+        return found->second;
     const QString path = ListImagePath(list, index);
-    return path.isEmpty() ? QIcon() : QIcon(path);
+    const QIcon icon = path.isEmpty() ? QIcon() : QIcon(path);
+    icons->emplace(key, icon);
+    return icon;
 }
 
 QIcon ListImageWithOverlay(ImageList list, int index, ImageList overlayList, int overlayIndex)

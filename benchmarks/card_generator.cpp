@@ -58,6 +58,44 @@ QImage OwnPortrait(int person)
     return face;
 }
 
+// The same portrait at a camera's size, with a camera's grain, so that its
+// JPEG is as large as a real photo's (about 98 KB).
+QImage LargeOwnPortrait(int person)
+{
+    QImage face = OwnPortrait(person).scaled(600, 800, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    quint32 seed = quint32(person) * 2246822519u + 1;
+    for (int y = 0; y < face.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(face.scanLine(y));
+        for (int x = 0; x < face.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int((seed >> 24) % 45) - 22;
+            const QRgb c = line[x];
+            line[x] = qRgb(qBound(0, qRed(c) + grain, 255), qBound(0, qGreen(c) + grain, 255),
+                           qBound(0, qBlue(c) + grain, 255));
+        }
+    }
+    return face;
+}
+
+// A written name: a few strokes of the person's own.
+QImage OwnSignature(int person)
+{
+    QImage signature(400, 120, QImage::Format_RGB32);
+    signature.fill(Qt::white);
+    QPainter p(&signature);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(20, 30, 90), 3));
+    quint32 seed = quint32(person) * 2654435761u + 7;
+    QPointF at(20, 60);
+    for (int stroke = 0; stroke < 24; ++stroke) {
+        seed = seed * 1664525u + 1013904223u;
+        const QPointF next(20 + stroke * 15, 25 + double((seed >> 16) % 70));
+        p.drawLine(at, next);
+        at = next;
+    }
+    return signature;
+}
+
 QByteArray Jpeg(const QImage &image)
 {
     QBuffer buffer;
@@ -89,7 +127,9 @@ bool GenerateCards(database::DbConnection &c, const CardSetOptions &options, QSt
         "INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"ClientNumber\", \"CardNumber\", \"Group\", "
         "\"Status\", \"ValidFrom\", \"ValidTo\", \"Email\", \"StreetAddress\", \"PostalAddress\", \"Layout\", "
         "\"Field1\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    image.prepare("INSERT INTO \"Images\" (\"PersonID\", \"PhotoMini\", \"Photo\") VALUES (?, ?, ?)");
+    image.prepare(options.signatures
+                      ? "INSERT INTO \"Images\" (\"PersonID\", \"PhotoMini\", \"Photo\", \"Signature\") VALUES (?, ?, ?, ?)"
+                      : "INSERT INTO \"Images\" (\"PersonID\", \"PhotoMini\", \"Photo\") VALUES (?, ?, ?)");
     quint32 seed = 12345;
     auto next = [&seed](int n) {
         seed = seed * 1664525u + 1013904223u;
@@ -110,9 +150,18 @@ bool GenerateCards(database::DbConnection &c, const CardSetOptions &options, QSt
         insert.addBindValue(options.activeCards ? 1 : status);
         insert.addBindValue(c.dialect().dateValue(from));
         insert.addBindValue(c.dialect().dateValue(from.addYears(3)));
-        insert.addBindValue(name.toLower().replace(' ', '.') + "@example.se");
-        insert.addBindValue(QStringLiteral("Storgatan %1").arg(next(200)));
-        insert.addBindValue(QStringLiteral("%1 Stad").arg(10000 + next(80000)));
+        // A wide row spreads its bytes over three listed columns.
+        const auto wide = [&options, cardNo](const QString &text) {
+            if (options.wideRowBytes <= 0)
+                return text;
+            QString filled = text;
+            while (filled.size() < options.wideRowBytes / 3)
+                filled += QStringLiteral(" %1 %2").arg(text).arg(cardNo);
+            return filled.left(options.wideRowBytes / 3);
+        };
+        insert.addBindValue(wide(name.toLower().replace(' ', '.') + "@example.se"));
+        insert.addBindValue(wide(QStringLiteral("Storgatan %1").arg(next(200))));
+        insert.addBindValue(wide(QStringLiteral("%1 Stad").arg(10000 + next(80000))));
         insert.addBindValue(noLayout);
         insert.addBindValue(QStringLiteral("%1").arg(person, 5, 10, QLatin1Char('0')));
         if (!insert.exec())
@@ -121,10 +170,12 @@ bool GenerateCards(database::DbConnection &c, const CardSetOptions &options, QSt
             image.addBindValue(person);
             image.addBindValue(thumbs[person % 8]);
             if (options.fullPhotos && options.ownPhotos)
-                image.addBindValue(Jpeg(OwnPortrait(person)));
+                image.addBindValue(Jpeg(options.largePhotos ? LargeOwnPortrait(person) : OwnPortrait(person)));
             else
                 image.addBindValue(options.fullPhotos ? QVariant(photos[person % 8])
                                                       : QVariant(QMetaType(QMetaType::QByteArray)));
+            if (options.signatures)
+                image.addBindValue(Jpeg(OwnSignature(person)));
             if (!image.exec())
                 return fail(image.lastError().text());
         }

@@ -20,6 +20,9 @@ struct CardSetOptions
     bool fullPhotos = false; // the photo itself besides the thumbnail
     bool activeCards = false; // every card active instead of a random status
     bool ownPhotos = false;   // every person's photo drawn for that person alone
+    bool largePhotos = false; // own photos of 600x800 (about 98 KB) instead of 240x320
+    bool signatures = false;  // every person with a signature of its own
+    int wideRowBytes = 0;     // the address and e-mail columns filled to about this many bytes a row
 };
 
 // Fills "Data" and "Images" of an empty card database in one transaction;

@@ -9,8 +9,12 @@
 //                                       showing each card
 //   bench_print_all_memory writer N     QPdfWriter alone, N pages
 //
-// A run prints N different persons, each with a photo of its own; with
-// "demo" after N it prints the demo's few cards again and again instead.
+// A run prints N different persons, each with a photo of its own (600x800,
+// about 98 KB, as a camera's) and a signature; with "wide" after N their
+// rows hold about 6 KB in the listed columns; with "demo" it prints the
+// demo's few cards again and again instead. The window is shown, on the
+// display of QT_QPA_PLATFORM (an X server such as Xvfb by default), so that
+// the card view draws the pictures of the card the list follows.
 //
 // Each prints one line: the pages (or cards printed, events exported, log
 // rows), the peak resident memory above the start of the run (VmHWM set
@@ -43,8 +47,10 @@
 #include <QPdfWriter>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTest>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <malloc.h>
 
@@ -92,9 +98,9 @@ int Count(database::DbConnection &c, const QString &sql)
 void DrawCardPage(QPainter &painter, int card, int dpi)
 {
     const auto px = [dpi](double mm) { return int(mm * dpi / 25.4); };
-    QImage photo(300, 400, QImage::Format_RGB32);
+    QImage photo(600, 800, QImage::Format_RGB32);
     photo.fill(QColor::fromHsv(card * 37 % 360, 120, 200));
-    QImage signature(250, 75, QImage::Format_RGB32);
+    QImage signature(400, 120, QImage::Format_RGB32);
     signature.fill(QColor::fromHsv(card * 53 % 360, 60, 230));
     painter.drawImage(QRect(px(3), px(5), px(25), px(32)), photo);
     painter.drawImage(QRect(px(3), px(40), px(25), px(8)), signature);
@@ -125,7 +131,7 @@ int WriterAlone(int pages, const QString &file)
     return 0;
 }
 
-int ThroughTheWindow(int cards, test::TempDir &dir, bool listShowsCards, bool differentPersons)
+int ThroughTheWindow(int cards, test::TempDir &dir, bool listShowsCards, bool differentPersons, bool wideRows)
 {
     ScriptedMessages messages;
     qputenv(kProgramFolderEnv, dir.path().toLocal8Bit());
@@ -156,6 +162,9 @@ int ThroughTheWindow(int cards, test::TempDir &dir, bool listShowsCards, bool di
         options.layout = QLatin1String(demo::kDemoLayout);
         options.fullPhotos = true;
         options.ownPhotos = true;
+        options.largePhotos = true;
+        options.signatures = true;
+        options.wideRowBytes = wideRows ? 6 * 1024 : 0;
         options.activeCards = true;
         QString why;
         if (!bench::GenerateCards(db, options, &why)) {
@@ -183,6 +192,12 @@ int ThroughTheWindow(int cards, test::TempDir &dir, bool listShowsCards, bool di
             return 1;
     }
     window->cards().RefreshCardList();
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get())) {
+        std::fprintf(stderr, "the window did not show\n");
+        return 1;
+    }
+    QTest::qWait(200);
     printing::PrintButtonLists().PrintButtonPrinters = QString::fromLatin1(printing::kPdfPrinterName) + '\t';
     printing::PrintButtonLists().PrintButtonCopyPrinters.clear();
     window->printCommands().RebuildPrintButtons();
@@ -203,17 +218,33 @@ int ThroughTheWindow(int cards, test::TempDir &dir, bool listShowsCards, bool di
     else
         exchange::PrintCards(db, ids, 0);
     const double peak = PeakAboveMb(startKb);
-    const double heapGrowth = (double(mallinfo2().uordblks) - double(heapBefore)) / 1048576.0;
+    const struct mallinfo2 heap = mallinfo2();
+    const double heapGrowth = (double(heap.uordblks) - double(heapBefore)) / 1048576.0;
+    // What the allocator holds free for reuse (in its arenas) once the run
+    // has returned, and the resident memory then above the start.
+    const double heapFree = double(heap.fordblks) / 1048576.0;
+    const double residentEnd = startKb < 0 ? -1 : (test::ProcStatusKb("VmRSS") - startKb) / 1024.0;
     const int printed = Count(db, QStringLiteral("SELECT COUNT(*) FROM \"Data\" WHERE \"Printed\" IS NOT NULL"));
     const int logged = Count(db, QStringLiteral("SELECT COUNT(*) FROM \"Log\""));
     const int events = int(QString::fromLatin1(dir.read("out/ev.txt")).count(QStringLiteral("\r\n")));
+    const int photoKb = Count(db, QStringLiteral("SELECT AVG(LENGTH(\"Photo\")) / 1024 FROM \"Images\""));
+    const int signatureKb = Count(db, QStringLiteral("SELECT AVG(LENGTH(\"Signature\")) / 1024 FROM \"Images\""));
+    const int rowKb = Count(db, QStringLiteral("SELECT AVG(LENGTH(\"Email\") + LENGTH(\"StreetAddress\") + "
+                                               "LENGTH(\"PostalAddress\") + LENGTH(\"ClientName\")) / 1024 FROM \"Data\""));
     QStringList said;
     for (const MessageRequest &m : messages.shown())
         said << m.text.section(QLatin1Char('\n'), 0, 0);
-    std::printf("%s%s cards=%d printed=%d events=%d log_rows=%d peak_above_start_mb=%.1f heap_kept_mb=%.2f "
-                "list_rows_held=%d said=%s\n",
-                listShowsCards ? "window" : "run", differentPersons ? "" : " demo", cards, printed, events, logged,
-                peak, heapGrowth, window->cards().cardList().heldRows(), qPrintable(said.join(QStringLiteral(" / "))));
+    std::printf("%s%s%s cards=%d printed=%d events=%d log_rows=%d peak_above_start_mb=%.1f resident_end_mb=%.1f heap_kept_mb=%.2f heap_free_held_mb=%.1f "
+                "list_rows_held=%d photo_kb=%d signature_kb=%d row_text_kb=%d said=%s\n",
+                listShowsCards ? "window" : "run", differentPersons ? "" : " demo", wideRows ? " wide" : "", cards, printed, events, logged,
+                peak, residentEnd, heapGrowth, heapFree, window->cards().cardList().heldRows(), photoKb, signatureKb, rowKb, qPrintable(said.join(QStringLiteral(" / "))));
+    // With VANTIX_BENCH_HOLD set the process ends here, without freeing
+    // anything (not even what static objects hold): a heap profiler's
+    // "leaks" are then what the run left held.
+    if (qEnvironmentVariableIsSet("VANTIX_BENCH_HOLD")) {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     window.reset();
     return 0;
 }
@@ -224,17 +255,18 @@ int main(int argc, char **argv)
 {
     // As the program sets it at its start.
     platform::KeepFreedMemoryForReuse();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const int count = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 0;
     const QString fill = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
     if ((mode != QLatin1String("window") && mode != QLatin1String("run") && mode != QLatin1String("writer")) ||
-        count <= 0 || (!fill.isEmpty() && fill != QLatin1String("demo"))) {
-        std::fprintf(stderr, "usage: %s window|run|writer COUNT [demo]\n", argv[0]);
+        count <= 0 || (!fill.isEmpty() && fill != QLatin1String("demo") && fill != QLatin1String("wide"))) {
+        std::fprintf(stderr, "usage: %s window|run|writer COUNT [demo|wide]\n", argv[0]);
         return 2;
     }
     test::TempDir dir;
     return mode == QLatin1String("writer") ? WriterAlone(count, dir.filePath(QStringLiteral("alone.pdf")))
-                                           : ThroughTheWindow(count, dir, mode == QLatin1String("window"), fill.isEmpty());
+                                           : ThroughTheWindow(count, dir, mode == QLatin1String("window"),
+                                                              fill != QLatin1String("demo"),
+                                                              fill == QLatin1String("wide"));
 }

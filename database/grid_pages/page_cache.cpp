@@ -4,16 +4,43 @@
 
 namespace vantix::database {
 
+namespace {
+
+// About what a page's values take: the cells and the text and bytes they
+// hold.
+qint64 PageBytes(const QVector<GridRow> &rows)
+{
+    qint64 bytes = 0;
+    for (const GridRow &row : rows)
+        for (const QVariant &value : row) {
+            bytes += qint64(sizeof(QVariant));
+            if (value.typeId() == QMetaType::QString)
+                bytes += qint64(value.toString().size()) * qint64(sizeof(QChar));
+            else if (value.typeId() == QMetaType::QByteArray)
+                bytes += value.toByteArray().size();
+        }
+    return bytes;
+}
+
+} // namespace
+
 void GridPageCache::setPaging(int pageSize, int maxPages)
 {
     m_pageSize = std::max(1, pageSize);
     m_maxPages = std::max(2, maxPages);
-    m_pages.clear();
+    clear();
 }
 
 void GridPageCache::clear()
 {
     m_pages.clear();
+    m_heldBytes = 0;
+}
+
+void GridPageCache::drop(QHash<int, Page>::iterator page)
+{
+    m_heldBytes -= page->bytes;
+    m_pages.erase(page);
 }
 
 const QVector<GridRow> *GridPageCache::page(int number, const Reader &read, bool *recovered)
@@ -33,10 +60,9 @@ const QVector<GridRow> *GridPageCache::page(int number, const Reader &read, bool
             *recovered = true;
         }
         found = m_pages.find(number);
-        if (found == m_pages.end())
-            hold(number, std::move(page));
-        else
-            *found = std::move(page);
+        if (found != m_pages.end())
+            drop(found);
+        hold(number, std::move(page));
         found = m_pages.find(number);
     }
     found->lastUse = ++m_useClock;
@@ -45,20 +71,27 @@ const QVector<GridRow> *GridPageCache::page(int number, const Reader &read, bool
 
 void GridPageCache::keep(int number, QVector<GridRow> rows)
 {
-    hold(number, Page{std::move(rows), 0, false, false, {}});
+    Page page;
+    page.rows = std::move(rows);
+    hold(number, std::move(page));
 }
 
 GridPageCache::Page &GridPageCache::hold(int number, Page page)
 {
     page.lastUse = ++m_useClock;
+    page.bytes = PageBytes(page.rows);
+    if (const auto held = m_pages.find(number); held != m_pages.end())
+        drop(held);
+    m_heldBytes += page.bytes;
     m_pages.insert(number, std::move(page));
-    // The least recently used pages go.
-    while (m_pages.size() > m_maxPages) {
+    // The least recently used pages go: beyond the most pages, and beyond
+    // the size held while more than two are.
+    while (m_pages.size() > m_maxPages || (m_heldBytes > kHeldBytes && m_pages.size() > 2)) {
         auto oldest = m_pages.end();
         for (auto it = m_pages.begin(); it != m_pages.end(); ++it)
             if (it.key() != number && (oldest == m_pages.end() || it->lastUse < oldest->lastUse))
                 oldest = it;
-        m_pages.erase(oldest);
+        drop(oldest);
     }
     return *m_pages.find(number);
 }

@@ -9,8 +9,9 @@
 #include <functional>
 
 // The pages of a grid's rows that are held in memory: the most recently
-// used, at most a bounded number of them, so that a grid over a large
-// register holds a few pages and not the register. A page that could not
+// used, at most a bounded number of them and, beyond the two most recent,
+// at most a bounded size of their values, so that a grid over a large
+// register holds a few pages and not the register, however wide its rows. A page that could not
 // be read (another workstation's lock, a lost server) is held as not read:
 // the grid asking for its rows cell by cell does not wait for the lock
 // again each time, and the page is read again when asked for once the
@@ -27,6 +28,9 @@ public:
 
     // Rows per page and pages kept (at least 1 and 2); drops every page.
     void setPaging(int pageSize, int maxPages);
+    // The size of the values held beyond which older pages go (the two most
+    // recent stay whatever their size).
+    static constexpr qint64 kHeldBytes = 4 * 1024 * 1024;
     int pageSize() const { return m_pageSize; }
     int maxPages() const { return m_maxPages; }
     // How long a page that could not be read is left before it is read
@@ -51,25 +55,29 @@ public:
     void restartUnreadWaits();
     // Every page held as not read is read on its next asking.
     void makeUnreadDue();
-    // The rows held in memory now.
+    // The rows held in memory now, and about the size of their values.
     int heldRows() const;
+    qint64 heldBytes() const { return m_heldBytes; }
 
 private:
     struct Page
     {
         QVector<GridRow> rows;
+        qint64 bytes = 0;
         quint64 lastUse = 0;
         bool unread = false;
         bool due = false;     // read again on the next asking
         QElapsedTimer failed; // since the read that failed
     };
     Page &hold(int number, Page page);
+    void drop(QHash<int, Page>::iterator page);
 
     int m_pageSize = 256;
     int m_maxPages = 8;
     int m_retryWait = 5000;
     QHash<int, Page> m_pages;
     quint64 m_useClock = 0;
+    qint64 m_heldBytes = 0;
 };
 
 } // namespace vantix::database

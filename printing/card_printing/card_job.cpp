@@ -302,6 +302,18 @@ bool LoadFieldTableFile(const QString &fileName)
     return true;
 }
 
+void TurnCardPage(QPrinter &printer, int orientation, const QString &pageHeader)
+{
+    QString ori = orientation == 1 ? QStringLiteral("1") : orientation == 2 ? QStringLiteral("2") : QString();
+    const QString ownOri = CardJobValue("ori", pageHeader);
+    if (!ownOri.isEmpty())
+        ori = ownOri;
+    if (ori == QLatin1String("1"))
+        printer.setPageOrientation(QPageLayout::Portrait);
+    else if (ori == QLatin1String("2"))
+        printer.setPageOrientation(QPageLayout::Landscape);
+}
+
 void SetCallerCanvas(QPainter *painter, double dpi)
 {
     g_callerPainter = painter;
@@ -506,16 +518,7 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
         if (!spool->open())
             return failedOnPrinter();
         printer = &spool->printer();
-        QString ori = orientation == 1   ? QStringLiteral("1")
-                      : orientation == 2 ? QStringLiteral("2")
-                                         : QString();
-        const QString ownOri = CardJobValue("ori", mouldExists ? engine.pageLines.value(0) : header);
-        if (!ownOri.isEmpty())
-            ori = ownOri;
-        if (ori == QLatin1String("1"))
-            printer->setPageOrientation(QPageLayout::Portrait);
-        else if (ori == QLatin1String("2"))
-            printer->setPageOrientation(QPageLayout::Landscape);
+        TurnCardPage(*printer, orientation, mouldExists ? engine.pageLines.value(0) : header);
         printer->setDocName(ApplicationTitle());
         if (!preflight(printer->resolution()))
             return told();

@@ -10,6 +10,7 @@
 #include <functional>
 
 class QPainter;
+class QPrinter;
 
 // Card sides and the card print job: a layout's front, back and print
 // mould drawn onto the printer, a preview bitmap, a PDF or a canvas the
@@ -65,6 +66,11 @@ bool PrintCardJob(const QString &layoutFile, int outputKind, int orientation, bo
                   double offsetYMm, PrinterFault *printerFault = nullptr, bool *failureTold = nullptr);
 bool PrintCardLayout(const QString &layoutFile, int outputKind, int orientation, bool subtractPhysicalOffsets,
                      double scalePercent, double offsetXMm, double offsetYMm, bool *failureTold = nullptr);
+// Turns the printer's page as a card job does before its document begins:
+// the "ori" of the page drawn (pageHeader: the mould's header when a mould
+// loaded, else the front's; "1" portrait, "2" landscape) wins over the
+// button's orientation (1 portrait, 2 landscape, 0 the printer's).
+void TurnCardPage(QPrinter &printer, int orientation, const QString &pageHeader);
 
 // Draws the layout's front into the bitmap, fitted by its longer side.
 void RenderLayoutThumbnail(const QString &layoutFile, QImage &bitmap);

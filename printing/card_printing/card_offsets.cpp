@@ -7,12 +7,19 @@
 #include "layout/records/layout_record.h"
 #include "printing/card_printing/card_job.h"
 #include "printing/card_printing/card_print_definition.h"
+#include "printing/card_printing/card_print_run.h"
 #include "printing/engine/print_engine.h"
 #include "printing/print_buttons/print_buttons.h"
+#include "printing/printers/pdf_output.h"
+#include "printing/printers/printer_selection.h"
 
 #include <QFileInfo>
+#include <QPageLayout>
+#include <QPrinter>
 
 #include <cmath>
+#include <memory>
+#include <optional>
 
 namespace vantix::printing {
 
@@ -34,22 +41,23 @@ bool IsSpecialTopOffset(double top)
     return top == 998 || top == 9982 || top == kPaperEdgeOffset;
 }
 
+// A page in whole points is no whole number of millimetres: a tenth is
+// enough to read.
 QString MmText(double mm)
 {
-    return FloatToStr(mm);
+    return FloatToStr(std::round(mm * 10) / 10);
 }
 
 } // namespace
 
 namespace {
 
-// The page a card layout is drawn on and the orientation it asks for ("1"
-// portrait, "2" landscape, "" the printer's): its mould's when the mould
-// loaded, else its front's.
+// The page a card layout is drawn on: its mould's when the mould loaded,
+// else its front's; its header line and size.
 struct LayoutPage
 {
     QSizeF size;
-    QString orientation;
+    QString header;
 };
 
 LayoutPage LayoutPageOf(const QString &layoutFile)
@@ -66,10 +74,39 @@ LayoutPage LayoutPageOf(const QString &layoutFile)
         // The card is drawn on its mould's page only when the mould loaded.
         if (!key.isEmpty() && key == engine.pageCacheKey) {
             const QString page = engine.pageLines.value(0);
-            return {HeaderSizeMm(page), layout::GetLayoutValueRaw(QStringLiteral("ori"), page).trimmed()};
+            return {HeaderSizeMm(page), page};
         }
     }
-    return {HeaderSizeMm(header), layout::GetLayoutValueRaw(QStringLiteral("ori"), header).trimmed()};
+    return {HeaderSizeMm(header), header};
+}
+
+QRectF PointsToMm(const QRectF &points)
+{
+    const double mm = 25.4 / 72;
+    return {points.x() * mm, points.y() * mm, points.width() * mm, points.height() * mm};
+}
+
+// The page the job's printer gives it: the PDF printer's from the layout,
+// never turned; a queue's paper as the job turns it. Invalid when unknown.
+QRectF PrinterPageMm(const QString &layoutFile, const QString &printer, int orientation, const QString &pageHeader)
+{
+    if (PrinterIsPdf(printer)) {
+        const QPageSize page = PdfLayoutPageSize(layoutFile);
+        return page.isValid() ? PointsToMm(QRectF(QPointF(0, 0), page.sizePoints())) : QRectF();
+    }
+    const QString key = QStringLiteral("%1\t%2\t%3")
+                            .arg(printer.toLower())
+                            .arg(orientation)
+                            .arg(layout::GetLayoutValueRaw(QStringLiteral("ori"), pageHeader).trimmed());
+    if (const std::optional<QRectF> kept = RunQueuePage(key))
+        return *kept;
+    const std::unique_ptr<QPrinter> queue = CreatePrinterNamed(printer);
+    if (!queue)
+        return {};
+    TurnCardPage(*queue, orientation, pageHeader);
+    const QRectF page = PointsToMm(queue->pageLayout().fullRectPoints());
+    KeepRunQueuePage(key, page);
+    return page;
 }
 
 } // namespace
@@ -79,30 +116,34 @@ QSizeF CardLayoutPageMm(const QString &layoutFile)
     return LayoutPageOf(layoutFile).size;
 }
 
-QSizeF CardPrintPageMm(const QString &layoutFile, int orientation)
+CardOnPage PlaceCardOnPrinterPage(const QString &layoutFile, const QString &printer, int orientation,
+                                  double left, double top)
 {
-    const LayoutPage page = LayoutPageOf(layoutFile);
-    if (!page.size.isValid())
-        return {};
-    // The layout's own orientation wins over the button's, as the print job
-    // sets the printer's page.
-    QString chosen = page.orientation;
-    if (chosen.isEmpty())
-        chosen = orientation == 1 ? QStringLiteral("1") : orientation == 2 ? QStringLiteral("2") : QString();
-    const bool landscape = page.size.width() > page.size.height();
-    const bool portrait = page.size.height() > page.size.width();
-    if ((chosen == QLatin1String("1") && landscape) || (chosen == QLatin1String("2") && portrait))
-        return page.size.transposed();
-    return page.size;
+    CardOnPage placed;
+    placed.printer = printer.isEmpty() ? GetCurrentPrinterName() : printer;
+    const LayoutPage drawn = LayoutPageOf(layoutFile);
+    if (!drawn.size.isValid())
+        return placed;
+    // An offset is one from the paper's edge (on a queue the job takes the
+    // physical offsets off); -999 puts the card at that edge, and 998 and
+    // 9982 draw no card: they are let through, whatever the left one.
+    const QPointF at = IsSpecialTopOffset(top) ? QPointF(0, 0) : QPointF(left, top);
+    placed.card = QRectF(at, drawn.size);
+    placed.page = PrinterPageMm(layoutFile, placed.printer, orientation, drawn.header);
+    return placed;
 }
 
-OffsetEdge OffsetOffPage(double left, double top, const QSizeF &page)
+OffsetEdge OffsetOffPage(const CardOnPage &placed)
 {
-    if (!page.isValid())
+    if (!placed.page.isValid() || !placed.card.isValid())
         return OffsetEdge::None;
-    if (!(std::abs(left) < page.width()))
+    // Touching the page's edge is no part of the card on it.
+    const auto overlaps = [](double from, double size, double pageFrom, double pageSize) {
+        return from < pageFrom + pageSize && from + size > pageFrom;
+    };
+    if (!overlaps(placed.card.x(), placed.card.width(), placed.page.x(), placed.page.width()))
         return OffsetEdge::Left;
-    if (!IsSpecialTopOffset(top) && !(std::abs(top) < page.height()))
+    if (!overlaps(placed.card.y(), placed.card.height(), placed.page.y(), placed.page.height()))
         return OffsetEdge::Top;
     return OffsetEdge::None;
 }
@@ -112,28 +153,33 @@ QString OffsetEdgeLabel(OffsetEdge edge)
     return edge == OffsetEdge::Left ? QStringLiteral("Vänsterkant") : QStringLiteral("Överkant");
 }
 
-QString OffsetRangeText(OffsetEdge edge, const QSizeF &page, const QString &layoutName)
+QString OffsetRangeText(OffsetEdge edge, const CardOnPage &placed, const QString &layoutName)
 {
-    const double limit = edge == OffsetEdge::Left ? page.width() : page.height();
-    return QStringLiteral("%1 ska vara större än %2 och mindre än %3 millimeter: sidan i layouten %4 är %5 x %6 mm.")
-        .arg(OffsetEdgeLabel(edge), MmText(-limit), MmText(limit), layoutName, MmText(page.width()),
-             MmText(page.height()));
+    const bool left = edge == OffsetEdge::Left;
+    const double card = left ? placed.card.width() : placed.card.height();
+    const double page = left ? placed.page.width() : placed.page.height();
+    return QStringLiteral("%1 ska vara större än %2 och mindre än %3 millimeter: layouten %4 är %5 x %6 mm och "
+                          "sidan på skrivaren %7 är %8 x %9 mm.")
+        .arg(OffsetEdgeLabel(edge), MmText(-card), MmText(page), layoutName, MmText(placed.card.width()),
+             MmText(placed.card.height()), placed.printer, MmText(placed.page.width()),
+             MmText(placed.page.height()));
 }
 
 bool CardOffsetsOnPage(const PrintDefinition &d, int buttonIndex, bool copy, const QString &layoutFile)
 {
-    const QSizeF page = CardPrintPageMm(layoutFile, d.orientation);
-    const OffsetEdge edge = OffsetOffPage(d.offsetX, d.offsetY, page);
+    const CardOnPage placed = PlaceCardOnPrinterPage(layoutFile, QString(), d.orientation, d.offsetX, d.offsetY);
+    const OffsetEdge edge = OffsetOffPage(placed);
     if (edge == OffsetEdge::None)
         return true;
     const QString button = GetItem(buttonIndex, PrintButtonLists().PrintButtonNames);
     const QString where = copy ? QStringLiteral("kopian för skrivarknappen %1").arg(button)
                                : QStringLiteral("skrivarknappen %1").arg(button);
-    ShowMessageBoxFlags(QStringLiteral("%1 %2 mm på %3 lägger kortet utanför sidan, som är %4 x %5 mm i layouten %6. "
-                                       "Kortet skrivs inte ut.")
+    ShowMessageBoxFlags(QStringLiteral("%1 %2 mm på %3 lägger kortet (layouten %4, %5 x %6 mm) utanför sidan på "
+                                       "skrivaren %7, som är %8 x %9 mm. Kortet skrivs inte ut.")
                             .arg(OffsetEdgeLabel(edge), MmText(edge == OffsetEdge::Left ? d.offsetX : d.offsetY),
-                                 where, MmText(page.width()), MmText(page.height()),
-                                 QFileInfo(layoutFile).completeBaseName()),
+                                 where, QFileInfo(layoutFile).completeBaseName(), MmText(placed.card.width()),
+                                 MmText(placed.card.height()), placed.printer, MmText(placed.page.width()),
+                                 MmText(placed.page.height())),
                         MbIconError);
     return false;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
 // A print button's offsets (millimetres, "Vänsterkant" and "Överkant")
-// against the page its card layout is drawn on: an offset as large as the
-// page moves the whole card off it, and the print would come out blank.
+// against the page a card job really draws on: the PDF printer's page is
+// the layout's own size, a queue's page is its paper turned as the job
+// turns it. A card none of which lands on that page would print blank.
 namespace vantix::printing {
 
 struct PrintDefinition;
@@ -16,26 +18,39 @@ enum class OffsetEdge { None, Left, Top };
 // when it has one that loads, else its front's. Invalid when the front
 // cannot be loaded or names no size. Read through the engine's cache.
 QSizeF CardLayoutPageMm(const QString &layoutFile);
-// That page as the card is printed on it: turned to the orientation the
-// layout (its mould's or its front's "ori") or else the button (1 portrait,
-// 2 landscape, 0 the printer's: as the layout) gives the printer's page.
-QSizeF CardPrintPageMm(const QString &layoutFile, int orientation);
 
-// The offset that puts a card off a page of that size: a left one whose
-// size is at least the page's width, a top one at least its height. The
-// top's diagnostic values (998, 9982) and its paper-edge value (-999) are
-// no positions. None while the page is unknown.
-OffsetEdge OffsetOffPage(double left, double top, const QSizeF &page);
+// Where a card job of the layout on a printer puts the card: the printer's
+// page and the drawn layout's rectangle on it, in millimetres from the
+// paper's top left corner, placed by the offsets as the job places them
+// (the top's paper-edge value at the corner). page is invalid when it is
+// not known (the layout does not load, the printer is not found).
+struct CardOnPage
+{
+    QRectF page;
+    QRectF card;
+    QString printer; // as named
+};
+// printer "" is the current printer. The top's diagnostic values (998,
+// 9982) draw no card and its paper-edge value (-999) puts it at the
+// corner: each is placed there, whatever the left offset.
+CardOnPage PlaceCardOnPrinterPage(const QString &layoutFile, const QString &printer, int orientation,
+                                  double left, double top);
+
+// The offset that leaves nothing of the card on its page: Left when the
+// card misses the page across, else Top when it misses it down; None while
+// the page is unknown.
+OffsetEdge OffsetOffPage(const CardOnPage &placed);
 
 // "Vänsterkant" or "Överkant", as the print button editor names them.
 QString OffsetEdgeLabel(OffsetEdge edge);
 // "Överkant ska vara större än -54 och mindre än 54 millimeter ...": the
-// editor's refusal, naming the field, the range and the layout.
-QString OffsetRangeText(OffsetEdge edge, const QSizeF &page, const QString &layoutName);
+// editor's refusal, naming the field, the range, the printer and its page
+// and the layout.
+QString OffsetRangeText(OffsetEdge edge, const CardOnPage &placed, const QString &layoutName);
 
 // Before a card is printed through the definition of button buttonIndex
-// (its copy printer's with copy): false, told, when the definition's
-// offsets put the card off the page of layoutFile.
+// (its copy printer's with copy) on the current printer: false, told, when
+// the definition's offsets put nothing of the card on that printer's page.
 bool CardOffsetsOnPage(const PrintDefinition &d, int buttonIndex, bool copy, const QString &layoutFile);
 
 } // namespace vantix::printing

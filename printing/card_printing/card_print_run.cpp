@@ -14,6 +14,8 @@ struct OpenCardRun
     // The wanted printer's name in lower case (as queues are found) and
     // the printer chosen instead.
     QHash<QString, QString> printerFor;
+    // A queue's page as a card of the run is drawn on it.
+    QHash<QString, QRectF> queuePages;
 };
 
 std::optional<OpenCardRun> &OpenCardRunState()
@@ -60,6 +62,22 @@ void KeepRunPrinter(const QString &wanted, const QString &chosen)
 {
     if (OpenCardRunState())
         OpenCardRunState()->printerFor.insert(wanted.toLower(), chosen);
+}
+
+std::optional<QRectF> RunQueuePage(const QString &key)
+{
+    if (!OpenCardRunState())
+        return std::nullopt;
+    const auto found = OpenCardRunState()->queuePages.constFind(key);
+    if (found == OpenCardRunState()->queuePages.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void KeepRunQueuePage(const QString &key, const QRectF &page)
+{
+    if (OpenCardRunState())
+        OpenCardRunState()->queuePages.insert(key, page);
 }
 
 CardName CardNameOf(const database::RowBuffer &record, qint64 cardId)

@@ -377,10 +377,14 @@ StepEnd CardPrintable(const PrintDefinition &d, int buttonIndex, bool copy, cons
     const StepEnd sides = LayoutSidesPrintable(layoutFile, name, photo, signature);
     if (!sides.goesOn)
         return sides;
-    // The run's next card has the same offsets.
+    const StepEnd printer = ChoosePrinter(d.printer, notOffered);
+    if (!printer.goesOn)
+        return printer;
+    // Measured on the page of the printer the card goes to; the run's next
+    // card has the same offsets.
     if (!CardOffsetsOnPage(d, buttonIndex, copy, layoutFile))
         return Stops(RunStop::OffPage);
-    return ChoosePrinter(d.printer, notOffered);
+    return kGoesOn;
 }
 
 // One pass: the button's card or its copy printer's.

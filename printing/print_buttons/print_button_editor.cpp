@@ -392,11 +392,13 @@ bool TdlgEditPrinterButton::confirm()
     QString text = TranslateText(QStringLiteral("An offset is a number of millimetres, such as 1.5 or -2"),
                                  QStringLiteral("Korrigeringen anges i millimeter som ett tal, till exempel 1,5 eller -2"));
     if (bad < 0) {
-        // An offset as large as the fixed layout's page would print blank cards.
+        // An offset that puts the fixed layout's card off its printer's page
+        // would print blank cards.
         const OffsetOffPageFinding offPage = FindOffsetOffPage(shown, m_context);
         bad = offPage.field;
         if (bad >= 0)
-            text = OffsetRangeText(bad % 2 == 0 ? OffsetEdge::Left : OffsetEdge::Top, offPage.page, offPage.layout);
+            text = OffsetRangeText(bad % 2 == 0 ? OffsetEdge::Left : OffsetEdge::Top, offPage.placed,
+                                   offPage.layout);
     }
     if (bad < 0)
         return true;

@@ -281,14 +281,17 @@ OffsetOffPageFinding FindOffsetOffPage(const PrintButtonForm &form, const PrintB
         const QString file = FindCardLayoutFile(BareLayoutName(name), context.layoutFolder, ClientInfo);
         if (file.isEmpty())
             return {};
-        const QSizeF page = CardPrintPageMm(file, target.orientation);
-        switch (OffsetOffPage(StrToFloatAny(target.left), StrToFloatAny(target.top), page)) {
+        // The page of the printer chosen here, as the job will measure it
+        // (the current printer for none); unknown for one not found.
+        const CardOnPage placed = PlaceCardOnPrinterPage(file, target.printerValue(), target.orientation,
+                                                         StrToFloatAny(target.left), StrToFloatAny(target.top));
+        switch (OffsetOffPage(placed)) {
         case OffsetEdge::None:
             return {};
         case OffsetEdge::Left:
-            return {firstField, page, name};
+            return {firstField, placed, name};
         case OffsetEdge::Top:
-            return {firstField + 1, page, name};
+            return {firstField + 1, placed, name};
         }
         return {};
     };

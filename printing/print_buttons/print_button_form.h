@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/card_printing/card_offsets.h"
 #include "printing/print_buttons/print_buttons.h"
 
 #include <QList>
@@ -102,14 +103,15 @@ bool IsOffsetText(const QString &text);
 // The first offset OK would store that is not a number: 0 left, 1 top,
 // 2 copy's left, 3 copy's top; -1 when all are numbers.
 int FindBadOffset(const PrintButtonForm &form, const PrintButtonEditContext &context);
-// An offset OK would store that puts the card off the page of the fixed
-// card layout chosen for it (without one the page is the record's layout's,
-// unknown here): its field numbered as by FindBadOffset, the page and the
-// layout's name; field -1 when none.
+// An offset OK would store that puts nothing of the card of the fixed card
+// layout chosen for it (without one the layout is the record's, unknown
+// here) on the page of the printer chosen for it, measured as the print
+// job measures it: its field numbered as by FindBadOffset, the card on the
+// page measured and the layout's name; field -1 when none.
 struct OffsetOffPageFinding
 {
     int field = -1;
-    QSizeF page;
+    CardOnPage placed;
     QString layout;
 };
 OffsetOffPageFinding FindOffsetOffPage(const PrintButtonForm &form, const PrintButtonEditContext &context);

@@ -153,18 +153,9 @@ void ReportNotSaved(const QString &fileName, bool cardsKept = false, int error =
 // The page that follows takes the layout's size.
 void SetLayoutPageSize(QPdfWriter &writer, const QString &layoutFile)
 {
-    double widthMm = 0;
-    double heightMm = 0;
-    GetLayoutPageSize(layoutFile, widthMm, heightMm);
-    // A PDF page is at most 14,400 points a side; a layout stating more (a
-    // damaged size, 1e28 mm) keeps the writer's own page.
-    const auto pagePoints = [](double mm) {
-        const double points = mm * 72 / 25.4;
-        return std::isfinite(points) && points > 0 && points <= 14400 ? int(RoundHalfEven(points)) : 0;
-    };
-    const QSize points(pagePoints(widthMm), pagePoints(heightMm));
-    if (points.width() > 0 && points.height() > 0)
-        writer.setPageSize(QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch));
+    const QPageSize page = PdfLayoutPageSize(layoutFile);
+    if (page.isValid())
+        writer.setPageSize(page);
 }
 
 // Ends the painter and the document's new file, synced, then gives it its
@@ -225,6 +216,23 @@ int PdfResolution()
 void SetPdfFileChooser(PdfFileChooser chooser)
 {
     Chooser() = std::move(chooser);
+}
+
+QPageSize PdfLayoutPageSize(const QString &layoutFile)
+{
+    double widthMm = 0;
+    double heightMm = 0;
+    GetLayoutPageSize(layoutFile, widthMm, heightMm);
+    // A PDF page is at most 14,400 points a side; a layout stating more (a
+    // damaged size, 1e28 mm) keeps the writer's own page.
+    const auto pagePoints = [](double mm) {
+        const double points = mm * 72 / 25.4;
+        return std::isfinite(points) && points > 0 && points <= 14400 ? int(RoundHalfEven(points)) : 0;
+    };
+    const QSize points(pagePoints(widthMm), pagePoints(heightMm));
+    if (points.width() <= 0 || points.height() <= 0)
+        return {};
+    return QPageSize(points, QPageSize::Point, QString(), QPageSize::ExactMatch);
 }
 
 bool GetLayoutPageSize(const QString &layoutFile, double &widthMm, double &heightMm)

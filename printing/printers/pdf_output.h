@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -28,6 +29,10 @@ void SetPdfFileChooser(PdfFileChooser chooser);
 
 // The layout's page size in millimetres (the mould's when it names one).
 bool GetLayoutPageSize(const QString &layoutFile, double &widthMm, double &heightMm);
+// The page a PDF job of the layout is drawn on: that size in whole points,
+// never turned. Invalid when a PDF page cannot have it (the writer then
+// keeps the page it has).
+QPageSize PdfLayoutPageSize(const QString &layoutFile);
 
 // Starts the document; false when the user cancelled the file dialog or
 // the document could not start, which is told and sets *failureTold.

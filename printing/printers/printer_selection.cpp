@@ -87,10 +87,14 @@ QString OfferedPrinterFor(const QStringList &notThese)
     return {};
 }
 
+bool PrinterIsPdf(const QString &name)
+{
+    return IsPdfPrinterName(name) && QPrinterInfo::printerInfo(name).isNull();
+}
+
 bool CurrentPrinterIsPdf()
 {
-    const QString name = GetCurrentPrinterName();
-    return IsPdfPrinterName(name) && QPrinterInfo::printerInfo(name).isNull();
+    return PrinterIsPdf(GetCurrentPrinterName());
 }
 
 bool PdfPrinterChosen()
@@ -166,10 +170,14 @@ bool IsNetworkPrinter(const QString &name)
 
 std::unique_ptr<QPrinter> CreateCurrentPrinter()
 {
-    const QString name = GetCurrentPrinterName();
+    return CreatePrinterNamed(GetCurrentPrinterName());
+}
+
+std::unique_ptr<QPrinter> CreatePrinterNamed(const QString &name)
+{
     if (name.isEmpty())
         return nullptr;
-    if (CurrentPrinterIsPdf()) {
+    if (PrinterIsPdf(name)) {
         auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(GetPropValue(QStringLiteral("Filename"), PdfSettings()));

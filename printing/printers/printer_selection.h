@@ -35,6 +35,9 @@ QString GetCurrentPrinterName();
 QString OfferedPrinterFor(const QStringList &notThese);
 // True when the current printer is the program's PDF printer.
 bool CurrentPrinterIsPdf();
+// True when the printer of that name is the program's PDF printer (no queue
+// of that name stands in its place).
+bool PrinterIsPdf(const QString &name);
 // True when a list or label job on the printer writes a PDF file instead:
 // the program's PDF printer is current, or the printer selected is named
 // "PDF" (a queue of that name included).
@@ -67,5 +70,7 @@ bool IsNetworkPrinter(const QString &name);
 // no printer is installed, or when the one chosen by name is no longer
 // known (never another printer in its place).
 std::unique_ptr<QPrinter> CreateCurrentPrinter();
+// The same for the printer of that name (none for "").
+std::unique_ptr<QPrinter> CreatePrinterNamed(const QString &name);
 
 } // namespace vantix::printing

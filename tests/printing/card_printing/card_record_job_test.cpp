@@ -399,10 +399,10 @@ TEST_P(CardPrintJob, EarlyEndsPrintNothingAndLeaveTheRecordAlone)
     }
 }
 
-// An offset as large as the page the card is drawn on (the card's, or its
-// print mould's) would print a blank card: the card is refused before
-// anything is made or recorded, told once naming the button and the field,
-// and a run stops at it. The top's paper-edge value is no position.
+// An offset that puts the card (or its print mould's page) off the page it
+// is drawn on would print a blank card: the card is refused before
+// anything is made or recorded, told once naming the button, the field and
+// the page, and a run stops at it. The top's paper-edge value is no position.
 TEST_P(CardPrintJob, AnOffsetPastThePageRefusesTheCardBeforeAnythingIsRecorded)
 {
     WriteLayout(layouts, "Sheet.kvm", {"typcsz\twid210\thei297\t", "typcrd\ttop20\tlft20\twid86\thei54\t"});
@@ -412,17 +412,16 @@ TEST_P(CardPrintJob, AnOffsetPastThePageRefusesTheCardBeforeAnythingIsRecorded)
     const QString pdf = layouts.filePath("card.pdf");
     PdfSettings() = SetPropValue("Filename", pdf, QString());
     PrintButtonLists().PrintButtonPrinters = QString(kPdfPrinterName) + "\t";
-    const QString card = QStringLiteral("%1 mm på skrivarknappen Kort lägger kortet utanför sidan, som är 86 x 54 mm "
-                                        "i layouten Card. Kortet skrivs inte ut.");
-    const QString turned = QStringLiteral("%1 mm på skrivarknappen Kort lägger kortet utanför sidan, som är 54 x 86 "
-                                          "mm i layouten Card. Kortet skrivs inte ut.");
+    // The PDF printer's page is the layout's in whole points: 244 x 153.
+    const QString card = QStringLiteral("%1 mm på skrivarknappen Kort lägger kortet (layouten Card, 86 x 54 mm) "
+                                        "utanför sidan på skrivaren PDF, som är 86,1 x 54 mm. Kortet skrivs inte ut.");
     const struct
     {
         const char *layout, *left, *top;
         QString told;              // "" prints
         const char *orient = "0"; // the button's: 1 portrait, 2 landscape
     } cases[] = {
-        {"", "86", "0", card.arg("Vänsterkant 86")},
+        {"", "87", "0", card.arg("Vänsterkant 87")},
         {"", "-90", "3", card.arg("Vänsterkant -90")},
         {"", "0", "54", card.arg("Överkant 54")},
         {"", "2", "99999", card.arg("Överkant 99999")},
@@ -431,14 +430,9 @@ TEST_P(CardPrintJob, AnOffsetPastThePageRefusesTheCardBeforeAnythingIsRecorded)
         {"", "5", "-999", ""},
         // On its print mould's page the card may go where the mould's page is.
         {"OnSheet", "0", "200", ""},
-        {"OnSheet", "0", "297",
-         QStringLiteral("Överkant 297 mm på skrivarknappen Kort lägger kortet utanför sidan, som är 210 x 297 mm "
-                        "i layouten OnSheet. Kortet skrivs inte ut.")},
-        // Printed portrait, the card's page is 54 mm wide and 86 mm high.
-        {"", "0", "60", "", "1"},
-        {"", "60", "0", turned.arg("Vänsterkant 60"), "1"},
-        {"", "0", "86", turned.arg("Överkant 86"), "1"},
-        {"", "0", "60", card.arg("Överkant 60"), "2"},
+        {"OnSheet", "0", "298",
+         QStringLiteral("Överkant 298 mm på skrivarknappen Kort lägger kortet (layouten OnSheet, 210 x 297 mm) "
+                        "utanför sidan på skrivaren PDF, som är 209,9 x 297 mm. Kortet skrivs inte ut.")},
         // The mould's page is portrait already.
         {"OnSheet", "0", "200", "", "1"},
     };
@@ -888,6 +882,127 @@ TEST_P(CardPrintRoad, ThePrinterTestOffsetShowsTheTestInsteadOfTheCard)
     EXPECT_TRUE(messages.lastText().contains("RASTERCAPS")) << messages.lastText().toStdString();
     EXPECT_TRUE(station.calls.isEmpty());
     EXPECT_TRUE(column("Printed").isNull());
+}
+
+// The non-white pixels of a PDF file's first page rendered at 72 dpi; -1
+// when it cannot be rendered.
+int InkedPixels(const QString &pdf)
+{
+    test::TempDir dir;
+    RunTool("pdftoppm", {"-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf, dir.filePath("page")});
+    const QImage page(dir.filePath("page.png"));
+    if (page.isNull())
+        return -1;
+    int inked = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            inked += qRed(p) < 240 || qGreen(p) < 240 || qBlue(p) < 240;
+        }
+    return inked;
+}
+
+// Layouts without and with an orientation of their own, printed by buttons
+// of each orientation with offsets on, partly on and off the page, on the
+// PDF printer (the layout's page, never turned) and on a CR80 queue (its
+// card turned as the job turns it). A card is refused, told and left
+// unrecorded exactly where the page the job draws would be white: a
+// printed card's page is rendered, and a refused card's page is drawn by
+// the job alone (without the check) and rendered. The top's 998 and 9982
+// print nothing and -999 prints at the paper's edge, whatever the left.
+TEST_P(CardPrintRoad, ACardIsRefusedExactlyWhereThePageItIsDrawnOnWouldBeWhite)
+{
+    const char *fill = "typshp\ttop0\tlft0\twid%1\thei%2\tknd0\tbcl255\tpcl-1\t";
+    WriteLayout(layouts, "Kort.kvb", {"typcsz\twid86\thei54\t", QString(fill).arg("86", "54")});
+    WriteLayout(layouts, "Ligg.kvb", {"typcsz\twid85,6\thei54\tori2\t", QString(fill).arg("85,6", "54")});
+    WriteLayout(layouts, "Staende.kvb", {"typcsz\twid54\thei85,6\tori1\t", QString(fill).arg("54", "85,6")});
+    PrintButtonLists().PrintButtonMifare.clear();
+    PrintButtonLists().PrintButtonMagEncode.clear();
+    const QString pdf = layouts.filePath("card.pdf");
+    const auto queueJobs = [] { return int(RunTool("lpstat", {"-W", "all", "-o", "CardQueue"}).count("CardQueue-")); };
+    // The page of the job's output; -1 when none came.
+    const auto printedPage = [&](const QString &printer) {
+        if (printer == QLatin1String(kPdfPrinterName)) {
+            const QStringList written = TakeWrittenPdfFiles();
+            return written.size() == 1 ? InkedPixels(written[0]) : -1;
+        }
+        return waitFor("CardQueue") ? InkedPixels(output("CardQueue")) : -1;
+    };
+    const struct
+    {
+        double left, top;
+    } offsets[] = {{2, 3}, {60, 0}, {0, 60}, {-90, 0}, {0, -90}, {0, 998}, {0, 9982}, {200, -999}};
+    int refusals = 0;
+    int prints = 0;
+    for (const QString &printer : {QString(kPdfPrinterName), QStringLiteral("CardQueue")}) {
+        for (const char *layout : {"Kort", "Ligg", "Staende"}) {
+            for (const int orientation : {0, 1, 2}) {
+                for (const auto &o : offsets) {
+                    SCOPED_TRACE(QStringLiteral("%1 %2 orientation %3 offsets %4, %5")
+                                     .arg(printer, layout)
+                                     .arg(orientation)
+                                     .arg(o.left)
+                                     .arg(o.top)
+                                     .toStdString());
+                    test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?",
+                               {cardId});
+                    QFile::remove(pdf);
+                    QFile::remove(output("CardQueue"));
+                    TakeWrittenPdfFiles();
+                    PdfSettings() = SetPropValue("Filename", pdf, QString());
+                    PrintButtonLists().PrintButtonPrinters = printer + "\t";
+                    PrintButtonLists().PrintButtonFixedLayouts = QString(layout) + "\t";
+                    PrintButtonLists().PrintButtonLeftOffsets = QString::number(o.left) + "\t";
+                    PrintButtonLists().PrintButtonTopOffsets = QString::number(o.top) + "\t";
+                    PrintButtonLists().PrintButtonOrientations = QString::number(orientation) + "\t";
+                    const int jobsBefore = queueJobs();
+                    ScriptedMessages said;
+                    database::RowBuffer row = openCard();
+                    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+                    if (o.top == 998 || o.top == 9982) {
+                        EXPECT_FALSE(r.printed);
+                        EXPECT_NE(r.stop, RunStop::OffPage);
+                        EXPECT_FALSE(said.lastText().contains("utanför sidan")) << said.lastText().toStdString();
+                        EXPECT_TRUE(column("Printed").isNull());
+                        continue;
+                    }
+                    if (r.printed) {
+                        ++prints;
+                        EXPECT_GT(printedPage(printer), 0) << "a card printed and recorded shows on its page";
+                        EXPECT_EQ(column("Printed").toDateTime().date(), QDate::currentDate());
+                        EXPECT_EQ(column("Status").toInt(), 1);
+                        continue;
+                    }
+                    ++refusals;
+                    EXPECT_EQ(r.stop, RunStop::OffPage);
+                    ASSERT_EQ(said.shown().size(), 1u);
+                    const QString told = said.shown()[0].text;
+                    const QString edge = o.left != 0 ? QStringLiteral("Vänsterkant %1").arg(o.left)
+                                                     : QStringLiteral("Överkant %1").arg(o.top);
+                    EXPECT_TRUE(told.startsWith(edge + QStringLiteral(" mm på skrivarknappen Kort lägger kortet "
+                                                                      "(layouten %1,")
+                                                           .arg(layout)))
+                        << told.toStdString();
+                    EXPECT_TRUE(told.contains(QStringLiteral(") utanför sidan på skrivaren %1, som är ").arg(printer)))
+                        << told.toStdString();
+                    EXPECT_TRUE(told.endsWith(" mm. Kortet skrivs inte ut.")) << told.toStdString();
+                    EXPECT_TRUE(column("Printed").isNull());
+                    EXPECT_EQ(column("Status").toInt(), 2);
+                    EXPECT_FALSE(QFileInfo::exists(pdf)) << "no page made";
+                    EXPECT_EQ(queueJobs(), jobsBefore) << "nothing queued";
+                    // The page the job would have drawn, drawn without the check.
+                    ASSERT_TRUE(SelectPrinterByName(printer));
+                    ASSERT_TRUE(PrintCardLayout(layouts.filePath(QString(layout) + ".kvb"), OutputPrinter,
+                                                orientation, true, 100, o.left, o.top));
+                    EXPECT_EQ(printedPage(printer), 0) << "refused, but its page would show some of it";
+                }
+            }
+        }
+    }
+    // Both outcomes were met on both printers' pages.
+    EXPECT_GT(refusals, 0);
+    EXPECT_GT(prints, 0);
+    PdfSettings().clear();
 }
 
 // A queue set to refuse jobs: its refusal is the one thing said, the card

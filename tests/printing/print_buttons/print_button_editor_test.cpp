@@ -9,6 +9,7 @@
 #include "printing/layouts/open_layout_dialog.h"
 #include "printing/engine/print_engine.h"
 #include "printing/stripe_settings/stripe_settings_dialog.h"
+#include "printing/printers/printer_selection.h"
 #include "tests/database/modal_runner.h"
 #include "tests/printing/card_fixture.h"
 #include "tests/printing/private_cups.h"
@@ -238,12 +239,16 @@ TEST_F(PrintButtonEditor, OffsetsThatAreNotNumbersKeepTheDialogOpen)
     EXPECT_EQ(GetPropValue("Top", UnpackSettings(GetItem(0, PrintButtonLists().PrintButtonCopyPrinters), kEditorFF)), "+1");
 }
 
-// Where a fixed card layout is chosen its page is known: an offset as large
-// as the page would print blank cards, so the dialog stays open naming the
-// field and its range. Without a fixed layout the offset is stored as typed.
-TEST_F(PrintButtonEditor, OffsetsPastTheFixedLayoutsPageKeepTheDialogOpen)
+// Where a fixed card layout is chosen the page of the printer chosen is
+// known as the print job measures it: an offset that puts nothing of the
+// card on it would print blank cards, so the dialog stays open naming the
+// field, its range and the page measured. The PDF printer's page is the
+// layout's own, never turned, so a portrait button prints an offset that
+// a turned page would not show. Without a fixed layout the offset is
+// stored as typed.
+TEST_F(PrintButtonEditor, OffsetsPastThePrintersPageKeepTheDialogOpen)
 {
-    PrintButtonLists() = Button("Gone", "Old copier");
+    PrintButtonLists() = Button(kPdfPrinterName, kPdfPrinterName);
     WriteLayout(dir, "Visitor.kvb", {"typcsz\twid85,6\thei54\t"});
     ScriptedMessages messages;
     test::OnNextModal([&messages](QDialog *dialog) {
@@ -253,17 +258,20 @@ TEST_F(PrintButtonEditor, OffsetsPastTheFixedLayoutsPageKeepTheDialogOpen)
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(d->tabs()->currentIndex(), 0);
         EXPECT_EQ(messages.lastText(), QString::fromUtf8("Överkant ska vara större än -54 och mindre än 54 millimeter: "
-                                                         "sidan i layouten Staff är 86 x 54 mm."));
+                                                         "layouten Staff är 86 x 54 mm och sidan på skrivaren PDF är "
+                                                         "86,1 x 54 mm."));
         d->own().top->setText("53,5");
         d->copy().left->setText("-85,6");
         ClickOk(dialog);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(d->tabs()->currentIndex(), 1);
-        // The copy prints portrait ("Stående"): its card's page is turned.
-        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Vänsterkant ska vara större än -54 och mindre än 54 "
-                                                         "millimeter: sidan i layouten Visitor är 54 x 85,6 mm."));
+        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Vänsterkant ska vara större än -85,6 och mindre än 85,7 "
+                                                         "millimeter: layouten Visitor är 85,6 x 54 mm och sidan på "
+                                                         "skrivaren PDF är 85,7 x 54 mm."));
         EXPECT_EQ(messages.shown().size(), 2u);
-        d->copy().left->setText("-53");
+        // The copy prints portrait ("Stående"), on the PDF printer's unturned
+        // page: 60 mm shows a part of the card.
+        d->copy().left->setText("60");
         d->own().layout->setCurrentIndex(0); // the record's layout: its page is not known here
         d->own().left->setText("500");
         ClickOk(dialog);
@@ -273,7 +281,32 @@ TEST_F(PrintButtonEditor, OffsetsPastTheFixedLayoutsPageKeepTheDialogOpen)
     EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonTopOffsets), "53,5");
     EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonLeftOffsets), "500");
     EXPECT_EQ(GetPropValue("Left", UnpackSettings(GetItem(0, PrintButtonLists().PrintButtonCopyPrinters), kEditorFF)),
-              "-53");
+              "60");
+}
+
+// On a queue the page measured is the queue's paper turned as the job turns
+// it: the CR80 card (243 x 153 points) printed "Liggande" is 54 mm wide, so
+// 60 mm puts the card beside it, while printed "Stående" it shows a part.
+TEST_F(PrintButtonEditorWithPrinters, OffsetsAreMeasuredOnTheQueuesTurnedPage)
+{
+    PrintButtonLists() = Button("CardA", "CardB");
+    ScriptedMessages messages;
+    test::OnNextModal([&messages](QDialog *dialog) {
+        auto *d = static_cast<TdlgEditPrinterButton *>(dialog);
+        EXPECT_EQ(d->own().orientation->itemIndex(), 2);
+        d->own().left->setText("60");
+        ClickOk(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Vänsterkant ska vara större än -86 och mindre än 54 "
+                                                         "millimeter: layouten Staff är 86 x 54 mm och sidan på "
+                                                         "skrivaren CardA är 54 x 85,7 mm."));
+        d->own().orientation->setItemIndex(1);
+        ClickOk(dialog);
+    });
+    ASSERT_EQ(EditPrinterButton(0, AllFlags()), 0);
+    EXPECT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonLeftOffsets), "60");
+    EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonOrientations), "1");
 }
 
 TEST_F(PrintButtonEditor, AnUnusedCopyTakesTheButtonsValuesWhenItsTabOpens)
