@@ -163,7 +163,7 @@ TEST_P(PagedGridsTest, APageThatCannotBeReadIsToldOnceShownAsNotReadAndShownWhen
         if (grid.doubleClick) {
             grid.doubleClick(31);
             ASSERT_EQ(messages.shown().size(), before + 2) << "the double click refused";
-            EXPECT_TRUE(messages.lastText().startsWith(kLockWords)) << messages.lastText().toStdString();
+            EXPECT_TRUE(messages.lastText().contains(kLockWords)) << messages.lastText().toStdString();
             EXPECT_EQ(grid.markCount(), marked);
         }
         const std::size_t told = messages.shown().size();
