@@ -165,15 +165,15 @@ TEST_P(UnreadCardRow, ACardCommandOnARowNotReadTellsWhyAsksNothingAndChangesNoth
         EXPECT_TRUE(view.laLayoutNotShown->text().startsWith(kCardNotRead))
             << view.laLayoutNotShown->text().toStdString();
 
-        ASSERT_TRUE(c.button->isEnabled()) << "the command stays to tell why";
+        EXPECT_TRUE(c.button->isEnabled()) << "the command stays to tell why";
         const std::size_t shown = messages.shown().size();
         ClickAsUser(c.button);
         EXPECT_EQ(closer.take(), std::vector<std::string>()) << "no editor, preview or question window";
         EXPECT_FALSE(askedSince(shown)) << messages.lastText().toStdString();
         const QStringList told = toldSince(shown);
-        ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
-        EXPECT_TRUE(told.front().startsWith(kCardNotRead)) << told.front().toStdString();
-        EXPECT_TRUE(told.front().contains(kHeldWords)) << told.front().toStdString();
+        EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(told.value(0).startsWith(kCardNotRead)) << told.value(0).toStdString();
+        EXPECT_TRUE(told.value(0).contains(kHeldWords)) << told.value(0).toStdString();
 
         test::Exec(*holder, QStringLiteral("ROLLBACK"));
         holder.reset();
@@ -222,6 +222,31 @@ TEST_P(UnreadCardRow, ASearchWithoutAHitShowsNoCardAndCountsNothing)
     EXPECT_EQ(list.lvDS1->topLevelItem(0)->text(0), QStringLiteral("0 / 0 - %1").arg(cards));
     ASSERT_EQ(list.lvDS2->topLevelItemCount(), 1);
     EXPECT_EQ(list.lvDS2->topLevelItem(0)->text(0), QStringLiteral("0 / 0"));
+}
+
+// "Hämta" while the list cannot be read: told once, and the card of the
+// list before is not left on show (nor its person's cards) as if it were
+// still the current one.
+TEST_P(UnreadCardRow, ASearchThatCannotBeReadIsToldAndLeavesNoEarlierCardOnShow)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    showAtNormalSize();
+    window->btGetClick();
+    QApplication::processEvents();
+    ASSERT_TRUE(panelShowsACard());
+    ASSERT_GT(window->cards().personCards().rowCount(), 0);
+    ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
+    shortenLockWait();
+
+    const std::size_t shown = messages.shown().size();
+    ClickAsUser(window->cardList().ui().btGet);
+    const QStringList told = toldSince(shown);
+    EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(told.value(0).startsWith(QStringLiteral("Kortlistan kunde inte läsas"))) << told.value(0).toStdString();
+    EXPECT_TRUE(told.value(0).contains(kHeldWords)) << told.value(0).toStdString();
+    EXPECT_FALSE(panelShowsACard()) << "the card of before shown as the current one";
+    EXPECT_EQ(window->cards().personCards().rowCount(), 0) << "the person's cards of before";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UnreadCardRow, testing::Values(test::Engine::Sqlite, test::Engine::PostgreSql),

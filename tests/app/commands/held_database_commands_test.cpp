@@ -16,6 +16,7 @@
 #include "database/images/person_images.h"
 #include "layout/elements/element_controls.h"
 #include "tests/app/engine_demo_window.h"
+#include "tests/app/modal_closer.h"
 #include "tests/database/modal_runner.h"
 
 #include <QApplication>
@@ -30,6 +31,8 @@
 #include <QToolButton>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace vantix::app {
 namespace {
@@ -162,7 +165,11 @@ TEST_P(HeldDatabaseCommands, TellWhatCouldNotBeDoneAndWhyAndWriteNothing)
     };
     // SQLite cannot even name the columns of a file held so: no dialog opens.
     const bool columnsUnreadable = GetParam() == test::Engine::Sqlite;
-    const auto replaceUnreadable = [&ui] { ui.miReplace->trigger(); };
+    const auto replaceUnreadable = [&ui] {
+        test::ModalCloser closer;
+        ui.miReplace->trigger();
+        EXPECT_EQ(closer.take(), std::vector<std::string>()) << "a dialog without the columns";
+    };
     const auto adjustPhoto = [this] {
         answerAdjustment();
         QTest::mouseClick(window->cardView().ui().btAdjustImage, Qt::LeftButton);
@@ -203,11 +210,11 @@ TEST_P(HeldDatabaseCommands, TellWhatCouldNotBeDoneAndWhyAndWriteNothing)
         const std::size_t shown = messages.shown().size();
         runFromEventLoop(c.run);
         const QStringList told = shownSince(shown);
-        ASSERT_EQ(told.size(), c.questions + c.told.size()) << told.join(QStringLiteral(" | ")).toStdString();
-        for (int i = 0; i < c.questions; ++i)
+        EXPECT_EQ(told.size(), c.questions + c.told.size()) << told.join(QStringLiteral(" | ")).toStdString();
+        for (int i = 0; i < c.questions && i < told.size(); ++i)
             EXPECT_NE(messages.shown()[shown + std::size_t(i)].buttons(), MbOk) << "asked first";
         for (qsizetype i = 0; i < c.told.size(); ++i) {
-            const QString &text = told[c.questions + i];
+            const QString text = told.value(c.questions + i);
             EXPECT_TRUE(text.startsWith(c.told[i])) << text.toStdString();
             EXPECT_TRUE(text.contains(kHeldDataWords)) << text.toStdString();
         }
