@@ -87,14 +87,14 @@ protected:
     int unreadRowShown() const
     {
         const QAbstractItemModel *model = cardGrid()->model();
-        const int column = FirstNameColumn();
+        const int column = nameColumn();
         for (int row = 0; row < model->rowCount(); ++row)
             if (row != window->cards().currentCardRow() &&
                 model->index(row, column).data().toString() == database::PagedTableModel::NotReadText())
                 return row;
         return -1;
     }
-    int FirstNameColumn() const
+    int nameColumn() const
     {
         const auto &list = window->cards().cardList();
         return list.fieldColumn(QStringLiteral("ClientName"));
@@ -104,7 +104,6 @@ protected:
         const CardViewUi &view = window->cardView().ui();
         return !view.imFoto->picture().isEmpty() || !view.nbLayout->isHidden();
     }
-    QStringList toldSince(std::size_t from) const { return shownSince(from); }
     bool askedSince(std::size_t from) const
     {
         for (std::size_t i = from; i < messages.shown().size(); ++i)
@@ -151,9 +150,9 @@ TEST_P(UnreadCardRow, ACardCommandOnARowNotReadTellsWhyAsksNothingAndChangesNoth
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         const int row = unreadRowShown();
         ASSERT_GE(row, 0) << "a row shown as not read";
-        cardGrid()->scrollTo(cardGrid()->model()->index(row, FirstNameColumn()));
+        cardGrid()->scrollTo(cardGrid()->model()->index(row, nameColumn()));
         ClickAsUser(cardGrid()->viewport(),
-                    cardGrid()->visualRect(cardGrid()->model()->index(row, FirstNameColumn())).center());
+                    cardGrid()->visualRect(cardGrid()->model()->index(row, nameColumn())).center());
         ASSERT_EQ(window->cards().currentCardRow(), row);
 
         // The panel: no card of before, and why.
@@ -170,7 +169,7 @@ TEST_P(UnreadCardRow, ACardCommandOnARowNotReadTellsWhyAsksNothingAndChangesNoth
         ClickAsUser(c.button);
         EXPECT_EQ(closer.take(), std::vector<std::string>()) << "no editor, preview or question window";
         EXPECT_FALSE(askedSince(shown)) << messages.lastText().toStdString();
-        const QStringList told = toldSince(shown);
+        const QStringList told = shownSince(shown);
         EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(told.value(0).startsWith(kCardNotRead)) << told.value(0).toStdString();
         EXPECT_TRUE(told.value(0).contains(kHeldWords)) << told.value(0).toStdString();
@@ -241,7 +240,7 @@ TEST_P(UnreadCardRow, ASearchThatCannotBeReadIsToldAndLeavesNoEarlierCardOnShow)
 
     const std::size_t shown = messages.shown().size();
     ClickAsUser(window->cardList().ui().btGet);
-    const QStringList told = toldSince(shown);
+    const QStringList told = shownSince(shown);
     EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(told.value(0).startsWith(QStringLiteral("Kortlistan kunde inte läsas"))) << told.value(0).toStdString();
     EXPECT_TRUE(told.value(0).contains(kHeldWords)) << told.value(0).toStdString();
