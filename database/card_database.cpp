@@ -259,6 +259,7 @@ void CardDatabase::CloseCardDatabase()
         m_personCards.clear();
         m_modelsFilled = false;
     }
+    m_currentCardUnread.clear();
     if (m_connection)
         ClosePropertiesTable(*m_connection);
     m_connection.reset();
@@ -423,14 +424,25 @@ bool CardDatabase::SortCardList(const QString &sortText)
 bool CardDatabase::ShowCurrentPersonCards()
 {
     qint64 personId = -1;
-    if (m_currentRow >= 0 && m_currentRow < m_cardList.rowCount()) {
+    m_currentCardUnread.clear();
+    const bool listed = m_currentRow >= 0 && m_currentRow < m_cardList.rowCount();
+    if (listed) {
         const QSqlRecord r = m_cardList.record(m_currentRow);
         const int i = r.indexOf(QStringLiteral("PersonID"));
         if (i >= 0 && !r.value(i).isNull())
             personId = r.value(i).toLongLong();
+        else if (!m_cardList.isRowRead(m_currentRow))
+            m_currentCardUnread = m_cardList.unreadText();
     }
     // Without a card the person's list is empty (no PersonID is -1).
-    const bool ok = ShowPersonCards(personId);
+    QSqlError failed;
+    const bool ok = m_currentCardUnread.isEmpty() && ShowPersonCards(personId, &failed);
+    if (!ok) {
+        // Never the cards of the person shown before, as if they were this one's.
+        m_personCards.clear();
+        if (listed && m_currentCardUnread.isEmpty() && m_connection && failed.isValid())
+            m_currentCardUnread = DbFailureReason(*m_connection, failed, failed.text());
+    }
     if (MainWindowServices *window = GetMainWindowServices())
         window->ShowCurrentCard();
     return ok;
@@ -515,25 +527,33 @@ QString CardDatabase::FindFirstMatch(const QString &column, const QString &prefi
     return q->value(0).toString();
 }
 
-bool CardDatabase::ShowPersonCards(qint64 personId)
+bool CardDatabase::ShowPersonCards(qint64 personId, QSqlError *error)
 {
     if (!m_connection)
         return false;
     const auto data = m_connection->quotedTable(QStringLiteral("Data"));
     const auto person = m_connection->quotedColumn(QStringLiteral("Data"), QStringLiteral("PersonID"));
-    if (!data || !person)
+    if (!data || !person) {
+        if (error)
+            *error = QSqlError(m_connection->catalogueError(), QString(), QSqlError::StatementError);
         return false;
+    }
     QSqlQuery q(m_connection->database());
     q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(*data, *person));
     q.addBindValue(personId);
-    if (!q.exec())
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError();
         return false;
+    }
     m_modelsFilled = true;
     m_personCards.setQuery(std::move(q));
     // Read to the end: a statement left part-read keeps SQLite's read lock,
     // and no other workstation could write while the window idles.
     while (!m_personCards.lastError().isValid() && m_personCards.canFetchMore())
         m_personCards.fetchMore();
+    if (error)
+        *error = m_personCards.lastError();
     return !m_personCards.lastError().isValid();
 }
 

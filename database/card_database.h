@@ -83,11 +83,18 @@ public:
     // Reopens the card list sorted by the text ("Field" or "Field DESC",
     // "" for CardID order), keeping its current card.
     bool SortCardList(const QString &sortText);
-    // Fills the person's cards.
-    bool ShowPersonCards(qint64 personId);
+    // Fills the person's cards; false (with the reason in *error) when they
+    // could not be read, the list then left as it was.
+    bool ShowPersonCards(qint64 personId, QSqlError *error = nullptr);
     // The person's cards of the card list's current row (none when empty),
-    // then the main window's card panel.
+    // then the main window's card panel. A current row that could not be
+    // read, or whose person's cards could not be, leaves the person's cards
+    // empty, never those of the card shown before.
     bool ShowCurrentPersonCards();
+    // The list has a current card that could not be read now (its row, or
+    // its person's cards), and why in the program's words.
+    bool currentCardUnread() const { return !m_currentCardUnread.isEmpty(); }
+    const QString &currentCardUnreadReason() const { return m_currentCardUnread; }
     int currentCardRow() const { return m_currentRow; }
     void setCurrentCardRow(int row) { m_currentRow = row; }
     // Moves the current row to the first card (in the list's order) whose
@@ -125,6 +132,7 @@ private:
     bool m_modelsFilled = false;
     bool m_listReadErrorShown = false;
     int m_currentRow = 0;
+    QString m_currentCardUnread; // why the current card could not be read; empty when it was
     SqlFragment m_cardQueryRestriction;
     SqlFragment m_listWhere; // the condition of the last card list, for a re-sort
     std::unique_ptr<DbConnection> m_connection;

@@ -311,10 +311,12 @@ void CardListPanel::showListPositions()
     const qint64 allCards = database::CountRows(*m_cards.connection(), {}, QStringLiteral("Data"));
     m_ui.lvDS1->clear();
     auto *position = new QTreeWidgetItem(m_ui.lvDS1);
+    // A count that could not be read is not shown as a number.
     position->setText(0, QStringLiteral("%1 / %2 - %3")
                              .arg(list.rowCount() > 0 ? m_cards.currentCardRow() + 1 : 0)
                              .arg(list.rowCount())
-                             .arg(allCards));
+                             .arg(allCards < 0 ? database::PagedTableModel::NotReadText()
+                                               : QString::number(allCards)));
 
     QSqlQueryModel &cards = m_cards.personCards();
     const int row = personCardRow();

@@ -1,6 +1,7 @@
 #include "app/card_view/card_view_panel.h"
 
 #include "app/card_view_widgets.h"
+#include "app/commands/command_gate.h"
 #include "app/frame_widgets.h"
 #include "app/image_lists.h"
 #include "database/card_database.h"
@@ -14,6 +15,7 @@
 #include "printing/card_printing/card_record_source.h"
 #include "printing/card_view/layout_controls.h"
 #include "printing/card_view/layout_view.h"
+#include "printing/engine/print_engine.h"
 #include "printing/layouts/layout_queries.h"
 
 #include <QEvent>
@@ -204,15 +206,22 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
         return false;
     QSqlQueryModel &cards = m_cards.personCards();
     const int row = personCardRow;
+    ClearMagTrackInfo();
     if (cards.rowCount() == 0 || row < 0 || row >= cards.rowCount()) {
-        ClearMagTrackInfo();
+        showNoCard(m_cards.currentCardUnread() ? CardNotReadText(m_cards.currentCardUnreadReason()) : QString());
         return false;
     }
-    ClearMagTrackInfo();
     const QSqlRecord listed = cards.record(row);
     database::RowBuffer buffer(*m_cards.connection());
-    if (!buffer.open(listed.value(QStringLiteral("CardID")).toLongLong()) || buffer.isEmpty())
+    database::ClearLastDbError();
+    if (!buffer.open(listed.value(QStringLiteral("CardID")).toLongLong())) {
+        showNoCard(CardNotReadText(database::LastDbErrorReason(*m_cards.connection())));
         return false;
+    }
+    if (buffer.isEmpty()) {
+        showNoCard(QString());
+        return false;
+    }
     const qint64 personId = buffer.value(QStringLiteral("PersonID")).toLongLong();
     const qint64 cardId = buffer.value(QStringLiteral("CardID")).toLongLong();
     QImage photo;
@@ -248,6 +257,28 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
                                                            ? kViewNoNotesImage
                                                            : kViewNotesWrittenImage));
     return true;
+}
+
+// Nothing of the card shown before stays on show as if it were the current
+// one: no pictures, no card, no notes; the layout page says why when a card
+// could not be read.
+void CardViewPanel::showNoCard(const QString &why)
+{
+    m_ui.imFoto->setPicture(layout::Graphic());
+    m_ui.imSign->setPicture(layout::Graphic());
+    m_ui.pbFoto->update();
+    m_ui.pbSign->update();
+    // The view keeps what it shows while a print job holds the engine.
+    if (const auto host = layoutViewHost(); host && !printing::Engine().busy) {
+        printing::ShowLayoutOnForm(QString(), *host, false);
+        m_ui.btLayoutHasMag->setVisible(false);
+        emit layoutShown(QString());
+    }
+    m_ui.mAntPers->clear();
+    m_ui.mAntKort->clear();
+    m_ui.pcInfo->setTabIcon(m_ui.pcInfo->indexOf(m_ui.tsAnt), ListImage(ImageList::Info, kViewNoNotesImage));
+    m_ui.laLayoutNotShown->setText(why);
+    m_ui.laLayoutNotShown->setVisible(!why.isEmpty());
 }
 
 void CardViewPanel::showLayoutNotShown()

@@ -31,7 +31,8 @@ public:
 
     // The photo, signature, layout with the record and notes of the
     // person's-cards list's row; false when there was no card to show in
-    // full (the stripe texts are cleared then).
+    // full: the stripe texts are cleared then, and nothing of a card shown
+    // before stays (a card that could not be read is said so instead).
     bool ShowCardInfo(int personCardRow);
     // The layout line (lvRight) of the person's-cards list's row.
     void ShowLayoutLine(int personCardRow);
@@ -61,6 +62,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Empties the view; why (when not empty) is said on the layout page.
+    void showNoCard(const QString &why);
+
     database::CardDatabase &m_cards;
     CardViewUi m_ui;
     std::array<QString, 3> m_magTrackTexts;

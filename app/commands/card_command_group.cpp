@@ -281,10 +281,13 @@ void CardCommandGroup::btCopyClick()
 
 // The card, and the person's pictures and note when it was the person's
 // last card, go together or not at all; the event follows only a delete
-// that happened, with the values the card had (read before it went).
+// that happened, with the values the card had (read before it went). The
+// card is read before the question: one that cannot be read now is told so,
+// and nothing is asked.
 void CardCommandGroup::btDeleteClick()
 {
-    if (!m_window.readyCards())
+    const std::optional<database::RowBuffer> card = m_window.cardForCommand();
+    if (!card)
         return;
     if (ShowMessageBox(
             TranslateText(QStringLiteral("Are you sure you want to delete this record?"),
@@ -292,10 +295,9 @@ void CardCommandGroup::btDeleteClick()
             MbIconQuestion, MbYesNo) != IdYes)
         return;
     emit groupListOutdated();
-    const QSqlRecord record = m_window.GetSelectedCardDataSet();
-    const qint64 cardId = CardIdOf(record);
-    if (cardId < 0)
-        return;
+    const qint64 cardId = card->key();
+    const QSqlRecord listed = m_window.GetSelectedCardDataSet();
+    const QSqlRecord record = CardIdOf(listed) == cardId ? listed : RecordOfBuffer(*card);
     const qint64 personId = record.value(QStringLiteral("PersonID")).isNull()
                                 ? -1
                                 : record.value(QStringLiteral("PersonID")).toLongLong();

@@ -12,14 +12,19 @@ namespace {
 
 void TellCardNotRead(const QString &reason)
 {
+    ShowMessageBoxFlags(CardNotReadText(reason), MbIconError);
+}
+
+} // namespace
+
+QString CardNotReadText(const QString &reason)
+{
     QString text = TranslateText(QStringLiteral("The card could not be read."),
                                  QStringLiteral("Kortet kunde inte läsas."));
     if (!reason.isEmpty())
         text += QStringLiteral("\r\n") + reason;
-    ShowMessageBoxFlags(text, MbIconError);
+    return text;
 }
-
-} // namespace
 
 database::CardDatabase *CardsReadyForCommand(database::CardDatabase &cards)
 {
@@ -38,12 +43,18 @@ std::optional<database::RowBuffer> WindowContext::cardForCommand(CommandCard whi
         return std::nullopt;
     const QSqlRecord listed = which == CommandCard::MainList ? mainListRecord() : GetSelectedCardDataSet();
     const QString key = QStringLiteral("CardID");
-    if (listed.indexOf(key) < 0 || listed.value(key).isNull())
+    if (listed.indexOf(key) < 0)
+        return std::nullopt;
+    // A row the list could not read still names its card: the card is read
+    // now, and its failure told.
+    const qint64 cardId = listed.value(key).isNull() ? ready->cardList().cardIdAt(ready->currentCardRow())
+                                                     : listed.value(key).toLongLong();
+    if (cardId < 0)
         return std::nullopt;
     database::DbConnection &connection = *ready->connection();
     database::ClearLastDbError();
     database::RowBuffer card(connection);
-    if (!database::OpenCardQuery(connection, listed.value(key).toLongLong(), card)) {
+    if (!database::OpenCardQuery(connection, cardId, card)) {
         TellCardNotRead(database::LastDbErrorReason(connection));
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace vantix::database {
 class CardDatabase;
 }
@@ -15,5 +17,9 @@ namespace vantix::app {
 // The open database, ready for a command; null when none is open (nothing
 // to tell) or its server connection is gone (told, with the way back).
 database::CardDatabase *CardsReadyForCommand(database::CardDatabase &cards);
+
+// "Kortet kunde inte läsas." with the reason (the program's words for a
+// lock or a lost server) on the next line.
+QString CardNotReadText(const QString &reason);
 
 } // namespace vantix::app

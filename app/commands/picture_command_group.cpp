@@ -13,6 +13,7 @@
 #include "database/card_database.h"
 #include "database/cards/record_operations.h"
 #include "database/connection/db_connection.h"
+#include "database/connection/transaction_scope.h"
 #include "database/images/image_export.h"
 #include "database/images/image_export_settings_dialog.h"
 #include "database/images/person_images.h"
@@ -192,12 +193,23 @@ bool PictureCommandGroup::adjustPicture(int kind)
     const qint64 personId = owner.value(QStringLiteral("PersonID")).toLongLong();
     const QImage *photo = kind == database::PhotoImage ? &image : nullptr;
     const QImage *signature = kind == database::SignatureImage ? &image : nullptr;
-    if (!database::SavePersonImages(*m_window.cards().connection(), personId, photo, signature)) {
+    database::DbConnection &connection = *m_window.cards().connection();
+    bool saved = false;
+    QString reason;
+    {
+        // The write in a unit of this command's own, so that a begin or a
+        // commit refused for another workstation's lock names its cause too.
+        database::ClearLastDbError();
+        database::TransactionScope unit(connection);
+        saved = unit.ok() && database::SavePersonImages(connection, personId, photo, signature) && unit.commit();
+        if (!saved)
+            reason = database::ScopeFailureReason(connection, unit);
+    }
+    if (!saved) {
         // Not saved means lost at the next card shown: say so.
         ShowMessageBoxFlags(TranslateText(QStringLiteral("The picture could not be saved."),
                                           QStringLiteral("Bilden kunde inte sparas.")) +
-                                QStringLiteral("\r\n\r\n") +
-                                database::LastDbErrorReason(*m_window.cards().connection()),
+                                QStringLiteral("\r\n\r\n") + reason,
                             MbIconError);
         return false;
     }

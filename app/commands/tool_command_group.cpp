@@ -150,6 +150,11 @@ void ToolCommandGroup::miReplaceClick()
     SpecialFunctionWords() = database::GetSpecialFunctionNames();
     SpecialFunctionHelp() = database::GetSpecialFunctionHelp();
     const QString fieldList = VisibleFieldList(cards);
+    // No column at all is a read that failed, not a table without fields.
+    if (fieldList.isEmpty()) {
+        ShowInfo(database::CardColumnsNotReadText(connection));
+        return;
+    }
     QString answer;
     ReplaceValueDialog(fieldList, true, QString(), answer);
     if (answer.isEmpty())
@@ -161,18 +166,14 @@ void ToolCommandGroup::miReplaceClick()
     const QString wholeValue = GetItem(4, answer);
     const QString partial = GetItem(5, answer);
     int changed = 0;
+    bool failed = false;
     if (!database::ResolveSpecialFunctionCommand(fromValue).isEmpty()) {
         const QString settings = database::DescribeSpecialFunction(answer);
         if (settings.isEmpty())
             return;
         changed = database::RunSpecialFunction(QStringLiteral("Data"), cards.cardQueryRestriction(), settings,
-                                               QStringLiteral("CardID"), connection);
+                                               QStringLiteral("CardID"), connection, &failed);
     } else {
-        const QString question =
-            ReplaceQuestion(cards.fields().GetFieldLabel(column), fromValue,
-                            database::RenameFieldTokens(toValue, fieldList), wholeValue, partial);
-        if (ShowMessageBoxCaption(question, QStringLiteral("Ersätt"), MbIconQuestion, MbOkCancel) != IdOk)
-            return;
         database::ReplaceRequest request;
         request.column = ReplaceLastField().isEmpty() ? column : ReplaceLastField();
         request.search = fromValue;
@@ -182,8 +183,21 @@ void ToolCommandGroup::miReplaceClick()
         request.matchCase = matchCase == QLatin1String("1");
         request.restriction = cards.cardQueryRestriction();
         request.fieldCaptions = fieldList;
-        changed = database::ReplaceFieldValues(request, connection);
+        // A value the column cannot take is refused before the question.
+        if (const QString problem = database::ReplacementProblem(request, connection); !problem.isEmpty()) {
+            ShowInfo(problem);
+            return;
+        }
+        const QString question =
+            ReplaceQuestion(cards.fields().GetFieldLabel(column), fromValue,
+                            database::RenameFieldTokens(toValue, fieldList), wholeValue, partial);
+        if (ShowMessageBoxCaption(question, QStringLiteral("Ersätt"), MbIconQuestion, MbOkCancel) != IdOk)
+            return;
+        changed = database::ReplaceFieldValues(request, connection, &failed);
     }
+    // A change that failed has been told and changed nothing: no count.
+    if (failed)
+        return;
     ShowInfo(ReplaceResultText(changed));
     m_window.btGetClick();
 }

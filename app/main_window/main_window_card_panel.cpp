@@ -9,12 +9,14 @@
 // person's-cards list's current card.
 namespace vantix::app {
 
-// The positions and the layout line follow only a card shown in full.
+// The positions and the layout line follow every card shown, and no card
+// too: a list without a card counts 0.
 void MainWindow::ShowCardInfo()
 {
     const int row = m_cardList->personCardRow();
-    if (!m_cardView->ShowCardInfo(row))
+    if (!m_cards.isOpen())
         return;
+    m_cardView->ShowCardInfo(row);
     m_cardList->showListPositions();
     m_cardView->ShowLayoutLine(m_cardList->personCardRow());
 }

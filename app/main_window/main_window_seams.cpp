@@ -86,7 +86,10 @@ void MainWindow::ApplyUserRights()
 {
     CommandState state;
     state.hasRight = [](const QString &right) { return HasRight(right); };
-    state.cardsListed = m_cards.isOpen() && m_cards.personCards().rowCount() > 0;
+    // A listed card that could not be read keeps its commands: each tells why
+    // it cannot work on the card now.
+    state.cardsListed =
+        m_cards.isOpen() && (m_cards.personCards().rowCount() > 0 || m_cards.currentCardUnread());
     m_commandRights.apply(state);
 }
 

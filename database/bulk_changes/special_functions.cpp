@@ -1,5 +1,7 @@
 #include "database/bulk_changes/special_functions.h"
 
+#include "database/bulk_changes/value_replace.h"
+
 #include "database/bulk_changes/bulk_changes.h"
 #include "database/connection/db_connection.h"
 #include "database/sql/field_types.h"
@@ -308,8 +310,16 @@ QString DescribeSpecialFunction(const QString &specialFunction)
 }
 
 int TrimColumnValues(const QString &table, const QString &fieldName, const SqlFragment &where,
-                     const QString &settings, DbConnection &connection)
+                     const QString &settings, DbConnection &connection, bool *failed)
 {
+    bool unused = false;
+    bool &told = failed ? *failed : unused;
+    told = false;
+    const auto refuse = [&told](const QString &text) {
+        ShowInfo(text);
+        told = true;
+        return 0;
+    };
     const auto tableName = connection.tableName(table);
     if (!tableName)
         return 0;
@@ -336,16 +346,14 @@ int TrimColumnValues(const QString &table, const QString &fieldName, const SqlFr
     const QString side = GetPropValue(QStringLiteral("Side"), settings);
     const QString caption = GetPropValue(QStringLiteral("Progress"), settings);
     BulkChange change(connection);
-    if (!change.began()) {
-        ShowInfo(change.failureText());
-        return 0;
-    }
+    if (!change.began())
+        return refuse(ValuesNotReplacedText(change.failureText()));
     // Rows that cannot be read end the trim without a word, unless the
     // connection went or another workstation held them.
     std::vector<QSqlRecord> records;
     if (!change.readRows(select.render(d), records)) {
         if (const QString why = change.readFailureText(false); !why.isEmpty())
-            ShowInfo(why);
+            return refuse(ValuesNotReplacedText(why));
         return 0;
     }
     if (!caption.isEmpty())
@@ -392,16 +400,22 @@ int TrimColumnValues(const QString &table, const QString &fieldName, const SqlFr
     }
     if (!caption.isEmpty())
         CloseProgress();
-    if (!change.commit()) {
-        ShowInfo(change.failureText());
-        return 0;
-    }
+    if (!change.commit())
+        return refuse(ValuesNotReplacedText(change.failureText()));
     return changed;
 }
 
 int RunSpecialFunction(const QString &table, const SqlFragment &where, const QString &settings,
-                       const QString &uniqueIdField, DbConnection &connection)
+                       const QString &uniqueIdField, DbConnection &connection, bool *failed)
 {
+    bool unused = false;
+    bool &told = failed ? *failed : unused;
+    told = false;
+    const auto refuse = [&told](const QString &text) {
+        ShowInfo(text);
+        told = true;
+        return 0;
+    };
     const QString method = GetPropValue(QStringLiteral("Method"), settings);
     const QString progress = QStringLiteral("Special function ") + method + QStringLiteral("...");
     QString trimSettings = SetPropValue(QStringLiteral("Progress"), progress, {});
@@ -410,7 +424,7 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
                                     trimSettings);
     if (method == QLatin1String("TrimField"))
         return TrimColumnValues(table, GetPropValue(QStringLiteral("Field"), settings), where, trimSettings,
-                                connection);
+                                connection, failed);
     if (method == QLatin1String("TrimTable")) {
         QString other = GetPropValue(QStringLiteral("Table"), settings);
         if (other.isEmpty())
@@ -421,16 +435,14 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
             return 0;
         const bool filtered = name->compare(QLatin1String("Data"), Qt::CaseInsensitive) == 0;
         return TrimColumnValues(*name, QStringLiteral("%"), filtered ? where : SqlFragment{}, trimSettings,
-                                connection);
+                                connection, failed);
     }
 
     const auto tableName = connection.tableName(table);
     const QString fieldName = GetPropValue(QStringLiteral("Field"), settings);
     const ColumnInfo *field = tableName ? connection.catalogue().column(*tableName, fieldName) : nullptr;
-    if (!tableName || !field) {
-        ShowInfo(QStringLiteral("Unknown field: %1").arg(fieldName));
-        return 0;
-    }
+    if (!tableName || !field)
+        return refuse(QStringLiteral("Unknown field: %1").arg(fieldName));
     const SqlDialect &d = connection.dialect();
     const QString quotedTable = d.quoteIdentifier(*tableName);
     const QString quotedField = d.quoteIdentifier(field->name);
@@ -445,30 +457,24 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
         bool ok = q.prepare(sql);
         for (const QVariant &v : where.values)
             q.addBindValue(v);
-        if (!ok || !q.exec()) {
-            ShowInfo(StatementFailureText(connection, q));
-            return 0;
-        }
+        if (!ok || !q.exec())
+            return refuse(ValuesNotReplacedText(StatementFailureText(connection, q)));
         return q.numRowsAffected();
     }
     if (method != QLatin1String("Count") && method != QLatin1String("Enumerate") &&
         method != QLatin1String("Increase") && method != QLatin1String("Decrease"))
         return 0;
     const ColumnInfo *key = connection.catalogue().column(*tableName, uniqueIdField);
-    if (uniqueIdField.isEmpty() || !key) {
-        ShowInfo(QStringLiteral("Unique ID missing."));
-        return 0;
-    }
+    if (uniqueIdField.isEmpty() || !key)
+        return refuse(QStringLiteral("Unique ID missing."));
 
     // Amounts that cannot apply are refused before anything changes.
     const QString amountText = GetPropValue(QStringLiteral("Value"), settings);
     qint64 amount = 0;
     const bool amountIsNumber = wholeNumber(amountText, &amount);
     const bool adding = method == QLatin1String("Increase") || method == QLatin1String("Decrease");
-    if (adding && !amountIsNumber && !IsIntervalText(amountText)) {
-        ShowInfo(QStringLiteral("Wrong format: Special function %1").arg(method));
-        return 0;
-    }
+    if (adding && !amountIsNumber && !IsIntervalText(amountText))
+        return refuse(QStringLiteral("Wrong format: Special function %1").arg(method));
     qint64 start = 0;
     qint64 step = 1;
     qint64 stop = 0;
@@ -476,10 +482,8 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
     if (method == QLatin1String("Enumerate")) {
         step = GetPropInt64(QStringLiteral("Step"), settings, 1);
         stop = GetPropInt64(QStringLiteral("Stop"), settings, 0);
-        if (!wholeNumber(startText, &start) || (stop > 0 && step <= 0)) {
-            ShowInfo(QStringLiteral("Wrong format: Special function Enumerate"));
-            return 0;
-        }
+        if (!wholeNumber(startText, &start) || (stop > 0 && step <= 0))
+            return refuse(QStringLiteral("Wrong format: Special function Enumerate"));
     }
     const int length = GetPropInt(QStringLiteral("Count"), settings, 0);
     const QString fill = GetPropValue(QStringLiteral("Value"), settings);
@@ -494,15 +498,11 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
         AddSqlCondition(SqlFragment{QStringLiteral("(") + where.text + QStringLiteral(")"), where.values, {}},
                         select);
     BulkChange change(connection);
-    if (!change.began()) {
-        ShowInfo(change.failureText());
-        return 0;
-    }
+    if (!change.began())
+        return refuse(ValuesNotReplacedText(change.failureText()));
     std::vector<QSqlRecord> records;
-    if (!change.readRows(select.render(d), records)) {
-        ShowInfo(change.readFailureText());
-        return 0;
-    }
+    if (!change.readRows(select.render(d), records))
+        return refuse(ValuesNotReplacedText(change.readFailureText()));
     std::vector<RowValue> rows;
     rows.reserve(records.size());
     for (const QSqlRecord &record : records)
@@ -512,10 +512,8 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
     if (adding && !amountIsNumber) {
         for (const RowValue &r : rows) {
             QDateTime dt;
-            if (!readDateTime(r.value, field->fieldType, &dt) && IsInteger(r.value.toString())) {
-                ShowInfo(QStringLiteral("Wrong format: Special function %1").arg(method));
-                return 0;
-            }
+            if (!readDateTime(r.value, field->fieldType, &dt) && IsInteger(r.value.toString()))
+                return refuse(QStringLiteral("Wrong format: Special function %1").arg(method));
         }
     }
     const bool asInterval =
@@ -601,10 +599,8 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
         }
         CloseProgress();
     }
-    if (!change.commit()) {
-        ShowInfo(change.failureText());
-        return 0;
-    }
+    if (!change.commit())
+        return refuse(ValuesNotReplacedText(change.failureText()));
     return changed;
 }
 

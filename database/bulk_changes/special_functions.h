@@ -26,14 +26,16 @@ QString DescribeSpecialFunction(const QString &specialFunction);
 
 // Runs the settings on the rows of table matching where; the number of rows
 // changed or created. One transaction; a row that fails is skipped. When
-// the transaction cannot begin nothing changes: the reason is shown, 0.
+// the transaction cannot begin, its rows cannot be read or it cannot
+// commit, nothing changes: the reason is shown, 0, and *failed set (as for
+// every other refusal shown).
 int RunSpecialFunction(const QString &table, const SqlFragment &where, const QString &settings,
-                       const QString &uniqueIdField, DbConnection &connection);
+                       const QString &uniqueIdField, DbConnection &connection, bool *failed = nullptr);
 
 // Trims the text of one column (a field of "%" or empty: every text column)
-// of the rows matching where; the number of rows changed.
+// of the rows matching where; the number of rows changed; *failed as above.
 int TrimColumnValues(const QString &table, const QString &fieldName, const SqlFragment &where,
-                     const QString &settings, DbConnection &connection);
+                     const QString &settings, DbConnection &connection, bool *failed = nullptr);
 
 // The interval text of Increase and Decrease read at its fixed positions.
 struct DateInterval

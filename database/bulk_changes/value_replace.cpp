@@ -9,6 +9,7 @@
 #include "database/tables/table_copy.h"
 #include "foundation/numbers/conversion.h"
 #include "foundation/dates/date_parse.h"
+#include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/progress/progress_dialog.h"
 #include "foundation/text/property_string.h"
@@ -71,7 +72,7 @@ QString FormulaTextProblem(const QString &columnName, const SqlFragment &formula
     for (const QVariant &v : values)
         q.addBindValue(v);
     if (!ok || !q.exec())
-        return StatementFailureText(connection, q);
+        return ValuesNotReplacedText(StatementFailureText(connection, q));
     QStringList cards;
     while (q.next())
         cards << q.value(0).toString();
@@ -194,16 +195,58 @@ QVariant QuoteForCardField(const QString &value, const QString &column, DbConnec
     return value;
 }
 
-int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
+QString ValuesNotReplacedText(const QString &reason)
 {
+    const QString what = TranslateText(QStringLiteral("The values could not be replaced."),
+                                       QStringLiteral("Värdena kunde inte ersättas."));
+    return reason.isEmpty() ? what : what + QStringLiteral("\r\n") + reason;
+}
+
+QString CardColumnsNotReadText(DbConnection &connection)
+{
+    QString reason = connection.catalogueError();
+    if (const auto table = connection.quotedTable(kReplaceData)) {
+        ShortLockWait brief(connection);
+        QSqlQuery q(connection.database());
+        if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 2").arg(*table)))
+            reason = DbFailureReason(connection, q.lastError(), q.lastError().text());
+    }
+    const QString what = TranslateText(QStringLiteral("The fields could not be read."),
+                                       QStringLiteral("Fälten kunde inte läsas."));
+    return reason.isEmpty() ? what : what + QStringLiteral("\r\n") + reason;
+}
+
+QString ReplacementProblem(const ReplaceRequest &request, DbConnection &connection)
+{
+    if (request.replacement.contains(QLatin1Char('{')))
+        return {};
+    // Row by row a searched part is replaced inside each value.
+    if (request.rowByRow && !request.search.isEmpty() && request.search != QLatin1String("%"))
+        return {};
+    if (!connection.quotedColumn(kReplaceData, request.column))
+        return QStringLiteral("Kolumnen %1 finns inte.").arg(request.column);
+    QString error;
+    QuoteForCardField(request.replacement, request.column, connection, &error);
+    return error;
+}
+
+int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection, bool *failed)
+{
+    bool unused = false;
+    bool &told = failed ? *failed : unused;
+    told = false;
+    // Every refusal below is told; nothing has changed then.
+    const auto refuse = [&told](const QString &text) {
+        ShowInfo(text);
+        told = true;
+        return 0;
+    };
     const SqlDialect &d = connection.dialect();
     const auto table = connection.quotedTable(kReplaceData);
     const auto column = connection.quotedColumn(kReplaceData, request.column);
     const auto cardId = connection.quotedColumn(kReplaceData, QStringLiteral("CardID"));
-    if (!table || !column || !cardId) {
-        ShowInfo(QStringLiteral("Kolumnen %1 finns inte.").arg(request.column));
-        return 0;
-    }
+    if (!table || !column || !cardId)
+        return refuse(QStringLiteral("Kolumnen %1 finns inte.").arg(request.column));
     // Which rows: the search (bound) and the card list's restriction.
     SqlFragment condition;
     if (request.search.isEmpty())
@@ -235,15 +278,11 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
         AddSqlCondition(condition, select);
         const ColumnInfo *info = connection.catalogue().column(kReplaceData, request.column);
         BulkChange change(connection);
-        if (!change.began()) {
-            ShowInfo(change.failureText());
-            return 0;
-        }
+        if (!change.began())
+            return refuse(ValuesNotReplacedText(change.failureText()));
         std::vector<QSqlRecord> records;
-        if (!change.readRows(select.render(d), records)) {
-            ShowInfo(change.readFailureText());
-            return 0;
-        }
+        if (!change.readRows(select.render(d), records))
+            return refuse(ValuesNotReplacedText(change.readFailureText()));
         QSqlQuery update(connection.database());
         update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?").arg(*table, *column, *cardId));
         StartProgress(QStringLiteral("Ersätter..."), int(records.size()));
@@ -278,10 +317,8 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
                 reasons << QStringLiteral("CardID %1: %2").arg(record.value(QStringLiteral("CardID")).toString(), error);
         }
         CloseProgress();
-        if (!change.commit()) {
-            ShowInfo(change.failureText());
-            return 0;
-        }
+        if (!change.commit())
+            return refuse(ValuesNotReplacedText(change.failureText()));
         if (failed > 0)
             ShowInfo(QStringLiteral("%1 rader kunde inte ändras.").arg(failed) + QStringLiteral("\r\n\r\n") +
                      reasons.join(QStringLiteral("\r\n")));
@@ -291,22 +328,16 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
     SqlFragment value;
     if (formula) {
         value = TokensToSqlFormula(replacement, connection);
-        if (!value.ok()) {
-            ShowInfo(value.error);
-            return 0;
-        }
+        if (!value.ok())
+            return refuse(value.error);
         const QString problem = FormulaTextProblem(request.column, value, condition, connection);
-        if (!problem.isEmpty()) {
-            ShowInfo(problem);
-            return 0;
-        }
+        if (!problem.isEmpty())
+            return refuse(problem);
     } else {
         QString error;
         const QVariant bound = QuoteForCardField(replacement, request.column, connection, &error);
-        if (!error.isEmpty()) {
-            ShowInfo(error);
-            return 0;
-        }
+        if (!error.isEmpty())
+            return refuse(error);
         value = {QStringLiteral("?"), {bound}, {}};
     }
     QString sql = QStringLiteral("UPDATE %1 SET %2 = %3").arg(*table, *column, value.text);
@@ -319,10 +350,8 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection)
     bool ok = q.prepare(sql);
     for (const QVariant &v : values)
         q.addBindValue(v);
-    if (!ok || !q.exec()) {
-        ShowInfo(StatementFailureText(connection, q));
-        return 0;
-    }
+    if (!ok || !q.exec())
+        return refuse(ValuesNotReplacedText(StatementFailureText(connection, q)));
     return q.numRowsAffected();
 }
 

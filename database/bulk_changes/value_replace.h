@@ -37,9 +37,23 @@ struct ReplaceRequest
     QString fieldCaptions;   // Name=Label items
 };
 
+// Why the replacement cannot be stored in the column, before anything is
+// asked or read: a fixed text that is no date for a date column, no number
+// for a numeric one, or breaks a text column's rule. Empty when it fits, or
+// when it depends on each row (a formula, or a part of the value replaced).
+QString ReplacementProblem(const ReplaceRequest &request, DbConnection &connection);
+
 // The number of rows changed; a row refused or left as it was is not
-// counted. Errors are shown and give 0; without its transaction the row by
-// row replacement changes nothing.
-int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection);
+// counted. Errors are shown and give 0 with *failed set (nothing was
+// changed then); without its transaction the row by row replacement
+// changes nothing.
+int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection, bool *failed = nullptr);
+
+// A change of the values that did not happen, in the program's words: what
+// could not be done, then why.
+QString ValuesNotReplacedText(const QString &reason);
+// The card table's columns found none: why, in the same words (read again
+// under the short lock wait, the first read having waited already).
+QString CardColumnsNotReadText(DbConnection &connection);
 
 } // namespace vantix::database

@@ -15,7 +15,10 @@
 #include "foundation/text/property_string.h"
 
 #include <QCoreApplication>
+#include <QSqlError>
 #include <QSqlQuery>
+
+#include <functional>
 
 namespace vantix::database {
 
@@ -327,6 +330,35 @@ bool AdvanceFieldCounter(DbConnection &connection, const QString &fieldName, con
         });
 }
 
+namespace {
+
+// Runs a read of the duplicates; false with the reason, in the program's
+// words, when it failed (a row the driver could not fetch included).
+bool ReadDuplicates(DbConnection &connection, const QString &sql, const std::function<void(QSqlQuery &)> &each,
+                    QString &reason)
+{
+    QSqlQuery q(connection.database());
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    q.addBindValue(QStringLiteral("0"));
+    ok = ok && q.exec();
+    while (ok && q.next())
+        each(q);
+    if (ok && !q.lastError().isValid())
+        return true;
+    SetLastDbError(q.lastError(), sql);
+    reason = DbFailureReason(connection, q.lastError(), q.lastError().text());
+    return false;
+}
+
+// What could not be done, then why.
+QString DuplicatesFailureText(const QString &what, const QString &reason)
+{
+    return reason.isEmpty() ? what : what + QStringLiteral("\r\n") + reason;
+}
+
+} // namespace
+
 int RemoveDuplicateCardNumbers(DbConnection &connection)
 {
     const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
@@ -334,25 +366,29 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
     const auto table = connection.quotedTable(QStringLiteral("Data"));
     const auto number = connection.quotedColumn(QStringLiteral("Data"), kCardNumber);
     const auto cardId = connection.quotedColumn(QStringLiteral("Data"), QStringLiteral("CardID"));
-    if (!table || !number || !cardId)
+    const QString notRead = TranslateText(QStringLiteral("The card numbers could not be read."),
+                                          QStringLiteral("Kortnumren kunde inte läsas."));
+    if (!table || !number || !cardId) {
+        ShowMessage({title, DuplicatesFailureText(notRead, connection.catalogueError()), MbOk | MbIconError});
         return 0;
+    }
     // Numbers "0" and empty texts are never duplicates.
     const QString groups = QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? GROUP BY %1 HAVING COUNT(%3) > 1")
                                .arg(*number, *table, *cardId);
+    // A read that fails is told as such, never as no doubles or none removed.
+    QString reason;
     int numbers = 0, cards = 0;
-    {
-        std::unique_ptr<QSqlQuery> q;
-        if (OpenQuery(
-                connection,
-                {QStringLiteral("SELECT %1, COUNT(%2) FROM %3 WHERE %1 > ? GROUP BY %1 HAVING COUNT(%2) > 1")
-                     .arg(*number, *cardId, *table),
-                 {QStringLiteral("0")},
-                 {}},
-                q, true))
-            while (q->next()) {
+    if (!ReadDuplicates(
+            connection,
+            QStringLiteral("SELECT %1, COUNT(%2) FROM %3 WHERE %1 > ? GROUP BY %1 HAVING COUNT(%2) > 1")
+                .arg(*number, *cardId, *table),
+            [&](QSqlQuery &q) {
                 ++numbers;
-                cards += q->value(1).toInt();
-            }
+                cards += q.value(1).toInt();
+            },
+            reason)) {
+        ShowMessage({title, DuplicatesFailureText(notRead, reason), MbOk | MbIconError});
+        return 0;
     }
     if (numbers == 0) {
         ShowMessage({title,
@@ -373,32 +409,34 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
     if (ShowMessage({title, question, MbYesNo | MbIconQuestion}) != IdYes)
         return 0;
 
+    const QString notRemoved = TranslateText(QStringLiteral("The card doubles could not be removed."),
+                                             QStringLiteral("Kortdubletterna kunde inte tas bort."));
     std::vector<qint64> doomed;
-    {
-        std::unique_ptr<QSqlQuery> q;
-        if (!OpenQuery(connection,
-                       {QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4) ORDER BY %1, %2 DESC")
+    QString kept;
+    bool first = true;
+    if (!ReadDuplicates(connection,
+                        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4) ORDER BY %1, %2 DESC")
                             .arg(*number, *cardId, *table, groups),
-                        {QStringLiteral("0")},
-                        {}},
-                       q, true))
-            return 0;
-        QString kept;
-        bool first = true;
-        while (q->next() && int(doomed.size()) < surplus) {
-            const QString n = q->value(0).toString();
-            if (first || n != kept) {
-                kept = n; // the newest card of each number stays
-                first = false;
-            } else
-                doomed.push_back(q->value(1).toLongLong());
-        }
+                        [&](QSqlQuery &q) {
+                            if (int(doomed.size()) >= surplus)
+                                return;
+                            const QString n = q.value(0).toString();
+                            if (first || n != kept) {
+                                kept = n; // the newest card of each number stays
+                                first = false;
+                            } else
+                                doomed.push_back(q.value(1).toLongLong());
+                        },
+                        reason)) {
+        ShowMessage({title, DuplicatesFailureText(notRemoved, reason), MbOk | MbIconError});
+        return 0;
     }
     StartProgress(
         TranslateText(QStringLiteral("Removing card doubles"), QStringLiteral("Rensa bort dubletter")),
         int(doomed.size()));
     int deleted = 0;
     {
+        ClearLastDbError();
         TransactionScope tx(connection);
         bool ok = tx.ok();
         for (const qint64 id : doomed) {
@@ -409,8 +447,15 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
         }
         if (ok && tx.commit())
             deleted = int(doomed.size());
+        else
+            reason = ScopeFailureReason(connection, tx);
     }
     CloseProgress();
+    // All of them went, or none: a failure is told, not "0 removed".
+    if (deleted == 0 && !doomed.empty()) {
+        ShowMessage({title, DuplicatesFailureText(notRemoved, reason), MbOk | MbIconError});
+        return 0;
+    }
     ShowMessage({title,
                  FormatChecked(TranslateText(QStringLiteral("%d doubles removed"),
                                              QStringLiteral("%d dubletter borttagna")),

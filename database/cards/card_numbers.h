@@ -74,7 +74,8 @@ bool AdvanceFieldCounter(DbConnection &connection, const QString &fieldName, con
 
 // Finds card numbers on more than one card and, after asking, deletes all
 // but the newest card of each (with their notes, in one transaction).
-// Returns the number of cards deleted.
+// Returns the number of cards deleted. A read or a delete that fails is
+// told with its reason (never as no doubles or none removed), and 0.
 int RemoveDuplicateCardNumbers(DbConnection &connection);
 
 struct CardNumberOptions

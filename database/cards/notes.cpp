@@ -381,7 +381,12 @@ bool DeleteCard(DbConnection &connection, qint64 cardId)
         return false;
     QSqlQuery q(connection.database());
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(*table, *key);
-    q.prepare(sql);
+    // PostgreSQL prepares against the table's lock: a refused prepare keeps
+    // its own reason, not the bare EXECUTE's syntax error.
+    if (!q.prepare(sql)) {
+        SetLastDbError(q.lastError(), sql);
+        return false;
+    }
     q.addBindValue(cardId);
     if (!q.exec()) {
         SetLastDbError(q.lastError(), sql);

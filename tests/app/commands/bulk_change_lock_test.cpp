@@ -2,6 +2,7 @@
 #include "app/commands/import_data_settings.h"
 #include "app/commands/tool_command_group.h"
 #include "app/services/exchange_services.h"
+#include "database/bulk_changes/value_replace.h"
 #include "database/connection/data_source.h"
 #include "database/connection/db_connection.h"
 #include "database/projects/settings_store.h"
@@ -90,7 +91,8 @@ TEST_F(BulkChangeBesideImport, ABulkChangeRefusesToStartWhileAnotherWorkstationI
     ASSERT_TRUE(otherDb) << error.toStdString();
 
     const QString lockText = database::LockWaitText();
-    const QString noneChanged = QStringLiteral("0 poster har ändrats.");
+    // Told once, with what could not be done; no count of rows after it.
+    const QString notReplaced = database::ValuesNotReplacedText(lockText);
     const auto everyName = [this] { nameEveryCard(QStringLiteral("'Namn ' || \"CardID\"")); };
     const std::vector<LockedCase> cases = {
         // Waited for once and told once: the wizard's settings are not stored either.
@@ -108,7 +110,7 @@ TEST_F(BulkChangeBesideImport, ABulkChangeRefusesToStartWhileAnotherWorkstationI
          everyName,
          [this](database::DbConnection &) { replace(QStringLiteral("Namn"), QStringLiteral("Kund"), true); },
          1,
-         {lockText, noneChanged}},
+         {notReplaced}},
         {"!!Längd",
          false,
          everyName,
@@ -116,13 +118,13 @@ TEST_F(BulkChangeBesideImport, ABulkChangeRefusesToStartWhileAnotherWorkstationI
              replace(QStringLiteral("!!Längd"), QStringLiteral("30,x"), false);
          },
          1,
-         {lockText, noneChanged}},
+         {notReplaced}},
         {"!!TrimField",
          false,
          [this] { nameEveryCard(QStringLiteral("' Namn ' || \"CardID\" || ' '")); },
          [this](database::DbConnection &) { replace(QStringLiteral("!!TrimField"), QString(), false); },
          1,
-         {lockText, noneChanged}},
+         {notReplaced}},
         {"the table copy",
          true,
          [] {},

@@ -7,6 +7,7 @@
 #include "app/card_editor/card_editor_dialog.h"
 #include "app/commands/card_command_group.h"
 #include "app/commands/tool_command_group.h"
+#include "database/bulk_changes/value_replace.h"
 #include "database/cards/card_numbers.h"
 #include "database/cards/person_matching.h"
 #include "database/connection/transaction_scope.h"
@@ -89,7 +90,8 @@ TEST_P(HeldLockRefusals, EachCommandSaysTheLockWaitsTextAndChangesNothing)
          [&held](database::DbConnection &) { held.reset(); }},
     };
     const QString lock = database::LockWaitText();
-    const QString noneChanged = QStringLiteral("0 poster har ändrats.");
+    // Told once, with what could not be done; no count of rows after it.
+    const QString notReplaced = database::ValuesNotReplacedText(lock);
     const RefusedCommand commands[] = {
         {"Ta bort", [this] { window->cardCommands().btDeleteClick(); }, {IdYes},
          {QStringLiteral("Kortet kunde inte tas bort.\r\n\r\n") + lock}},
@@ -109,14 +111,14 @@ TEST_P(HeldLockRefusals, EachCommandSaysTheLockWaitsTextAndChangesNothing)
         {"Ersätt, whole values",
          [this] { replace(QStringLiteral("Namn"), QStringLiteral("Kund"), true, false); },
          {IdOk},
-         {lock, noneChanged}},
+         {notReplaced}},
         {"Ersätt, row by row",
          [this] { replace(QStringLiteral("Namn"), QStringLiteral("Kund"), false, true); },
          {IdOk},
-         {lock, noneChanged}},
+         {notReplaced}},
         {"!!Upper", [this] { replace(QStringLiteral("!!Upper"), QString(), false, false); },
          {IdOk},
-         {lock, noneChanged}},
+         {notReplaced}},
     };
     for (const Holder &holder : holders) {
         if (holder.engine != GetParam())
