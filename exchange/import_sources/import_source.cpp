@@ -102,9 +102,9 @@ QString SourceName(const QString &setting)
 {
     if (GetDatabaseKind(setting) != KindPostgreSql)
         return setting;
-    const ConnectionSpec spec = BuildConnectionSpec(setting, {}, {});
-    const QString server = spec.port > 0 ? QStringLiteral("%1:%2").arg(spec.host).arg(spec.port) : spec.host;
-    return server + QLatin1Char('/') + spec.databaseName;
+    const ConnectionSpec target = BuildConnectionSpec(setting, {}, {});
+    const QString server = target.port > 0 ? QStringLiteral("%1:%2").arg(target.host).arg(target.port) : target.host;
+    return server + QLatin1Char('/') + target.databaseName;
 }
 
 int GetFileSourceType(const QString &path)
