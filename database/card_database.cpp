@@ -397,8 +397,15 @@ bool CardDatabase::RunCardQuery(const SqlFragment &where)
         m_currentRow = shownRow; // the list was kept as it was
     if (!ok)
         ReportListReadError(m_cardList.queryError());
+    if (ok) {
+        ShowCurrentPersonCards();
+        return true;
+    }
+    // What held the list most likely holds the person's cards too: one
+    // short wait for them, not a second whole one.
+    ShortLockWait shortWait(*m_connection);
     ShowCurrentPersonCards();
-    return ok;
+    return false;
 }
 
 bool CardDatabase::SortCardList(const QString &sortText)

@@ -46,13 +46,25 @@ bool CardListModel::setQuery(DbConnection &connection, const CardListQuery &quer
         setError(QSqlError(QString(), ConnectionLostText(), QSqlError::ConnectionError));
         return false;
     }
-    m_query = query;
     const KeyedQuery keyed{query.columns,
                            query.from,
                            query.where,
                            query.orderBy(connection.dialect()),
                            query.table + QLatin1Char('.') + query.key,
                            query.keyField};
+    // A shown list that cannot be read again (another workstation holds
+    // the database) stays as it was too: the new keys are read before the
+    // old rows go, never an empty list in their place.
+    if (this->connection() == &connection && rowCount() > 0) {
+        QSqlError error;
+        if (!reorder(keyed, error)) {
+            setError(error);
+            return false;
+        }
+        m_query = query;
+        return true;
+    }
+    m_query = query;
     return KeyedPageModel::setQuery(connection, keyed, QStringLiteral("The card list could not be read"));
 }
 

@@ -226,7 +226,7 @@ TEST_P(UnreadCardRow, ASearchWithoutAHitShowsNoCardAndCountsNothing)
 // "Hämta" while the list cannot be read: told once, and the card of the
 // list before is not left on show (nor its person's cards) as if it were
 // still the current one.
-TEST_P(UnreadCardRow, ASearchThatCannotBeReadIsToldAndLeavesNoEarlierCardOnShow)
+TEST_P(UnreadCardRow, ASearchThatCannotBeReadIsToldKeepsTheListAndLeavesNoEarlierCardOnShow)
 {
     if (const QString skip = startOnEngine(); !skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
@@ -235,6 +235,10 @@ TEST_P(UnreadCardRow, ASearchThatCannotBeReadIsToldAndLeavesNoEarlierCardOnShow)
     QApplication::processEvents();
     ASSERT_TRUE(panelShowsACard());
     ASSERT_GT(window->cards().personCards().rowCount(), 0);
+    const auto &list = window->cards().cardList();
+    const int listed = list.rowCount();
+    ASSERT_GT(listed, 0);
+    const QString first = list.index(0, list.fieldColumn(QStringLiteral("ClientName"))).data().toString();
     ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
     shortenLockWait();
 
@@ -246,6 +250,9 @@ TEST_P(UnreadCardRow, ASearchThatCannotBeReadIsToldAndLeavesNoEarlierCardOnShow)
     EXPECT_TRUE(told.value(0).contains(kHeldWords)) << told.value(0).toStdString();
     EXPECT_FALSE(panelShowsACard()) << "the card of before shown as the current one";
     EXPECT_EQ(window->cards().personCards().rowCount(), 0) << "the person's cards of before";
+    // The list read before stays as it was, never an empty list for it.
+    EXPECT_EQ(list.rowCount(), listed);
+    EXPECT_EQ(list.index(0, list.fieldColumn(QStringLiteral("ClientName"))).data().toString(), first);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, UnreadCardRow, testing::Values(test::Engine::Sqlite, test::Engine::PostgreSql),
