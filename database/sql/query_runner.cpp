@@ -88,6 +88,15 @@ QString ErrorLines(const QSqlError &error, const QString &source)
     return FormatErrorLine(numeric ? number : 0, description.trimmed(), source);
 }
 
+QString ReadFailureText(DbConnection &connection, const QString &sentence, const QSqlError &error,
+                        const QString &reason)
+{
+    QString why = ErrorLines(error, QStringLiteral("Vantix"));
+    if (why.isEmpty())
+        why = reason.isEmpty() ? error.text() : reason;
+    return sentence + QStringLiteral("\r\n\r\n") + DbFailureReason(connection, error, why);
+}
+
 QString QueryErrorText(const QSqlError &error, const QString &source, const QString &sql, bool withSql)
 {
     QString text = ErrorLines(error, source);

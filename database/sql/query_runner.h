@@ -27,6 +27,11 @@ QSqlError LastQuerySqlError();
 QString FormatErrorLine(qint64 number, const QString &description, const QString &source);
 // The error lines of a driver error; empty when there is none.
 QString ErrorLines(const QSqlError &error, const QString &source);
+// A read that failed, as told: the sentence saying what could not be read,
+// an empty line, then why in the program's words (the lock, the lost
+// server), else the driver's error lines, else the reason given.
+QString ReadFailureText(DbConnection &connection, const QString &sentence, const QSqlError &error,
+                        const QString &reason = {});
 // Error lines ("DB Error" when none), then an empty line and "SQL: " + sql.
 QString QueryErrorText(const QSqlError &error, const QString &source, const QString &sql, bool withSql);
 QString GetConnectionErrors(DbConnection &connection);

@@ -92,11 +92,7 @@ std::optional<CardBatchQuery> CardBatchQueryOf(database::CardDatabase &cards, Ca
 QString CardBatchReadFailureText(database::DbConnection &connection, CardBatchKind kind, const QSqlError &error,
                                  const QString &reason)
 {
-    QString why = database::ErrorLines(error, QStringLiteral("Vantix"));
-    if (why.isEmpty())
-        why = reason.isEmpty() ? error.text() : reason;
-    return CardBatchNotReadSentence(connection, kind) + QStringLiteral("\r\n\r\n") +
-           database::DbFailureReason(connection, error, why);
+    return database::ReadFailureText(connection, CardBatchNotReadSentence(connection, kind), error, reason);
 }
 
 QString CardBatchNotReadSentence(database::DbConnection &connection, CardBatchKind kind)

@@ -29,11 +29,7 @@ constexpr int kIconSize = 12;
 
 QString EventLogReadFailureText(database::DbConnection &connection, const QSqlError &error)
 {
-    QString why = database::ErrorLines(error, QStringLiteral("Vantix"));
-    if (why.isEmpty())
-        why = error.text();
-    return EventLogNotReadSentence(connection) + QStringLiteral("\r\n\r\n") +
-           database::DbFailureReason(connection, error, why);
+    return database::ReadFailureText(connection, EventLogNotReadSentence(connection), error);
 }
 
 QString EventLogNotReadSentence(database::DbConnection &connection)

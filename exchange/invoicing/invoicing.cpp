@@ -222,11 +222,7 @@ InvoiceMarkResult MarkAsInvoiced(database::DbConnection &connection, const QList
 
 QString InvoiceReadFailureText(database::DbConnection &connection, const QSqlError &error, const QString &reason)
 {
-    QString why = database::ErrorLines(error, QStringLiteral("Vantix"));
-    if (why.isEmpty())
-        why = reason.isEmpty() ? error.text() : reason;
-    return InvoiceNotReadSentence(connection) + QStringLiteral("\r\n\r\n") +
-           database::DbFailureReason(connection, error, why);
+    return database::ReadFailureText(connection, InvoiceNotReadSentence(connection), error, reason);
 }
 
 QString InvoiceNotReadSentence(database::DbConnection &connection)
