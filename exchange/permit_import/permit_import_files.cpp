@@ -1,7 +1,7 @@
 #include "exchange/permit_import/permit_import_files.h"
 
 #include "foundation/files/whole_file.h"
-#include "foundation/text/ansi_codec.h"
+#include "foundation/language/language.h"
 #include "foundation/text/property_string.h"
 
 #include <QBuffer>
@@ -148,33 +148,66 @@ struct ByteLine
     qsizetype to = 0;
 };
 
-QList<ByteLine> byteLines(QByteArrayView bytes, qsizetype at)
+// In UTF-8 and Windows-1252 a line end is a byte of its own, never part of
+// another character; in UTF-16 it is a code unit, never half of a
+// surrogate pair. Either way each line decodes alone as it does within the
+// whole text.
+QList<ByteLine> byteLines(QByteArrayView bytes, qsizetype at, TextEncoding encoding)
 {
     QList<ByteLine> lines;
+    if (encoding != TextEncoding::Utf16LittleEndian && encoding != TextEncoding::Utf16BigEndian) {
+        while (at < bytes.size()) {
+            qsizetype end = at;
+            while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
+                ++end;
+            qsizetype next = end;
+            if (next < bytes.size())
+                next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
+            lines.append({at, end, next});
+            at = next;
+        }
+        return lines;
+    }
+    const auto *data = reinterpret_cast<const uchar *>(bytes.data());
+    const bool bigEndian = encoding == TextEncoding::Utf16BigEndian;
+    const auto unitAt = [&](qsizetype i) -> char16_t {
+        return bigEndian ? char16_t(data[i] << 8 | data[i + 1]) : char16_t(data[i + 1] << 8 | data[i]);
+    };
+    // An odd last byte stays with the last line's text.
+    const qsizetype units = bytes.size() - (bytes.size() - at) % 2;
     while (at < bytes.size()) {
         qsizetype end = at;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
+        while (end < units && unitAt(end) != u'\r' && unitAt(end) != u'\n')
+            end += 2;
+        if (end >= units)
+            end = bytes.size();
         qsizetype next = end;
         if (next < bytes.size())
-            next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
+            next += unitAt(next) == u'\r' && next + 2 < units && unitAt(next + 2) == u'\n' ? 4 : 2;
         lines.append({at, end, next});
         at = next;
     }
     return lines;
 }
 
-// A permit file's text, as a text source of the data import is read:
-// UTF-8 after its mark or when every byte is valid UTF-8, else the
-// Windows-1252 of older systems.
-bool isUtf8Text(QByteArrayView bytes)
+// The encoding of a permit text file as the data import finds it, and where
+// its text begins after its marks.
+struct TextStart
 {
-    return bytes.startsWith(kUtf8Mark) || bytes.isValidUtf8();
-}
+    TextEncoding encoding = TextEncoding::Utf8;
+    qsizetype at = 0;
+};
 
-QString decodeLine(QByteArrayView bytes, bool utf8)
+TextStart findTextStart(const QByteArray &bytes, const QString &delimiter)
 {
-    return utf8 ? QString::fromUtf8(bytes) : FromAnsi(bytes.data(), bytes.size());
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    // Small pieces: the bytes are in memory already.
+    TextFileDecoder decoder(device, 64 * 1024, delimiter);
+    if (!decoder.start())
+        return {};
+    return {decoder.encoding(), qsizetype(decoder.markBytes())};
 }
 
 // How the XML reader took in the bytes: the encoding their mark or shape
@@ -494,30 +527,43 @@ QString ImportItemValue(const QString &item)
     return eq < 0 ? QString() : item.mid(eq + 1);
 }
 
-QString DecodeImportText(const QByteArray &bytes)
+QString DecodeImportText(const QByteArray &bytes, const QString &parseSettings)
 {
-    if (bytes.startsWith(kUtf8Mark))
-        return QString::fromUtf8(QByteArrayView(bytes).sliced(kUtf8Mark.size()));
-    return decodeLine(bytes, isUtf8Text(bytes));
+    const TextStart start =
+        findTextStart(bytes, DecodeFieldDelimiter(readSetting(QStringLiteral("FieldDelimiter"), parseSettings)));
+    return TextFileDecoder::decode(QByteArrayView(bytes).sliced(start.at), start.encoding);
 }
 
-ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseSettings)
+ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseSettings, const QString &fileName)
 {
     ImportFileRecords result;
     result.bytes = bytes;
     const QString delimiter = DecodeFieldDelimiter(readSetting(QStringLiteral("FieldDelimiter"), parseSettings));
     const QString textDelimiter = readSetting(QStringLiteral("TextDelimiter"), parseSettings);
     const bool namesLine = readSetting(QStringLiteral("FieldNames"), parseSettings) == QLatin1String("1");
-    const bool utf8 = isUtf8Text(bytes);
-    // Line ends are single bytes in both encodings: each line decodes alone
-    // as it does within the whole file.
-    const QList<ByteLine> lines = byteLines(bytes, bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0);
+    const TextStart start = findTextStart(bytes, delimiter);
+    result.encoding = start.encoding;
+    const QList<ByteLine> lines = byteLines(bytes, start.at, start.encoding);
     // The names line's names, then "Field" and the position for the rest.
     QStringList fieldNames;
     bool selfDescribing = false;
     for (int index = 0; index < lines.size(); ++index) {
         const ByteLine &at = lines[index];
-        QString line = decodeLine(QByteArrayView(bytes).sliced(at.from, at.textEnd - at.from), utf8);
+        QString line = TextFileDecoder::decode(QByteArrayView(bytes).sliced(at.from, at.textEnd - at.from),
+                                               start.encoding);
+        // A NUL is no character of an application: the file is taken for
+        // one in another encoding, and nothing of it is stored.
+        if (line.contains(QChar(0))) {
+            result.records.clear();
+            result.spans.clear();
+            result.error = TranslateText(QStringLiteral("The file \"%1\" holds a NUL character on line %2 and is "
+                                                        "not read."),
+                                         QStringLiteral("Filen \"%1\" innehåller ett NUL-tecken på rad %2 och "
+                                                        "läses inte."))
+                               .arg(QFileInfo(fileName).fileName())
+                               .arg(index + 1);
+            return result;
+        }
         if (delimiter != QLatin1String("\t"))
             line.replace(delimiter, QStringLiteral("\t"));
         const qsizetype itemCount = line.isEmpty() ? 0 : line.count(kFilesTab) + 1;
@@ -585,7 +631,7 @@ ImportFileRecords ParseImportFile(const QString &fileName, const QString &parseS
         result.error = file.errorString();
         return result;
     }
-    return ParseImportText(file.readAll(), parseSettings);
+    return ParseImportText(file.readAll(), parseSettings, fileName);
 }
 
 bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, const ImportFileRecords &read,
@@ -624,7 +670,15 @@ bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, 
     }
     rest += QByteArrayView(bytes).sliced(kept);
     const ImportFileRecords check =
-        read.xml ? readXmlBytes(rest, quotedFileName(fileName)) : ParseImportText(rest, parseSettings);
+        read.xml ? readXmlBytes(rest, quotedFileName(fileName)) : ParseImportText(rest, parseSettings, fileName);
+    if ((!check.ok() || check.records != left) && !read.xml && check.encoding != read.encoding)
+        // The file's encoding is told by what it holds: what is left would
+        // be taken for another.
+        return fail(TranslateText(QStringLiteral("what is left of the file would be read as %1, not as %2 as the "
+                                                 "file is"),
+                                  QStringLiteral("det som är kvar av filen skulle läsas som %1, inte som %2 som "
+                                                 "filen"))
+                        .arg(TextEncodingName(check.encoding), TextEncodingName(read.encoding)));
     if (!check.ok() || check.records != left)
         return fail(notTheSame);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/import_sources/text_source.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -70,20 +72,23 @@ struct ImportFileRecords
     QList<ImportRecordSpan> spans;
     QByteArray bytes; // the file as it was read
     bool xml = false; // values are stored with EncodeMultiline
+    TextEncoding encoding = TextEncoding::Utf8; // of a text file
     QString error;
     bool ok() const { return error.isEmpty(); }
 };
 
 // By extension: ".xml" (ignoring case) as XML, any other as delimited text.
 ImportFileRecords ParseImportFile(const QString &fileName, const QString &parseSettings);
-// The bytes are UTF-8 when they begin with its mark or are valid UTF-8,
-// else Windows-1252.
-ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseSettings);
+// The bytes decoded as the data import decodes a text file (TextFileDecoder,
+// the field delimiter helping to tell UTF-16 after its mark). Text holding
+// a NUL character is refused, naming the file.
+ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseSettings,
+                                  const QString &fileName = {});
 // The file, or when no file of that name exists the argument itself as
 // the XML text.
 ImportFileRecords ParseImportXml(const QString &fileNameOrText);
 // A text file's bytes as text, decoded as ParseImportText decodes them.
-QString DecodeImportText(const QByteArray &bytes);
+QString DecodeImportText(const QByteArray &bytes, const QString &parseSettings);
 
 // Writes the file again without the records at the given indexes of its
 // read, every other byte as it was. Refused with the reason in *error, the

@@ -56,26 +56,71 @@ TEST(PermitImportText, RecordsFollowTheNamesLineOrSelfDescriptionOrPosition)
     }
 }
 
-// As the data import reads a text file: UTF-8 after its mark or when the
-// whole file is valid UTF-8, else Windows-1252.
-TEST(PermitImportText, BytesAreUtf8WithOrWithoutTheMarkWhenValidElseWindows1252)
+// The text in UTF-16 of the byte order after its mark.
+QByteArray utf16Marked(const QString &text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        bytes += char(bigEndian ? c.unicode() >> 8 : c.unicode() & 0xFF);
+        bytes += char(bigEndian ? c.unicode() & 0xFF : c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+// Read by the data import's decoder: UTF-16 after its mark (unless a line
+// break comes as a single byte), UTF-8 after its mark or when the whole
+// file is valid UTF-8, else Windows-1252. The file's text, as the import
+// dialog shows it, is the same text.
+TEST(PermitImportText, BytesAreDecodedAsTheDataImportDecodesThem)
 {
     vantix::test::TempDir dir;
+    const QString two = QStringLiteral("Namn=Åsa Berg;Avd=č 1\r\nNamn=Örjan Ek;Avd=2\r\n");
+    const QStringList twoRead{QStringLiteral("Namn=Åsa Berg\tAvd=č 1"), QStringLiteral("Namn=Örjan Ek\tAvd=2")};
     const struct
     {
+        const char *shape;
         QByteArray bytes;
         QStringList records;
+        QString text;
     } cases[] = {
-        {"Namn=Kim \xC3\x85s\r\n", {QStringLiteral("Namn=Kim Ås")}},
-        {"\xEF\xBB\xBFNamn=Kim \xC3\x85s\r\n", {QStringLiteral("Namn=Kim Ås")}},
-        {"Namn=\xC5sa \x80\r\n", {QStringLiteral("Namn=Åsa €")}},
+        {"UTF-8", "Namn=Kim \xC3\x85s\r\n", {QStringLiteral("Namn=Kim Ås")}, QStringLiteral("Namn=Kim Ås\r\n")},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFNamn=Kim \xC3\x85s\r\n", {QStringLiteral("Namn=Kim Ås")},
+         QStringLiteral("Namn=Kim Ås\r\n")},
+        {"UTF-8 with its mark twice", "\xEF\xBB\xBF\xEF\xBB\xBFNamn=Kim\r\n", {QStringLiteral("Namn=Kim")},
+         QStringLiteral("Namn=Kim\r\n")},
+        {"Windows-1252", "Namn=\xC5sa \x80\r\n", {QStringLiteral("Namn=Åsa €")}, QStringLiteral("Namn=Åsa €\r\n")},
         // One byte that is no UTF-8 makes the whole file Windows-1252.
-        {"Namn=\xC3\x85\r\nNamn=\xC5\r\n", {QStringLiteral("Namn=Ã…"), QStringLiteral("Namn=Å")}},
+        {"Windows-1252 with UTF-8 in it", "Namn=\xC3\x85\r\nNamn=\xC5\r\n",
+         {QStringLiteral("Namn=Ã…"), QStringLiteral("Namn=Å")}, QStringLiteral("Namn=Ã…\r\nNamn=Å\r\n")},
+        {"UTF-16 LE", utf16Marked(two, false), twoRead, two},
+        {"UTF-16 BE", utf16Marked(two, true), twoRead, two},
+        // Its lines end in CR alone, and the last has no end.
+        {"UTF-16 LE, CR", utf16Marked(QStringLiteral("Namn=Ann\rNamn=Bo"), false),
+         {QStringLiteral("Namn=Ann"), QStringLiteral("Namn=Bo")}, QStringLiteral("Namn=Ann\rNamn=Bo")},
+        // "ÿþ" beside a single byte 0x0D: Windows-1252 that begins so.
+        {"Windows-1252 beginning with ÿþ", "\xFF\xFEx=1;Namn=\xC5sa\r\n", {QStringLiteral("ÿþx=1\tNamn=Åsa")},
+         QStringLiteral("ÿþx=1;Namn=Åsa\r\n")},
     };
     for (const auto &one : cases) {
         const QString file = dir.write(QStringLiteral("a.txt"), one.bytes);
-        EXPECT_EQ(ParseImportFile(file, settings("Tab")).records, one.records) << one.bytes.toStdString();
+        const ImportFileRecords read = ParseImportFile(file, settings("Semi"));
+        EXPECT_TRUE(read.ok()) << one.shape << read.error.toStdString();
+        EXPECT_EQ(read.records, one.records) << one.shape;
+        EXPECT_EQ(DecodeImportText(one.bytes, settings("Semi")), one.text) << one.shape;
     }
+}
+
+// Text whose characters hold a NUL is no application: the file is refused
+// whole, named with the line, nothing read of it.
+TEST(PermitImportText, TextHoldingANulIsRefusedNamingTheFile)
+{
+    vantix::test::TempDir dir;
+    const QString file =
+        dir.write(QStringLiteral("apps.txt"), QByteArray("Namn=Ann\r\nNamn=B") + '\0' + QByteArray("o\r\n"));
+    const ImportFileRecords read = ParseImportFile(file, settings("Semi"));
+    EXPECT_EQ(read.error, QStringLiteral("Filen \"apps.txt\" innehåller ett NUL-tecken på rad 2 och läses inte."));
+    EXPECT_TRUE(read.records.isEmpty());
+    EXPECT_EQ(CountImportRecords(file, settings("Semi")), 0);
 }
 
 TEST(PermitImportXml, ChildrenAreRecordsUnlessTheRootHoldsTextElements)
