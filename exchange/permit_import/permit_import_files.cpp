@@ -442,6 +442,8 @@ ImportFileRecords readXmlBytes(const QByteArray &bytes, const QString &source)
     device.setData(bytes);
     device.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&device);
+    // Names as written, prefix and all, whether the prefix is declared or not.
+    reader.setNamespaceProcessing(false);
     QList<XmlRecordPlace> places;
     QString declared;
     ImportFileRecords result = readXml(reader, source, &places, &declared);
@@ -618,6 +620,7 @@ ImportFileRecords ParseImportXml(const QString &fileNameOrText)
         return readXmlBytes(file.readAll(), quotedFileName(fileNameOrText));
     }
     QXmlStreamReader reader(fileNameOrText);
+    reader.setNamespaceProcessing(false);
     return readXml(reader, QStringLiteral("XML-texten"), nullptr, nullptr);
 }
 

@@ -85,7 +85,7 @@ ImportFileRecords ParseImportFile(const QString &fileName, const QString &parseS
 ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseSettings,
                                   const QString &fileName = {});
 // The file, or when no file of that name exists the argument itself as
-// the XML text.
+// the XML text. A prefixed name is read as written, declared or not.
 ImportFileRecords ParseImportXml(const QString &fileNameOrText);
 // A text file's bytes as text, decoded as ParseImportText decodes them.
 QString DecodeImportText(const QByteArray &bytes, const QString &parseSettings);

@@ -138,6 +138,43 @@ TEST(PermitImportXml, ChildrenAreRecordsUnlessTheRootHoldsTextElements)
     EXPECT_EQ(one.records, QStringList{QStringLiteral("Name=Ann\tStreet=Gatan")});
 }
 
+// A prefixed name is read as written, its prefix declared or not, as the
+// document reader of earlier versions read it; names a prefix cannot make
+// are still no XML.
+TEST(PermitImportXml, PrefixedNamesAreReadAsWrittenDeclaredOrNot)
+{
+    const struct
+    {
+        const char *xml;
+        QStringList records; // none: refused
+    } cases[] = {
+        {"<R><P><x:Namn>Ann</x:Namn></P></R>", {QStringLiteral("x:Namn=Ann")}},
+        {"<R><P y:id=\"1\"><Namn>Ann</Namn></P></R>", {QStringLiteral("Namn=Ann")}},
+        {"<R><P xmlns:x=\"u\"><x:N>1</x:N></P><P><x:N>2</x:N></P></R>",
+         {QStringLiteral("x:N=1"), QStringLiteral("x:N=2")}},
+        {"<R xmlns:x=\"urn:a\"><x:P><x:Namn>Ann</x:Namn><Ort>Umeå</Ort></x:P><P><Namn>Bo</Namn></P></R>",
+         {QStringLiteral("x:Namn=Ann\tOrt=Umeå"), QStringLiteral("Namn=Bo")}},
+        {"<R xmlns=\"urn:a\"><P><Namn>Ann</Namn></P></R>", {QStringLiteral("Namn=Ann")}},
+        {"<R><P xmlns:x=\"u\" xmlns:y=\"u\" x:i=\"1\" y:i=\"2\"><N>1</N></P></R>", {QStringLiteral("N=1")}},
+        {"<R><P><a:b:c>1</a:b:c></P></R>", {}},
+        {"<R><P><:x>1</:x></P></R>", {}},
+    };
+    vantix::test::TempDir dir;
+    for (const auto &one : cases) {
+        const ImportFileRecords read = ParseImportFile(dir.write(QStringLiteral("a.xml"), one.xml), settings("Tab"));
+        EXPECT_EQ(read.records, one.records) << one.xml;
+        EXPECT_EQ(read.ok(), !one.records.isEmpty()) << one.xml << read.error.toStdString();
+        EXPECT_EQ(ParseImportXml(QString::fromUtf8(one.xml)).records, one.records) << one.xml;
+    }
+    // A record of undeclared prefixes is cut to its own bytes.
+    const QString path = dir.write(QStringLiteral("b.xml"), "<R>\n <x:P><x:N>1</x:N></x:P>\n <x:P><x:N>2</x:N></x:P>\n</R>");
+    const ImportFileRecords read = ParseImportFile(path, settings("Tab"));
+    ASSERT_EQ(read.records, (QStringList{QStringLiteral("x:N=1"), QStringLiteral("x:N=2")}));
+    QString error;
+    EXPECT_TRUE(RemoveImportRecords(path, settings("Tab"), read, {0}, &error)) << error.toStdString();
+    EXPECT_EQ(dir.read(QStringLiteral("b.xml")), "<R>\n <x:P><x:N>2</x:N></x:P>\n</R>");
+}
+
 TEST(PermitImportXml, ABrokenFileGivesNoRecordsAndAnError)
 {
     vantix::test::TempDir dir;

@@ -700,6 +700,20 @@ TEST_P(PermitImportRunTest, TextFilesOfEachEncodingAreStoredAndCutInTheirOwnByte
     }
 }
 
+// An XML file with a prefix it never declares is read with the prefixed
+// name as written, stored and moved to "Done".
+TEST_P(PermitImportRunTest, AnXmlFileWithAnUndeclaredPrefixIsStored)
+{
+    const QByteArray bytes = "<R><P><x:Ref>1</x:Ref><ClientName>Ann</ClientName><Field1>A</Field1></P>"
+                             "<P y:id=\"2\"><ClientName>Bo</ClientName><Field1>B</Field1></P></R>";
+    write(QStringLiteral("apps.xml"), bytes);
+    const ImportRunResult result = run({QStringLiteral("apps.xml")});
+    EXPECT_FALSE(result.anyFailed);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("2 tillstånd har importerats."));
+    EXPECT_EQ(cards().size(), 2);
+    EXPECT_EQ(bytesOf(QStringLiteral("Done/apps.xml")), bytes);
+}
+
 // A file nested past the limit is refused before any of its applications
 // is stored; the file stays as it was.
 TEST_P(PermitImportRunTest, ADeeplyNestedXmlFileIsRefusedBeforeAnyOfItsApplicationsIsStored)
