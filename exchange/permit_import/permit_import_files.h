@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/import_sources/text_source.h"
+#include "exchange/permit_import/permit_file_pieces.h"
 
 #include <QString>
 #include <QStringList>
@@ -70,7 +70,7 @@ struct ImportFileRecords
     // or whose records' bytes cannot be told exactly) and for records read
     // from a text rather than a file.
     QList<ImportRecordSpan> spans;
-    QByteArray bytes; // the file as it was read
+    FileStamp stamp; // the file as it was read
     bool xml = false; // values are stored with EncodeMultiline
     TextEncoding encoding = TextEncoding::Utf8; // of a text file
     QString error;
@@ -92,9 +92,11 @@ QString DecodeImportText(const QByteArray &bytes, const QString &parseSettings);
 
 // Writes the file again without the records at the given indexes of its
 // read, every other byte as it was. Refused with the reason in *error, the
-// file left as it was, when its bytes changed since it was read, when what
-// is left would not read back as the same records, or when it cannot be
-// written whole.
+// file left as it was, when its bytes changed since it was read (its size
+// or the hash of its bytes), when what is left would not read back as the
+// same records (in a text file, also where it would be read in another
+// encoding), or when it cannot be written whole. A text file is read and
+// written a piece at a time, never held whole.
 bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, const ImportFileRecords &read,
                          const QList<int> &taken, QString *error);
 

@@ -1,6 +1,7 @@
 #include "exchange/permit_import/format_fields_dialog.h"
 #include "exchange/permit_import/permit_import_files.h"
 #include "exchange/permit_import/permit_import_settings_dialog.h"
+#include "foundation/text/ansi_codec.h"
 #include "tests/common/temp_dir.h"
 
 #include <QFileInfo>
@@ -107,6 +108,61 @@ TEST(PermitImportText, BytesAreDecodedAsTheDataImportDecodesThem)
         EXPECT_TRUE(read.ok()) << one.shape << read.error.toStdString();
         EXPECT_EQ(read.records, one.records) << one.shape;
         EXPECT_EQ(DecodeImportText(one.bytes, settings("Semi")), one.text) << one.shape;
+    }
+}
+
+// A file longer than the pieces it is read in: a line end split between
+// two pieces (CR the last byte of one, LF the first of the next), a line
+// of a piece and more, a line ending in CR alone and a last line without
+// an end are read and cut as the bytes in one piece would be.
+TEST(PermitImportText, LinesAcrossThePiecesReadAreReadAndCutWhole)
+{
+    vantix::test::TempDir dir;
+    const struct
+    {
+        const char *shape;
+        QByteArray mark;
+        QByteArray (*encode)(const QString &);
+        int unit; // bytes of an ASCII character
+    } kinds[] = {
+        {"UTF-8", {}, [](const QString &t) { return t.toUtf8(); }, 1},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF", [](const QString &t) { return t.toUtf8(); }, 1},
+        {"Windows-1252", {}, [](const QString &t) { return vantix::ToAnsi(t); }, 1},
+        {"UTF-16 LE", "\xFF\xFE", [](const QString &t) { return utf16Marked(t, false).mid(2); }, 2},
+        {"UTF-16 BE", "\xFE\xFF", [](const QString &t) { return utf16Marked(t, true).mid(2); }, 2},
+    };
+    for (const auto &kind : kinds) {
+        // The first line's CR is the last byte of the first piece.
+        const qsizetype first = (kPermitPieceBytes - kind.mark.size()) / kind.unit - 1 - 5;
+        QStringList lines{QStringLiteral("Namn=") + QString(first, QLatin1Char('a'))};
+        for (int i = 1; i <= 2999; ++i)
+            lines << QStringLiteral("Namn=Åsa %1;Nr=%2").arg(i).arg(QString(i % 70, QLatin1Char('9')));
+        lines << QStringLiteral("Namn=") + QString(kPermitPieceBytes, QLatin1Char('b'));
+        QString text;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            text += lines[i] + (i == lines.size() - 1 ? "" : i == 7 ? "\r" : "\r\n");
+        const QByteArray bytes = kind.mark + kind.encode(text);
+        ASSERT_EQ(bytes.mid(kPermitPieceBytes - kind.unit, 2 * kind.unit), kind.encode(QStringLiteral("\r\n")))
+            << kind.shape;
+        QStringList records;
+        for (const QString &line : lines)
+            records << QString(line).replace(QLatin1Char(';'), QLatin1Char('\t'));
+        const QString path = dir.write(QStringLiteral("a.txt"), bytes);
+        const ImportFileRecords read = ParseImportFile(path, settings("Semi"));
+        ASSERT_TRUE(read.ok()) << kind.shape << read.error.toStdString();
+        EXPECT_EQ(read.records, records) << kind.shape;
+        // Every other record taken out, the first and the last among them.
+        QList<int> taken;
+        QString left;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i % 2 == 0)
+                taken << i;
+            else
+                left += lines[i] + (i == 7 ? "\r" : "\r\n");
+        }
+        QString error;
+        EXPECT_TRUE(RemoveImportRecords(path, settings("Semi"), read, taken, &error)) << kind.shape << error.toStdString();
+        EXPECT_EQ(dir.read(QStringLiteral("a.txt")), kind.mark + kind.encode(left)) << kind.shape;
     }
 }
 
