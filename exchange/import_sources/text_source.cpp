@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -86,24 +87,24 @@ char16_t utf16Unit(const uchar *at, bool bigEndian)
 // UTF-16 bytes as text; a lone surrogate and an odd last byte are U+FFFD.
 QString fromUtf16(QByteArrayView bytes, bool bigEndian)
 {
-    const auto *in = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype units = bytes.size() / 2;
     QString text(units + bytes.size() % 2, Qt::Uninitialized);
-    QChar *out = text.data();
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    // The units copied in the machine's order at once, then looked over.
+    if (bigEndian)
+        qFromBigEndian<char16_t>(bytes.data(), units, out);
+    else
+        qFromLittleEndian<char16_t>(bytes.data(), units, out);
     for (qsizetype i = 0; i < units; ++i) {
-        const char16_t unit = utf16Unit(in + 2 * i, bigEndian);
-        if (!QChar::isSurrogate(unit)) {
-            *out++ = QChar(unit);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < units &&
-                   QChar::isLowSurrogate(utf16Unit(in + 2 * (i + 1), bigEndian))) {
-            *out++ = QChar(unit);
-            *out++ = QChar(utf16Unit(in + 2 * ++i, bigEndian));
-        } else {
-            *out++ = QChar::ReplacementCharacter;
-        }
+        if (!QChar::isSurrogate(out[i]))
+            continue;
+        if (QChar::isHighSurrogate(out[i]) && i + 1 < units && QChar::isLowSurrogate(out[i + 1]))
+            ++i;
+        else
+            out[i] = QChar::ReplacementCharacter;
     }
     if (bytes.size() % 2)
-        *out = QChar::ReplacementCharacter;
+        out[units] = QChar::ReplacementCharacter;
     return text;
 }
 
