@@ -16,6 +16,11 @@
 //    machine does not stretch as it does the wall time, also shown), and
 //    the peak memory of each in a run before; the ratios of 40,000 to
 //    4,000 and the cut file's size against the original.
+// 3. A text file of 10,000 applications in UTF-8, UTF-8 with its mark and
+//    UTF-16 of either byte order with its mark: the read, and the cut that
+//    takes every other application out (its re-read of the rest included),
+//    measured as in 2, each against UTF-8's (UTF-16 is to stay within 1.2x
+//    in time and peak memory).
 
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
@@ -273,6 +278,148 @@ void width(const test::TempDir &dir)
     }
 }
 
+// The applications of a permit text file, with Swedish letters in each.
+QString applications(int count)
+{
+    QString text;
+    for (int i = 1; i <= count; ++i)
+        text += QStringLiteral("ClientName=Åsa Öberg %1;Field1=Avd %2;Field2=Storgatan %2;Field3=Umeå;"
+                               "Field4=Ärende %1\r\n")
+                    .arg(i, 5, 10, QLatin1Char('0'))
+                    .arg(i % 50);
+    return text;
+}
+
+// The lines of the text with the odd ones (the 2nd, the 4th ...) kept.
+QString everyOtherLine(const QString &text)
+{
+    QString kept;
+    const QStringList lines = text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); i += 2)
+        kept += lines[i] + QStringLiteral("\r\n");
+    return kept;
+}
+
+struct Encoded
+{
+    const char *name;
+    QByteArray (*encode)(const QString &text);
+};
+
+QByteArray utf16Bytes(const QString &text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    bytes.reserve(2 + 2 * text.size());
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// One encoding's file and what its runs measured.
+struct EncodedRuns
+{
+    const char *name = "";
+    QString path;
+    QByteArray bytes;
+    QByteArray rest; // the file after the cut
+    Cost cost;
+    std::vector<double> reads, cuts, readWalls, cutWalls;
+};
+
+void runEncoded(EncodedRuns &file, const QList<int> &taken, int applications, int run)
+{
+    writeAll(file.path, file.bytes);
+    ImportFileRecords read;
+    QString error;
+    bool cut = false;
+    Cost &cost = file.cost;
+    if (run == 0) {
+        {
+            test::PeakFromHere from;
+            read = ParseImportFile(file.path, kSemi);
+            cost.readPeakKb = from.growthKb();
+        }
+        test::PeakFromHere from;
+        cut = RemoveImportRecords(file.path, kSemi, read, taken, &error);
+        cost.cutPeakKb = from.growthKb();
+    } else {
+        startCold();
+        QElapsedTimer clock;
+        clock.start();
+        double cpu = threadCpuMs();
+        read = ParseImportFile(file.path, kSemi);
+        file.reads.push_back(threadCpuMs() - cpu);
+        file.readWalls.push_back(clock.nsecsElapsed() / 1e6);
+        startCold();
+        clock.start();
+        cpu = threadCpuMs();
+        cut = RemoveImportRecords(file.path, kSemi, read, taken, &error);
+        file.cuts.push_back(threadCpuMs() - cpu);
+        file.cutWalls.push_back(clock.nsecsElapsed() / 1e6);
+    }
+    const bool ok = read.ok() && read.records.size() == applications &&
+                    read.records.first().startsWith(QStringLiteral("ClientName=Åsa Öberg 00001\t")) && cut &&
+                    readAll(file.path) == file.rest;
+    if (!ok)
+        std::fprintf(stderr, "%s: %s %s\n", file.name, qPrintable(read.error), qPrintable(error));
+    cost.ok = cost.ok && ok;
+    cost.after = readAll(file.path).size();
+    cost.readMs = file.reads.empty() ? 0 : median(file.reads);
+    cost.cutMs = file.cuts.empty() ? 0 : median(file.cuts);
+    cost.readWallMs = file.readWalls.empty() ? 0 : median(file.readWalls);
+    cost.cutWallMs = file.cutWalls.empty() ? 0 : median(file.cutWalls);
+}
+
+void encodings(const test::TempDir &dir)
+{
+    constexpr int kApplications = 10000;
+    const QString text = applications(kApplications);
+    const QString rest = everyOtherLine(text);
+    QList<int> taken;
+    for (int i = 0; i < kApplications; i += 2)
+        taken << i;
+    const Encoded kinds[] = {
+        {"UTF-8", [](const QString &t) { return t.toUtf8(); }},
+        {"UTF-8 with its mark", [](const QString &t) { return "\xEF\xBB\xBF" + t.toUtf8(); }},
+        {"UTF-16 LE", [](const QString &t) { return utf16Bytes(t, false); }},
+        {"UTF-16 BE", [](const QString &t) { return utf16Bytes(t, true); }},
+    };
+    std::vector<EncodedRuns> files;
+    for (const Encoded &kind : kinds) {
+        EncodedRuns file;
+        file.name = kind.name;
+        file.path = dir.filePath(QStringLiteral("apps%1.txt").arg(files.size()));
+        file.bytes = kind.encode(text);
+        file.rest = kind.encode(rest);
+        file.cost.before = file.bytes.size();
+        file.cost.ok = true;
+        files.push_back(std::move(file));
+    }
+    // The encodings alternate, so that each meets the same load.
+    for (int run = 0; run <= 21; ++run)
+        for (EncodedRuns &file : files)
+            runEncoded(file, taken, kApplications, run);
+    std::printf("\n| 10,000 applications | size | read ms (wall) | cut ms (wall) | read peak +KB | cut peak +KB | "
+                "read / UTF-8 | cut / UTF-8 | read peak / UTF-8 | cut peak / UTF-8 | read and cut |\n"
+                "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---|\n");
+    const Cost &base = files.front().cost;
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    for (const EncodedRuns &file : files) {
+        const Cost &cost = file.cost;
+        std::printf("| %s | %lld | %.1f (%.1f) | %.1f (%.1f) | %lld | %lld | %.2fx | %.2fx | %.2fx | %.2fx | %s |\n",
+                    file.name, static_cast<long long>(cost.before), cost.readMs, cost.readWallMs, cost.cutMs,
+                    cost.cutWallMs, static_cast<long long>(cost.readPeakKb), static_cast<long long>(cost.cutPeakKb),
+                    ratio(cost.readMs, base.readMs), ratio(cost.cutMs, base.cutMs),
+                    ratio(double(cost.readPeakKb), double(base.readPeakKb)),
+                    ratio(double(cost.cutPeakKb), double(base.cutPeakKb)),
+                    cost.ok ? "as expected" : "NOT as expected");
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -281,5 +428,6 @@ int main(int argc, char **argv)
     test::TempDir dir;
     nesting(dir);
     width(dir);
+    encodings(dir);
     return 0;
 }

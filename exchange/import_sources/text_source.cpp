@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -86,24 +87,24 @@ char16_t utf16Unit(const uchar *at, bool bigEndian)
 // UTF-16 bytes as text; a lone surrogate and an odd last byte are U+FFFD.
 QString fromUtf16(QByteArrayView bytes, bool bigEndian)
 {
-    const auto *in = reinterpret_cast<const uchar *>(bytes.data());
     const qsizetype units = bytes.size() / 2;
     QString text(units + bytes.size() % 2, Qt::Uninitialized);
-    QChar *out = text.data();
+    auto *out = reinterpret_cast<char16_t *>(text.data());
+    // The units copied in the machine's order at once, then looked over.
+    if (bigEndian)
+        qFromBigEndian<char16_t>(bytes.data(), units, out);
+    else
+        qFromLittleEndian<char16_t>(bytes.data(), units, out);
     for (qsizetype i = 0; i < units; ++i) {
-        const char16_t unit = utf16Unit(in + 2 * i, bigEndian);
-        if (!QChar::isSurrogate(unit)) {
-            *out++ = QChar(unit);
-        } else if (QChar::isHighSurrogate(unit) && i + 1 < units &&
-                   QChar::isLowSurrogate(utf16Unit(in + 2 * (i + 1), bigEndian))) {
-            *out++ = QChar(unit);
-            *out++ = QChar(utf16Unit(in + 2 * ++i, bigEndian));
-        } else {
-            *out++ = QChar::ReplacementCharacter;
-        }
+        if (!QChar::isSurrogate(out[i]))
+            continue;
+        if (QChar::isHighSurrogate(out[i]) && i + 1 < units && QChar::isLowSurrogate(out[i + 1]))
+            ++i;
+        else
+            out[i] = QChar::ReplacementCharacter;
     }
     if (bytes.size() % 2)
-        *out = QChar::ReplacementCharacter;
+        out[units] = QChar::ReplacementCharacter;
     return text;
 }
 
@@ -113,14 +114,31 @@ TextFileDecoder::TextFileDecoder(QIODevice &file, qint64 pieceBytes, const QStri
     : m_file(file)
     , m_pieceBytes(std::max<qint64>(pieceBytes, 1))
     , m_delimiter(delimiter.isEmpty() ? char16_t(0) : delimiter.front().unicode())
-    , m_utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom)
 {}
+
+QString TextEncodingName(TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case TextEncoding::Windows1252:
+        return QStringLiteral("Windows-1252");
+    case TextEncoding::Utf16LittleEndian:
+        return QStringLiteral("UTF-16 LE");
+    case TextEncoding::Utf16BigEndian:
+        return QStringLiteral("UTF-16 BE");
+    }
+    return {};
+}
 
 bool TextFileDecoder::start()
 {
     const qint64 begin = m_file.pos();
-    if (startAfterMark())
+    if (startAfterMark()) {
+        m_markBytes = m_file.pos() - begin;
         return !m_failed;
+    }
+    m_markBytes = 0;
     if (m_failed || !m_file.seek(begin) || !findUtf8OrWindows1252() || !m_file.seek(begin))
         return !(m_failed = true);
     return true;
@@ -263,22 +281,28 @@ bool TextFileDecoder::next(QString *text)
             return false;
     }
     const qsizetype length = atEnd ? held : completeLength(held);
-    const QByteArrayView bytes(m_buffer.constData(), length);
-    switch (m_encoding) {
-    case Encoding::Windows1252:
-        *text = FromAnsi(bytes.data(), bytes.size());
-        break;
-    case Encoding::Utf8:
-        *text = m_utf8(bytes);
-        break;
-    case Encoding::Utf16LittleEndian:
-    case Encoding::Utf16BigEndian:
-        *text = fromUtf16(bytes, m_encoding == Encoding::Utf16BigEndian);
-        break;
-    }
+    *text = decode(QByteArrayView(m_buffer.constData(), length), m_encoding);
     if (!atEnd)
         keepAfter(length, held);
     return true;
+}
+
+QString TextFileDecoder::decode(QByteArrayView bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Windows1252:
+        return FromAnsi(bytes.data(), bytes.size());
+    case Encoding::Utf8: {
+        // A mark inside the text is a character: the file's own were read past.
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        return utf8(bytes);
+    }
+    case Encoding::Utf16LittleEndian:
+    case Encoding::Utf16BigEndian:
+        return fromUtf16(bytes, encoding == Encoding::Utf16BigEndian);
+    }
+    return {};
 }
 
 DelimitedTextSplitter::DelimitedTextSplitter(const QString &delimiter, qsizetype valueLimit)

@@ -32,6 +32,11 @@ TextLayout TextLayoutFromSchema(const QString &format, const QString &colNameHea
 // writes it); nullopt when there is none.
 std::optional<TextLayout> ReadSchemaIniLayout(const QString &filePath);
 
+// The encodings a text file is read in.
+enum class TextEncoding { Utf8, Windows1252, Utf16LittleEndian, Utf16BigEndian };
+// "UTF-8", "Windows-1252", "UTF-16 LE", "UTF-16 BE".
+QString TextEncodingName(TextEncoding encoding);
+
 // The bytes of a text file as text, a piece at a time: UTF-16 after its
 // byte-order mark (either byte order), UTF-8 after its byte-order mark or
 // when all the bytes are valid UTF-8 (a sequence cut off at the end is
@@ -55,9 +60,16 @@ public:
     // read fails.
     bool next(QString *text);
     bool failed() const { return m_failed; }
+    // After start(): the encoding found, and the bytes its marks take
+    // before the text.
+    TextEncoding encoding() const { return m_encoding; }
+    qint64 markBytes() const { return m_markBytes; }
+    // Bytes of the encoding as text, as next() decodes a piece: in UTF-16
+    // whole units (an odd last byte is U+FFFD), in UTF-8 whole sequences.
+    static QString decode(QByteArrayView bytes, TextEncoding encoding);
 
 private:
-    enum class Encoding { Utf8, Windows1252, Utf16LittleEndian, Utf16BigEndian };
+    using Encoding = TextEncoding;
 
     bool startAfterMark();
     // After a UTF-16 mark: whether the text behind it is UTF-16, unless
@@ -79,7 +91,7 @@ private:
     QByteArray m_buffer;
     qsizetype m_kept = 0; // bytes at the start of m_buffer held back from the last piece
     Encoding m_encoding = Encoding::Utf8;
-    QStringDecoder m_utf8;
+    qint64 m_markBytes = 0;
     bool m_failed = false;
     bool m_ended = false;
 };

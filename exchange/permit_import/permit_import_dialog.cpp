@@ -119,7 +119,7 @@ void PermitImportDialog::showFile(int row)
 {
     QFile file(QDir(CurrentPermitImportSettings().directory).filePath(lvFiles->item(row, 0)->text()));
     if (file.open(QIODevice::ReadOnly))
-        ShowInfo(DecodeImportText(file.readAll()));
+        ShowInfo(DecodeImportText(file.readAll(), GetImportParseSettings(CurrentPermitImportSettings(), {})));
 }
 
 void PermitImportDialog::importSelected()

@@ -1,7 +1,9 @@
 #include "exchange/permit_import/permit_import_files.h"
 
+#include "exchange/permit_import/permit_file_pieces.h"
+
 #include "foundation/files/whole_file.h"
-#include "foundation/text/ansi_codec.h"
+#include "foundation/language/language.h"
 #include "foundation/text/property_string.h"
 
 #include <QBuffer>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -139,42 +142,129 @@ QStringView stripTextDelimiter(QStringView text, QStringView delimiter)
     return text.sliced(start, next - start);
 }
 
-// One line of a text file's bytes: its text up to the line end, and the
-// whole line with its end. CR LF, CR or LF ends a line.
-struct ByteLine
+// The encoding of a permit text file as the data import finds it, and where
+// its text begins after its marks; nothing when the file cannot be read.
+struct TextStart
 {
-    qsizetype from = 0;
-    qsizetype textEnd = 0;
-    qsizetype to = 0;
+    TextEncoding encoding = TextEncoding::Utf8;
+    qint64 at = 0;
 };
 
-QList<ByteLine> byteLines(QByteArrayView bytes, qsizetype at)
+std::optional<TextStart> findTextStart(QIODevice &device, const QString &delimiter)
 {
-    QList<ByteLine> lines;
-    while (at < bytes.size()) {
-        qsizetype end = at;
-        while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\n')
-            ++end;
-        qsizetype next = end;
-        if (next < bytes.size())
-            next += bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n' ? 2 : 1;
-        lines.append({at, end, next});
-        at = next;
+    if (!device.seek(0))
+        return std::nullopt;
+    TextFileDecoder decoder(device, kPermitPieceBytes, delimiter);
+    if (!decoder.start())
+        return std::nullopt;
+    return TextStart{decoder.encoding(), decoder.markBytes()};
+}
+
+// What reading a permit text file found besides its records.
+struct TextRead
+{
+    TextEncoding encoding = TextEncoding::Utf8;
+    FileStamp stamp;
+    QString error;
+};
+
+// Reads the records of a permit text file from the device a line at a
+// time, never holding the file whole: each goes to take with where it
+// stands in the file, in order; false from take stops the reading.
+using TakeRecord = std::function<bool(QString &&record, const ImportRecordSpan &span)>;
+TextRead readTextRecords(QIODevice &device, const QString &parseSettings, const QString &fileName,
+                         const TakeRecord &take)
+{
+    TextRead result;
+    const QString delimiter = DecodeFieldDelimiter(readSetting(QStringLiteral("FieldDelimiter"), parseSettings));
+    const QString textDelimiter = readSetting(QStringLiteral("TextDelimiter"), parseSettings);
+    const bool namesLine = readSetting(QStringLiteral("FieldNames"), parseSettings) == QLatin1String("1");
+    const QString unreadable = TranslateText(QStringLiteral("The file \"%1\" cannot be read."),
+                                             QStringLiteral("Filen \"%1\" kan inte läsas."))
+                                   .arg(QFileInfo(fileName).fileName());
+    const std::optional<TextStart> start = findTextStart(device, delimiter);
+    if (!start) {
+        result.error = unreadable;
+        return result;
     }
-    return lines;
+    result.encoding = start->encoding;
+    // The names line's names, then "Field" and the position for the rest.
+    QStringList fieldNames;
+    bool selfDescribing = false;
+    int index = 0;
+    const auto takeLine = [&](const ByteLine &at, QByteArrayView bytes) {
+        const bool first = index++ == 0;
+        QString line = TextFileDecoder::decode(bytes, start->encoding);
+        // A NUL is no character of an application: the file is taken for
+        // one in another encoding, and nothing of it is stored.
+        if (line.contains(QChar(0))) {
+            result.error = TranslateText(QStringLiteral("The file \"%1\" holds a NUL character on line %2 and is "
+                                                        "not read."),
+                                         QStringLiteral("Filen \"%1\" innehåller ett NUL-tecken på rad %2 och "
+                                                        "läses inte."))
+                               .arg(QFileInfo(fileName).fileName())
+                               .arg(index);
+            return false;
+        }
+        if (delimiter != QLatin1String("\t"))
+            line.replace(delimiter, QStringLiteral("\t"));
+        const qsizetype itemCount = line.isEmpty() ? 0 : line.count(kFilesTab) + 1;
+        if (first) {
+            if (namesLine) {
+                if (itemCount > 0)
+                    for (const QString &item : line.split(kFilesTab))
+                        fieldNames << StripTextDelimiter(item, textDelimiter);
+                return true;
+            }
+            selfDescribing = itemCount > 0 && line.count(QLatin1Char('=')) == itemCount;
+        }
+        if (itemCount == 0)
+            return true;
+        // The items as views of the line: a wide line is not copied again.
+        RecordItems record;
+        record.reserve(itemCount);
+        const QStringView rest(line);
+        qsizetype from = 0;
+        for (int position = 0; position < itemCount; ++position) {
+            qsizetype tab = rest.indexOf(kFilesTab, from);
+            if (tab < 0)
+                tab = rest.size();
+            const QStringView item = rest.sliced(from, tab - from);
+            from = tab + 1;
+            const qsizetype eq = selfDescribing ? item.indexOf(QLatin1Char('=')) : -1;
+            if (eq >= 0) {
+                record.put(stripTextDelimiter(item.first(eq), textDelimiter),
+                           stripTextDelimiter(item.sliced(eq + 1), textDelimiter));
+                continue;
+            }
+            while (fieldNames.size() <= position)
+                fieldNames << QStringLiteral("Field") + QString::number(fieldNames.size() + 1);
+            record.put(stripTextDelimiter(fieldNames[position], textDelimiter), stripTextDelimiter(item, textDelimiter));
+        }
+        return take(record.joined(), {qsizetype(at.from), qsizetype(at.to)});
+    };
+    if (!ReadByteLines(device, start->encoding, start->at, &result.stamp, takeLine))
+        result.error = unreadable;
+    return result;
 }
 
-// A permit file's text, as a text source of the data import is read:
-// UTF-8 after its mark or when every byte is valid UTF-8, else the
-// Windows-1252 of older systems.
-bool isUtf8Text(QByteArrayView bytes)
+ImportFileRecords readText(QIODevice &device, const QString &parseSettings, const QString &fileName)
 {
-    return bytes.startsWith(kUtf8Mark) || bytes.isValidUtf8();
-}
-
-QString decodeLine(QByteArrayView bytes, bool utf8)
-{
-    return utf8 ? QString::fromUtf8(bytes) : FromAnsi(bytes.data(), bytes.size());
+    ImportFileRecords result;
+    const TextRead read =
+        readTextRecords(device, parseSettings, fileName, [&result](QString &&record, const ImportRecordSpan &span) {
+            result.records << std::move(record);
+            result.spans << span;
+            return true;
+        });
+    result.encoding = read.encoding;
+    result.stamp = read.stamp;
+    result.error = read.error;
+    if (!result.ok()) {
+        result.records.clear();
+        result.spans.clear();
+    }
+    return result;
 }
 
 // How the XML reader took in the bytes: the encoding their mark or shape
@@ -409,10 +499,12 @@ ImportFileRecords readXmlBytes(const QByteArray &bytes, const QString &source)
     device.setData(bytes);
     device.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&device);
+    // Names as written, prefix and all, whether the prefix is declared or not.
+    reader.setNamespaceProcessing(false);
     QList<XmlRecordPlace> places;
     QString declared;
     ImportFileRecords result = readXml(reader, source, &places, &declared);
-    result.bytes = bytes;
+    result.stamp = StampOf(bytes);
     if (result.ok() && places.size() == result.records.size())
         result.spans = xmlRecordSpans(bytes, declared, places);
     return result;
@@ -494,69 +586,23 @@ QString ImportItemValue(const QString &item)
     return eq < 0 ? QString() : item.mid(eq + 1);
 }
 
-QString DecodeImportText(const QByteArray &bytes)
+QString DecodeImportText(const QByteArray &bytes, const QString &parseSettings)
 {
-    if (bytes.startsWith(kUtf8Mark))
-        return QString::fromUtf8(QByteArrayView(bytes).sliced(kUtf8Mark.size()));
-    return decodeLine(bytes, isUtf8Text(bytes));
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    const TextStart start =
+        findTextStart(device, DecodeFieldDelimiter(readSetting(QStringLiteral("FieldDelimiter"), parseSettings)))
+            .value_or(TextStart{});
+    return TextFileDecoder::decode(QByteArrayView(bytes).sliced(start.at), start.encoding);
 }
 
-ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseSettings)
+ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseSettings, const QString &fileName)
 {
-    ImportFileRecords result;
-    result.bytes = bytes;
-    const QString delimiter = DecodeFieldDelimiter(readSetting(QStringLiteral("FieldDelimiter"), parseSettings));
-    const QString textDelimiter = readSetting(QStringLiteral("TextDelimiter"), parseSettings);
-    const bool namesLine = readSetting(QStringLiteral("FieldNames"), parseSettings) == QLatin1String("1");
-    const bool utf8 = isUtf8Text(bytes);
-    // Line ends are single bytes in both encodings: each line decodes alone
-    // as it does within the whole file.
-    const QList<ByteLine> lines = byteLines(bytes, bytes.startsWith(kUtf8Mark) ? kUtf8Mark.size() : 0);
-    // The names line's names, then "Field" and the position for the rest.
-    QStringList fieldNames;
-    bool selfDescribing = false;
-    for (int index = 0; index < lines.size(); ++index) {
-        const ByteLine &at = lines[index];
-        QString line = decodeLine(QByteArrayView(bytes).sliced(at.from, at.textEnd - at.from), utf8);
-        if (delimiter != QLatin1String("\t"))
-            line.replace(delimiter, QStringLiteral("\t"));
-        const qsizetype itemCount = line.isEmpty() ? 0 : line.count(kFilesTab) + 1;
-        if (index == 0) {
-            if (namesLine) {
-                if (itemCount > 0)
-                    for (const QString &item : line.split(kFilesTab))
-                        fieldNames << StripTextDelimiter(item, textDelimiter);
-                continue;
-            }
-            selfDescribing = itemCount > 0 && line.count(QLatin1Char('=')) == itemCount;
-        }
-        if (itemCount == 0)
-            continue;
-        // The items as views of the line: a wide line is not copied again.
-        RecordItems record;
-        record.reserve(itemCount);
-        const QStringView rest(line);
-        qsizetype from = 0;
-        for (int position = 0; position < itemCount; ++position) {
-            qsizetype tab = rest.indexOf(kFilesTab, from);
-            if (tab < 0)
-                tab = rest.size();
-            const QStringView item = rest.sliced(from, tab - from);
-            from = tab + 1;
-            const qsizetype eq = selfDescribing ? item.indexOf(QLatin1Char('=')) : -1;
-            if (eq >= 0) {
-                record.put(stripTextDelimiter(item.first(eq), textDelimiter),
-                           stripTextDelimiter(item.sliced(eq + 1), textDelimiter));
-                continue;
-            }
-            while (fieldNames.size() <= position)
-                fieldNames << QStringLiteral("Field") + QString::number(fieldNames.size() + 1);
-            record.put(stripTextDelimiter(fieldNames[position], textDelimiter), stripTextDelimiter(item, textDelimiter));
-        }
-        result.records << record.joined();
-        result.spans.append({at.from, at.to});
-    }
-    return result;
+    QBuffer device;
+    device.setData(bytes);
+    device.open(QIODevice::ReadOnly);
+    return readText(device, parseSettings, fileName);
 }
 
 ImportFileRecords ParseImportXml(const QString &fileNameOrText)
@@ -572,6 +618,7 @@ ImportFileRecords ParseImportXml(const QString &fileNameOrText)
         return readXmlBytes(file.readAll(), quotedFileName(fileNameOrText));
     }
     QXmlStreamReader reader(fileNameOrText);
+    reader.setNamespaceProcessing(false);
     return readXml(reader, QStringLiteral("XML-texten"), nullptr, nullptr);
 }
 
@@ -585,7 +632,7 @@ ImportFileRecords ParseImportFile(const QString &fileName, const QString &parseS
         result.error = file.errorString();
         return result;
     }
-    return ParseImportText(file.readAll(), parseSettings);
+    return readText(file, parseSettings, fileName);
 }
 
 bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, const ImportFileRecords &read,
@@ -599,10 +646,12 @@ bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, 
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
-    const QByteArray bytes = file.readAll();
-    file.close();
-    if (bytes != read.bytes)
-        return fail(QStringLiteral("filen har ändrats sedan den lästes"));
+    const QString changed = QStringLiteral("filen har ändrats sedan den lästes");
+    FileStamp now;
+    if (!ReadStamp(file, &now))
+        return fail(file.errorString());
+    if (now != read.stamp)
+        return fail(changed);
 
     const QString notTheSame = QStringLiteral("det som är kvar av filen skulle inte läsas som samma tillstånd");
     if (read.spans.size() != read.records.size())
@@ -610,27 +659,67 @@ bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, 
     // The bytes between the records taken out stay as they were.
     const QSet<int> takenAt(taken.begin(), taken.end());
     QStringList left;
-    QByteArray rest;
-    rest.reserve(bytes.size());
-    qsizetype kept = 0;
+    QList<ByteRange> out;
     for (int i = 0; i < read.records.size(); ++i) {
-        if (!takenAt.contains(i)) {
+        if (takenAt.contains(i))
+            out.append({read.spans[i].from, read.spans[i].to});
+        else
             left << read.records[i];
-            continue;
-        }
-        const ImportRecordSpan &span = read.spans[i];
-        rest += QByteArrayView(bytes).sliced(kept, span.from - kept);
-        kept = span.to;
     }
-    rest += QByteArrayView(bytes).sliced(kept);
-    const ImportFileRecords check =
-        read.xml ? readXmlBytes(rest, quotedFileName(fileName)) : ParseImportText(rest, parseSettings);
-    if (!check.ok() || check.records != left)
-        return fail(notTheSame);
+    const QList<ByteRange> kept = KeptRanges(read.stamp.size, out);
 
-    QString problem;
-    if (!WriteWholeFile(fileName, rest, &problem))
-        return fail(problem);
+    if (read.xml) {
+        QByteArray rest;
+        if (!file.seek(0))
+            return fail(file.errorString());
+        const QByteArray bytes = file.readAll();
+        if (StampOf(bytes) != read.stamp)
+            return fail(changed);
+        for (const ByteRange &range : kept)
+            rest += QByteArrayView(bytes).sliced(range.from, range.to - range.from);
+        const ImportFileRecords check = readXmlBytes(rest, quotedFileName(fileName));
+        if (!check.ok() || check.records != left)
+            return fail(notTheSame);
+        QString problem;
+        if (!WriteWholeFile(fileName, rest, &problem))
+            return fail(problem);
+        return true;
+    }
+
+    // What is left is read through from the file as it will be, never put
+    // together in memory, each record held against the one it should be.
+    KeptBytesDevice rest(file, kept);
+    rest.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    qsizetype next = 0;
+    bool same = true;
+    const TextRead check =
+        readTextRecords(rest, parseSettings, fileName, [&](QString &&record, const ImportRecordSpan &) {
+            same = next < left.size() && record == left[next];
+            ++next;
+            return same;
+        });
+    if (!check.error.isEmpty() || !same || next != left.size()) {
+        if (check.encoding != read.encoding)
+            // The file's encoding is told by what it holds: what is left
+            // would be taken for another.
+            return fail(TranslateText(QStringLiteral("what is left of the file would be read as %1, not as %2 as "
+                                                     "the file is"),
+                                      QStringLiteral("det som är kvar av filen skulle läsas som %1, inte som %2 som "
+                                                     "filen"))
+                            .arg(TextEncodingName(check.encoding), TextEncodingName(read.encoding)));
+        return fail(notTheSame);
+    }
+    // Written from the file again, whose bytes must still be those read.
+    WholeFileWriter writer(fileName);
+    if (!writer.open())
+        return fail(writer.problem());
+    FileStamp again;
+    if (!WriteKeptBytes(file, kept, writer, &again))
+        return fail(writer.error() != 0 ? writer.problem() : file.errorString());
+    if (again != read.stamp)
+        return fail(changed);
+    if (!writer.commit())
+        return fail(writer.problem());
     return true;
 }
 

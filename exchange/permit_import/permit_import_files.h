@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/permit_import/permit_file_pieces.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -68,28 +70,33 @@ struct ImportFileRecords
     // or whose records' bytes cannot be told exactly) and for records read
     // from a text rather than a file.
     QList<ImportRecordSpan> spans;
-    QByteArray bytes; // the file as it was read
+    FileStamp stamp; // the file as it was read
     bool xml = false; // values are stored with EncodeMultiline
+    TextEncoding encoding = TextEncoding::Utf8; // of a text file
     QString error;
     bool ok() const { return error.isEmpty(); }
 };
 
 // By extension: ".xml" (ignoring case) as XML, any other as delimited text.
 ImportFileRecords ParseImportFile(const QString &fileName, const QString &parseSettings);
-// The bytes are UTF-8 when they begin with its mark or are valid UTF-8,
-// else Windows-1252.
-ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseSettings);
+// The bytes decoded as the data import decodes a text file (TextFileDecoder,
+// the field delimiter helping to tell UTF-16 after its mark). Text holding
+// a NUL character is refused, naming the file.
+ImportFileRecords ParseImportText(const QByteArray &bytes, const QString &parseSettings,
+                                  const QString &fileName = {});
 // The file, or when no file of that name exists the argument itself as
-// the XML text.
+// the XML text. A prefixed name is read as written, declared or not.
 ImportFileRecords ParseImportXml(const QString &fileNameOrText);
 // A text file's bytes as text, decoded as ParseImportText decodes them.
-QString DecodeImportText(const QByteArray &bytes);
+QString DecodeImportText(const QByteArray &bytes, const QString &parseSettings);
 
 // Writes the file again without the records at the given indexes of its
 // read, every other byte as it was. Refused with the reason in *error, the
-// file left as it was, when its bytes changed since it was read, when what
-// is left would not read back as the same records, or when it cannot be
-// written whole.
+// file left as it was, when its bytes changed since it was read (its size
+// or the hash of its bytes), when what is left would not read back as the
+// same records (in a text file, also where it would be read in another
+// encoding), or when it cannot be written whole. A text file is read and
+// written a piece at a time, never held whole.
 bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, const ImportFileRecords &read,
                          const QList<int> &taken, QString *error);
 

@@ -10,6 +10,7 @@
 #include "database/connection/transaction_scope.h"
 #include "database/bulk_changes/value_replace.h"
 #include "database/sql/text_value_rules.h"
+#include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/text/property_string.h"
 
@@ -331,15 +332,29 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             run.anyFailed = true;
             const QString takenOut = takeOutImported(path, parseSettings, read, taken).text;
             const QString failedFolder = dir.filePath(QLatin1String(kFailedFolder));
-            const QString question =
-                QStringLiteral("Misslyckades att importera alla tillstånd i filen %1 (%2/%3).\r\n\r\n")
-                    .arg(quoted(name))
-                    .arg(file.imported)
-                    .arg(file.records) +
-                file.errors.join(QStringLiteral("\r\n")) +
-                (takenOut.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + takenOut) +
-                QStringLiteral("\r\n\r\nVill du flytta filen till %1?").arg(quoted(QDir::toNativeSeparators(failedFolder)));
-            if (ShowMessage({ApplicationTitle(), question, MbIconQuestion | MbYesNo}) == IdYes) {
+            const QString failedShown = quoted(QDir::toNativeSeparators(failedFolder));
+            QString question;
+            int flags = MbIconQuestion | MbYesNo;
+            if (!read.ok()) {
+                // Never read: no applications to count, nothing imported.
+                question = TranslateText(QStringLiteral("The file %1 could not be read, and nothing of it was "
+                                                        "imported.\r\n\r\n%2\r\n\r\nDo you want to move the file "
+                                                        "to %3?"),
+                                         QStringLiteral("Filen %1 kunde inte läsas, och inget av den har "
+                                                        "importerats.\r\n\r\n%2\r\n\r\nVill du flytta filen till "
+                                                        "%3?"))
+                               .arg(quoted(name), read.error, failedShown);
+                flags = MbIconWarning | MbYesNo;
+            } else {
+                question = QStringLiteral("Misslyckades att importera alla tillstånd i filen %1 (%2/%3).\r\n\r\n")
+                               .arg(quoted(name))
+                               .arg(file.imported)
+                               .arg(file.records) +
+                           file.errors.join(QStringLiteral("\r\n")) +
+                           (takenOut.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + takenOut) +
+                           QStringLiteral("\r\n\r\nVill du flytta filen till %1?").arg(failedShown);
+            }
+            if (ShowMessage({ApplicationTitle(), question, flags}) == IdYes) {
                 if (MoveImportFile(path, failedFolder, &moveError))
                     file.fate = FileFate::Failed;
                 else

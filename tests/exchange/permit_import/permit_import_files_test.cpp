@@ -1,6 +1,7 @@
 #include "exchange/permit_import/format_fields_dialog.h"
 #include "exchange/permit_import/permit_import_files.h"
 #include "exchange/permit_import/permit_import_settings_dialog.h"
+#include "foundation/text/ansi_codec.h"
 #include "tests/common/temp_dir.h"
 
 #include <QFileInfo>
@@ -56,26 +57,126 @@ TEST(PermitImportText, RecordsFollowTheNamesLineOrSelfDescriptionOrPosition)
     }
 }
 
-// As the data import reads a text file: UTF-8 after its mark or when the
-// whole file is valid UTF-8, else Windows-1252.
-TEST(PermitImportText, BytesAreUtf8WithOrWithoutTheMarkWhenValidElseWindows1252)
+// The text in UTF-16 of the byte order after its mark.
+QByteArray utf16Marked(const QString &text, bool bigEndian)
+{
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        bytes += char(bigEndian ? c.unicode() >> 8 : c.unicode() & 0xFF);
+        bytes += char(bigEndian ? c.unicode() & 0xFF : c.unicode() >> 8);
+    }
+    return bytes;
+}
+
+// Read by the data import's decoder: UTF-16 after its mark (unless a line
+// break comes as a single byte), UTF-8 after its mark or when the whole
+// file is valid UTF-8, else Windows-1252. The file's text, as the import
+// dialog shows it, is the same text.
+TEST(PermitImportText, BytesAreDecodedAsTheDataImportDecodesThem)
+{
+    vantix::test::TempDir dir;
+    const QString two = QStringLiteral("Namn=Åsa Berg;Avd=č 1\r\nNamn=Örjan Ek;Avd=2\r\n");
+    const QStringList twoRead{QStringLiteral("Namn=Åsa Berg\tAvd=č 1"), QStringLiteral("Namn=Örjan Ek\tAvd=2")};
+    const struct
+    {
+        const char *shape;
+        QByteArray bytes;
+        QStringList records;
+        QString text;
+    } cases[] = {
+        {"UTF-8", "Namn=Kim \xC3\x85s\r\n", {QStringLiteral("Namn=Kim Ås")}, QStringLiteral("Namn=Kim Ås\r\n")},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFNamn=Kim \xC3\x85s\r\n", {QStringLiteral("Namn=Kim Ås")},
+         QStringLiteral("Namn=Kim Ås\r\n")},
+        {"UTF-8 with its mark twice", "\xEF\xBB\xBF\xEF\xBB\xBFNamn=Kim\r\n", {QStringLiteral("Namn=Kim")},
+         QStringLiteral("Namn=Kim\r\n")},
+        {"Windows-1252", "Namn=\xC5sa \x80\r\n", {QStringLiteral("Namn=Åsa €")}, QStringLiteral("Namn=Åsa €\r\n")},
+        // One byte that is no UTF-8 makes the whole file Windows-1252.
+        {"Windows-1252 with UTF-8 in it", "Namn=\xC3\x85\r\nNamn=\xC5\r\n",
+         {QStringLiteral("Namn=Ã…"), QStringLiteral("Namn=Å")}, QStringLiteral("Namn=Ã…\r\nNamn=Å\r\n")},
+        {"UTF-16 LE", utf16Marked(two, false), twoRead, two},
+        {"UTF-16 BE", utf16Marked(two, true), twoRead, two},
+        // Its lines end in CR alone, and the last has no end.
+        {"UTF-16 LE, CR", utf16Marked(QStringLiteral("Namn=Ann\rNamn=Bo"), false),
+         {QStringLiteral("Namn=Ann"), QStringLiteral("Namn=Bo")}, QStringLiteral("Namn=Ann\rNamn=Bo")},
+        // "ÿþ" beside a single byte 0x0D: Windows-1252 that begins so.
+        {"Windows-1252 beginning with ÿþ", "\xFF\xFEx=1;Namn=\xC5sa\r\n", {QStringLiteral("ÿþx=1\tNamn=Åsa")},
+         QStringLiteral("ÿþx=1;Namn=Åsa\r\n")},
+    };
+    for (const auto &one : cases) {
+        const QString file = dir.write(QStringLiteral("a.txt"), one.bytes);
+        const ImportFileRecords read = ParseImportFile(file, settings("Semi"));
+        EXPECT_TRUE(read.ok()) << one.shape << read.error.toStdString();
+        EXPECT_EQ(read.records, one.records) << one.shape;
+        EXPECT_EQ(DecodeImportText(one.bytes, settings("Semi")), one.text) << one.shape;
+    }
+}
+
+// A file longer than the pieces it is read in: a line end split between
+// two pieces (CR the last byte of one, LF the first of the next), a line
+// of a piece and more, a line ending in CR alone and a last line without
+// an end are read and cut as the bytes in one piece would be.
+TEST(PermitImportText, LinesAcrossThePiecesReadAreReadAndCutWhole)
 {
     vantix::test::TempDir dir;
     const struct
     {
-        QByteArray bytes;
-        QStringList records;
-    } cases[] = {
-        {"Namn=Kim \xC3\x85s\r\n", {QStringLiteral("Namn=Kim Ås")}},
-        {"\xEF\xBB\xBFNamn=Kim \xC3\x85s\r\n", {QStringLiteral("Namn=Kim Ås")}},
-        {"Namn=\xC5sa \x80\r\n", {QStringLiteral("Namn=Åsa €")}},
-        // One byte that is no UTF-8 makes the whole file Windows-1252.
-        {"Namn=\xC3\x85\r\nNamn=\xC5\r\n", {QStringLiteral("Namn=Ã…"), QStringLiteral("Namn=Å")}},
+        const char *shape;
+        QByteArray mark;
+        QByteArray (*encode)(const QString &);
+        int unit; // bytes of an ASCII character
+    } kinds[] = {
+        {"UTF-8", {}, [](const QString &t) { return t.toUtf8(); }, 1},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF", [](const QString &t) { return t.toUtf8(); }, 1},
+        {"Windows-1252", {}, [](const QString &t) { return vantix::ToAnsi(t); }, 1},
+        {"UTF-16 LE", "\xFF\xFE", [](const QString &t) { return utf16Marked(t, false).mid(2); }, 2},
+        {"UTF-16 BE", "\xFE\xFF", [](const QString &t) { return utf16Marked(t, true).mid(2); }, 2},
     };
-    for (const auto &one : cases) {
-        const QString file = dir.write(QStringLiteral("a.txt"), one.bytes);
-        EXPECT_EQ(ParseImportFile(file, settings("Tab")).records, one.records) << one.bytes.toStdString();
+    for (const auto &kind : kinds) {
+        // The first line's CR is the last byte of the first piece.
+        const qsizetype first = (kPermitPieceBytes - kind.mark.size()) / kind.unit - 1 - 5;
+        QStringList lines{QStringLiteral("Namn=") + QString(first, QLatin1Char('a'))};
+        for (int i = 1; i <= 2999; ++i)
+            lines << QStringLiteral("Namn=Åsa %1;Nr=%2").arg(i).arg(QString(i % 70, QLatin1Char('9')));
+        lines << QStringLiteral("Namn=") + QString(kPermitPieceBytes, QLatin1Char('b'));
+        QString text;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            text += lines[i] + (i == lines.size() - 1 ? "" : i == 7 ? "\r" : "\r\n");
+        const QByteArray bytes = kind.mark + kind.encode(text);
+        ASSERT_EQ(bytes.mid(kPermitPieceBytes - kind.unit, 2 * kind.unit), kind.encode(QStringLiteral("\r\n")))
+            << kind.shape;
+        QStringList records;
+        for (const QString &line : lines)
+            records << QString(line).replace(QLatin1Char(';'), QLatin1Char('\t'));
+        const QString path = dir.write(QStringLiteral("a.txt"), bytes);
+        const ImportFileRecords read = ParseImportFile(path, settings("Semi"));
+        ASSERT_TRUE(read.ok()) << kind.shape << read.error.toStdString();
+        EXPECT_EQ(read.records, records) << kind.shape;
+        // Every other record taken out, the first and the last among them.
+        QList<int> taken;
+        QString left;
+        for (int i = 0; i < lines.size(); ++i) {
+            if (i % 2 == 0)
+                taken << i;
+            else
+                left += lines[i] + (i == 7 ? "\r" : "\r\n");
+        }
+        QString error;
+        EXPECT_TRUE(RemoveImportRecords(path, settings("Semi"), read, taken, &error)) << kind.shape << error.toStdString();
+        EXPECT_EQ(dir.read(QStringLiteral("a.txt")), kind.mark + kind.encode(left)) << kind.shape;
     }
+}
+
+// Text whose characters hold a NUL is no application: the file is refused
+// whole, named with the line, nothing read of it.
+TEST(PermitImportText, TextHoldingANulIsRefusedNamingTheFile)
+{
+    vantix::test::TempDir dir;
+    const QString file =
+        dir.write(QStringLiteral("apps.txt"), QByteArray("Namn=Ann\r\nNamn=B") + '\0' + QByteArray("o\r\n"));
+    const ImportFileRecords read = ParseImportFile(file, settings("Semi"));
+    EXPECT_EQ(read.error, QStringLiteral("Filen \"apps.txt\" innehåller ett NUL-tecken på rad 2 och läses inte."));
+    EXPECT_TRUE(read.records.isEmpty());
+    EXPECT_EQ(CountImportRecords(file, settings("Semi")), 0);
 }
 
 TEST(PermitImportXml, ChildrenAreRecordsUnlessTheRootHoldsTextElements)
@@ -91,6 +192,43 @@ TEST(PermitImportXml, ChildrenAreRecordsUnlessTheRootHoldsTextElements)
 
     const ImportFileRecords one = ParseImportXml(QStringLiteral("<Root><Name>Ann</Name><Street>Gatan</Street></Root>"));
     EXPECT_EQ(one.records, QStringList{QStringLiteral("Name=Ann\tStreet=Gatan")});
+}
+
+// A prefixed name is read as written, its prefix declared or not, as the
+// document reader of earlier versions read it; names a prefix cannot make
+// are still no XML.
+TEST(PermitImportXml, PrefixedNamesAreReadAsWrittenDeclaredOrNot)
+{
+    const struct
+    {
+        const char *xml;
+        QStringList records; // none: refused
+    } cases[] = {
+        {"<R><P><x:Namn>Ann</x:Namn></P></R>", {QStringLiteral("x:Namn=Ann")}},
+        {"<R><P y:id=\"1\"><Namn>Ann</Namn></P></R>", {QStringLiteral("Namn=Ann")}},
+        {"<R><P xmlns:x=\"u\"><x:N>1</x:N></P><P><x:N>2</x:N></P></R>",
+         {QStringLiteral("x:N=1"), QStringLiteral("x:N=2")}},
+        {"<R xmlns:x=\"urn:a\"><x:P><x:Namn>Ann</x:Namn><Ort>Umeå</Ort></x:P><P><Namn>Bo</Namn></P></R>",
+         {QStringLiteral("x:Namn=Ann\tOrt=Umeå"), QStringLiteral("Namn=Bo")}},
+        {"<R xmlns=\"urn:a\"><P><Namn>Ann</Namn></P></R>", {QStringLiteral("Namn=Ann")}},
+        {"<R><P xmlns:x=\"u\" xmlns:y=\"u\" x:i=\"1\" y:i=\"2\"><N>1</N></P></R>", {QStringLiteral("N=1")}},
+        {"<R><P><a:b:c>1</a:b:c></P></R>", {}},
+        {"<R><P><:x>1</:x></P></R>", {}},
+    };
+    vantix::test::TempDir dir;
+    for (const auto &one : cases) {
+        const ImportFileRecords read = ParseImportFile(dir.write(QStringLiteral("a.xml"), one.xml), settings("Tab"));
+        EXPECT_EQ(read.records, one.records) << one.xml;
+        EXPECT_EQ(read.ok(), !one.records.isEmpty()) << one.xml << read.error.toStdString();
+        EXPECT_EQ(ParseImportXml(QString::fromUtf8(one.xml)).records, one.records) << one.xml;
+    }
+    // A record of undeclared prefixes is cut to its own bytes.
+    const QString path = dir.write(QStringLiteral("b.xml"), "<R>\n <x:P><x:N>1</x:N></x:P>\n <x:P><x:N>2</x:N></x:P>\n</R>");
+    const ImportFileRecords read = ParseImportFile(path, settings("Tab"));
+    ASSERT_EQ(read.records, (QStringList{QStringLiteral("x:N=1"), QStringLiteral("x:N=2")}));
+    QString error;
+    EXPECT_TRUE(RemoveImportRecords(path, settings("Tab"), read, {0}, &error)) << error.toStdString();
+    EXPECT_EQ(dir.read(QStringLiteral("b.xml")), "<R>\n <x:P><x:N>2</x:N></x:P>\n</R>");
 }
 
 TEST(PermitImportXml, ABrokenFileGivesNoRecordsAndAnError)

@@ -3,6 +3,7 @@
 #include "exchange/permit_import/permit_import_run.h"
 #include "exchange/permit_import/web_service_plugin.h"
 #include "foundation/system/client_info.h"
+#include "foundation/text/ansi_codec.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/full_folder.h"
 #include "tests/common/temp_dir.h"
@@ -211,7 +212,8 @@ TEST_P(PermitImportRunTest, ABrokenXmlFileImportsNothingAndYesMovesItToFailed)
     EXPECT_TRUE(result.anyFailed);
     EXPECT_EQ(result.imported, 0);
     ASSERT_EQ(messages.shown().size(), 1u);
-    EXPECT_TRUE(messages.shown()[0].text.contains(QStringLiteral("(0/0).\r\n\r\nfel xml")))
+    EXPECT_TRUE(messages.shown()[0].text.startsWith(QStringLiteral(
+        "Filen \"broken.xml\" kunde inte läsas, och inget av den har importerats.\r\n\r\nfel xml")))
         << messages.shown()[0].text.toStdString();
     EXPECT_TRUE(cards().isEmpty());
     EXPECT_FALSE(exists(QStringLiteral("broken.xml")));
@@ -596,6 +598,122 @@ TEST_P(PermitImportRunTest, TheDialogListsWhatTheFolderHoldsAfterAStop)
     EXPECT_EQ(cards().size(), 4); // Cid, Ulf, Ann, Bo
 }
 
+// The text in UTF-16 of the byte order, with its mark or without.
+QByteArray utf16(const QString &text, bool bigEndian, bool mark = true)
+{
+    QByteArray bytes = !mark ? QByteArray() : bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
+// A permit text file in each encoding is read as the data import reads it,
+// stored, and cut in its own bytes: an application that fails ("Nej" to
+// moving the file) leaves the file holding it alone, its mark and encoding
+// kept. A cut that would leave bytes read in another encoding is not made,
+// and a file whose text holds a NUL stores nothing and is told as unread.
+TEST_P(PermitImportRunTest, TextFilesOfEachEncodingAreStoredAndCutInTheirOwnBytes)
+{
+    const QString two = QStringLiteral("ClientName=Åsa Berg;Field1=Avd 1\r\nClientName=Örjan Ek;Field1=Avd 2\r\n");
+    const QString three = QStringLiteral("ClientName=Åsa Berg;Field1=Avd 1\r\nClientName=Bo;ValidTo=inget datum\r\n"
+                                         "ClientName=Örjan Ek;Field1=Avd 2\r\n");
+    const QString left = QStringLiteral("ClientName=Bo;ValidTo=inget datum\r\n");
+    const QStringList both{QStringLiteral("Åsa Berg|Avd 1"), QStringLiteral("Örjan Ek|Avd 2")};
+    const QString cutTold = QStringLiteral("(2/3).\r\n\r\nError: ");
+    const QString cut = QStringLiteral("De 2 tillstånd som importerades har tagits bort ur filen.");
+    // "č" (U+010D) is the bytes 0D 01: what is left holds no line break nor
+    // delimiter of its own, only that byte 0x0D.
+    const QString lastUncut = QStringLiteral("ClientName=Åsa Berg;Field1=Avd 1\r\nValidTo=č");
+    const QString unread = QStringLiteral("Filen \"%1.txt\" kunde inte läsas, och inget av den har importerats.\r\n\r\n"
+                                          "Filen \"%1.txt\" innehåller ett NUL-tecken på rad %2 och läses inte.\r\n\r\n"
+                                          "Vill du flytta filen till ");
+    const QByteArray nul = QByteArray("ClientName=Ann;Field1=A\r\nClientName=B") + '\0' + "o;Field1=B\r\n";
+    enum Fate { Done, Kept, Failed };
+    const struct
+    {
+        const char *shape;
+        QByteArray bytes;
+        int answer; // to the question about the file
+        QStringList stored;
+        Fate fate;
+        QByteArray after; // the file's bytes where it went
+        QString question; // part of the first message
+        int icon;
+    } cases[] = {
+        {"UTF-16 LE, two applications", utf16(two, false), IdNo, both, Done, utf16(two, false), {}, 0},
+        {"UTF-16 BE, two applications", utf16(two, true), IdNo, both, Done, utf16(two, true), {}, 0},
+        {"UTF-16 LE", utf16(three, false), IdNo, both, Kept, utf16(left, false), cutTold, vantix::MbIconQuestion},
+        {"UTF-16 BE", utf16(three, true), IdNo, both, Kept, utf16(left, true), cutTold, vantix::MbIconQuestion},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + three.toUtf8(), IdNo, both, Kept, "\xEF\xBB\xBF" + left.toUtf8(),
+         cutTold, vantix::MbIconQuestion},
+        {"UTF-8", three.toUtf8(), IdNo, both, Kept, left.toUtf8(), cutTold, vantix::MbIconQuestion},
+        {"Windows-1252", ToAnsi(three), IdNo, both, Kept, ToAnsi(left), cutTold, vantix::MbIconQuestion},
+        // "ÿþ" and a single byte 0x0D or 0x0A: Windows-1252.
+        {"Windows-1252 beginning with ÿþ", ToAnsi(QStringLiteral("ÿþ=x;") + three), IdNo, both, Kept, ToAnsi(left),
+         cutTold, vantix::MbIconQuestion},
+        {"UTF-16 LE that cannot be cut", utf16(lastUncut, false), IdNo, {QStringLiteral("Åsa Berg|Avd 1")}, Kept,
+         utf16(lastUncut, false),
+         QStringLiteral("De 1 tillstånd som importerades kunde inte tas bort ur filen (det som är kvar av filen "
+                        "skulle läsas som Windows-1252, inte som UTF-16 LE som filen): importeras filen igen läggs "
+                        "de till en gång till."),
+         vantix::MbIconQuestion},
+        {"UTF-16 LE without its mark", utf16(two, false, false), IdNo, {}, Kept, utf16(two, false, false),
+         unread.arg(QStringLiteral("c9")).arg(1), vantix::MbIconWarning},
+        {"UTF-8 holding a NUL", nul, IdYes, {}, Failed, nul, unread.arg(QStringLiteral("c10")).arg(2),
+         vantix::MbIconWarning},
+    };
+    int at = 0;
+    for (const auto &one : cases) {
+        SCOPED_TRACE(one.shape);
+        const QString name = QStringLiteral("c%1.txt").arg(at++);
+        write(name, one.bytes);
+        const qsizetype before = cards().size();
+        vantix::ScriptedMessages shown;
+        shown.answer(one.answer);
+        const ImportRunResult result = run({name});
+        QStringList stored;
+        for (const QString &row : cards().mid(before))
+            stored << row.section(QLatin1Char('|'), 0, 0) + QLatin1Char('|') + row.section(QLatin1Char('|'), 4, 4);
+        EXPECT_EQ(stored, one.stored);
+        const QString folder = one.fate == Done ? QStringLiteral("Done/") : one.fate == Failed ? QStringLiteral("Failed/")
+                                                                                               : QString();
+        EXPECT_EQ(bytesOf(folder + name), one.after);
+        EXPECT_EQ(exists(name), one.fate == Kept);
+        ASSERT_FALSE(shown.shown().empty());
+        if (one.question.isEmpty()) {
+            EXPECT_EQ(shown.lastText(), QStringLiteral("2 tillstånd har importerats."));
+            EXPECT_FALSE(result.anyFailed);
+            continue;
+        }
+        const vantix::MessageRequest &asked = shown.shown().front();
+        EXPECT_TRUE(asked.text.contains(one.question)) << asked.text.toStdString();
+        EXPECT_EQ(asked.icon(), one.icon);
+        EXPECT_EQ(asked.buttons(), vantix::MbYesNo);
+        EXPECT_FALSE(asked.text.contains(QStringLiteral("(0/0)"))) << asked.text.toStdString();
+        if (one.stored.size() == 2) {
+            EXPECT_TRUE(asked.text.contains(cut)) << asked.text.toStdString();
+        }
+    }
+}
+
+// An XML file with a prefix it never declares is read with the prefixed
+// name as written, stored and moved to "Done".
+TEST_P(PermitImportRunTest, AnXmlFileWithAnUndeclaredPrefixIsStored)
+{
+    const QByteArray bytes = "<R><P><x:Ref>1</x:Ref><ClientName>Ann</ClientName><Field1>A</Field1></P>"
+                             "<P y:id=\"2\"><ClientName>Bo</ClientName><Field1>B</Field1></P></R>";
+    write(QStringLiteral("apps.xml"), bytes);
+    const ImportRunResult result = run({QStringLiteral("apps.xml")});
+    EXPECT_FALSE(result.anyFailed);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("2 tillstånd har importerats."));
+    EXPECT_EQ(cards().size(), 2);
+    EXPECT_EQ(bytesOf(QStringLiteral("Done/apps.xml")), bytes);
+}
+
 // A file nested past the limit is refused before any of its applications
 // is stored; the file stays as it was.
 TEST_P(PermitImportRunTest, ADeeplyNestedXmlFileIsRefusedBeforeAnyOfItsApplicationsIsStored)
@@ -609,10 +727,12 @@ TEST_P(PermitImportRunTest, ADeeplyNestedXmlFileIsRefusedBeforeAnyOfItsApplicati
     EXPECT_TRUE(result.anyFailed);
     EXPECT_EQ(result.imported, 0);
     ASSERT_EQ(told().size(), 1) << told().join('|').toStdString();
+    // Never read: no count, and a warning rather than a question's icon.
     EXPECT_TRUE(told().first().startsWith(
-        QStringLiteral("Misslyckades att importera alla tillstånd i filen \"deep.xml\" (0/0).\r\n\r\nFilen \"deep.xml\" "
+        QStringLiteral("Filen \"deep.xml\" kunde inte läsas, och inget av den har importerats.\r\n\r\nFilen \"deep.xml\" "
                        "har element i fler än 256 nivåer och läses inte.\r\n\r\nVill du flytta")))
         << told().first().toStdString();
+    EXPECT_EQ(messages.shown()[0].icon(), vantix::MbIconWarning);
     EXPECT_TRUE(cards().isEmpty());
     EXPECT_EQ(bytesOf(QStringLiteral("deep.xml")), deep);
 }
