@@ -142,14 +142,16 @@ void MaintenanceCommandGroup::miViewLogClick()
     ShowError(error);
 }
 
-// The compaction leaves the lists closed; the search fills them again.
+// The search runs again after a compaction; one refused (told by the
+// compaction) changed nothing, and the list keeps what it showed rather
+// than wait for the same lock a second time.
 void MaintenanceCommandGroup::miPackDBClick()
 {
     if (!m_window.readyCards() ||
         m_window.cards().connection()->dialect().kind() != database::DialectKind::Sqlite)
         return;
-    database::CompactDatabase(m_window.cards());
-    m_window.btGetClick();
+    if (database::CompactDatabase(m_window.cards()))
+        m_window.btGetClick();
 }
 
 void MaintenanceCommandGroup::btDeliveryClick()
