@@ -178,7 +178,7 @@ void MaintenanceCommandGroup::miDeliveredNowClick()
     const exchange::CardWriteResult result =
         exchange::MarkCardsDelivered(*m_window.cards().connection(), {cardId}, QDate::currentDate());
     if (result.failed > 0)
-        ShowMessageBoxFlags(exchange::CardDeliveryFailureText(result), MbIconError);
+        ShowMessageBoxFlags(exchange::CardDeliveryFailureText(result), MbIconWarning);
     m_window.btGetClick();
 }
 
@@ -216,7 +216,7 @@ void MaintenanceCommandGroup::miImportApplicationsClick()
     if (!WritePermitImportSettings(store, own, m_window.projectPath()))
         ShowMessageBoxFlags(TranslateText(QStringLiteral("The import settings could not be saved."),
                                           QStringLiteral("Importinställningarna kunde inte sparas.")),
-                            MbIconError);
+                            MbIconWarning);
     m_window.RegisterCommandItem(m_ui.btImport);
 }
 

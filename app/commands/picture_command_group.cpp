@@ -238,7 +238,7 @@ void PictureCommandGroup::deletePicture(int part)
         ShowMessageBoxFlags(TranslateText(QStringLiteral("The picture could not be removed."),
                                           QStringLiteral("Bilden kunde inte tas bort.")) +
                                 QStringLiteral("\r\n\r\n") + database::LastDbErrorReason(connection),
-                            MbIconError);
+                            MbIconWarning);
 }
 
 void PictureCommandGroup::exportPicture(int kind)
@@ -256,7 +256,7 @@ void PictureCommandGroup::exportPicture(int kind)
                                 },
                                 &failure);
     if (!failure.isEmpty())
-        ShowMessageBoxFlags(failure, MbIconError);
+        ShowMessageBoxFlags(failure, MbIconWarning);
 }
 
 void PictureCommandGroup::miExportImagesSettingsClick()
@@ -310,7 +310,7 @@ int PictureCommandGroup::miExportImagesAllClick()
         ShowMessageBoxFlags(TranslateText(QStringLiteral("The image export was stopped."),
                                           QStringLiteral("Bildexporten avbröts.")) +
                                 QStringLiteral("\r\n") + run.failure() + QStringLiteral("\r\n\r\n") + count + skipped,
-                            MbIconError);
+                            MbIconWarning);
         return exported;
     }
     ShowMessageBoxFlags(count + skipped, skipped.isEmpty() ? MbIconInformation : MbIconWarning);

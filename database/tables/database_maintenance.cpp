@@ -122,7 +122,7 @@ bool CompactConnection(DbConnection &connection)
                                      QStringLiteral("Kunde inte packa databasen %1"))
                                .arg(connection.details().databaseName) +
                            QStringLiteral("\r\n") + DbFailureReason(connection, q.lastError(), q.lastError().text()),
-                       MbIconError, MbOk);
+                       MbIconWarning, MbOk);
         return false;
     }
     return true;
