@@ -10,6 +10,7 @@
 #include "tests/database/card_db_fixture.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPushButton>
@@ -206,6 +207,35 @@ TEST_P(PersonRecordsTest, ASynchronisationThatCannotReadTheCardsSaysSo)
                                        LockWaitText(200));
     EXPECT_EQ(messages.shown().back().icon(), vantix::MbIconWarning);
     EXPECT_EQ(vantix::test::CountRows(*c, "SELECT DISTINCT \"PersonID\" FROM \"Data\""), 2);
+}
+
+// Beside another workstation that holds the cards for writing, the first
+// merge waits the lock wait and each later one only briefly: three groups
+// cost one wait, and each is told as not synchronised.
+TEST_P(PersonRecordsTest, AfterAMergeRefusedForALockTheRestWaitBriefly)
+{
+    for (int i = 0; i < 6; ++i)
+        addCard({{"PersonID", i + 1}, {"ClientNumber", QStringLiteral("K%1").arg(i / 2)}});
+    auto other = db.open();
+    ASSERT_TRUE(other);
+    const bool postgres = GetParam() == vantix::test::Engine::PostgreSql;
+    Exec(*other, postgres ? "BEGIN" : "BEGIN IMMEDIATE");
+    Exec(*other, postgres ? "LOCK TABLE \"Data\" IN EXCLUSIVE MODE" : "UPDATE \"Data\" SET \"Field1\" = 'x'");
+    constexpr int kWait = 1000;
+    QElapsedTimer clock;
+    {
+        ShortLockWait wait(*c, kWait);
+        clock.start();
+        EXPECT_EQ(SyncUniquePersons(*c, "ClientNumber", 1, {}), 0);
+    }
+    const qint64 ms = clock.elapsed();
+    Exec(*other, "ROLLBACK");
+    EXPECT_GE(ms, kWait);
+    EXPECT_LT(ms, 2 * kWait) << "one lock wait, then short ones (three whole waits without them)";
+    EXPECT_TRUE(messages.lastText().startsWith(
+        QStringLiteral("0 kunder har synkroniserats.\r\n\r\nDessa 3 kunder gick inte att synkronisera.")))
+        << messages.lastText().toStdString();
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT DISTINCT \"PersonID\" FROM \"Data\""), 6);
 }
 
 TEST_P(PersonRecordsTest, ImagesThumbnailsAndDeletes)
