@@ -209,7 +209,7 @@ bool EditCardRecord(CardEditMode mode, database::RowBuffer *dataset, bool forSel
             ShowMessageBoxFlags(TranslateText(QStringLiteral("The card could not be read."),
                                               QStringLiteral("Kortet kunde inte läsas.")) +
                                     QStringLiteral("\r\n") + database::LastDbErrorReason(c),
-                                MbIconError);
+                                MbIconWarning);
             return false;
         }
         // The card to edit or copy, deleted meanwhile by another workstation.
@@ -219,7 +219,7 @@ bool EditCardRecord(CardEditMode mode, database::RowBuffer *dataset, bool forSel
                                     QStringLiteral("\r\n") +
                                     TranslateText(QStringLiteral("The card no longer exists."),
                                                   QStringLiteral("Kortet finns inte längre.")),
-                                MbIconError);
+                                MbIconWarning);
             if (context.cardGone)
                 context.cardGone();
             return false;

@@ -80,7 +80,7 @@ bool EditAndStoreNote(database::DbConnection &connection, QPlainTextEdit *memo, 
         ShowMessageBoxFlags(TranslateText(QStringLiteral("The note could not be stored."),
                                           QStringLiteral("Anteckningen kunde inte sparas.")) +
                                 QStringLiteral("\r\n") + database::LastDbErrorReason(connection),
-                            MbIconError);
+                            MbIconWarning);
     }
     return false;
 }
@@ -305,7 +305,7 @@ void CardCommandGroup::btDeleteClick()
     if (result.ok)
         m_window.RaiseCardEvent(CardEventDeleteCard, &record);
     else
-        ShowMessageBoxFlags(result.error, MbIconError);
+        ShowMessageBoxFlags(result.error, MbIconWarning);
     m_window.btGetClick();
 }
 

@@ -473,7 +473,7 @@ void ChipCommandGroup::ReaderDataReceived(const QString &reading)
             !card.setValue(r.writeField, ReaderWriteValue(r.writeData, QDateTime::currentDateTime())))
             return;
         if (!card.post()) {
-            ShowMessageBoxFlags(database::LastDbErrorTold(*m_window.cards().connection()), MbIconError);
+            ShowMessageBoxFlags(database::LastDbErrorTold(*m_window.cards().connection()), MbIconWarning);
             return;
         }
         emit groupListOutdated();
@@ -512,7 +512,7 @@ void ChipCommandGroup::ReaderDataReceived(const QString &reading)
     if (!(card.edit() && card.setValue(r.writeField, text)))
         return;
     if (!card.post()) {
-        ShowMessageBoxFlags(database::LastDbErrorTold(*m_window.cards().connection()), MbIconError);
+        ShowMessageBoxFlags(database::LastDbErrorTold(*m_window.cards().connection()), MbIconWarning);
         return;
     }
     emit groupListOutdated();

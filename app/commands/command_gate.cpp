@@ -12,7 +12,7 @@ namespace {
 
 void TellCardNotRead(const QString &reason)
 {
-    ShowMessageBoxFlags(CardNotReadText(reason), MbIconError);
+    ShowMessageBoxFlags(CardNotReadText(reason), MbIconWarning);
 }
 
 } // namespace

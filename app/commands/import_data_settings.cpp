@@ -34,7 +34,7 @@ void TellSettingsNotSaved(const QString &reason)
                                  QStringLiteral("Importinställningarna kunde inte sparas."));
     if (!reason.isEmpty())
         text += QStringLiteral("\r\n") + reason;
-    ShowMessageBoxFlags(text, MbIconError);
+    ShowMessageBoxFlags(text, MbIconWarning);
 }
 
 // The password as it is stored: enciphered, or empty for none. Nothing
@@ -51,7 +51,7 @@ std::optional<QString> StoredImportPassword(const QString &settingsText)
                                                          "could not be enciphered."),
                                           QStringLiteral("Importinställningarna sparades inte: lösenordet "
                                                          "kunde inte krypteras.")),
-                            MbIconError);
+                            MbIconWarning);
     return stored;
 }
 
@@ -278,7 +278,7 @@ bool EmptySaveAndImport(database::SettingsStore &store, const QString &settingsT
         text += QStringLiteral("\r\n") +
                 TranslateText(QStringLiteral("The import settings were not saved either."),
                               QStringLiteral("Importinställningarna sparades inte heller."));
-    ShowMessageBoxFlags(text, emptyFirst ? MbIconError : MbIconWarning);
+    ShowMessageBoxFlags(text, MbIconWarning);
     return false;
 }
 

@@ -142,14 +142,16 @@ void MaintenanceCommandGroup::miViewLogClick()
     ShowError(error);
 }
 
-// The compaction leaves the lists closed; the search fills them again.
+// The search runs again after a compaction; one refused (told by the
+// compaction) changed nothing, and the list keeps what it showed rather
+// than wait for the same lock a second time.
 void MaintenanceCommandGroup::miPackDBClick()
 {
     if (!m_window.readyCards() ||
         m_window.cards().connection()->dialect().kind() != database::DialectKind::Sqlite)
         return;
-    database::CompactDatabase(m_window.cards());
-    m_window.btGetClick();
+    if (database::CompactDatabase(m_window.cards()))
+        m_window.btGetClick();
 }
 
 void MaintenanceCommandGroup::btDeliveryClick()
@@ -176,7 +178,7 @@ void MaintenanceCommandGroup::miDeliveredNowClick()
     const exchange::CardWriteResult result =
         exchange::MarkCardsDelivered(*m_window.cards().connection(), {cardId}, QDate::currentDate());
     if (result.failed > 0)
-        ShowMessageBoxFlags(exchange::CardDeliveryFailureText(result), MbIconError);
+        ShowMessageBoxFlags(exchange::CardDeliveryFailureText(result), MbIconWarning);
     m_window.btGetClick();
 }
 
@@ -214,7 +216,7 @@ void MaintenanceCommandGroup::miImportApplicationsClick()
     if (!WritePermitImportSettings(store, own, m_window.projectPath()))
         ShowMessageBoxFlags(TranslateText(QStringLiteral("The import settings could not be saved."),
                                           QStringLiteral("Importinställningarna kunde inte sparas.")),
-                            MbIconError);
+                            MbIconWarning);
     m_window.RegisterCommandItem(m_ui.btImport);
 }
 

@@ -309,7 +309,7 @@ void OptionCommandGroup::miDataFieldsPermitClick()
     project.cardNumbers = change.numbers;
     project.validity = change.validity;
     if (!StorePermitRulesChange(connection, change))
-        ShowMessageBoxFlags(database::LastDbErrorTold(connection), MbIconError);
+        ShowMessageBoxFlags(database::LastDbErrorTold(connection), MbIconWarning);
     takeDataFieldResults(project.inputLayout, fields.inputFieldOrder);
     fields.permitFieldsCache.clear();
     connection.refreshCatalogue();

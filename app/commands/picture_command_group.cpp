@@ -184,9 +184,6 @@ bool PictureCommandGroup::adjustPicture(int kind)
                                           proportion.replace(QLatin1Char('\t'), QLatin1Char(';')), {});
     if (!database::AdjustPersonImage(image, kind, settings))
         return false;
-    shown->setPicture(layout::Graphic::FromBitmap(image));
-    if (const auto host = m_view.layoutViewHost())
-        printing::PlacePhotoAndSignature(*host);
     const QSqlRecord owner = pictureOwnerRecord();
     if (owner.isEmpty())
         return false;
@@ -206,13 +203,18 @@ bool PictureCommandGroup::adjustPicture(int kind)
             reason = database::ScopeFailureReason(connection, unit);
     }
     if (!saved) {
-        // Not saved means lost at the next card shown: say so.
+        // The panel keeps the stored picture, which it showed before: an
+        // adjustment not saved is not shown as if it were.
         ShowMessageBoxFlags(TranslateText(QStringLiteral("The picture could not be saved."),
                                           QStringLiteral("Bilden kunde inte sparas.")) +
                                 QStringLiteral("\r\n\r\n") + reason,
-                            MbIconError);
+                            MbIconWarning);
         return false;
     }
+    // Stored: the panel and the layout view take the new picture.
+    shown->setPicture(layout::Graphic::FromBitmap(image));
+    if (const auto host = m_view.layoutViewHost())
+        printing::PlacePhotoAndSignature(*host);
     // The picture is stored; a file the automatic export could not write is told.
     QString exportFailure;
     database::AutoExportPersonImages(photo, signature, owner, m_window.cards().connection(), personId,
@@ -236,7 +238,7 @@ void PictureCommandGroup::deletePicture(int part)
         ShowMessageBoxFlags(TranslateText(QStringLiteral("The picture could not be removed."),
                                           QStringLiteral("Bilden kunde inte tas bort.")) +
                                 QStringLiteral("\r\n\r\n") + database::LastDbErrorReason(connection),
-                            MbIconError);
+                            MbIconWarning);
 }
 
 void PictureCommandGroup::exportPicture(int kind)
@@ -254,7 +256,7 @@ void PictureCommandGroup::exportPicture(int kind)
                                 },
                                 &failure);
     if (!failure.isEmpty())
-        ShowMessageBoxFlags(failure, MbIconError);
+        ShowMessageBoxFlags(failure, MbIconWarning);
 }
 
 void PictureCommandGroup::miExportImagesSettingsClick()
@@ -308,7 +310,7 @@ int PictureCommandGroup::miExportImagesAllClick()
         ShowMessageBoxFlags(TranslateText(QStringLiteral("The image export was stopped."),
                                           QStringLiteral("Bildexporten avbröts.")) +
                                 QStringLiteral("\r\n") + run.failure() + QStringLiteral("\r\n\r\n") + count + skipped,
-                            MbIconError);
+                            MbIconWarning);
         return exported;
     }
     ShowMessageBoxFlags(count + skipped, skipped.isEmpty() ? MbIconInformation : MbIconWarning);

@@ -152,7 +152,7 @@ void ToolCommandGroup::miReplaceClick()
     const QString fieldList = VisibleFieldList(cards);
     // No column at all is a read that failed, not a table without fields.
     if (fieldList.isEmpty()) {
-        ShowInfo(database::CardColumnsNotReadText(connection));
+        ShowMessageBoxFlags(database::CardColumnsNotReadText(connection), MbIconWarning);
         return;
     }
     QString answer;
@@ -185,7 +185,7 @@ void ToolCommandGroup::miReplaceClick()
         request.fieldCaptions = fieldList;
         // A value the column cannot take is refused before the question.
         if (const QString problem = database::ReplacementProblem(request, connection); !problem.isEmpty()) {
-            ShowInfo(problem);
+            ShowMessageBoxFlags(problem, MbIconWarning);
             return;
         }
         const QString question =

@@ -129,7 +129,7 @@ bool MainWindow::writeDatabaseSettings()
                                          QStringLiteral("Databasanslutningen kunde inte sparas i %s. Lösenordet "
                                                         "innehåller tecken som inte går att spara."),
                                          {file}),
-                            MbIconError);
+                            MbIconWarning);
     else
         ShowMessageBoxFlags(TranslateFmt(QStringLiteral("The database connection could not be saved in %s."),
                                          QStringLiteral("Databasanslutningen kunde inte sparas i %s."), {file}) +
@@ -138,7 +138,7 @@ bool MainWindow::writeDatabaseSettings()
                                      ? TranslateText(QStringLiteral("The file cannot be written."),
                                                      QStringLiteral("Filen går inte att skriva."))
                                      : LastIniWriteProblem()),
-                            MbIconError);
+                            MbIconWarning);
     return false;
 }
 

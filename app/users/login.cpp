@@ -34,7 +34,7 @@ bool SetUserPassword(const QString &name, const QString &newPassword)
                                                         "changed."),
                                          QStringLiteral("Filen %s kunde inte läsas. Lösenordet har inte ändrats."),
                                          {QDir::toNativeSeparators(list.path())}),
-                            MbIconError);
+                            MbIconWarning);
         return false;
     };
     if (list.LoadUserList(false) == LoginNoUserFile)
@@ -52,7 +52,7 @@ bool SetUserPassword(const QString &name, const QString &newPassword)
                                          QStringLiteral("Användaren %s finns inte längre. Lösenordet har inte "
                                                         "ändrats."),
                                          {user}),
-                            MbIconError);
+                            MbIconWarning);
         return false;
     }
     if (index < 0)

@@ -139,7 +139,7 @@ void ReportFileNotSaved(const QString &path, const QString &problem)
     const QString notSaved = TranslateFmt(QStringLiteral("The file %s could not be saved."),
                                           QStringLiteral("Filen %s kunde inte sparas."),
                                           {QDir::toNativeSeparators(path)});
-    ShowMessageBox(problem.isEmpty() ? notSaved : notSaved + QStringLiteral("\r\n") + problem, MbIconError, MbOk);
+    ShowMessageBox(problem.isEmpty() ? notSaved : notSaved + QStringLiteral("\r\n") + problem, MbIconWarning, MbOk);
 }
 
 } // namespace vantix::app

@@ -315,8 +315,9 @@ int TrimColumnValues(const QString &table, const QString &fieldName, const SqlFr
     bool unused = false;
     bool &told = failed ? *failed : unused;
     told = false;
-    const auto refuse = [&told](const QString &text) {
-        ShowInfo(text);
+    // The format's refusals are information; what could not be done warns.
+    const auto refuse = [&told](const QString &text, int icon = MbIconInformation) {
+        ShowMessageBoxFlags(text, icon);
         told = true;
         return 0;
     };
@@ -347,13 +348,13 @@ int TrimColumnValues(const QString &table, const QString &fieldName, const SqlFr
     const QString caption = GetPropValue(QStringLiteral("Progress"), settings);
     BulkChange change(connection);
     if (!change.began())
-        return refuse(ValuesNotReplacedText(change.failureText()));
+        return refuse(ValuesNotReplacedText(change.failureText()), MbIconWarning);
     // Rows that cannot be read end the trim without a word, unless the
     // connection went or another workstation held them.
     std::vector<QSqlRecord> records;
     if (!change.readRows(select.render(d), records)) {
         if (const QString why = change.readFailureText(false); !why.isEmpty())
-            return refuse(ValuesNotReplacedText(why));
+            return refuse(ValuesNotReplacedText(why), MbIconWarning);
         return 0;
     }
     if (!caption.isEmpty())
@@ -401,7 +402,7 @@ int TrimColumnValues(const QString &table, const QString &fieldName, const SqlFr
     if (!caption.isEmpty())
         CloseProgress();
     if (!change.commit())
-        return refuse(ValuesNotReplacedText(change.failureText()));
+        return refuse(ValuesNotReplacedText(change.failureText()), MbIconWarning);
     return changed;
 }
 
@@ -411,8 +412,9 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
     bool unused = false;
     bool &told = failed ? *failed : unused;
     told = false;
-    const auto refuse = [&told](const QString &text) {
-        ShowInfo(text);
+    // The format's refusals are information; what could not be done warns.
+    const auto refuse = [&told](const QString &text, int icon = MbIconInformation) {
+        ShowMessageBoxFlags(text, icon);
         told = true;
         return 0;
     };
@@ -442,7 +444,7 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
     const QString fieldName = GetPropValue(QStringLiteral("Field"), settings);
     const ColumnInfo *field = tableName ? connection.catalogue().column(*tableName, fieldName) : nullptr;
     if (!tableName || !field)
-        return refuse(QStringLiteral("Unknown field: %1").arg(fieldName));
+        return refuse(QStringLiteral("Unknown field: %1").arg(fieldName), MbIconWarning);
     const SqlDialect &d = connection.dialect();
     const QString quotedTable = d.quoteIdentifier(*tableName);
     const QString quotedField = d.quoteIdentifier(field->name);
@@ -458,7 +460,7 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
         for (const QVariant &v : where.values)
             q.addBindValue(v);
         if (!ok || !q.exec())
-            return refuse(ValuesNotReplacedText(StatementFailureText(connection, q)));
+            return refuse(ValuesNotReplacedText(StatementFailureText(connection, q)), MbIconWarning);
         return q.numRowsAffected();
     }
     if (method != QLatin1String("Count") && method != QLatin1String("Enumerate") &&
@@ -499,10 +501,10 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
                         select);
     BulkChange change(connection);
     if (!change.began())
-        return refuse(ValuesNotReplacedText(change.failureText()));
+        return refuse(ValuesNotReplacedText(change.failureText()), MbIconWarning);
     std::vector<QSqlRecord> records;
     if (!change.readRows(select.render(d), records))
-        return refuse(ValuesNotReplacedText(change.readFailureText()));
+        return refuse(ValuesNotReplacedText(change.readFailureText()), MbIconWarning);
     std::vector<RowValue> rows;
     rows.reserve(records.size());
     for (const QSqlRecord &record : records)
@@ -600,7 +602,7 @@ int RunSpecialFunction(const QString &table, const SqlFragment &where, const QSt
         CloseProgress();
     }
     if (!change.commit())
-        return refuse(ValuesNotReplacedText(change.failureText()));
+        return refuse(ValuesNotReplacedText(change.failureText()), MbIconWarning);
     return changed;
 }
 

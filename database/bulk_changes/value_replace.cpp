@@ -235,9 +235,9 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection, 
     bool unused = false;
     bool &told = failed ? *failed : unused;
     told = false;
-    // Every refusal below is told; nothing has changed then.
+    // Every refusal below is told, with a warning; nothing has changed then.
     const auto refuse = [&told](const QString &text) {
-        ShowInfo(text);
+        ShowMessageBoxFlags(text, MbIconWarning);
         told = true;
         return 0;
     };
@@ -320,8 +320,11 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection, 
         if (!change.commit())
             return refuse(ValuesNotReplacedText(change.failureText()));
         if (failed > 0)
-            ShowInfo(QStringLiteral("%1 rader kunde inte ändras.").arg(failed) + QStringLiteral("\r\n\r\n") +
-                     reasons.join(QStringLiteral("\r\n")));
+            ShowMessageBoxFlags(TranslateText(QStringLiteral("%1 rows could not be changed."),
+                                              QStringLiteral("%1 rader kunde inte ändras."))
+                                        .arg(failed) +
+                                    QStringLiteral("\r\n\r\n") + reasons.join(QStringLiteral("\r\n")),
+                                MbIconWarning);
         return changed;
     }
 

@@ -369,7 +369,7 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
     const QString notRead = TranslateText(QStringLiteral("The card numbers could not be read."),
                                           QStringLiteral("Kortnumren kunde inte läsas."));
     if (!table || !number || !cardId) {
-        ShowMessage({title, DuplicatesFailureText(notRead, connection.catalogueError()), MbOk | MbIconError});
+        ShowMessage({title, DuplicatesFailureText(notRead, connection.catalogueError()), MbOk | MbIconWarning});
         return 0;
     }
     // Numbers "0" and empty texts are never duplicates.
@@ -387,7 +387,7 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
                 cards += q.value(1).toInt();
             },
             reason)) {
-        ShowMessage({title, DuplicatesFailureText(notRead, reason), MbOk | MbIconError});
+        ShowMessage({title, DuplicatesFailureText(notRead, reason), MbOk | MbIconWarning});
         return 0;
     }
     if (numbers == 0) {
@@ -428,7 +428,7 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
                                 doomed.push_back(q.value(1).toLongLong());
                         },
                         reason)) {
-        ShowMessage({title, DuplicatesFailureText(notRemoved, reason), MbOk | MbIconError});
+        ShowMessage({title, DuplicatesFailureText(notRemoved, reason), MbOk | MbIconWarning});
         return 0;
     }
     StartProgress(
@@ -453,7 +453,7 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
     CloseProgress();
     // All of them went, or none: a failure is told, not "0 removed".
     if (deleted == 0 && !doomed.empty()) {
-        ShowMessage({title, DuplicatesFailureText(notRemoved, reason), MbOk | MbIconError});
+        ShowMessage({title, DuplicatesFailureText(notRemoved, reason), MbOk | MbIconWarning});
         return 0;
     }
     ShowMessage({title,

@@ -6,6 +6,7 @@
 #include "database/sql/query_runner.h"
 #include "database/cards/record_operations.h"
 #include "database/connection/transaction_scope.h"
+#include "foundation/language/language.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/progress/progress_dialog.h"
 #include "foundation/text/property_string.h"
@@ -13,6 +14,8 @@
 #include <QCoreApplication>
 
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace vantix::database {
 
@@ -295,6 +298,19 @@ int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mo
     }
     if (!data || !cardId || !person || keys.isEmpty())
         return 0;
+    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
+                                                                        : QCoreApplication::applicationName();
+    // A read that fails is told, never as no client synchronised.
+    const auto notRead = [&](const QSqlError &error) {
+        ShowMessage({title,
+                     ReadFailureText(connection,
+                                     TranslateText(QStringLiteral("The clients could not be read from the database %1."),
+                                                   QStringLiteral("Kunderna kunde inte läsas från databasen %1."))
+                                         .arg(connection.details().databaseName),
+                                     error, LastQueryError()),
+                     MbOk | MbIconWarning});
+        return 0;
+    };
     std::unique_ptr<QSqlQuery> q;
     if (!OpenQuery(connection,
                    {QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5 ORDER BY %6, %1 DESC")
@@ -303,7 +319,7 @@ int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mo
                     empties,
                     {}},
                    q, true))
-        return 0;
+        return notRead(LastQuerySqlError());
     struct Row
     {
         qint64 person;
@@ -316,6 +332,8 @@ int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mo
             parts << q->value(2 + i).toString();
         rows.push_back({q->value(1).toLongLong(), parts.join(QLatin1Char('\t'))});
     }
+    if (q->lastError().isValid())
+        return notRead(q->lastError());
     q.reset();
     ProgressCancelCaption = QStringLiteral("Avbryt");
     StartProgressWithCancel(QStringLiteral("Synkroniserar unika kunder"), int(rows.size()), ProgressCancelCaption);
@@ -325,6 +343,9 @@ int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mo
     QString others;
     QStringList failed;
     bool stop = false;
+    // After a merge refused (another workstation's lock), the rest of the
+    // run waits such a lock only briefly.
+    std::optional<ShortLockWait> brief;
     auto closeGroup = [&]() {
         if (others.isEmpty())
             return;
@@ -340,10 +361,13 @@ int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mo
                 return;
             target = choice;
         }
-        if (MergePersons(connection, target, candidates) > 0)
+        if (MergePersons(connection, target, candidates) > 0) {
             ++merged;
-        else // one line per failed merge: its PersonIDs
+        } else { // one line per failed merge: its PersonIDs
             failed << QString(candidates).replace(QLatin1Char('\t'), QStringLiteral(", "));
+            if (!brief)
+                brief.emplace(connection);
+        }
     };
     for (const Row &row : rows) {
         StepProgress(QString(row.key).replace(QLatin1Char('\t'), QLatin1Char(' ')));
@@ -367,13 +391,18 @@ int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mo
     }
     if (!stop)
         closeGroup();
+    const bool cancelled = stop; // "Avbryt" in the progress window or in a question
     CloseProgress();
-    QString text = QString::number(merged) + QStringLiteral(" kunder har synkroniserats.");
+    // A cancel is told as one, with what was done before it.
+    QString text = cancelled ? TranslateText(QStringLiteral("Cancelled: %1 clients have been synchronised, the others "
+                                                            "were left as they were."),
+                                             QStringLiteral("Avbrutet: %1 kunder har synkroniserats, de övriga "
+                                                            "lämnades som de var."))
+                                   .arg(merged)
+                             : QString::number(merged) + QStringLiteral(" kunder har synkroniserats.");
     if (!failed.isEmpty())
         text += QStringLiteral("\r\n\r\nDessa ") + QString::number(failed.size()) +
                 QStringLiteral(" kunder gick inte att synkronisera.\r\n\r\n") + failed.join(QStringLiteral("\r\n"));
-    const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
-                                                                        : QCoreApplication::applicationName();
     ShowMessage({title, text, MbOk | MbIconInformation});
     if (failures)
         *failures = failed;

@@ -122,7 +122,7 @@ bool CompactConnection(DbConnection &connection)
                                      QStringLiteral("Kunde inte packa databasen %1"))
                                .arg(connection.details().databaseName) +
                            QStringLiteral("\r\n") + DbFailureReason(connection, q.lastError(), q.lastError().text()),
-                       MbIconError, MbOk);
+                       MbIconWarning, MbOk);
         return false;
     }
     return true;
@@ -138,9 +138,10 @@ bool CompactDatabase(CardDatabase &cardDatabase)
                      TranslateText(QStringLiteral("Closing database"), QStringLiteral("Stänger databas")) +
                          name,
                      QString(), QImage());
-    cardDatabase.cardList().clear();
-    cardDatabase.personCards().clear();
-    // VACUUM takes the exclusive lock itself: no step of its own for it.
+    // The lists hold no statement open (each read runs to its end), so they
+    // stay as they are: a compaction refused (another workstation's lock)
+    // leaves the window showing what it showed. VACUUM takes the exclusive
+    // lock itself: no step of its own for it.
     SetStatusText(TranslateText(QStringLiteral("Compressing database"), QStringLiteral("Packar databas")) +
                   name);
     const bool compacted = CompactConnection(*connection);

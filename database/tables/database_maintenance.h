@@ -20,9 +20,9 @@ bool CreateEmptyDatabase(const QString &fileName, DbConnection &source);
 // that need no compaction; false with the error shown when it fails (in
 // the lock wait's words when another workstation held the file).
 bool CompactConnection(DbConnection &connection);
-// The same for the open card database: the card lists are closed first
-// (an open statement would block it) and left closed for the caller to
-// refresh.
+// The same for the open card database, under its status texts. The card
+// lists stay open (they hold no statement) and show what they showed; the
+// caller reads them again after a compaction that ran.
 bool CompactDatabase(CardDatabase &cardDatabase);
 
 } // namespace vantix::database

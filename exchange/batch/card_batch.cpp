@@ -97,9 +97,12 @@ QString CardBatchReadFailureText(database::DbConnection &connection, CardBatchKi
 
 QString CardBatchNotReadSentence(database::DbConnection &connection, CardBatchKind kind)
 {
-    const QString what = kind == CardBatchKind::Delivery
-                             ? QStringLiteral("Korten att markera som levererade kunde inte läsas från databasen %1.")
-                             : QStringLiteral("Korten som är klara för tillverkning kunde inte läsas från databasen %1.");
+    const QString what =
+        kind == CardBatchKind::Delivery
+            ? TranslateText(QStringLiteral("The cards to mark as delivered could not be read from the database %1."),
+                            QStringLiteral("Korten att markera som levererade kunde inte läsas från databasen %1."))
+            : TranslateText(QStringLiteral("The cards ready for production could not be read from the database %1."),
+                            QStringLiteral("Korten som är klara för tillverkning kunde inte läsas från databasen %1."));
     return what.arg(connection.details().databaseName);
 }
 
@@ -111,7 +114,8 @@ CardWriteResult MarkCardsDelivered(database::DbConnection &connection, const QLi
     return RecordCards(
         connection, lastFirst,
         [&](database::RowBuffer &card) { return card.setValue(QStringLiteral("Delivered"), value); },
-        {QStringLiteral("Markerar som levererade..."), false, false});
+        {TranslateText(QStringLiteral("Marking as delivered..."), QStringLiteral("Markerar som levererade...")), false,
+         false});
 }
 
 CardWriteResult MarkCardsProduced(database::DbConnection &connection, const QList<qint64> &cardIds,
@@ -130,11 +134,16 @@ QString CardWriteFailureText(const CardWriteResult &result)
 {
     QStringList parts;
     if (result.cancelled)
-        parts << QStringLiteral("Avbrutet: %1 av %2 kort sparades, de övriga lämnades som de var.")
+        parts << TranslateText(QStringLiteral("Cancelled: %1 of %2 cards were saved, the others were left as they "
+                                              "were."),
+                               QStringLiteral("Avbrutet: %1 av %2 kort sparades, de övriga lämnades som de var."))
                      .arg(result.written)
                      .arg(result.written + result.failed + result.notTried);
     if (result.failed > 0)
-        parts << QStringLiteral("%1 av %2 kort kunde inte sparas.").arg(result.failed).arg(result.failed + result.written);
+        parts << TranslateText(QStringLiteral("%1 of %2 cards could not be saved."),
+                               QStringLiteral("%1 av %2 kort kunde inte sparas."))
+                     .arg(result.failed)
+                     .arg(result.failed + result.written);
     if (parts.isEmpty())
         return {};
     if (result.failed > 0 && !result.lastError.isEmpty())
@@ -151,7 +160,8 @@ QString CardDeliveryFailureText(const CardWriteResult &result)
 
 QString PrintingNotAvailableText()
 {
-    return QStringLiteral("Utskrift är inte tillgänglig. Inga kort har skrivits ut.");
+    return TranslateText(QStringLiteral("Printing is not available. No cards have been printed."),
+                         QStringLiteral("Utskrift är inte tillgänglig. Inga kort har skrivits ut."));
 }
 
 namespace {

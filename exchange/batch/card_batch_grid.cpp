@@ -5,6 +5,7 @@
 #include "database/connection/db_connection.h"
 #include "database/fields/card_fields.h"
 #include "database/fields/field_rules.h"
+#include "database/sql/query_runner.h"
 #include "database/sql/sql_dialect.h"
 #include "foundation/format_settings.h"
 #include "foundation/language/language.h"
@@ -65,6 +66,7 @@ bool CardBatchGrid::open(const CardBatchQuery &query, QString *error)
 
 void CardBatchGrid::setUnreadSubject(const QString &sentence)
 {
+    m_unreadSubject = sentence;
     m_model->setUnreadSubject(sentence);
 }
 
@@ -223,7 +225,11 @@ void CardBatchGrid::doubleClickCell(int row, int dataColumn)
             if (shown(ReportValueText(cell)).compare(value, Qt::CaseInsensitive) == 0)
                 m_marks.markKey(key);
         }))
-        ShowMessage({ApplicationTitle(), m_model->queryError().text(), MbIconError});
+        ShowMessage({ApplicationTitle(),
+                     m_cards.connection() ? database::ReadFailureText(*m_cards.connection(), m_unreadSubject,
+                                                                      m_model->queryError())
+                                          : m_model->queryError().text(),
+                     MbIconWarning});
     m_doubleClicked = true;
     m_noClick->start();
     showMarks(before);

@@ -94,6 +94,7 @@ private:
     bool m_doubleClicked = false;
     bool m_planWhenShown = false;
     qint64 m_queryReads = 0;
+    QString m_unreadSubject; // what a read that fails could not read
 };
 
 // Draws the cells: hidden contents as "*", values as the grid shows them,

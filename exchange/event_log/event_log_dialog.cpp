@@ -4,6 +4,7 @@
 #include "database/connection/db_connection.h"
 #include "database/sql/query_runner.h"
 #include "exchange/event_log/event_log_model.h"
+#include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/messages/message_sink.h"
 #include "resources/icons/program_icons.h"
@@ -34,7 +35,9 @@ QString EventLogReadFailureText(database::DbConnection &connection, const QSqlEr
 
 QString EventLogNotReadSentence(database::DbConnection &connection)
 {
-    return QStringLiteral("Loggen kunde inte läsas från databasen %1.").arg(connection.details().databaseName);
+    return TranslateText(QStringLiteral("The log could not be read from the database %1."),
+                         QStringLiteral("Loggen kunde inte läsas från databasen %1."))
+        .arg(connection.details().databaseName);
 }
 
 QString CardEventName(int code)

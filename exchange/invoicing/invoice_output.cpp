@@ -44,7 +44,7 @@ bool writeInvoiceRows(const QString &fileName, const InvoiceRowModel &model, con
     });
     if (!read && written) {
         // The writer drops what it began.
-        *error = model.queryError().text();
+        *error = model.readFailureText();
         return false;
     }
     if (!written || !writer.finish()) {
@@ -119,7 +119,7 @@ bool PrintInvoiceRows(int outputKind, const QString &printer, const QString &lay
     }
     if (!read) {
         job.abort();
-        ShowMessage({ApplicationTitle(), model.queryError().text(), MbIconError});
+        ShowMessage({ApplicationTitle(), model.readFailureText(), MbIconWarning});
         return false;
     }
     if (!job.end()) {

@@ -14,9 +14,16 @@ InvoiceRowModel::InvoiceRowModel(QObject *parent)
 bool InvoiceRowModel::setQuery(database::DbConnection &connection, const InvoiceQuery &query)
 {
     setUnreadSubject(InvoiceNotReadSentence(connection));
-    const bool ok = KeyedPageModel::setQuery(
-        connection, {query.columns, query.table, query.where, query.orderBy, query.key, query.keyField},
-        QStringLiteral("The invoicing basis could not be read"));
+    const database::KeyedQuery keyed{query.columns, query.table, query.where, query.orderBy, query.key, query.keyField};
+    bool ok = true;
+    if (this->connection() == &connection) {
+        QSqlError error;
+        ok = reorder(keyed, error);
+        if (!ok)
+            setError(error);
+    } else {
+        ok = KeyedPageModel::setQuery(connection, keyed, QStringLiteral("The invoicing basis could not be read"));
+    }
     m_alignRight = columnIndex(QStringLiteral("Antal"));
     return ok;
 }
@@ -65,6 +72,11 @@ QString InvoiceRowModel::CellText(const QVariant &value)
     default:
         return value.toString();
     }
+}
+
+QString InvoiceRowModel::readFailureText() const
+{
+    return connection() ? InvoiceReadFailureText(*connection(), queryError(), {}) : queryError().text();
 }
 
 bool InvoiceRowModel::forEachCell(int column, const std::function<void(qint64, const QString &)> &each) const

@@ -23,9 +23,13 @@ public:
     explicit InvoiceRowModel(QObject *parent = nullptr);
 
     // Opens the view: the listed cards are those that meet the condition
-    // now. False (the list empty, queryError() saying why) when the
-    // statement fails.
+    // now. False, queryError() saying why, when the statement fails: a grid
+    // open on the connection then keeps its rows, marks and columns (the
+    // new keys are read before anything goes), a grid not yet open stays
+    // empty.
     bool setQuery(database::DbConnection &connection, const InvoiceQuery &query);
+    // Open on a connection: it holds the rows of a view, maybe none.
+    bool isOpen() const { return connection() != nullptr; }
     // The column names of the result.
     QStringList columnNames() const { return fieldNames(); }
     int columnIndex(const QString &name) const { return fieldColumn(name); } // ignoring case; -1 when none
@@ -42,6 +46,10 @@ public:
     // Calls each(key, text) for the column's shown text of every card of
     // the view, reading the key and that column alone, row by row.
     bool forEachCell(int column, const std::function<void(qint64, const QString &)> &each) const;
+
+    // A read of the rows that failed (queryError()), in the program's words:
+    // what could not be read, then why.
+    QString readFailureText() const;
 
     // What the grid has asked for, for measuring.
     qint64 cellReads() const { return m_cellReads; }

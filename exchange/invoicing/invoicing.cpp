@@ -5,6 +5,7 @@
 #include "database/card_database.h"
 #include "database/card_list/card_filters.h"
 #include "database/connection/db_connection.h"
+#include "database/grid_pages/key_list.h"
 #include "database/sql/query_runner.h"
 #include "database/cards/record_operations.h"
 #include "database/projects/settings_store.h"
@@ -86,20 +87,45 @@ QString NewInvoicesView()
     return TranslateText(QStringLiteral("New"), QStringLiteral("Nya"));
 }
 
-QStringList InvoiceViews(database::CardDatabase &cards)
+std::optional<QStringList> InvoiceViews(database::CardDatabase &cards, QSqlError *error)
 {
     QStringList views{NewInvoicesView()};
     if (!cards.connection())
         return views;
-    const auto invoiced = cards.connection()->quotedColumn(QStringLiteral("Data"), QStringLiteral("Invoiced"));
-    if (!invoiced)
+    database::DbConnection &c = *cards.connection();
+    const auto data = c.quotedTable(QStringLiteral("Data"));
+    const auto invoiced = c.quotedColumn(QStringLiteral("Data"), QStringLiteral("Invoiced"));
+    if (!data || !invoiced)
         return views;
-    const SqlFragment invoicedOnly{
-        QStringLiteral("NOT ") + cards.connection()->dialect().dateIsEmptyExpr(*invoiced), {}, {}};
-    for (const QString &value :
-         cards.GetDistinctValues(QStringLiteral("Invoiced"), invoicedOnly, true).split(QStringLiteral("\r\n")))
-        if (!value.isEmpty())
-            views << value.left(10);
+    const SqlFragment condition = database::AddUserRuleFilter(
+        {QStringLiteral("NOT ") + c.dialect().dateIsEmptyExpr(*invoiced), {}, {}}, cards.userDbRules);
+    if (!condition.ok())
+        return views;
+    database::SelectQuery query;
+    query.distinct = true;
+    query.columns = *invoiced;
+    query.from = *data;
+    query.where = condition;
+    query.orderDistinctBy(cards.dataNames().sortColumn(QStringLiteral("Invoiced")).value_or(*invoiced));
+    // A read that fails is told by the caller, never shown as "Nya" alone.
+    QSqlQuery q(c.database());
+    const auto failed = [&]() -> std::optional<QStringList> {
+        if (error)
+            *error = q.lastError();
+        return std::nullopt;
+    };
+    if (!database::RunForward(q, query.render(c.dialect())))
+        return failed();
+    while (q.next()) {
+        const QVariant value = q.value(0);
+        const QString day = (value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                                                 : value.toString().trimmed())
+                                .left(10);
+        if (!day.isEmpty())
+            views << day;
+    }
+    if (q.lastError().isValid())
+        return failed();
     views.removeDuplicates();
     return views;
 }
@@ -230,6 +256,16 @@ QString InvoiceNotReadSentence(database::DbConnection &connection)
     return TranslateText(QStringLiteral("The invoicing basis could not be read from the database %1."),
                          QStringLiteral("Fakturaunderlaget kunde inte läsas från databasen %1."))
         .arg(connection.details().databaseName);
+}
+
+QString InvoiceNotReadAgainText(database::DbConnection &connection, const QSqlError &error)
+{
+    return database::ReadFailureText(
+        connection,
+        TranslateText(QStringLiteral("The invoicing basis could not be read from the database %1; the list is as it was."),
+                      QStringLiteral("Fakturaunderlaget kunde inte läsas från databasen %1; listan är som den var."))
+            .arg(connection.details().databaseName),
+        error);
 }
 
 QString InvoiceMarkFailureText(const InvoiceMarkResult &result)

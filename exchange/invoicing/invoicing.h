@@ -42,9 +42,10 @@ InvoiceSettings ReadInvoiceSettings(database::DbConnection &connection, QSqlErro
 bool WriteInvoiceSettings(database::DbConnection &connection, const InvoiceSettings &settings,
                           const QStringList &defaultFields);
 
-// "Nya" (key "New") first, then the dates on which cards were invoiced.
+// "Nya" (key "New") first, then the dates on which cards were invoiced;
+// nullopt, with the reason in *error, when the dates could not be read.
 QString NewInvoicesView();
-QStringList InvoiceViews(database::CardDatabase &cards);
+std::optional<QStringList> InvoiceViews(database::CardDatabase &cards, QSqlError *error = nullptr);
 
 // The fields the view shows: the settings' fields that are card columns,
 // "Invoiced" appended when missing, then the CardID key when missing.
@@ -91,6 +92,9 @@ InvoiceMarkResult MarkAsInvoiced(database::DbConnection &connection, const QList
 QString InvoiceReadFailureText(database::DbConnection &connection, const QSqlError &error, const QString &reason);
 // Its first sentence alone: what could not be read, and where.
 QString InvoiceNotReadSentence(database::DbConnection &connection);
+// A view, its fields or its sort that could not be read: the grid kept the
+// rows it showed.
+QString InvoiceNotReadAgainText(database::DbConnection &connection, const QSqlError &error);
 
 // The warning after marking ("" when every card was written): what a cancel
 // left, then the cards that could not be marked and why.

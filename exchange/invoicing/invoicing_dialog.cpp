@@ -132,13 +132,7 @@ InvoicingDialog::InvoicingDialog(database::CardDatabase &cards, QWidget *parent)
     TranslateForm(this, {}, true);
 
     connect(timNoClick, &QTimer::timeout, this, [this] { m_doubleClicked = false; });
-    connect(cbShow, &QComboBox::activated, this, [this] {
-        updateActionButtons();
-        refreshQuery();
-        const database::RowMarks::Bits before = m_marks.bits();
-        m_marks.markAll();
-        showMarksChanged(before);
-    });
+    connect(cbShow, &QComboBox::activated, this, &InvoicingDialog::changeView);
     connect(btMarkAll, &QPushButton::clicked, this, [this] {
         const database::RowMarks::Bits before = m_marks.bits();
         m_marks.markAll();
@@ -184,14 +178,23 @@ bool InvoicingDialog::openBasis(QString *failure)
     }
     cbShow->addItem(NewInvoicesView());
     cbShow->setCurrentIndex(0);
+    m_shownView = 0;
     m_defaultFields = tabItems(m_cards.fields().ListVisibleEditableFields(dataColumns(m_cards), false));
     if (CurrentInvoiceSettings().fields.isEmpty())
         CurrentInvoiceSettings().fields = m_defaultFields;
     updateActionButtons();
     if (!refreshQuery(failure))
         return false;
-    // The dates cards were invoiced on follow "Nya".
-    cbShow->addItems(InvoiceViews(m_cards).mid(1));
+    // The dates cards were invoiced on follow "Nya"; dates that cannot be
+    // read are told as such, as the rows are.
+    QSqlError datesError;
+    const std::optional<QStringList> views = InvoiceViews(m_cards, &datesError);
+    if (!views) {
+        if (failure)
+            *failure = InvoiceReadFailureText(*m_cards.connection(), datesError, {});
+        return false;
+    }
+    cbShow->addItems(views->mid(1));
     const database::RowMarks::Bits before = m_marks.bits();
     m_marks.markAll();
     showMarksChanged(before);
@@ -236,26 +239,57 @@ bool InvoicingDialog::refreshQuery(QString *readFailure)
 {
     keepWidths();
     InvoiceSettings &s = CurrentInvoiceSettings();
-    m_columns = InvoiceQueryColumns(m_cards, s.fields);
+    const InvoiceColumns columns = InvoiceQueryColumns(m_cards, s.fields);
     QString error;
-    const auto query = BuildInvoiceQuery(m_cards, m_columns, view(), s.sort, InvoiceDeliveryEnabled(), &error);
-    bool read = true;
+    const auto query = BuildInvoiceQuery(m_cards, columns, view(), s.sort, InvoiceDeliveryEnabled(), &error);
     if (!query) {
+        m_columns = columns;
         m_model->clear();
-        ShowMessage({ApplicationTitle(), error, MbIconError});
-    } else if (!m_model->setQuery(*m_cards.connection(), *query)) {
-        read = false;
-        const QString told = InvoiceReadFailureText(*m_cards.connection(), m_model->queryError(), {});
-        m_model->clear();
+        fillGrid();
+        showMarkCount();
+        ShowMessage({ApplicationTitle(), error, MbIconWarning});
+        return true;
+    }
+    // A grid that shows rows keeps them, their marks and its columns when
+    // the new ones cannot be read (another workstation's lock, a lost
+    // server): the new keys are read before anything is let go.
+    const bool shown = m_model->isOpen();
+    if (!m_model->setQuery(*m_cards.connection(), *query)) {
+        const QString told = shown ? InvoiceNotReadAgainText(*m_cards.connection(), m_model->queryError())
+                                   : InvoiceReadFailureText(*m_cards.connection(), m_model->queryError(), {});
+        if (!shown) {
+            m_columns = columns;
+            fillGrid();
+        }
+        showMarkCount();
         if (readFailure)
             *readFailure = told;
         else
             ShowMessage({ApplicationTitle(), told, MbIconWarning});
+        return false;
     }
+    m_columns = columns;
     // The marks followed the keys of the new rows in the model.
     fillGrid();
     showMarkCount();
-    return read;
+    return true;
+}
+
+void InvoicingDialog::changeView()
+{
+    QString told;
+    if (!refreshQuery(&told)) {
+        // The view shown is the one whose rows the grid holds.
+        cbShow->setCurrentIndex(m_shownView);
+        updateActionButtons();
+        ShowMessage({ApplicationTitle(), told, MbIconWarning});
+        return;
+    }
+    m_shownView = cbShow->currentIndex();
+    updateActionButtons();
+    const database::RowMarks::Bits before = m_marks.bits();
+    m_marks.markAll();
+    showMarksChanged(before);
 }
 
 void InvoicingDialog::fillGrid()
@@ -318,6 +352,8 @@ void InvoicingDialog::showMarksChanged(const database::RowMarks::Bits &before)
 void InvoicingDialog::showMarkCount()
 {
     lvDS1->setText(QStringLiteral("%1 markerade av %2").arg(m_marks.count()).arg(m_model->rowCount()));
+    // Nothing marked, nothing to record: the button says so by being off.
+    btInvoiced->setEnabled(m_marks.count() > 0);
 }
 
 int InvoicingDialog::gridColumn(const QString &field) const
@@ -375,10 +411,7 @@ void InvoicingDialog::highlightValue(int row, int column)
             if (text.compare(value, Qt::CaseInsensitive) == 0)
                 m_marks.markKey(key);
         }))
-        ShowMessage({ApplicationTitle(),
-                     database::DbFailureReason(*m_cards.connection(), m_model->queryError(),
-                                               m_model->queryError().text()),
-                     MbIconError});
+        ShowMessage({ApplicationTitle(), m_model->readFailureText(), MbIconWarning});
     showMarksChanged(before);
 }
 
@@ -452,27 +485,46 @@ void InvoicingDialog::printClicked()
 
 void InvoicingDialog::markAsInvoiced()
 {
-    if (!m_cards.connection())
+    if (!m_cards.connection() || m_marks.count() == 0)
         return;
-    const InvoiceMarkResult result = MarkAsInvoiced(*m_cards.connection(), m_marks.markedKeys(), QDate::currentDate());
+    database::DbConnection &connection = *m_cards.connection();
+    const InvoiceMarkResult result = MarkAsInvoiced(connection, m_marks.markedKeys(), QDate::currentDate());
     // The written cards leave the view; the marks of those that could not
     // be written, or that a cancel left, stay, so that the user can try them
-    // again.
-    refreshQuery();
+    // again. Nothing written, nothing to read again.
+    QString notRead;
+    if (!result.writtenIds.isEmpty()) {
+        // After a card refused for a lock, the lock is waited briefly.
+        std::optional<database::ShortLockWait> brief;
+        if (result.failed > 0)
+            brief.emplace(connection);
+        if (!refreshQuery(&notRead)) {
+            // The view cannot be read again: the written cards leave it all
+            // the same, the others stay as they were.
+            m_model->removeKeys(result.writtenIds);
+            notRead = InvoiceReadFailureText(connection, m_model->queryError(), {});
+        }
+    }
     const QString failure = InvoiceMarkFailureText(result);
     if (failure.isEmpty())
         m_marks.clear();
     showMarkCount();
-    if (!failure.isEmpty())
-        ShowMessage({ApplicationTitle(), failure, MbIconWarning});
+    QStringList told;
+    for (const QString &part : {failure, notRead})
+        if (!part.isEmpty())
+            told << part;
+    if (!told.isEmpty())
+        ShowMessage({ApplicationTitle(), told.join(QStringLiteral("\r\n\r\n")), MbIconWarning});
 }
 
 void InvoicingDialog::chooseFields()
 {
     keepWidths();
     const QStringList all = tabItems(m_cards.fields().ListCardFields(dataColumns(m_cards), true, 0));
-    if (SelectFields(CurrentInvoiceSettings().fields, all, {}, {}))
-        refreshQuery();
+    // Fields whose rows could not be read are not the grid's: put back.
+    const QStringList before = CurrentInvoiceSettings().fields;
+    if (SelectFields(CurrentInvoiceSettings().fields, all, {}, {}) && !refreshQuery())
+        CurrentInvoiceSettings().fields = before;
 }
 
 void InvoicingDialog::chooseSort()
@@ -486,8 +538,10 @@ void InvoicingDialog::chooseSort()
                 label = item.section(QLatin1Char('='), 1);
         fields << name + QLatin1Char('=') + label;
     }
+    const QStringList before = CurrentInvoiceSettings().sort;
     EditSortOrder(CurrentInvoiceSettings().sort, fields);
-    refreshQuery();
+    if (!refreshQuery())
+        CurrentInvoiceSettings().sort = before;
 }
 
 void InvoicingDialog::choosePrinter()

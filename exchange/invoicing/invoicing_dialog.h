@@ -35,9 +35,11 @@ public:
     // told in *failure: nothing is then shown or stored.
     bool openBasis(QString *failure = nullptr);
     void closeAndStore();
-    // Runs the view's query. False when its rows could not be read: told,
-    // or given in *readFailure. A query that cannot be made (a card column
-    // missing) is told and leaves the grid empty.
+    // Runs the view's query with the settings' fields and sort. False when
+    // its rows could not be read: told, or given in *readFailure; a grid
+    // that showed rows then keeps them, their marks and its columns. A
+    // query that cannot be made (a card column missing) is told and leaves
+    // the grid empty.
     bool refreshQuery(QString *readFailure = nullptr);
     void updateActionButtons();
     QString view() const;
@@ -70,6 +72,9 @@ public:
 private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // A view chosen in "Visa": its rows, all marked; a view that cannot be
+    // read leaves the earlier view's rows, marks and choice, and says so.
+    void changeView();
     void fillGrid();
     void applyDefaultWidths();
     void showMarkCount();
@@ -90,6 +95,7 @@ private:
     bool m_laidOut = false;
     QStringList m_defaultFields;
     bool m_doubleClicked = false;
+    int m_shownView = 0; // the view whose rows the grid holds
 };
 
 void ShowInvoicingBasis();

@@ -631,7 +631,7 @@ int ReportEditorDialog::save()
                                         : TranslateText(QStringLiteral("Could not write the file %1."),
                                                         QStringLiteral("Det gick inte att skriva filen %1."))
                                               .arg(QDir::toNativeSeparators(ReportFilePath(folder, m_saveName))),
-                     MbIconError});
+                     MbIconWarning});
         return -1;
     }
     return OutputKindOf(definition);
@@ -727,7 +727,8 @@ void ReportEditorDialog::refreshPreview()
             laStat->setText(cardsNotRead());
         else
             laStat->clear();
-        ShowMessage({ApplicationTitle(), message, MbIconError});
+        // A report that is itself wrong is an error; cards not read warn.
+        ShowMessage({ApplicationTitle(), message, built ? MbIconWarning : MbIconError});
         return;
     }
     for (int column = 0; column < m_gridNames.size(); ++column)

@@ -55,7 +55,7 @@ void tellWrittenPdf(const QString &english, const QString &swedish)
 // A read of the report's rows that failed, with the reason.
 void rowsFailed(const ReportRows &rows)
 {
-    ShowMessage({ApplicationTitle(), rows.error(), MbIconError});
+    ShowMessage({ApplicationTitle(), rows.error(), MbIconWarning});
 }
 
 // The rows for one pass; a read that cannot be opened is told.
@@ -64,7 +64,7 @@ std::unique_ptr<ReportRows> openRows(const ReportRowSource &source)
     QString error;
     std::unique_ptr<ReportRows> rows = source ? source(&error) : nullptr;
     if (!rows)
-        ShowMessage({ApplicationTitle(), error, MbIconError});
+        ShowMessage({ApplicationTitle(), error, ReportFailureIcon(error)});
     return rows;
 }
 
@@ -92,7 +92,7 @@ void ShowReportPrintFailure(const QString &layoutFile, bool jobTold)
                  TranslateText(QStringLiteral("The report could not be printed through %1."),
                                QStringLiteral("Rapporten kunde inte skrivas ut genom %1."))
                      .arg(QDir::toNativeSeparators(layoutFile)),
-                 MbIconError});
+                 MbIconWarning});
 }
 
 QList<ReportListColumn> ListObjectColumns(const QString &listObjectLine)

@@ -7,6 +7,7 @@
 #include "exchange/reports/rule_filter.h"
 #include "foundation/system/app_folders.h"
 #include "foundation/language/language.h"
+#include "foundation/messages/message_sink.h"
 
 #include <QDir>
 #include <QSqlQuery>
@@ -204,6 +205,11 @@ QString ReportCardsNotReadSentence(database::DbConnection &connection)
 QString ReportErrorText(const QString &reason)
 {
     return withReason(TranslateText(QStringLiteral("Error in report."), QStringLiteral("Fel i rapporten.")), reason);
+}
+
+int ReportFailureIcon(const QString &told)
+{
+    return told.startsWith(ReportErrorText({})) ? MbIconError : MbIconWarning;
 }
 
 void FreeReportQuery()

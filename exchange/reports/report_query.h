@@ -95,6 +95,9 @@ QString ReportCardsNotReadText(database::DbConnection &connection, const QSqlErr
 // Its first sentence alone: what could not be read, and where.
 QString ReportCardsNotReadSentence(database::DbConnection &connection);
 QString ReportErrorText(const QString &reason);
+// The icon a report's failure is told with: an error for a report that is
+// itself wrong (ReportErrorText), a warning for what could not be read.
+int ReportFailureIcon(const QString &told);
 void FreeReportQuery();
 
 // Labels and widths of the context's fields. While the fields are not

@@ -178,7 +178,7 @@ bool ExportReportToFile(QString &fileName, ReportRows &rows, const QStringList &
     }
     CloseProgress();
     if (rows.failed()) {
-        informRun(rows.error(), MbIconError);
+        informRun(rows.error(), MbIconWarning);
         return false;
     }
     if (spreadsheet)
@@ -267,7 +267,7 @@ void RunReport(const QString &reportName, int outputKind, bool freeQueryAfter)
     QString error;
     std::unique_ptr<ReportRows> rows = ReportRows::Open(request, columns, &error);
     if (!rows) {
-        informRun(error, MbIconError);
+        informRun(error, ReportFailureIcon(error));
         return;
     }
     if (rows->count() == 0) {
@@ -284,7 +284,7 @@ void RunReport(const QString &reportName, int outputKind, bool freeQueryAfter)
             return;
         rows = ReportRows::Open(request, columns, &error);
         if (!rows) {
-            informRun(error, MbIconError);
+            informRun(error, ReportFailureIcon(error));
             return;
         }
         ExportReportToFile(fileName, *rows, definition->columnWidths);

@@ -45,7 +45,7 @@ void showFailure(const QString &fileName, const QString &why)
                        .arg(QDir::toNativeSeparators(fileName));
     if (!why.isEmpty())
         text += QStringLiteral("\r\n\r\n") + why;
-    ShowMessage({ApplicationTitle(), text, MbIconError});
+    ShowMessage({ApplicationTitle(), text, MbIconWarning});
 }
 
 // The whole table through a writer.

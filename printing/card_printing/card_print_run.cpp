@@ -1,6 +1,7 @@
 #include "printing/card_printing/card_print_run.h"
 
 #include "database/cards/record_operations.h"
+#include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 
 #include <QHash>
@@ -152,13 +153,16 @@ void RunPrintRecords::tell() const
 {
     if (m_notRecorded.isEmpty())
         return;
-    QString text = QStringLiteral("Korten är utskrivna, men %1 kunde inte sparas i posterna för %2 kort: %3.")
+    QString text = TranslateText(QStringLiteral("The cards are printed, but %1 could not be saved in the records of "
+                                                "%2 cards: %3."),
+                                 QStringLiteral("Korten är utskrivna, men %1 kunde inte sparas i posterna för %2 kort: "
+                                                "%3."))
                        .arg(NotWrittenText(m_failed))
                        .arg(m_notRecorded.size())
                        .arg(CardNamesText(m_notRecorded));
     if (!m_failed.error.isEmpty())
         text += QStringLiteral("\r\n\r\n") + m_failed.error;
-    ShowMessageBoxFlags(text, MbIconError);
+    ShowMessageBoxFlags(text, MbIconWarning);
 }
 
 } // namespace vantix::printing

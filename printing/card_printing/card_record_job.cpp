@@ -129,7 +129,7 @@ StepEnd AskForMissingPrinter(const QString &wanted, const QString &notOffered)
                                 QStringLiteral("Kunde inte hitta skrivare %1, och ingen annan skrivare finns. "
                                                "Kortet skrivs inte ut."))
                       .arg(wanted),
-            MbIconError);
+            MbIconWarning);
         return Stops(RunStop::NoOtherPrinter);
     }
     if (!AskYes(QStringLiteral(
@@ -286,7 +286,7 @@ StepEnd ReadChip(ChipStation &station, const PrintDefinition &d, const QString &
         if (!reasons.isEmpty())
             message += QStringLiteral("\r\n\r\n") +
                        QString(reasons).replace(QLatin1Char('\t'), QStringLiteral("\r\n"));
-        ShowMessageBoxFlags(message, MbIconError);
+        ShowMessageBoxFlags(message, MbIconWarning);
         return Stops(RunStop::ChipUnread);
     }
     return kGoesOn;
@@ -338,17 +338,22 @@ void ReportNotRecorded(const PrintWriteBack &w, const database::RowBuffer &recor
     // A run stops at the card, so it is named, and all that was not written
     // of it is said in one message.
     if (CardPrintRunOpen()) {
-        ShowMessageBoxFlags(QStringLiteral("Kortet med %1 är utskrivet, men %2 kunde inte sparas i posten.\r\n\r\n%3")
+        ShowMessageBoxFlags(TranslateText(QStringLiteral("The card of %1 is printed, but %2 could not be saved in its "
+                                                         "record.\r\n\r\n%3"),
+                                          QStringLiteral("Kortet med %1 är utskrivet, men %2 kunde inte sparas i "
+                                                         "posten.\r\n\r\n%3"))
                                 .arg(CardNamesText({CardNameOf(record)}), NotWrittenText(w), w.error),
-                            MbIconError);
+                            MbIconWarning);
         return;
     }
     PrintWriteBack withoutStatus = w;
     withoutStatus.statusFailed = false;
     if (withoutStatus.failed()) {
-        ShowMessageBoxFlags(QStringLiteral("Kortet är utskrivet, men %1 kunde inte sparas i posten.\r\n\r\n%2")
+        ShowMessageBoxFlags(TranslateText(QStringLiteral("The card is printed, but %1 could not be saved in its "
+                                                         "record.\r\n\r\n%2"),
+                                          QStringLiteral("Kortet är utskrivet, men %1 kunde inte sparas i posten.\r\n\r\n%2"))
                                 .arg(NotWrittenText(withoutStatus), w.error),
-                            MbIconError);
+                            MbIconWarning);
     }
     if (w.statusFailed)
         ShowInfo(QStringLiteral("Fel: kunde inte ändra kortstatus."));

@@ -147,7 +147,7 @@ void ReportNotSaved(const QString &fileName, bool cardsKept = false, int error =
         text += QStringLiteral("\r\n\r\n") +
                 TranslateText("None of the cards is marked printed: they stay as they were.",
                               "Inget av korten är markerat som utskrivet: de är som de var.");
-    ShowMessageBox(text, MbIconError, MbOk);
+    ShowMessageBox(text, MbIconWarning, MbOk);
 }
 
 // The page that follows takes the layout's size.

@@ -264,7 +264,7 @@ bool SpooledPrinter::begin(QPainter &painter)
 {
     QString problem;
     if (!m_file.create(&problem)) {
-        ShowMessageBox(FolderProblemText(problem), MbIconError, MbOk);
+        ShowMessageBox(FolderProblemText(problem), MbIconWarning, MbOk);
         return false;
     }
     // A name not ending ".pdf" keeps Qt's CUPS engine, which then writes
@@ -272,7 +272,7 @@ bool SpooledPrinter::begin(QPainter &painter)
     m_printer->setOutputFileName(m_file.path());
     if (m_printer->outputFormat() == QPrinter::NativeFormat && painter.begin(m_printer.get()))
         return true;
-    ShowMessageBox(PrinterStartFailureText(), MbIconError, MbOk);
+    ShowMessageBox(PrinterStartFailureText(), MbIconWarning, MbOk);
     return false;
 }
 
@@ -291,7 +291,7 @@ bool SpooledPrinter::finish(QPainter &painter)
             return true;
     }
     if (!m_missing)
-        ShowMessageBox(text, MbIconError, MbOk);
+        ShowMessageBox(text, MbIconWarning, MbOk);
     return false;
 }
 

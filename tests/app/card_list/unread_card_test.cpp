@@ -173,6 +173,7 @@ TEST_P(UnreadCardRow, ACardCommandOnARowNotReadTellsWhyAsksNothingAndChangesNoth
         EXPECT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(told.value(0).startsWith(kCardNotRead)) << told.value(0).toStdString();
         EXPECT_TRUE(told.value(0).contains(kHeldWords)) << told.value(0).toStdString();
+        EXPECT_EQ(messages.shown().back().icon(), MbIconWarning);
 
         test::Exec(*holder, QStringLiteral("ROLLBACK"));
         holder.reset();

@@ -217,6 +217,9 @@ TEST_P(HeldDatabaseCommands, TellWhatCouldNotBeDoneAndWhyAndWriteNothing)
             const QString text = told.value(c.questions + i);
             EXPECT_TRUE(text.startsWith(c.told[i])) << text.toStdString();
             EXPECT_TRUE(text.contains(kHeldDataWords)) << text.toStdString();
+            if (const std::size_t at = shown + std::size_t(c.questions + i); at < messages.shown().size()) {
+                EXPECT_EQ(messages.shown()[at].icon(), MbIconWarning) << "not done: a warning";
+            }
         }
 
         release();

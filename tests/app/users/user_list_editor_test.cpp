@@ -98,7 +98,7 @@ TEST_F(UserListEditorTest, ASaveThatFailsIsReportedAndTheDialogStays)
     dialog.fillUserList();
     EXPECT_FALSE(dialog.saveList());
     EXPECT_TRUE(messages.lastText().contains("User.enc"));
-    EXPECT_EQ(messages.shown().back().icon(), MbIconError);
+    EXPECT_EQ(messages.shown().back().icon(), MbIconWarning);
     EXPECT_EQ(shownNames(dialog).size(), 2);
 }
 

@@ -1,15 +1,21 @@
 #include "database/cards/notes.h"
+#include "database/connection/db_connection.h"
 #include "database/images/person_images.h"
 #include "database/cards/person_matching.h"
 #include "database/print_engine_services.h"
 #include "database/cards/record_operations.h"
 #include "database/connection/transaction_scope.h"
 #include "foundation/files/file_listing.h"
+#include "foundation/progress/progress_dialog.h"
 #include "tests/database/card_db_fixture.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
 
 using namespace vantix::database;
 using vantix::test::CardDbTest;
@@ -135,6 +141,101 @@ TEST_P(PersonRecordsTest, SyncUniquePersonsMergesIntoTheNewestCard)
                                 }),
               1);
     EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"PersonID\" = 400"), 2);
+}
+
+// "Avbryt" in the synchronisation's progress window, clicked while the run
+// steps: the run stops there and says it was cancelled, with the number of
+// clients synchronised before it, which the cards bear out.
+TEST_P(PersonRecordsTest, ACancelledSynchronisationSaysSoWithTheClientsSynchronised)
+{
+    // 200 pairs of persons that share a client number.
+    ASSERT_TRUE(c->database().transaction());
+    for (int i = 0; i < 400; ++i)
+        addCard({{"PersonID", i + 1}, {"ClientNumber", QStringLiteral("K%1").arg(i / 2, 3, 10, QLatin1Char('0'))}});
+    ASSERT_TRUE(c->database().commit());
+    // Every step lets the window answer the user.
+    qint64 clock = 0;
+    vantix::SetProgressClock([&clock] { return clock += vantix::kProgressInterval; });
+    bool clicked = false;
+    QTimer user;
+    user.setInterval(1);
+    QObject::connect(&user, &QTimer::timeout, [&clicked] {
+        vantix::TdlgProgress *window = vantix::dlgProgress();
+        if (clicked || !window || window->position() < 93)
+            return;
+        clicked = true;
+        QTest::mouseClick(window->btAbort, Qt::LeftButton);
+    });
+    user.start();
+    const int merged = SyncUniquePersons(*c, "ClientNumber", 1, {});
+    user.stop();
+    vantix::SetProgressClock({});
+    vantix::ProgressAborted = false;
+
+    ASSERT_TRUE(clicked);
+    const int pairsJoined = vantix::test::CountRows(
+        *c, "SELECT 1 FROM \"Data\" GROUP BY \"ClientNumber\" HAVING COUNT(DISTINCT \"PersonID\") = 1");
+    EXPECT_EQ(merged, pairsJoined);
+    EXPECT_GT(merged, 0);
+    EXPECT_LT(merged, 100) << "stopped near the 93rd of 400 cards";
+    EXPECT_EQ(messages.lastText(),
+              QStringLiteral("Avbrutet: %1 kunder har synkroniserats, de övriga lämnades som de var.").arg(merged));
+    EXPECT_EQ(messages.shown().back().icon(), vantix::MbIconInformation);
+}
+
+// Beside another workstation that holds the cards so that they cannot be
+// read, the synchronisation says what it could not read and why, once,
+// never that no client was synchronised.
+TEST_P(PersonRecordsTest, ASynchronisationThatCannotReadTheCardsSaysSo)
+{
+    addCard({{"PersonID", 1}, {"ClientNumber", "K1"}});
+    addCard({{"PersonID", 2}, {"ClientNumber", "K1"}});
+    auto other = db.open();
+    ASSERT_TRUE(other);
+    const bool postgres = GetParam() == vantix::test::Engine::PostgreSql;
+    Exec(*other, postgres ? "BEGIN" : "BEGIN EXCLUSIVE");
+    Exec(*other, postgres ? "LOCK TABLE \"Data\" IN ACCESS EXCLUSIVE MODE" : "UPDATE \"Data\" SET \"Field1\" = 'x'");
+    const std::size_t before = messages.shown().size();
+    {
+        ShortLockWait shortWait(*c, 200);
+        EXPECT_EQ(SyncUniquePersons(*c, "ClientNumber", 1, {}), 0);
+    }
+    Exec(*other, "ROLLBACK");
+    ASSERT_EQ(messages.shown().size(), before + 1);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Kunderna kunde inte läsas från databasen %1.\r\n\r\n")
+                                           .arg(c->details().databaseName) +
+                                       LockWaitText(200));
+    EXPECT_EQ(messages.shown().back().icon(), vantix::MbIconWarning);
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT DISTINCT \"PersonID\" FROM \"Data\""), 2);
+}
+
+// Beside another workstation that holds the cards for writing, the first
+// merge waits the lock wait and each later one only briefly: three groups
+// cost one wait, and each is told as not synchronised.
+TEST_P(PersonRecordsTest, AfterAMergeRefusedForALockTheRestWaitBriefly)
+{
+    for (int i = 0; i < 6; ++i)
+        addCard({{"PersonID", i + 1}, {"ClientNumber", QStringLiteral("K%1").arg(i / 2)}});
+    auto other = db.open();
+    ASSERT_TRUE(other);
+    const bool postgres = GetParam() == vantix::test::Engine::PostgreSql;
+    Exec(*other, postgres ? "BEGIN" : "BEGIN IMMEDIATE");
+    Exec(*other, postgres ? "LOCK TABLE \"Data\" IN EXCLUSIVE MODE" : "UPDATE \"Data\" SET \"Field1\" = 'x'");
+    constexpr int kWait = 1000;
+    QElapsedTimer clock;
+    {
+        ShortLockWait wait(*c, kWait);
+        clock.start();
+        EXPECT_EQ(SyncUniquePersons(*c, "ClientNumber", 1, {}), 0);
+    }
+    const qint64 ms = clock.elapsed();
+    Exec(*other, "ROLLBACK");
+    EXPECT_GE(ms, kWait);
+    EXPECT_LT(ms, 2 * kWait) << "one lock wait, then short ones (three whole waits without them)";
+    EXPECT_TRUE(messages.lastText().startsWith(
+        QStringLiteral("0 kunder har synkroniserats.\r\n\r\nDessa 3 kunder gick inte att synkronisera.")))
+        << messages.lastText().toStdString();
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT DISTINCT \"PersonID\" FROM \"Data\""), 6);
 }
 
 TEST_P(PersonRecordsTest, ImagesThumbnailsAndDeletes)

@@ -2,6 +2,7 @@
 // the grid: marks by card through a re-sort, the value highlight, marks
 // kept after a recording that failed beside another workstation's lock,
 // the default column widths, and the marked rows exported and printed.
+#include "database/connection/db_connection.h"
 #include "exchange/invoicing/invoicing_dialog.h"
 #include "exchange/reports/report_runner.h"
 #include "foundation/text/property_string.h"
@@ -15,6 +16,7 @@
 #include "tests/exchange/reports/xlsx_reader.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -106,6 +108,46 @@ protected:
         if (postgres)
             Exec(*other, "SELECT 1 FROM \"Data\" FOR UPDATE");
         return other;
+    }
+
+    // Holds the cards so that they cannot even be read, with a write
+    // pending: the whole file on SQLite, the table on PostgreSQL.
+    std::unique_ptr<vantix::database::DbConnection> holdReads()
+    {
+        auto other = db.open();
+        if (!other)
+            return other;
+        if (GetParam() == vantix::test::Engine::PostgreSql) {
+            Exec(*other, "BEGIN");
+            Exec(*other, "LOCK TABLE \"Data\" IN ACCESS EXCLUSIVE MODE");
+        } else {
+            Exec(*other, "BEGIN EXCLUSIVE");
+        }
+        Exec(*other, "UPDATE \"Data\" SET \"Group\" = 'held'");
+        return other;
+    }
+    // A key pressed on the view list while another workstation holds the
+    // cards: the one message told, with the lock's words and a warning.
+    void chooseBesideTheLock(InvoicingDialog &dialog, Qt::Key key)
+    {
+        const std::size_t before = messages.shown().size();
+        {
+            vantix::database::ShortLockWait shortWait(*c, 200);
+            const auto other = holdReads();
+            ASSERT_TRUE(other);
+            QTest::keyClick(dialog.cbShow, key);
+            QApplication::processEvents();
+            Exec(*other, "ROLLBACK");
+        }
+        ASSERT_EQ(messages.shown().size(), before + 1) << messages.lastText().toStdString();
+        const vantix::MessageRequest &told = messages.shown().back();
+        EXPECT_TRUE(told.text.startsWith(QStringLiteral("Fakturaunderlaget kunde inte läsas från databasen %1; "
+                                                        "listan är som den var.\r\n\r\n")
+                                             .arg(c->details().databaseName)))
+            << told.text.toStdString();
+        EXPECT_TRUE(told.text.contains(QStringLiteral("En annan arbetsstation höll uppgifterna låsta")))
+            << told.text.toStdString();
+        EXPECT_EQ(told.icon(), vantix::MbIconWarning);
     }
 
     TempDir folder;
@@ -207,6 +249,92 @@ TEST_P(InvoicingGridTest, MarksStayAfterARecordingThatFailedBesideAnotherWorksta
     dialog.btInvoiced->click();
     EXPECT_EQ(dialog.data().keys(), QList<qint64>{keys[1]});
     EXPECT_EQ(dialog.marks().count(), 0);
+}
+
+// A view chosen while another workstation holds the cards keeps the rows,
+// marks and view the grid showed, and says so; the count line and the
+// button stay the grid's, and once the lock is gone a view is read at once.
+TEST_P(InvoicingGridTest, AViewThatCannotBeReadKeepsTheRowsMarksAndViewShown)
+{
+    addRegister();
+    // The first ten cards were invoiced on the 7th of March.
+    Exec(*c, "UPDATE \"Data\" SET \"Invoiced\" = ? WHERE \"CardID\" <= ?",
+         {c->dialect().dateValue(QDate(2025, 3, 7)), keys[9]});
+    const QList<qint64> fresh = keys.mid(10);
+    InvoicingDialog dialog(card);
+    ASSERT_TRUE(dialog.openBasis());
+    dialog.show();
+    QApplication::processEvents();
+    ASSERT_EQ(dialog.cbShow->count(), 2);
+    ASSERT_EQ(dialog.data().keys(), fresh);
+    // Two rows marked by the mouse.
+    QTableView *grid = dialog.DBGrid1;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualRect(dialog.data().index(2, 0)).center());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                      grid->visualRect(dialog.data().index(4, 0)).center());
+    const QList<qint64> marked{fresh[2], fresh[4]};
+    ASSERT_EQ(dialog.marks().markedKeys(), marked);
+    const QString count = QStringLiteral("2 markerade av %1").arg(fresh.size());
+    ASSERT_EQ(dialog.lvDS1->text(), count);
+
+    // "Nya" to the date beside the lock: nothing of the grid changes.
+    ASSERT_NO_FATAL_FAILURE(chooseBesideTheLock(dialog, Qt::Key_Down));
+    EXPECT_EQ(dialog.cbShow->currentText(), QStringLiteral("Nya"));
+    EXPECT_EQ(dialog.data().keys(), fresh);
+    EXPECT_EQ(dialog.marks().markedKeys(), marked);
+    EXPECT_EQ(dialog.lvDS1->text(), count);
+    EXPECT_EQ(cell(dialog, 2, "ClientName"), QStringLiteral("Kund 012"));
+    EXPECT_TRUE(dialog.btInvoiced->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.btInvoiced->isEnabled());
+
+    // The lock gone, the date is chosen again: its cards, all marked.
+    QTest::keyClick(dialog.cbShow, Qt::Key_Down);
+    EXPECT_EQ(dialog.cbShow->currentText(), QStringLiteral("2025-03-07"));
+    EXPECT_EQ(dialog.data().keys(), keys.mid(0, 10));
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("10 markerade av 10"));
+    EXPECT_FALSE(dialog.btInvoiced->isVisibleTo(&dialog));
+
+    // Back to "Nya" beside the lock: the date's cards stay.
+    ASSERT_NO_FATAL_FAILURE(chooseBesideTheLock(dialog, Qt::Key_Up));
+    EXPECT_EQ(dialog.cbShow->currentText(), QStringLiteral("2025-03-07"));
+    EXPECT_EQ(dialog.data().keys(), keys.mid(0, 10));
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("10 markerade av 10"));
+    EXPECT_FALSE(dialog.btInvoiced->isVisibleTo(&dialog));
+    QTest::keyClick(dialog.cbShow, Qt::Key_Up);
+    EXPECT_EQ(dialog.data().keys(), fresh);
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("%1 markerade av %1").arg(fresh.size()));
+
+    // No row marked: "Ange som fakturerade" is off, and a click writes nothing.
+    QTest::mouseClick(dialog.btMarkNone, Qt::LeftButton);
+    EXPECT_EQ(dialog.lvDS1->text(), QStringLiteral("0 markerade av %1").arg(fresh.size()));
+    EXPECT_FALSE(dialog.btInvoiced->isEnabled());
+    const std::size_t told = messages.shown().size();
+    QTest::mouseClick(dialog.btInvoiced, Qt::LeftButton);
+    EXPECT_EQ(messages.shown().size(), told);
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"Invoiced\" IS NOT NULL"), 10);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      grid->visualRect(dialog.data().index(0, 0)).center());
+    EXPECT_TRUE(dialog.btInvoiced->isEnabled());
+}
+
+// The dates cards were invoiced on that cannot be read are no list of "Nya"
+// alone: nothing, and the reason.
+TEST_P(InvoicingGridTest, InvoicedDatesThatCannotBeReadGiveNoViewList)
+{
+    addRegister(3);
+    Exec(*c, "UPDATE \"Data\" SET \"Invoiced\" = ? WHERE \"CardID\" = ?",
+         {c->dialect().dateValue(QDate(2025, 3, 7)), keys[0]});
+    ASSERT_EQ(InvoiceViews(card), (QStringList{QStringLiteral("Nya"), QStringLiteral("2025-03-07")}));
+    vantix::database::ShortLockWait shortWait(*c, 200);
+    const auto other = holdReads();
+    ASSERT_TRUE(other);
+    QSqlError error;
+    EXPECT_FALSE(InvoiceViews(card, &error).has_value());
+    EXPECT_TRUE(vantix::database::DbFailureReason(*c, error, error.text())
+                    .startsWith(QStringLiteral("En annan arbetsstation höll uppgifterna låsta")))
+        << error.text().toStdString();
+    Exec(*other, "ROLLBACK");
 }
 
 TEST_P(InvoicingGridTest, ColumnsOpenAtTheDefaultWidthOfTheLaidOutGridAndKeepIt)

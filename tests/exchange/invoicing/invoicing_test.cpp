@@ -91,7 +91,7 @@ TEST_P(InvoicingTest, MarksStayOnTheirCardsAfterAResortAndOnlyThoseAreInvoiced)
     EXPECT_EQ(result.written, 2);
     EXPECT_EQ(result.failed, 0);
     EXPECT_EQ((view(NewInvoicesView())), QList<qint64>{extra});
-    EXPECT_TRUE(InvoiceViews(card).contains(QStringLiteral("2025-03-07")));
+    EXPECT_TRUE(InvoiceViews(card)->contains(QStringLiteral("2025-03-07")));
     EXPECT_EQ((view(QStringLiteral("2025-03-07"))), (QList<qint64>{anna, orjan}));
 }
 

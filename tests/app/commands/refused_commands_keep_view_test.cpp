@@ -1,0 +1,178 @@
+// "Packa & reparera" and Bild > Justera refused while another workstation
+// holds the database so that it cannot even be read (SQLite: its BEGIN
+// EXCLUSIVE with a write pending; PostgreSQL: LOCK TABLE in ACCESS
+// EXCLUSIVE MODE): each tells why once, with a warning, and the window
+// keeps showing what the database holds: the card list its rows, also once
+// the lock is gone and without a click, and the panel the stored photo, not
+// the adjustment that was not saved.
+#include "app/card_view/card_view_panel.h"
+#include "app/commands/option_command_group.h"
+#include "app/main_window/main_window_ui.h"
+#include "capture/adjust/adjust_controls.h"
+#include "capture/capture_dialog/capture_dialog.h"
+#include "database/card_list/card_list_model.h"
+#include "database/images/person_images.h"
+#include "layout/elements/element_controls.h"
+#include "tests/app/engine_demo_window.h"
+#include "tests/database/modal_runner.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+namespace vantix::app {
+namespace {
+
+const QString kHeldDataWords = QStringLiteral("En annan arbetsstation höll uppgifterna låsta");
+
+class RefusedCommandsKeepView : public test::EngineDemoWindowTest
+{
+protected:
+    ~RefusedCommandsKeepView() override { release(); }
+
+    void holdReads()
+    {
+        holder = otherWorkstation();
+        ASSERT_TRUE(holder);
+        if (GetParam() == test::Engine::PostgreSql) {
+            test::Exec(*holder, QStringLiteral("BEGIN"));
+            test::Exec(*holder, QStringLiteral("LOCK TABLE \"Data\", \"Images\" IN ACCESS EXCLUSIVE MODE"));
+        } else {
+            test::Exec(*holder, QStringLiteral("BEGIN EXCLUSIVE"));
+            test::Exec(*holder, QStringLiteral("UPDATE \"Data\" SET \"ClientName\" = \"ClientName\""));
+        }
+    }
+    void release()
+    {
+        if (holder)
+            test::Exec(*holder, QStringLiteral("ROLLBACK"));
+        holder.reset();
+    }
+    // A menu item chosen, or a button clicked, from the event loop.
+    void runFromEventLoop(const std::function<void()> &step)
+    {
+        bool done = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            step();
+            done = true;
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (!done && waited.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // The event loop left to run for a while, as a user who waits does.
+    void idle(int milliseconds)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < milliseconds)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // The one message told since, checked for the lock's words and a warning.
+    void expectToldOnce(std::size_t since, const QString &start)
+    {
+        const QStringList told = shownSince(since);
+        ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(told[0].startsWith(start)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(kHeldDataWords)) << told[0].toStdString();
+        EXPECT_EQ(messages.shown().back().icon(), MbIconWarning);
+    }
+    // The names the card list shows, row by row.
+    QStringList shownNames() const
+    {
+        const database::CardListModel &list = window->cards().cardList();
+        const int column = list.fieldColumn(QStringLiteral("ClientName"));
+        QStringList names;
+        for (int row = 0; row < list.rowCount() && column >= 0; ++row)
+            names << list.index(row, column).data().toString();
+        return names;
+    }
+    static QImage asRgb(const QImage &image) { return image.convertToFormat(QImage::Format_RGB32); }
+
+    std::unique_ptr<database::DbConnection> holder;
+};
+
+TEST_P(RefusedCommandsKeepView, PackaRefusedKeepsTheCardListAlsoAfterTheLockGoes)
+{
+    if (GetParam() != test::Engine::Sqlite)
+        GTEST_SKIP() << "only a database file is packed";
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    showAtNormalSize();
+    window->optionCommands().miDataClick();
+    ASSERT_TRUE(window->ui.miPackDB->isEnabled());
+    window->btGetClick();
+    QApplication::processEvents();
+    const QStringList names = shownNames();
+    ASSERT_GT(names.size(), 1);
+    ASSERT_FALSE(names.contains(database::PagedTableModel::NotReadText()));
+    const qint64 current = window->mainListRecord().value(QStringLiteral("CardID")).toLongLong();
+
+    ASSERT_NO_FATAL_FAILURE(holdReads());
+    shortenLockWait();
+    const std::size_t shown = messages.shown().size();
+    runFromEventLoop([this] { window->ui.miPackDB->trigger(); });
+    expectToldOnce(shown, QStringLiteral("Kunde inte packa databasen "));
+    EXPECT_EQ(shownNames(), names);
+
+    // The lock gone, the user waits: the list still shows its cards.
+    release();
+    idle(300);
+    EXPECT_EQ(shownNames(), names);
+    EXPECT_EQ(window->mainListRecord().value(QStringLiteral("CardID")).toLongLong(), current);
+    EXPECT_EQ(messages.shown().size(), shown + 1);
+}
+
+TEST_P(RefusedCommandsKeepView, JusteraRefusedShowsTheStoredPhotoAgain)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    showAtNormalSize();
+    // The current card's person has a photo of one colour to adjust.
+    const qint64 person = window->mainListRecord().value(QStringLiteral("PersonID")).toLongLong();
+    QImage photo(300, 400, QImage::Format_RGB32);
+    photo.fill(qRgb(90, 120, 150));
+    ASSERT_TRUE(database::SavePersonImages(project(), person, &photo, nullptr));
+    window->btGetClick();
+    QApplication::processEvents();
+    layout::ImageControl *panel = window->cardView().ui().imFoto;
+    const QImage before = asRgb(panel->picture().image());
+    ASSERT_FALSE(before.isNull());
+
+    ASSERT_NO_FATAL_FAILURE(holdReads());
+    shortenLockWait();
+    // The capture dialog's adjustment: more light, then OK.
+    test::OnNextModal([](QDialog *dialog) {
+        auto *capture = qobject_cast<capture::TdlgCapture *>(dialog);
+        if (!capture) {
+            dialog->reject();
+            return;
+        }
+        capture->panels()->stepStandard(3, false);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(capture));
+        QTest::mouseClick(capture->btOk, Qt::LeftButton);
+    });
+    const std::size_t shown = messages.shown().size();
+    runFromEventLoop([this] { QTest::mouseClick(window->cardView().ui().btAdjustImage, Qt::LeftButton); });
+    expectToldOnce(shown, QStringLiteral("Bilden kunde inte sparas.\r\n\r\n"));
+    release();
+
+    // The panel shows the stored photo, pixel for pixel what it showed.
+    QImage stored;
+    ASSERT_TRUE(database::LoadPersonImages(project(), person, &stored, nullptr));
+    const QImage after = asRgb(panel->picture().image());
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(after, asRgb(stored));
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RefusedCommandsKeepView,
+                         testing::Values(test::Engine::Sqlite, test::Engine::PostgreSql), test::EngineName);
+
+} // namespace
+} // namespace vantix::app
