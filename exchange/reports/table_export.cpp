@@ -1,11 +1,12 @@
 #include "exchange/reports/table_export.h"
 
-#include "foundation/text/ansi_codec.h"
-#include "foundation/language/language.h"
-#include "foundation/messages/message_sink.h"
-#include "foundation/messages/message_boxes.h"
-#include "foundation/progress/status_dialog.h"
+#include "foundation/files/file_lock.h"
 #include "foundation/files/whole_file.h"
+#include "foundation/language/language.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/messages/message_sink.h"
+#include "foundation/progress/status_dialog.h"
+#include "foundation/text/ansi_codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,13 +15,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <xlsxwriter.h>
+#include <zip.h>
 
 namespace vantix::exchange {
 
@@ -48,6 +52,98 @@ void showFailure(const QString &fileName, const QString &why)
     ShowMessage({ApplicationTitle(), text, MbIconError});
 }
 
+QString notWholeText(const QString &fileName)
+{
+    return TranslateText(QStringLiteral("The file %1 could not be written: its sheet was not written whole."),
+                         QStringLiteral("Filen %1 kunde inte skrivas: bladet skrevs inte helt."))
+        .arg(QFileInfo(fileName).fileName());
+}
+
+// Reads a sheet's XML as it is inflated, by its tags alone: the rows, their
+// numbers and cells, and how it ends. A tag is classed once its first bytes
+// are in; text holds no "<".
+class SheetScan
+{
+public:
+    // False once the rows are out of order or a row opens inside another.
+    bool scan(const char *data, qint64 size, bool last)
+    {
+        m_held.append(data, size);
+        const qint64 recent = std::min<qint64>(size, kLongestTag);
+        m_tail = (m_tail + QByteArray(data + size - recent, recent)).right(kLongestTag);
+        const char *begin = m_held.constData();
+        const char *end = begin + m_held.size();
+        const char *at = begin;
+        while ((at = static_cast<const char *>(std::memchr(at, '<', std::size_t(end - at))))) {
+            if (end - at < kLongestTag && !last)
+                break;
+            if (!tag(at, end))
+                return false;
+            ++at;
+        }
+        // What follows the last tag classed waits for the rest of its tag.
+        m_held.remove(0, at ? at - begin : m_held.size());
+        return true;
+    }
+    bool holds(const SheetShape &shape) const
+    {
+        const QByteArray tail = m_tail.trimmed();
+        return !m_inRow && m_closed && tail.endsWith("</worksheet>") && m_rows == shape.rows &&
+               m_lastRow == shape.lastRow && m_cells == shape.cells;
+    }
+
+private:
+    // "<row r=\"1048576\"" and a byte, the longest start that says a tag.
+    static constexpr qsizetype kLongestTag = 20;
+
+    static bool startsWith(const char *at, const char *end, const char *text)
+    {
+        const std::size_t size = std::strlen(text);
+        return std::size_t(end - at) >= size && std::memcmp(at, text, size) == 0;
+    }
+
+    bool tag(const char *at, const char *end)
+    {
+        if (startsWith(at, end, "<row ")) {
+            if (m_inRow || m_closed || !startsWith(at + 5, end, "r=\""))
+                return false;
+            qint64 number = 0;
+            const char *digit = at + 8;
+            for (; digit < end && *digit >= '0' && *digit <= '9' && number < kLongestRowNumber; ++digit)
+                number = number * 10 + (*digit - '0');
+            if (digit >= end || *digit != '"' || number <= m_lastRow)
+                return false;
+            m_lastRow = number;
+            ++m_rows;
+            m_inRow = !startsWith(digit, end, "\"/>");
+        } else if (startsWith(at, end, "</row>")) {
+            if (!m_inRow)
+                return false;
+            m_inRow = false;
+        } else if (startsWith(at, end, "<c ") || startsWith(at, end, "<c>") || startsWith(at, end, "<c/")) {
+            if (!m_inRow)
+                return false;
+            ++m_cells;
+        } else if (startsWith(at, end, "</sheetData>")) {
+            if (m_inRow || m_closed)
+                return false;
+            m_closed = true;
+        } else if (startsWith(at, end, "<sheetData/>")) {
+            m_closed = true;
+        }
+        return true;
+    }
+
+    static constexpr qint64 kLongestRowNumber = 1048576;
+    QByteArray m_held;
+    QByteArray m_tail;
+    qint64 m_rows = 0;
+    qint64 m_lastRow = 0;
+    qint64 m_cells = 0;
+    bool m_inRow = false;
+    bool m_closed = false;
+};
+
 // The whole table through a writer.
 bool writeTable(const QString &fileName, const ExportTable &table, QString *error)
 {
@@ -62,6 +158,29 @@ bool writeTable(const QString &fileName, const ExportTable &table, QString *erro
 }
 
 } // namespace
+
+bool WorkbookSheetIsWhole(const QString &fileName, const SheetShape &shape)
+{
+    int code = 0;
+    zip_t *archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &code);
+    if (!archive)
+        return false;
+    bool whole = false;
+    // The name libxlsxwriter gives its first sheet.
+    if (zip_file_t *sheet = zip_fopen(archive, "xl/worksheets/sheet1.xml", 0)) {
+        SheetScan scan;
+        QByteArray piece(64 * 1024, Qt::Uninitialized);
+        zip_int64_t got = 0;
+        bool ordered = true;
+        // libzip checks the part's CRC once it is read to its end.
+        while (ordered && (got = zip_fread(sheet, piece.data(), zip_uint64_t(piece.size()))) > 0)
+            ordered = scan.scan(piece.constData(), got, false);
+        whole = ordered && got == 0 && scan.scan(nullptr, 0, true) && scan.holds(shape);
+        zip_fclose(sheet);
+    }
+    zip_discard(archive);
+    return whole;
+}
 
 bool IsSpreadsheetName(const QString &fileName)
 {
@@ -120,10 +239,14 @@ bool TableFileWriter::open(const QString &fileName, const QStringList &labels, c
         return fail(FileWriteProblem(fileName, errno));
     m_scratch = QFile::decodeName(scratch);
     // Held while the workbook is written, so that another workbook written
-    // beside it meanwhile never takes this folder for a killed run's.
+    // beside it meanwhile never takes this folder for a killed run's. Where
+    // the file system takes no lock it is used unheld: no run removes a
+    // folder there that it cannot lock.
     m_scratchLock = ::open(scratch.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_scratchLock >= 0)
-        ::flock(m_scratchLock, LOCK_EX | LOCK_NB);
+    if (m_scratchLock < 0)
+        return fail(FileWriteProblem(fileName, errno));
+    if (LockFile(m_scratchLock, LOCK_EX | LOCK_NB) == FileLock::HeldByAnother)
+        return fail(FileWriteProblem(fileName, EWOULDBLOCK));
     RemoveLeftovers(folder, true, [](const QByteArray &name) {
         if (name.size() != 12 || !name.startsWith(".xlsx-"))
             return false;
@@ -154,6 +277,9 @@ bool TableFileWriter::open(const QString &fileName, const QStringList &labels, c
         if (worksheet_write_string(m_sheet, 0, lxw_col_t(c), cellText(labels[c]).toUtf8().constData(), bold) !=
             LXW_NO_ERROR)
             return fail(QStringLiteral("worksheet"));
+    // Every label is a cell, an empty one a blank cell of its format.
+    if (!labels.isEmpty())
+        m_shape = {1, 1, labels.size()};
     m_row = 1;
     return true;
 }
@@ -171,13 +297,22 @@ bool TableFileWriter::addRow(const QStringList &values)
     }
     if (!m_sheet)
         return fail(QStringLiteral("worksheet"));
+    qint64 cells = 0;
     for (int c = 0; c < values.size(); ++c) {
         const QString value = cellText(values[c]);
-        if (!value.isEmpty() && worksheet_write_string(m_sheet, lxw_row_t(m_row), lxw_col_t(c),
-                                                       value.toUtf8().constData(), nullptr) != LXW_NO_ERROR)
+        if (value.isEmpty())
+            continue;
+        if (worksheet_write_string(m_sheet, lxw_row_t(m_row), lxw_col_t(c), value.toUtf8().constData(),
+                                   nullptr) != LXW_NO_ERROR)
             return fail(QStringLiteral("worksheet"));
+        ++cells;
     }
     ++m_row;
+    if (cells > 0) {
+        ++m_shape.rows;
+        m_shape.lastRow = m_row;
+        m_shape.cells += cells;
+    }
     return true;
 }
 
@@ -193,10 +328,23 @@ bool TableFileWriter::finish()
     }
     if (!m_book)
         return fail(QStringLiteral("workbook_new"));
+    // The library writes the rows to a temporary file of its own and looks
+    // at none of those writes: a failed one (a full disk, a file size
+    // limit) is seen on the file, its cause in the flush that fails again.
+    int seen = 0;
+    if (FILE *rows = m_sheet ? m_sheet->optimize_tmpfile : nullptr) {
+        errno = 0;
+        if (std::fflush(rows) != 0)
+            seen = errno != 0 ? errno : EIO;
+        else if (std::ferror(rows))
+            seen = -1;
+    }
     errno = 0;
     const lxw_error closed = workbook_close(m_book);
     const int cause = errno;
     m_book = nullptr;
+    if (seen > 0)
+        return fail(FileWriteProblem(m_fileName, seen));
     if (closed != LXW_NO_ERROR) {
         // The library names no file and no cause; the failed write's error
         // number does, as for a text file.
@@ -206,6 +354,10 @@ bool TableFileWriter::finish()
         return fail(fileError && cause != 0 ? FileWriteProblem(m_fileName, cause)
                                             : QString::fromUtf8(lxw_strerror(closed)));
     }
+    // Its copy of the rows into the sheet, made while it closes, is not
+    // looked at either: the sheet is read back before it replaces a file.
+    if (seen < 0 || !WorkbookSheetIsWhole(m_bookName, m_shape))
+        return fail(notWholeText(m_fileName));
     QString problem;
     if (!MoveFileIntoPlace(m_bookName, m_fileName, &problem))
         return fail(problem);
