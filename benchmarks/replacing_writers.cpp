@@ -199,15 +199,18 @@ std::vector<ReplacingWriter> ReplacingWriters(const QString &scratch)
         return exchange::HttpGet(server->base() + QStringLiteral("hamtad.bin"), target, {}, {}, 10000, &problem);
     });
     // The update file each write moves away is a new name of one made
-    // here, so that a write under a file size limit finds it whole.
+    // here, so that a write under a file size limit finds it whole (made
+    // anew where the name cannot be given: another user's write).
     const QString updateFile = roomy.filePath(QStringLiteral("program.src"));
-    writeFile(updateFile, QByteArray(30000, 'p'));
+    const QByteArray updateBytes(30000, 'p');
+    writeFile(updateFile, updateBytes);
     add("update file moved into place", "program.txt",
-        [scratch, updateFile](const QString &folder, QString &problem) {
+        [scratch, updateFile, updateBytes](const QString &folder, QString &problem) {
             const QString source = QDir(scratch).filePath(QStringLiteral("program.txt"));
             QFile::remove(source);
             if (::link(QFile::encodeName(updateFile).constData(), QFile::encodeName(source).constData()) !=
-                0) {
+                    0 &&
+                !writeFile(source, updateBytes)) {
                 problem = QStringLiteral("no update file to move");
                 return false;
             }
