@@ -1,10 +1,10 @@
 // One workbook of ROWS rows (a card list's columns: name, card number,
 // group, two dates and a note) written through the report's table writer,
-// in a folder of the temporary folder: its time (wall and processor) and how
-// far it raised the process's peak memory. Where the writer checks its sheet before the
-// rename, also the check alone on the written file and, for comparison, a
-// full read-back of the workbook by the data import's reader counting its
-// rows. Prints one line:
+// in a folder of the temporary folder: its time (wall and processor) and
+// how far it raised the process's peak memory. Where the writer checks its
+// sheet before the rename, also the check alone on the written file (the
+// least of five times) and, for comparison, a full read-back of the
+// workbook by the data import's reader counting its rows. Prints a line:
 //   write_ms=… cpu_ms=… peak_kb=… [check_ms=… readback_ms=… readback_rows=…]
 // The program uses only calls an older build also has (the check's and
 // the read-back's parts left out with BENCH_WORKBOOK_WITHOUT_CHECK), so
@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,9 +69,15 @@ int main(int argc, char **argv)
     vantix::exchange::SheetShape shape{1, 1, labels.size()};
     for (int row = 0; row < rows; ++row)
         shape = {shape.rows + 1, row + 2, shape.cells + (row % 3 ? 5 : 6)};
-    clock.restart();
-    const bool whole = vantix::exchange::WorkbookSheetIsWhole(path, shape);
-    const qint64 checkNs = clock.nsecsElapsed();
+    // The check alone, the least of a few times: it is short enough for
+    // a loaded machine to double it.
+    bool whole = true;
+    qint64 checkNs = -1;
+    for (int time = 0; time < 5; ++time) {
+        clock.restart();
+        whole = vantix::exchange::WorkbookSheetIsWhole(path, shape) && whole;
+        checkNs = checkNs < 0 ? clock.nsecsElapsed() : std::min(checkNs, clock.nsecsElapsed());
+    }
 
     clock.restart();
     long long readRows = -1;

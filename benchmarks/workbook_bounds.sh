@@ -6,7 +6,10 @@
 #   benchmarks/workbook_bounds.sh BASE_BUILD [BUILD] [ROWS] [RUNS]
 # BASE_BUILD is the other build's folder (its libraries and, from its
 # CMakeCache, its sources); bench_workbook is built here from this
-# checkout's source against them.
+# checkout's source against them. On a loaded machine a run may take half
+# as long again as the one before, in either build: the least times are
+# printed beside the medians. VANTIX_BENCH_KEEP names a folder to keep
+# the other build's program and each run's line in.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 base_build=$(cd "${1:?usage: workbook_bounds.sh BASE_BUILD [BUILD] [ROWS] [RUNS]}" && pwd)
@@ -60,6 +63,6 @@ printf '%-28s | %-26s | %-8s | %-8s | %-16s | %s\n' "$base_src" "$bw ($bwl-$bwh)
 printf '%-28s | %-26s | %-8s | %-8s | %-16s | %s\n' "$src" "$tw ($twl-$twh)" "$tu" "$tp" \
   "$tc ($(awk -v c="$tc" -v w="$tw" 'BEGIN {printf "%.1f%%", 100 * c / w}'))" \
   "$tr ($(awk -v c="$tr" -v w="$tw" 'BEGIN {printf "%.0f%%", 100 * c / w}'))"
-awk -v t="$tw" -v b="$bw" -v tu="$tu" -v bu="$bu" -v tp="$tp" -v bp="$bp" \
-  'BEGIN {printf "time %.3fx the other build, processor time %.3fx (bound 1.1x); peak %+d KB (bound +5120 KB)\n",
-    t / b, tu / bu, tp - bp}'
+awk -v t="$tw" -v b="$bw" -v tl="$twl" -v bl="$bwl" -v tu="$tu" -v bu="$bu" -v tp="$tp" -v bp="$bp" \
+  'BEGIN {printf "time %.3fx the other build (least %.3fx), processor time %.3fx (bound 1.1x); peak %+d KB " \
+    "(bound +5120 KB)\n", t / b, tl / bl, tu / bu, tp - bp}'

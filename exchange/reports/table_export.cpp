@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,6 +26,7 @@
 
 #include <xlsxwriter.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace vantix::exchange {
 
@@ -65,25 +67,47 @@ QString notWholeText(const QString &fileName)
 class SheetScan
 {
 public:
-    // False once the rows are out of order or a row opens inside another.
-    bool scan(const char *data, qint64 size, bool last)
+    // Inflates the deflated part at index, of size bytes inflated; false
+    // once it cannot be read or inflated to that size, or once its rows are
+    // out of order or a row opens inside another. The archive's own writes
+    // were checked as the library made it: its CRC, which would cost a
+    // third of the check, is not computed again.
+    bool inflate(zip_t *archive, zip_uint64_t index, zip_uint64_t size)
     {
-        m_held.append(data, size);
-        const qint64 recent = std::min<qint64>(size, kLongestTag);
-        m_tail = (m_tail + QByteArray(data + size - recent, recent)).right(kLongestTag);
-        const char *begin = m_held.constData();
-        const char *end = begin + m_held.size();
-        const char *at = begin;
-        while ((at = static_cast<const char *>(std::memchr(at, '<', std::size_t(end - at))))) {
-            if (end - at < kLongestTag && !last)
-                break;
-            if (!tag(at, end))
-                return false;
-            ++at;
+        zip_file_t *part = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
+        if (!part)
+            return false;
+        z_stream stream{};
+        const bool began = inflateInit2(&stream, -MAX_WBITS) == Z_OK;
+        std::vector<unsigned char> packed(kPiece);
+        std::vector<char> plain(kPiece + kLongestTag);
+        qsizetype carried = 0;
+        zip_uint64_t inflated = 0;
+        int state = Z_OK;
+        bool ok = began;
+        bool packedEnd = false;
+        while (ok && state != Z_STREAM_END) {
+            if (stream.avail_in == 0 && !packedEnd) {
+                const zip_int64_t got = zip_fread(part, packed.data(), zip_uint64_t(packed.size()));
+                if (got < 0)
+                    break;
+                // What zlib still holds is taken after the packed end too.
+                packedEnd = got == 0;
+                stream.next_in = packed.data();
+                stream.avail_in = uInt(got);
+            }
+            stream.next_out = reinterpret_cast<Bytef *>(plain.data() + carried);
+            stream.avail_out = uInt(kPiece);
+            state = ::inflate(&stream, Z_NO_FLUSH);
+            const qsizetype got = kPiece - qsizetype(stream.avail_out);
+            inflated += zip_uint64_t(got);
+            ok = (state == Z_OK || state == Z_STREAM_END) &&
+                 classify(plain.data(), carried + got, state == Z_STREAM_END, &carried);
         }
-        // What follows the last tag classed waits for the rest of its tag.
-        m_held.remove(0, at ? at - begin : m_held.size());
-        return true;
+        if (began)
+            inflateEnd(&stream);
+        zip_fclose(part);
+        return ok && state == Z_STREAM_END && inflated == size;
     }
     bool holds(const SheetShape &shape) const
     {
@@ -93,6 +117,27 @@ public:
     }
 
 private:
+    // The tags of size bytes at data; what follows the last tag classed
+    // waits at data's start for the rest of its tag (*carried bytes).
+    bool classify(char *data, qsizetype size, bool last, qsizetype *carried)
+    {
+        const char *end = data + size;
+        if (size > 0)
+            m_tail = QByteArray(end - std::min(size, kLongestTag), std::min(size, kLongestTag));
+        const char *at = data;
+        for (; at < end; ++at) {
+            if (*at != '<')
+                continue;
+            if (end - at < kLongestTag && !last)
+                break;
+            if (!tag(at, end))
+                return false;
+        }
+        *carried = end - at;
+        std::memmove(data, at, std::size_t(*carried));
+        return true;
+    }
+
     // "<row r=\"1048576\"" and a byte, the longest start that says a tag.
     static constexpr qsizetype kLongestTag = 20;
 
@@ -104,38 +149,59 @@ private:
 
     bool tag(const char *at, const char *end)
     {
-        if (startsWith(at, end, "<row ")) {
-            if (m_inRow || m_closed || !startsWith(at + 5, end, "r=\""))
-                return false;
-            qint64 number = 0;
-            const char *digit = at + 8;
-            for (; digit < end && *digit >= '0' && *digit <= '9' && number < kLongestRowNumber; ++digit)
-                number = number * 10 + (*digit - '0');
-            if (digit >= end || *digit != '"' || number <= m_lastRow)
-                return false;
-            m_lastRow = number;
-            ++m_rows;
-            m_inRow = !startsWith(digit, end, "\"/>");
-        } else if (startsWith(at, end, "</row>")) {
-            if (!m_inRow)
-                return false;
-            m_inRow = false;
-        } else if (startsWith(at, end, "<c ") || startsWith(at, end, "<c>") || startsWith(at, end, "<c/")) {
-            if (!m_inRow)
-                return false;
-            ++m_cells;
-        } else if (startsWith(at, end, "</sheetData>")) {
-            if (m_inRow || m_closed)
-                return false;
-            m_closed = true;
-        } else if (startsWith(at, end, "<sheetData/>")) {
-            m_closed = true;
+        // Most tags are a cell's own (<is>, <t>, their ends): the second
+        // byte sets most of them aside.
+        if (end - at < 2)
+            return true;
+        switch (at[1]) {
+        case 'r':
+            if (startsWith(at, end, "<row "))
+                return row(at, end);
+            break;
+        case 'c':
+            if (at + 2 < end && (at[2] == ' ' || at[2] == '>' || at[2] == '/')) {
+                ++m_cells;
+                return m_inRow;
+            }
+            break;
+        case '/':
+            if (startsWith(at, end, "</row>")) {
+                const bool inRow = m_inRow;
+                m_inRow = false;
+                return inRow;
+            }
+            if (startsWith(at, end, "</sheetData>")) {
+                const bool closed = m_closed;
+                m_closed = true;
+                return !m_inRow && !closed;
+            }
+            break;
+        case 's':
+            if (startsWith(at, end, "<sheetData/>"))
+                m_closed = true;
+            break;
         }
         return true;
     }
 
+    bool row(const char *at, const char *end)
+    {
+        if (m_inRow || m_closed || !startsWith(at + 5, end, "r=\""))
+            return false;
+        qint64 number = 0;
+        const char *digit = at + 8;
+        for (; digit < end && *digit >= '0' && *digit <= '9' && number < kLongestRowNumber; ++digit)
+            number = number * 10 + (*digit - '0');
+        if (digit >= end || *digit != '"' || number <= m_lastRow)
+            return false;
+        m_lastRow = number;
+        ++m_rows;
+        m_inRow = !startsWith(digit, end, "\"/>");
+        return true;
+    }
+
     static constexpr qint64 kLongestRowNumber = 1048576;
-    QByteArray m_held;
+    static constexpr qsizetype kPiece = 64 * 1024;
     QByteArray m_tail;
     qint64 m_rows = 0;
     qint64 m_lastRow = 0;
@@ -165,19 +231,14 @@ bool WorkbookSheetIsWhole(const QString &fileName, const SheetShape &shape)
     zip_t *archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &code);
     if (!archive)
         return false;
-    bool whole = false;
-    // The name libxlsxwriter gives its first sheet.
-    if (zip_file_t *sheet = zip_fopen(archive, "xl/worksheets/sheet1.xml", 0)) {
-        SheetScan scan;
-        QByteArray piece(64 * 1024, Qt::Uninitialized);
-        zip_int64_t got = 0;
-        bool ordered = true;
-        // libzip checks the part's CRC once it is read to its end.
-        while (ordered && (got = zip_fread(sheet, piece.data(), zip_uint64_t(piece.size()))) > 0)
-            ordered = scan.scan(piece.constData(), got, false);
-        whole = ordered && got == 0 && scan.scan(nullptr, 0, true) && scan.holds(shape);
-        zip_fclose(sheet);
-    }
+    // The name libxlsxwriter gives its first sheet, which it deflates.
+    zip_stat_t sheet;
+    zip_stat_init(&sheet);
+    SheetScan scan;
+    const bool whole = zip_stat(archive, "xl/worksheets/sheet1.xml", 0, &sheet) == 0 &&
+                       (sheet.valid & ZIP_STAT_COMP_METHOD) && sheet.comp_method == ZIP_CM_DEFLATE &&
+                       (sheet.valid & ZIP_STAT_SIZE) && (sheet.valid & ZIP_STAT_INDEX) &&
+                       scan.inflate(archive, sheet.index, sheet.size) && scan.holds(shape);
     zip_discard(archive);
     return whole;
 }
