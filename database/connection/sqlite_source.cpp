@@ -326,14 +326,12 @@ SqliteSourceCopy::SqliteSourceCopy(QString folder)
     // between its making and this lock: then it is gone or another folder.
     // A lock the file system does not take leaves it unheld but ours.
     const FileLock lock = LockFile(m_fd, LOCK_EX);
-    m_locked = lock == FileLock::Held;
     struct stat held = {};
     struct stat named = {};
     if (lock == FileLock::HeldByAnother || ::fstat(m_fd, &held) != 0 ||
         ::stat(path.constData(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
         ::close(m_fd);
         m_fd = -1;
-        m_locked = false;
     }
 }
 

@@ -25,9 +25,8 @@ public:
     // Holds the folder (flock) while the copy lives: a folder of this kind
     // that nobody holds, an hour old, is a killed run's, and the next
     // source opened removes it. Where the temporary folder's file system
-    // takes no lock the folder is used unheld (locked() false), and no run
-    // removes it but this one. Not ours (ours() false) when the folder went
-    // meanwhile.
+    // takes no lock the folder is used unheld, and no run removes it but
+    // this one. Not ours (ours() false) when the folder went meanwhile.
     explicit SqliteSourceCopy(QString folder);
     ~SqliteSourceCopy();
     SqliteSourceCopy(const SqliteSourceCopy &) = delete;
@@ -35,12 +34,10 @@ public:
 
     const QString &folder() const { return m_folder; }
     bool ours() const { return m_fd >= 0; }
-    bool locked() const { return m_locked; }
 
 private:
     QString m_folder;
     int m_fd = -1;
-    bool m_locked = false;
 };
 
 // Opens the file the connection settings name (read-only whatever they say)
