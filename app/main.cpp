@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -29,6 +30,9 @@ constexpr char kExitWhenShownOption[] = "--exit-when-shown";
 
 int main(int argc, char **argv)
 {
+    // A file size limit (ulimit -f) fails the write that passes it with
+    // EFBIG, which the writers tell, rather than ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     // Refused, the program only runs slower.
     vantix::platform::KeepFreedMemoryForReuse();
     vantix::app::StartTraceClock();

@@ -27,6 +27,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace vantix::bench {
 
 namespace {
@@ -196,11 +198,25 @@ std::vector<ReplacingWriter> ReplacingWriters(const QString &scratch)
         QString target = QDir(folder).filePath(QStringLiteral("hamtad.bin"));
         return exchange::HttpGet(server->base() + QStringLiteral("hamtad.bin"), target, {}, {}, 10000, &problem);
     });
-    add("update file moved into place", "program.txt", [scratch](const QString &folder, QString &problem) {
-        const QString source = QDir(scratch).filePath(QStringLiteral("program.txt"));
-        writeFile(source, QByteArray(30000, 'p'));
-        return exchange::PlaceUpdateFile(source, QDir(folder).filePath(QStringLiteral("program.txt")), &problem);
-    });
+    // The update file each write moves away is a new name of one made
+    // here, so that a write under a file size limit finds it whole (made
+    // anew where the name cannot be given: another user's write).
+    const QString updateFile = roomy.filePath(QStringLiteral("program.src"));
+    const QByteArray updateBytes(30000, 'p');
+    writeFile(updateFile, updateBytes);
+    add("update file moved into place", "program.txt",
+        [scratch, updateFile, updateBytes](const QString &folder, QString &problem) {
+            const QString source = QDir(scratch).filePath(QStringLiteral("program.txt"));
+            QFile::remove(source);
+            if (::link(QFile::encodeName(updateFile).constData(), QFile::encodeName(source).constData()) !=
+                    0 &&
+                !writeFile(source, updateBytes)) {
+                problem = QStringLiteral("no update file to move");
+                return false;
+            }
+            return exchange::PlaceUpdateFile(source, QDir(folder).filePath(QStringLiteral("program.txt")),
+                                             &problem);
+        });
     return writers;
 }
 

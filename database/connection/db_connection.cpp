@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -403,7 +404,20 @@ QString DbFailureReason(DbConnection &connection, bool lockWait, const QString &
         return ConnectionLostText();
     if (lockWait)
         return LockWaitText(connection.lockWaitMade());
-    return reason;
+    return DriverErrorText(reason);
+}
+
+QString DriverErrorText(const QString &text)
+{
+    // libpq's "<severity>:  <message>", the severity in the server's
+    // language; the lines after the first ("DETAIL:  ", "HINT:  ") alike.
+    static const QRegularExpression severity(QStringLiteral("^([^\\s:]+):  "),
+                                             QRegularExpression::MultilineOption);
+    if (!text.contains(QLatin1String(":  ")))
+        return text;
+    QString plain = text;
+    plain.replace(severity, QStringLiteral("\\1: "));
+    return plain;
 }
 
 QString DbFailureReason(DbConnection &connection, const QSqlError &error, const QString &reason)

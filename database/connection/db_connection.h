@@ -140,6 +140,11 @@ QString DbFailureReason(DbConnection &connection, bool lockWait, const QString &
 QString DbFailureReason(DbConnection &connection, const QSqlError &error, const QString &reason);
 // The same from an engine's error code (empty: none known).
 QString DbFailureReason(DbConnection &connection, const QString &nativeErrorCode, const QString &reason);
+// A driver's error text as the program's sentences hold it: PostgreSQL
+// puts two spaces after the severity that begins each of its lines
+// ("ERROR:  division by zero"), which become one.
+QString DriverErrorText(const QString &text);
+
 // A write the database's disk had no room for, naming the database file
 // and its folder (SQLite) or the database (a server).
 QString DatabaseFullText(DbConnection &connection);

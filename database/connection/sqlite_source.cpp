@@ -2,6 +2,7 @@
 
 #include "database/connection/db_connection.h"
 #include "database/connection/sqlite_tables.h"
+#include "foundation/files/file_lock.h"
 #include "foundation/files/private_temporary_file.h"
 #include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
@@ -221,13 +222,13 @@ std::unique_ptr<DbConnection> readPrivateCopy(const ConnectionSpec &source, cons
     QString why;
     std::unique_ptr<SqliteSourceCopy> made;
     // A folder removed for a killed run's before it was held is made anew.
-    for (int attempt = 0; attempt < 3 && !(made && made->held()); ++attempt) {
+    for (int attempt = 0; attempt < 3 && !(made && made->ours()); ++attempt) {
         const QString path = MakeTemporaryFolder(QString::fromLatin1(kCopyFolderStem), &why);
         if (path.isEmpty())
             return refuse(TranslateText(QStringLiteral("and "), QStringLiteral("och ")) + why);
         made = std::make_unique<SqliteSourceCopy>(path);
     }
-    if (!made->held())
+    if (!made->ours())
         return refuse(TranslateText(QStringLiteral("and "), QStringLiteral("och ")) + TemporaryFolderProblem(ENOENT));
     const QString folder = made->folder();
     const QString copied = QDir(folder).filePath(QFileInfo(real).fileName());
@@ -316,49 +317,46 @@ SqliteSourceCopy::SqliteSourceCopy(QString folder)
     : m_folder(std::move(folder))
 {
     const QByteArray path = QFile::encodeName(m_folder);
-    m_lock = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_lock < 0) {
+    m_fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) {
         QDir(m_folder).removeRecursively();
         return;
     }
     // Another copy of the program may have taken it for a killed run's
     // between its making and this lock: then it is gone or another folder.
+    // A lock the file system does not take leaves it unheld but ours.
+    const FileLock lock = LockFile(m_fd, LOCK_EX);
     struct stat held = {};
     struct stat named = {};
-    int locked = -1;
-    do
-        locked = ::flock(m_lock, LOCK_EX);
-    while (locked != 0 && errno == EINTR);
-    if (locked != 0 || ::fstat(m_lock, &held) != 0 || ::stat(path.constData(), &named) != 0 ||
-        held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
-        ::close(m_lock);
-        m_lock = -1;
+    if (lock == FileLock::HeldByAnother || ::fstat(m_fd, &held) != 0 ||
+        ::stat(path.constData(), &named) != 0 || held.st_ino != named.st_ino || held.st_dev != named.st_dev) {
+        ::close(m_fd);
+        m_fd = -1;
     }
 }
 
 SqliteSourceCopy::~SqliteSourceCopy()
 {
-    if (m_lock < 0)
+    if (m_fd < 0)
         return;
     QDir(m_folder).removeRecursively();
-    ::close(m_lock);
+    ::close(m_fd);
 }
 
 namespace {
 
 void RemoveAbandonedSourceCopies()
 {
-    // Only folders of this kind that no running copy holds: a live run's
-    // lock keeps its folder however long it reads.
+    // Only folders of this kind that no running copy holds, unchanged for
+    // the writers' hour (an earlier version's copy, which held no lock,
+    // included): a live run's lock keeps its folder however long it reads,
+    // and a folder that cannot be locked stays.
     const QByteArray stem(kCopyFolderStem);
-    RemoveLeftovers(
-        TemporaryFolder(), true,
-        [&stem](const QByteArray &name) {
-            return name.size() == stem.size() + 6 && name.startsWith(stem) &&
-                   std::all_of(name.begin() + stem.size(), name.end(),
-                               [](char c) { return std::isalnum(uchar(c)) != 0; });
-        },
-        0);
+    RemoveLeftovers(TemporaryFolder(), true, [&stem](const QByteArray &name) {
+        return name.size() == stem.size() + 6 && name.startsWith(stem) &&
+               std::all_of(name.begin() + stem.size(), name.end(),
+                           [](char c) { return std::isalnum(uchar(c)) != 0; });
+    });
 }
 
 } // namespace

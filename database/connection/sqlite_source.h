@@ -23,19 +23,21 @@ class SqliteSourceCopy
 {
 public:
     // Holds the folder (flock) while the copy lives: a folder of this kind
-    // that nobody holds is a killed run's, and the next source opened
-    // removes it. Not held (held() false) when the folder went meanwhile.
+    // that nobody holds, an hour old, is a killed run's, and the next
+    // source opened removes it. Where the temporary folder's file system
+    // takes no lock the folder is used unheld, and no run removes it but
+    // this one. Not ours (ours() false) when the folder went meanwhile.
     explicit SqliteSourceCopy(QString folder);
     ~SqliteSourceCopy();
     SqliteSourceCopy(const SqliteSourceCopy &) = delete;
     SqliteSourceCopy &operator=(const SqliteSourceCopy &) = delete;
 
     const QString &folder() const { return m_folder; }
-    bool held() const { return m_lock >= 0; }
+    bool ours() const { return m_fd >= 0; }
 
 private:
     QString m_folder;
-    int m_lock = -1;
+    int m_fd = -1;
 };
 
 // Opens the file the connection settings name (read-only whatever they say)

@@ -82,7 +82,8 @@ QString ErrorLines(const QSqlError &error, const QString &source)
         return {};
     bool numeric = false;
     const qint64 number = error.nativeErrorCode().toLongLong(&numeric);
-    QString description = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    QString description =
+        error.databaseText().isEmpty() ? error.driverText() : DriverErrorText(error.databaseText());
     if (!numeric && !error.nativeErrorCode().isEmpty())
         description += QStringLiteral(" [%1]").arg(error.nativeErrorCode());
     return FormatErrorLine(numeric ? number : 0, description.trimmed(), source);

@@ -319,7 +319,7 @@ bool runOnOdbc(QSqlQuery &q, DbConnection &connection, const QString &sql, Sourc
 
 QString ReadFailureCause(const QSqlError &error, bool sqlite)
 {
-    QString text = error.databaseText().trimmed();
+    QString text = DriverErrorText(error.databaseText()).trimmed();
     if (text.isEmpty())
         text = error.driverText().trimmed();
     // PostgreSQL's driver puts the SQL state after its text already.

@@ -115,11 +115,27 @@ bool EnsureCardSchema(DbConnection &connection, QString *error, QSqlError *faile
             return false;
         }
     }
-    const bool ok = !transaction || db.commit();
+    // Committed by the dialect's statement where it has one: the driver's
+    // commit drops the error's code, and with it a full disk.
+    bool ok = true;
+    QSqlError commitError;
+    if (transaction) {
+        const QString commitSql = connection.dialect().commitTransactionSql();
+        if (commitSql.isEmpty()) {
+            ok = db.commit();
+            commitError = db.lastError();
+        } else {
+            QSqlQuery commit(db);
+            ok = commit.exec(commitSql);
+            commitError = commit.lastError();
+            if (!ok)
+                db.rollback();
+        }
+    }
     if (!ok && error)
-        *error = db.lastError().text();
+        *error = commitError.text();
     if (!ok && failed)
-        *failed = db.lastError();
+        *failed = commitError;
     connection.refreshCatalogue();
     // The card search's index is part of the schema: its columns follow
     // the table "Data" just made.

@@ -46,10 +46,11 @@ bool IsSameFile(const QString &a, const QString &b)
 bool CreateEmptyDatabase(const QString &fileName, DbConnection &source)
 {
     const auto fail = [&](const QString &why) {
-        ShowInfo(TranslateText(QStringLiteral("Failed to create database \"%1\""),
-                               QStringLiteral("Misslyckades att skapa databasen \"%1\""))
-                     .arg(fileName) +
-                 QStringLiteral("\r\n") + why);
+        ShowMessageBox(TranslateText(QStringLiteral("Failed to create database \"%1\""),
+                                     QStringLiteral("Misslyckades att skapa databasen \"%1\""))
+                               .arg(fileName) +
+                           QStringLiteral("\r\n") + why,
+                       MbIconWarning, MbOk);
         return false;
     };
     // Refused before the connection is described: describing a text file's

@@ -37,9 +37,13 @@ QString TemporaryFolderProblem(int errorNumber)
         return TranslateText(QStringLiteral("the temporary folder %1 does not exist"),
                              QStringLiteral("den tillfälliga mappen %1 finns inte"))
             .arg(folder);
+    case EFBIG:
+        return TranslateText(
+                   QStringLiteral("the file is too big for the file system of the temporary folder %1"),
+                   QStringLiteral("filen blir för stor för filsystemet i den tillfälliga mappen %1"))
+            .arg(folder);
     case ENOSPC:
     case EDQUOT:
-    case EFBIG:
         return TranslateText(QStringLiteral("the temporary folder %1 is full"),
                              QStringLiteral("den tillfälliga mappen %1 är full"))
             .arg(folder);

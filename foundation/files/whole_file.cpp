@@ -1,5 +1,6 @@
 #include "foundation/files/whole_file.h"
 
+#include "foundation/files/file_lock.h"
 #include "foundation/language/language.h"
 
 #include <QDir>
@@ -131,14 +132,15 @@ void RemoveLeftovers(const QString &folder, bool folders, const std::function<bo
             (folders ? !S_ISDIR(seen.st_mode) : !S_ISREG(seen.st_mode)) ||
             now - seen.st_mtime < ageSeconds)
             continue;
-        // A run that still writes it holds its lock.
+        // A run that still writes it holds its lock; one that cannot be
+        // locked (a file system without locks) stays.
         const int fd = ::openat(at, name.constData(),
                                 O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | (folders ? O_DIRECTORY : 0));
         if (fd < 0)
             continue;
         struct stat held = {};
         if (::fstat(fd, &held) == 0 && held.st_ino == seen.st_ino && held.st_dev == seen.st_dev &&
-            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            LockFile(fd, LOCK_EX | LOCK_NB) == FileLock::Held) {
             if (folders)
                 QDir(QDir(folder).filePath(QFile::decodeName(name))).removeRecursively();
             else
@@ -190,8 +192,10 @@ bool WholeFileWriter::open()
     }
     // Held until the file is closed: a later write of the name, in this
     // program or another copy of it, never takes a file being written for
-    // a killed run's.
-    ::flock(m_fd, LOCK_EX | LOCK_NB);
+    // a killed run's. Where the file system takes no lock it is written
+    // unheld, as no run removes a file there that it cannot lock.
+    if (LockFile(m_fd, LOCK_EX | LOCK_NB) == FileLock::HeldByAnother)
+        return fail(EWOULDBLOCK);
     if (exists && ::fchmod(m_fd, earlier.st_mode & 07777) != 0)
         return fail(errno);
     RemoveLeftovers(QFile::decodeName(folder), false, [&stem](const QByteArray &name) {

@@ -33,8 +33,9 @@ inline constexpr int kLeftoverAgeSeconds = 3600;
 
 // Removes from folder what a killed run left: entries whose names
 // leftover() accepts, of this user, of the kind asked (a file, or a folder
-// with what it holds), unchanged for ageSeconds and not locked (flock) by a
-// run that still holds them. Quiet: what cannot be removed stays.
+// with what it holds), unchanged for ageSeconds and locked (flock) here, so
+// not held by a run that still writes them: one that cannot be locked (a
+// file system without locks) stays. Quiet: what cannot be removed stays.
 void RemoveLeftovers(const QString &folder, bool folders, const std::function<bool(const QByteArray &)> &leftover,
                      int ageSeconds = kLeftoverAgeSeconds);
 
@@ -51,7 +52,8 @@ public:
     // Makes the new file beside the target (beside a symbolic link's
     // target, which is the file replaced), under ".~", the name (cut to fit
     // the folder's longest name) and "." with eight hex digits, locked
-    // (flock) while it is written; it gets an earlier file's permissions.
+    // (flock) while it is written where the file system takes locks; it
+    // gets an earlier file's permissions.
     // An earlier file that may not be written is refused. What a killed
     // write of the same name left there is removed (RemoveLeftovers).
     // False with the cause in error().

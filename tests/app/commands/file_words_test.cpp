@@ -38,31 +38,43 @@ TEST_F(FileWords, AFileNotWrittenIsToldWithItsCauseInTheProgramsWords)
         GTEST_SKIP() << disk.problem().toStdString();
     const QString folder = QDir::toNativeSeparators(full);
     const QString exported = QDir(full).filePath("kopia.sqlite");
+    const QString exportFull = "Misslyckades att skapa databasen \"" + exported +
+                               "\"\r\nFilen kopia.sqlite kunde inte skrivas: mappen \"" + folder +
+                               "\" är full.";
+    // The room left: none, or enough for the database's first pages but
+    // not for the commit of its tables.
     const struct
     {
         const char *command;
+        qint64 room;
         std::function<bool()> run;
         QString told;
+        int icon; // 0: the command's own, not checked here
     } cases[] = {
-        {"Byt lösenord", [] { return SetUserPassword("eva", "nytt"); },
+        {"Byt lösenord", 0, [] { return SetUserPassword("eva", "nytt"); },
          "Filen " + QDir::toNativeSeparators(QDir(full).filePath("User.enc")) +
-             " kunde inte sparas.\r\nFilen User.enc kunde inte skrivas: mappen \"" + folder + "\" är full."},
-        {"Exportera databas...", [&] { return database::CreateEmptyDatabase(exported, *source); },
-         "Misslyckades att skapa databasen \"" + exported + "\"\r\nFilen kopia.sqlite kunde inte skrivas: mappen \"" +
-             folder + "\" är full."},
+             " kunde inte sparas.\r\nFilen User.enc kunde inte skrivas: mappen \"" + folder + "\" är full.",
+         0},
+        {"Exportera databas...", 0, [&] { return database::CreateEmptyDatabase(exported, *source); },
+         exportFull, MbIconWarning},
+        {"Exportera databas..., room for a part", 32 * 1024,
+         [&] { return database::CreateEmptyDatabase(exported, *source); }, exportFull, MbIconWarning},
     };
     test::ProgramFolderGuard program(full);
     ASSERT_TRUE(disk.leaveRoom(64 * 1024));
     writeUserText("eva\tgammalt\tEva Ek\t1\r\n");
     const QByteArray users = userFileBytes();
     ASSERT_FALSE(users.isEmpty());
-    ASSERT_TRUE(disk.leaveRoom(0));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.command);
+        ASSERT_TRUE(disk.leaveRoom(c.room));
         const std::size_t shown = messages.shown().size();
         EXPECT_FALSE(c.run());
         ASSERT_EQ(messages.shown().size(), shown + 1);
         EXPECT_EQ(messages.lastText(), c.told);
+        if (c.icon != 0) {
+            EXPECT_EQ(messages.shown().back().icon(), c.icon);
+        }
     }
     EXPECT_EQ(userFileBytes(), users) << "the user list is kept as it was";
     EXPECT_FALSE(QFileInfo::exists(exported));

@@ -7,11 +7,16 @@
 #include "tests/common/temp_dir.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace vantix::app {
@@ -199,6 +204,53 @@ TEST(SingleInstance, TheProgramStartsWithAMissingTemporaryFolderAndMakesNothingE
         QDir().rmdir(qtRuntime);
     EXPECT_EQ(made, QStringList());
     EXPECT_FALSE(QFileInfo::exists(place.missing));
+}
+
+// The program started under a file size limit of nothing (ulimit -f 0):
+// the signal a write past the limit sends is ignored from the start, so
+// that each such write fails and is told rather than ending the program.
+TEST(SingleInstance, AFileSizeLimitNeverEndsTheProgram)
+{
+    test::TempDir dir;
+    const QString programFolder = dir.filePath("demo");
+    QString error;
+    ASSERT_TRUE(demo::CreateDemoProgramFolder(programFolder, &error)) << error.toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), dir.path());
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath("runtime"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    QProcess program;
+    program.setProgram(QStringLiteral(VANTIX_PROGRAM));
+    program.setArguments(
+        {QStringLiteral("--program-folder=") + programFolder, QStringLiteral("--exit-when-shown")});
+    program.setProcessEnvironment(environment);
+    program.setChildProcessModifier([] {
+        const rlimit nothing{0, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &nothing);
+    });
+    program.start();
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // Its signal dispositions as the kernel keeps them, until they show the
+    // signal ignored or the program ends.
+    const QString status = QStringLiteral("/proc/%1/status").arg(program.processId());
+    bool ignored = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!ignored && program.state() == QProcess::Running && clock.elapsed() < 60000) {
+        QFile file(status);
+        if (file.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : file.readAll().split('\n'))
+                if (line.startsWith("SigIgn:"))
+                    ignored = (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGXFSZ - 1)) & 1;
+        if (!ignored)
+            program.waitForFinished(5);
+    }
+    EXPECT_TRUE(ignored);
+    if (program.state() == QProcess::NotRunning) {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << program.readAllStandardError().toStdString();
+    }
+    program.kill();
+    program.waitForFinished(5000);
 }
 
 } // namespace

@@ -188,7 +188,7 @@ TEST_F(FailingSource, APostgreSqlQueryFailingOnARowsValueIsToldOnPageOneOnce)
     }
     const QString login = "UserID=" + source.user + "\r\nPassword=" + source.password + "\r\n";
     const QString partway = "Datakällan " + serverAndDatabase(source.setting) +
-                            " kunde inte läsas till slut: ERROR:  division by zero (22012).";
+                            " kunde inte läsas till slut: ERROR: division by zero (22012).";
     expectPageOneRefuses(settings(source.setting, "SELECT a AS nr, 1/(a-2) AS name FROM t", login), partway);
 
     // A page past the first, read when the grid comes to it, is told once
@@ -266,11 +266,11 @@ TEST_F(FailingSource, PageOneTellsASourceThatCannotBeReadInTheProgramsWordsNamin
          "Datakällan " + locked + " kan inte läsas: en annan anslutning håller den låst."},
         {"a PostgreSQL query whose first row fails", true, pg.setting, "SELECT 1 AS nr, 1/0 AS name", false,
          "Datakällan " + serverAndDatabase(pg.setting) +
-             " kunde inte läsas till slut: ERROR:  division by zero (22012)."},
+             " kunde inte läsas till slut: ERROR: division by zero (22012)."},
         {"a PostgreSQL query whose second row fails", true, pg.setting, "SELECT a AS nr, 1/(a-2) AS name FROM t",
          false,
          "Datakällan " + serverAndDatabase(pg.setting) +
-             " kunde inte läsas till slut: ERROR:  division by zero (22012)."},
+             " kunde inte läsas till slut: ERROR: division by zero (22012)."},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

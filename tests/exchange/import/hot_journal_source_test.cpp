@@ -3,6 +3,7 @@
 #include "exchange/import/import_wizard.h"
 #include "exchange/import/import_wizard_dialog.h"
 #include "exchange/import_sources/import_source.h"
+#include "foundation/files/file_lock.h"
 #include "foundation/messages/message_sink.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/tmpdir_guard.h"
@@ -19,6 +20,7 @@
 #include <sqlite3.h>
 
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
 #include <functional>
 #include <sys/file.h>
@@ -165,6 +167,7 @@ protected:
     {
         FreeImportDataWizard();
         database::SetSqliteSourceCopyHook({});
+        SetFileLockFunction({});
     }
 
     QString refusal(const QString &journal, const QString &cause) const
@@ -230,10 +233,20 @@ TEST_F(HotJournalSource, IsReadAsLastCommittedAndLeftAsTheCrashLeftIt)
     EXPECT_EQ(committed(path, scratch), before);
 }
 
+// Makes the folder look unchanged for that long.
+void setAge(const QString &path, int seconds)
+{
+    const timespec then{std::time(nullptr) - seconds, 0};
+    const timespec times[2] = {then, then};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
 // A private copy a killed run left in the temporary folder goes with the
-// next source opened; a copy that a running reader holds (its lock, however
-// old) stays, and so does that of a source still being read here while a
-// second one is opened.
+// next source opened once it is an hour old, as a writer's leftovers go; a
+// copy that a running reader holds (its lock, however old) stays, and so
+// do a young one that no lock holds (an earlier version's, which took
+// none) and that of a source still being read here while a second one is
+// opened.
 TEST_F(HotJournalSource, TheNextSourceRemovesAKilledRunsCopyAndKeepsALiveOne)
 {
     TempDir temporary;
@@ -244,17 +257,20 @@ TEST_F(HotJournalSource, TheNextSourceRemovesAKilledRunsCopyAndKeepsALiveOne)
     {
         const char *name;
         QString folder;
+        int age;
         bool held;
         bool removed;
     } cases[] = {
-        {"a killed run's copy", "vantix-source-Ab12Cd", false, true},
-        {"another running copy's", "vantix-source-Ef34Gh", true, false},
-        {"not the program's name", "vantix-source-Ab12Cd7", false, false},
-        {"another program's", "annan-source-Ab12Cd", false, false},
+        {"a killed run's copy", "vantix-source-Ab12Cd", 7200, false, true},
+        {"another running copy's", "vantix-source-Ef34Gh", 7200, true, false},
+        {"an unheld copy made a minute ago", "vantix-source-Ij56Kl", 60, false, false},
+        {"not the program's name", "vantix-source-Ab12Cd7", 7200, false, false},
+        {"another program's", "annan-source-Ab12Cd", 7200, false, false},
     };
     std::vector<int> holds;
     for (const auto &c : cases) {
         temporary.write(c.folder + "/kort.sqlite", "kopia");
+        setAge(temp.filePath(c.folder), c.age);
         if (c.held) {
             const int fd = ::open(QFile::encodeName(temp.filePath(c.folder)).constData(), O_RDONLY | O_DIRECTORY);
             ASSERT_GE(fd, 0);
@@ -271,17 +287,48 @@ TEST_F(HotJournalSource, TheNextSourceRemovesAKilledRunsCopyAndKeepsALiveOne)
     const QStringList left = temp.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const auto &c : cases)
         EXPECT_EQ(left.contains(c.folder), !c.removed) << c.name;
-    EXPECT_EQ(copies(), 3) << left.join(", ").toStdString(); // the held one, the odd name, the first's
+    EXPECT_EQ(copies(), 4) << left.join(", ").toStdString(); // the held, the young, the odd name, the first's
     auto second = ImportSource::Connect(path, {}, {}, {}, &error);
     ASSERT_TRUE(second) << error.text.toStdString();
-    EXPECT_EQ(copies(), 4);
+    EXPECT_EQ(copies(), 5);
     EXPECT_EQ(readRows(*first, "select nr, name from t order by nr", &error), before.first)
         << error.text.toStdString();
     second.reset();
     first.reset();
-    EXPECT_EQ(copies(), 2);
+    EXPECT_EQ(copies(), 3);
     for (const int fd : holds)
         ::close(fd);
+}
+
+// A temporary folder on a file system that takes no lock (flock fails
+// there): the copy is still made, read and removed by its own run, and
+// every other copy stays, however old, as none can be told from a live
+// one's.
+TEST_F(HotJournalSource, WhereTheTemporaryFolderTakesNoLockTheCopyIsReadAndOnlyItsOwnRemoved)
+{
+    TempDir temporary;
+    const test::TmpdirGuard guard(temporary.path());
+    crashWriter(path);
+    const QDir temp(temporary.path());
+    const QStringList others = {"vantix-source-Ab12Cd", "vantix-source-Ij56Kl"};
+    for (const QString &folder : others) {
+        temporary.write(folder + "/kort.sqlite", "kopia");
+        setAge(temp.filePath(folder), folder.endsWith("Ab12Cd") ? 7200 : 60);
+    }
+    SetFileLockFunction([](int, int) {
+        errno = ENOLCK;
+        return -1;
+    });
+    SourceError error;
+    auto source = ImportSource::Connect(path, {}, {}, {}, &error);
+    ASSERT_TRUE(source) << error.text.toStdString();
+    EXPECT_EQ(readRows(*source, "select nr, name from t order by nr", &error), before.first)
+        << error.text.toStdString();
+    EXPECT_EQ(temp.entryList({"vantix-source-*"}, QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
+    source.reset();
+    SetFileLockFunction({});
+    EXPECT_EQ(temp.entryList({"vantix-source-*"}, QDir::Dirs | QDir::NoDotAndDotDot), others);
+    EXPECT_EQ(committed(path, scratch), before);
 }
 
 // A writer killed after the source was connected: its query is refused

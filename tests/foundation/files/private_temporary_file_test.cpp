@@ -3,6 +3,8 @@
 // a file named by the name it was given.
 #include "foundation/files/private_temporary_file.h"
 
+#include "foundation/crypto/safe_archive.h"
+#include "tests/common/file_size_limit.h"
 #include "tests/common/full_folder.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/tmpdir_guard.h"
@@ -10,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -105,6 +110,51 @@ TEST(PrivateTemporaryFile, AFullFolderIsNamedAtCreationOrAtTheWrite)
     }
     EXPECT_EQ(error, QStringLiteral("den tillfälliga mappen %1 är full").arg(full));
     EXPECT_EQ(entriesOf(full), QStringList({".filler"}));
+}
+
+// A file grown past what may be written (a file size limit, a file
+// system's largest file) is told as too big there, not as a full folder:
+// the private file's own write and the protected archive that keeps its
+// members in one.
+TEST(PrivateTemporaryFile, AFileGrownPastTheLimitIsToldTooBigNotFull)
+{
+    test::TempDir dir;
+    const QString folder = QDir(dir.filePath("tmp")).absolutePath();
+    QDir().mkpath(folder);
+    test::TmpdirGuard chosen(folder);
+    // Bytes that do not pack smaller.
+    QByteArray member(200 * 1024, '\0');
+    QRandomGenerator bytes(42);
+    for (char &byte : member)
+        byte = char(bytes.bounded(256));
+    const QString source = dir.write("medlem.bin", member);
+    const struct
+    {
+        const char *name;
+        std::function<bool(QString &)> write;
+    } cases[] = {
+        {"a private file",
+         [](QString &error) {
+             PrivateTemporaryFile file;
+             return file.create(&error) && file.write(QByteArray(64 * 1024, 'x'), &error);
+         }},
+        {"a protected archive's members",
+         [&](QString &error) {
+             const bool ok =
+                 CreateSafeArchive(source, dir.filePath("arkiv.kvx"), QStringLiteral("nyckel"), {}, {});
+             error = SafeArchiveTemporaryProblem();
+             return ok;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::LimitedWrite written = test::UnderFileSizeLimit(16 * 1024, c.write);
+        EXPECT_FALSE(written.ok);
+        EXPECT_EQ(
+            written.error,
+            QStringLiteral("filen blir för stor för filsystemet i den tillfälliga mappen %1").arg(folder));
+        EXPECT_EQ(entriesOf(folder), QStringList());
+    }
 }
 
 } // namespace

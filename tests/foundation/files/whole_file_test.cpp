@@ -3,6 +3,8 @@
 // cause told in the program's words.
 #include "foundation/files/whole_file.h"
 
+#include "foundation/files/file_lock.h"
+
 #include "tests/common/file_size_limit.h"
 #include "tests/common/full_folder.h"
 #include "tests/common/temp_dir.h"
@@ -229,6 +231,30 @@ TEST(WholeFileWriter, TheNextWriteRemovesWhatAKilledWriteOfTheFileLeft)
     EXPECT_EQ(wholeBytes(dir.filePath(QStringLiteral("kort.ini"))), QByteArray("ny"));
     for (const int fd : holds)
         ::close(fd);
+}
+
+// On a file system that takes no lock (flock fails there) a file is still
+// written whole, unheld; and what a killed write left stays, as no run can
+// tell it from a live one's.
+TEST(WholeFileWriter, WhereNoLockCanBeTakenTheFileIsWrittenAndEveryLeftoverStays)
+{
+    test::TempDir dir;
+    const QString leftover = dir.write(QStringLiteral(".~kort.ini.0123abcd"), "halv");
+    setAge(leftover, 7200);
+    SetFileLockFunction([](int, int) {
+        errno = ENOLCK;
+        return -1;
+    });
+    const bool written = WriteWholeFile(dir.filePath(QStringLiteral("kort.ini")), "ny");
+    SetFileLockFunction({});
+    EXPECT_TRUE(written);
+    EXPECT_EQ(wholeBytes(dir.filePath(QStringLiteral("kort.ini"))), QByteArray("ny"));
+    EXPECT_EQ(filesBeside(dir.path()),
+              (QStringList{QStringLiteral(".~kort.ini.0123abcd"), QStringLiteral("kort.ini")}));
+
+    // Where locks are taken, it goes with the next write.
+    ASSERT_TRUE(WriteWholeFile(dir.filePath(QStringLiteral("kort.ini")), "nyare"));
+    EXPECT_EQ(filesBeside(dir.path()), QStringList{QStringLiteral("kort.ini")});
 }
 
 // Why a file could not be written, told by what stands in the way: the
