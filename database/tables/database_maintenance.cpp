@@ -50,7 +50,7 @@ bool CreateEmptyDatabase(const QString &fileName, DbConnection &source)
                                      QStringLiteral("Misslyckades att skapa databasen \"%1\""))
                                .arg(fileName) +
                            QStringLiteral("\r\n") + why,
-                       MbIconWarning, MbOk);
+                       MbIconInformation, MbOk); // the box that tells a failed copy
         return false;
     };
     // Refused before the connection is described: describing a text file's

@@ -56,9 +56,9 @@ TEST_F(FileWords, AFileNotWrittenIsToldWithItsCauseInTheProgramsWords)
              " kunde inte sparas.\r\nFilen User.enc kunde inte skrivas: mappen \"" + folder + "\" är full.",
          0},
         {"Exportera databas...", 0, [&] { return database::CreateEmptyDatabase(exported, *source); },
-         exportFull, MbIconWarning},
+         exportFull, MbIconInformation},
         {"Exportera databas..., room for a part", 32 * 1024,
-         [&] { return database::CreateEmptyDatabase(exported, *source); }, exportFull, MbIconWarning},
+         [&] { return database::CreateEmptyDatabase(exported, *source); }, exportFull, MbIconInformation},
     };
     test::ProgramFolderGuard program(full);
     ASSERT_TRUE(disk.leaveRoom(64 * 1024));
