@@ -31,8 +31,11 @@ struct CardListQuery
     // every row. It is the restriction of the cards the list holds, which
     // the commands on "the cards in the list" act on.
     SqlFragment where;
-    SqlFragment condition; // the condition asked for, without the restriction (a re-sort runs it again)
-    QString refused;       // why the condition could not be made: the list then holds no card
+    // The condition asked for, without the user type's restriction: a
+    // re-sort runs it again.
+    SqlFragment condition;
+    // Why the condition could not be made; the list then holds no card.
+    QString refused;
     QString table;      // quoted table that holds the key and the sort column
     QString key;        // quoted unique key column of table ("CardID")
     QString keyField;   // its name as the result names it

@@ -137,6 +137,19 @@ TEST_P(ListRestrictionTest, TheRestrictionAndTheConditionStayThoseOfTheRowsShown
     }
 }
 
+// With no filter and "Visa alla poster när inget filter är aktivt" off the
+// list is empty, and so are the cards its commands act on.
+TEST_P(ListRestrictionTest, AnEmptyUnfilteredListGivesItsCommandsNoCard)
+{
+    card.showAllRecords = false;
+    ASSERT_TRUE(card.RunCardQuery({}));
+    ASSERT_EQ(card.cardList().rowCount(), 0);
+    EXPECT_EQ(selected(*c, card.cardQueryRestriction()), std::set<qint64>());
+    card.showAllRecords = true;
+    ASSERT_TRUE(card.RunCardQuery({}));
+    EXPECT_EQ(selected(*c, card.cardQueryRestriction()).size(), 12u);
+}
+
 INSTANTIATE_ON_ENGINES(ListRestrictionTest);
 
 } // namespace
