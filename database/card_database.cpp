@@ -345,13 +345,13 @@ CardListQuery CardDatabase::CardListStatement(const SqlFragment &where)
     query.table = *data;
     query.key = *key;
     query.keyField = *keyField;
-    m_cardQueryRestriction = AddUserRuleFilter(where, userDbRules);
-    if (!m_cardQueryRestriction.ok())
+    query.condition = where;
+    const SqlFragment restriction = AddUserRuleFilter(where, userDbRules);
+    if (!restriction.ok()) {
         query.where.text = QStringLiteral("(1 = 2)");
-    else if (!m_cardQueryRestriction.isEmpty())
-        query.where = {QLatin1Char('(') + m_cardQueryRestriction.text + QLatin1Char(')'),
-                       m_cardQueryRestriction.values,
-                       {}};
+        query.refused = restriction.error;
+    } else if (!restriction.isEmpty())
+        query.where = {QLatin1Char('(') + restriction.text + QLatin1Char(')'), restriction.values, {}};
     else if (!showAllRecords)
         query.where.text = QStringLiteral("(1 = 2)");
     const QString sortField = m_fields.GetSortField().trimmed();
@@ -377,14 +377,21 @@ SqlFragment CardDatabase::CardQuerySql(const SqlFragment &where)
     return query.statement(m_connection->dialect());
 }
 
+SqlFragment CardDatabase::cardQueryRestriction() const
+{
+    const CardListQuery &shown = m_cardList.query();
+    if (shown.from.isEmpty())
+        return {QStringLiteral("(1 = 2)"), {}, {}};
+    return shown.where;
+}
+
 bool CardDatabase::RunCardQuery(const SqlFragment &where)
 {
     if (!m_connection)
         return false;
-    m_listWhere = where;
     const CardListQuery query = CardListStatement(where);
-    if (!m_cardQueryRestriction.ok())
-        info(m_cardQueryRestriction.error);
+    if (!query.refused.isEmpty())
+        info(query.refused);
     if (query.from.isEmpty())
         return false;
     m_modelsFilled = true;
@@ -416,7 +423,11 @@ bool CardDatabase::SortCardList(const QString &sortText)
     if (m_currentRow >= 0 && m_currentRow < m_cardList.rowCount())
         current = m_cardList.record(m_currentRow).value(m_cardList.query().keyField);
     m_fields.sortText = sortText.trimmed();
-    const bool ok = RunCardQuery(m_listWhere);
+    // A list that shows no query's rows has none to sort; the order holds
+    // for the next search.
+    if (m_cardList.query().from.isEmpty())
+        return false;
+    const bool ok = RunCardQuery(m_cardList.query().condition);
     if (ok && !current.isNull()) {
         // Row 0 is current after the reopen already.
         const int row = m_cardList.rowOfCard(current.toLongLong());

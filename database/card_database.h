@@ -65,17 +65,20 @@ public:
     SqlFragment userDbRules;
     QString archiveGroup = QStringLiteral("Arkiv");
     bool showAllRecords = false;
-    // The condition of the last card list, restriction included.
-    const SqlFragment &cardQueryRestriction() const { return m_cardQueryRestriction; }
+    // The cards the card list shows, as a condition (the user type's
+    // restriction included): its rows' own query's, so that a list kept
+    // through a read that failed keeps it; a list that holds no query's
+    // rows (none read yet, or its first read failed) matches no card.
+    SqlFragment cardQueryRestriction() const;
 
     // Fills the card list from listControls (an unfiltered list is empty
     // unless showAllRecords), then the person's cards of its first row.
     bool RefreshCardList();
     // Runs the card list with a condition (the restriction is added).
     bool RunCardQuery(const SqlFragment &where);
-    // The card list's statement for a condition, restriction included
-    // (also kept as cardQueryRestriction()), ordered by the sort text and
-    // then CardID.
+    // The card list's statement for a condition, restriction included,
+    // ordered by the sort text and then CardID. Only built: the list takes
+    // it (and its restriction) when its rows are read.
     SqlFragment CardQuerySql(const SqlFragment &where);
     // The same in the parts the card list pages over; an empty `from` when
     // the connection lacks the tables.
@@ -133,8 +136,6 @@ private:
     bool m_listReadErrorShown = false;
     int m_currentRow = 0;
     QString m_currentCardUnread; // why the current card could not be read; empty when it was
-    SqlFragment m_cardQueryRestriction;
-    SqlFragment m_listWhere; // the condition of the last card list, for a re-sort
     std::unique_ptr<DbConnection> m_connection;
     CardListModel m_cardList;
     QSqlQueryModel m_personCards;

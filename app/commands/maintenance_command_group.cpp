@@ -179,6 +179,11 @@ void MaintenanceCommandGroup::miDeliveredNowClick()
         exchange::MarkCardsDelivered(*m_window.cards().connection(), {cardId}, QDate::currentDate());
     if (result.failed > 0)
         ShowMessageBoxFlags(exchange::CardDeliveryFailureText(result), MbIconWarning);
+    // A card not written (another workstation's lock, a lost server) left
+    // the list as it was: read again, it would wait out the same lock a
+    // second time. A card gone leaves the list.
+    if (result.written == 0 && result.gone == 0)
+        return;
     m_window.btGetClick();
 }
 

@@ -356,9 +356,13 @@ void PrintCommandGroup::miPrintAllReadyForPrintClick()
         return;
     printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
     QString error;
-    if (!Exchange().PrintAllReadyForProduction(m_printButtonForMenu, error) && !error.isEmpty())
+    // Only a run changes the person's cards. Cards that could not be read
+    // (told, nothing opened) or a cancel leave them as they were: read
+    // again, they would wait out the same lock a second time.
+    if (Exchange().PrintAllReadyForProduction(m_printButtonForMenu, error))
+        requeryOtherList(false);
+    else if (!error.isEmpty())
         ShowMessageBoxFlags(error, MbIconError);
-    requeryOtherList(false);
 }
 
 void PrintCommandGroup::editPrintButton(int index)

@@ -65,7 +65,11 @@ bool CardListModel::setQuery(DbConnection &connection, const CardListQuery &quer
         return true;
     }
     m_query = query;
-    return KeyedPageModel::setQuery(connection, keyed, QStringLiteral("The card list could not be read"));
+    if (KeyedPageModel::setQuery(connection, keyed, QStringLiteral("The card list could not be read")))
+        return true;
+    // No rows, so no query's: nothing shown is nothing to act on.
+    m_query = {};
+    return false;
 }
 
 void CardListModel::clear()

@@ -27,7 +27,15 @@ struct CardListQuery
 {
     QString columns;    // the select list
     QString from;       // the table with its joins
-    SqlFragment where;  // the whole condition; empty for every row
+    // The whole condition, the user type's restriction included; empty for
+    // every row. It is the restriction of the cards the list holds, which
+    // the commands on "the cards in the list" act on.
+    SqlFragment where;
+    // The condition asked for, without the user type's restriction: a
+    // re-sort runs it again.
+    SqlFragment condition;
+    // Why the condition could not be made; the list then holds no card.
+    QString refused;
     QString table;      // quoted table that holds the key and the sort column
     QString key;        // quoted unique key column of table ("CardID")
     QString keyField;   // its name as the result names it
@@ -51,9 +59,13 @@ public:
     // clear()): the listed cards are those that meet the condition now;
     // their rows are read when shown. False when the statement fails: the
     // list is then empty and queryError() says why; a shown list whose
-    // connection to the server is gone (DbConnection::lost) stays as it was.
+    // connection to the server is gone (DbConnection::lost), or whose new
+    // keys cannot be read, stays as it was.
     bool setQuery(DbConnection &connection, const CardListQuery &query);
     void clear();
+    // The query of the rows shown: it changes only with them, so a list
+    // kept through a failed read keeps its own; empty (no `from`) while the
+    // list holds the rows of no query.
     const CardListQuery &query() const { return m_query; }
 
     // The title of the sorted column is blue.

@@ -122,6 +122,7 @@ CardWriteResult RecordCards(database::DbConnection &connection, const QList<qint
                 card.cancel();
                 ++result.failed;
                 const bool gone = card.isOpen() && card.isEmpty();
+                result.gone += gone;
                 locked = !gone && database::LastDbErrorBusy(connection);
                 // A lock is told with the wait of the card it first refused:
                 // the cards after it waited only the short wait, which says

@@ -29,6 +29,7 @@ struct CardWriteResult
 {
     int written = 0;
     int failed = 0;
+    int gone = 0; // of the failed: cards that no longer exist
     QString lastError;
     // Cancel pressed in the progress window: the cards written before it
     // stay written, notTried cards were left as they were.

@@ -163,6 +163,9 @@ TEST_P(ReportRulesTest, ARestrictedUserSeesOnlyTheCardsOfTheRestriction)
     card.userDbRules = {c->dialect().quoteIdentifier(QStringLiteral("Group")) + QStringLiteral(" = ?"),
                         {QStringLiteral("Stab")},
                         {}};
+    // The main window's list of every card the user may see.
+    card.showAllRecords = true;
+    ASSERT_TRUE(card.RefreshCardList());
     setContext();
     EXPECT_EQ(selected({}), QList<qint64>{anna});
     EXPECT_EQ(selected(QStringLiteral("Status:=:1")), QList<qint64>{anna});
