@@ -308,7 +308,7 @@ void CardListPanel::showListPositions()
 {
     const database::CardFields &fields = m_cards.fields();
     auto &list = m_cards.cardList();
-    const qint64 allCards = database::CountRows(*m_cards.connection(), {}, QStringLiteral("Data"));
+    const qint64 allCards = m_cards.CountAllCards();
     m_ui.lvDS1->clear();
     auto *position = new QTreeWidgetItem(m_ui.lvDS1);
     // A count that could not be read is not shown as a number.

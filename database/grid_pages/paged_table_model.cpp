@@ -140,6 +140,21 @@ void PagedTableModel::setPaging(int pageSize, int maxPages)
     m_cache.setPaging(pageSize, maxPages);
 }
 
+bool PagedTableModel::readsRefused() const
+{
+    return m_unreadable || m_refusedBeside;
+}
+
+void PagedTableModel::setRefusedBeside(bool refused)
+{
+    m_refusedBeside = refused;
+    // Read in full beside the rows: the lock is gone.
+    if (!refused)
+        m_unreadable = false;
+    if (refused && !m_retry->isActive())
+        m_retry->start();
+}
+
 bool PagedTableModel::isRowRead(int row) const
 {
     return row < 0 || row >= m_rowCount || !m_cache.isUnread(row / m_cache.pageSize());
@@ -185,7 +200,7 @@ const GridRow *PagedTableModel::rowAt(int row) const
             // the next page waits the short wait, not the whole lock wait
             // again: scrolling over pages not read costs a short wait each.
             std::optional<ShortLockWait> brief;
-            if (m_unreadable) {
+            if (m_unreadable || m_refusedBeside) {
                 brief.emplace(*m_connection);
                 ++m_reads.shortWait;
             }

@@ -83,6 +83,17 @@ public:
     bool refuseUnreadRow(int row) const;
     // What each cell of a row not read shows.
     static QString NotReadText();
+    // True while the grid knows another workstation's lock: the last page
+    // read failed, or its owner could not read what it shows beside the
+    // rows (setRefusedBeside).
+    bool readsRefused() const;
+    // The owner's reads beside the rows (the current card beside a card
+    // list) were refused, or read in full (the lock is gone: the next page
+    // read waits the whole wait again). While refused, a page read waits
+    // the short lock wait as after a page refused, and the retry comes after
+    // the retry wait whether or not a row is held as not read.
+    void setRefusedBeside(bool refused);
+
     // Called, instead of the notice in unreadText(), when a page cannot be
     // read, with the lock's, the lost connection's or the full disk's words
     // made as it failed (else empty); once until a page that could not be
@@ -137,6 +148,7 @@ private:
     mutable QString m_pageReason;  // in words, as it failed
     mutable bool m_told = false;
     mutable bool m_unreadable = false; // the last page read failed
+    bool m_refusedBeside = false;
     mutable PageReads m_reads;
     QTimer *m_retry;
     ReadErrorHandler m_readErrorHandler;
