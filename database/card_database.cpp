@@ -66,6 +66,8 @@ CardDatabase::CardDatabase()
     m_cardList.setSortHandler([this](const QString &sortText) { SortCardList(sortText); });
     m_cardList.setReadErrorHandler(
         [this](const QSqlError &error, const QString &reason) { ReportListReadError(error, reason); });
+    // Rows read again after a lock: another lock is told again.
+    QObject::connect(&m_cardList, &PagedTableModel::unreadRowsRead, [this] { m_listReadErrorShown = false; });
 }
 
 void CardDatabase::ReportListReadError(const QSqlError &error, const QString &reason)
@@ -460,6 +462,9 @@ qint64 CardDatabase::CountAllCards()
 void CardDatabase::ShownReadsEnded()
 {
     const bool refused = !m_currentCardUnread.isEmpty() || m_countUnread;
+    // Read again after a refusal: another lock is told again.
+    if (!refused && m_cardList.readsRefused())
+        m_listReadErrorShown = false;
     m_cardList.setRefusedBeside(refused);
 }
 

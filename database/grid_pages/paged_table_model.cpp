@@ -237,8 +237,10 @@ const GridRow *PagedTableModel::rowAt(int row) const
     if (tried)
         m_unreadable = false;
     // A page read after it failed: the next failure is told again.
-    if (recovered)
+    if (recovered) {
         m_told = false;
+        emit unreadRowsRead();
+    }
     const int at = row % size;
     return at < page->size() ? &page->at(at) : nullptr;
 }
@@ -278,10 +280,18 @@ void PagedTableModel::retryUnread()
 {
     const QList<int> pages = m_cache.unreadPages();
     const int lastColumn = columnCount() - 1;
+    // Asked for again by a view that shows them; none reads anything here
+    // but what the owner reads beside them.
+    m_cache.makeUnreadDue();
+    if (m_retryHandler && !m_retryHandler()) {
+        m_cache.restartUnreadWaits();
+        m_retry->start();
+        return;
+    }
+    if (m_refusedBeside)
+        m_retry->start();
     if (pages.isEmpty() || lastColumn < 0)
         return;
-    // Asked for again by a view that shows them; none reads anything here.
-    m_cache.makeUnreadDue();
     const int size = m_cache.pageSize();
     for (const int page : pages) {
         const int first = page * size;

@@ -93,7 +93,12 @@ public:
     // the short lock wait as after a page refused, and the retry comes after
     // the retry wait whether or not a row is held as not read.
     void setRefusedBeside(bool refused);
-
+    // Called at each retry, before the rows held as not read are asked for
+    // again: the owner reads again what it shows beside the rows and could
+    // not read. False when something of it was refused again: the rows then
+    // wait for the next retry with it, so that a lock still held costs one
+    // short wait a retry.
+    void setRetryHandler(std::function<bool()> handler) { m_retryHandler = std::move(handler); }
     // Called, instead of the notice in unreadText(), when a page cannot be
     // read, with the lock's, the lost connection's or the full disk's words
     // made as it failed (else empty); once until a page that could not be
@@ -111,6 +116,10 @@ public:
     void setUnreadSubject(const QString &sentence) { m_unreadSubject = sentence; }
     // The last error of a read: the statement that opened the grid or a page.
     const QSqlError &readError() const { return m_error; }
+
+signals:
+    // A page held as not read was read: the next failure is told again.
+    void unreadRowsRead() const;
 
 protected:
     // The row's values, its page read when not held; null for a row
@@ -152,6 +161,7 @@ private:
     mutable PageReads m_reads;
     QTimer *m_retry;
     ReadErrorHandler m_readErrorHandler;
+    std::function<bool()> m_retryHandler;
     QString m_unreadSubject;
 };
 

@@ -245,8 +245,136 @@ TEST_P(RowChangeBesideLock, ARowChosenWaitsOnceAndOnceTheLockIsKnownOnlyTheShort
     }
 }
 
+// The lock goes and nothing is clicked: the first retry of the list shows
+// the current card, its person's cards and the count line. While the lock
+// is held a retry costs one short wait and tells nothing. A search the lock
+// refused leaves the list's own search in its field, and is not run again.
+TEST_P(RowChangeBesideLock, TheFirstRetryAfterTheLockShowsTheCardThePersonsCardsAndTheCount)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    QComboBox *search = window->cardList().ui().cbFilter[0];
+    const QString searched = search->currentText();
+    const int listed = list().rowCount();
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        bool countNotRead; // the count line is read anew after a search
+    } cases[] = {
+        {"a row read", [&] { keyOnList(Qt::Key_Down); }, false},
+        {"a row not read", [&] { keyOnList(Qt::Key_End, Qt::ControlModifier); }, false},
+        {"a search refused",
+         [&] {
+             FromEventLoop(search, [&] {
+                 search->setFocus();
+                 search->lineEdit()->selectAll();
+                 QTest::keyClicks(search->lineEdit(), QStringLiteral("Zz"));
+                 QTest::keyClick(search->lineEdit(), Qt::Key_Return);
+             });
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(hold());
+        c.change();
+        expectTheCardSaidNotRead();
+        EXPECT_EQ(countLine().contains(database::PagedTableModel::NotReadText()), c.countNotRead)
+            << countLine().toStdString();
+        EXPECT_EQ(search->currentText(), searched) << "the list shows the search before";
+        EXPECT_EQ(list().rowCount(), listed);
+
+        list().setRetryWait(kTestRetryWait);
+        const std::size_t told = messages.shown().size();
+        const Counted held = counted([&] { waitForRetries(1); });
+        EXPECT_EQ(held.whole, 0);
+        EXPECT_LE(held.brief, 1);
+        expectTheCardSaidNotRead();
+
+        release();
+        bool shownByTheFirst = false;
+        waitForRetries(1, [&] {
+            shownByTheFirst = panelShowsACard() && window->cards().personCards().rowCount() > 0 &&
+                              !countLine().contains(database::PagedTableModel::NotReadText());
+        });
+        EXPECT_TRUE(shownByTheFirst);
+        expectTheCurrentCardShown();
+        EXPECT_EQ(shownSince(told), QStringList()) << "nothing more told";
+        EXPECT_EQ(search->currentText(), searched);
+        EXPECT_EQ(list().rowCount(), listed) << "the refused search is not run behind the user's back";
+        list().setRetryWait(600000);
+    }
+}
+
+// Told once a lock: after the rows were read again, a second lock is told
+// again, once.
+TEST_P(RowChangeBesideLock, ASecondLockAfterTheRowsWereReadAgainIsToldAgain)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    list().setRetryWait(kTestRetryWait);
+    ASSERT_NO_FATAL_FAILURE(hold());
+    const Counted first = keyOnList(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(first.told.size(), 1) << first.told.join(u'|').toStdString();
+    EXPECT_TRUE(first.told[0].startsWith(kListNotRead));
+    EXPECT_EQ(first.whole, 1);
+    release();
+    waitForRetries(1);
+    expectTheCurrentCardShown();
+
+    // The middle page, never read, scrolled to beside a second lock.
+    ASSERT_NO_FATAL_FAILURE(hold());
+    const Counted second = counted([&] {
+        FromEventLoop(grid(), [&] { grid()->verticalScrollBar()->setValue(list().pageSize() + 10); });
+    });
+    ASSERT_EQ(second.told.size(), 1) << "the second lock told again";
+    EXPECT_TRUE(second.told[0].startsWith(kListNotRead) && second.told[0].contains(kLockWords))
+        << second.told[0].toStdString();
+    EXPECT_EQ(second.whole, 1);
+    EXPECT_EQ(keyOnList(Qt::Key_Up).told, QStringList()) << "and only once";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RowChangeBesideLock,
                          testing::Values(test::Engine::Sqlite, test::Engine::PostgreSql), test::EngineName);
+
+// A server locks a table, not the database: the card's row and its
+// person's cards read, its pictures or its notes held. Refused after the
+// whole wait, said on the panel; once known, the next row's card, pictures
+// and notes wait the short wait only; the first retry after the lock shows
+// the card.
+using OneTableHeldBesideRowChange = RowChangeBesideLock;
+
+TEST_P(OneTableHeldBesideRowChange, ThePicturesOrNotesHeldWaitOnceThenTheShortWait)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    list().setRetryWait(kTestRetryWait);
+    for (const char *table : {"Images", "Notes"}) {
+        SCOPED_TRACE(table);
+        holder = otherWorkstation();
+        ASSERT_TRUE(holder);
+        test::Exec(*holder, QStringLiteral("BEGIN"));
+        test::Exec(*holder, QStringLiteral("LOCK TABLE \"%1\" IN ACCESS EXCLUSIVE MODE").arg(QLatin1String(table)));
+        const Counted first = keyOnList(Qt::Key_Down);
+        EXPECT_EQ(first.whole, 1);
+        EXPECT_EQ(first.brief, 0);
+        EXPECT_EQ(first.told, QStringList());
+        const QString said = view().laLayoutNotShown->text();
+        EXPECT_FALSE(panelShowsACard());
+        EXPECT_TRUE(said.startsWith(kPanelNotRead) && said.contains(kLockWords)) << said.toStdString();
+        const Counted next = keyOnList(Qt::Key_Down);
+        EXPECT_EQ(next.whole, 0);
+        EXPECT_EQ(next.brief, 1);
+        EXPECT_FALSE(panelShowsACard());
+        release();
+        waitForRetries(1);
+        expectTheCurrentCardShown();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, OneTableHeldBesideRowChange, testing::Values(test::Engine::PostgreSql),
+                         test::EngineName);
 
 } // namespace
 } // namespace vantix::app
