@@ -262,6 +262,8 @@ void CardDatabase::CloseCardDatabase()
         m_modelsFilled = false;
     }
     m_currentCardUnread.clear();
+    m_countUnread = false;
+    m_cardList.setRefusedBeside(false);
     if (m_connection)
         ClosePropertiesTable(*m_connection);
     m_connection.reset();

@@ -66,9 +66,10 @@ protected:
         holder.reset();
     }
 
-    // The window on a list of three pages (the last one part full), every
-    // page of 256 rows, its first page read; the lock wait kept short and
-    // the retry far off unless a test waits for it.
+    // The window on a list of more than two pages of 256 rows (its cards
+    // copied), its first page read, the rows shown at either end all on one
+    // page; the lock wait kept short and the retry far off unless a test
+    // waits for it.
     QString start()
     {
         if (QString skip = startOnEngine(); !skip.isEmpty())
@@ -198,6 +199,16 @@ protected:
         ASSERT_EQ(fired, rounds);
     }
 
+    // The lock gone, the list's next retry comes soon and shows the card;
+    // then the retry is far off again, out of the steps counted.
+    void recoverByTheRetry()
+    {
+        list().setRetryWait(kTestRetryWait);
+        waitForRetries(1);
+        list().setRetryWait(600000);
+        expectTheCurrentCardShown();
+    }
+
     std::unique_ptr<database::DbConnection> holder;
 };
 
@@ -313,15 +324,13 @@ TEST_P(RowChangeBesideLock, ASecondLockAfterTheRowsWereReadAgainIsToldAgain)
 {
     if (const QString skip = start(); !skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
-    list().setRetryWait(kTestRetryWait);
     ASSERT_NO_FATAL_FAILURE(hold());
     const Counted first = keyOnList(Qt::Key_End, Qt::ControlModifier);
     ASSERT_EQ(first.told.size(), 1) << first.told.join(u'|').toStdString();
     EXPECT_TRUE(first.told[0].startsWith(kListNotRead));
     EXPECT_EQ(first.whole, 1);
     release();
-    waitForRetries(1);
-    expectTheCurrentCardShown();
+    recoverByTheRetry();
 
     // The middle page, never read, scrolled to beside a second lock.
     ASSERT_NO_FATAL_FAILURE(hold());
@@ -349,7 +358,6 @@ TEST_P(OneTableHeldBesideRowChange, ThePicturesOrNotesHeldWaitOnceThenTheShortWa
 {
     if (const QString skip = start(); !skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
-    list().setRetryWait(kTestRetryWait);
     for (const char *table : {"Images", "Notes"}) {
         SCOPED_TRACE(table);
         holder = otherWorkstation();
@@ -368,8 +376,7 @@ TEST_P(OneTableHeldBesideRowChange, ThePicturesOrNotesHeldWaitOnceThenTheShortWa
         EXPECT_EQ(next.brief, 1);
         EXPECT_FALSE(panelShowsACard());
         release();
-        waitForRetries(1);
-        expectTheCurrentCardShown();
+        recoverByTheRetry();
     }
 }
 
