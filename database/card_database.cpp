@@ -66,6 +66,8 @@ CardDatabase::CardDatabase()
     m_cardList.setSortHandler([this](const QString &sortText) { SortCardList(sortText); });
     m_cardList.setReadErrorHandler(
         [this](const QSqlError &error, const QString &reason) { ReportListReadError(error, reason); });
+    // Rows read again after a lock: another lock is told again.
+    QObject::connect(&m_cardList, &PagedTableModel::unreadRowsRead, [this] { m_listReadErrorShown = false; });
 }
 
 void CardDatabase::ReportListReadError(const QSqlError &error, const QString &reason)
@@ -260,6 +262,8 @@ void CardDatabase::CloseCardDatabase()
         m_modelsFilled = false;
     }
     m_currentCardUnread.clear();
+    m_countUnread = false;
+    m_cardList.setRefusedBeside(false);
     if (m_connection)
         ClosePropertiesTable(*m_connection);
     m_connection.reset();
@@ -439,6 +443,44 @@ bool CardDatabase::SortCardList(const QString &sortText)
     return ok;
 }
 
+void CardDatabase::ShortenWhileLockKnown(std::optional<ShortLockWait> &wait)
+{
+    if (m_connection && !wait && m_cardList.readsRefused())
+        wait.emplace(*m_connection);
+}
+
+void CardDatabase::CurrentCardNotRead(const QString &reason)
+{
+    m_currentCardUnread = reason;
+    m_cardList.setRefusedBeside(true);
+}
+
+qint64 CardDatabase::CountAllCards()
+{
+    if (!m_connection)
+        return -1;
+    if (!m_currentCardUnread.isEmpty() && KnownDataRowCount() < 0) {
+        m_countUnread = true;
+        return -1;
+    }
+    std::optional<ShortLockWait> wait;
+    ShortenWhileLockKnown(wait);
+    const qint64 count = CountRows(*m_connection, {}, QStringLiteral("Data"));
+    m_countUnread = count < 0;
+    if (m_countUnread)
+        m_cardList.setRefusedBeside(true);
+    return count;
+}
+
+void CardDatabase::ShownReadsEnded()
+{
+    const bool refused = !m_currentCardUnread.isEmpty() || m_countUnread;
+    // Read again after a refusal: another lock is told again.
+    if (!refused && m_cardList.readsRefused())
+        m_listReadErrorShown = false;
+    m_cardList.setRefusedBeside(refused);
+}
+
 bool CardDatabase::ShowCurrentPersonCards()
 {
     qint64 personId = -1;
@@ -454,15 +496,24 @@ bool CardDatabase::ShowCurrentPersonCards()
     }
     // Without a card the person's list is empty (no PersonID is -1).
     QSqlError failed;
-    const bool ok = m_currentCardUnread.isEmpty() && ShowPersonCards(personId, &failed);
+    bool ok = false;
+    // Told while its wait is in force: the lock's words name that wait.
+    std::optional<ShortLockWait> wait;
+    if (m_currentCardUnread.isEmpty()) {
+        ShortenWhileLockKnown(wait);
+        ok = ShowPersonCards(personId, &failed);
+    }
     if (!ok) {
         // Never the cards of the person shown before, as if they were this one's.
         m_personCards.clear();
         if (listed && m_currentCardUnread.isEmpty() && m_connection && failed.isValid())
-            m_currentCardUnread = DbFailureReason(*m_connection, failed, failed.text());
+            CurrentCardNotRead(DbFailureReason(*m_connection, failed, failed.text()));
     }
+    wait.reset();
     if (MainWindowServices *window = GetMainWindowServices())
         window->ShowCurrentCard();
+    else
+        ShownReadsEnded();
     return ok;
 }
 
@@ -557,7 +608,13 @@ bool CardDatabase::ShowPersonCards(qint64 personId, QSqlError *error)
         return false;
     }
     QSqlQuery q(m_connection->database());
-    q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(*data, *person));
+    // PostgreSQL's PREPARE already waits for the table's lock: its refusal
+    // is the reason, not the run of a statement never prepared.
+    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(*data, *person))) {
+        if (error)
+            *error = q.lastError();
+        return false;
+    }
     q.addBindValue(personId);
     if (!q.exec()) {
         if (error)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The card database of the open project: its connection, the card list and
 // the person's cards as models, and the state the queries depend on.
@@ -94,10 +95,35 @@ public:
     // read, or whose person's cards could not be, leaves the person's cards
     // empty, never those of the card shown before.
     bool ShowCurrentPersonCards();
-    // The list has a current card that could not be read now (its row, or
-    // its person's cards), and why in the program's words.
+    // The list has a current card that could not be read now (its row, its
+    // person's cards, the card, its pictures or notes), and why in the
+    // program's words.
     bool currentCardUnread() const { return !m_currentCardUnread.isEmpty(); }
     const QString &currentCardUnreadReason() const { return m_currentCardUnread; }
+
+    // What the window shows beside the list's rows: the current card (its
+    // person's cards, then the card, its pictures and notes) and the count
+    // of all cards. Beside another workstation's lock, once one of these
+    // reads or a page of the list was refused (the list knows the lock),
+    // each waits the short lock wait, not the whole one, until a showing
+    // reads them all again; and a showing reads nothing after its first
+    // refusal. What was refused is read again by the list's retry.
+    // Emplaces the short wait in `wait` while the list knows the lock.
+    void ShortenWhileLockKnown(std::optional<ShortLockWait> &wait);
+    // The card, its pictures or notes could not be read (why, in the
+    // program's words): the current card is unread.
+    void CurrentCardNotRead(const QString &reason);
+    // The panel reads the card of the person's cards shown: its person's
+    // cards were read.
+    void CurrentCardReadBegins() { m_currentCardUnread.clear(); }
+    // The count of all cards for the count line, -1 when it could not be
+    // read; not read after the current card could not be (the retry reads
+    // it then).
+    qint64 CountAllCards();
+    bool countUnread() const { return m_countUnread; }
+    // A showing of the current card and the count ended: when both were
+    // read, the list no longer knows the lock.
+    void ShownReadsEnded();
     int currentCardRow() const { return m_currentRow; }
     void setCurrentCardRow(int row) { m_currentRow = row; }
     // Moves the current row to the first card (in the list's order) whose
@@ -136,6 +162,7 @@ private:
     bool m_listReadErrorShown = false;
     int m_currentRow = 0;
     QString m_currentCardUnread; // why the current card could not be read; empty when it was
+    bool m_countUnread = false;  // the count line's last read failed or was left for the retry
     std::unique_ptr<DbConnection> m_connection;
     CardListModel m_cardList;
     QSqlQueryModel m_personCards;

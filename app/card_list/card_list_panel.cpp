@@ -19,8 +19,10 @@
 #include "foundation/controls/panel_controls.h"
 #include "foundation/language/language.h"
 #include "foundation/progress/operation_guard.h"
+#include "printing/engine/print_engine.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -308,7 +310,7 @@ void CardListPanel::showListPositions()
 {
     const database::CardFields &fields = m_cards.fields();
     auto &list = m_cards.cardList();
-    const qint64 allCards = database::CountRows(*m_cards.connection(), {}, QStringLiteral("Data"));
+    const qint64 allCards = m_cards.CountAllCards();
     m_ui.lvDS1->clear();
     auto *position = new QTreeWidgetItem(m_ui.lvDS1);
     // A count that could not be read is not shown as a number.
@@ -419,6 +421,8 @@ void CardListPanel::connectCardList(QMenu *filterMenu)
                 if (!m_listReloading && current.isValid())
                     emit currentCardChanged();
             });
+
+    m_cards.cardList().setRetryHandler([this] { return retryShownReads(); });
 
     connect(m_ui.btGet, &QToolButton::clicked, this, &CardListPanel::btGetClick);
     connect(m_ui.btClear, &QToolButton::clicked, this, &CardListPanel::btClearClick);
@@ -553,13 +557,53 @@ void CardListPanel::btGetClick()
     controls.filters.clear();
     for (int i = 0; i < 3; ++i)
         controls.filters.push_back({FilterColumn(i), m_ui.cbFilter[std::size_t(i)]->currentText()});
-    reloadCardList([this, select, current] {
-        m_cards.RefreshCardList();
+    // A list that could not be read keeps its rows and its current row.
+    const bool shown = m_shownSearch && m_shownSearchOn.refersTo(m_cards.connection());
+    bool read = false;
+    reloadCardList([this, select, current, shown, &read] {
+        read = m_cards.RefreshCardList();
+        if (!read && shown)
+            return;
         // A card that is gone leaves the first row current.
         if (select < 0 || !m_cards.LocateCard(QStringLiteral("CardID"), QString::number(select)))
             m_cards.setCurrentCardRow(select < 0 && current < m_cards.cardList().rowCount() ? qMax(0, current)
                                                                                             : 0);
     });
+    if (read) {
+        m_shownSearch = controls;
+        m_shownSearchOn = m_cards.connection();
+    } else if (shown) {
+        showSearchOfList(*m_shownSearch);
+    }
+}
+
+void CardListPanel::showSearchOfList(const database::CardDatabase::CardListControls &shown)
+{
+    m_cards.listControls = shown;
+    for (int i = 0; i < 3 && i < int(shown.filters.size()); ++i) {
+        const database::FilterControl &filter = shown.filters[std::size_t(i)];
+        if (FilterColumn(i) != filter.hint)
+            SetFilterColumn(i, filter.hint);
+        m_ui.cbFilter[std::size_t(i)]->setEditText(filter.text);
+    }
+    const QSignalBlocker quietShow(m_ui.cbShow);
+    const QSignalBlocker quietTabs(m_ui.TabControl1);
+    const QSignalBlocker quietGroup(m_ui.cbGroup);
+    m_ui.cbShow->setCurrentIndex(shown.view);
+    m_ui.TabControl1->setCurrentIndex(shown.view);
+    const int group = shown.groupIndex > 0 ? m_ui.cbGroup->findText(shown.groupText) : 0;
+    m_ui.cbGroup->setCurrentIndex(qMax(0, group));
+}
+
+bool CardListPanel::retryShownReads()
+{
+    if (!m_cards.currentCardUnread() && !m_cards.countUnread())
+        return true;
+    // Not behind a command that runs or a window in front: the next retry.
+    if (!m_cards.isOpen() || OperationRunning() || QApplication::activeModalWidget() || printing::Engine().busy)
+        return true;
+    showCurrentListRow();
+    return !m_cards.currentCardUnread() && !m_cards.countUnread();
 }
 
 void CardListPanel::RequeryKeepingPosition()

@@ -2,6 +2,8 @@
 
 #include "app/card_list/auto_search.h"
 #include "app/card_list/card_list_ui.h"
+#include "database/card_database.h"
+#include "database/connection/connection_ref.h"
 
 #include <QSqlRecord>
 #include <QString>
@@ -9,12 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QMenu;
-
-namespace vantix::database {
-class CardDatabase;
-}
 
 // The card list half of the main window (Panel1): the search panel, the
 // view tabs, the card list and the person's cards, and what they do: the
@@ -97,6 +96,12 @@ private:
     void reloadCardList(const std::function<void()> &reload);
     void cbGroupDropDown();
     void DBGrid1ColumnMoved(int logical, int oldVisual, int newVisual);
+    // The search panel shows the search of the list shown again (one that
+    // could not be read leaves no text of its own beside that list).
+    void showSearchOfList(const database::CardDatabase::CardListControls &shown);
+    // The list's retry: the current card and the count line read again
+    // when they could not be; false when something was refused again.
+    bool retryShownReads();
 
     database::CardDatabase &m_cards;
     MainSettings &m_settings;
@@ -106,6 +111,10 @@ private:
     bool m_groupListFilled = false;
     bool m_columnMoving = false;
     int m_filterMenuFilter = 0;
+    // The search whose rows the list shows, and the connection it read
+    // them on; none before the first.
+    std::optional<database::CardDatabase::CardListControls> m_shownSearch;
+    database::ConnectionRef m_shownSearchOn;
     std::unique_ptr<SearchDelay> m_searchDelay;
     std::unique_ptr<AutoSearch> m_autoSearch;
 };

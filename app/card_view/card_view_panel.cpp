@@ -9,6 +9,7 @@
 #include "database/cards/record_operations.h"
 #include "database/fields/card_fields.h"
 #include "database/images/person_images.h"
+#include "database/sql/query_runner.h"
 #include "layout/elements/element_controls.h"
 #include "layout/images/graphic.h"
 #include "layout/records/layout_record.h"
@@ -212,12 +213,21 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
         return false;
     }
     const QSqlRecord listed = cards.record(row);
-    database::RowBuffer buffer(*m_cards.connection());
-    database::ClearLastDbError();
-    if (!buffer.open(listed.value(QStringLiteral("CardID")).toLongLong())) {
-        showNoCard(CardNotReadText(database::LastDbErrorReason(*m_cards.connection())));
+    database::DbConnection &connection = *m_cards.connection();
+    m_cards.CurrentCardReadBegins();
+    // Beside a lock the list knows, the card waits the short wait; the first
+    // of its reads refused ends the showing, said once on the layout page.
+    std::optional<database::ShortLockWait> wait;
+    m_cards.ShortenWhileLockKnown(wait);
+    const auto notRead = [this](const QString &reason) {
+        m_cards.CurrentCardNotRead(reason);
+        showNoCard(CardNotReadText(reason));
         return false;
-    }
+    };
+    database::RowBuffer buffer(connection);
+    database::ClearLastDbError();
+    if (!buffer.open(listed.value(QStringLiteral("CardID")).toLongLong()))
+        return notRead(database::LastDbErrorReason(connection));
     if (buffer.isEmpty()) {
         showNoCard(QString());
         return false;
@@ -226,7 +236,19 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
     const qint64 cardId = buffer.value(QStringLiteral("CardID")).toLongLong();
     QImage photo;
     QImage signature;
-    database::LoadPersonImages(*m_cards.connection(), personId, &photo, &signature);
+    database::ClearLastDbError();
+    // A person without pictures is no failure; a read refused is.
+    if (!database::LoadPersonImages(connection, personId, &photo, &signature) &&
+        !database::LastDbError().isEmpty())
+        return notRead(database::LastDbErrorReason(connection));
+    QString notes[2];
+    const qint64 noteOf[2] = {personId, cardId};
+    for (int i = 0; i < 2; ++i) {
+        notes[i] = i == 0 ? database::GetPersonNote(connection, noteOf[i]) : database::GetCardNote(connection, noteOf[i]);
+        if (database::LastQuerySqlError().isValid())
+            return notRead(database::DbFailureReason(connection, database::LastQuerySqlError(),
+                                                     database::LastQueryError()));
+    }
     m_ui.imFoto->setPicture(photo.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(photo));
     m_ui.imSign->setPicture(signature.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(signature));
     m_ui.pbFoto->update();
@@ -243,13 +265,13 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
             hasStripe = hasStripe || !layout::GetLayoutValue(QLatin1String(track), header).isEmpty();
         m_ui.btLayoutHasMag->setVisible(hasStripe);
         const printing::CardRecordSource source(buffer);
-        printing::ShowRecordInLayoutView(source, m_cards.connection(), *host);
+        printing::ShowRecordInLayoutView(source, &connection, *host);
         UpdateMagTrackInfo();
         printing::ArrangeLayoutView(*host);
     }
 
-    const QString personNote = database::GetPersonNote(*m_cards.connection(), personId);
-    const QString cardNote = database::GetCardNote(*m_cards.connection(), cardId);
+    const QString &personNote = notes[0];
+    const QString &cardNote = notes[1];
     m_ui.mAntPers->setPlainText(personNote);
     m_ui.mAntKort->setPlainText(cardNote);
     m_ui.pcInfo->setTabIcon(m_ui.pcInfo->indexOf(m_ui.tsAnt),

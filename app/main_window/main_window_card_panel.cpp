@@ -19,6 +19,7 @@ void MainWindow::ShowCardInfo()
     m_cardView->ShowCardInfo(row);
     m_cardList->showListPositions();
     m_cardView->ShowLayoutLine(m_cardList->personCardRow());
+    m_cards.ShownReadsEnded();
 }
 
 } // namespace vantix::app

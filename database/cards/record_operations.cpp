@@ -492,6 +492,11 @@ void InvalidateRowCountCache()
     dataRowCountCache = -1;
 }
 
+qint64 KnownDataRowCount()
+{
+    return dataRowCountCache;
+}
+
 bool DeleteRows(DbConnection &connection, const QString &table, const SqlFragment &where)
 {
     const auto name = connection.quotedTable(table);

@@ -131,6 +131,8 @@ QString GetMaxNumericValue(DbConnection &connection, const QString &column);
 // -1 when the table is unknown or the query fails.
 qint64 CountRows(DbConnection &connection, const SqlFragment &where, const QString &table);
 void InvalidateRowCountCache();
+// The count of all cards as last read by CountRows, -1 when none is kept.
+qint64 KnownDataRowCount();
 // Deletes the rows of a known table under a condition (all without one);
 // a failure goes to LastDbError.
 bool DeleteRows(DbConnection &connection, const QString &table, const SqlFragment &where);

@@ -3,6 +3,7 @@
 #include "foundation/numbers/number_format.h"
 
 #include "database/connection/connection_ref.h"
+#include "database/connection/postgresql_session.h"
 
 #include "database/sqlite_nordic/sqlite_nordic.h"
 
@@ -71,10 +72,21 @@ quint64 LiveSerial(const DbConnection *connection)
 
 } // namespace
 
+// The lock waits one connection made; the engine's hook counts, the
+// connection reads.
+struct LockWaitCounts
+{
+    std::atomic<qint64> whole{0};
+    std::atomic<qint64> brief{0};
+    std::atomic<int> shortened{0}; // ShortLockWaits alive that shortened the wait
+    void refused() { ++(shortened > 0 ? brief : whole); }
+};
+
 // What the connection's busy handler waited: SQLite's own busy timeout
 // says nothing of the wait it made, nor whether it was asked at all.
 struct SqliteLockWait
 {
+    LockWaitCounts *counts = nullptr; // the connection's, which unhooks the handler before it goes
     int limit = 0;
     int statementWaited = 0; // what the running statement waited before the handler gave up
     int waited = 0;          // of the last statement refused for a lock
@@ -94,6 +106,8 @@ int WaitForSqliteLock(void *context, int count)
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - wait.start).count();
     if (elapsed >= wait.limit) {
         wait.statementWaited = wait.limit;
+        if (wait.counts)
+            wait.counts->refused();
         return 0;
     }
     static constexpr int kDelays[] = {1, 2, 5, 10, 15, 20, 25, 25, 25, 50, 50, 100};
@@ -127,7 +141,10 @@ int FollowSqliteStatement(unsigned type, void *context, void *statement, void *d
 
 } // namespace
 
-DbConnection::DbConnection() = default;
+DbConnection::DbConnection()
+    : m_lockWaits(std::make_shared<LockWaitCounts>())
+{
+}
 
 std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, QString *error)
 {
@@ -197,6 +214,7 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
                 // The connection's own handler in place of SQLite's timeout,
                 // so that a refusal can say the wait it made.
                 c->m_sqliteWait = std::make_unique<SqliteLockWait>();
+                c->m_sqliteWait->counts = c->m_lockWaits.get();
                 c->m_sqliteWait->limit = kLockWaitMilliseconds;
                 sqlite3_busy_handler(sqlite, WaitForSqliteLock, c->m_sqliteWait.get());
                 sqlite3_trace_v2(sqlite, SQLITE_TRACE_STMT | SQLITE_TRACE_PROFILE, FollowSqliteStatement,
@@ -215,6 +233,7 @@ std::unique_ptr<DbConnection> DbConnection::Open(const ConnectionSpec &details, 
         if (!session.exec(QStringLiteral("SET lock_timeout = %1").arg(kLockWaitMilliseconds)))
             return fail(session.lastError().text());
         c->m_lockWait = kLockWaitMilliseconds;
+        FollowPostgreSqlLockWaits(*c, [counts = c->m_lockWaits] { counts->refused(); });
         // A source read only: what runs outside the READ ONLY transaction
         // of each query (the driver's table list) changes nothing either.
         if (details.readOnly &&
@@ -336,10 +355,16 @@ ShortLockWait::ShortLockWait(DbConnection &connection, int milliseconds)
     default:
         break;
     }
+    if (!m_before.isEmpty()) {
+        m_counted = true;
+        ++connection.m_lockWaits->shortened;
+    }
 }
 
 ShortLockWait::~ShortLockWait()
 {
+    if (m_counted)
+        --m_connection.m_lockWaits->shortened;
     if (m_before.isEmpty())
         return;
     m_connection.m_lockWait = m_lockWaitBefore;
@@ -452,6 +477,29 @@ bool DbConnection::sqliteTimeoutInForce()
     // sets it puts SQLite's own handler back.
     QSqlQuery q(database());
     return q.exec(QStringLiteral("PRAGMA busy_timeout")) && q.next() && q.value(0).toInt() > 0;
+}
+
+LockWaitsMade DbConnection::lockWaitsMade() const
+{
+    return {m_lockWaits->whole, m_lockWaits->brief};
+}
+
+bool DbConnection::setLockWait(int milliseconds)
+{
+    const int wait = std::max(0, milliseconds);
+    if (m_sqliteWait && !sqliteTimeoutInForce()) {
+        m_sqliteWait->limit = wait;
+        m_lockWait = wait;
+        return true;
+    }
+    if (m_dialect->kind() != DialectKind::PostgreSql)
+        return false;
+    QSqlQuery q(database());
+    // 0 would wait for ever.
+    if (wait == 0 || !q.exec(QStringLiteral("SET lock_timeout = %1").arg(wait)))
+        return false;
+    m_lockWait = wait;
+    return true;
 }
 
 int DbConnection::lockWaitMade()

@@ -23,6 +23,16 @@ inline constexpr int kLockWaitMilliseconds = 5000;
 inline constexpr int kShortLockWaitMilliseconds = 250;
 
 struct SqliteLockWait; // what a SQLite connection's busy handler waited
+struct LockWaitCounts; // the lock waits a connection made, shared with its engine's hooks
+
+// The statements another connection's lock refused on one connection, each
+// after the wait it made: the connection's whole lock wait, or the wait of
+// a ShortLockWait alive then.
+struct LockWaitsMade
+{
+    qint64 whole = 0;
+    qint64 brief = 0;
+};
 
 class DbConnection
 {
@@ -57,6 +67,16 @@ public:
     // wait in force where that handler was replaced by SQLite's own timeout
     // and on other engines.
     int lockWaitMade();
+    // The lock waits made here since the connection opened, counted as each
+    // statement is refused (SQLite: the connection's busy handler gives up;
+    // PostgreSQL: the server ends the statement for its lock_timeout). A
+    // wait SQLite's own timeout made, once a PRAGMA replaced the handler, is
+    // not counted.
+    LockWaitsMade lockWaitsMade() const;
+    // The whole lock wait from now on, in milliseconds (the program keeps
+    // kLockWaitMilliseconds; tests shorten it so that a lock runs out soon),
+    // SQLite's busy handler kept. False when it could not be set.
+    bool setLockWait(int milliseconds);
 
     // Read on first use; refreshed after every schema change. A read that
     // fails is not kept: the catalogue is then empty (so every name is
@@ -88,6 +108,7 @@ private:
     bool m_lost = false;
     int m_lockWait = 0;
     std::unique_ptr<SqliteLockWait> m_sqliteWait; // null unless the handler is installed
+    std::shared_ptr<LockWaitCounts> m_lockWaits;
 };
 
 // The connection's lock wait shortened to at most milliseconds while this
@@ -107,6 +128,7 @@ private:
     QString m_before; // the wait to put back; empty when none was changed
     int m_lockWaitBefore = 0;
     bool m_pragma = false; // SQLite's own timeout was shortened, not the handler's
+    bool m_counted = false; // refusals meanwhile count as short waits
 };
 
 // Takes the lock of this name for the connection's open transaction: on

@@ -7,6 +7,7 @@
 #include <QSqlField>
 #include <QVariant>
 
+#include <libpq-events.h>
 #include <libpq-fe.h>
 
 #include <memory>
@@ -126,7 +127,38 @@ QSqlRecord describedColumns(PGconn *session, const PGresult *described)
     return record;
 }
 
+// Every result the session makes passes here: an error whose SQLSTATE is
+// lock_not_available is a statement refused after its lock_timeout.
+int FollowResults(PGEventId event, void *info, void *passThrough)
+{
+    auto *refused = static_cast<std::function<void()> *>(passThrough);
+    if (event == PGEVT_RESULTCREATE) {
+        const PGresult *result = static_cast<PGEventResultCreate *>(info)->result;
+        const char *state =
+            PQresultStatus(result) == PGRES_FATAL_ERROR ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        if (state && qstrcmp(state, "55P03") == 0)
+            (*refused)();
+    } else if (event == PGEVT_CONNDESTROY) {
+        delete refused;
+    }
+    return 1;
+}
+
 } // namespace
+
+bool FollowPostgreSqlLockWaits(DbConnection &connection, std::function<void()> refused)
+{
+    PGconn *session = postgreSqlHandle(connection);
+    if (!session)
+        return false;
+    auto *held = new std::function<void()>(std::move(refused));
+    // Freed with the session (PGEVT_CONNDESTROY), which a copy of the
+    // connection may keep open after the DbConnection is gone.
+    if (PQregisterEventProc(session, FollowResults, "vantix-lock-waits", held))
+        return true;
+    delete held;
+    return false;
+}
 
 PostgreSqlStatement DescribePostgreSqlStatement(DbConnection &connection, const QString &sql, bool columns)
 {

@@ -4,6 +4,8 @@
 #include <QSqlRecord>
 #include <QString>
 
+#include <functional>
+
 // What PostgreSQL itself says of a text before any of it runs, and the
 // transaction a statement of a source the program only reads runs in. Qt's
 // driver sends a text whole, as one message that the server runs statement
@@ -39,6 +41,11 @@ PostgreSqlStatement DescribePostgreSqlStatement(DbConnection &connection, const 
 // let go and an open transaction is rolled back, undoing whatever it
 // changed, settings of the session included. Nothing on other engines.
 void RollBackPostgreSql(DbConnection &connection);
+
+// Calls refused each time the server ends a statement of the connection's
+// session for its lock_timeout, for as long as the session lives. False on
+// other engines or when the session would not take it.
+bool FollowPostgreSqlLockWaits(DbConnection &connection, std::function<void()> refused);
 
 // Lets go of every advisory lock the session holds: a lock taken for the
 // session outlives the transaction that took it.

@@ -140,6 +140,21 @@ void PagedTableModel::setPaging(int pageSize, int maxPages)
     m_cache.setPaging(pageSize, maxPages);
 }
 
+bool PagedTableModel::readsRefused() const
+{
+    return m_unreadable || m_refusedBeside;
+}
+
+void PagedTableModel::setRefusedBeside(bool refused)
+{
+    m_refusedBeside = refused;
+    // Read in full beside the rows: the lock is gone.
+    if (!refused)
+        m_unreadable = false;
+    if (refused && !m_retry->isActive())
+        m_retry->start();
+}
+
 bool PagedTableModel::isRowRead(int row) const
 {
     return row < 0 || row >= m_rowCount || !m_cache.isUnread(row / m_cache.pageSize());
@@ -185,7 +200,7 @@ const GridRow *PagedTableModel::rowAt(int row) const
             // the next page waits the short wait, not the whole lock wait
             // again: scrolling over pages not read costs a short wait each.
             std::optional<ShortLockWait> brief;
-            if (m_unreadable) {
+            if (m_unreadable || m_refusedBeside) {
                 brief.emplace(*m_connection);
                 ++m_reads.shortWait;
             }
@@ -222,8 +237,10 @@ const GridRow *PagedTableModel::rowAt(int row) const
     if (tried)
         m_unreadable = false;
     // A page read after it failed: the next failure is told again.
-    if (recovered)
+    if (recovered) {
         m_told = false;
+        emit unreadRowsRead();
+    }
     const int at = row % size;
     return at < page->size() ? &page->at(at) : nullptr;
 }
@@ -263,10 +280,18 @@ void PagedTableModel::retryUnread()
 {
     const QList<int> pages = m_cache.unreadPages();
     const int lastColumn = columnCount() - 1;
+    // Asked for again by a view that shows them; none reads anything here
+    // but what the owner reads beside them.
+    m_cache.makeUnreadDue();
+    if (m_retryHandler && !m_retryHandler()) {
+        m_cache.restartUnreadWaits();
+        m_retry->start();
+        return;
+    }
+    if (m_refusedBeside)
+        m_retry->start();
     if (pages.isEmpty() || lastColumn < 0)
         return;
-    // Asked for again by a view that shows them; none reads anything here.
-    m_cache.makeUnreadDue();
     const int size = m_cache.pageSize();
     for (const int page : pages) {
         const int first = page * size;

@@ -83,6 +83,22 @@ public:
     bool refuseUnreadRow(int row) const;
     // What each cell of a row not read shows.
     static QString NotReadText();
+    // True while the grid knows another workstation's lock: the last page
+    // read failed, or its owner could not read what it shows beside the
+    // rows (setRefusedBeside).
+    bool readsRefused() const;
+    // The owner's reads beside the rows (the current card beside a card
+    // list) were refused, or read in full (the lock is gone: the next page
+    // read waits the whole wait again). While refused, a page read waits
+    // the short lock wait as after a page refused, and the retry comes after
+    // the retry wait whether or not a row is held as not read.
+    void setRefusedBeside(bool refused);
+    // Called at each retry, before the rows held as not read are asked for
+    // again: the owner reads again what it shows beside the rows and could
+    // not read. False when something of it was refused again: the rows then
+    // wait for the next retry with it, so that a lock still held costs one
+    // short wait a retry.
+    void setRetryHandler(std::function<bool()> handler) { m_retryHandler = std::move(handler); }
     // Called, instead of the notice in unreadText(), when a page cannot be
     // read, with the lock's, the lost connection's or the full disk's words
     // made as it failed (else empty); once until a page that could not be
@@ -100,6 +116,10 @@ public:
     void setUnreadSubject(const QString &sentence) { m_unreadSubject = sentence; }
     // The last error of a read: the statement that opened the grid or a page.
     const QSqlError &readError() const { return m_error; }
+
+signals:
+    // A page held as not read was read: the next failure is told again.
+    void unreadRowsRead() const;
 
 protected:
     // The row's values, its page read when not held; null for a row
@@ -137,9 +157,11 @@ private:
     mutable QString m_pageReason;  // in words, as it failed
     mutable bool m_told = false;
     mutable bool m_unreadable = false; // the last page read failed
+    bool m_refusedBeside = false;
     mutable PageReads m_reads;
     QTimer *m_retry;
     ReadErrorHandler m_readErrorHandler;
+    std::function<bool()> m_retryHandler;
     QString m_unreadSubject;
 };
 

@@ -110,6 +110,31 @@ TEST_P(RefusedStatementText, NamesTheWaitTheStatementMade)
     }
 }
 
+// Each statement refused is counted by the wait it made: the connection's
+// whole lock wait (shortened here with its busy handler kept), or the short
+// wait of a ShortLockWait alive then; a statement that runs counts nothing.
+TEST_P(RefusedStatementText, IsCountedByTheWaitItMade)
+{
+    constexpr int kTestLockWait = 300;
+    ASSERT_TRUE(c->setLockWait(kTestLockWait));
+    EXPECT_EQ(c->lockWait(), kTestLockWait);
+    const LockWaitsMade start = c->lockWaitsMade();
+    qint64 ms = 0;
+    EXPECT_EQ(refused(ms), LockWaitText(kTestLockWait));
+    EXPECT_GE(ms, kTestLockWait - 50);
+    EXPECT_LT(ms, kTestLockWait + 2000) << "the whole wait shortened";
+    {
+        ShortLockWait brief(*c);
+        refused(ms);
+        refused(ms);
+    }
+    QSqlQuery read(c->database());
+    EXPECT_TRUE(read.exec(QStringLiteral("SELECT x FROM t")) && read.next());
+    const LockWaitsMade made = c->lockWaitsMade();
+    EXPECT_EQ(made.whole - start.whole, 1);
+    EXPECT_EQ(made.brief - start.brief, 2);
+}
+
 // On SQLite the text says the wait the refused write really made: the lock
 // time it waited out, the short wait, or none where SQLite refused at once
 // (a read transaction that wants to write while another connection holds

@@ -1,0 +1,387 @@
+// Rows chosen in the card list while another workstation holds the database
+// (SQLite: its BEGIN EXCLUSIVE with a write pending; PostgreSQL: LOCK TABLE
+// in ACCESS EXCLUSIVE MODE), as a user meets it: keys and clicks on the
+// list, the lock waits the connection counts, what the card panel says and
+// what is told. Then the lock goes and nothing is clicked: the list's retry
+// shows the card, the person's cards and the count line again; a search
+// the lock refused leaves the search of the list shown in its field; a
+// second lock is told again.
+#include "app/card_list/card_list_panel.h"
+#include "app/card_view/card_view_panel.h"
+#include "database/card_database.h"
+#include "database/connection/db_connection.h"
+#include "database/grid_pages/paged_table_model.h"
+#include "layout/elements/element_controls.h"
+#include "tests/app/engine_demo_window.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+
+namespace vantix::app {
+namespace {
+
+const QString kPanelNotRead = QStringLiteral("Kortet kunde inte läsas.\r\n");
+const QString kListNotRead = QStringLiteral("Kortlistan kunde inte läsas");
+const QString kLockWords = QStringLiteral("En annan arbetsstation höll uppgifterna låsta");
+// The whole lock wait of the tests, kept short: the short wait is shorter
+// still or as long, and counted apart.
+constexpr int kTestLockWait = 300;
+constexpr int kTestRetryWait = 400;
+
+// Runs the step from the event loop, then lets the window paint and tell
+// what it queued.
+void FromEventLoop(QWidget *context, const std::function<void()> &step)
+{
+    bool done = false;
+    QTimer::singleShot(0, context, [&] {
+        step();
+        done = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < 60000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+class RowChangeBesideLock : public test::EngineDemoWindowTest
+{
+protected:
+    ~RowChangeBesideLock() override
+    {
+        if (holder)
+            test::Exec(*holder, QStringLiteral("ROLLBACK"));
+        holder.reset();
+    }
+
+    // The window on a list of more than two pages of 256 rows (its cards
+    // copied), its first page read, the rows shown at either end all on one
+    // page; the lock wait kept short and the retry far off unless a test
+    // waits for it.
+    QString start()
+    {
+        if (QString skip = startOnEngine(); !skip.isEmpty())
+            return skip;
+        showAtNormalSize();
+        const auto *data = project().catalogue().table(QStringLiteral("Data"));
+        if (!data)
+            return QStringLiteral("no table Data");
+        QStringList columns;
+        for (const QString &column : data->columnNames())
+            if (column.compare(QLatin1String("CardID"), Qt::CaseInsensitive) != 0)
+                columns << project().dialect().quoteIdentifier(column);
+        const QString copy = QStringLiteral("INSERT INTO \"Data\" (%1) SELECT %1 FROM \"Data\"").arg(columns.join(u','));
+        while (test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\"")) < 600)
+            test::Exec(project(), copy);
+        window->btGetClick();
+        QApplication::processEvents();
+        EXPECT_GT(list().rowCount(), 2 * list().pageSize());
+        EXPECT_TRUE(project().setLockWait(kTestLockWait));
+        list().setRetryWait(600000);
+        grid()->setFocus();
+        return {};
+    }
+
+    database::CardListModel &list() { return window->cards().cardList(); }
+    QTableView *grid() const { return window->cardList().ui().DBGrid1; }
+    const CardViewUi &view() const { return window->cardView().ui(); }
+    QString countLine() const
+    {
+        const QTreeWidget *line = window->cardList().ui().lvDS1;
+        return line->topLevelItemCount() == 1 ? line->topLevelItem(0)->text(0) : QString();
+    }
+    QString personCardsLine() const
+    {
+        const QTreeWidget *line = window->cardList().ui().lvDS2;
+        return line->topLevelItemCount() == 1 ? line->topLevelItem(0)->text(0) : QString();
+    }
+    bool panelShowsACard() const
+    {
+        return !view().laLayoutNotShown->isVisibleTo(window.get()) &&
+               (!view().imFoto->picture().isEmpty() || !view().nbLayout->isHidden());
+    }
+    // The card of the current row on show, with its person's cards and the
+    // count of all cards, as the database holds them.
+    void expectTheCurrentCardShown()
+    {
+        EXPECT_TRUE(list().isRowRead(window->cards().currentCardRow()));
+        EXPECT_TRUE(panelShowsACard()) << view().laLayoutNotShown->text().toStdString();
+        const int cards = window->cards().personCards().rowCount();
+        EXPECT_GT(cards, 0);
+        EXPECT_TRUE(personCardsLine().endsWith(QStringLiteral(" / %1").arg(cards))) << personCardsLine().toStdString();
+        const int all = test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\""));
+        EXPECT_TRUE(countLine().endsWith(QStringLiteral(" - %1").arg(all))) << countLine().toStdString();
+    }
+    void expectTheCardSaidNotRead()
+    {
+        EXPECT_FALSE(panelShowsACard());
+        EXPECT_EQ(window->cards().personCards().rowCount(), 0);
+        EXPECT_EQ(personCardsLine(), QStringLiteral("0 / 0"));
+        const QString said = view().laLayoutNotShown->text();
+        EXPECT_TRUE(view().laLayoutNotShown->isVisibleTo(window.get()));
+        EXPECT_TRUE(said.startsWith(kPanelNotRead) && said.contains(kLockWords)) << said.toStdString();
+    }
+
+    void hold()
+    {
+        holder = otherWorkstation();
+        ASSERT_TRUE(holder);
+        if (GetParam() == test::Engine::PostgreSql) {
+            test::Exec(*holder, QStringLiteral("BEGIN"));
+            test::Exec(*holder, QStringLiteral("LOCK TABLE \"Data\", \"Images\", \"Notes\" IN ACCESS EXCLUSIVE MODE"));
+        } else {
+            test::Exec(*holder, QStringLiteral("BEGIN EXCLUSIVE"));
+        }
+        test::Exec(*holder, QStringLiteral("UPDATE \"Data\" SET \"Group\" = 'held' WHERE \"CardID\" = 1"));
+    }
+    void release()
+    {
+        test::Exec(*holder, QStringLiteral("ROLLBACK"));
+        holder.reset();
+    }
+
+    struct Counted
+    {
+        qint64 whole = 0;
+        qint64 brief = 0;
+        QStringList told;
+    };
+    // The waits made and the messages told while the step ran.
+    Counted counted(const std::function<void()> &step)
+    {
+        const database::LockWaitsMade before = project().lockWaitsMade();
+        const std::size_t from = messages.shown().size();
+        step();
+        const database::LockWaitsMade after = project().lockWaitsMade();
+        return {after.whole - before.whole, after.brief - before.brief, shownSince(from)};
+    }
+    Counted keyOnList(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        return counted([&] { FromEventLoop(grid(), [&] { QTest::keyClick(grid(), key, modifiers); }); });
+    }
+    Counted clickOnRow(int row)
+    {
+        return counted([&] {
+            FromEventLoop(grid(), [&] {
+                const QRect cell = grid()->visualRect(list().index(row, list().fieldColumn(QStringLiteral("ClientName"))));
+                QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
+            });
+        });
+    }
+
+    // The list's retry timer: each of its rounds, after the list has run it.
+    QTimer *retryTimer() { return list().findChild<QTimer *>(); }
+    void waitForRetries(int rounds, const std::function<void()> &eachRound = {})
+    {
+        int fired = 0;
+        const QMetaObject::Connection spy = QObject::connect(retryTimer(), &QTimer::timeout, [&] {
+            ++fired;
+            if (eachRound)
+                eachRound();
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (fired < rounds && waited.elapsed() < 30000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QObject::disconnect(spy);
+        ASSERT_EQ(fired, rounds);
+    }
+
+    // The lock gone, the list's next retry comes soon and shows the card;
+    // then the retry is far off again, out of the steps counted.
+    void recoverByTheRetry()
+    {
+        list().setRetryWait(kTestRetryWait);
+        waitForRetries(1);
+        list().setRetryWait(600000);
+        expectTheCurrentCardShown();
+    }
+
+    std::unique_ptr<database::DbConnection> holder;
+};
+
+// Nothing known unreadable: one whole wait; once the list knows the lock,
+// no whole wait and at most one short one, a read row or not, the panel
+// saying why, the list telling its rows not read once.
+TEST_P(RowChangeBesideLock, ARowChosenWaitsOnceAndOnceTheLockIsKnownOnlyTheShortWait)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_EQ(window->cards().currentCardRow(), 0);
+    ASSERT_NO_FATAL_FAILURE(hold());
+
+    const struct
+    {
+        const char *change;
+        std::function<Counted()> press;
+        bool rowRead;
+        qint64 whole, brief;
+        const char *told; // the start of the one message told; none when null
+    } changes[] = {
+        {"Down, nothing known", [&] { return keyOnList(Qt::Key_Down); }, true, 1, 0, nullptr},
+        {"Down, the lock known", [&] { return keyOnList(Qt::Key_Down); }, true, 0, 1, nullptr},
+        {"a click on the next row", [&] { return clickOnRow(3); }, true, 0, 1, nullptr},
+        {"Ctrl+End, a page never read", [&] { return keyOnList(Qt::Key_End, Qt::ControlModifier); }, false, 0, 1,
+         "Kortlistan kunde inte läsas"},
+        {"Up, a row of the page not read", [&] { return keyOnList(Qt::Key_Up); }, false, 0, 0, nullptr},
+        {"Ctrl+Home, a row read", [&] { return keyOnList(Qt::Key_Home, Qt::ControlModifier); }, true, 0, 1,
+         nullptr},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        const Counted made = c.press();
+        EXPECT_EQ(list().isRowRead(window->cards().currentCardRow()), c.rowRead);
+        EXPECT_EQ(made.whole, c.whole) << "whole lock waits";
+        EXPECT_EQ(made.brief, c.brief) << "short lock waits";
+        expectTheCardSaidNotRead();
+        if (c.told) {
+            ASSERT_EQ(made.told.size(), 1) << made.told.join(u'|').toStdString();
+            EXPECT_TRUE(made.told[0].startsWith(QString::fromUtf8(c.told)) && made.told[0].contains(kLockWords))
+                << made.told[0].toStdString();
+        } else {
+            EXPECT_EQ(made.told, QStringList());
+        }
+    }
+}
+
+// The lock goes and nothing is clicked: the first retry of the list shows
+// the current card, its person's cards and the count line. While the lock
+// is held a retry costs one short wait and tells nothing. A search the lock
+// refused leaves the list's own search in its field, and is not run again.
+TEST_P(RowChangeBesideLock, TheFirstRetryAfterTheLockShowsTheCardThePersonsCardsAndTheCount)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    QComboBox *search = window->cardList().ui().cbFilter[0];
+    const QString searched = search->currentText();
+    const int listed = list().rowCount();
+    const struct
+    {
+        const char *name;
+        std::function<void()> change;
+        bool countNotRead; // the count line is read anew after a search
+    } cases[] = {
+        {"a row read", [&] { keyOnList(Qt::Key_Down); }, false},
+        {"a row not read", [&] { keyOnList(Qt::Key_End, Qt::ControlModifier); }, false},
+        {"a search refused",
+         [&] {
+             FromEventLoop(search, [&] {
+                 search->setFocus();
+                 search->lineEdit()->selectAll();
+                 QTest::keyClicks(search->lineEdit(), QStringLiteral("Zz"));
+                 QTest::keyClick(search->lineEdit(), Qt::Key_Return);
+             });
+         },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(hold());
+        c.change();
+        expectTheCardSaidNotRead();
+        EXPECT_EQ(countLine().contains(database::PagedTableModel::NotReadText()), c.countNotRead)
+            << countLine().toStdString();
+        EXPECT_EQ(search->currentText(), searched) << "the list shows the search before";
+        EXPECT_EQ(list().rowCount(), listed);
+
+        list().setRetryWait(kTestRetryWait);
+        const std::size_t told = messages.shown().size();
+        const Counted held = counted([&] { waitForRetries(1); });
+        EXPECT_EQ(held.whole, 0);
+        EXPECT_LE(held.brief, 1);
+        expectTheCardSaidNotRead();
+
+        release();
+        bool shownByTheFirst = false;
+        waitForRetries(1, [&] {
+            shownByTheFirst = panelShowsACard() && window->cards().personCards().rowCount() > 0 &&
+                              !countLine().contains(database::PagedTableModel::NotReadText());
+        });
+        EXPECT_TRUE(shownByTheFirst);
+        expectTheCurrentCardShown();
+        EXPECT_EQ(shownSince(told), QStringList()) << "nothing more told";
+        EXPECT_EQ(search->currentText(), searched);
+        EXPECT_EQ(list().rowCount(), listed) << "the refused search is not run behind the user's back";
+        list().setRetryWait(600000);
+    }
+}
+
+// Told once a lock: after the rows were read again, a second lock is told
+// again, once.
+TEST_P(RowChangeBesideLock, ASecondLockAfterTheRowsWereReadAgainIsToldAgain)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    ASSERT_NO_FATAL_FAILURE(hold());
+    const Counted first = keyOnList(Qt::Key_End, Qt::ControlModifier);
+    ASSERT_EQ(first.told.size(), 1) << first.told.join(u'|').toStdString();
+    EXPECT_TRUE(first.told[0].startsWith(kListNotRead));
+    EXPECT_EQ(first.whole, 1);
+    release();
+    recoverByTheRetry();
+
+    // The middle page, never read, scrolled to beside a second lock.
+    ASSERT_NO_FATAL_FAILURE(hold());
+    const Counted second = counted([&] {
+        FromEventLoop(grid(), [&] { grid()->verticalScrollBar()->setValue(list().pageSize() + 10); });
+    });
+    ASSERT_EQ(second.told.size(), 1) << "the second lock told again";
+    EXPECT_TRUE(second.told[0].startsWith(kListNotRead) && second.told[0].contains(kLockWords))
+        << second.told[0].toStdString();
+    EXPECT_EQ(second.whole, 1);
+    EXPECT_EQ(keyOnList(Qt::Key_Up).told, QStringList()) << "and only once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RowChangeBesideLock,
+                         testing::Values(test::Engine::Sqlite, test::Engine::PostgreSql), test::EngineName);
+
+// A server locks a table, not the database: the card's row and its
+// person's cards read, its pictures or its notes held. Refused after the
+// whole wait, said on the panel; once known, the next row's card, pictures
+// and notes wait the short wait only; the first retry after the lock shows
+// the card.
+using OneTableHeldBesideRowChange = RowChangeBesideLock;
+
+TEST_P(OneTableHeldBesideRowChange, ThePicturesOrNotesHeldWaitOnceThenTheShortWait)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    for (const char *table : {"Images", "Notes"}) {
+        SCOPED_TRACE(table);
+        holder = otherWorkstation();
+        ASSERT_TRUE(holder);
+        test::Exec(*holder, QStringLiteral("BEGIN"));
+        test::Exec(*holder, QStringLiteral("LOCK TABLE \"%1\" IN ACCESS EXCLUSIVE MODE").arg(QLatin1String(table)));
+        const Counted first = keyOnList(Qt::Key_Down);
+        EXPECT_EQ(first.whole, 1);
+        EXPECT_EQ(first.brief, 0);
+        EXPECT_EQ(first.told, QStringList());
+        const QString said = view().laLayoutNotShown->text();
+        EXPECT_FALSE(panelShowsACard());
+        EXPECT_TRUE(said.startsWith(kPanelNotRead) && said.contains(kLockWords)) << said.toStdString();
+        const Counted next = keyOnList(Qt::Key_Down);
+        EXPECT_EQ(next.whole, 0);
+        EXPECT_EQ(next.brief, 1);
+        EXPECT_FALSE(panelShowsACard());
+        release();
+        recoverByTheRetry();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, OneTableHeldBesideRowChange, testing::Values(test::Engine::PostgreSql),
+                         test::EngineName);
+
+} // namespace
+} // namespace vantix::app
