@@ -426,12 +426,17 @@ bool CardDatabase::SortCardList(const QString &sortText)
     QVariant current;
     if (m_currentRow >= 0 && m_currentRow < m_cardList.rowCount())
         current = m_cardList.record(m_currentRow).value(m_cardList.query().keyField);
+    const QString earlierSort = m_fields.sortText;
     m_fields.sortText = sortText.trimmed();
     // A list that shows no query's rows has none to sort; the order holds
     // for the next search.
     if (m_cardList.query().from.isEmpty())
         return false;
     const bool ok = RunCardQuery(m_cardList.query().condition);
+    // Rows kept through a refused sort are in the earlier order, and so is
+    // the next search.
+    if (!ok)
+        m_fields.sortText = earlierSort;
     if (ok && !current.isNull()) {
         // Row 0 is current after the reopen already.
         const int row = m_cardList.rowOfCard(current.toLongLong());

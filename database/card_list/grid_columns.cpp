@@ -159,6 +159,8 @@ void GridDataModel::setSortText(const QString &text)
     // every row.
     if (auto *list = qobject_cast<CardListModel *>(sourceModel())) {
         list->requestSort(m_sortText);
+        // The order of the rows shown: a sort that could not be read left them.
+        m_sortText = list->sortText();
         if (columnCount() > 0)
             emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
         return;

@@ -3,9 +3,11 @@
 // search that could not be read: those of the rows the list shows, never
 // the refused search's. A list kept through the failure keeps its own; a
 // list that shows no rows matches no card.
+#include "database/card_list/grid_columns.h"
 #include "database/connection/db_connection.h"
 #include "tests/database/card_db_fixture.h"
 
+#include <QColor>
 #include <QSqlQuery>
 
 #include <functional>
@@ -135,6 +137,42 @@ TEST_P(ListRestrictionTest, TheRestrictionAndTheConditionStayThoseOfTheRowsShown
             }
         }
     }
+}
+
+// A new order that the lock refuses leaves the rows in the earlier one, and
+// the order kept for the next search and shown by the list is that one too.
+TEST_P(ListRestrictionTest, ASortThatCannotBeReadKeepsTheEarlierOrder)
+{
+    const bool server = GetParam() == Engine::PostgreSql;
+    card.fields().sortText = "CardID";
+    ASSERT_TRUE(card.RunCardQuery({}));
+    ASSERT_EQ(card.cardList().rowCount(), 12);
+    const qint64 first = card.cardList().cardIdAt(0);
+    holder = db.open();
+    ASSERT_TRUE(holder);
+    if (server) {
+        Exec(*holder, "BEGIN");
+        Exec(*holder, "LOCK TABLE \"Data\", \"Images\" IN ACCESS EXCLUSIVE MODE");
+    } else {
+        Exec(*holder, "BEGIN EXCLUSIVE");
+        Exec(*holder, "UPDATE \"Data\" SET \"Group\" = 'held'");
+    }
+    Exec(*c, server ? "SET lock_timeout = 200" : "PRAGMA busy_timeout = 200");
+    // Asked as a click on a column title asks it, through the grid's model.
+    GridDataModel grid;
+    grid.setSourceModel(&card.cardList());
+    grid.setSortText("ClientName DESC");
+    Exec(*holder, "ROLLBACK");
+    holder.reset();
+    EXPECT_EQ(card.cardList().cardIdAt(0), first);
+    EXPECT_EQ(card.fields().sortText, "CardID");
+    EXPECT_EQ(card.cardList().sortText(), "CardID");
+    EXPECT_EQ(grid.sortText(), "CardID") << "the title marked is that of the order shown";
+    const int name = grid.fieldColumn("ClientName");
+    ASSERT_GE(name, 0);
+    EXPECT_EQ(grid.headerData(name, Qt::Horizontal, Qt::ForegroundRole).value<QColor>(), QColor(Qt::black));
+    ASSERT_TRUE(card.RunCardQuery({}));
+    EXPECT_EQ(card.cardList().cardIdAt(0), first) << "the next search reads the earlier order";
 }
 
 // With no filter and "Visa alla poster när inget filter är aktivt" off the
