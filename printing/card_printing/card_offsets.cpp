@@ -86,26 +86,58 @@ QRectF PointsToMm(const QRectF &points)
     return {points.x() * mm, points.y() * mm, points.width() * mm, points.height() * mm};
 }
 
+// An answer about a printer that the run's next cards share: asked once a
+// run (each time outside one).
+template <typename T, typename Ask>
+T AskedOnceARun(const QString &key, Ask ask)
+{
+    if (const std::optional<QVariant> kept = RunPrinterAnswer(key))
+        return kept->value<T>();
+    const T answer = ask();
+    KeepRunPrinterAnswer(key, QVariant::fromValue(answer));
+    return answer;
+}
+
+// The printer a card goes to when its button names none: the one chosen by
+// name, else the system's default (asked of the scheduler).
+QString CurrentPrinterOfRun()
+{
+    const QString &chosen = Engine().currentPrinterName;
+    if (!chosen.isEmpty())
+        return chosen;
+    return AskedOnceARun<QString>(QStringLiteral("current"), [] { return GetCurrentPrinterName(); });
+}
+
+// A page kept for the run only once it is known: a printer not found is
+// asked about again for the next card.
+std::optional<QRectF> KeptPage(const QString &key)
+{
+    const std::optional<QVariant> kept = RunPrinterAnswer(key);
+    return kept ? std::optional<QRectF>(kept->toRectF()) : std::nullopt;
+}
+
 // The page the job's printer gives it: the PDF printer's from the layout,
 // never turned; a queue's paper as the job turns it. Invalid when unknown.
 QRectF PrinterPageMm(const QString &layoutFile, const QString &printer, int orientation, const QString &pageHeader)
 {
-    if (PrinterIsPdf(printer)) {
+    const bool pdf =
+        AskedOnceARun<bool>(QStringLiteral("pdf\t") + printer.toLower(), [&printer] { return PrinterIsPdf(printer); });
+    if (pdf) {
         const QPageSize page = PdfLayoutPageSize(layoutFile);
         return page.isValid() ? PointsToMm(QRectF(QPointF(0, 0), page.sizePoints())) : QRectF();
     }
-    const QString key = QStringLiteral("%1\t%2\t%3")
+    const QString key = QStringLiteral("queue\t%1\t%2\t%3")
                             .arg(printer.toLower())
                             .arg(orientation)
                             .arg(layout::GetLayoutValueRaw(QStringLiteral("ori"), pageHeader).trimmed());
-    if (const std::optional<QRectF> kept = RunQueuePage(key))
+    if (const std::optional<QRectF> kept = KeptPage(key))
         return *kept;
     const std::unique_ptr<QPrinter> queue = CreatePrinterNamed(printer);
     if (!queue)
         return {};
     TurnCardPage(*queue, orientation, pageHeader);
     const QRectF page = PointsToMm(queue->pageLayout().fullRectPoints());
-    KeepRunQueuePage(key, page);
+    KeepRunPrinterAnswer(key, page);
     return page;
 }
 
@@ -120,7 +152,7 @@ CardOnPage PlaceCardOnPrinterPage(const QString &layoutFile, const QString &prin
                                   double left, double top)
 {
     CardOnPage placed;
-    placed.printer = printer.isEmpty() ? GetCurrentPrinterName() : printer;
+    placed.printer = printer.isEmpty() ? CurrentPrinterOfRun() : printer;
     const LayoutPage drawn = LayoutPageOf(layoutFile);
     if (!drawn.size.isValid())
         return placed;
@@ -128,8 +160,8 @@ CardOnPage PlaceCardOnPrinterPage(const QString &layoutFile, const QString &prin
     // physical offsets off); -999 puts the card at that edge, and 998 and
     // 9982 draw no card: they are let through, whatever the left one.
     const QPointF at = IsSpecialTopOffset(top) ? QPointF(0, 0) : QPointF(left, top);
-    placed.card = QRectF(at, drawn.size);
     placed.page = PrinterPageMm(layoutFile, placed.printer, orientation, drawn.header);
+    placed.card = QRectF(at, drawn.size);
     return placed;
 }
 

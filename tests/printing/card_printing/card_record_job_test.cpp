@@ -9,6 +9,7 @@
 #include "layout/files/plain_layout_file.h"
 #include "printing/card_printing/card_job.h"
 #include "printing/card_printing/card_print_definition.h"
+#include "printing/card_printing/card_print_run.h"
 #include "printing/card_printing/card_record_fields.h"
 #include "printing/card_printing/card_record_job.h"
 #include "printing/card_printing/chip_station.h"
@@ -37,6 +38,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -1003,6 +1005,86 @@ TEST_P(CardPrintRoad, ACardIsRefusedExactlyWhereThePageItIsDrawnOnWouldBeWhite)
     EXPECT_GT(refusals, 0);
     EXPECT_GT(prints, 0);
     PdfSettings().clear();
+}
+
+// A run's cards go to the same printers: what the offsets check asks the
+// scheduler about a printer (whether a queue named "PDF" stands in for the
+// PDF printer, the default printer while the button names none, a queue's
+// page) is asked for the run's first card only, so that each later card
+// takes no more of the scheduler than printing it does. The requests are
+// those the private scheduler logged.
+TEST_P(CardPrintRoad, ARunsLaterCardsAskTheSchedulerNoMoreThanPrintingThemTakes)
+{
+    ASSERT_EQ(cups.addQueue("PDF", output("PDF")), QString());
+    int code = -1;
+    // Stopped, the queue takes its jobs without running filters beside the test.
+    RunTool("/usr/sbin/cupsdisable", {"PDF"}, &code);
+    ASSERT_EQ(code, 0);
+    RunTool("/usr/sbin/lpadmin", {"-d", "PDF"}, &code);
+    ASSERT_EQ(code, 0);
+    // The requests logged once the scheduler has logged what it answered.
+    const auto settled = [this] {
+        QStringList now = cups.requests();
+        for (int i = 0; i < 20; ++i) {
+            QThread::msleep(25);
+            const QStringList again = cups.requests();
+            if (again.size() == now.size())
+                break;
+            now = again;
+        }
+        return now;
+    };
+    const auto requestsDuring = [&settled](const std::function<void()> &step) {
+        const qsizetype before = settled().size();
+        step();
+        return settled().mid(before);
+    };
+    const QString layoutFile = layouts.filePath("Card.kvb");
+    PrintButtonLists().PrintButtonMagEncode.clear();
+    PrintButtonLists().PrintButtonMifare.clear();
+    const struct
+    {
+        const char *what;
+        QString printer;
+    } cases[] = {
+        {"the button's queue named PDF", "PDF"},
+        {"the default queue, named PDF, the button naming none", ""},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        SelectPrinterByName("");
+        PrintButtonLists().PrintButtonPrinters = k.printer + "\t";
+        // The card printed as a run's card is, without the check: its
+        // printer chosen by name, then the job.
+        const auto printAlone = [&] {
+            if (!k.printer.isEmpty()) {
+                ASSERT_TRUE(SelectPrinterByName(k.printer));
+            }
+            ASSERT_TRUE(PrintCardJob(layoutFile, OutputPrinter, 0, false, SidesFrontThenBack, true, 100, 0, 0));
+        };
+        QStringList alone;
+        for (int i = 0; i < 3; ++i)
+            alone = requestsDuring(printAlone);
+        ASSERT_FALSE(alone.isEmpty()) << "the scheduler's log holds the requests";
+
+        const CardPrintRun run;
+        QList<QStringList> cards;
+        for (int i = 0; i < 4; ++i) {
+            test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?", {cardId});
+            database::RowBuffer row = openCard();
+            cards << requestsDuring([&] {
+                const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardOnly, {}, {});
+                EXPECT_TRUE(r.printed) << messages.lastText().toStdString();
+            });
+        }
+        EXPECT_GT(cards[0].size(), alone.size()) << "the first card's check asks\n"
+                                                 << cards[0].join('\n').toStdString();
+        for (int i = 1; i < cards.size(); ++i)
+            EXPECT_EQ(cards[i].size(), alone.size())
+                << "card " << i + 1 << ":\n"
+                << cards[i].join('\n').toStdString() << "\nprinting it alone:\n"
+                << alone.join('\n').toStdString();
+    }
 }
 
 // A queue set to refuse jobs: its refusal is the one thing said, the card
