@@ -8,9 +8,11 @@
 #include "printing/card_printing/card_job.h"
 #include "printing/card_printing/card_print_definition.h"
 #include "printing/card_printing/card_print_run.h"
+#include "printing/card_printing/chip_station.h"
 #include "printing/engine/print_engine.h"
 #include "printing/print_buttons/print_buttons.h"
 #include "printing/printers/pdf_output.h"
+#include "printing/printers/printer_info.h"
 #include "printing/printers/printer_selection.h"
 
 #include <QFileInfo>
@@ -86,6 +88,14 @@ QRectF PointsToMm(const QRectF &points)
     return {points.x() * mm, points.y() * mm, points.width() * mm, points.height() * mm};
 }
 
+// The station that draws a card with these chip settings on its DataCard
+// job's page; none when the card goes through the print job.
+ChipStation *DataCardStationFor(const QString &chipSettings)
+{
+    ChipStation *station = InstalledChipStation();
+    return station && !chipSettings.isEmpty() && DrawsOnDataCardPage(*station, chipSettings) ? station : nullptr;
+}
+
 // An answer about a printer that the run's next cards share: asked once a
 // run (each time outside one).
 template <typename T, typename Ask>
@@ -141,6 +151,26 @@ QRectF PrinterPageMm(const QString &layoutFile, const QString &printer, int orie
     return page;
 }
 
+// The paper a DataCard job's printer gives the card, in the millimetres
+// the offsets place it in: the job draws from the printer's margins (only
+// a queue's own job takes them off) and never turns the page, so the
+// paper's top left corner lies at minus the margins. Invalid when unknown.
+QRectF StationPaperMm(ChipStation &station, const QString &named, const QString &printer)
+{
+    const QString key = QStringLiteral("station\t") + printer.toLower();
+    if (const std::optional<QRectF> kept = KeptPage(key))
+        return *kept;
+    const std::unique_ptr<QPrinter> opened = station.OpenDataCardPrinter(named);
+    if (!opened || !opened->isValid() || opened->resolution() <= 0)
+        return {};
+    const DeviceCaps caps = CapsOfPrinter(*opened);
+    const double mmPerPixel = 25.4 / opened->resolution();
+    const QRectF paper(-caps.physicalOffsetX * mmPerPixel, -caps.physicalOffsetY * mmPerPixel,
+                       caps.physicalWidth * mmPerPixel, caps.physicalHeight * mmPerPixel);
+    KeepRunPrinterAnswer(key, paper);
+    return paper;
+}
+
 } // namespace
 
 QSizeF CardLayoutPageMm(const QString &layoutFile)
@@ -149,7 +179,7 @@ QSizeF CardLayoutPageMm(const QString &layoutFile)
 }
 
 CardOnPage PlaceCardOnPrinterPage(const QString &layoutFile, const QString &printer, int orientation,
-                                  double left, double top)
+                                  double left, double top, const QString &chipSettings)
 {
     CardOnPage placed;
     placed.printer = printer.isEmpty() ? CurrentPrinterOfRun() : printer;
@@ -159,8 +189,17 @@ CardOnPage PlaceCardOnPrinterPage(const QString &layoutFile, const QString &prin
     // An offset is one from the paper's edge (on a queue the job takes the
     // physical offsets off); -999 puts the card at that edge, and 998 and
     // 9982 draw no card: they are let through, whatever the left one.
-    const QPointF at = IsSpecialTopOffset(top) ? QPointF(0, 0) : QPointF(left, top);
-    placed.page = PrinterPageMm(layoutFile, placed.printer, orientation, drawn.header);
+    QPointF at = IsSpecialTopOffset(top) ? QPointF(0, 0) : QPointF(left, top);
+    if (ChipStation *station = DataCardStationFor(chipSettings)) {
+        // Measured from the paper's corner, as on every other printer.
+        const QRectF paper = StationPaperMm(*station, printer, placed.printer);
+        if (paper.isValid()) {
+            at -= paper.topLeft();
+            placed.page = QRectF(QPointF(0, 0), paper.size());
+        }
+    } else {
+        placed.page = PrinterPageMm(layoutFile, placed.printer, orientation, drawn.header);
+    }
     placed.card = QRectF(at, drawn.size);
     return placed;
 }
@@ -199,7 +238,11 @@ QString OffsetRangeText(OffsetEdge edge, const CardOnPage &placed, const QString
 
 bool CardOffsetsOnPage(const PrintDefinition &d, int buttonIndex, bool copy, const QString &layoutFile)
 {
-    const CardOnPage placed = PlaceCardOnPrinterPage(layoutFile, QString(), d.orientation, d.offsetX, d.offsetY);
+    // The print job draws on the current printer, chosen by its name before;
+    // the DataCard station opens the printer the button names.
+    const QString printer = DataCardStationFor(d.chipSettings) ? d.printer : QString();
+    const CardOnPage placed =
+        PlaceCardOnPrinterPage(layoutFile, printer, d.orientation, d.offsetX, d.offsetY, d.chipSettings);
     const OffsetEdge edge = OffsetOffPage(placed);
     if (edge == OffsetEdge::None)
         return true;
