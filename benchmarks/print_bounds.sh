@@ -7,9 +7,12 @@
 # NEW and BASELINE are folders holding bench_printing (a build's
 # benchmarks/ folder, both built the same way); DATA (default
 # ./print-bounds) keeps the made card database for later runs.
-# A private CUPS scheduler is started with a card queue named "PDF" (so
-# that the benchmark's print button, which names the printer "PDF", prints
-# through CUPS on either build); the queue is stopped, so that it takes the
+# A private CUPS scheduler is started with a card queue named QUEUE
+# (default "PDF"); the benchmark's print button names the printer that
+# VANTIX_BENCH_PRINTER gives, set to QUEUE, else "PDF", so that it prints
+# through CUPS on either build (a build whose benchmark does not read
+# VANTIX_BENCH_PRINTER prints through CUPS only on a queue named "PDF":
+# its jobs column then shows 0). The queue is stopped, so that it takes the
 # jobs without running filters beside the runs, and emptied after each run.
 #   1. "PrintAllRun/1000" (1,000 cards, each person with a photo and a
 #      signature of its own, through exchange::PrintCards): PAIRS paired
@@ -18,12 +21,17 @@
 #      jobs the queue took, and what the run left in its own TMPDIR; the
 #      CPU time (user and system) beside it, steadier than the wall clock
 #      on a shared machine.
-#   2. KILLS runs of each build killed with SIGKILL once the queue holds
+#   2. "PrintAllRun/N" for each N of CONNECT_CARDS once for each build
+#      under strace: the connections to the scheduler's socket and the
+#      files opened, in all and a card; with two sizes also what a card
+#      between them adds (the run's first card asks what it asks once).
+#   3. KILLS runs of each build killed with SIGKILL once the queue holds
 #      KILL_AFTER of their jobs and the run has its next card's spool open
 #      (a descriptor of it leading into its TMPDIR): what is left there.
 #
-# Environment: PAIRS (default 5), KILLS (3), KILL_AFTER (100), PARTS (any
-# of "pairs kills", default both).
+# Environment: QUEUE (default "PDF"), PAIRS (default 5), CONNECT_CARDS
+# ("200"; "200 1000" for two sizes), KILLS (3), KILL_AFTER (100), PARTS
+# (any of "pairs connects kills", default all).
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -36,11 +44,13 @@ data=${3:-$PWD/print-bounds}
 pairs=${PAIRS:-5}
 kills=${KILLS:-3}
 kill_after=${KILL_AFTER:-100}
-parts=${PARTS:-pairs kills}
+parts=${PARTS:-pairs connects kills}
+queue=${QUEUE:-PDF}
+connect_cards=${CONNECT_CARDS:-200}
 for b in "$new" "$base"; do
     [ -x "$b" ] || { echo "no $b" >&2; exit 2; }
 done
-for tool in /usr/sbin/cupsd /usr/sbin/lpadmin /usr/bin/time; do
+for tool in /usr/sbin/cupsd /usr/sbin/lpadmin /usr/bin/time $([[ " $parts " == *" connects "* ]] && echo /usr/bin/strace); do
     [ -x "$tool" ] || { echo "no $tool" >&2; exit 2; }
 done
 mkdir -p "$data"
@@ -55,6 +65,7 @@ cleanup() {
 trap cleanup EXIT
 export QT_QPA_PLATFORM=offscreen
 export VANTIX_BENCH_RUN_FOLDER=$data
+export VANTIX_BENCH_PRINTER=$queue
 # Qt makes its runtime folder in the temporary folder when none is named.
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"
@@ -140,11 +151,11 @@ EOF
 cupsd_pid=$!
 for _ in $(seq 1 100); do [ -S "$cups/cups.sock" ] && break; sleep 0.05; done
 export CUPS_SERVER=$cups/cups.sock
-/usr/sbin/lpadmin -p PDF -E -v file:///dev/null -P "$cups/card.ppd" 2>/dev/null
-/usr/sbin/cupsdisable PDF
+/usr/sbin/lpadmin -p "$queue" -E -v file:///dev/null -P "$cups/card.ppd" 2>/dev/null
+/usr/sbin/cupsdisable "$queue"
 
-jobs_held() { lpstat -o PDF 2>/dev/null | grep -c '^PDF-' || true; }
-empty_queue() { cancel -a -x PDF 2>/dev/null || cancel -a PDF 2>/dev/null || true; }
+jobs_held() { lpstat -o "$queue" 2>/dev/null | grep -c "^$queue-" || true; }
+empty_queue() { cancel -a -x "$queue" 2>/dev/null || cancel -a "$queue" 2>/dev/null || true; }
 # What a run left in its temporary folder: every entry, "-" for none.
 left_in() {
     local listing
@@ -197,6 +208,8 @@ holds() { awk "BEGIN { exit !($1) }" && echo yes || echo "**NO**"; }
 
 echo "# Print-all bounds on a CUPS queue"
 echo
+echo "Queue \"$queue\"."
+echo
 echo "NEW $new (built $(date -r "$new" '+%Y-%m-%d %H:%M')),"
 echo "BASELINE $base (built $(date -r "$base" '+%Y-%m-%d %H:%M')); $(nproc) cores; run $(date '+%Y-%m-%d %H:%M')."
 echo
@@ -239,6 +252,48 @@ echo "|---|---|---|---|---|---|---|---|---|---|"
 echo "| $(median "${ns[@]}") | $(median "${bs[@]}") | $mr | $(holds "$mr <= 1.05") | $mc | $pn | $pb | $maxn | $maxb | $(holds "$pn <= $pb + 3") |"
 echo
 
+fi
+
+if wants connects; then
+echo "## \"PrintAllRun\" under strace: connections to the scheduler and files opened"
+echo
+echo "| build | cards | connections to the scheduler | a card | files opened | a card | jobs | load | exit |"
+echo "|---|---|---|---|---|---|---|---|---|"
+declare -A conns
+for size in $connect_cards; do
+    # The card database is made outside the counted runs.
+    [ -f "$data/vantix-bench-run-$size.sqlite" ] || TMPDIR=$work "$new" \
+        --benchmark_filter="^PrintAllRun/$size/" >/dev/null 2>&1 || true
+    empty_queue
+    for who in new base; do
+        if [ "$who" = new ]; then bin=$new; else bin=$base; fi
+        n=$((n + 1))
+        tmp=$work/tmp.$n
+        mkdir -p "$tmp"
+        load=$(cut -d' ' -f1 /proc/loadavg)
+        status=0
+        TMPDIR=$tmp /usr/bin/strace -f -qq -e trace=connect,openat -o "$work/strace.$n" "$bin" \
+            --benchmark_filter="^PrintAllRun/$size/" >"$work/out.$n" 2>"$work/err.$n" || status=$?
+        connects=$(grep -c "connect(.*sun_path=\"$cups/cups.sock\"" "$work/strace.$n" || true)
+        opens=$(grep -c 'openat(' "$work/strace.$n" || true)
+        conns[$who.$size]=$connects
+        echo "| $who | $size | $connects | $(ratio "$connects" "$size") | $opens | $(ratio "$opens" "$size") | $(jobs_held) | $load | $status |"
+        rm -f "$work/strace.$n"
+        empty_queue
+    done
+done
+echo
+set -- $connect_cards
+if [ $# -ge 2 ]; then
+    # What a card adds, once the run's first card has asked what it asks once.
+    later() { ratio "$((conns[$1.$3] - conns[$1.$2]))" "$(($3 - $2))"; }
+    ln=$(later new "$1" "$2") lb=$(later base "$1" "$2")
+    echo "A card from the ${1}th to the ${2}th: NEW $ln connections, BASELINE $lb; NEW <= BASELINE: $(holds "$ln <= $lb")"
+else
+    echo "NEW $((conns[new.$1] - conns[base.$1])) connections against BASELINE over $1 cards;" \
+        "NEW a card <= BASELINE's: $(holds "${conns[new.$1]} <= ${conns[base.$1]}")"
+fi
+echo
 fi
 
 if wants kills; then

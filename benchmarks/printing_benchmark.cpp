@@ -308,7 +308,8 @@ BENCHMARK(ListRowsToPdf)->Arg(1000)->Arg(10000)->Unit(benchmark::kSecond)->Itera
 
 // The print-all run: N cards ready for production, one per person, each
 // person with a photo (600 x 800) and a signature (500 x 150) of its own,
-// printed through the print button "Kort" on the PDF printer by the
+// printed through the print button "Kort" on the PDF printer (or the
+// printer VANTIX_BENCH_PRINTER names) by the
 // function both print-all commands run (exchange::PrintCards), the cards'
 // write-back and print events included. The database is made once per N
 // (VANTIX_BENCH_RUN_FOLDER, else the temporary folder, holds it) and copied
@@ -415,11 +416,14 @@ void PrintAllRun(benchmark::State &state)
                                   "typbam\ttop42\tlft32\twid50\thei9\tbtpCode128\tdatCardNumber[DB]\t"});
     LayoutDirectory() = card.dir.path();
     PrintButtonLists() = PrintButtonListSet();
+    // The button's printer: VANTIX_BENCH_PRINTER, else "PDF" (the program's
+    // PDF printer, or the queue of that name when there is one).
+    const QString printer = qEnvironmentVariable("VANTIX_BENCH_PRINTER", QStringLiteral("PDF"));
     PrintButtonLists().PrintButtonNames = "Kort\t";
-    PrintButtonLists().PrintButtonPrinters = "PDF\t";
+    PrintButtonLists().PrintButtonPrinters = printer + "\t";
     PrintButtonLists().PrintButtonChangeStatus = "1\t";
     CardPrintSettings().checkIfReady = false;
-    SelectPrinterByName("PDF");
+    SelectPrinterByName(printer);
     exchange::SetCardRecordPrinter([](int mode, int button, database::RowBuffer &record, int copyMode,
                                       const QImage &signature, const QImage &photo) {
         return RunCardPrintJob(mode, button, record, copyMode, signature, photo);

@@ -67,23 +67,6 @@ DataCardPrinterFactory &printerFactory()
     return factory;
 }
 
-std::unique_ptr<QPrinter> openPrinter(const QString &printerName)
-{
-    if (printerFactory())
-        return printerFactory()(printerName);
-    if (printerName.isEmpty())
-        return printing::CreateCurrentPrinter();
-    const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
-    if (info.isNull())
-        return nullptr;
-    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
-    // The queue's own medium (a card): the locale's paper would turn the
-    // card and cut it.
-    if (info.defaultPageSize().isValid())
-        printer->setPageSize(info.defaultPageSize());
-    return printer;
-}
-
 void traceDatacard(const QString &text)
 {
     AppendLineToFile(text, false, QString::fromLatin1(kTraceFileName));
@@ -135,6 +118,23 @@ void logPrinterStatus()
 void SetDataCardPrinterFactory(DataCardPrinterFactory factory)
 {
     printerFactory() = std::move(factory);
+}
+
+std::unique_ptr<QPrinter> OpenDataCardPrinter(const QString &printerName)
+{
+    if (printerFactory())
+        return printerFactory()(printerName);
+    if (printerName.isEmpty())
+        return printing::CreateCurrentPrinter();
+    const QPrinterInfo info = QPrinterInfo::printerInfo(printerName);
+    if (info.isNull())
+        return nullptr;
+    auto printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+    // The queue's own medium (a card): the locale's paper would turn the
+    // card and cut it.
+    if (info.defaultPageSize().isValid())
+        printer->setPageSize(info.defaultPageSize());
+    return printer;
 }
 
 int DataCardJobState()
@@ -202,7 +202,7 @@ bool DataCard_Init(const QString &printerName)
         return false;
     // The job's printer from here on, also when it cannot be opened.
     j.printerName = printerName;
-    std::unique_ptr<QPrinter> printer = openPrinter(printerName);
+    std::unique_ptr<QPrinter> printer = OpenDataCardPrinter(printerName);
     if (!printer || !printer->isValid())
         return false;
     if (printerName.isEmpty())

@@ -78,6 +78,9 @@ private:
 // that a queue refusing it is told and the document counts as not ended.
 using DataCardPrinterFactory = std::function<std::unique_ptr<QPrinter>(const QString &printerName)>;
 void SetDataCardPrinterFactory(DataCardPrinterFactory factory);
+// The printer a job on printerName opens (DataCard_Init), not begun: its
+// page is the one the card is drawn on. None when it cannot be opened.
+std::unique_ptr<QPrinter> OpenDataCardPrinter(const QString &printerName);
 
 // Job states.
 enum DataCardJobStates : int {

@@ -5,6 +5,8 @@
 #include "devices/chip_settings/mifare_settings.h"
 #include "devices/printer_chip/printer_chip_reader.h"
 
+#include <QPrinter>
+
 namespace vantix::devices {
 
 int PrinterChipStation::GetMifareEncoderKind(const QString &settings) const
@@ -74,6 +76,11 @@ double PrinterChipStation::DataCardResolution() const
 bool PrinterChipStation::DataCard_NextPage()
 {
     return devices::DataCard_NextPage();
+}
+
+std::unique_ptr<QPrinter> PrinterChipStation::OpenDataCardPrinter(const QString &printerName)
+{
+    return devices::OpenDataCardPrinter(printerName);
 }
 
 } // namespace vantix::devices

@@ -26,6 +26,7 @@ public:
     QPainter *DataCardPainter() override;
     double DataCardResolution() const override;
     bool DataCard_NextPage() override;
+    std::unique_ptr<QPrinter> OpenDataCardPrinter(const QString &printerName) override;
 };
 
 } // namespace vantix::devices

@@ -8,9 +8,11 @@
 #include "printing/card_printing/card_job.h"
 #include "printing/card_printing/card_print_definition.h"
 #include "printing/card_printing/card_print_run.h"
+#include "printing/card_printing/chip_station.h"
 #include "printing/engine/print_engine.h"
 #include "printing/print_buttons/print_buttons.h"
 #include "printing/printers/pdf_output.h"
+#include "printing/printers/printer_info.h"
 #include "printing/printers/printer_selection.h"
 
 #include <QFileInfo>
@@ -86,27 +88,87 @@ QRectF PointsToMm(const QRectF &points)
     return {points.x() * mm, points.y() * mm, points.width() * mm, points.height() * mm};
 }
 
+// The station that draws a card with these chip settings on its DataCard
+// job's page; none when the card goes through the print job.
+ChipStation *DataCardStationFor(const QString &chipSettings)
+{
+    ChipStation *station = InstalledChipStation();
+    return station && !chipSettings.isEmpty() && DrawsOnDataCardPage(*station, chipSettings) ? station : nullptr;
+}
+
+// An answer about a printer that the run's next cards share: asked once a
+// run (each time outside one).
+template <typename T, typename Ask>
+T AskedOnceARun(const QString &key, Ask ask)
+{
+    if (const std::optional<QVariant> kept = RunPrinterAnswer(key))
+        return kept->value<T>();
+    const T answer = ask();
+    KeepRunPrinterAnswer(key, QVariant::fromValue(answer));
+    return answer;
+}
+
+// The printer a card goes to when its button names none: the one chosen by
+// name, else the system's default (asked of the scheduler).
+QString CurrentPrinterOfRun()
+{
+    const QString &chosen = Engine().currentPrinterName;
+    if (!chosen.isEmpty())
+        return chosen;
+    return AskedOnceARun<QString>(QStringLiteral("current"), [] { return GetCurrentPrinterName(); });
+}
+
+// A page kept for the run only once it is known: a printer not found is
+// asked about again for the next card.
+std::optional<QRectF> KeptPage(const QString &key)
+{
+    const std::optional<QVariant> kept = RunPrinterAnswer(key);
+    return kept ? std::optional<QRectF>(kept->toRectF()) : std::nullopt;
+}
+
 // The page the job's printer gives it: the PDF printer's from the layout,
 // never turned; a queue's paper as the job turns it. Invalid when unknown.
 QRectF PrinterPageMm(const QString &layoutFile, const QString &printer, int orientation, const QString &pageHeader)
 {
-    if (PrinterIsPdf(printer)) {
+    const bool pdf =
+        AskedOnceARun<bool>(QStringLiteral("pdf\t") + printer.toLower(), [&printer] { return PrinterIsPdf(printer); });
+    if (pdf) {
         const QPageSize page = PdfLayoutPageSize(layoutFile);
         return page.isValid() ? PointsToMm(QRectF(QPointF(0, 0), page.sizePoints())) : QRectF();
     }
-    const QString key = QStringLiteral("%1\t%2\t%3")
+    const QString key = QStringLiteral("queue\t%1\t%2\t%3")
                             .arg(printer.toLower())
                             .arg(orientation)
                             .arg(layout::GetLayoutValueRaw(QStringLiteral("ori"), pageHeader).trimmed());
-    if (const std::optional<QRectF> kept = RunQueuePage(key))
+    if (const std::optional<QRectF> kept = KeptPage(key))
         return *kept;
     const std::unique_ptr<QPrinter> queue = CreatePrinterNamed(printer);
     if (!queue)
         return {};
     TurnCardPage(*queue, orientation, pageHeader);
     const QRectF page = PointsToMm(queue->pageLayout().fullRectPoints());
-    KeepRunQueuePage(key, page);
+    KeepRunPrinterAnswer(key, page);
     return page;
+}
+
+// The paper a DataCard job's printer gives the card, in the millimetres
+// the offsets place it in: the job draws from the printer's margins (only
+// a queue's own job takes them off) and never turns the page, so the
+// paper's top left corner lies at minus the margins. Invalid when unknown.
+QRectF StationPaperMm(ChipStation &station, const QString &named, const QString &printer)
+{
+    const QString key = QStringLiteral("station\t") + printer.toLower();
+    if (const std::optional<QRectF> kept = KeptPage(key))
+        return *kept;
+    const std::unique_ptr<QPrinter> opened = station.OpenDataCardPrinter(named);
+    if (!opened || !opened->isValid() || opened->resolution() <= 0)
+        return {};
+    const DeviceCaps caps = CapsOfPrinter(*opened);
+    const double mmPerPixel = 25.4 / opened->resolution();
+    const QRectF paper(-caps.physicalOffsetX * mmPerPixel, -caps.physicalOffsetY * mmPerPixel,
+                       caps.physicalWidth * mmPerPixel, caps.physicalHeight * mmPerPixel);
+    KeepRunPrinterAnswer(key, paper);
+    return paper;
 }
 
 } // namespace
@@ -117,19 +179,28 @@ QSizeF CardLayoutPageMm(const QString &layoutFile)
 }
 
 CardOnPage PlaceCardOnPrinterPage(const QString &layoutFile, const QString &printer, int orientation,
-                                  double left, double top)
+                                  double left, double top, const QString &chipSettings)
 {
     CardOnPage placed;
-    placed.printer = printer.isEmpty() ? GetCurrentPrinterName() : printer;
+    placed.printer = printer.isEmpty() ? CurrentPrinterOfRun() : printer;
     const LayoutPage drawn = LayoutPageOf(layoutFile);
     if (!drawn.size.isValid())
         return placed;
     // An offset is one from the paper's edge (on a queue the job takes the
     // physical offsets off); -999 puts the card at that edge, and 998 and
     // 9982 draw no card: they are let through, whatever the left one.
-    const QPointF at = IsSpecialTopOffset(top) ? QPointF(0, 0) : QPointF(left, top);
+    QPointF at = IsSpecialTopOffset(top) ? QPointF(0, 0) : QPointF(left, top);
+    if (ChipStation *station = DataCardStationFor(chipSettings)) {
+        // Measured from the paper's corner, as on every other printer.
+        const QRectF paper = StationPaperMm(*station, printer, placed.printer);
+        if (paper.isValid()) {
+            at -= paper.topLeft();
+            placed.page = QRectF(QPointF(0, 0), paper.size());
+        }
+    } else {
+        placed.page = PrinterPageMm(layoutFile, placed.printer, orientation, drawn.header);
+    }
     placed.card = QRectF(at, drawn.size);
-    placed.page = PrinterPageMm(layoutFile, placed.printer, orientation, drawn.header);
     return placed;
 }
 
@@ -167,7 +238,11 @@ QString OffsetRangeText(OffsetEdge edge, const CardOnPage &placed, const QString
 
 bool CardOffsetsOnPage(const PrintDefinition &d, int buttonIndex, bool copy, const QString &layoutFile)
 {
-    const CardOnPage placed = PlaceCardOnPrinterPage(layoutFile, QString(), d.orientation, d.offsetX, d.offsetY);
+    // The print job draws on the current printer, chosen by its name before;
+    // the DataCard station opens the printer the button names.
+    const QString printer = DataCardStationFor(d.chipSettings) ? d.printer : QString();
+    const CardOnPage placed =
+        PlaceCardOnPrinterPage(layoutFile, printer, d.orientation, d.offsetX, d.offsetY, d.chipSettings);
     const OffsetEdge edge = OffsetOffPage(placed);
     if (edge == OffsetEdge::None)
         return true;

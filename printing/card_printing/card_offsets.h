@@ -7,7 +7,8 @@
 // A print button's offsets (millimetres, "Vänsterkant" and "Överkant")
 // against the page a card job really draws on: the PDF printer's page is
 // the layout's own size, a queue's page is its paper turned as the job
-// turns it. A card none of which lands on that page would print blank.
+// turns it, a DataCard chip station's page is its printer's paper as it
+// comes. A card none of which lands on that page would print blank.
 namespace vantix::printing {
 
 struct PrintDefinition;
@@ -32,9 +33,13 @@ struct CardOnPage
 };
 // printer "" is the current printer. The top's diagnostic values (998,
 // 9982) draw no card and its paper-edge value (-999) puts it at the
-// corner: each is placed there, whatever the left offset.
+// corner: each is placed there, whatever the left offset. With chip
+// settings that the installed chip station encodes on a DataCard printer,
+// the card is drawn on that job's page: the printer's paper as the station
+// opens it, never turned, the card placed from the printer's margins. What
+// is asked of the scheduler is asked once a run (CardPrintRun).
 CardOnPage PlaceCardOnPrinterPage(const QString &layoutFile, const QString &printer, int orientation,
-                                  double left, double top);
+                                  double left, double top, const QString &chipSettings = {});
 
 // The offset that leaves nothing of the card on its page: Left when the
 // card misses the page across, else Top when it misses it down; None while

@@ -15,8 +15,8 @@ struct OpenCardRun
     // The wanted printer's name in lower case (as queues are found) and
     // the printer chosen instead.
     QHash<QString, QString> printerFor;
-    // A queue's page as a card of the run is drawn on it.
-    QHash<QString, QRectF> queuePages;
+    // What the offsets check asked about the run's printers.
+    QHash<QString, QVariant> printerAnswers;
 };
 
 std::optional<OpenCardRun> &OpenCardRunState()
@@ -65,20 +65,20 @@ void KeepRunPrinter(const QString &wanted, const QString &chosen)
         OpenCardRunState()->printerFor.insert(wanted.toLower(), chosen);
 }
 
-std::optional<QRectF> RunQueuePage(const QString &key)
+std::optional<QVariant> RunPrinterAnswer(const QString &key)
 {
     if (!OpenCardRunState())
         return std::nullopt;
-    const auto found = OpenCardRunState()->queuePages.constFind(key);
-    if (found == OpenCardRunState()->queuePages.constEnd())
+    const auto found = OpenCardRunState()->printerAnswers.constFind(key);
+    if (found == OpenCardRunState()->printerAnswers.constEnd())
         return std::nullopt;
     return *found;
 }
 
-void KeepRunQueuePage(const QString &key, const QRectF &page)
+void KeepRunPrinterAnswer(const QString &key, const QVariant &answer)
 {
     if (OpenCardRunState())
-        OpenCardRunState()->queuePages.insert(key, page);
+        OpenCardRunState()->printerAnswers.insert(key, answer);
 }
 
 CardName CardNameOf(const database::RowBuffer &record, qint64 cardId)

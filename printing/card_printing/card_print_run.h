@@ -4,8 +4,8 @@
 #include "printing/card_printing/card_record_fields.h"
 
 #include <QList>
-#include <QRectF>
 #include <QString>
+#include <QVariant>
 
 #include <optional>
 
@@ -46,12 +46,13 @@ bool CardPrintRunOpen();
 std::optional<QString> RunPrinterFor(const QString &wanted);
 // Keeps the answer for the rest of the open run; nothing outside a run.
 void KeepRunPrinter(const QString &wanted, const QString &chosen);
-// A queue's page measured for a card of the open run (key: the queue and
-// how the card turns it), kept for the run's next cards, which go to the
-// same queue: a printer object is made once a run, not once a card. None
-// outside a run.
-std::optional<QRectF> RunQueuePage(const QString &key);
-void KeepRunQueuePage(const QString &key, const QRectF &page);
+// What the offsets check asked about a printer for a card of the open run
+// (the current printer's name, whether a name is the PDF printer, a
+// queue's or a chip station's page as the card is drawn on it), kept for
+// the run's next cards, which go to the same printers: the scheduler is
+// asked once a run, not once a card. None outside a run.
+std::optional<QVariant> RunPrinterAnswer(const QString &key);
+void KeepRunPrinterAnswer(const QString &key, const QVariant &answer);
 
 // A card as a message names it: by its card number, else by its CardID.
 struct CardName

@@ -233,7 +233,7 @@ StepEnd ReadChip(ChipStation &station, const PrintDefinition &d, const QString &
     if (!station.IsMifareEncodingActive(settings))
         return kGoesOn;
     const bool encodes = !SameTextCI(GetPropValue(QStringLiteral("EncodeMethod"), settings), QStringLiteral("None"));
-    if (kind == MifareEncoderPcsc) {
+    if (DrawsOnDataCardPage(station, settings)) {
         const QString summary = GetLayoutFileEncodeSummary(layoutFile);
         magData = GetPropValue(QStringLiteral("MagData"), summary) == QLatin1String("1");
         printData = GetPropValue(QStringLiteral("PrintData"), summary) == QLatin1String("1");
@@ -385,8 +385,8 @@ StepEnd CardPrintable(const PrintDefinition &d, int buttonIndex, bool copy, cons
     const StepEnd printer = ChoosePrinter(d.printer, notOffered);
     if (!printer.goesOn)
         return printer;
-    // Measured on the page of the printer the card goes to; the run's next
-    // card has the same offsets.
+    // Measured on the page the card is drawn on (the printer's it goes to,
+    // or the DataCard station's); the run's next card has the same offsets.
     if (!CardOffsetsOnPage(d, buttonIndex, copy, layoutFile))
         return Stops(RunStop::OffPage);
     return kGoesOn;

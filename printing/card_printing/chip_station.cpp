@@ -4,6 +4,8 @@
 #include "foundation/messages/message_boxes.h"
 #include "foundation/text/property_string.h"
 
+#include <QPrinter>
+
 namespace vantix::printing {
 
 namespace {
@@ -15,6 +17,17 @@ ChipStation *&installed()
 }
 
 } // namespace
+
+std::unique_ptr<QPrinter> ChipStation::OpenDataCardPrinter(const QString &)
+{
+    return nullptr;
+}
+
+bool DrawsOnDataCardPage(const ChipStation &station, const QString &chipSettings)
+{
+    return station.IsMifareEncodingActive(chipSettings) &&
+           station.GetMifareEncoderKind(chipSettings) == MifareEncoderPcsc;
+}
 
 ChipStation *InstalledChipStation()
 {

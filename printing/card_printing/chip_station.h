@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <memory>
+
 class QPainter;
+class QPrinter;
 
 // What the single-card print job asks of the card printer's chip station:
 // the kind of a print button's chip settings, the chip identifier read
@@ -83,7 +86,18 @@ public:
     // Ends the page and starts the next one: the engine's
     // datacardPageCallback between the card's sides.
     virtual bool DataCard_NextPage() = 0;
+
+    // The printer a DataCard job on printerName ("" the current printer)
+    // opens and draws the card on, not begun: the offsets check measures
+    // its page. None when it cannot be opened; a station that does not say
+    // leaves the card's page unknown, as a printer not found does.
+    virtual std::unique_ptr<QPrinter> OpenDataCardPrinter(const QString &printerName);
 };
+
+// True when a print job with these chip settings draws the card on the
+// DataCard job's page: encoding is active and of the PC/SC kind (the
+// DataCard printer's own reader).
+bool DrawsOnDataCardPage(const ChipStation &station, const QString &chipSettings);
 
 // The installed station; nullptr while none is.
 ChipStation *InstalledChipStation();

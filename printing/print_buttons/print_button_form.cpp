@@ -282,9 +282,12 @@ OffsetOffPageFinding FindOffsetOffPage(const PrintButtonForm &form, const PrintB
         if (file.isEmpty())
             return {};
         // The page of the printer chosen here, as the job will measure it
-        // (the current printer for none); unknown for one not found.
-        const CardOnPage placed = PlaceCardOnPrinterPage(file, target.printerValue(), target.orientation,
-                                                         StrToFloatAny(target.left), StrToFloatAny(target.top));
+        // (the current printer for none; the DataCard station's page when
+        // its chip settings have the station draw the card); unknown for
+        // one not found.
+        const CardOnPage placed =
+            PlaceCardOnPrinterPage(file, target.printerValue(), target.orientation, StrToFloatAny(target.left),
+                                   StrToFloatAny(target.top), target.mifare);
         switch (OffsetOffPage(placed)) {
         case OffsetEdge::None:
             return {};

@@ -87,6 +87,7 @@ QString PrivateCups::start()
     const QString socket = root + "/cups.sock";
     write("cupsd.conf", "Listen " + socket.toUtf8() +
                             "\nBrowsing Off\nDefaultAuthType None\nWebInterface No\nLogLevel warn\n"
+                            "AccessLogLevel all\n"
                             "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
                             "<Location /admin>\nOrder allow,deny\nAllow all\n</Location>\n"
                             "<Policy default>\n<Limit All>\nOrder allow,deny\nAllow all\n</Limit>\n</Policy>\n");
@@ -119,11 +120,19 @@ QString PrivateCups::addQueue(const QString &name, const QString &outputFile)
 }
 
 QString PrivateCups::addQueue(const QString &name, const QString &outputFile, const QByteArray &medium,
-                              int widthPoints, int heightPoints)
+                              int widthPoints, int heightPoints, int marginPoints)
 {
     const QByteArray size = QByteArray::number(widthPoints) + ' ' + QByteArray::number(heightPoints);
+    const QByteArray m = QByteArray::number(marginPoints);
+    const QByteArray printable =
+        m + ' ' + m + ' ' + QByteArray::number(widthPoints - marginPoints) + ' ' +
+        QByteArray::number(heightPoints - marginPoints);
     const QString ppdFile = "ppd/" + name + ".ppd";
-    write(ppdFile, QByteArray(kPpd).replace("CR80 Card", medium).replace("CR80", medium).replace("243 153", size));
+    write(ppdFile, QByteArray(kPpd)
+                       .replace("\"0 0 243 153\"", "\"" + printable + "\"")
+                       .replace("CR80 Card", medium)
+                       .replace("CR80", medium)
+                       .replace("243 153", size));
     return addQueueWithPpd(name, outputFile, m_dir.filePath(ppdFile));
 }
 
@@ -146,6 +155,17 @@ bool PrivateCups::waitForPdf(const QString &file, int milliseconds)
         QThread::msleep(50);
     }
     return false;
+}
+
+QStringList PrivateCups::requests() const
+{
+    QFile log(m_dir.filePath("log/access_log"));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(log.readAll()).split('\n', Qt::SkipEmptyParts);
+    for (QString &line : lines)
+        line = line.section('"', 1);
+    return lines;
 }
 
 QString PrivateCups::readLog() const

@@ -31,14 +31,19 @@ public:
     // Adds a queue writing to outputFile; "" on success, else lpadmin's answer.
     QString addQueue(const QString &name, const QString &outputFile);
     // The same for a queue whose one medium is paper of the size in points
-    // (e.g. "A4", 595, 842) instead of the CR80 card.
+    // (e.g. "A4", 595, 842) instead of the CR80 card, printable but for
+    // marginPoints at each edge.
     QString addQueue(const QString &name, const QString &outputFile, const QByteArray &medium,
-                     int widthPoints, int heightPoints);
+                     int widthPoints, int heightPoints, int marginPoints = 0);
     // Waits until the file holds a complete PDF.
     static bool waitForPdf(const QString &file, int milliseconds = 15000);
     QString root() const { return m_dir.path(); }
     QString outputPath(const QString &name) const { return m_dir.filePath("out/" + name); }
     QString readLog() const;
+    // The requests the scheduler took, in order, each as its access log
+    // gives it from the request line on ("POST / HTTP/1.1" 200 ...
+    // CUPS-Get-Default ...).
+    QStringList requests() const;
 
 private:
     void write(const QString &name, const QByteArray &bytes);

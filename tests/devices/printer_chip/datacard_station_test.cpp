@@ -1,5 +1,7 @@
 #include "devices/printer_chip/datacard_station.h"
 
+#include "devices/printer_chip/printer_chip_station.h"
+
 #include "devices/device_wait.h"
 #include "devices/pcsc/pcsc_reader.h"
 #include "tests/devices/chip_layout_fixture.h"
@@ -12,9 +14,12 @@
 #include "layout/fields/field_table.h"
 #include "layout/files/plain_layout_file.h"
 #include "printing/card_printing/card_job.h"
+#include "printing/card_printing/card_offsets.h"
+#include "printing/card_printing/chip_station.h"
 #include "printing/engine/print_engine.h"
 
 #include <QFile>
+#include <QImage>
 #include <QLibrary>
 #include <QPrinter>
 #include <QProcess>
@@ -256,6 +261,69 @@ TEST_F(DataCardJobTest, ATwoSidedCardIsDrawnOnTwoPagesOfTheJob)
     EXPECT_TRUE(pages[0].contains("FRONT SIDE"));
     EXPECT_FALSE(pages[0].contains("BACK SIDE"));
     EXPECT_TRUE(pages[1].contains("BACK SIDE"));
+}
+
+// The non-white pixels of a PDF file's first page at 72 dpi; -1 when it
+// cannot be rendered.
+int inkedPixels(const QString &pdf, const QString &folder)
+{
+    runTool("pdftoppm", {"-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf, folder + "/page"});
+    const QImage page(folder + "/page.png");
+    QFile::remove(folder + "/page.png");
+    if (page.isNull())
+        return -1;
+    int inked = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            inked += qGray(page.pixel(x, y)) < 240;
+    return inked;
+}
+
+// The print job's offsets check measures a card the station draws on the
+// page the job draws it on: the job's printer's paper as it opens it (a
+// CR80 card with 5 mm margins here), never turned though the button prints
+// "Liggande", the card placed from the margins. Where the check finds none
+// of the card on the page, the job's page stays white; where it finds a
+// part, the part shows.
+TEST_F(DataCardJobTest, TheOffsetsCheckMeasuresThePageTheJobDrawsTheCardOn)
+{
+    SetDataCardPrinterFactory([this](const QString &) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        printer->setPageSize(QPageSize(QSizeF(85.6, 54), QPageSize::Millimeter, "CR80", QPageSize::ExactMatch));
+        printer->setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
+        return printer;
+    });
+    PrinterChipStation station;
+    printing::InstallChipStation(&station);
+    const QString card = folder.filePath("card.kvb");
+    layout::WritePlainLayoutFile(card, {"typcsz\twid86\thei54\t",
+                                        "typshp\ttop0\tlft0\twid86\thei54\tknd0\tbcl0\tpcl-1\t"});
+    const QString settings = QStringLiteral("Type=Datacard\tActive=1\tEncodeMethod=None");
+    const struct
+    {
+        double left, top;
+        bool shows;
+    } cases[] = {{-89, 0, true}, {-92, 0, false}, {60, 0, true}, {79, 0, true}, {82, 0, false},
+                 {0, -57, true}, {0, -60, false}, {0, 47, true}, {0, 50, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("offsets %1, %2").arg(c.left).arg(c.top).toStdString());
+        const printing::CardOnPage placed = printing::PlaceCardOnPrinterPage(card, "P", 2, c.left, c.top, settings);
+        EXPECT_EQ(printing::OffsetOffPage(placed) == printing::OffsetEdge::None, c.shows);
+        QFile::remove(pdf);
+        ASSERT_TRUE(DataCard_DoFeed("P", false, true));
+        ASSERT_TRUE(ContinueDatacardJob(false));
+        QPainter *painter = DataCardPainter();
+        ASSERT_NE(painter, nullptr);
+        printing::SetCallerCanvas(painter, DataCardResolution());
+        const bool drawn = printing::PrintCardLayout(card, printing::OutputDatacardPage, 2, true, 100, c.left, c.top);
+        printing::SetCallerCanvas(nullptr, 0);
+        ASSERT_TRUE(drawn);
+        ASSERT_TRUE(FinishDatacardJob({}));
+        EXPECT_EQ(inkedPixels(pdf, folder.path()) > 0, c.shows);
+    }
+    printing::InstallChipStation(nullptr);
 }
 
 // The program's own binding of the vendor's library: the stand-in built

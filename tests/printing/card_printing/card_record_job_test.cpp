@@ -9,6 +9,7 @@
 #include "layout/files/plain_layout_file.h"
 #include "printing/card_printing/card_job.h"
 #include "printing/card_printing/card_print_definition.h"
+#include "printing/card_printing/card_print_run.h"
 #include "printing/card_printing/card_record_fields.h"
 #include "printing/card_printing/card_record_job.h"
 #include "printing/card_printing/chip_station.h"
@@ -24,6 +25,7 @@
 #include "tests/common/unreadable_file.h"
 #include "tests/database/card_db_fixture.h"
 #include "tests/printing/card_fixture.h"
+#include "tests/printing/chip_station_fakes.h"
 #include "tests/printing/hand_over_watch.h"
 #include "tests/printing/private_cups.h"
 
@@ -32,11 +34,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPrinter>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -150,84 +154,6 @@ TEST(CardPrintDefinition, CheckCodesGiveTheirTextsAndOnlyTheMissingPartsAsk)
     for (int code = 0; code <= 9; ++code)
         EXPECT_EQ(LayoutCheckAsks(code), code >= 3 && code <= 8) << code;
 }
-
-// A card printer's chip station that reads a fixed identifier and records
-// what it was asked to write: the field table as it stood then.
-class FakeChipStation : public ChipStation
-{
-public:
-    int kind = MifareEncoderFargo;
-    QString uid = QStringLiteral("04A1B2C3");
-    int failures = 0; // reads that fail before one succeeds
-    bool continueResult = true;
-    QStringList calls;
-    QStringList valuesAtRead;
-    QString chipLayoutAtRead;
-    QImage page{400, 260, QImage::Format_RGB32};
-    std::unique_ptr<QPainter> painter;
-
-    int GetMifareEncoderKind(const QString &settings) const override
-    {
-        return settings.isEmpty() ? MifareEncoderNone : kind;
-    }
-    bool IsMifareEncodingActive(const QString &settings) const override
-    {
-        return IsPropTrue(QStringLiteral("Active"), settings);
-    }
-    bool GetFargoMifareID(QString &text, const QString &printer, const QString &, const QString &chipLayout,
-                          FargoCardWait &) override
-    {
-        calls << "GetFargoMifareID(" + printer + ")";
-        return read(text, chipLayout);
-    }
-    bool GetMifareID_PCSC(QString &, const QString &, const QString &) override { return false; }
-    bool ReadAndEncodeDatacardChip(QString &text, const QString &printer, const QString &, const QString &chipLayout,
-                                   bool magData, bool printData) override
-    {
-        calls << QStringLiteral("ReadAndEncodeDatacardChip(%1,%2,%3)").arg(printer).arg(magData).arg(printData);
-        if (!read(text, chipLayout))
-            return false;
-        page.fill(Qt::white);
-        painter = std::make_unique<QPainter>(&page);
-        return true;
-    }
-    bool ContinueDatacardJob(bool finish) override
-    {
-        calls << QStringLiteral("ContinueDatacardJob(%1)").arg(finish);
-        return continueResult;
-    }
-    bool FinishDatacardJob(const QString &) override
-    {
-        calls << "FinishDatacardJob";
-        painter.reset();
-        return true;
-    }
-    bool DataCardDocumentEnded() const override { return true; }
-    bool AbortDatacardJob() override
-    {
-        calls << "AbortDatacardJob";
-        painter.reset();
-        return true;
-    }
-    QString DataCardLastStep() const override { return QStringLiteral("SmartCardContinue"); }
-    QPainter *DataCardPainter() override { return painter.get(); }
-    double DataCardResolution() const override { return 118; }
-    bool DataCard_NextPage() override { return true; }
-
-private:
-    bool read(QString &text, const QString &chipLayout)
-    {
-        valuesAtRead = layout::FieldTableLines();
-        chipLayoutAtRead = chipLayout;
-        if (failures > 0) {
-            --failures;
-            text = QStringLiteral("Kortet saknas\tFel 7");
-            return false;
-        }
-        text = uid;
-        return true;
-    }
-};
 
 class FixedSession : public SessionValues
 {
@@ -663,6 +589,8 @@ protected:
         CardPrintJob::TearDown();
     }
     QString output(const char *queue) const { return cups.outputPath(QString(queue) + ".pdf"); }
+    // The offsets table below, on one printer's pages.
+    void refusedExactlyWhereWhite(const QString &printer, bool byStation);
     bool waitFor(const char *queue)
     {
         QDeadlineTimer deadline(15000);
@@ -904,29 +832,38 @@ int InkedPixels(const QString &pdf)
 
 // Layouts without and with an orientation of their own, printed by buttons
 // of each orientation with offsets on, partly on and off the page, on the
-// PDF printer (the layout's page, never turned) and on a CR80 queue (its
-// card turned as the job turns it). A card is refused, told and left
-// unrecorded exactly where the page the job draws would be white: a
-// printed card's page is rendered, and a refused card's page is drawn by
-// the job alone (without the check) and rendered. The top's 998 and 9982
-// print nothing and -999 prints at the paper's edge, whatever the left.
-TEST_P(CardPrintRoad, ACardIsRefusedExactlyWhereThePageItIsDrawnOnWouldBeWhite)
+// PDF printer (the layout's page, never turned), on a CR80 queue (its card
+// turned as the job turns it) and through a DataCard printer's chip station
+// (on its CR80 queue with margins: the page as the station's printer gives
+// it, never turned, the card drawn from the margins). A card is refused,
+// told and left unrecorded exactly where the page it is drawn on would be
+// white: a printed card's page is rendered, and a refused card's page is
+// drawn without the check (by the job alone, or by the station) and
+// rendered. The top's 998 and 9982 print nothing and -999 prints at the
+// paper's edge (the station's: at its margins), whatever the left.
+void CardPrintRoad::refusedExactlyWhereWhite(const QString &printer, bool byStation)
 {
     const char *fill = "typshp\ttop0\tlft0\twid%1\thei%2\tknd0\tbcl255\tpcl-1\t";
     WriteLayout(layouts, "Kort.kvb", {"typcsz\twid86\thei54\t", QString(fill).arg("86", "54")});
     WriteLayout(layouts, "Ligg.kvb", {"typcsz\twid85,6\thei54\tori2\t", QString(fill).arg("85,6", "54")});
     WriteLayout(layouts, "Staende.kvb", {"typcsz\twid54\thei85,6\tori1\t", QString(fill).arg("54", "85,6")});
-    PrintButtonLists().PrintButtonMifare.clear();
+    SimulatedDataCardStation simulated;
+    InstallChipStation(byStation ? static_cast<ChipStation *>(&simulated) : &station);
+    const QString stationSettings = QString("Active=1%1EncodeMethod=None%1\t").arg(FF);
+    PrintButtonLists().PrintButtonMifare = byStation ? stationSettings : QString();
     PrintButtonLists().PrintButtonMagEncode.clear();
     const QString pdf = layouts.filePath("card.pdf");
-    const auto queueJobs = [] { return int(RunTool("lpstat", {"-W", "all", "-o", "CardQueue"}).count("CardQueue-")); };
+    const QString queueFile = cups.outputPath(printer + ".pdf");
+    const auto queueJobs = [&printer] {
+        return int(RunTool("lpstat", {"-W", "all", "-o", printer}).count(printer + "-"));
+    };
     // The page of the job's output; -1 when none came.
-    const auto printedPage = [&](const QString &printer) {
+    const auto printedPage = [&] {
         if (printer == QLatin1String(kPdfPrinterName)) {
             const QStringList written = TakeWrittenPdfFiles();
             return written.size() == 1 ? InkedPixels(written[0]) : -1;
         }
-        return waitFor("CardQueue") ? InkedPixels(output("CardQueue")) : -1;
+        return PrivateCups::waitForPdf(queueFile) ? InkedPixels(queueFile) : -1;
     };
     const struct
     {
@@ -934,75 +871,208 @@ TEST_P(CardPrintRoad, ACardIsRefusedExactlyWhereThePageItIsDrawnOnWouldBeWhite)
     } offsets[] = {{2, 3}, {60, 0}, {0, 60}, {-90, 0}, {0, -90}, {0, 998}, {0, 9982}, {200, -999}};
     int refusals = 0;
     int prints = 0;
-    for (const QString &printer : {QString(kPdfPrinterName), QStringLiteral("CardQueue")}) {
-        for (const char *layout : {"Kort", "Ligg", "Staende"}) {
-            for (const int orientation : {0, 1, 2}) {
-                for (const auto &o : offsets) {
-                    SCOPED_TRACE(QStringLiteral("%1 %2 orientation %3 offsets %4, %5")
-                                     .arg(printer, layout)
-                                     .arg(orientation)
-                                     .arg(o.left)
-                                     .arg(o.top)
-                                     .toStdString());
-                    test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?",
-                               {cardId});
-                    QFile::remove(pdf);
-                    QFile::remove(output("CardQueue"));
-                    TakeWrittenPdfFiles();
-                    PdfSettings() = SetPropValue("Filename", pdf, QString());
-                    PrintButtonLists().PrintButtonPrinters = printer + "\t";
-                    PrintButtonLists().PrintButtonFixedLayouts = QString(layout) + "\t";
-                    PrintButtonLists().PrintButtonLeftOffsets = QString::number(o.left) + "\t";
-                    PrintButtonLists().PrintButtonTopOffsets = QString::number(o.top) + "\t";
-                    PrintButtonLists().PrintButtonOrientations = QString::number(orientation) + "\t";
-                    const int jobsBefore = queueJobs();
-                    ScriptedMessages said;
-                    database::RowBuffer row = openCard();
-                    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
-                    if (o.top == 998 || o.top == 9982) {
-                        EXPECT_FALSE(r.printed);
-                        EXPECT_NE(r.stop, RunStop::OffPage);
-                        EXPECT_FALSE(said.lastText().contains("utanför sidan")) << said.lastText().toStdString();
-                        EXPECT_TRUE(column("Printed").isNull());
-                        continue;
-                    }
-                    if (r.printed) {
-                        ++prints;
-                        EXPECT_GT(printedPage(printer), 0) << "a card printed and recorded shows on its page";
-                        EXPECT_EQ(column("Printed").toDateTime().date(), QDate::currentDate());
-                        EXPECT_EQ(column("Status").toInt(), 1);
-                        continue;
-                    }
-                    ++refusals;
-                    EXPECT_EQ(r.stop, RunStop::OffPage);
-                    ASSERT_EQ(said.shown().size(), 1u);
-                    const QString told = said.shown()[0].text;
-                    const QString edge = o.left != 0 ? QStringLiteral("Vänsterkant %1").arg(o.left)
-                                                     : QStringLiteral("Överkant %1").arg(o.top);
-                    EXPECT_TRUE(told.startsWith(edge + QStringLiteral(" mm på skrivarknappen Kort lägger kortet "
-                                                                      "(layouten %1,")
-                                                           .arg(layout)))
-                        << told.toStdString();
-                    EXPECT_TRUE(told.contains(QStringLiteral(") utanför sidan på skrivaren %1, som är ").arg(printer)))
-                        << told.toStdString();
-                    EXPECT_TRUE(told.endsWith(" mm. Kortet skrivs inte ut.")) << told.toStdString();
+    for (const char *layout : {"Kort", "Ligg", "Staende"}) {
+        for (const int orientation : {0, 1, 2}) {
+            for (const auto &o : offsets) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 orientation %3 offsets %4, %5")
+                                 .arg(printer, layout)
+                                 .arg(orientation)
+                                 .arg(o.left)
+                                 .arg(o.top)
+                                 .toStdString());
+                test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?",
+                           {cardId});
+                QFile::remove(pdf);
+                QFile::remove(queueFile);
+                TakeWrittenPdfFiles();
+                PdfSettings() = SetPropValue("Filename", pdf, QString());
+                PrintButtonLists().PrintButtonPrinters = printer + "\t";
+                PrintButtonLists().PrintButtonFixedLayouts = QString(layout) + "\t";
+                PrintButtonLists().PrintButtonLeftOffsets = QString::number(o.left) + "\t";
+                PrintButtonLists().PrintButtonTopOffsets = QString::number(o.top) + "\t";
+                PrintButtonLists().PrintButtonOrientations = QString::number(orientation) + "\t";
+                const int jobsBefore = queueJobs();
+                simulated.calls.clear();
+                ScriptedMessages said;
+                database::RowBuffer row = openCard();
+                const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardThenCopy, {}, {});
+                if (o.top == 998 || o.top == 9982) {
+                    EXPECT_FALSE(r.printed);
+                    EXPECT_NE(r.stop, RunStop::OffPage);
+                    EXPECT_FALSE(said.lastText().contains("utanför sidan")) << said.lastText().toStdString();
                     EXPECT_TRUE(column("Printed").isNull());
-                    EXPECT_EQ(column("Status").toInt(), 2);
-                    EXPECT_FALSE(QFileInfo::exists(pdf)) << "no page made";
-                    EXPECT_EQ(queueJobs(), jobsBefore) << "nothing queued";
-                    // The page the job would have drawn, drawn without the check.
-                    ASSERT_TRUE(SelectPrinterByName(printer));
-                    ASSERT_TRUE(PrintCardLayout(layouts.filePath(QString(layout) + ".kvb"), OutputPrinter,
-                                                orientation, true, 100, o.left, o.top));
-                    EXPECT_EQ(printedPage(printer), 0) << "refused, but its page would show some of it";
+                    continue;
                 }
+                if (r.printed) {
+                    ++prints;
+                    if (byStation) {
+                        EXPECT_TRUE(simulated.calls.contains("FinishDatacardJob")) << "drawn by the station";
+                    }
+                    EXPECT_GT(printedPage(), 0) << "a card printed and recorded shows on its page";
+                    EXPECT_EQ(column("Printed").toDateTime().date(), QDate::currentDate());
+                    EXPECT_EQ(column("Status").toInt(), 1);
+                    continue;
+                }
+                ++refusals;
+                EXPECT_EQ(r.stop, RunStop::OffPage) << said.lastText().toStdString();
+                ASSERT_EQ(said.shown().size(), 1u);
+                const QString told = said.shown()[0].text;
+                const QString edge = o.left != 0 ? QStringLiteral("Vänsterkant %1").arg(o.left)
+                                                 : QStringLiteral("Överkant %1").arg(o.top);
+                EXPECT_TRUE(told.startsWith(edge + QStringLiteral(" mm på skrivarknappen Kort lägger kortet "
+                                                                  "(layouten %1,")
+                                                       .arg(layout)))
+                    << told.toStdString();
+                EXPECT_TRUE(told.contains(QStringLiteral(") utanför sidan på skrivaren %1, som är ").arg(printer)))
+                    << told.toStdString();
+                EXPECT_TRUE(told.endsWith(" mm. Kortet skrivs inte ut.")) << told.toStdString();
+                EXPECT_TRUE(column("Printed").isNull());
+                EXPECT_EQ(column("Status").toInt(), 2);
+                EXPECT_FALSE(QFileInfo::exists(pdf)) << "no page made";
+                EXPECT_TRUE(simulated.calls.isEmpty()) << "no card fed to the station";
+                EXPECT_EQ(queueJobs(), jobsBefore) << "nothing queued";
+                // The page the card would have been drawn on, drawn without the check.
+                const QString layoutFile = layouts.filePath(QString(layout) + ".kvb");
+                if (byStation) {
+                    QString uid;
+                    ASSERT_TRUE(simulated.ReadAndEncodeDatacardChip(uid, printer, stationSettings, {}, false, true));
+                    QPainter *painter = simulated.DataCardPainter();
+                    ASSERT_NE(painter, nullptr);
+                    SetCallerCanvas(painter, simulated.DataCardResolution());
+                    const bool drawn =
+                        PrintCardLayout(layoutFile, OutputDatacardPage, orientation, true, 100, o.left, o.top);
+                    SetCallerCanvas(nullptr, 0);
+                    ASSERT_TRUE(drawn);
+                    ASSERT_TRUE(simulated.FinishDatacardJob({}));
+                } else {
+                    ASSERT_TRUE(SelectPrinterByName(printer));
+                    ASSERT_TRUE(PrintCardLayout(layoutFile, OutputPrinter, orientation, true, 100, o.left, o.top));
+                }
+                EXPECT_EQ(printedPage(), 0) << "refused, but its page would show some of it";
             }
         }
     }
-    // Both outcomes were met on both printers' pages.
+    // Both outcomes were met on the printer's pages.
     EXPECT_GT(refusals, 0);
     EXPECT_GT(prints, 0);
+    InstallChipStation(&station);
     PdfSettings().clear();
+}
+
+TEST_P(CardPrintRoad, ACardIsRefusedExactlyWhereThePdfPrintersPageWouldBeWhite)
+{
+    refusedExactlyWhereWhite(kPdfPrinterName, false);
+}
+
+TEST_P(CardPrintRoad, ACardIsRefusedExactlyWhereACr80QueuesPageWouldBeWhite)
+{
+    refusedExactlyWhereWhite("CardQueue", false);
+}
+
+TEST_P(CardPrintRoad, ACardIsRefusedExactlyWhereADataCardStationsPageWouldBeWhite)
+{
+    // 14 points (4.9 mm) unprintable at each edge of the station's card.
+    ASSERT_EQ(cups.addQueue("StationQueue", cups.outputPath("StationQueue.pdf"), "CR80", 243, 153, 14), QString());
+    refusedExactlyWhereWhite("StationQueue", true);
+}
+
+// A run's cards go to the same printers: what the offsets check asks the
+// scheduler about a printer (whether a queue named "PDF" stands in for the
+// PDF printer, the default printer while the button names none, a queue's
+// or the DataCard station's page) is asked for the run's first card only,
+// so that each later card takes no more of the scheduler than printing it
+// does. The requests are those the private scheduler logged.
+TEST_P(CardPrintRoad, ARunsLaterCardsAskTheSchedulerNoMoreThanPrintingThemTakes)
+{
+    for (const char *queue : {"PDF", "StationQueue"}) {
+        ASSERT_EQ(cups.addQueue(queue, output(queue)), QString()) << queue;
+        // Stopped, the queue takes its jobs without running filters beside the test.
+        int code = -1;
+        RunTool("/usr/sbin/cupsdisable", {queue}, &code);
+        ASSERT_EQ(code, 0) << queue;
+    }
+    int code = -1;
+    RunTool("/usr/sbin/lpadmin", {"-d", "PDF"}, &code);
+    ASSERT_EQ(code, 0);
+    // The requests logged once the scheduler has logged what it answered.
+    const auto settled = [this] {
+        QStringList now = cups.requests();
+        for (int i = 0; i < 20; ++i) {
+            QThread::msleep(25);
+            const QStringList again = cups.requests();
+            if (again.size() == now.size())
+                break;
+            now = again;
+        }
+        return now;
+    };
+    const auto requestsDuring = [&settled](const std::function<void()> &step) {
+        const qsizetype before = settled().size();
+        step();
+        return settled().mid(before);
+    };
+    SimulatedDataCardStation simulated;
+    const QString stationSettings = QString("Active=1%1EncodeMethod=None%1\t").arg(FF);
+    const QString layoutFile = layouts.filePath("Card.kvb");
+    PrintButtonLists().PrintButtonMagEncode.clear();
+    const struct
+    {
+        const char *what;
+        QString printer;
+        bool station;
+    } cases[] = {
+        {"the button's queue named PDF", "PDF", false},
+        {"the default queue, named PDF, the button naming none", "", false},
+        {"a DataCard printer's chip station", "StationQueue", true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        SelectPrinterByName("");
+        InstallChipStation(k.station ? static_cast<ChipStation *>(&simulated) : &station);
+        PrintButtonLists().PrintButtonPrinters = k.printer + "\t";
+        PrintButtonLists().PrintButtonMifare = k.station ? stationSettings : QString();
+        // The card printed as a run's card is, without the check: its
+        // printer chosen by name, then the job or the station's job.
+        const auto printAlone = [&] {
+            if (!k.printer.isEmpty()) {
+                ASSERT_TRUE(SelectPrinterByName(k.printer));
+            }
+            if (!k.station) {
+                ASSERT_TRUE(PrintCardJob(layoutFile, OutputPrinter, 0, false, SidesFrontThenBack, true, 100, 0, 0));
+                return;
+            }
+            QString uid;
+            ASSERT_TRUE(simulated.ReadAndEncodeDatacardChip(uid, k.printer, stationSettings, {}, true, true));
+            SetCallerCanvas(simulated.DataCardPainter(), simulated.DataCardResolution());
+            const bool drawn = PrintCardLayout(layoutFile, OutputDatacardPage, 0, true, 100, 0, 0);
+            SetCallerCanvas(nullptr, 0);
+            ASSERT_TRUE(drawn);
+            ASSERT_TRUE(simulated.FinishDatacardJob({}));
+        };
+        QStringList alone;
+        for (int i = 0; i < 3; ++i)
+            alone = requestsDuring(printAlone);
+        ASSERT_FALSE(alone.isEmpty()) << "the scheduler's log holds the requests";
+
+        const CardPrintRun run;
+        QList<QStringList> cards;
+        for (int i = 0; i < 4; ++i) {
+            test::Exec(*c, "UPDATE \"Data\" SET \"Status\" = 2, \"Printed\" = NULL WHERE \"CardID\" = ?", {cardId});
+            database::RowBuffer row = openCard();
+            cards << requestsDuring([&] {
+                const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardOnly, {}, {});
+                EXPECT_TRUE(r.printed) << messages.lastText().toStdString();
+            });
+        }
+        EXPECT_GT(cards[0].size(), alone.size()) << "the first card's check asks\n"
+                                                 << cards[0].join('\n').toStdString();
+        for (int i = 1; i < cards.size(); ++i)
+            EXPECT_EQ(cards[i].size(), alone.size())
+                << "card " << i + 1 << ":\n"
+                << cards[i].join('\n').toStdString() << "\nprinting it alone:\n"
+                << alone.join('\n').toStdString();
+    }
+    InstallChipStation(&station);
 }
 
 // A queue set to refuse jobs: its refusal is the one thing said, the card

@@ -12,6 +12,7 @@
 #include "printing/printers/printer_selection.h"
 #include "tests/database/modal_runner.h"
 #include "tests/printing/card_fixture.h"
+#include "tests/printing/chip_station_fakes.h"
 #include "tests/printing/private_cups.h"
 
 #include <QApplication>
@@ -307,6 +308,37 @@ TEST_F(PrintButtonEditorWithPrinters, OffsetsAreMeasuredOnTheQueuesTurnedPage)
     EXPECT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonLeftOffsets), "60");
     EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonOrientations), "1");
+}
+
+// A button whose chip settings have the DataCard printer's chip station
+// draw the card is measured on the page the station's printer gives it,
+// never turned: printed "Liggande" the CR80 card stays 85,7 mm wide, so
+// 60 mm to the right shows a part of it, while 60 mm down is past its 54.
+TEST_F(PrintButtonEditorWithPrinters, AChipStationButtonIsMeasuredOnTheStationsUnturnedPage)
+{
+    SimulatedDataCardStation station;
+    InstallChipStation(&station);
+    PrintButtonLists() = Button("CardA", "CardB");
+    ScriptedMessages messages;
+    test::OnNextModal([&messages](QDialog *dialog) {
+        auto *d = static_cast<TdlgEditPrinterButton *>(dialog);
+        EXPECT_EQ(d->own().orientation->itemIndex(), 2);
+        d->own().left->setText("60");
+        d->own().top->setText("60");
+        ClickOk(dialog);
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Överkant ska vara större än -54 och mindre än 54 "
+                                                         "millimeter: layouten Staff är 86 x 54 mm och sidan på "
+                                                         "skrivaren CardA är 85,7 x 54 mm."));
+        d->own().top->setText("0");
+        ClickOk(dialog);
+    });
+    const int edited = EditPrinterButton(0, AllFlags());
+    InstallChipStation(nullptr);
+    ASSERT_EQ(edited, 0);
+    EXPECT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonLeftOffsets), "60");
+    EXPECT_EQ(GetItem(0, PrintButtonLists().PrintButtonOrientations), "2");
 }
 
 TEST_F(PrintButtonEditor, AnUnusedCopyTakesTheButtonsValuesWhenItsTabOpens)
