@@ -370,8 +370,9 @@ public:
     // ICU's Swedish one orders å ä ö after z, but it is deterministic: texts
     // differing only in case would not tie ("a" before "A"). The database's
     // case-free collation ties them as NORDIC ties them, and the key after
-    // decides; without it they are folded with lower() under ICU's first
-    // (which folds Å Ä Ö too), at a third more of the sort's time.
+    // decides. Without it the texts are folded with lower() under ICU's
+    // collation (which folds Å Ä Ö too): the same order, at about a third
+    // more of the sort's time. compareIgnoringCase compares in this order.
     QString textSortExpr(const QString &e) const override
     {
         if (!m_caseFreeCollation.isEmpty())

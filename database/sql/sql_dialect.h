@@ -202,8 +202,7 @@ inline constexpr char kPostgreSqlTextCollation[] = "sv-x-icu";
 // The same order with case ignored (ICU's second strength), so that texts
 // differing only in case are equal to it: a collation of the database's
 // own, made where the connection may (PostgreSQL 12 and later, with ICU).
-// Equal texts that are not the same are refused by LIKE: only an ORDER BY
-// names it.
+// PostgreSQL's LIKE refuses such a collation: only ORDER BY terms name it.
 inline constexpr char kPostgreSqlCaseFreeCollation[] = "vantix-sv-ci";
 inline constexpr char kPostgreSqlCaseFreeLocale[] = "sv-u-ks-level2";
 

@@ -4,6 +4,7 @@
 #include "database/tables/card_schema.h"
 #include "database/tables/table_copy.h"
 #include "foundation/messages/message_sink.h"
+#include "tests/database/card_db_fixture.h"
 #include "tests/database/test_databases.h"
 
 #include <gtest/gtest.h>
@@ -107,23 +108,21 @@ const char *const kTrickyNames[] = {
     "v",         "W",       "y",      "ü",    "Ü",     "é",     "É",     "e",     "E",   "Lars Ek", "lars ek",
     "Lars-Erik", "O'Brien", "obrien", "Åke",  "Ängel", "angel", nullptr};
 
-class CaseFreeCollationTest : public testing::Test
+// On PostgreSQL only: the fixture's database, made as a new card
+// database is, with a card of each name.
+class CaseFreeCollationTest : public test::CardDbTest
 {
 protected:
     void SetUp() override
     {
-        SKIP_WITHOUT_DATABASE(db);
-        card.databaseName = db.setting;
-        card.databaseUserId = db.user;
-        card.databasePassword = db.password;
+        CardDbTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         card.showAllRecords = true;
-        ASSERT_TRUE(card.OpenCardDatabase(false)) << messages.lastText().toStdString();
+        const QVariant none(QMetaType(QMetaType::QString));
         int person = 1;
         for (const char *name : kTrickyNames)
-            test::Exec(*card.connection(),
-                       "INSERT INTO \"Data\" (\"PersonID\", \"ClientName\") VALUES (?, ?)",
-                       {person++,
-                        name ? QVariant(QString::fromUtf8(name)) : QVariant(QMetaType(QMetaType::QString))});
+            addCard({{"PersonID", person++}, {"ClientName", name ? QVariant(QString::fromUtf8(name)) : none}});
     }
 
     // The CardIDs in the order the card list shows, sorted by name.
@@ -159,13 +158,9 @@ protected:
                                "SELECT 1 FROM pg_collation WHERE collname = ? AND NOT collisdeterministic",
                                {QString::fromLatin1(kPostgreSqlCaseFreeCollation)}) == 1;
     }
-
-    TestDatabase db{Engine::PostgreSql};
-    ScriptedMessages messages;
-    CardDatabase card;
 };
 
-TEST_F(CaseFreeCollationTest, TheListsSortByTheDatabasesCaseFreeCollationInTheOrderOfTheFoldedTexts)
+TEST_P(CaseFreeCollationTest, TheListsSortByTheDatabasesCaseFreeCollationInTheOrderOfTheFoldedTexts)
 {
     EXPECT_TRUE(hasCaseFreeCollation()) << "made when the card database was opened";
     for (const bool descending : {false, true}) {
@@ -186,7 +181,7 @@ TEST_F(CaseFreeCollationTest, TheListsSortByTheDatabasesCaseFreeCollationInTheOr
 // A database made before the collation, opened by a login that may not
 // create in its schema: the lists fold the texts, in the same order; opened
 // by one that may, it gets the collation.
-TEST_F(CaseFreeCollationTest, WithoutTheRightToMakeItTheListsFoldTheTextsInTheSameOrder)
+TEST_P(CaseFreeCollationTest, WithoutTheRightToMakeItTheListsFoldTheTextsInTheSameOrder)
 {
     card.CloseCardDatabase();
     test::Exec(*db.open(),
@@ -225,5 +220,7 @@ TEST_F(CaseFreeCollationTest, WithoutTheRightToMakeItTheListsFoldTheTextsInTheSa
     EXPECT_EQ(listed(card, false), foldedOrder(false));
     EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(PostgreSql, CaseFreeCollationTest, testing::Values(Engine::PostgreSql), test::EngineName);
 
 } // namespace
