@@ -11,6 +11,8 @@
 // opened, and recordings one after the other in one dialog (medians and
 // the median of the rounds' ratios), with the number of times each dialog
 // read its whole query for them and the sorts of the marks' key index.
+// And on PostgreSQL the delivery grid's key read in the order by Kundnamn
+// with the order's term as written now and as 1c693f4 wrote it, in turn.
 // And the main card list and the delivery grid beside another
 // workstation's lock (SQLite: another program's BEGIN EXCLUSIVE with a
 // write pending; PostgreSQL: LOCK TABLE ... IN ACCESS EXCLUSIVE MODE from
@@ -23,6 +25,7 @@
 //   build/benchmarks/bench_batch_grids sqlite 100000 5 /tmp/batch
 //   build/benchmarks/bench_batch_grids sqlite pairs 10000 100000 7
 //   build/benchmarks/bench_batch_grids sqlite locked 100000
+//   build/benchmarks/bench_batch_grids postgresql terms 100000 9
 // and the same under pg_virtualenv -t -v 15 with postgresql;
 // benchmarks/grid_bounds.sh runs the bounds of two builds from it.
 #include "tests/common/resource_use.h"
@@ -30,6 +33,7 @@
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
 #include "database/fields/card_fields.h"
+#include "database/grid_pages/key_list.h"
 #include "exchange/batch/card_batch.h"
 #include "exchange/batch/card_batch_grid.h"
 #include "exchange/batch/delivery_dialog.h"
@@ -487,6 +491,71 @@ int locked(Engine engine, int cards)
     return 0;
 }
 
+// The delivery grid sorted by Kundnamn on PostgreSQL, and its key read
+// run again and again with the order's text term as the grid writes it now
+// (the case-free collation, or the folding where the database lacks it),
+// as 1c693f4 wrote it (ICU's collation alone, case twins apart) and folded
+// with lower(): one process, one register, the three in turn, the order
+// rotating from round to round; the medians, the median of the rounds'
+// ratios to 1c693f4's term, and whether the grid's term and the folding
+// gave the same keys.
+int sortTerms(int cards, int rounds)
+{
+    TestDatabase db(Engine::PostgreSql);
+    if (!db.skipReason().isEmpty()) {
+        std::fprintf(stderr, "PostgreSQL skipped: %s\n", qPrintable(db.skipReason()));
+        return 1;
+    }
+    database::CardDatabase card;
+    if (!openCards(db, card, cards, "PostgreSQL"))
+        return 1;
+    database::DbConnection &connection = *card.connection();
+    QSqlQuery(connection.database()).exec(QStringLiteral("VACUUM ANALYZE \"Data\""));
+    ScriptedMessages messages;
+    exchange::DeliveryDialog dialog(card);
+    dialog.openCards();
+    dialog.grid().toggleSort(dialog.grid().columnIndex(QStringLiteral("ClientName")));
+    const database::KeyedQuery now = dialog.grid().model().keyedQuery();
+    const QString term = *card.dataNames().sortColumn(QStringLiteral("ClientName"));
+    const QString column = connection.dialect().quoteIdentifier(QStringLiteral("ClientName"));
+    const QString icu =
+        QStringLiteral("%1 COLLATE \"%2\"").arg(column, QLatin1String(database::kPostgreSqlTextCollation));
+    const char *names[] = {"the grid's", "1c693f4's", "folded"};
+    database::KeyedQuery queries[3] = {now, now, now};
+    queries[1].orderBy.replace(term, icu);
+    queries[2].orderBy.replace(term, QStringLiteral("lower(%1)").arg(icu));
+    std::vector<double> ms[3], ratios[3];
+    QList<qint64> keys[3];
+    bool failed = false;
+    for (int round = 0; round <= rounds; ++round) {
+        double took[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            const int which = (round + i) % 3;
+            keys[which].clear();
+            QSqlError error;
+            QElapsedTimer t;
+            t.start();
+            failed = !database::ReadKeyList(connection, queries[which], keys[which], error) || failed;
+            took[which] = t.nsecsElapsed() / 1e6;
+        }
+        if (round == 0)
+            continue; // one round warms up
+        for (int which = 0; which < 3; ++which) {
+            ms[which].push_back(took[which]);
+            ratios[which].push_back(took[which] / took[1]);
+        }
+    }
+    std::printf("PostgreSQL %d cards, the delivery grid's key read by Kundnamn, %d rounds%s:\n", cards, rounds,
+                failed ? " (A READ FAILED)" : "");
+    for (int which = 0; which < 3; ++which)
+        std::printf("  %-10s term %-45s %7.1f ms, ratio to 1c693f4's %.2f\n", names[which],
+                    qPrintable(which == 0 ? term : which == 1 ? icu : QStringLiteral("lower(%1)").arg(icu)),
+                    median(ms[which]), median(ratios[which]));
+    std::printf("  the grid's keys %s those of the folded order, %lld keys\n",
+                keys[0] == keys[2] ? "are" : "ARE NOT", static_cast<long long>(keys[0].size()));
+    return failed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -496,13 +565,16 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("hold"))
         return holdSqlite(args[2]);
+    if (args.size() == 5 && args[1] == QLatin1String("postgresql") && args[2] == QLatin1String("terms"))
+        return sortTerms(std::max(1, args[3].toInt()), std::max(1, args[4].toInt()));
     if (args.size() == 4 && args[2] == QLatin1String("locked"))
         return locked(args[1] == QLatin1String("postgresql") ? Engine::PostgreSql : Engine::Sqlite,
                       std::max(1, args[3].toInt()));
     if (args.size() < 5) {
         std::fprintf(stderr, "bench_batch_grids sqlite|postgresql CARDS RUNS OUTDIR\n"
                              "bench_batch_grids sqlite|postgresql pairs SMALL LARGE RUNS\n"
-                             "bench_batch_grids sqlite|postgresql locked CARDS\n");
+                             "bench_batch_grids sqlite|postgresql locked CARDS\n"
+                             "bench_batch_grids postgresql terms CARDS ROUNDS\n");
         return 2;
     }
     const bool pg = args[1] == QLatin1String("postgresql");

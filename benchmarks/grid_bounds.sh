@@ -13,7 +13,11 @@
 #      sort's key read (the server's time) and the sort as the grid waits
 #      for it, from the start of the key read to the end of the first page
 #      read after it (the keys' transfer included). "Klara för
-#      tillverkning" sorted the same way beside it.
+#      tillverkning" sorted the same way beside it. Then, in one process on
+#      NEW ("bench_batch_grids postgresql terms CARDS TERM_ROUNDS"), the
+#      delivery grid's key read with the order's term as NEW writes it, as
+#      1c693f4 wrote it and folded with lower(), in turn: the same
+#      statement but for the term, the load's drift shared.
 #   2. "deliver": three cards marked delivered over SMALL and LARGE cards on
 #      NEW, on SQLite and on PostgreSQL ("bench_batch_grids ENGINE pairs"):
 #      the first recording in a delivery dialog just opened, and recordings
@@ -22,8 +26,9 @@
 #      the most sorts of the marks' key index a recording made.
 # The load (the 1-minute average) is printed beside every run.
 #
-# Environment: PAIRS (default 5), ROUNDS (7), CARDS (100000), SMALL
-# (10000), LARGE (100000), PARTS (any of "sort deliver", default both).
+# Environment: PAIRS (default 5), ROUNDS (7), TERM_ROUNDS (15), CARDS
+# (100000), SMALL (10000), LARGE (100000), PARTS (any of "sort deliver",
+# default both).
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -34,6 +39,7 @@ new=$(cd "$1" && pwd)/bench_batch_grids
 base=$(cd "$2" && pwd)/bench_batch_grids
 pairs=${PAIRS:-5}
 rounds=${ROUNDS:-7}
+term_rounds=${TERM_ROUNDS:-15}
 cards=${CARDS:-100000}
 small=${SMALL:-10000}
 large=${LARGE:-100000}
@@ -114,11 +120,12 @@ if wants sort; then
         done
         read -r bk1 bs1 bk2 bs2 <<<"${got[base]}"
         read -r nk1 ns1 nk2 ns2 <<<"${got[new]}"
-        first=${order%% *}
+        first=NEW
+        [ "${order%% *}" = base ] && first=BASELINE
         r1=$(ratio "$ns1" "$bs1")
         r2=$(ratio "$ns2" "$bs2")
-        echo "| $pair | ${first/base/BASELINE} | Ange som levererade | $bk1 | $nk1 | $bs1 | $ns1 | $r1 | $l |"
-        echo "| $pair | ${first/base/BASELINE} | Klara för tillverkning | $bk2 | $nk2 | $bs2 | $ns2 | $r2 | $l |"
+        echo "| $pair | $first | Ange som levererade | $bk1 | $nk1 | $bs1 | $ns1 | $r1 | $l |"
+        echo "| $pair | $first | Klara för tillverkning | $bk2 | $nk2 | $bs2 | $ns2 | $r2 | $l |"
         del_ratio+=("$r1")
         del_keys+=("$(ratio "$nk1" "$bk1")")
         all_ratio+=("$r1" "$r2")
@@ -132,6 +139,13 @@ if wants sort; then
     echo "|---|---|---|"
     echo "| delivery grid's sort by Kundnamn, NEW/BASELINE <= 1.2 | $m (key read alone $(median "${del_keys[@]}"); both grids $(median "${all_ratio[@]}")) | $(holds "$m <= 1.2") |"
     echo
+    echo "In one process on NEW (load $(load)):"
+    echo
+    echo '```'
+    pg_virtualenv -t -v 15 env TMPDIR="$work" "$new" postgresql terms "$cards" "$term_rounds" 2>/dev/null |
+        sed -n '/key read by Kundnamn/,$p'
+    echo '```'
+    echo
 fi
 
 if wants deliver; then
@@ -143,7 +157,8 @@ if wants deliver; then
         l=$(load)
         out=$work/deliver.$engine
         if [ "$engine" = postgresql ]; then
-            TMPDIR=$work pg_virtualenv -t -v 15 "$new" postgresql pairs "$small" "$large" "$rounds" >"$out" 2>&1 || true
+            pg_virtualenv -t -v 15 env TMPDIR="$work" "$new" postgresql pairs "$small" "$large" "$rounds" >"$out" 2>&1 ||
+                true
         else
             TMPDIR=$work "$new" sqlite pairs "$small" "$large" "$rounds" >"$out" 2>&1 || true
         fi
