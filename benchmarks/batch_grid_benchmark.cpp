@@ -7,8 +7,12 @@
 // high-water mark, set back first) and the time to open (median of RUNS)
 // beside the main card list's refresh of the same cards. And three cards
 // marked delivered in the delivery dialog over two sizes in one process,
-// in turn (median), with the number of times each dialog read its whole
-// query for it.
+// in turn, the order alternating: the first recording in a dialog just
+// opened, and recordings one after the other in one dialog (medians and
+// the median of the rounds' ratios), with the number of times each dialog
+// read its whole query for them and the sorts of the marks' key index.
+// And on PostgreSQL the delivery grid's key read in the order by Kundnamn
+// with the order's term as written now and as 1c693f4 wrote it, in turn.
 // And the main card list and the delivery grid beside another
 // workstation's lock (SQLite: another program's BEGIN EXCLUSIVE with a
 // write pending; PostgreSQL: LOCK TABLE ... IN ACCESS EXCLUSIVE MODE from
@@ -19,14 +23,17 @@
 // Run by hand, one register per process, for two sizes to compare:
 //   build/benchmarks/bench_batch_grids sqlite 10000 5 /tmp/batch
 //   build/benchmarks/bench_batch_grids sqlite 100000 5 /tmp/batch
-//   build/benchmarks/bench_batch_grids sqlite pairs 10000 100000 5
+//   build/benchmarks/bench_batch_grids sqlite pairs 10000 100000 7
 //   build/benchmarks/bench_batch_grids sqlite locked 100000
-// and the same under pg_virtualenv -t -v 15 with postgresql.
+//   build/benchmarks/bench_batch_grids postgresql terms 100000 9
+// and the same under pg_virtualenv -t -v 15 with postgresql;
+// benchmarks/grid_bounds.sh runs the bounds of two builds from it.
 #include "tests/common/resource_use.h"
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
 #include "database/fields/card_fields.h"
+#include "database/grid_pages/key_list.h"
 #include "exchange/batch/card_batch.h"
 #include "exchange/batch/card_batch_grid.h"
 #include "exchange/batch/delivery_dialog.h"
@@ -224,20 +231,65 @@ void reportEditor(database::CardDatabase &card, const char *engine, int cards, i
                 afterKb / 1024.0);
 }
 
-// Three cards marked delivered in an open delivery dialog.
-void deliverThree(exchange::DeliveryDialog &dialog)
+// Three cards marked delivered in an open delivery dialog: the time, and
+// the most sorts of the marks' key index one recording made.
+double deliverThree(exchange::DeliveryDialog &dialog, int &mostKeySorts)
 {
+    const int sortsBefore = dialog.grid().marks().keyIndexSorts();
+    QElapsedTimer t;
+    t.start();
     dialog.grid().clickRow(0, false, false);
     dialog.grid().clickRow(1, false, true);
     dialog.grid().clickRow(2, false, true);
     dialog.markDelivered();
     paint();
+    const double ms = t.nsecsElapsed() / 1e6;
+    mostKeySorts = std::max(mostKeySorts, dialog.grid().marks().keyIndexSorts() - sortsBefore);
+    return ms;
 }
 
-// Both sizes open in one process, three cards marked delivered on the
-// small and the large register in turn, so that the machine's drift (the
-// disk's syncs above all) falls on both: the medians and the median of the
-// pairs' ratios.
+// One step measured on the small (0) and the large (1) register in turn,
+// the order alternating from round to round, so that the machine's drift
+// falls on both; one round first untimed.
+struct Paired
+{
+    std::vector<double> ms[2];
+    std::vector<double> ratios;
+};
+
+Paired alternate(int rounds, const std::function<double(int)> &step)
+{
+    Paired out;
+    for (int round = 0; round <= rounds; ++round) {
+        double ms[2] = {0, 0};
+        for (int i = 0; i < 2; ++i) {
+            const int which = (round + i) % 2;
+            ms[which] = step(which);
+        }
+        if (round == 0)
+            continue;
+        out.ms[0].push_back(ms[0]);
+        out.ms[1].push_back(ms[1]);
+        out.ratios.push_back(ms[1] / ms[0]);
+    }
+    return out;
+}
+
+void printPaired(const char *engine, const char *what, int small, int large, const Paired &p, int keySorts,
+                 const QString &more = {})
+{
+    std::printf("%-10s %-26s %6d: %7.1f ms  %6d: %7.1f ms  (medians of %d)  ratio %.2f (median of the "
+                "rounds' ratios), key index sorts a recording at most %d%s%s\n",
+                engine, what, small, median(p.ms[0]), large, median(p.ms[1]), int(p.ratios.size()),
+                median(p.ratios), keySorts, more.isEmpty() ? "" : ", ", qPrintable(more));
+    std::fflush(stdout);
+}
+
+// Three cards marked delivered on a register of each size, in turn (see
+// alternate): the first recording in a delivery dialog just opened, a new
+// dialog each round; then recording after recording in one dialog each.
+// The rows of the generated registers settled first (PostgreSQL's VACUUM
+// ANALYZE, which its autovacuum would otherwise run in the middle).
 int deliverPairs(Engine engine, int small, int large, int runs)
 {
     const char *name = engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
@@ -247,12 +299,26 @@ int deliverPairs(Engine engine, int small, int large, int runs)
         std::fprintf(stderr, "%s skipped: %s\n", name, qPrintable(dbSmall.skipReason()));
         return 1;
     }
-    database::CardDatabase cardSmall;
-    database::CardDatabase cardLarge;
-    if (!openCards(dbSmall, cardSmall, small, name) || !openCards(dbLarge, cardLarge, large, name))
+    database::CardDatabase cards[2];
+    if (!openCards(dbSmall, cards[0], small, name) || !openCards(dbLarge, cards[1], large, name))
         return 1;
+    if (engine == Engine::PostgreSql)
+        for (auto &card : cards)
+            QSqlQuery(card.connection()->database()).exec(QStringLiteral("VACUUM ANALYZE \"Data\""));
     ScriptedMessages messages;
-    exchange::DeliveryDialog dialogs[2] = {exchange::DeliveryDialog(cardSmall), exchange::DeliveryDialog(cardLarge)};
+    int keySorts = 0;
+    const Paired first = alternate(runs, [&](int which) {
+        exchange::DeliveryDialog dialog(cards[which]);
+        dialog.openCards();
+        dialog.show();
+        paint();
+        return deliverThree(dialog, keySorts);
+    });
+    printPaired(name, "first in a dialog", small, large, first, keySorts);
+
+    keySorts = 0;
+    exchange::DeliveryDialog dialogs[2] = {exchange::DeliveryDialog(cards[0]),
+                                           exchange::DeliveryDialog(cards[1])};
     qint64 reads[2];
     for (int which = 0; which < 2; ++which) {
         dialogs[which].openCards();
@@ -265,34 +331,13 @@ int deliverPairs(Engine engine, int small, int large, int runs)
     for (auto &dialog : dialogs)
         QObject::connect(&const_cast<database::KeyedPageModel &>(dialog.grid().model()),
                          &QAbstractItemModel::modelAboutToBeReset, [&resets] { ++resets; });
-    std::vector<double> ms[2], ratios;
-    std::vector<double> withFirst;
-    for (int i = 0; i <= runs; ++i) {
-        double pair[2];
-        for (int which = 0; which < 2; ++which) {
-            QElapsedTimer t;
-            t.start();
-            deliverThree(dialogs[which]);
-            pair[which] = t.nsecsElapsed() / 1e6;
-        }
-        withFirst.push_back(pair[1] / pair[0]);
-        if (i == 0) {
-            std::printf("%-10s %d/%d  3 cards marked delivered: the first in each dialog %.1f / %.1f ms, ratio %.2f\n",
-                        name, large, small, pair[1], pair[0], pair[1] / pair[0]);
-            continue; // the first pair warms up
-        }
-        ms[0].push_back(pair[0]);
-        ms[1].push_back(pair[1]);
-        ratios.push_back(pair[1] / pair[0]);
-    }
-    for (int which = 0; which < 2; ++which)
-        std::printf("%-10s %7d  %-28s %8.1f ms (median of %d), whole-query reads %lld, %s\n", name,
-                    which ? large : small, "3 cards marked delivered", median(ms[which]), runs,
-                    static_cast<long long>(dialogs[which].grid().queryReads() - reads[which]),
-                    qPrintable(dialogs[which].lvDS1->text()));
-    std::printf("%-10s %d/%d  3 cards marked delivered: median ratio of %d pairs %.2f (%.2f with the first), "
-                "model resets in the take-outs %d\n",
-                name, large, small, runs, median(ratios), median(withFirst), resets);
+    const Paired again = alternate(runs, [&](int which) { return deliverThree(dialogs[which], keySorts); });
+    printPaired(name, "3 cards marked delivered", small, large, again, keySorts,
+                QStringLiteral("whole-query reads %1 / %2, model resets %3 (%4 / %5)")
+                    .arg(dialogs[0].grid().queryReads() - reads[0])
+                    .arg(dialogs[1].grid().queryReads() - reads[1])
+                    .arg(resets)
+                    .arg(dialogs[0].lvDS1->text(), dialogs[1].lvDS1->text()));
     for (const auto &m : messages.shown())
         std::fprintf(stderr, "said: %s\n", qPrintable(m.text));
     return 0;
@@ -446,6 +491,71 @@ int locked(Engine engine, int cards)
     return 0;
 }
 
+// The delivery grid sorted by Kundnamn on PostgreSQL, and its key read
+// run again and again with the order's text term as the grid writes it now
+// (the case-free collation, or the folding where the database lacks it),
+// as 1c693f4 wrote it (ICU's collation alone, case twins apart) and folded
+// with lower(): one process, one register, the three in turn, the order
+// rotating from round to round; the medians, the median of the rounds'
+// ratios to 1c693f4's term, and whether the grid's term and the folding
+// gave the same keys.
+int sortTerms(int cards, int rounds)
+{
+    TestDatabase db(Engine::PostgreSql);
+    if (!db.skipReason().isEmpty()) {
+        std::fprintf(stderr, "PostgreSQL skipped: %s\n", qPrintable(db.skipReason()));
+        return 1;
+    }
+    database::CardDatabase card;
+    if (!openCards(db, card, cards, "PostgreSQL"))
+        return 1;
+    database::DbConnection &connection = *card.connection();
+    QSqlQuery(connection.database()).exec(QStringLiteral("VACUUM ANALYZE \"Data\""));
+    ScriptedMessages messages;
+    exchange::DeliveryDialog dialog(card);
+    dialog.openCards();
+    dialog.grid().toggleSort(dialog.grid().columnIndex(QStringLiteral("ClientName")));
+    const database::KeyedQuery now = dialog.grid().model().keyedQuery();
+    const QString term = *card.dataNames().sortColumn(QStringLiteral("ClientName"));
+    const QString column = connection.dialect().quoteIdentifier(QStringLiteral("ClientName"));
+    const QString icu =
+        QStringLiteral("%1 COLLATE \"%2\"").arg(column, QLatin1String(database::kPostgreSqlTextCollation));
+    const char *names[] = {"the grid's", "1c693f4's", "folded"};
+    database::KeyedQuery queries[3] = {now, now, now};
+    queries[1].orderBy.replace(term, icu);
+    queries[2].orderBy.replace(term, QStringLiteral("lower(%1)").arg(icu));
+    std::vector<double> ms[3], ratios[3];
+    QList<qint64> keys[3];
+    bool failed = false;
+    for (int round = 0; round <= rounds; ++round) {
+        double took[3] = {0, 0, 0};
+        for (int i = 0; i < 3; ++i) {
+            const int which = (round + i) % 3;
+            keys[which].clear();
+            QSqlError error;
+            QElapsedTimer t;
+            t.start();
+            failed = !database::ReadKeyList(connection, queries[which], keys[which], error) || failed;
+            took[which] = t.nsecsElapsed() / 1e6;
+        }
+        if (round == 0)
+            continue; // one round warms up
+        for (int which = 0; which < 3; ++which) {
+            ms[which].push_back(took[which]);
+            ratios[which].push_back(took[which] / took[1]);
+        }
+    }
+    std::printf("PostgreSQL %d cards, the delivery grid's key read by Kundnamn, %d rounds%s:\n", cards, rounds,
+                failed ? " (A READ FAILED)" : "");
+    for (int which = 0; which < 3; ++which)
+        std::printf("  %-10s term %-45s %7.1f ms, ratio to 1c693f4's %.2f\n", names[which],
+                    qPrintable(which == 0 ? term : which == 1 ? icu : QStringLiteral("lower(%1)").arg(icu)),
+                    median(ms[which]), median(ratios[which]));
+    std::printf("  the grid's keys %s those of the folded order, %lld keys\n",
+                keys[0] == keys[2] ? "are" : "ARE NOT", static_cast<long long>(keys[0].size()));
+    return failed ? 1 : 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -455,13 +565,16 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() == 3 && args[1] == QLatin1String("hold"))
         return holdSqlite(args[2]);
+    if (args.size() == 5 && args[1] == QLatin1String("postgresql") && args[2] == QLatin1String("terms"))
+        return sortTerms(std::max(1, args[3].toInt()), std::max(1, args[4].toInt()));
     if (args.size() == 4 && args[2] == QLatin1String("locked"))
         return locked(args[1] == QLatin1String("postgresql") ? Engine::PostgreSql : Engine::Sqlite,
                       std::max(1, args[3].toInt()));
     if (args.size() < 5) {
         std::fprintf(stderr, "bench_batch_grids sqlite|postgresql CARDS RUNS OUTDIR\n"
                              "bench_batch_grids sqlite|postgresql pairs SMALL LARGE RUNS\n"
-                             "bench_batch_grids sqlite|postgresql locked CARDS\n");
+                             "bench_batch_grids sqlite|postgresql locked CARDS\n"
+                             "bench_batch_grids postgresql terms CARDS ROUNDS\n");
         return 2;
     }
     const bool pg = args[1] == QLatin1String("postgresql");

@@ -256,7 +256,38 @@ std::unique_ptr<DbConnection> DbConnection::OpenForCards(const ConnectionSpec &d
             *error = missing;
         return nullptr;
     }
+    if (c->m_dialect->kind() == DialectKind::PostgreSql && HasCaseFreeCollation(*c))
+        c->m_dialect->setCaseFreeCollation(QLatin1String(kPostgreSqlCaseFreeCollation));
     return c;
+}
+
+bool HasCaseFreeCollation(DbConnection &connection)
+{
+    const QString collation = QLatin1String(kPostgreSqlCaseFreeCollation);
+    QSqlQuery found(connection.database());
+    // As MissingSortCollation looks: visible on the search path; and
+    // whether the connection may make it: a server that knows
+    // nondeterministic collations, the right to create in the schema that
+    // CREATE would make it in, and a connection that writes.
+    found.prepare(
+        QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_collation WHERE collname = ? AND collencoding "
+                       "IN (-1, pg_char_to_encoding(getdatabaseencoding())) AND "
+                       "pg_collation_is_visible(oid)), "
+                       "current_setting('server_version_num')::int >= 120000 AND "
+                       "COALESCE(has_schema_privilege(current_schema(), 'CREATE'), false)"));
+    found.addBindValue(collation);
+    if (!found.exec() || !found.next())
+        return false;
+    if (found.value(0).toBool())
+        return true;
+    if (!found.value(1).toBool() || connection.details().readOnly)
+        return false;
+    // Made once for every workstation; one made meanwhile by another is kept.
+    QSqlQuery make(connection.database());
+    return make.exec(
+        QStringLiteral("CREATE COLLATION IF NOT EXISTS %1 (provider = icu, locale = '%2', "
+                       "deterministic = false)")
+            .arg(connection.dialect().quoteIdentifier(collation), QLatin1String(kPostgreSqlCaseFreeLocale)));
 }
 
 QString MissingSortCollation(DbConnection &connection)

@@ -143,6 +143,11 @@ bool TakeTransactionLock(DbConnection &connection, const QString &name, QSqlErro
 // a server built without ICU lacks it, and each list would fail with an
 // SQL error. Empty when it is there (or the engine is another), else why.
 QString MissingSortCollation(DbConnection &connection);
+// Whether a PostgreSQL database has the collation that orders as the lists
+// sort without folding case in each row (kPostgreSqlCaseFreeCollation):
+// found, or made now where the connection may. False leaves the lists on
+// the folding expression, in the same order. OpenForCards asks it.
+bool HasCaseFreeCollation(DbConnection &connection);
 
 // In the program's words: the connection to the server broke, and how to
 // get it back; another workstation held what a statement needed past the

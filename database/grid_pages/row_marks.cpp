@@ -3,6 +3,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 
 namespace vantix::database {
@@ -14,6 +15,16 @@ constexpr int kMarkWordBits = 64;
 size_t markWords(qsizetype rows)
 {
     return size_t((rows + kMarkWordBits - 1) / kMarkWordBits);
+}
+
+// Calls each(row) for the marked rows in order, a word of unmarked rows
+// passed over at once.
+template <typename Each>
+void forEachMarkedRow(const RowMarks::Bits &bits, Each each)
+{
+    for (size_t word = 0; word < bits.size(); ++word)
+        for (quint64 left = bits[word]; left != 0; left &= left - 1)
+            each(int(word) * kMarkWordBits + std::countr_zero(left));
 }
 
 } // namespace
@@ -150,9 +161,7 @@ QList<qint64> RowMarks::markedKeys() const
 {
     QList<qint64> keys;
     keys.reserve(m_count);
-    for (int row = 0; row < m_rows.size(); ++row)
-        if (isMarked(row))
-            keys << m_rows[row];
+    forEachMarkedRow(m_bits, [&](int row) { keys << m_rows[row]; });
     return keys;
 }
 
@@ -160,9 +169,7 @@ QList<int> RowMarks::markedRows() const
 {
     QList<int> rows;
     rows.reserve(m_count);
-    for (int row = 0; row < m_rows.size(); ++row)
-        if (isMarked(row))
-            rows << row;
+    forEachMarkedRow(m_bits, [&](int row) { rows << row; });
     return rows;
 }
 
@@ -211,6 +218,7 @@ int RowMarks::rowOfKey(qint64 key) const
         for (int row = 0; row < m_rows.size(); ++row)
             m_byKey.emplace_back(m_rows[row], row);
         std::sort(m_byKey.begin(), m_byKey.end());
+        ++m_keyIndexSorts;
     }
     const auto found = std::lower_bound(m_byKey.begin(), m_byKey.end(), std::pair<qint64, int>{key, INT_MIN});
     return found != m_byKey.end() && found->first == key ? found->second : -1;

@@ -51,6 +51,8 @@ public:
     const Bits &bits() const { return m_bits; }
     // Runs of rows whose mark differs from `before` (taken with bits()).
     QList<RowRange> changedSince(const Bits &before) const;
+    // How often the rows were sorted by key for a look-up, for measuring.
+    int keyIndexSorts() const { return m_keyIndexSorts; }
 
 private:
     void set(int row, bool on);
@@ -66,6 +68,7 @@ private:
     int m_anchorRow = -1;
     // Key and row sorted by key, made when a key is first looked up.
     mutable std::vector<std::pair<qint64, int>> m_byKey;
+    mutable int m_keyIndexSorts = 0;
 };
 
 } // namespace vantix::database

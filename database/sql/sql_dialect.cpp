@@ -368,13 +368,18 @@ public:
     }
     // The server's own collation (often C.UTF-8) orders by character code.
     // ICU's Swedish one orders å ä ö after z, but it is deterministic: texts
-    // differing only in case would not tie ("a" before "A"). Folded with
-    // lower() under it first (which folds Å Ä Ö too), they tie as NORDIC
-    // ties them, and the key after decides, as compareIgnoringCase compares.
+    // differing only in case would not tie ("a" before "A"). The database's
+    // case-free collation ties them as NORDIC ties them, and the key after
+    // decides. Without it the texts are folded with lower() under ICU's
+    // collation (which folds Å Ä Ö too): the same order, at about a third
+    // more of the sort's time. compareIgnoringCase compares in this order.
     QString textSortExpr(const QString &e) const override
     {
+        if (!m_caseFreeCollation.isEmpty())
+            return QStringLiteral("%1 COLLATE %2").arg(e, quoteIdentifier(m_caseFreeCollation));
         return QStringLiteral("lower(%1 COLLATE \"%2\")").arg(e, QLatin1String(kPostgreSqlTextCollation));
     }
+    void setCaseFreeCollation(const QString &collation) override { m_caseFreeCollation = collation; }
     QString likeExpr(const QString &e) const override { return QStringLiteral("CAST(%1 AS text) ILIKE ?").arg(e); }
     QString noEscapeClause() const override { return QStringLiteral(" ESCAPE ''"); }
     // One ILIKE over the texts joined as " a<tab> b<tab> c" (NULLs left
@@ -452,6 +457,9 @@ public:
                               "COALESCE((SELECT MAX(%3) FROM %4), 0) + 1, false)")
             .arg(quotedTable, column, quoteIdentifier(c), quoteIdentifier(t));
     }
+
+private:
+    QString m_caseFreeCollation;
 };
 
 class SqlServerDialect final : public SqlDialect

@@ -68,6 +68,10 @@ public:
     // å ä ö (SQLite's NORDIC order), so that texts differing only in case
     // tie. Text columns only: other types refuse a collation.
     virtual QString textSortExpr(const QString &expression) const { return expression; }
+    // The server's collation that orders texts so by itself (the connection
+    // found it in the database), or none: textSortExpr then folds case in
+    // its expression. Engines whose order needs no such collation ignore it.
+    virtual void setCaseFreeCollation(const QString &collation) { Q_UNUSED(collation); }
     // "expression LIKE one bound pattern", ignoring case; any column type.
     // "%" and "_" are wildcards; every other character, "\" included,
     // stands for itself on every engine.
@@ -195,6 +199,12 @@ std::unique_ptr<SqlDialect> MakeDialect(DialectKind kind);
 // The collation PostgreSQL orders and compares texts by: ICU's Swedish one,
 // present only on a server built with ICU.
 inline constexpr char kPostgreSqlTextCollation[] = "sv-x-icu";
+// The same order with case ignored (ICU's second strength), so that texts
+// differing only in case are equal to it: a collation of the database's
+// own, made where the connection may (PostgreSQL 12 and later, with ICU).
+// PostgreSQL's LIKE refuses such a collation: only ORDER BY terms name it.
+inline constexpr char kPostgreSqlCaseFreeCollation[] = "vantix-sv-ci";
+inline constexpr char kPostgreSqlCaseFreeLocale[] = "sv-u-ks-level2";
 
 // A text searched for literally by LIKE: "%", "_" and the escape character
 // escaped for likeEscapedIgnoringCase().

@@ -237,6 +237,41 @@ TEST_P(KeyedPageModelTest, RowsTakenOutByKeyLeaveTheOthersInOrderWithTheirMarks)
     }
 }
 
+// Marks set by key (a double click's equal values) after a recording took
+// rows out in many runs land on their cards' rows, and the key index they
+// are looked up in is sorted at most once for the recording, not once a
+// run or a key.
+TEST_P(KeyedPageModelTest, MarksByKeyAfterATakeOutFindTheirRowsWithOneSortOfTheKeys)
+{
+    RowMarks marks;
+    model.setMarks(&marks);
+    ASSERT_TRUE(model.setQuery(*c, query(false)));
+    ASSERT_TRUE(marks.markKey(model.keyAt(5)));
+    const int sortsBefore = marks.keyIndexSorts();
+    ASSERT_EQ(sortsBefore, 1);
+    marks.clear();
+    for (int recording = 0; recording < 2; ++recording) {
+        SCOPED_TRACE(recording);
+        // Every third row out: many runs of one row.
+        QList<qint64> taken;
+        for (int row = recording; row < model.rowCount(); row += 3)
+            taken << model.keyAt(row);
+        model.removeKeys(taken);
+        QList<qint64> wanted;
+        for (int row = 1; row < model.rowCount(); row += 4)
+            wanted << model.keyAt(row);
+        for (const qint64 key : wanted)
+            ASSERT_TRUE(marks.markKey(key)) << key;
+        EXPECT_FALSE(marks.markKey(taken.front()));
+        EXPECT_EQ(marks.markedKeys(), wanted);
+        for (int row = 0; row < model.rowCount(); ++row)
+            EXPECT_EQ(marks.isMarked(row), wanted.contains(model.keyAt(row))) << row;
+        EXPECT_EQ(marks.keyIndexSorts(), sortsBefore + recording + 1);
+        marks.clear();
+    }
+    model.setMarks(nullptr);
+}
+
 // Beside another workstation's lock a page is told once in the lock's
 // words, its rows show as not read, a double click there is refused in the
 // same words, marking goes on by key, and a read after the lock shows them.

@@ -446,19 +446,30 @@ TEST_P(CardBatchTest, AResortThatCannotBeReadKeepsTheRowsAndTheirMarks)
 
 // Names that differ only in case tie, on both engines, and the CardID
 // decides between them; Å Ä Ö come after Z.
+// The names sorted as both engines sort them: case ignored, å ä ö after z,
+// blanks and digits before letters, the empty text and none first; names
+// differing only in case tie and the CardID decides.
 TEST_P(CardBatchTest, NamesDifferingOnlyInCaseTieAndTheCardIdDecides)
 {
-    const qint64 anna1 = addCard({{"PersonID", 11}, {"ClientName", "Anna"}, {"Status", 1}});
-    const qint64 anna2 = addCard({{"PersonID", 12}, {"ClientName", "anna"}, {"Status", 1}});
-    const qint64 anna3 = addCard({{"PersonID", 13}, {"ClientName", "ANNA"}, {"Status", 1}});
-    const qint64 asa1 = addCard({{"PersonID", 14}, {"ClientName", "åsa"}, {"Status", 1}});
-    const qint64 asa2 = addCard({{"PersonID", 15}, {"ClientName", "Åsa"}, {"Status", 1}});
-    const qint64 zorro = addCard({{"PersonID", 16}, {"ClientName", "zorro"}, {"Status", 1}});
+    const auto add = [this](int person, const QVariant &name) {
+        return addCard({{"PersonID", person}, {"ClientName", name}, {"Status", 1}});
+    };
+    const QVariant none(QMetaType(QMetaType::QString));
+    const qint64 anna1 = add(11, "Anna"), anna2 = add(12, "anna"), anna3 = add(13, "ANNA");
+    const qint64 asa1 = add(14, "åsa"), asa2 = add(15, "Åsa"), zorro = add(16, "zorro");
+    const qint64 orjan1 = add(17, "ÖRJAN"), arla1 = add(18, "Ärla"), orjan2 = add(19, "örjan");
+    const qint64 arla2 = add(20, "ärla"), zorro2 = add(21, "Zorro"), empty = add(22, "");
+    const qint64 null1 = add(23, none), blankEva = add(24, " Eva"), ten = add(25, "10");
+    const qint64 nine = add(26, "9"), twoBo = add(27, "2 Bo"), eva1 = add(28, "eva");
+    const qint64 evBlank = add(29, "Ev a"), eva2 = add(30, "EVA"), evaBlank = add(31, "Eva ");
+    const qint64 null2 = add(32, none);
     DeliveryDialog dialog(card);
     CardBatchGrid &grid = dialog.grid();
     ASSERT_TRUE(dialog.openCards());
     const int name = grid.columnIndex(QStringLiteral("ClientName"));
-    QList<qint64> ascending{adam, anna1, anna2, anna3, bert, cilla, zorro, asa1, asa2};
+    QList<qint64> ascending{null1, null2, empty, blankEva, ten, twoBo, nine, adam, anna1, anna2, anna3,
+                            bert, cilla, evBlank, eva1, eva2, evaBlank, zorro, zorro2, asa1, asa2,
+                            arla1, arla2, orjan1, orjan2};
     grid.toggleSort(name);
     EXPECT_EQ(grid.keys(), ascending);
     grid.toggleSort(name);
