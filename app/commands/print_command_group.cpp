@@ -3,6 +3,7 @@
 #include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_panel.h"
 #include "app/commands/card_events.h"
+#include "app/commands/command_gate.h"
 #include "app/commands/print_commands.h"
 #include "app/commands/window_context.h"
 #include "app/image_lists.h"
@@ -336,15 +337,26 @@ void PrintCommandGroup::miPrintAllClick()
     steps.beforeCard = [this, &list, start](int index) {
         m_list.ui().DBGrid1->setCurrentIndex(list.index(start + index, 0));
     };
+    // A card that cannot be read (another workstation's lock) ends the run
+    // rather than making each card after it wait the same lock; once the
+    // list knows the lock, the card waits only the short wait.
+    steps.stopAtUnreadCard = true;
+    steps.lockKnown = [&list] { return list.readsRefused(); };
     const exchange::PrintAllResult result =
         exchange::PrintCards(*m_window.cards().connection(), cardIds, m_printButtonForMenu, steps);
     if (!result.available)
         ShowInfo(exchange::PrintingNotAvailableText());
     printing::TellWrittenPdfFiles(result.pdfFiles, QStringLiteral("The cards were written to %1"),
                                   QStringLiteral("Korten skrevs till %1"));
+    const bool stopped = result.notRead >= 0;
+    if (stopped)
+        ShowMessageBoxFlags(CardNotReadText(result.notReadReason), MbIconWarning);
     if (start < list.rowCount())
         m_list.ui().DBGrid1->setCurrentIndex(list.index(start, 0));
-    requeryOtherList(false);
+    // A run the lock stopped before it printed a card changed nothing: the
+    // person's cards stay as they were.
+    if (!stopped || !result.printed.isEmpty())
+        requeryOtherList(false);
     setPrintButtonsEnabled(true);
     m_printing = false;
     emit rightsToApply();

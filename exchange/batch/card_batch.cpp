@@ -22,6 +22,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <optional>
 
 namespace vantix::exchange {
 
@@ -234,7 +235,21 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         if (steps.beforeCard)
             steps.beforeCard(int(i));
         database::RowBuffer card(connection);
-        if (!database::OpenCardQuery(connection, id, card) || card.isEmpty()) {
+        database::ClearLastDbError();
+        bool read = false;
+        {
+            std::optional<database::ShortLockWait> brief;
+            if (steps.lockKnown && steps.lockKnown())
+                brief.emplace(connection);
+            read = database::OpenCardQuery(connection, id, card);
+            // In words while the wait it made is known.
+            if (!read && steps.stopAtUnreadCard) {
+                result.notRead = id;
+                result.notReadReason = database::LastDbErrorReason(connection);
+                break;
+            }
+        }
+        if (!read || card.isEmpty()) {
             result.notFound << id;
             continue;
         }
@@ -269,6 +284,11 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
     }
     if (run.end()) {
         result.pdfFiles = printing::TakeWrittenPdfFiles();
+        // The lock that stopped the run was waited for once: the cards
+        // drawn before it are recorded under the short wait.
+        std::optional<database::ShortLockWait> brief;
+        if (result.notRead >= 0)
+            brief.emplace(connection);
         printing::RunPrintRecords records;
         for (const Waiting &card : waiting) {
             database::RowBuffer printedRow(connection);

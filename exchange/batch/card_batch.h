@@ -94,7 +94,14 @@ struct PrintAllResult
     // Of the printed cards, those whose print could not be recorded (told):
     // another workstation's lock or a lost server stopped the run there.
     QList<qint64> notRecorded;
-    QList<qint64> notFound; // cards that could no longer be read
+    // Cards skipped: those gone (another workstation deleted them), and
+    // without PrintRunSteps::stopAtUnreadCard those that could not be read.
+    QList<qint64> notFound;
+    // With PrintRunSteps::stopAtUnreadCard, the card that could not be read
+    // (another workstation's lock, a lost server), which ended the run, and
+    // why in the program's words; -1 when none.
+    qint64 notRead = -1;
+    QString notReadReason;
     QStringList pdfFiles;   // on the PDF printer: the one file of the run, when written
 };
 // What a caller adds to the run.
@@ -104,6 +111,13 @@ struct PrintRunSteps
     bool progress = true;
     // Called with the card's place in the list before it prints.
     std::function<void(int index)> beforeCard;
+    // A card that cannot be read, unlike one that is gone, ends the run:
+    // the next would wait out the same lock. Without it such a card is
+    // skipped as a gone one is.
+    bool stopAtUnreadCard = false;
+    // True when the caller knows another workstation's lock (its list could
+    // not read what it shows): the card is then read under the short wait.
+    std::function<bool()> lockKnown;
 };
 PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64> &cardIds, int buttonIndex,
                           const PrintRunSteps &steps = {});
