@@ -17,15 +17,6 @@ void TellCardNotRead(const QString &reason)
 
 } // namespace
 
-QString CardNotReadText(const QString &reason)
-{
-    QString text = TranslateText(QStringLiteral("The card could not be read."),
-                                 QStringLiteral("Kortet kunde inte läsas."));
-    if (!reason.isEmpty())
-        text += QStringLiteral("\r\n") + reason;
-    return text;
-}
-
 database::CardDatabase *CardsReadyForCommand(database::CardDatabase &cards)
 {
     return cards.ReadyForCommand() ? &cards : nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/cards/record_operations.h"
+
 #include <QString>
 
 namespace vantix::database {
@@ -18,8 +20,6 @@ namespace vantix::app {
 // to tell) or its server connection is gone (told, with the way back).
 database::CardDatabase *CardsReadyForCommand(database::CardDatabase &cards);
 
-// "Kortet kunde inte läsas." with the reason (the program's words for a
-// lock or a lost server) on the next line.
-QString CardNotReadText(const QString &reason);
+using database::CardNotReadText;
 
 } // namespace vantix::app

@@ -368,9 +368,10 @@ void PrintCommandGroup::miPrintAllReadyForPrintClick()
         return;
     printing::CardPrintSettings().checkIfReady = m_window.settings().project.common.CheckIfReady;
     QString error;
-    // Only a run changes the person's cards. Cards that could not be read
-    // (told, nothing opened) or a cancel leave them as they were: read
-    // again, they would wait out the same lock a second time.
+    // Only a run that recorded a card changes the person's cards. Cards that
+    // could not be read (told), a cancel or a run a lock stopped before it
+    // recorded any leave them as they were: read again, they would wait out
+    // the same lock a second time.
     if (Exchange().PrintAllReadyForProduction(m_printButtonForMenu, error))
         requeryOtherList(false);
     else if (!error.isEmpty())

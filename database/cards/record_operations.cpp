@@ -5,6 +5,7 @@
 #include "database/print_engine_services.h"
 #include "database/sql/query_runner.h"
 #include "foundation/files/file_listing.h"
+#include "foundation/language/language.h"
 #include "foundation/text/property_string.h"
 
 #include <QFileInfo>
@@ -395,6 +396,15 @@ bool ChangeDatasetState(int mode, RowBuffer &dataset)
         ok = dataset.state() == DatasetState::Browse;
     }
     return ok;
+}
+
+QString CardNotReadText(const QString &reason)
+{
+    QString text = TranslateText(QStringLiteral("The card could not be read."),
+                                 QStringLiteral("Kortet kunde inte läsas."));
+    if (!reason.isEmpty())
+        text += QStringLiteral("\r\n") + reason;
+    return text;
 }
 
 bool OpenCardQuery(DbConnection &connection, qint64 cardId, RowBuffer &query)

@@ -112,6 +112,9 @@ private:
 bool ChangeDatasetState(int mode, RowBuffer &dataset);
 // A buffer on the card with this CardID; true when it could be read.
 bool OpenCardQuery(DbConnection &connection, qint64 cardId, RowBuffer &query);
+// "Kortet kunde inte läsas." with the reason (the program's words for a
+// lock or a lost server) on the next line.
+QString CardNotReadText(const QString &reason);
 
 bool SetFieldText(const QString &name, const QString &text, RowBuffer &dataset);
 bool SetFieldInteger(const QString &name, RowBuffer &dataset, qint64 value);

@@ -5,6 +5,7 @@
 #include "exchange/batch/card_print_hook.h"
 
 #include "database/card_database.h"
+#include "database/cards/record_operations.h"
 #include "database/connection/db_connection.h"
 #include "foundation/format_settings.h"
 #include "foundation/language/language.h"
@@ -81,15 +82,22 @@ void PrintAllDialog::printMarked()
     if (marked.isEmpty() || !m_cards.connection())
         return;
     DBGrid1->setUpdatesEnabled(false);
-    const PrintAllResult printed = PrintCards(*m_cards.connection(), marked, m_buttonIndex);
+    // A lock taken after the list was read stops the run at the card it
+    // keeps from being read, rather than each card after it waiting too.
+    PrintRunSteps steps;
+    steps.stopAtUnreadCard = true;
+    const PrintAllResult printed = PrintCards(*m_cards.connection(), marked, m_buttonIndex, steps);
     if (!printed.available)
         ShowInfo(PrintingNotAvailableText());
     printing::TellWrittenPdfFiles(printed.pdfFiles, QStringLiteral("The cards were written to %1"),
                                   QStringLiteral("Korten skrevs till %1"));
+    if (printed.notRead >= 0)
+        ShowMessage({ApplicationTitle(), database::CardNotReadText(printed.notReadReason), MbIconWarning});
     // A card told as not recorded is not one to mark produced.
     QList<qint64> recorded = printed.printed;
     for (const qint64 id : printed.notRecorded)
         recorded.removeAll(id);
+    m_recordedCards = !recorded.isEmpty();
     if (!recorded.isEmpty() &&
         ShowMessage({ApplicationTitle(),
                      QStringLiteral("Vill du ändra status på de %1 utskrivna tillstånden till tillverkade?")
@@ -98,7 +106,7 @@ void PrintAllDialog::printMarked()
         // After a run that met another workstation's lock (or lost its
         // server) and has had its lock time, the status is tried once,
         // briefly: the lock is likely held still.
-        const bool afterLock = !printed.notRecorded.isEmpty();
+        const bool afterLock = !printed.notRecorded.isEmpty() || printed.notRead >= 0;
         std::optional<database::ShortLockWait> brief;
         if (afterLock)
             brief.emplace(*m_cards.connection());
@@ -135,7 +143,7 @@ bool PrintAllReadyForProduction(int buttonIndex)
                          MbIconWarning});
         return false;
     }
-    return dialog.exec() == QDialog::Accepted;
+    return dialog.exec() == QDialog::Accepted && dialog.recordedCards();
 }
 
 } // namespace vantix::exchange

@@ -25,6 +25,8 @@ public:
     bool openCards(QString *error = nullptr);
     // OK: prints the marked cards and asks about marking them produced.
     void printMarked();
+    // Whether OK recorded a card as printed (and so maybe produced).
+    bool recordedCards() const { return m_recordedCards; }
     CardBatchGrid &grid() { return *m_grid; }
 
     QTableView *DBGrid1;
@@ -40,10 +42,13 @@ private:
     database::CardDatabase &m_cards;
     int m_buttonIndex;
     CardBatchGrid *m_grid;
+    bool m_recordedCards = false;
 };
 
-// True when the dialog was closed with OK. Without an installed print job
-// it says that printing is not available and prints nothing.
+// True when the dialog was closed with OK and its run recorded a card:
+// only then are the person's cards changed (a run a lock stopped before
+// any, read again, would wait out the same lock). Without an installed
+// print job it says that printing is not available and prints nothing.
 bool PrintAllReadyForProduction(int buttonIndex);
 
 } // namespace vantix::exchange

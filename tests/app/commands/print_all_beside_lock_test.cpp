@@ -5,13 +5,15 @@
 // that once with the lock's words after one lock wait, prints nothing, and
 // the list shows what it showed. Once the lock is gone the same choice
 // prints the cards and comes back to the row it started on. A lock met in
-// the middle of the run stops it there, after one lock wait too.
+// the middle of the run stops it there, after one lock wait too, in
+// "Klara för tillverkning..." as well.
 #include "app/card_list/card_list_panel.h"
 #include "app/commands/command_gate.h"
 #include "app/commands/print_command_group.h"
 #include "app/settings/main_settings.h"
 #include "database/connection/db_connection.h"
 #include "exchange/batch/card_print_hook.h"
+#include "exchange/batch/print_all_dialog.h"
 #include "exchange/batch/print_all_max_dialog.h"
 #include "printing/card_printing/card_record_job.h"
 #include "printing/printers/pdf_output.h"
@@ -31,6 +33,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -76,10 +79,7 @@ protected:
     // the event loop as a click arrives.
     void choosePrintAll()
     {
-        QToolButton *button = window->ui.btPrint;
-        QMenu *menu = button->menu();
-        ASSERT_TRUE(menu);
-        test::OnNextModal([](QDialog *dialog) {
+        chooseFromPrintButton("miPrintAll", [](QDialog *dialog) {
             auto *count = qobject_cast<exchange::PrintAllMaxDialog *>(dialog);
             if (!count) {
                 dialog->reject();
@@ -88,13 +88,32 @@ protected:
             count->seMax->setValue(kRunCards);
             QTest::mouseClick(count->btOK, Qt::LeftButton);
         });
+    }
+    // "Klara för tillverkning..." chosen so, its list answered with OK.
+    void chooseReadyForProduction()
+    {
+        chooseFromPrintButton("miPrintAllReadyForPrint", [](QDialog *dialog) {
+            auto *ready = qobject_cast<exchange::PrintAllDialog *>(dialog);
+            if (!ready) {
+                dialog->reject();
+                return;
+            }
+            QTest::mouseClick(ready->btOK, Qt::LeftButton);
+        });
+    }
+    void chooseFromPrintButton(const char *itemName, std::function<void(QDialog *)> answer)
+    {
+        QToolButton *button = window->ui.btPrint;
+        QMenu *menu = button->menu();
+        ASSERT_TRUE(menu);
+        test::OnNextModal(std::move(answer));
         auto pick = std::make_shared<std::function<void()>>();
-        *pick = [menu, pick] {
+        *pick = [menu, pick, itemName] {
             if (!menu->isVisible()) {
                 QTimer::singleShot(10, *pick);
                 return;
             }
-            QAction *item = menu->findChild<QAction *>(QStringLiteral("miPrintAll"));
+            QAction *item = menu->findChild<QAction *>(QString::fromLatin1(itemName));
             if (!item || !item->isVisible()) {
                 menu->close();
                 return;
@@ -273,6 +292,55 @@ TEST_P(PrintAllBesideLock, ALockTakenAfterTheFirstCardStopsTheRunAtTheNextAfterO
               QStringList{CardNotReadText(database::LockWaitText(database::kShortLockWaitMilliseconds))})
         << said.join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(current, kStartRow) << "back on the row the run started on";
+}
+
+// "Klara för tillverkning..." whose cards were read before another
+// workstation took its lock, after the run's first card: the run stops at
+// the next card, says so once, asks nothing about a status, and leaves the
+// person's cards as they were, all after one lock wait.
+TEST_P(PrintAllBesideLock, ReadyForProductionStopsAtALockTakenAfterItsFirstCardAfterOneLockWait)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    QList<qint64> run = prepare();
+    ASSERT_EQ(run.size(), kRunCards);
+    QStringList ids;
+    for (const qint64 card : run)
+        ids << QString::number(card);
+    test::Exec(project(), QStringLiteral("UPDATE \"Data\" SET \"Status\" = CASE WHEN \"CardID\" IN (%1) THEN 2 "
+                                         "ELSE 1 END")
+                              .arg(ids.join(QLatin1Char(','))));
+    std::sort(run.begin(), run.end()); // the dialog's order
+    const std::set<qint64> cards = personsCards();
+    QList<qint64> handed;
+    exchange::SetCardRecordPrinter([&](int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
+                                       const QImage &signature, const QImage &photo) {
+        handed << record.value(QStringLiteral("CardID")).toLongLong();
+        const printing::CardPrintResult printed =
+            printing::RunCardPrintJob(printMode, buttonIndex, record, copyMode, signature, photo);
+        if (handed.size() == 1)
+            hold();
+        return printed;
+    });
+
+    const database::LockWaitsMade before = project().lockWaitsMade();
+    const std::size_t told = messages.shown().size();
+    chooseReadyForProduction();
+    const database::LockWaitsMade after = project().lockWaitsMade();
+    EXPECT_EQ(personsCards(), cards) << "the person's cards as they were";
+    release();
+    exchange::SetCardRecordPrinter({});
+
+    EXPECT_LE(after.whole - before.whole, 1) << "full lock waits";
+    EXPECT_EQ(handed, QList<qint64>{run[0]}) << "no card it could not read is printed";
+    EXPECT_EQ(pdfFiles().size(), 1) << "the first card's file";
+    EXPECT_EQ(printedCards(run), 0) << "the first card's row was held";
+    const QStringList said = shownSince(told);
+    EXPECT_EQ(said.filter(QStringLiteral("kunde inte sparas")).size(), 1) << said.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(said.filter(QStringLiteral("Kortet kunde inte läsas.")),
+              QStringList{CardNotReadText(database::LockWaitText(kLockWait))})
+        << said.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(said.filter(QStringLiteral("Vill du ändra status")), QStringList()) << "no card recorded to ask about";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrintAllBesideLock,
