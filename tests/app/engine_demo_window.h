@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
 #include <memory>
 
 // The demo's main window on either engine: on SQLite its own file, on
@@ -20,6 +25,7 @@ class EngineDemoWindowTest : public DemoWindowTest, public testing::WithParamInt
 protected:
     ~EngineDemoWindowTest() override
     {
+        releaseTheDatabase();
         window.reset();
         server.reset();
     }
@@ -71,6 +77,40 @@ protected:
         Exec(project(), GetParam() == Engine::PostgreSql ? QStringLiteral("SET lock_timeout = 200")
                                                          : QStringLiteral("PRAGMA busy_timeout = 200"));
     }
+    // Another workstation holds the data so that this one cannot read it:
+    // on SQLite its BEGIN EXCLUSIVE with a write pending, on PostgreSQL its
+    // LOCK TABLE in ACCESS EXCLUSIVE MODE on the tables named.
+    void holdTheDatabase(const QString &postgreSqlTables = QStringLiteral("\"Data\", \"Images\""))
+    {
+        holder = otherWorkstation();
+        ASSERT_TRUE(holder);
+        if (GetParam() == Engine::PostgreSql) {
+            Exec(*holder, QStringLiteral("BEGIN"));
+            Exec(*holder, QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(postgreSqlTables));
+        } else {
+            Exec(*holder, QStringLiteral("BEGIN EXCLUSIVE"));
+            Exec(*holder, QStringLiteral("UPDATE \"Data\" SET \"ClientName\" = \"ClientName\""));
+        }
+    }
+    void releaseTheDatabase()
+    {
+        if (holder)
+            Exec(*holder, QStringLiteral("ROLLBACK"));
+        holder.reset();
+    }
+    // A step run from the event loop, as a click or a menu choice arrives.
+    void runFromEventLoop(const std::function<void()> &step)
+    {
+        bool done = false;
+        QTimer::singleShot(0, window.get(), [&] {
+            step();
+            done = true;
+        });
+        QElapsedTimer waited;
+        waited.start();
+        while (!done && waited.elapsed() < 120000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
     QStringList shownSince(std::size_t from) const
     {
         QStringList shown;
@@ -80,6 +120,8 @@ protected:
     }
 
     std::unique_ptr<TestDatabase> server;
+    // The other workstation's connection while it holds the data.
+    std::unique_ptr<database::DbConnection> holder;
 };
 
 } // namespace vantix::test

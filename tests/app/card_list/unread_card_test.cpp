@@ -69,19 +69,6 @@ protected:
     }
 
     QTableView *cardGrid() const { return window->cardList().ui().DBGrid1; }
-    // The other workstation holds the data so that it cannot be read.
-    void holdTheDatabase()
-    {
-        holder = otherWorkstation();
-        ASSERT_TRUE(holder);
-        if (GetParam() == test::Engine::PostgreSql) {
-            test::Exec(*holder, QStringLiteral("BEGIN"));
-            test::Exec(*holder, QStringLiteral("LOCK TABLE \"Data\", \"Images\" IN ACCESS EXCLUSIVE MODE"));
-        } else {
-            test::Exec(*holder, QStringLiteral("BEGIN EXCLUSIVE"));
-            test::Exec(*holder, QStringLiteral("UPDATE \"Data\" SET \"ClientName\" = \"ClientName\""));
-        }
-    }
     // The first row the grid shows as not read, other than the card shown
     // (read before); -1 when none.
     int unreadRowShown() const
@@ -111,8 +98,6 @@ protected:
                 return true;
         return false;
     }
-
-    std::unique_ptr<database::DbConnection> holder;
 };
 
 TEST_P(UnreadCardRow, ACardCommandOnARowNotReadTellsWhyAsksNothingAndChangesNothing)

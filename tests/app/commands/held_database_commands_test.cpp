@@ -120,25 +120,10 @@ protected:
             QTest::mouseClick(capture->btOk, Qt::LeftButton);
         });
     }
-    // A menu item chosen, or a button clicked, from the event loop.
-    void runFromEventLoop(const std::function<void()> &step)
-    {
-        bool done = false;
-        QTimer::singleShot(0, window.get(), [&] {
-            step();
-            done = true;
-        });
-        QElapsedTimer waited;
-        waited.start();
-        while (!done && waited.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
     QStringList exported() const
     {
         return QDir(dir.filePath(QStringLiteral("out"))).entryList(QDir::Files);
     }
-
-    std::unique_ptr<database::DbConnection> holder;
 };
 
 TEST_P(HeldDatabaseCommands, TellWhatCouldNotBeDoneAndWhyAndWriteNothing)

@@ -32,26 +32,6 @@ constexpr int kOneLockWait = 2000;
 class OneLockWait : public test::EngineDemoWindowTest
 {
 protected:
-    ~OneLockWait() override { release(); }
-
-    void hold()
-    {
-        holder = otherWorkstation();
-        ASSERT_TRUE(holder);
-        if (GetParam() == test::Engine::PostgreSql) {
-            test::Exec(*holder, QStringLiteral("BEGIN"));
-            test::Exec(*holder, QStringLiteral("LOCK TABLE \"Data\", \"Images\" IN ACCESS EXCLUSIVE MODE"));
-        } else {
-            test::Exec(*holder, QStringLiteral("BEGIN EXCLUSIVE"));
-            test::Exec(*holder, QStringLiteral("UPDATE \"Data\" SET \"ClientName\" = \"ClientName\""));
-        }
-    }
-    void release()
-    {
-        if (holder)
-            test::Exec(*holder, QStringLiteral("ROLLBACK"));
-        holder.reset();
-    }
     void setLockWait(int milliseconds)
     {
         test::Exec(project(), GetParam() == test::Engine::PostgreSql
@@ -105,8 +85,6 @@ protected:
             cards.insert(person.record(row).value(QStringLiteral("CardID")).toLongLong());
         return cards;
     }
-
-    std::unique_ptr<database::DbConnection> holder;
 };
 
 struct HeldCommand
@@ -158,7 +136,7 @@ TEST_P(OneLockWait, EachCommandWaitsOnceTellsOnceAndLeavesThePersonsCards)
         timedFromEventLoop([get] { QTest::mouseClick(get, Qt::LeftButton); });
         const std::set<qint64> cards = personsCards();
         ASSERT_FALSE(cards.empty());
-        ASSERT_NO_FATAL_FAILURE(hold());
+        ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
         if (command.afterRefusedSearch) {
             // Refused sooner, to the same end.
             setLockWait(200);
@@ -170,7 +148,7 @@ TEST_P(OneLockWait, EachCommandWaitsOnceTellsOnceAndLeavesThePersonsCards)
 
         const std::size_t before = messages.shown().size();
         const qint64 took = timedFromEventLoop(command.choose);
-        release();
+        releaseTheDatabase();
         EXPECT_LE(took / kOneLockWait, 1) << took << " ms: more than one full lock wait";
         EXPECT_EQ(opened, QStringList()) << "nothing opens";
         opened.clear();

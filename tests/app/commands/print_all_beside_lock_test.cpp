@@ -50,30 +50,14 @@ class PrintAllBesideLock : public test::EngineDemoWindowTest
 protected:
     ~PrintAllBesideLock() override
     {
-        release();
+        releaseTheDatabase();
         printing::SetPdfFileChooser([](const QString &, const QString &) { return QString(); });
         printing::PdfSettings().clear();
         printing::SelectPrinterByName({});
     }
 
-    void hold()
-    {
-        holder = otherWorkstation();
-        ASSERT_TRUE(holder);
-        if (GetParam() == test::Engine::PostgreSql) {
-            test::Exec(*holder, QStringLiteral("BEGIN"));
-            test::Exec(*holder, QStringLiteral("LOCK TABLE \"Data\", \"Images\", \"Log\" IN ACCESS EXCLUSIVE MODE"));
-        } else {
-            test::Exec(*holder, QStringLiteral("BEGIN EXCLUSIVE"));
-            test::Exec(*holder, QStringLiteral("UPDATE \"Data\" SET \"ClientName\" = \"ClientName\""));
-        }
-    }
-    void release()
-    {
-        if (holder)
-            test::Exec(*holder, QStringLiteral("ROLLBACK"));
-        holder.reset();
-    }
+    // The log's table too, which a print's event writes to.
+    void hold() { holdTheDatabase(QStringLiteral("\"Data\", \"Images\", \"Log\"")); }
     // "Alla i listan..." from the drop-down of the print button, as a user
     // chooses it, the count dialog answered with kRunCards and OK; run from
     // the event loop as a click arrives.
@@ -207,8 +191,6 @@ protected:
             run << list.cardIdAt(row);
         return run;
     }
-
-    std::unique_ptr<database::DbConnection> holder;
 };
 
 TEST_P(PrintAllBesideLock, StopsAtTheFirstCardItCannotReadWaitsOnceAndTellsOnce)
@@ -231,7 +213,7 @@ TEST_P(PrintAllBesideLock, StopsAtTheFirstCardItCannotReadWaitsOnceAndTellsOnce)
     EXPECT_EQ(listShown(), shown) << "the list shows what it showed";
     EXPECT_EQ(personsCards(), cards) << "the person's cards as they were";
     EXPECT_FALSE(window->cards().currentCardUnread()) << window->cards().currentCardUnreadReason().toStdString();
-    release();
+    releaseTheDatabase();
 
     EXPECT_LE(after.whole - before.whole, 1) << "full lock waits";
     const QStringList said = shownSince(told);
@@ -279,7 +261,7 @@ TEST_P(PrintAllBesideLock, ALockTakenAfterTheFirstCardStopsTheRunAtTheNextAfterO
     choosePrintAll();
     const database::LockWaitsMade after = project().lockWaitsMade();
     const int current = grid->currentIndex().row();
-    release();
+    releaseTheDatabase();
     exchange::SetCardRecordPrinter({});
 
     EXPECT_LE(after.whole - before.whole, 1) << "full lock waits";
@@ -328,7 +310,7 @@ TEST_P(PrintAllBesideLock, ReadyForProductionStopsAtALockTakenAfterItsFirstCardA
     chooseReadyForProduction();
     const database::LockWaitsMade after = project().lockWaitsMade();
     EXPECT_EQ(personsCards(), cards) << "the person's cards as they were";
-    release();
+    releaseTheDatabase();
     exchange::SetCardRecordPrinter({});
 
     EXPECT_LE(after.whole - before.whole, 1) << "full lock waits";

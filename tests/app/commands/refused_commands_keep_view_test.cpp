@@ -33,39 +33,6 @@ const QString kHeldDataWords = QStringLiteral("En annan arbetsstation höll uppg
 class RefusedCommandsKeepView : public test::EngineDemoWindowTest
 {
 protected:
-    ~RefusedCommandsKeepView() override { release(); }
-
-    void holdReads()
-    {
-        holder = otherWorkstation();
-        ASSERT_TRUE(holder);
-        if (GetParam() == test::Engine::PostgreSql) {
-            test::Exec(*holder, QStringLiteral("BEGIN"));
-            test::Exec(*holder, QStringLiteral("LOCK TABLE \"Data\", \"Images\" IN ACCESS EXCLUSIVE MODE"));
-        } else {
-            test::Exec(*holder, QStringLiteral("BEGIN EXCLUSIVE"));
-            test::Exec(*holder, QStringLiteral("UPDATE \"Data\" SET \"ClientName\" = \"ClientName\""));
-        }
-    }
-    void release()
-    {
-        if (holder)
-            test::Exec(*holder, QStringLiteral("ROLLBACK"));
-        holder.reset();
-    }
-    // A menu item chosen, or a button clicked, from the event loop.
-    void runFromEventLoop(const std::function<void()> &step)
-    {
-        bool done = false;
-        QTimer::singleShot(0, window.get(), [&] {
-            step();
-            done = true;
-        });
-        QElapsedTimer waited;
-        waited.start();
-        while (!done && waited.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
     // The event loop left to run for a while, as a user who waits does.
     void idle(int milliseconds)
     {
@@ -94,8 +61,6 @@ protected:
         return names;
     }
     static QImage asRgb(const QImage &image) { return image.convertToFormat(QImage::Format_RGB32); }
-
-    std::unique_ptr<database::DbConnection> holder;
 };
 
 TEST_P(RefusedCommandsKeepView, PackaRefusedKeepsTheCardListAlsoAfterTheLockGoes)
@@ -114,7 +79,7 @@ TEST_P(RefusedCommandsKeepView, PackaRefusedKeepsTheCardListAlsoAfterTheLockGoes
     ASSERT_FALSE(names.contains(database::PagedTableModel::NotReadText()));
     const qint64 current = window->mainListRecord().value(QStringLiteral("CardID")).toLongLong();
 
-    ASSERT_NO_FATAL_FAILURE(holdReads());
+    ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
     shortenLockWait();
     const std::size_t shown = messages.shown().size();
     runFromEventLoop([this] { window->ui.miPackDB->trigger(); });
@@ -122,7 +87,7 @@ TEST_P(RefusedCommandsKeepView, PackaRefusedKeepsTheCardListAlsoAfterTheLockGoes
     EXPECT_EQ(shownNames(), names);
 
     // The lock gone, the user waits: the list still shows its cards.
-    release();
+    releaseTheDatabase();
     idle(300);
     EXPECT_EQ(shownNames(), names);
     EXPECT_EQ(window->mainListRecord().value(QStringLiteral("CardID")).toLongLong(), current);
@@ -145,7 +110,7 @@ TEST_P(RefusedCommandsKeepView, JusteraRefusedShowsTheStoredPhotoAgain)
     const QImage before = asRgb(panel->picture().image());
     ASSERT_FALSE(before.isNull());
 
-    ASSERT_NO_FATAL_FAILURE(holdReads());
+    ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
     shortenLockWait();
     // The capture dialog's adjustment: more light, then OK.
     test::OnNextModal([](QDialog *dialog) {
@@ -161,7 +126,7 @@ TEST_P(RefusedCommandsKeepView, JusteraRefusedShowsTheStoredPhotoAgain)
     const std::size_t shown = messages.shown().size();
     runFromEventLoop([this] { QTest::mouseClick(window->cardView().ui().btAdjustImage, Qt::LeftButton); });
     expectToldOnce(shown, QStringLiteral("Bilden kunde inte sparas.\r\n\r\n"));
-    release();
+    releaseTheDatabase();
 
     // The panel shows the stored photo, pixel for pixel what it showed.
     QImage stored;

@@ -51,48 +51,17 @@ protected:
     }
     void TearDown() override
     {
-        release();
+        releaseTheDatabase();
         exchange::SetReportFileChooser({});
     }
 
-    void hold()
-    {
-        holder = otherWorkstation();
-        ASSERT_TRUE(holder);
-        if (GetParam() == test::Engine::PostgreSql) {
-            test::Exec(*holder, QStringLiteral("BEGIN"));
-            test::Exec(*holder, QStringLiteral("LOCK TABLE \"Data\", \"Images\" IN ACCESS EXCLUSIVE MODE"));
-        } else {
-            test::Exec(*holder, QStringLiteral("BEGIN EXCLUSIVE"));
-            test::Exec(*holder, QStringLiteral("UPDATE \"Data\" SET \"ClientName\" = \"ClientName\""));
-        }
-    }
-    void release()
-    {
-        if (holder)
-            test::Exec(*holder, QStringLiteral("ROLLBACK"));
-        holder.reset();
-    }
-    // A step posted to the event loop, as a click or a menu choice arrives.
-    void fromEventLoop(const std::function<void()> &step)
-    {
-        bool done = false;
-        QTimer::singleShot(0, window.get(), [&] {
-            step();
-            done = true;
-        });
-        QElapsedTimer waited;
-        waited.start();
-        while (!done && waited.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
     // The name typed into the first filter field (bound to Kundnamn), then "Hämta".
     void search(const QString &name)
     {
         QComboBox *filter = window->cardList().ui().cbFilter[0];
         filter->setEditText(name);
         QToolButton *get = window->cardList().ui().btGet;
-        fromEventLoop([get] { QTest::mouseClick(get, Qt::LeftButton); });
+        runFromEventLoop([get] { QTest::mouseClick(get, Qt::LeftButton); });
     }
     // The CardIDs of the rows the list shows, from its keys.
     std::set<qint64> shownCards()
@@ -160,7 +129,6 @@ protected:
     }
 
     QString reportFile;
-    std::unique_ptr<database::DbConnection> holder;
 };
 
 struct ListCommand
@@ -235,16 +203,16 @@ TEST_P(ShownListCommands, ActOnTheCardsShownAfterASearchTheLockRefused)
             ASSERT_EQ(int(shown.size()), list.cards);
             ASSERT_GT(cardsWhere(QStringLiteral("\"ClientName\" LIKE 'Bo %'")).size(), 3u);
 
-            ASSERT_NO_FATAL_FAILURE(hold());
+            ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
             shortenLockWait();
             const std::size_t refused = messages.shown().size();
             search(QStringLiteral("Bo"));
             ASSERT_EQ(shownSince(refused).size(), 1) << "the refused search is told";
-            release();
+            releaseTheDatabase();
             ASSERT_EQ(shownCards(), shown) << "the list keeps what it showed";
 
             const std::size_t told = messages.shown().size();
-            fromEventLoop(command.run);
+            runFromEventLoop(command.run);
             EXPECT_EQ(command.actedOn(), shown);
             command.checkTold(shownSince(told), list.cards);
         }
