@@ -1,6 +1,6 @@
 #include "exchange/permit_import/permit_import_files.h"
 
-#include "exchange/permit_import/permit_file_pieces.h"
+#include "exchange/permit_import/permit_file_stream.h"
 
 #include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"

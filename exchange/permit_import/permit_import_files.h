@@ -1,6 +1,6 @@
 #pragma once
 
-#include "exchange/permit_import/permit_file_pieces.h"
+#include "exchange/permit_import/permit_file_stream.h"
 
 #include <QString>
 #include <QStringList>

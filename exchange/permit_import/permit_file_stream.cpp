@@ -1,4 +1,4 @@
-#include "exchange/permit_import/permit_file_pieces.h"
+#include "exchange/permit_import/permit_file_stream.h"
 
 #include "foundation/files/whole_file.h"
 
