@@ -170,6 +170,56 @@ QByteArray wideFile(bool xml, int fields)
     return "ClientName=Ann\r\n" + wide + "\r\n";
 }
 
+// The times of a file's runs: the read's and the cut's, in processor time
+// of the thread and on the wall clock.
+struct RunTimes
+{
+    std::vector<double> reads, cuts, readWalls, cutWalls;
+};
+
+// The file read and the records taken cut out of it, as an import does.
+// Run 0 measures the peak memory of each step from a trimmed heap; the
+// others the time. True when the cut was made.
+bool readAndCut(const QString &path, const QList<int> &taken, int run, Cost &cost, RunTimes &times,
+                ImportFileRecords &read, QString &error)
+{
+    if (run == 0) {
+        {
+            test::PeakFromHere from;
+            read = ParseImportFile(path, kSemi);
+            cost.readPeakKb = from.growthKb();
+        }
+        test::PeakFromHere from;
+        const bool cut = RemoveImportRecords(path, kSemi, read, taken, &error);
+        cost.cutPeakKb = from.growthKb();
+        return cut;
+    }
+    startCold();
+    QElapsedTimer clock;
+    clock.start();
+    double cpu = threadCpuMs();
+    read = ParseImportFile(path, kSemi);
+    times.reads.push_back(threadCpuMs() - cpu);
+    times.readWalls.push_back(clock.nsecsElapsed() / 1e6);
+    startCold();
+    clock.start();
+    cpu = threadCpuMs();
+    const bool cut = RemoveImportRecords(path, kSemi, read, taken, &error);
+    times.cuts.push_back(threadCpuMs() - cpu);
+    times.cutWalls.push_back(clock.nsecsElapsed() / 1e6);
+    return cut;
+}
+
+// The file's cost after a run: its size and the medians of the runs so far.
+void keepCost(Cost &cost, const QString &path, const RunTimes &times)
+{
+    cost.after = readAll(path).size();
+    cost.readMs = times.reads.empty() ? 0 : median(times.reads);
+    cost.cutMs = times.cuts.empty() ? 0 : median(times.cuts);
+    cost.readWallMs = times.readWalls.empty() ? 0 : median(times.readWalls);
+    cost.cutWallMs = times.cutWalls.empty() ? 0 : median(times.cutWalls);
+}
+
 // One size of wide file and what its runs measured.
 struct Wide
 {
@@ -178,7 +228,7 @@ struct Wide
     QString path;
     QByteArray bytes;
     Cost cost;
-    std::vector<double> reads, cuts, readWalls, cutWalls;
+    RunTimes times;
 };
 
 Wide wideOf(const test::TempDir &dir, bool xml, int fields)
@@ -193,39 +243,13 @@ Wide wideOf(const test::TempDir &dir, bool xml, int fields)
     return wide;
 }
 
-// Run 0 measures the peak memory of each step from a trimmed heap; the
-// others the time.
 void runWide(Wide &wide, int run)
 {
     writeAll(wide.path, wide.bytes);
     ImportFileRecords read;
     QString error;
-    bool cut = false;
     Cost &cost = wide.cost;
-    if (run == 0) {
-        {
-            test::PeakFromHere from;
-            read = ParseImportFile(wide.path, kSemi);
-            cost.readPeakKb = from.growthKb();
-        }
-        test::PeakFromHere from;
-        cut = RemoveImportRecords(wide.path, kSemi, read, {0}, &error);
-        cost.cutPeakKb = from.growthKb();
-    } else {
-        startCold();
-        QElapsedTimer clock;
-        clock.start();
-        double cpu = threadCpuMs();
-        read = ParseImportFile(wide.path, kSemi);
-        wide.reads.push_back(threadCpuMs() - cpu);
-        wide.readWalls.push_back(clock.nsecsElapsed() / 1e6);
-        startCold();
-        clock.start();
-        cpu = threadCpuMs();
-        cut = RemoveImportRecords(wide.path, kSemi, read, {0}, &error);
-        wide.cuts.push_back(threadCpuMs() - cpu);
-        wide.cutWalls.push_back(clock.nsecsElapsed() / 1e6);
-    }
+    const bool cut = readAndCut(wide.path, {0}, run, cost, wide.times, read, error);
     // The small record taken out, with the white space before it.
     QByteArray rest = wide.bytes;
     if (wide.xml) {
@@ -240,11 +264,7 @@ void runWide(Wide &wide, int run)
         std::fprintf(stderr, "%s %d: %s %s\n", wide.xml ? "xml" : "text", wide.fields, qPrintable(read.error),
                      qPrintable(error));
     cost.ok = cost.ok && ok;
-    cost.after = readAll(wide.path).size();
-    cost.readMs = wide.reads.empty() ? 0 : median(wide.reads);
-    cost.cutMs = wide.cuts.empty() ? 0 : median(wide.cuts);
-    cost.readWallMs = wide.readWalls.empty() ? 0 : median(wide.readWalls);
-    cost.cutWallMs = wide.cutWalls.empty() ? 0 : median(wide.cutWalls);
+    keepCost(cost, wide.path, wide.times);
 }
 
 void width(const test::TempDir &dir)
@@ -327,7 +347,7 @@ struct EncodedRuns
     QByteArray bytes;
     QByteArray rest; // the file after the cut
     Cost cost;
-    std::vector<double> reads, cuts, readWalls, cutWalls;
+    RunTimes times;
 };
 
 void runEncoded(EncodedRuns &file, const QList<int> &taken, int applications, int run)
@@ -335,43 +355,15 @@ void runEncoded(EncodedRuns &file, const QList<int> &taken, int applications, in
     writeAll(file.path, file.bytes);
     ImportFileRecords read;
     QString error;
-    bool cut = false;
     Cost &cost = file.cost;
-    if (run == 0) {
-        {
-            test::PeakFromHere from;
-            read = ParseImportFile(file.path, kSemi);
-            cost.readPeakKb = from.growthKb();
-        }
-        test::PeakFromHere from;
-        cut = RemoveImportRecords(file.path, kSemi, read, taken, &error);
-        cost.cutPeakKb = from.growthKb();
-    } else {
-        startCold();
-        QElapsedTimer clock;
-        clock.start();
-        double cpu = threadCpuMs();
-        read = ParseImportFile(file.path, kSemi);
-        file.reads.push_back(threadCpuMs() - cpu);
-        file.readWalls.push_back(clock.nsecsElapsed() / 1e6);
-        startCold();
-        clock.start();
-        cpu = threadCpuMs();
-        cut = RemoveImportRecords(file.path, kSemi, read, taken, &error);
-        file.cuts.push_back(threadCpuMs() - cpu);
-        file.cutWalls.push_back(clock.nsecsElapsed() / 1e6);
-    }
+    const bool cut = readAndCut(file.path, taken, run, cost, file.times, read, error);
     const bool ok = read.ok() && read.records.size() == applications &&
                     read.records.first().startsWith(QStringLiteral("ClientName=Åsa Öberg 00001\t")) && cut &&
                     readAll(file.path) == file.rest;
     if (!ok)
         std::fprintf(stderr, "%s: %s %s\n", file.name, qPrintable(read.error), qPrintable(error));
     cost.ok = cost.ok && ok;
-    cost.after = readAll(file.path).size();
-    cost.readMs = file.reads.empty() ? 0 : median(file.reads);
-    cost.cutMs = file.cuts.empty() ? 0 : median(file.cuts);
-    cost.readWallMs = file.readWalls.empty() ? 0 : median(file.readWalls);
-    cost.cutWallMs = file.cutWalls.empty() ? 0 : median(file.cutWalls);
+    keepCost(cost, file.path, file.times);
 }
 
 void encodings(const test::TempDir &dir)

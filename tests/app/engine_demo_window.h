@@ -20,6 +20,21 @@
 // holds generated cards (persons with photos, some with several cards).
 namespace vantix::test {
 
+// Runs the event loop until the step, posted to it, has run: a click or a
+// menu choice as it arrives, its modal dialogs running.
+inline void RunFromEventLoop(QObject *context, const std::function<void()> &step)
+{
+    bool done = false;
+    QTimer::singleShot(0, context, [&] {
+        step();
+        done = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!done && waited.elapsed() < 120000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 class EngineDemoWindowTest : public DemoWindowTest, public testing::WithParamInterface<Engine>
 {
 protected:
@@ -99,18 +114,7 @@ protected:
         holder.reset();
     }
     // A step run from the event loop, as a click or a menu choice arrives.
-    void runFromEventLoop(const std::function<void()> &step)
-    {
-        bool done = false;
-        QTimer::singleShot(0, window.get(), [&] {
-            step();
-            done = true;
-        });
-        QElapsedTimer waited;
-        waited.start();
-        while (!done && waited.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    void runFromEventLoop(const std::function<void()> &step) { RunFromEventLoop(window.get(), step); }
     QStringList shownSince(std::size_t from) const
     {
         QStringList shown;

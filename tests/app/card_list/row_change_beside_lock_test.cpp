@@ -43,15 +43,7 @@ constexpr int kTestRetryWait = 400;
 // what it queued.
 void FromEventLoop(QWidget *context, const std::function<void()> &step)
 {
-    bool done = false;
-    QTimer::singleShot(0, context, [&] {
-        step();
-        done = true;
-    });
-    QElapsedTimer waited;
-    waited.start();
-    while (!done && waited.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    test::RunFromEventLoop(context, step);
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();
 }

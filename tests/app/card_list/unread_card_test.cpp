@@ -38,24 +38,10 @@ namespace {
 const QString kCardNotRead = QStringLiteral("Kortet kunde inte läsas.\r\n");
 const QString kHeldWords = QStringLiteral("En annan arbetsstation höll uppgifterna låsta");
 
-// Runs the event loop until the step, posted to it, has run.
-void RunFromEventLoop(QWidget *context, const std::function<void()> &step)
-{
-    bool done = false;
-    QTimer::singleShot(0, context, [&] {
-        step();
-        done = true;
-    });
-    QElapsedTimer waited;
-    waited.start();
-    while (!done && waited.elapsed() < 120000)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // A left click on the widget, delivered by the event loop.
 void ClickAsUser(QWidget *widget, const QPoint &at = {})
 {
-    RunFromEventLoop(widget, [widget, at] { QTest::mouseClick(widget, Qt::LeftButton, {}, at); });
+    test::RunFromEventLoop(widget, [widget, at] { QTest::mouseClick(widget, Qt::LeftButton, {}, at); });
 }
 
 class UnreadCardRow : public test::EngineDemoWindowTest
@@ -191,7 +177,7 @@ TEST_P(UnreadCardRow, ASearchWithoutAHitShowsNoCardAndCountsNothing)
     // "Alla fält", then "qwertz" typed and Enter.
     window->cardList().SetFilterColumn(0, QString());
     QComboBox *filter = list.cbFilter[0];
-    RunFromEventLoop(filter, [filter] {
+    test::RunFromEventLoop(filter, [filter] {
         filter->setFocus();
         filter->lineEdit()->selectAll();
         QTest::keyClicks(filter->lineEdit(), QStringLiteral("qwertz"));

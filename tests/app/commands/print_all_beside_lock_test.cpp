@@ -58,6 +58,20 @@ protected:
 
     // The log's table too, which a print's event writes to.
     void hold() { holdTheDatabase(QStringLiteral("\"Data\", \"Images\", \"Log\"")); }
+    // The print job as it is, the other workstation taking its lock once
+    // the run's first card is drawn; handed gets each card given to the job.
+    void holdAfterTheFirstCard(QList<qint64> &handed)
+    {
+        exchange::SetCardRecordPrinter([this, &handed](int printMode, int buttonIndex, database::RowBuffer &record,
+                                                       int copyMode, const QImage &signature, const QImage &photo) {
+            handed << record.value(QStringLiteral("CardID")).toLongLong();
+            const printing::CardPrintResult printed =
+                printing::RunCardPrintJob(printMode, buttonIndex, record, copyMode, signature, photo);
+            if (handed.size() == 1)
+                hold();
+            return printed;
+        });
+    }
     // "Alla i listan..." from the drop-down of the print button, as a user
     // chooses it, the count dialog answered with kRunCards and OK; run from
     // the event loop as a click arrives.
@@ -246,15 +260,7 @@ TEST_P(PrintAllBesideLock, ALockTakenAfterTheFirstCardStopsTheRunAtTheNextAfterO
     ASSERT_EQ(run.size(), kRunCards);
     QTableView *grid = window->cardList().ui().DBGrid1;
     QList<qint64> handed;
-    exchange::SetCardRecordPrinter([&](int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
-                                       const QImage &signature, const QImage &photo) {
-        handed << record.value(QStringLiteral("CardID")).toLongLong();
-        const printing::CardPrintResult printed =
-            printing::RunCardPrintJob(printMode, buttonIndex, record, copyMode, signature, photo);
-        if (handed.size() == 1)
-            hold();
-        return printed;
-    });
+    holdAfterTheFirstCard(handed);
 
     const database::LockWaitsMade before = project().lockWaitsMade();
     const std::size_t told = messages.shown().size();
@@ -295,15 +301,7 @@ TEST_P(PrintAllBesideLock, ReadyForProductionStopsAtALockTakenAfterItsFirstCardA
     std::sort(run.begin(), run.end()); // the dialog's order
     const std::set<qint64> cards = personsCards();
     QList<qint64> handed;
-    exchange::SetCardRecordPrinter([&](int printMode, int buttonIndex, database::RowBuffer &record, int copyMode,
-                                       const QImage &signature, const QImage &photo) {
-        handed << record.value(QStringLiteral("CardID")).toLongLong();
-        const printing::CardPrintResult printed =
-            printing::RunCardPrintJob(printMode, buttonIndex, record, copyMode, signature, photo);
-        if (handed.size() == 1)
-            hold();
-        return printed;
-    });
+    holdAfterTheFirstCard(handed);
 
     const database::LockWaitsMade before = project().lockWaitsMade();
     const std::size_t told = messages.shown().size();
