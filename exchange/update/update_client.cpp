@@ -320,6 +320,7 @@ bool UpdateClient::download(const DownloadReport &report)
 {
     m_cancelled = false;
     m_restartNeeded = false;
+    m_packageFailure.clear();
     m_temp.reset(); // nothing left over from an earlier download
     m_customerFiles.clear();
     m_otherFiles.clear();
@@ -416,25 +417,85 @@ bool UpdateClient::downloadFile(const UpdateEntry &entry, const DownloadReport &
     return true;
 }
 
+namespace {
+
+// Why the package's work cannot be put in place, or "" when it can: the
+// package ended by itself with status 0 and left a new program file that is
+// not empty. A cut file of some size still passes; nothing tells it apart.
+QString PackageFailureText(const QProcess &package, bool started, const QString &newProgram)
+{
+    if (!started)
+        return TranslateText(QStringLiteral("the install package could not be started (%1)"),
+                             QStringLiteral("installationspaketet kunde inte startas (%1)"))
+            .arg(package.errorString());
+    if (package.exitStatus() == QProcess::CrashExit)
+        return TranslateText(QStringLiteral("the install package was stopped before it ended (signal %1)"),
+                             QStringLiteral("installationspaketet avbröts innan det var klart (signal %1)"))
+            .arg(package.exitCode());
+    if (package.exitCode() != 0)
+        return TranslateText(QStringLiteral("the install package ended with error code %1"),
+                             QStringLiteral("installationspaketet avslutades med felkod %1"))
+            .arg(package.exitCode());
+    const QFileInfo file(newProgram);
+    if (!file.isFile())
+        return TranslateText(QStringLiteral("the install package left no new program file %1"),
+                             QStringLiteral("installationspaketet lämnade ingen ny programfil %1"))
+            .arg(file.fileName());
+    if (file.size() == 0)
+        return TranslateText(QStringLiteral("the new program file %1 that the install package left is empty"),
+                             QStringLiteral("den nya programfilen %1 som installationspaketet lämnade är tom"))
+            .arg(file.fileName());
+    return {};
+}
+
+QString PackageNotInstalledText(const QString &reason)
+{
+    return TranslateText(QStringLiteral("The application update was not installed: %1. The program is unchanged."),
+                         QStringLiteral("Programuppdateringen installerades inte: %1. Programmet är oförändrat."))
+        .arg(reason);
+}
+
+} // namespace
+
 void UpdateClient::runPackage()
 {
+    m_packageFailure.clear();
+    const QString newProgram = NewProgramPath(m_context.programPath);
     ShowStatus(TranslateText(QStringLiteral("Extracting update"), QStringLiteral("Packar upp uppdatering")));
-    makeExecutable(m_packagePath);
-    QProcess package;
-    package.setProgram(m_packagePath);
-    // The package writes the new program file it is given beside the program.
-    package.setArguments({NewProgramPath(m_context.programPath)});
-    package.setWorkingDirectory(programFolderOfExecutable());
-    package.start();
-    if (package.waitForStarted() && package.state() != QProcess::NotRunning) {
-        QEventLoop loop;
-        QObject::connect(&package, &QProcess::finished, &loop, &QEventLoop::quit);
-        if (package.state() != QProcess::NotRunning)
-            loop.exec();
+    // A file left by an earlier run must not pass for this package's work.
+    if (QFileInfo::exists(newProgram) && !QFile::remove(newProgram)) {
+        m_packageFailure =
+            TranslateText(QStringLiteral("the file %1 left by an earlier update cannot be removed"),
+                          QStringLiteral("filen %1 från en tidigare uppdatering kan inte tas bort"))
+                .arg(QFileInfo(newProgram).fileName());
+    } else {
+        makeExecutable(m_packagePath);
+        QProcess package;
+        package.setProgram(m_packagePath);
+        // The package writes the new program file it is given beside the program.
+        package.setArguments({newProgram});
+        package.setWorkingDirectory(programFolderOfExecutable());
+        package.start();
+        const bool started = package.waitForStarted();
+        if (started && package.state() != QProcess::NotRunning) {
+            QEventLoop loop;
+            QObject::connect(&package, &QProcess::finished, &loop, &QEventLoop::quit);
+            if (package.state() != QProcess::NotRunning)
+                loop.exec();
+        }
+        m_packageFailure = PackageFailureText(package, started, newProgram);
+        if (!m_packageFailure.isEmpty())
+            QFile::remove(newProgram);
     }
     CloseStatus();
     QFile::remove(m_packagePath);
     QFile::remove(m_packagePath + QString::fromLatin1(kSignatureSuffix));
+    if (!m_packageFailure.isEmpty()) {
+        m_restartNeeded = false;
+        WriteLogIfEnabled(QStringLiteral("Online update: the program package was not installed: %1")
+                              .arg(m_packageFailure),
+                          true);
+    }
 }
 
 // ---- Finish ----
@@ -507,6 +568,8 @@ bool UpdateClient::finish()
         installCustomerFiles();
     if (!m_otherFiles.empty())
         installOtherFiles();
+    if (!m_packageFailure.isEmpty())
+        ShowInfo(PackageNotInstalledText(m_packageFailure));
     if (!m_restartNeeded)
         return false;
 
@@ -528,7 +591,7 @@ bool UpdateClient::finish()
     }
 
     const QString newProgram = NewProgramPath(m_context.programPath);
-    if (!QFileInfo(newProgram).isFile())
+    if (!QFileInfo(newProgram).isFile() || QFileInfo(newProgram).size() == 0)
         return false;
     const QString oldProgram = OldProgramPath(m_context.programPath);
     bool ok = (!QFileInfo::exists(oldProgram) || QFile::remove(oldProgram)) &&

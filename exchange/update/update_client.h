@@ -93,9 +93,12 @@ public:
     // Downloads the ticked entries and runs a program package that arrived;
     // true when at least one file arrived with a valid signature.
     bool download(const DownloadReport &report);
+    // True when the program package arrived, ended with status 0 and left a
+    // new program file that is not empty: finish() then puts it in place.
     bool packageArrived() const { return m_restartNeeded; }
 
-    // Installs what arrived. True only when the restart program was
+    // Installs what arrived; a package that failed is told, its program file
+    // left as it was. True only when the restart program was
     // started (the caller then ends the program).
     bool finish();
 
@@ -141,6 +144,7 @@ private:
     std::vector<Downloaded> m_customerFiles;
     std::vector<Downloaded> m_otherFiles;
     QString m_packagePath;
+    QString m_packageFailure; // why the package's new program is not put in place
     bool m_restartNeeded = false;
     bool m_cancelled = false;
     std::unique_ptr<QTemporaryDir> m_temp;

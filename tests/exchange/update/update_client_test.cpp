@@ -150,6 +150,79 @@ TEST_F(UpdateClientTest, WithoutARestartProgramTheNewProgramIsSwappedIn)
     EXPECT_EQ(messages.lastText(), QStringLiteral("Uppdateringen slutförd. Starta om programmet."));
 }
 
+// A package that fails, is killed or leaves no usable file must not replace
+// the working program, by the client's own swap or by the restart program.
+TEST_F(UpdateClientTest, OnlyAPackageThatEndsWithStatusZeroAndLeavesAProgramFileIsInstalled)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray script;
+        QString reason; // "" when the new program is put in place
+    };
+    const Case cases[] = {
+        {"exit 1", "printf 'half a progr' > \"$1\"\nexit 1\n",
+         QStringLiteral("installationspaketet avslutades med felkod 1")},
+        {"killed", "printf 'half a progr' > \"$1\"\nkill -KILL $$\n",
+         QStringLiteral("installationspaketet avbröts innan det var klart (signal 9)")},
+        {"exit 0, no file", "exit 0\n",
+         QStringLiteral("installationspaketet lämnade ingen ny programfil vantix_new")},
+        {"exit 0, empty file", ": > \"$1\"\n",
+         QStringLiteral("den nya programfilen vantix_new som installationspaketet lämnade är tom")},
+        {"exit 0, a program", "printf 'new program' > \"$1\"\n", QString()},
+    };
+    server.putFile("/download/auto/auto_vantix.txt", "Version=2.1\r\n");
+    for (const bool restartProgram : {false, true}) {
+        if (restartProgram)
+            putSigned("/download/auto/restart", "#!/bin/sh\nexit 0\n");
+        for (const Case &c : cases) {
+            const std::string what = std::string(c.what) + (restartProgram ? ", restart program" : ", own swap");
+            dir.write("prog/vantix", "old program");
+            setModified(programFile("vantix"), QDateTime(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC));
+            QFile::remove(programFile("vantix.old"));
+            putSigned("/download/auto/auto_vantix.run", "#!/bin/sh\n" + c.script);
+            const qsizetype shownBefore = shownTexts(messages).size();
+            UpdateClient client(context());
+            ASSERT_TRUE(client.search({})) << what;
+            ASSERT_TRUE(client.download(report)) << what;
+            EXPECT_EQ(client.packageArrived(), c.reason.isEmpty()) << what;
+            EXPECT_FALSE(QFileInfo::exists(programFile("auto_vantix.run"))) << what;
+            const bool restarted = client.finish();
+            if (c.reason.isEmpty()) {
+                EXPECT_EQ(restarted, restartProgram) << what;
+                EXPECT_EQ(programBytes(restartProgram ? "vantix_new" : "vantix"), "new program") << what;
+                continue;
+            }
+            EXPECT_FALSE(restarted) << what;
+            EXPECT_EQ(programBytes("vantix"), "old program") << what;
+            EXPECT_FALSE(QFileInfo::exists(programFile("vantix_new"))) << what;
+            EXPECT_FALSE(QFileInfo::exists(programFile("vantix.old"))) << what;
+            EXPECT_EQ(shownTexts(messages).mid(shownBefore),
+                      QStringList{QStringLiteral("Programuppdateringen installerades inte: %1. "
+                                                 "Programmet är oförändrat.")
+                                      .arg(c.reason)})
+                << what;
+        }
+    }
+}
+
+// A new program file left by an earlier run does not pass for the work of a
+// package that wrote none.
+TEST_F(UpdateClientTest, ANewProgramFileLeftByAnEarlierRunIsRemovedBeforeThePackageRuns)
+{
+    putSigned("/download/auto/auto_vantix.run", "#!/bin/sh\nexit 0\n");
+    dir.write("prog/vantix_new", "stale program");
+    UpdateClient client(context());
+    ASSERT_TRUE(client.search({}));
+    ASSERT_TRUE(client.download(report));
+    EXPECT_FALSE(client.packageArrived());
+    EXPECT_FALSE(client.finish());
+    EXPECT_EQ(programBytes("vantix"), "old program");
+    EXPECT_FALSE(QFileInfo::exists(programFile("vantix_new")));
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Programuppdateringen installerades inte: installationspaketet "
+                                                  "lämnade ingen ny programfil vantix_new. Programmet är oförändrat."));
+}
+
 TEST_F(UpdateClientTest, APackageOrRestartProgramWithoutAValidSignatureIsNeitherKeptNorRun)
 {
     const QByteArray body = "#!/bin/sh\nprintf 'new program' > \"$1\"\n";

@@ -268,3 +268,33 @@ TEST_F(UpdateWizardTest, AServerNotReachedIsToldOnTheErrorPageNotAsNoUpdate)
     EXPECT_EQ(answered.page(), TdlgGetUpdate::NotFound);
     EXPECT_EQ(answered.lNotFound->text(), QStringLiteral("Kunde inte hitta någon uppdatering"));
 }
+
+TEST_F(UpdateWizardTest, APackageThatFailsIsToldOnFinishAndTheProgramStaysAsItWas)
+{
+    const QByteArray package = "#!/bin/sh\nprintf 'half a progr' > \"$1\"\nexit 1\n";
+    server.putFile("/download/auto/auto_vantix.run", package);
+    server.putFile("/download/auto/auto_vantix.run.sig", vantix::test::SignWithTestKey(package));
+    struct Seen
+    {
+        int page = -1;
+        bool restartShown = true;
+        QString log;
+    } seen;
+    vantix::test::OnNextModal([&](QDialog *d) {
+        auto *w = static_cast<TdlgGetUpdate *>(d);
+        w->btNext->click();
+        w->btNext->click();
+        seen.page = w->page();
+        seen.restartShown = !w->lRestart->isHidden();
+        seen.log = w->mLog->toPlainText();
+        w->btNext->click();
+    });
+    EXPECT_FALSE(RunOnlineUpdate(context()));
+    EXPECT_EQ(seen.page, TdlgGetUpdate::Install);
+    EXPECT_FALSE(seen.restartShown);
+    EXPECT_EQ(seen.log, QStringLiteral("Programuppdatering nedladdad OK"));
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Programuppdateringen installerades inte: installationspaketet "
+                                                  "avslutades med felkod 1. Programmet är oförändrat."));
+    EXPECT_EQ(dir.read("prog/vantix"), "old program");
+    EXPECT_FALSE(QFileInfo::exists(program + "vantix_new"));
+}
