@@ -127,6 +127,25 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return WriteWholeFile(path, bytes, &state().error);
 }
 
+// "Filen <file> kunde inte skrivas: <cause>.", the file the user saves.
+QString archiveProblem(const QString &fileName, const QString &cause)
+{
+    return TranslateText(QStringLiteral("The file %1 could not be written: %2."),
+                         QStringLiteral("Filen %1 kunde inte skrivas: %2."))
+        .arg(QFileInfo(fileName).fileName(), cause);
+}
+
+// A member waits in the temporary folder under a name the user never gave:
+// its failure is told by the archive's name and the temporary folder.
+bool writeMember(const QString &path, const QByteArray &bytes, const QString &fileName)
+{
+    WholeFileWriter member(path);
+    if (member.open() && member.write(bytes) && member.commit())
+        return true;
+    state().error = archiveProblem(fileName, TemporaryFolderProblem(member.error()));
+    return false;
+}
+
 // The members are written into a private folder (mode 0700) that goes with
 // the archive built, so the sector keys never lie in clear in the shared
 // temporary folder.
@@ -141,13 +160,13 @@ bool saveEnciphered(const QString &fileName, const XmlDocument &document)
     const QString base = ExtractFileNameOnly(fileName, false);
     const QString source = folder.path() + QLatin1Char('/');
     const auto member = [&](const QString &name) { return name + QStringLiteral("\t\t\t\t\t") + source; };
-    if (!writeFile(source + base + QStringLiteral(".xml"), WriteXml(document)))
+    if (!writeMember(source + base + QStringLiteral(".xml"), WriteXml(document), fileName))
         return false;
     QString fileList = member(base + QStringLiteral(".xml"));
     if (!keys.isEmpty()) {
         QString text = keys;
         text.replace(kTab, QStringLiteral("\r\n"));
-        if (!writeFile(source + base + QStringLiteral(".key"), ToAnsi(text)))
+        if (!writeMember(source + base + QStringLiteral(".key"), ToAnsi(text), fileName))
             return false;
         fileList += QStringLiteral("\r\n") + member(base + QStringLiteral(".key"));
     }
@@ -156,7 +175,7 @@ bool saveEnciphered(const QString &fileName, const XmlDocument &document)
         return true;
     state().error = SafeArchiveFileProblem();
     if (state().error.isEmpty())
-        state().error = SafeArchiveTemporaryProblem();
+        state().error = archiveProblem(fileName, SafeArchiveTemporaryProblem());
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/crypto/md5.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/crypto/safe_archive.h"
+#include "tests/common/file_size_limit.h"
 #include "tests/common/folder_watch.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/working_folder_guard.h"
@@ -191,6 +192,30 @@ TEST_F(MifareLayoutFile, AnEncipheredSaveWithoutTheTemporaryFolderIsRefusedAndMa
     EXPECT_FALSE(SaveMifareLayout(dir.filePath("secure.kvx")));
     EXPECT_FALSE(QFile::exists(dir.filePath("secure.kvx")));
     EXPECT_EQ(watch.made(), QStringList());
+}
+
+// Under a file size limit the member written in the temporary folder stops
+// short: the save names the user's file, never the member's, and the
+// earlier file stays as it was.
+TEST_F(MifareLayoutFile, AnEncipheredSaveUnderAFileSizeLimitNamesTheUsersFile)
+{
+    vantix::test::TempDir shared;
+    const QByteArray earlier = "an earlier chip layout";
+    const QString file = dir.write("secure.kvx", earlier);
+    openLayout(kBody);
+    MifareLayoutKeys() = "Key_A2=A0A1A2A3A4A5";
+    TempPathGuard guard(shared.path());
+    const vantix::test::LimitedWrite saved = vantix::test::UnderFileSizeLimit(64, [&file](QString &error) {
+        const bool ok = SaveMifareLayout(file);
+        error = MifareLayoutError();
+        return ok;
+    });
+    EXPECT_FALSE(saved.ok);
+    EXPECT_EQ(saved.error, QStringLiteral("Filen secure.kvx kunde inte skrivas: filen blir för stor för "
+                                          "filsystemet i den tillfälliga mappen %1.")
+                               .arg(shared.path()));
+    EXPECT_EQ(dir.read("secure.kvx"), earlier);
+    EXPECT_EQ(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
 TEST_F(MifareLayoutFile, KeyLinesWithoutAWindows1252ByteAreNotSavedAsQuestionMarks)
