@@ -15,6 +15,7 @@
 
 #ifndef BENCH_WORKBOOK_WITHOUT_CHECK
 #include "exchange/import_sources/import_source.h"
+#include "exchange/reports/workbook_sheet_check.h"
 #include <QSqlQuery>
 #endif
 

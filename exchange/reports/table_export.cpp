@@ -1,5 +1,6 @@
 #include "exchange/reports/table_export.h"
 
+#include "exchange/reports/sheet_row_file.h"
 #include "foundation/files/file_lock.h"
 #include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
@@ -17,16 +18,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <xlsxwriter.h>
-#include <zip.h>
-#include <zlib.h>
 
 namespace vantix::exchange {
 
@@ -61,154 +58,40 @@ QString notWholeText(const QString &fileName)
         .arg(QFileInfo(fileName).fileName());
 }
 
-// Reads a sheet's XML as it is inflated, by its tags alone: the rows, their
-// numbers and cells, and how it ends. A tag is classed once its first bytes
-// are in; text holds no "<".
-class SheetScan
+// A sheet's limits: a cell holds at most 32,767 characters (counted as
+// the spreadsheet counts them, in UTF-16 units), a sheet 1,048,576 rows,
+// the labels' among them.
+constexpr qsizetype kCellCharacters = 32767;
+constexpr int kSheetRows = LXW_ROW_MAX;
+
+// The row is the report's (the labels' row not counted), the column counted
+// from 1 and named by its label when it has one.
+QString cellTooLongText(int reportRow, int column, const QString &label)
 {
-public:
-    // Inflates the deflated part at index, of size bytes inflated; false
-    // once it cannot be read or inflated to that size, or once its rows are
-    // out of order or a row opens inside another. The archive's own writes
-    // were checked as the library made it: its CRC, which would cost a
-    // third of the check, is not computed again.
-    bool inflate(zip_t *archive, zip_uint64_t index, zip_uint64_t size)
-    {
-        zip_file_t *part = zip_fopen_index(archive, index, ZIP_FL_COMPRESSED);
-        if (!part)
-            return false;
-        z_stream stream{};
-        const bool began = inflateInit2(&stream, -MAX_WBITS) == Z_OK;
-        std::vector<unsigned char> packed(kPiece);
-        std::vector<char> plain(kPiece + kLongestTag);
-        qsizetype carried = 0;
-        zip_uint64_t inflated = 0;
-        int state = Z_OK;
-        bool ok = began;
-        bool packedEnd = false;
-        while (ok && state != Z_STREAM_END) {
-            if (stream.avail_in == 0 && !packedEnd) {
-                const zip_int64_t got = zip_fread(part, packed.data(), zip_uint64_t(packed.size()));
-                if (got < 0)
-                    break;
-                // What zlib still holds is taken after the packed end too.
-                packedEnd = got == 0;
-                stream.next_in = packed.data();
-                stream.avail_in = uInt(got);
-            }
-            stream.next_out = reinterpret_cast<Bytef *>(plain.data() + carried);
-            stream.avail_out = uInt(kPiece);
-            state = ::inflate(&stream, Z_NO_FLUSH);
-            const qsizetype got = kPiece - qsizetype(stream.avail_out);
-            inflated += zip_uint64_t(got);
-            ok = (state == Z_OK || state == Z_STREAM_END) &&
-                 classify(plain.data(), carried + got, state == Z_STREAM_END, &carried);
-        }
-        if (began)
-            inflateEnd(&stream);
-        zip_fclose(part);
-        return ok && state == Z_STREAM_END && inflated == size;
-    }
-    bool holds(const SheetShape &shape) const
-    {
-        const QByteArray tail = m_tail.trimmed();
-        return !m_inRow && m_closed && tail.endsWith("</worksheet>") && m_rows == shape.rows &&
-               m_lastRow == shape.lastRow && m_cells == shape.cells;
-    }
+    const QString named = label.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(label);
+    if (reportRow == 0)
+        return TranslateText(QStringLiteral("The label of column %1%2 has more than 32,767 characters, more than "
+                                            "a workbook cell holds."),
+                             QStringLiteral("Rubriken i kolumn %1%2 har fler än 32 767 tecken, fler än en cell i "
+                                            "en arbetsbok rymmer."))
+            .arg(column)
+            .arg(named);
+    return TranslateText(QStringLiteral("The cell in row %1, column %2%3 has more than 32,767 characters, more "
+                                        "than a workbook cell holds."),
+                         QStringLiteral("Cellen i rad %1, kolumn %2%3 har fler än 32 767 tecken, fler än en "
+                                        "cell i en arbetsbok rymmer."))
+        .arg(reportRow)
+        .arg(column)
+        .arg(named);
+}
 
-private:
-    // The tags of size bytes at data; what follows the last tag classed
-    // waits at data's start for the rest of its tag (*carried bytes).
-    bool classify(char *data, qsizetype size, bool last, qsizetype *carried)
-    {
-        const char *end = data + size;
-        if (size > 0)
-            m_tail = QByteArray(end - std::min(size, kLongestTag), std::min(size, kLongestTag));
-        const char *at = data;
-        for (; at < end; ++at) {
-            if (*at != '<')
-                continue;
-            if (end - at < kLongestTag && !last)
-                break;
-            if (!tag(at, end))
-                return false;
-        }
-        *carried = end - at;
-        std::memmove(data, at, std::size_t(*carried));
-        return true;
-    }
-
-    // "<row r=\"1048576\"" and a byte, the longest start that says a tag.
-    static constexpr qsizetype kLongestTag = 20;
-
-    static bool startsWith(const char *at, const char *end, const char *text)
-    {
-        const std::size_t size = std::strlen(text);
-        return std::size_t(end - at) >= size && std::memcmp(at, text, size) == 0;
-    }
-
-    bool tag(const char *at, const char *end)
-    {
-        // Most tags are a cell's own (<is>, <t>, their ends): the second
-        // byte sets most of them aside.
-        if (end - at < 2)
-            return true;
-        switch (at[1]) {
-        case 'r':
-            if (startsWith(at, end, "<row "))
-                return row(at, end);
-            break;
-        case 'c':
-            if (at + 2 < end && (at[2] == ' ' || at[2] == '>' || at[2] == '/')) {
-                ++m_cells;
-                return m_inRow;
-            }
-            break;
-        case '/':
-            if (startsWith(at, end, "</row>")) {
-                const bool inRow = m_inRow;
-                m_inRow = false;
-                return inRow;
-            }
-            if (startsWith(at, end, "</sheetData>")) {
-                const bool closed = m_closed;
-                m_closed = true;
-                return !m_inRow && !closed;
-            }
-            break;
-        case 's':
-            if (startsWith(at, end, "<sheetData/>"))
-                m_closed = true;
-            break;
-        }
-        return true;
-    }
-
-    bool row(const char *at, const char *end)
-    {
-        if (m_inRow || m_closed || !startsWith(at + 5, end, "r=\""))
-            return false;
-        qint64 number = 0;
-        const char *digit = at + 8;
-        for (; digit < end && *digit >= '0' && *digit <= '9' && number < kLongestRowNumber; ++digit)
-            number = number * 10 + (*digit - '0');
-        if (digit >= end || *digit != '"' || number <= m_lastRow)
-            return false;
-        m_lastRow = number;
-        ++m_rows;
-        m_inRow = !startsWith(digit, end, "\"/>");
-        return true;
-    }
-
-    static constexpr qint64 kLongestRowNumber = 1048576;
-    static constexpr qsizetype kPiece = 64 * 1024;
-    QByteArray m_tail;
-    qint64 m_rows = 0;
-    qint64 m_lastRow = 0;
-    qint64 m_cells = 0;
-    bool m_inRow = false;
-    bool m_closed = false;
-};
+QString tooManyRowsText()
+{
+    return TranslateText(QStringLiteral("The report has more than 1,048,575 rows, more than a workbook sheet "
+                                        "holds."),
+                         QStringLiteral("Rapporten har fler än 1 048 575 rader, fler än ett blad i en arbetsbok "
+                                        "rymmer."));
+}
 
 // The whole table through a writer.
 bool writeTable(const QString &fileName, const ExportTable &table, QString *error)
@@ -224,24 +107,6 @@ bool writeTable(const QString &fileName, const ExportTable &table, QString *erro
 }
 
 } // namespace
-
-bool WorkbookSheetIsWhole(const QString &fileName, const SheetShape &shape)
-{
-    int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(fileName).constData(), ZIP_RDONLY, &code);
-    if (!archive)
-        return false;
-    // The name libxlsxwriter gives its first sheet, which it deflates.
-    zip_stat_t sheet;
-    zip_stat_init(&sheet);
-    SheetScan scan;
-    const bool whole = zip_stat(archive, "xl/worksheets/sheet1.xml", 0, &sheet) == 0 &&
-                       (sheet.valid & ZIP_STAT_COMP_METHOD) && sheet.comp_method == ZIP_CM_DEFLATE &&
-                       (sheet.valid & ZIP_STAT_SIZE) && (sheet.valid & ZIP_STAT_INDEX) &&
-                       scan.inflate(archive, sheet.index, sheet.size) && scan.holds(shape);
-    zip_discard(archive);
-    return whole;
-}
 
 bool IsSpreadsheetName(const QString &fileName)
 {
@@ -334,6 +199,10 @@ bool TableFileWriter::open(const QString &fileName, const QStringList &labels, c
             LXW_NO_ERROR)
             return fail(QStringLiteral("worksheet"));
     }
+    m_labels = labels;
+    for (int c = 0; c < labels.size(); ++c)
+        if (cellText(labels[c]).size() > kCellCharacters)
+            return fail(cellTooLongText(0, c + 1, QString()));
     for (int c = 0; c < labels.size(); ++c)
         if (worksheet_write_string(m_sheet, 0, lxw_col_t(c), cellText(labels[c]).toUtf8().constData(), bold) !=
             LXW_NO_ERROR)
@@ -358,11 +227,16 @@ bool TableFileWriter::addRow(const QStringList &values)
     }
     if (!m_sheet)
         return fail(QStringLiteral("worksheet"));
+    // Told before the library refuses it in words of its own.
+    if (m_row >= kSheetRows)
+        return fail(tooManyRowsText());
     qint64 cells = 0;
     for (int c = 0; c < values.size(); ++c) {
         const QString value = cellText(values[c]);
         if (value.isEmpty())
             continue;
+        if (value.size() > kCellCharacters)
+            return fail(cellTooLongText(m_row, c + 1, c < m_labels.size() ? m_labels[c] : QString()));
         if (worksheet_write_string(m_sheet, lxw_row_t(m_row), lxw_col_t(c), value.toUtf8().constData(),
                                    nullptr) != LXW_NO_ERROR)
             return fail(QStringLiteral("worksheet"));
@@ -393,7 +267,7 @@ bool TableFileWriter::finish()
     // at none of those writes: a failed one (a full disk, a file size
     // limit) is seen on the file, its cause in the flush that fails again.
     int seen = 0;
-    if (FILE *rows = m_sheet ? m_sheet->optimize_tmpfile : nullptr) {
+    if (FILE *rows = SheetRowFile(m_sheet)) {
         errno = 0;
         if (std::fflush(rows) != 0)
             seen = errno != 0 ? errno : EIO;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "exchange/reports/workbook_sheet_check.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -37,30 +39,14 @@ bool WriteTextTable(const QString &fileName, const ExportTable &table, QString *
 // One sheet "Data": bold labels in row 1, the values as text from row 2.
 bool WriteXlsxTable(const QString &fileName, const ExportTable &table, QString *error = nullptr);
 
-// What a workbook's sheet holds, counted as it is written: its rows with a
-// cell (numbered from 1, as the sheet numbers them), the last of them and
-// its cells.
-struct SheetShape
-{
-    qint64 rows = 0;
-    qint64 lastRow = 0;
-    qint64 cells = 0;
-};
-
-// True when the first sheet of the workbook file inflates whole, ends as a
-// sheet ends and holds the rows and cells of shape, each row closed before
-// the next, in order. libxlsxwriter writes the sheet to a temporary file of
-// its own without checking those writes, so that its "done" may hold a cut
-// sheet.
-bool WorkbookSheetIsWhole(const QString &fileName, const SheetShape &shape);
-
 // Writes a table a row at a time, as the rows come: a text file through a
 // WholeFileWriter, so that a write that failed (a full disk) leaves nothing
 // and an earlier file of the name as it was; a workbook (".xlsx") in a
 // scratch folder beside it, its sheet written there as the rows come, its
 // sheet checked whole (WorkbookSheetIsWhole), synced and renamed into place
 // at the end. Neither holds more than a row and a piece of 64 KB. A failure
-// is told in error() by the file and the cause (FileWriteProblem).
+// is told in error() by the file and the cause (FileWriteProblem); a cell or
+// a report beyond a sheet's limits by the cell or the limit.
 class TableFileWriter
 {
 public:
@@ -92,7 +78,8 @@ private:
     QByteArray m_bookTemp;
     lxw_workbook *m_book = nullptr;
     lxw_worksheet *m_sheet = nullptr;
-    int m_row = 0;
+    QStringList m_labels;
+    int m_row = 0; // the sheet's row the next row goes to, the labels' row 0
     SheetShape m_shape;
 };
 

@@ -2,12 +2,14 @@
 // libxlsxwriter writes the sheet to a temporary file of its own without
 // looking at those writes, and says "done" over a cut sheet.
 #include "exchange/reports/table_export.h"
+#include "foundation/messages/message_sink.h"
 #include "tests/common/file_size_limit.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/reports/xlsx_reader.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <zip.h>
 
@@ -155,6 +157,77 @@ TEST(WorkbookWhole, ASheetCutAnywhereIsNotWhole)
     SheetShape oneMore = shape;
     ++oneMore.cells;
     EXPECT_FALSE(WorkbookSheetIsWhole(path, oneMore));
+}
+
+// A cell or a report beyond a sheet's limits is told in the program's words,
+// naming the cell or the limit, and the earlier file stays as it was.
+TEST(WorkbookLimits, ACellOrAReportBeyondASheetsLimitsIsToldAndTheEarlierFileStays)
+{
+    const QStringList labels{QStringLiteral("Namn"), QStringLiteral("Ort"), QStringLiteral("Avdelning")};
+    const QString tooLong = QStringLiteral("Cellen i rad 4, kolumn 3 (Avdelning) har fler än 32 767 tecken, fler "
+                                           "än en cell i en arbetsbok rymmer.");
+    const QString tooMany =
+        QStringLiteral("Rapporten har fler än 1 048 575 rader, fler än ett blad i en arbetsbok rymmer.");
+    QString outsideTheBmp;
+    for (int i = 0; i < 16384; ++i)
+        outsideTheBmp += QString::fromUcs4(U"\U0001F600", 1); // two UTF-16 units each
+    const struct
+    {
+        const char *name;
+        int rows;       // the report's rows; the last holds `long` in column 3
+        QString longest; // in row 4's column 3 when rows >= 4
+        QString told;    // "" when written
+    } cases[] = {
+        {"a cell of 32 767 characters", 5, QString(32767, QChar(0xC5)), QString()},
+        {"a cell of 32 768 characters", 5, QString(32768, QLatin1Char('x')), tooLong},
+        {"a cell of 32 768 UTF-16 units", 5, outsideTheBmp, tooLong},
+        {"1 048 575 rows", 1048575, QString(), QString()},
+        {"1 048 576 rows", 1048576, QString(), tooMany},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QByteArray earlier = "an earlier workbook";
+        dir.write(QStringLiteral("rapport.xlsx"), earlier);
+        const QString path = dir.filePath(QStringLiteral("rapport.xlsx"));
+        {
+            TableFileWriter writer;
+            bool ok = writer.open(path, labels, {});
+            for (int row = 1; ok && row <= c.rows; ++row) {
+                if (row == 4 && !c.longest.isEmpty())
+                    ok = writer.addRow({QStringLiteral("Anna"), QStringLiteral("Ort"), c.longest});
+                else if (row == c.rows || row < 8)
+                    ok = writer.addRow({QStringLiteral("Person %1").arg(row)});
+                else
+                    ok = writer.addRow({});
+            }
+            ok = ok && writer.finish();
+            EXPECT_EQ(writer.error(), c.told);
+            EXPECT_EQ(ok, c.told.isEmpty());
+        }
+        if (c.told.isEmpty()) {
+            const QList<QStringList> rows = vantix::test::ReadXlsxRows(path);
+            ASSERT_FALSE(rows.isEmpty());
+            EXPECT_EQ(rows.last(), QStringList{QStringLiteral("Person %1").arg(c.rows)});
+            if (!c.longest.isEmpty()) {
+                ASSERT_GT(rows.size(), 4);
+                EXPECT_EQ(rows[4].value(2), c.longest);
+            }
+        } else {
+            EXPECT_EQ(dir.read(QStringLiteral("rapport.xlsx")), earlier);
+        }
+        EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("rapport.xlsx")});
+    }
+
+    // The export tells it below the file's name.
+    TempDir dir;
+    QString path = dir.filePath(QStringLiteral("rapport.xlsx"));
+    ExportTable table{labels, {}, {{QStringLiteral("Anna")}, {}, {}, {QString(), QString(), QString(32768, 'x')}}};
+    vantix::ScriptedMessages messages;
+    EXPECT_FALSE(ExportTableToFile(path, table));
+    EXPECT_EQ(messages.lastText(),
+              QStringLiteral("Det gick inte att skriva filen %1.\r\n\r\n").arg(path) + tooLong);
+    EXPECT_FALSE(QFileInfo::exists(path));
 }
 
 } // namespace
