@@ -64,25 +64,23 @@ QString notWholeText(const QString &fileName)
 constexpr qsizetype kCellCharacters = 32767;
 constexpr int kSheetRows = LXW_ROW_MAX;
 
-// The row is the report's (the labels' row not counted), the column counted
-// from 1 and named by its label when it has one.
+// The row is the report's (the labels' row not counted; 0 for the labels),
+// the column counted from 1 and named by its label when it has one.
 QString cellTooLongText(int reportRow, int column, const QString &label)
 {
-    const QString named = label.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(label);
     if (reportRow == 0)
-        return TranslateText(QStringLiteral("The label of column %1%2 has more than 32,767 characters, more than "
+        return TranslateText(QStringLiteral("The label of column %1 has more than 32,767 characters, more than "
                                             "a workbook cell holds."),
-                             QStringLiteral("Rubriken i kolumn %1%2 har fler än 32 767 tecken, fler än en cell i "
+                             QStringLiteral("Rubriken i kolumn %1 har fler än 32 767 tecken, fler än en cell i "
                                             "en arbetsbok rymmer."))
-            .arg(column)
-            .arg(named);
+            .arg(column);
     return TranslateText(QStringLiteral("The cell in row %1, column %2%3 has more than 32,767 characters, more "
                                         "than a workbook cell holds."),
                          QStringLiteral("Cellen i rad %1, kolumn %2%3 har fler än 32 767 tecken, fler än en "
                                         "cell i en arbetsbok rymmer."))
-        .arg(reportRow)
-        .arg(column)
-        .arg(named);
+        // One arg() for all: a label may hold "%1".
+        .arg(QString::number(reportRow), QString::number(column),
+             label.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(label));
 }
 
 QString tooManyRowsText()
@@ -202,7 +200,7 @@ bool TableFileWriter::open(const QString &fileName, const QStringList &labels, c
     m_labels = labels;
     for (int c = 0; c < labels.size(); ++c)
         if (cellText(labels[c]).size() > kCellCharacters)
-            return fail(cellTooLongText(0, c + 1, QString()));
+            return fail(cellTooLongText(0, c + 1, {}));
     for (int c = 0; c < labels.size(); ++c)
         if (worksheet_write_string(m_sheet, 0, lxw_col_t(c), cellText(labels[c]).toUtf8().constData(), bold) !=
             LXW_NO_ERROR)

@@ -219,15 +219,26 @@ TEST(WorkbookLimits, ACellOrAReportBeyondASheetsLimitsIsToldAndTheEarlierFileSta
         EXPECT_EQ(entriesOf(dir.path()), QStringList{QStringLiteral("rapport.xlsx")});
     }
 
-    // The export tells it below the file's name.
+    // The export tells it below the file's name, the label as it is.
     TempDir dir;
     QString path = dir.filePath(QStringLiteral("rapport.xlsx"));
-    ExportTable table{labels, {}, {{QStringLiteral("Anna")}, {}, {}, {QString(), QString(), QString(32768, 'x')}}};
+    ExportTable table{{QStringLiteral("Namn"), QStringLiteral("Ort"), QStringLiteral("Avd %1")},
+                      {},
+                      {{QStringLiteral("Anna")}, {}, {}, {QString(), QString(), QString(32768, 'x')}}};
     vantix::ScriptedMessages messages;
     EXPECT_FALSE(ExportTableToFile(path, table));
-    EXPECT_EQ(messages.lastText(),
-              QStringLiteral("Det gick inte att skriva filen %1.\r\n\r\n").arg(path) + tooLong);
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Det gick inte att skriva filen %1.\r\n\r\n").arg(path) +
+                                       QStringLiteral("Cellen i rad 4, kolumn 3 (Avd %1) har fler än 32 767 tecken, "
+                                                      "fler än en cell i en arbetsbok rymmer."));
     EXPECT_FALSE(QFileInfo::exists(path));
+
+    // A label beyond the limit.
+    table = {{QStringLiteral("Namn"), QString(32768, 'x')}, {}, {{QStringLiteral("Anna")}}};
+    QString error;
+    EXPECT_FALSE(WriteXlsxTable(path, table, &error));
+    EXPECT_EQ(error, QStringLiteral("Rubriken i kolumn 2 har fler än 32 767 tecken, fler än en cell i en arbetsbok "
+                                    "rymmer."));
+    EXPECT_EQ(entriesOf(dir.path()), QStringList());
 }
 
 } // namespace
