@@ -285,8 +285,11 @@ void ChangeOfUserBesideLock::changeUser(UserChange change)
                 dialog->reject();
                 return;
             }
-            // As the advanced settings leave the type.
+            // As the advanced settings leave the type. The dialog leaves the
+            // login's copy of the type's settings as the login read them, so
+            // the test gives the login the rule the type now has.
             rights->session().setSettings(1, kStabRule);
+            CurrentLogin().userTypeSettings = kStabRule;
             QTest::mouseClick(rights->findChild<QPushButton *>(QStringLiteral("btOK")), Qt::LeftButton);
         });
         runFromEventLoop([&ui] { ui.miRights->trigger(); });
