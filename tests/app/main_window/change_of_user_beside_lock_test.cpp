@@ -48,6 +48,8 @@ namespace {
 const QString kOwnCardsReport = QStringLiteral("Listan");
 const QString kStabRule = QStringLiteral("DbRules=Group:=:Stab");
 
+constexpr int kWholeLockWait = 3000;
+
 enum class UserChange { LogOutAndIn, RightsDialogOk };
 
 class ChangeOfUserBesideLock : public test::EngineDemoWindowTest
@@ -272,13 +274,21 @@ void ChangeOfUserBesideLock::changeUser(UserChange change)
     ASSERT_FALSE(personsCards().empty());
 
     ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
-    shortenLockWait();
     const std::size_t before = messages.shown().size();
     if (change == UserChange::LogOutAndIn) {
+        // One whole lock wait (the search), then only short ones: the list
+        // knows the lock once its search was refused.
+        ASSERT_TRUE(project().setLockWait(kWholeLockWait));
         logInOnNextModal(QStringLiteral("Sara"));
+        QElapsedTimer took;
+        took.start();
         runFromEventLoop([&ui] { ui.miLogout->trigger(); });
+        const qint64 elapsed = took.elapsed();
         ASSERT_EQ(LoggedInUser(), QStringLiteral("Sara"));
+        EXPECT_GE(elapsed, kWholeLockWait);
+        EXPECT_LT(elapsed, 2 * kWholeLockWait);
     } else {
+        shortenLockWait();
         test::OnNextModal([](QDialog *dialog) {
             auto *rights = qobject_cast<RightsDialog *>(dialog);
             if (!rights) {
