@@ -252,10 +252,6 @@ bool CardDatabase::OpenCardDatabase(bool full)
     return result;
 }
 
-// Everything bound to the open connection (the two models here, the field
-// input rules) is let go here and bound again by OpenCardDatabase, so a close,
-// the same project reopened, another project or another connection leaves
-// nothing working on the old connection.
 void CardDatabase::LetGoOfShownCards()
 {
     if (m_modelsFilled) {
@@ -268,6 +264,10 @@ void CardDatabase::LetGoOfShownCards()
     m_cardList.setRefusedBeside(false);
 }
 
+// Everything bound to the open connection (the two models here, the field
+// input rules) is let go here and bound again by OpenCardDatabase, so a close,
+// the same project reopened, another project or another connection leaves
+// nothing working on the old connection.
 void CardDatabase::CloseCardDatabase()
 {
     // Emptied while their connection still exists, and only once: a model
