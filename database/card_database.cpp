@@ -58,6 +58,11 @@ QStringList &FilesWithReadErrors()
     return files;
 }
 
+bool SameFragment(const SqlFragment &a, const SqlFragment &b)
+{
+    return a.text == b.text && a.values == b.values && a.error == b.error;
+}
+
 } // namespace
 
 CardDatabase::CardDatabase()
@@ -247,6 +252,18 @@ bool CardDatabase::OpenCardDatabase(bool full)
     return result;
 }
 
+void CardDatabase::LetGoOfShownCards()
+{
+    if (m_modelsFilled) {
+        m_cardList.clear();
+        m_personCards.clear();
+    }
+    m_currentRow = 0;
+    m_currentCardUnread.clear();
+    m_countUnread = false;
+    m_cardList.setRefusedBeside(false);
+}
+
 // Everything bound to the open connection (the two models here, the field
 // input rules) is let go here and bound again by OpenCardDatabase, so a close,
 // the same project reopened, another project or another connection leaves
@@ -350,6 +367,7 @@ CardListQuery CardDatabase::CardListStatement(const SqlFragment &where)
     query.key = *key;
     query.keyField = *keyField;
     query.condition = where;
+    query.rules = userDbRules;
     const SqlFragment restriction = AddUserRuleFilter(where, userDbRules);
     if (!restriction.ok()) {
         query.where.text = QStringLiteral("(1 = 2)");
@@ -384,7 +402,8 @@ SqlFragment CardDatabase::CardQuerySql(const SqlFragment &where)
 SqlFragment CardDatabase::cardQueryRestriction() const
 {
     const CardListQuery &shown = m_cardList.query();
-    if (shown.from.isEmpty())
+    // Rows read under another user's rules are none of this user's cards.
+    if (shown.from.isEmpty() || !SameFragment(shown.rules, userDbRules))
         return {QStringLiteral("(1 = 2)"), {}, {}};
     return shown.where;
 }
@@ -406,8 +425,14 @@ bool CardDatabase::RunCardQuery(const SqlFragment &where)
     const bool ok = m_cardList.setQuery(*m_connection, query);
     if (!ok && m_cardList.rowCount() > 0)
         m_currentRow = shownRow; // the list was kept as it was
-    if (!ok)
+    if (!ok) {
+        // What is read beside a list the lock refused waits the short wait:
+        // a search refused over an empty list (a change of user) costs one
+        // whole wait, not one for each read after it.
+        if (m_connection->dialect().isBusyError(m_cardList.queryError().nativeErrorCode()))
+            m_cardList.setRefusedBeside(true);
         ReportListReadError(m_cardList.queryError());
+    }
     if (ok) {
         ShowCurrentPersonCards();
         return true;

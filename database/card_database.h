@@ -69,8 +69,13 @@ public:
     // The cards the card list shows, as a condition (the user type's
     // restriction included): its rows' own query's, so that a list kept
     // through a read that failed keeps it; a list that holds no query's
-    // rows (none read yet, or its first read failed) matches no card.
+    // rows (none read yet, or its first read failed) matches no card, and so
+    // does one read under other rules than userDbRules.
     SqlFragment cardQueryRestriction() const;
+    // Empties the card list and the person's cards, reading nothing: the
+    // cards another user's search listed are not shown to the next, whose
+    // search may be refused.
+    void LetGoOfShownCards();
 
     // Fills the card list from listControls (an unfiltered list is empty
     // unless showAllRecords), then the person's cards of its first row.

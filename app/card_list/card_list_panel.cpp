@@ -622,6 +622,36 @@ void CardListPanel::RequeryKeepingPosition()
     });
 }
 
+void CardListPanel::LetGoOfShownCards()
+{
+    // Widths the user dragged are kept for the next list.
+    if (m_ui.DBGrid1->model() && m_ui.DBGrid1->model()->columnCount() > 1)
+        m_cards.fields().SaveGridColumnWidths(m_ui.DBGrid1);
+    {
+        FlagScope quiet(m_listReloading);
+        m_cards.LetGoOfShownCards();
+    }
+    m_shownSearch.reset();
+    m_shownSearchOn = nullptr;
+    m_ui.lvDS1->clear();
+    m_ui.lvDS2->clear();
+    // The groups were read under the rules before; the chosen one stays
+    // chosen, the others are read again when the list is opened.
+    QComboBox *combo = m_ui.cbGroup;
+    const QSignalBlocker quiet(combo);
+    const int chosen = combo->currentIndex();
+    const QString chosenText = chosen > 0 ? combo->itemText(chosen) : QString();
+    const QVariant chosenColour = chosen > 0 ? combo->itemData(chosen, Qt::ForegroundRole) : QVariant();
+    while (combo->count() > 1)
+        combo->removeItem(combo->count() - 1);
+    if (!chosenText.isEmpty()) {
+        combo->addItem(chosenText);
+        combo->setItemData(1, chosenColour, Qt::ForegroundRole);
+    }
+    combo->setCurrentIndex(chosenText.isEmpty() ? 0 : 1);
+    m_groupListFilled = false;
+}
+
 void CardListPanel::btClearClick()
 {
     for (QComboBox *combo : m_ui.cbFilter)

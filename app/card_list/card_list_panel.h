@@ -41,6 +41,10 @@ public:
     // Reopens the list with the controls as last searched, staying on the
     // current card.
     void RequeryKeepingPosition();
+    // Lets go of the rows, the person's cards, the positions and the
+    // groups shown, reading nothing: the next search starts from no list,
+    // so a search refused leaves none and is the one "Hämta" runs again.
+    void LetGoOfShownCards();
     void btClearClick();
     // Shows the card list's current row in the grid, then its person's
     // cards and the card.

@@ -303,6 +303,13 @@ void CardViewPanel::showNoCard(const QString &why)
     m_ui.laLayoutNotShown->setVisible(!why.isEmpty());
 }
 
+void CardViewPanel::LetGoOfShownCard()
+{
+    ClearMagTrackInfo();
+    showNoCard(QString());
+    m_ui.lvRight->clear();
+}
+
 void CardViewPanel::showLayoutNotShown()
 {
     const QString &why = printing::DisplayedLayoutState().LayoutNotShownText;

@@ -34,6 +34,8 @@ public:
     // full: the stripe texts are cleared then, and nothing of a card shown
     // before stays (a card that could not be read is said so instead).
     bool ShowCardInfo(int personCardRow);
+    // Shows no card and no layout line, reading nothing.
+    void LetGoOfShownCard();
     // The layout line (lvRight) of the person's-cards list's row.
     void ShowLayoutLine(int personCardRow);
     void UpdateMagTrackInfo();

@@ -198,6 +198,9 @@ void OptionCommandGroup::miLogoutClick()
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         return;
     }
+    // The earlier user's cards are not shown to this one, also when the
+    // search below is refused.
+    m_window.LetGoOfShownCards();
     emit loginLineChanged(MakeLoginLine(LoggedInUser(), LoginTimeText()));
     emit userDbRulesOutdated(false);
     window->show();

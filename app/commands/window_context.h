@@ -65,6 +65,9 @@ public:
 
     // The list searched again with the search panel as it stands.
     virtual void btGetClick() = 0;
+    // Nothing of the list shown stays on show or in a command's reach: the
+    // user changed, and the next search may be refused.
+    virtual void LetGoOfShownCards() = 0;
     // The card view and the commands' states for the current card.
     virtual void ShowCurrentCard() = 0;
     // Logs the event and hands the record to the event export; true when

@@ -124,6 +124,9 @@ public:
     // view shows the person's-cards row, then the list positions and the
     // layout line follow.
     void ShowCardInfo();
+    // Empties the list, the person's cards, the card panel, the positions
+    // and the groups without a read (another user's rules made them).
+    void LetGoOfShownCards() override;
     // The card list's person's-cards row.
     int personCardRow() const override;
     // Registers a command created after the window was built (by its object

@@ -22,4 +22,13 @@ void MainWindow::ShowCardInfo()
     m_cards.ShownReadsEnded();
 }
 
+// The list and the card of another user's rules go before the next search
+// reads anything: a search the lock refuses then shows none of them.
+void MainWindow::LetGoOfShownCards()
+{
+    m_cardList->LetGoOfShownCards();
+    m_cardView->LetGoOfShownCard();
+    ApplyUserRights();
+}
+
 } // namespace vantix::app

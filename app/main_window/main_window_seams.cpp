@@ -50,8 +50,12 @@ void MainWindow::ApplyUserDbRules(bool refresh)
         ShowMessageBoxFlags(rules.restriction.error, MbIconError);
     const bool changed = previous.text != rules.restriction.text || previous.values != rules.restriction.values ||
                          previous.error != rules.restriction.error;
-    if (refresh && changed)
+    if (refresh && changed) {
+        // The cards of the rules before go first, so that a search refused
+        // shows none of them.
+        LetGoOfShownCards();
         btGetClick();
+    }
 }
 
 // Registers the window's rights and loads the rights table, then enables

@@ -34,6 +34,9 @@ struct CardListQuery
     // The condition asked for, without the user type's restriction: a
     // re-sort runs it again.
     SqlFragment condition;
+    // The user type's restriction it was made under: a list read for
+    // another user's rules is no list of the cards this user may reach.
+    SqlFragment rules;
     // Why the condition could not be made; the list then holds no card.
     QString refused;
     QString table;      // quoted table that holds the key and the sort column

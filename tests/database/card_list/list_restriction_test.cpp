@@ -188,6 +188,39 @@ TEST_P(ListRestrictionTest, AnEmptyUnfilteredListGivesItsCommandsNoCard)
     EXPECT_EQ(selected(*c, card.cardQueryRestriction()).size(), 12u);
 }
 
+// A list read under other rules than the logged-in user's (the user before
+// a change of user) gives its commands no card, kept or not; a list read
+// under the rules now gives them its cards.
+TEST_P(ListRestrictionTest, AListReadUnderOtherRulesGivesItsCommandsNoCard)
+{
+    const SqlFragment none;
+    const SqlFragment larsOnly{"(\"Data\".\"ClientName\" = ?)", {QStringLiteral("Lars Ek")}, {}};
+    const SqlFragment boOnly{"(\"Data\".\"ClientName\" = ?)", {QStringLiteral("Bo")}, {}};
+    const struct
+    {
+        const char *name;
+        SqlFragment before;
+        SqlFragment now;
+        std::size_t cardsNow;
+    } changes[] = {
+        {"every card, then a rule", none, larsOnly, 3},
+        {"a rule, then every card", larsOnly, none, 12},
+        {"a rule, then another value", larsOnly, boOnly, 9},
+    };
+    for (const auto &change : changes) {
+        SCOPED_TRACE(change.name);
+        card.userDbRules = change.before;
+        ASSERT_TRUE(card.RunCardQuery({}));
+        ASSERT_GT(card.cardList().rowCount(), 0);
+        ASSERT_EQ(selected(*c, card.cardQueryRestriction()), shown());
+        card.userDbRules = change.now;
+        EXPECT_EQ(selected(*c, card.cardQueryRestriction()), std::set<qint64>());
+        ASSERT_TRUE(card.RunCardQuery({}));
+        EXPECT_EQ(selected(*c, card.cardQueryRestriction()).size(), change.cardsNow);
+        EXPECT_EQ(selected(*c, card.cardQueryRestriction()), shown());
+    }
+}
+
 INSTANTIATE_ON_ENGINES(ListRestrictionTest);
 
 } // namespace
