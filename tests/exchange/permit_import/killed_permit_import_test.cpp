@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSqlQuery>
 
 #include <csignal>
@@ -162,7 +163,7 @@ protected:
     {
         QSqlQuery q(c->database());
         q.exec(QStringLiteral("SELECT \"ClientName\", COUNT(*) FROM \"Data\" GROUP BY \"ClientName\" "
-                              "HAVING COUNT(*) > 1"));
+                              "HAVING COUNT(*) > 1 ORDER BY \"ClientName\""));
         QStringList twice;
         while (q.next())
             twice << q.value(0).toString() + QLatin1Char(' ') + q.value(1).toString();
@@ -232,6 +233,111 @@ TEST_P(KilledPermitImports, EachApplicationIsStoredOnceWhateverStepTheRunIsKille
             EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"PermitImportTaken\""), 0);
         }
     }
+}
+
+// Another workstation importing the same file takes its second
+// application while this run stores the first: the unique key lets this
+// run find it taken, and it rolls that application back and passes over
+// it.
+TEST_P(KilledPermitImports, AnApplicationAnotherRunTookFirstIsRolledBackAndPassedOver)
+{
+    QFile file(importDir + QStringLiteral("apps.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ClientName=Ann;Field1=A\r\nClientName=Bo;Field1=B\r\nClientName=Cid;Field1=C\r\n");
+    file.close();
+    const auto other = db.open();
+    ASSERT_TRUE(other);
+    PermitRunSteps() = [&](PermitRunStep step) {
+        if (step == PermitRunStep::ApplicationCommitted && test::CountRows(*other, "SELECT 1 FROM \"Data\"") == 1)
+            test::Exec(*other, QStringLiteral("INSERT INTO \"PermitImportTaken\" (\"FileName\", \"FileSize\", \"Stamp\", "
+                                              "\"ReadAs\", \"Place\", \"CardID\") SELECT \"FileName\", \"FileSize\", "
+                                              "\"Stamp\", \"ReadAs\", 1, -1 FROM \"PermitImportTaken\""));
+    };
+    ScriptedMessages shown;
+    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
+    PermitRunSteps() = {};
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), 2);
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"ClientName\" = 'Bo'"), 0);
+    EXPECT_EQ(shown.lastText(), QStringLiteral("2 tillstånd har importerats.\r\n"
+                                               "1 tillstånd hade redan importerats och lades inte till igen."));
+    EXPECT_TRUE(QFileInfo::exists(importDir + QStringLiteral("Done/apps.txt")));
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"PermitImportTaken\""), 0);
+}
+
+// A file another program changed after the kill has other bytes: no stale
+// record passes over or cuts anything; it is imported as a new file (the
+// applications the killed run stored are stored again) and the old
+// records go.
+TEST_P(KilledPermitImports, AFileChangedAfterTheKillIsImportedAsANewFile)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= kApplications; ++i)
+        bytes += QStringLiteral("ClientName=Sökande %1;Field1=Avd %1\r\n").arg(i).toUtf8();
+    QFile file(importDir + QStringLiteral("apps.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const QByteArray told = runChild(PermitRunStep::ApplicationCommitted, 3, 0);
+    ASSERT_TRUE(told.contains("killed at ApplicationCommitted")) << told.toStdString();
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"PermitImportTaken\""), 3);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("ClientName=Ny;Field1=Avd 9\r\n");
+    file.close();
+
+    ScriptedMessages shown;
+    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
+    EXPECT_EQ(shown.lastText(), QStringLiteral("%1 tillstånd har importerats.").arg(kApplications + 1));
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), 3 + kApplications + 1);
+    EXPECT_EQ(storedTwice(), (QStringList{QStringLiteral("Sökande 1 2"), QStringLiteral("Sökande 2 2"),
+                                          QStringLiteral("Sökande 3 2")}));
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"PermitImportTaken\""), 0);
+    EXPECT_TRUE(QFileInfo::exists(importDir + QStringLiteral("Done/apps.txt")));
+}
+
+// A login that may change the cards but not add to the record of what was
+// taken stores nothing, told so before any application, the file left
+// where it was.
+TEST_P(KilledPermitImports, ALoginThatMayNotRecordWhatWasTakenStoresNothing)
+{
+    if (GetParam() == test::Engine::Sqlite)
+        GTEST_SKIP() << "a SQLite file's rights are those of the file, the cards' as much as the table's";
+    const QString role =
+        QStringLiteral("vx_clerk_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QByteArray bytes = "ClientName=Ann;Field1=A\r\n";
+    {
+        const auto admin = db.open();
+        test::Exec(*admin, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'clerk'").arg(role));
+        test::Exec(*admin, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")
+                               .arg(role));
+        test::Exec(*admin, QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role));
+        test::Exec(*admin, QStringLiteral("REVOKE INSERT ON \"PermitImportTaken\" FROM %1").arg(role));
+    }
+    QFile file(importDir + QStringLiteral("apps.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    {
+        database::CardDatabase clerk;
+        clerk.databaseName = db.setting;
+        clerk.databaseUserId = role;
+        clerk.databasePassword = QStringLiteral("clerk");
+        ASSERT_TRUE(clerk.OpenCardDatabase(false)) << messages.lastText().toStdString();
+        ScriptedMessages shown;
+        const ImportRunResult run = ImportPermitFileList({QStringLiteral("apps.txt")}, importDir,
+                                                         parseSettings(importDir), *clerk.connection(), rulesOfTheRun());
+        EXPECT_TRUE(run.anyFailed);
+        ASSERT_EQ(shown.shown().size(), 1u);
+        EXPECT_TRUE(shown.lastText().startsWith(QStringLiteral("Inga tillstånd har importerats: tabellen "
+                                                               "PermitImportTaken")))
+            << shown.lastText().toStdString();
+    }
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), 0);
+    QFile left(importDir + QStringLiteral("apps.txt"));
+    ASSERT_TRUE(left.open(QIODevice::ReadOnly));
+    EXPECT_EQ(left.readAll(), bytes);
+    const auto admin = db.open();
+    test::Exec(*admin, QStringLiteral("DROP OWNED BY %1").arg(role));
+    test::Exec(*admin, QStringLiteral("DROP ROLE %1").arg(role));
 }
 
 INSTANTIATE_ON_ENGINES(KilledPermitImports);
