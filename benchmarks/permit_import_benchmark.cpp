@@ -92,16 +92,6 @@ int storedCards(database::DbConnection &c)
     return q.exec(QStringLiteral("SELECT COUNT(*) FROM \"Data\"")) && q.next() ? q.value(0).toInt() : -1;
 }
 
-int storedTwice(database::DbConnection &c)
-{
-    QSqlQuery q(c.database());
-    return q.exec(QStringLiteral("SELECT COUNT(*) FROM (SELECT \"ClientName\" FROM \"Data\" GROUP BY \"ClientName\" "
-                                 "HAVING COUNT(*) > 1) t")) &&
-                   q.next()
-               ? q.value(0).toInt()
-               : -1;
-}
-
 bool openCards(database::CardDatabase &card, const test::TestDatabase &db)
 {
     card.databaseName = db.setting;
@@ -145,6 +135,16 @@ int measure(const QString &format, int n)
 }
 
 #ifndef BENCH_PERMIT_BASE
+
+int storedTwice(database::DbConnection &c)
+{
+    QSqlQuery q(c.database());
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM (SELECT \"ClientName\" FROM \"Data\" GROUP BY \"ClientName\" "
+                                 "HAVING COUNT(*) > 1) t")) &&
+                   q.next()
+               ? q.value(0).toInt()
+               : -1;
+}
 
 const char *const kStepNames[] = {"ApplicationBegun", "ApplicationWritten", "ApplicationCommitted",
                                   "CutWritten",       "FileCut",            "FileMoved"};

@@ -33,6 +33,14 @@ QVariantList fileValues(const ImportTakenFile &file)
     return {file.name, file.size, file.stamp, file.readAs};
 }
 
+// The columns of the table's unique key.
+QString keyColumns(const SqlDialect &d)
+{
+    return QStringList{quoted(d, "Place"), quoted(d, "FileName"), quoted(d, "Stamp"), quoted(d, "ReadAs"),
+                       quoted(d, "FileSize")}
+        .join(QStringLiteral(", "));
+}
+
 bool hasTable(DbConnection &connection)
 {
     for (const QString &name : connection.catalogue().systemTables())
@@ -56,11 +64,11 @@ QStringList ImportTakenTableSql(const SqlDialect &d)
                      quoted(d, "Stamp"), d.textType(64), quoted(d, "ReadAs"), d.textType(255))
                 .arg(quoted(d, "Place"), d.integerType(), quoted(d, "CardID")),
             // One row per place of one file's bytes: a second run that
-            // takes the same application finds it taken.
-            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3, %4, %5, %6, %7)")
+            // takes the same application finds it taken. The place comes
+            // first: an insert's search compares numbers, not texts.
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                 .arg(d.quoteIdentifier(QLatin1String(kImportTakenTable) + QStringLiteral("_Key")), table(d),
-                     quoted(d, "FileName"), quoted(d, "Stamp"), quoted(d, "ReadAs"), quoted(d, "Place"),
-                     quoted(d, "FileSize"))};
+                     keyColumns(d))};
 }
 
 bool EnsureImportTakenTable(DbConnection &connection, QString *why)
@@ -169,9 +177,7 @@ TakenRecorder::TakenRecorder(DbConnection &connection, const ImportTakenFile &fi
     m_sql = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?, ?, ?, ?, ?, ?)")
                 .arg(table(d), quoted(d, "FileName"), quoted(d, "FileSize"), quoted(d, "Stamp"), quoted(d, "ReadAs"),
                      quoted(d, "Place"), quoted(d, "CardID")) +
-            d.insertOrIgnoreSuffix(QStringLiteral("(%1, %2, %3, %4, %5)")
-                                       .arg(quoted(d, "FileName"), quoted(d, "Stamp"), quoted(d, "ReadAs"),
-                                            quoted(d, "Place"), quoted(d, "FileSize")));
+            d.insertOrIgnoreSuffix(QLatin1Char('(') + keyColumns(d) + QLatin1Char(')'));
 }
 
 TakenRecorder::Outcome TakenRecorder::record(qint64 place, qint64 cardId)
