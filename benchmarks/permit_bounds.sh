@@ -66,12 +66,16 @@ median() {
 }
 echo
 echo "$n applications, $pairs pairs a format, the order alternating; medians"
-echo "| file | stored (this / other) | processor ms, other build | this build | ratio (bound 1.05x) | peak KB, other build | this build | difference (bound +1024 KB) | wall ms, other / this |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| file | stored (this / other) | processor ms, other build | this build | ratio (bound 1.05x) | median of the pairs' ratios | peak KB, other build | this build | difference (bound +1024 KB) | wall ms, other / this |"
+echo "|---|---|---|---|---|---|---|---|---|---|"
 for format in utf8 utf16 xml; do
   b=$work/base-$format.txt t=$work/this-$format.txt
   bc=$(median "$b" cpu_ms) tc=$(median "$t" cpu_ms) bp=$(median "$b" peak_kb) tp=$(median "$t" peak_kb)
-  printf '| %s | %s / %s | %s | %s | %s | %s | %s | %+d | %s / %s |\n' "$format" "$(median "$t" stored)" \
-    "$(median "$b" stored)" "$bc" "$tc" "$(awk -v t="$tc" -v b="$bc" 'BEGIN {printf "%.3fx", t / b}')" \
+  # Each pair's ratio: a pair ran side by side, under the same load.
+  pr=$(paste <(sed -n 's/.*cpu_ms=\([0-9]*\).*/\1/p' "$t") <(sed -n 's/.*cpu_ms=\([0-9]*\).*/\1/p' "$b") |
+    awk '{print $1 / $2}' | sort -g |
+    awk '{v[NR] = $1} END {printf "%.3fx", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}')
+  printf '| %s | %s / %s | %s | %s | %s | %s | %s | %s | %+d | %s / %s |\n' "$format" "$(median "$t" stored)" \
+    "$(median "$b" stored)" "$bc" "$tc" "$(awk -v t="$tc" -v b="$bc" 'BEGIN {printf "%.3fx", t / b}')" "$pr" \
     "$bp" "$tp" "$((tp - bp))" "$(median "$b" wall_ms)" "$(median "$t" wall_ms)"
 done
