@@ -11,6 +11,10 @@
 # and databases lie in a folder under /dev/shm (VANTIX_BENCH_TMP names
 # another), so that what is measured is the import's own work, not the
 # disk's syncs. VANTIX_BENCH_KEEP names a folder to keep each run's line in.
+# On a loaded machine one run's processor time may be a third more than the
+# next one's: VANTIX_BENCH_CALLGRIND=M adds a table of the instructions the
+# import itself runs (valgrind's callgrind, M applications a file), which
+# the load does not change.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 base_build=$(cd "${1:?usage: permit_bounds.sh BASE_BUILD [BUILD] [N] [PAIRS]}" && pwd)
@@ -78,4 +82,23 @@ for format in utf8 utf16 xml; do
   printf '| %s | %s / %s | %s | %s | %s | %s | %s | %s | %+d | %s / %s |\n' "$format" "$(median "$t" stored)" \
     "$(median "$b" stored)" "$bc" "$tc" "$(awk -v t="$tc" -v b="$bc" 'BEGIN {printf "%.3fx", t / b}')" "$pr" \
     "$bp" "$tp" "$((tp - bp))" "$(median "$b" wall_ms)" "$(median "$t" wall_ms)"
+done
+
+[ -n "${VANTIX_BENCH_CALLGRIND:-}" ] || exit 0
+echo
+echo "Instructions in ImportPermitFileList (callgrind), ${VANTIX_BENCH_CALLGRIND} applications"
+echo "| file | other build | this build | ratio |"
+echo "|---|---|---|---|"
+for format in utf8 utf16 xml; do
+  for which in base this; do
+    bin=$work/bench_permit_import_base
+    [ "$which" = this ] && bin=$build/benchmarks/bench_permit_import
+    valgrind --tool=callgrind --callgrind-out-file="$work/cg-$which-$format.out" \
+      --toggle-collect='vantix::exchange::ImportPermitFileList*' "$bin" measure "$format" \
+      "$VANTIX_BENCH_CALLGRIND" >"$work/cg-$which-$format.txt" 2>&1 &
+  done
+  wait
+  bi=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/cg-base-$format.txt")
+  ti=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$work/cg-this-$format.txt")
+  printf '| %s | %s | %s | %s |\n' "$format" "$bi" "$ti" "$(awk -v t="$ti" -v b="$bi" 'BEGIN {printf "%.3fx", t / b}')"
 done
