@@ -2,6 +2,7 @@
 
 #include "database/sql/field_types.h"
 #include "database/card_list/search_index.h"
+#include "database/tables/import_taken.h"
 #include "database/sql/sql_dialect.h"
 
 #include <QSqlDatabase>
@@ -244,9 +245,10 @@ std::optional<ColumnCatalogue> ColumnCatalogue::Read(const QSqlDatabase &db, con
     }
     if (!ok)
         return std::nullopt;
-    // The card search's index is the program's own: no table list shows it.
+    // The card search's index and the import's record of what it took are
+    // the program's own: no table list shows them.
     for (auto it = catalogue.m_tables.begin(); it != catalogue.m_tables.end();) {
-        if (IsSearchIndexTable(it->name)) {
+        if (IsSearchIndexTable(it->name) || IsImportTakenTable(it->name)) {
             catalogue.m_systemTables << it->name;
             it = catalogue.m_tables.erase(it);
         } else

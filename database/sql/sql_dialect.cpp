@@ -414,6 +414,13 @@ public:
     }
     // lock_not_available: the connection's lock_timeout ran out.
     bool isBusyError(const QString &code) const override { return code == QLatin1String("55P03"); }
+    // Several rights in one call would hold when any one of them is held.
+    QString tableWritableSql() const override
+    {
+        return QStringLiteral("SELECT has_table_privilege(CAST(? AS text), 'SELECT') AND "
+                              "has_table_privilege(CAST(? AS text), 'INSERT') AND "
+                              "has_table_privilege(CAST(? AS text), 'DELETE')");
+    }
     // disk_full.
     bool isFullError(const QString &code) const override { return code == QLatin1String("53100"); }
     QString lockRowsSuffix() const override { return QStringLiteral(" FOR UPDATE"); }

@@ -166,6 +166,10 @@ public:
 
     // Whether the connection may only read.
     virtual bool readOnly() const { return false; }
+    // One row, one boolean: whether this login may read, add and remove
+    // the rows of the table whose quoted name is bound to each "?"; empty where
+    // the engine keeps no rights per table.
+    virtual QString tableWritableSql() const { return {}; }
 
     // True when a statement failed because another connection held the
     // database's lock past the wait (SQLite's busy timeout, PostgreSQL's

@@ -281,28 +281,60 @@ bool TextFileDecoder::next(QString *text)
             return false;
     }
     const qsizetype length = atEnd ? held : completeLength(held);
-    *text = decode(QByteArrayView(m_buffer.constData(), length), m_encoding);
+    *text = decode(QByteArrayView(m_buffer.constData(), length), m_encoding, m_lineStart);
+    if (!text->isEmpty())
+        m_lineStart = text->back() == QLatin1Char('\r') || text->back() == QLatin1Char('\n');
     if (!atEnd)
         keepAfter(length, held);
     return true;
 }
 
-QString TextFileDecoder::decode(QByteArrayView bytes, TextEncoding encoding)
+namespace {
+
+// Drops each U+FEFF that begins a line: at the start when lineStart, and
+// after a CR or an LF.
+void dropLineStartMarks(QString &text, bool lineStart)
 {
+    constexpr char16_t kMark = 0xFEFF;
+    qsizetype at = text.indexOf(QChar(kMark));
+    if (at < 0)
+        return;
+    const auto beginsLine = [&](qsizetype i) {
+        return i == 0 ? lineStart : text[i - 1] == QLatin1Char('\r') || text[i - 1] == QLatin1Char('\n');
+    };
+    qsizetype out = at;
+    for (qsizetype i = at; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() == kMark && beginsLine(i))
+            continue;
+        text[out++] = c;
+    }
+    text.truncate(out);
+}
+
+} // namespace
+
+QString TextFileDecoder::decode(QByteArrayView bytes, TextEncoding encoding, bool lineStart)
+{
+    QString text;
     switch (encoding) {
     case Encoding::Windows1252:
         return FromAnsi(bytes.data(), bytes.size());
     case Encoding::Utf8: {
-        // A mark inside the text is a character: the file's own were read past.
+        // Marks are dropped below, where they begin a line, not only the
+        // first: the file's own were read past.
         QStringDecoder utf8(QStringDecoder::Utf8,
                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        return utf8(bytes);
+        text = utf8(bytes);
+        break;
     }
     case Encoding::Utf16LittleEndian:
     case Encoding::Utf16BigEndian:
-        return fromUtf16(bytes, encoding == Encoding::Utf16BigEndian);
+        text = fromUtf16(bytes, encoding == Encoding::Utf16BigEndian);
+        break;
     }
-    return {};
+    dropLineStartMarks(text, lineStart);
+    return text;
 }
 
 DelimitedTextSplitter::DelimitedTextSplitter(const QString &delimiter, qsizetype valueLimit)

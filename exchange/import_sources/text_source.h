@@ -45,7 +45,9 @@ QString TextEncodingName(TextEncoding encoding);
 // the size of the pieces: a piece is decoded on its own, and bytes that may
 // begin a character finished by the next piece wait for it. What is no
 // character becomes U+FFFD: in UTF-8 each such byte, in UTF-16 a lone
-// surrogate and an odd last byte.
+// surrogate and an odd last byte. A byte-order mark (U+FEFF) that begins a
+// line is no text of it and is dropped: files joined into one bring their
+// marks along, and a second mark may follow the first.
 class TextFileDecoder
 {
 public:
@@ -66,7 +68,9 @@ public:
     qint64 markBytes() const { return m_markBytes; }
     // Bytes of the encoding as text, as next() decodes a piece: in UTF-16
     // whole units (an odd last byte is U+FFFD), in UTF-8 whole sequences.
-    static QString decode(QByteArrayView bytes, TextEncoding encoding);
+    // A U+FEFF right after a line break is dropped, and one at the start
+    // when lineStart says the bytes begin a line.
+    static QString decode(QByteArrayView bytes, TextEncoding encoding, bool lineStart = true);
 
 private:
     using Encoding = TextEncoding;
@@ -94,6 +98,7 @@ private:
     qint64 m_markBytes = 0;
     bool m_failed = false;
     bool m_ended = false;
+    bool m_lineStart = true; // the next piece begins a line
 };
 
 // A value of a text file may hold this many characters (as .xlsx texts

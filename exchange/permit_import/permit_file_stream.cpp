@@ -3,7 +3,7 @@
 #include "foundation/files/whole_file.h"
 
 #include <QByteArray>
-#include <QHash>
+#include <QCryptographicHash>
 
 #include <algorithm>
 #include <cstring>
@@ -63,8 +63,19 @@ std::optional<std::pair<qsizetype, qsizetype>> lineEnd(QByteArrayView bytes, qsi
 
 void FileStamp::add(QByteArrayView piece)
 {
+    // The end of a file read in pieces may come as an empty one.
+    if (piece.isEmpty())
+        return;
     size += piece.size();
-    digest = qHash(piece, digest);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(digest);
+    hash.addData(piece);
+    digest = hash.result();
+}
+
+QString FileStamp::hex() const
+{
+    return QString::fromLatin1(digest.toHex());
 }
 
 FileStamp StampOf(QByteArrayView bytes)

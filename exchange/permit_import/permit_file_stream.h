@@ -2,6 +2,7 @@
 
 #include "exchange/import_sources/text_source.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
 #include <QList>
@@ -19,14 +20,18 @@ namespace vantix::exchange {
 
 inline constexpr qint64 kPermitPieceBytes = 64 * 1024;
 
-// A file as it was read: its size and a hash of its bytes, hashed a piece
-// at a time from its start, so that a second read finds the same or not.
+// A file as it was read: its size and a hash of its bytes, so that a
+// second read, in this run or a later one, finds the same bytes or not:
+// SHA-256 chained over its pieces of kPermitPieceBytes from its start (each
+// piece hashed after the hash of those before it).
 struct FileStamp
 {
     qint64 size = 0;
-    size_t digest = 0;
+    QByteArray digest;
 
     void add(QByteArrayView piece);
+    // The digest in hex, as it is recorded.
+    QString hex() const;
     bool operator==(const FileStamp &) const = default;
 };
 // The stamp of bytes in memory, as reading them from a device gives it.

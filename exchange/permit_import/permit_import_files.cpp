@@ -1,6 +1,7 @@
 #include "exchange/permit_import/permit_import_files.h"
 
 #include "exchange/permit_import/permit_file_stream.h"
+#include "exchange/permit_import/permit_run_steps.h"
 
 #include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
@@ -680,9 +681,12 @@ bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, 
         const ImportFileRecords check = readXmlBytes(rest, quotedFileName(fileName));
         if (!check.ok() || check.records != left)
             return fail(notTheSame);
-        QString problem;
-        if (!WriteWholeFile(fileName, rest, &problem))
-            return fail(problem);
+        WholeFileWriter writer(fileName);
+        if (!writer.open() || !writer.write(rest))
+            return fail(writer.problem());
+        PermitRunStepReached(PermitRunStep::CutWritten);
+        if (!writer.commit())
+            return fail(writer.problem());
         return true;
     }
 
@@ -718,6 +722,7 @@ bool RemoveImportRecords(const QString &fileName, const QString &parseSettings, 
         return fail(writer.error() != 0 ? writer.problem() : file.errorString());
     if (again != read.stamp)
         return fail(changed);
+    PermitRunStepReached(PermitRunStep::CutWritten);
     if (!writer.commit())
         return fail(writer.problem());
     return true;

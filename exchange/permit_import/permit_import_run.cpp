@@ -1,6 +1,7 @@
 #include "exchange/permit_import/permit_import_run.h"
 
 #include "exchange/permit_import/permit_import_files.h"
+#include "exchange/permit_import/permit_run_steps.h"
 
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
@@ -10,13 +11,16 @@
 #include "database/connection/transaction_scope.h"
 #include "database/bulk_changes/value_replace.h"
 #include "database/sql/text_value_rules.h"
+#include "database/tables/import_taken.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/text/property_string.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 namespace vantix::exchange {
 
@@ -103,8 +107,20 @@ PermitImportContext &PermitImport()
     return context;
 }
 
+std::function<void(PermitRunStep)> &PermitRunSteps()
+{
+    static std::function<void(PermitRunStep)> hook;
+    return hook;
+}
+
+void PermitRunStepReached(PermitRunStep step)
+{
+    if (const auto &hook = PermitRunSteps())
+        hook(step);
+}
+
 RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database::DbConnection &connection,
-                                const NewCardRules &rules)
+                                const NewCardRules &rules, database::TakenRecorder *recorder, qint64 place)
 {
     QStringList items;
     for (const QString &item : record.split(kRunTab, Qt::SkipEmptyParts))
@@ -143,6 +159,7 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
     database::TransactionScope tx(connection);
     if (!tx.ok())
         return failedScope(connection, tx);
+    PermitRunStepReached(PermitRunStep::ApplicationBegun);
     const qint64 personId = *chosen >= 0 ? *chosen : database::NextPersonID(connection);
     if (personId < 0)
         return failedRecord(connection);
@@ -169,7 +186,7 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
     }
     if (!hasStatus) {
         QStringList properties = rules.fieldProperties;
-        if (properties.isEmpty())
+        if (properties.isEmpty() && !rules.fieldPropertiesRead)
             database::LoadAllFieldProperties(properties);
         const QString missing =
             database::ApplyNewRecordDefaults(row, properties, rules.cardNumbers, rules.validity);
@@ -178,8 +195,20 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
     if (!row.post())
         return failed(row, database::LastDbErrorTold(connection));
     const qint64 key = row.key();
+    // What was taken is recorded with the card: both are stored or neither.
+    if (recorder) {
+        const database::TakenRecorder::Outcome taken = recorder->record(place, key);
+        if (taken == database::TakenRecorder::Outcome::Failed)
+            return failedRecord(connection);
+        if (taken == database::TakenRecorder::Outcome::RecordedBefore) {
+            tx.rollback();
+            return {RecordOutcome::RecordedBefore, {}, -1};
+        }
+    }
+    PermitRunStepReached(PermitRunStep::ApplicationWritten);
     if (!tx.commit())
         return failedScope(connection, tx);
+    PermitRunStepReached(PermitRunStep::ApplicationCommitted);
     return {RecordOutcome::Imported, {}, key};
 }
 
@@ -226,8 +255,10 @@ TakenOut takeOutImported(const QString &path, const QString &parseSettings, cons
     if (taken.isEmpty())
         return {};
     QString error;
-    if (RemoveImportRecords(path, parseSettings, read, taken, &error))
+    if (RemoveImportRecords(path, parseSettings, read, taken, &error)) {
+        PermitRunStepReached(PermitRunStep::FileCut);
         return {QStringLiteral("De %1 tillstånd som importerades har tagits bort ur filen.").arg(taken.size()), true};
+    }
     return {QStringLiteral("De %1 tillstånd som importerades kunde inte tas bort ur filen (%2): importeras filen "
                            "igen läggs de till en gång till.")
                 .arg(taken.size())
@@ -240,9 +271,30 @@ QStringList runSummary(const ImportRunResult &run)
     QStringList summary;
     if (run.imported > 0)
         summary << QStringLiteral("%1 tillstånd har importerats.").arg(run.imported);
+    if (run.passedOver > 0)
+        summary << QStringLiteral("%1 tillstånd hade redan importerats och lades inte till igen.").arg(run.passedOver);
     if (run.skipped > 0)
         summary << QStringLiteral("%1 tillstånd importerades inte eftersom valet av person avbröts.").arg(run.skipped);
     return summary;
+}
+
+// How the file's records were told apart: the same bytes read otherwise
+// give other places.
+QString readAs(const QString &parseSettings, bool xml)
+{
+    if (xml)
+        return QStringLiteral("xml");
+    const QString text =
+        QStringList{QStringLiteral("text"),
+                    DecodeFieldDelimiter(GetPropValue(QStringLiteral("FieldDelimiter"), parseSettings)),
+                    GetPropValue(QStringLiteral("TextDelimiter"), parseSettings),
+                    GetPropValue(QStringLiteral("FieldNames"), parseSettings)}
+            .join(QLatin1Char('\t'));
+    // Delimiters of any length fit the column as their hash.
+    if (text.size() <= 255)
+        return text;
+    return QStringLiteral("text ") +
+           QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
 } // namespace
@@ -252,6 +304,19 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
                                      const NewCardRules &rules)
 {
     ImportRunResult run;
+    // Without the record of what was taken a killed run would leave the
+    // next one to store its applications again: nothing is stored.
+    QString why;
+    if (!database::EnsureImportTakenTable(connection, &why)) {
+        run.anyFailed = true;
+        ShowInfo(QStringLiteral("Inga tillstånd har importerats: ") + why);
+        return run;
+    }
+    // The field rules are the same for every application of the run.
+    NewCardRules runRules = rules;
+    if (runRules.fieldProperties.isEmpty() && !runRules.fieldPropertiesRead)
+        database::LoadAllFieldProperties(runRules.fieldProperties);
+    runRules.fieldPropertiesRead = true;
     QString stopReason;
     const QDir dir(importDir);
     for (const QString &name : fileNames) {
@@ -264,21 +329,38 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             continue;
         }
         const ImportFileRecords read = ParseImportFile(path, parseSettings);
-        // The records stored, by their place in the file.
-        QList<int> taken;
+        const database::ImportTakenFile taken{QFileInfo(path).fileName(), read.stamp.size, read.stamp.hex(),
+                                              readAs(parseSettings, read.xml)};
+        // The records stored, by their place in the file: by this run, or
+        // by one before it that ended before the file was cut or moved.
+        QList<int> stored;
         if (!read.ok()) {
             // A file that cannot be read whole gives none of its records.
             file.errors << read.error;
         } else {
-            for (int at = 0; at < read.records.size(); ++at) {
+            // What a run left for other bytes of the name is of no use now.
+            database::ForgetOtherImportTaken(connection, taken);
+            QSet<qint64> before;
+            if (!database::ImportTakenPlaces(connection, taken, &before))
+                stopReason = database::LastDbErrorReason(connection);
+            database::TakenRecorder recorder(connection, taken);
+            for (int at = 0; at < read.records.size() && stopReason.isEmpty(); ++at) {
                 const QString &record = read.records[at];
                 if (record.isEmpty())
                     continue;
                 ++file.records;
-                const RecordImport one = ImportPermitRecord(record, read.xml, connection, rules);
+                if (before.contains(at)) {
+                    ++file.passedOver;
+                    stored << at;
+                    continue;
+                }
+                const RecordImport one = ImportPermitRecord(record, read.xml, connection, runRules, &recorder, at);
                 if (one.outcome == RecordOutcome::Imported) {
                     ++file.imported;
-                    taken << at;
+                    stored << at;
+                } else if (one.outcome == RecordOutcome::RecordedBefore) {
+                    ++file.passedOver;
+                    stored << at;
                 } else if (one.outcome == RecordOutcome::Skipped) {
                     ++file.skipped;
                 } else if (one.stopsRun) {
@@ -286,23 +368,25 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
                 } else {
                     file.errors << one.error;
                 }
-                if (!stopReason.isEmpty())
-                    break;
             }
         }
         run.imported += file.imported;
         run.skipped += file.skipped;
+        run.passedOver += file.passedOver;
+        const int inDatabase = file.imported + file.passedOver;
         if (!stopReason.isEmpty()) {
             // Another workstation's lock or a lost server: told once, the
             // file left where it is with what was not imported, to be
-            // imported again; the run ends.
+            // imported again; the run ends. The records of what was taken
+            // stay (the database is not to be reached now): the cut file's
+            // bytes are others, and its next run removes them.
             file.records = int(read.records.size() - read.records.count(QString()));
             run.anyFailed = true;
             run.files << file;
-            const TakenOut takenOut = takeOutImported(path, parseSettings, read, taken);
+            const TakenOut takenOut = takeOutImported(path, parseSettings, read, stored);
             QString text = QStringLiteral("Tillstånden i filen %1 kunde inte importeras (%2/%3).\r\n\r\n")
                                .arg(quoted(name))
-                               .arg(file.imported)
+                               .arg(inDatabase)
                                .arg(file.records) +
                            stopReason + QStringLiteral("\r\n\r\n");
             // What the file holds now.
@@ -312,25 +396,34 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             else if (takenOut.removed)
                 text += takenOut.text + QStringLiteral(" Filen ligger kvar i importmappen med de %1 andra, som "
                                                        "importeras när den importeras igen.")
-                                            .arg(file.records - file.imported);
+                                            .arg(file.records - inDatabase);
             else
                 text += takenOut.text +
                         QStringLiteral(" Filen ligger kvar i importmappen med alla sina %1 tillstånd.").arg(file.records);
             // What the run kept before this file, in the same message.
-            if (run.imported > file.imported || run.skipped > 0)
+            if (run.imported > file.imported || run.skipped > 0 || run.passedOver > 0)
                 text += QStringLiteral("\r\n\r\n") + runSummary(run).join(QStringLiteral("\r\n"));
             ShowMessageBoxFlags(text, MbIconWarning);
             return run;
         }
         QString moveError;
         if (file.errors.isEmpty()) {
-            if (MoveImportFile(path, dir.filePath(QLatin1String(kDoneFolder)), &moveError))
+            if (MoveImportFile(path, dir.filePath(QLatin1String(kDoneFolder)), &moveError)) {
                 file.fate = FileFate::Done;
-            else
+                PermitRunStepReached(PermitRunStep::FileMoved);
+                // Left when this fails: the bytes are no longer in the folder.
+                database::ForgetImportTaken(connection, taken);
+            } else {
                 ShowInfo(moveError);
+            }
         } else {
             run.anyFailed = true;
-            const QString takenOut = takeOutImported(path, parseSettings, read, taken).text;
+            const TakenOut takenOut = takeOutImported(path, parseSettings, read, stored);
+            // The file now holds none of them: their records go. A file
+            // that could not be cut keeps them, for when it is imported
+            // again, from this folder or moved back from "Failed".
+            if (takenOut.removed)
+                database::ForgetImportTaken(connection, taken);
             const QString failedFolder = dir.filePath(QLatin1String(kFailedFolder));
             const QString failedShown = quoted(QDir::toNativeSeparators(failedFolder));
             QString question;
@@ -348,17 +441,19 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             } else {
                 question = QStringLiteral("Misslyckades att importera alla tillstånd i filen %1 (%2/%3).\r\n\r\n")
                                .arg(quoted(name))
-                               .arg(file.imported)
+                               .arg(inDatabase)
                                .arg(file.records) +
                            file.errors.join(QStringLiteral("\r\n")) +
-                           (takenOut.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + takenOut) +
+                           (takenOut.text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + takenOut.text) +
                            QStringLiteral("\r\n\r\nVill du flytta filen till %1?").arg(failedShown);
             }
             if (ShowMessage({ApplicationTitle(), question, flags}) == IdYes) {
-                if (MoveImportFile(path, failedFolder, &moveError))
+                if (MoveImportFile(path, failedFolder, &moveError)) {
                     file.fate = FileFate::Failed;
-                else
+                    PermitRunStepReached(PermitRunStep::FileMoved);
+                } else {
                     ShowInfo(moveError);
+                }
             }
         }
         run.files << file;

@@ -11,6 +11,7 @@
 namespace vantix::database {
 class CardDatabase;
 class DbConnection;
+class TakenRecorder;
 } // namespace vantix::database
 
 // The application import run without its window: each record of an import
@@ -25,6 +26,7 @@ struct NewCardRules
     database::CardNumberOptions cardNumbers;
     database::ValidityRules validity;
     QStringList fieldProperties; // "name=props" lines; empty: read from the field rules
+    bool fieldPropertiesRead = false; // fieldProperties were read (once a run), even when empty
     database::PersonChooser chooser; // empty: the person-match dialog
 };
 
@@ -45,6 +47,7 @@ enum class RecordOutcome {
     Imported,
     Skipped, // empty, or the user cancelled the person choice
     Failed,
+    RecordedBefore, // another run took its place in the file first: nothing stored
 };
 struct RecordImport
 {
@@ -60,9 +63,11 @@ struct RecordImport
 // name a column of "Data" are written (XML values decoded first); the keys
 // PersonID and CardID are never taken from a file. Without a Status the
 // new-card defaults are filled and Status becomes 2 when no required
-// column is left empty, else 0.
+// column is left empty, else 0. With a recorder, the record's place in its
+// file is recorded in the transaction that stores the card.
 RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database::DbConnection &connection,
-                                const NewCardRules &rules);
+                                const NewCardRules &rules, database::TakenRecorder *recorder = nullptr,
+                                qint64 place = -1);
 
 enum class FileFate {
     Done,     // moved to "Done"
@@ -76,6 +81,7 @@ struct FileImport
     int records = 0;
     int imported = 0;
     int skipped = 0;
+    int passedOver = 0; // stored by an earlier run that did not finish the file
     QStringList errors;
     FileFate fate = FileFate::Kept;
 };
@@ -84,6 +90,7 @@ struct ImportRunResult
     QList<FileImport> files;
     int imported = 0;
     int skipped = 0;
+    int passedOver = 0;
     bool anyFailed = false; // some file was not imported completely
 };
 
@@ -94,6 +101,10 @@ struct ImportRunResult
 // application once. A record that meets another workstation's lock (after
 // one lock wait) or a lost server ends the run: told once in the program's
 // words with what was kept, its file left in the folder, nothing asked.
+// Each application stored is recorded with its card (import_taken.h), so
+// that a run killed before its file was cut or moved leaves the next run
+// to pass over what it stored; a login that may not keep that record
+// imports nothing and is told so.
 ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString &importDir,
                                      const QString &parseSettings, database::DbConnection &connection,
                                      const NewCardRules &rules);

@@ -120,3 +120,18 @@ CREATE UNIQUE INDEX IF NOT EXISTS "Settings_Key" ON "Settings" (lower("Workstati
 CREATE UNIQUE INDEX IF NOT EXISTS "System_Name" ON "System" (lower("Name"));
 
 CREATE UNIQUE INDEX IF NOT EXISTS "Fields_Name" ON "Fields" (lower("Name"));
+
+-- The program's own: what an application import stored, by the file's
+-- name, the stamp of its bytes, how it was read and the application's place,
+-- kept until the file is moved or cut (no table list shows it). The place
+-- leads the key, so that an insert's search compares numbers.
+CREATE TABLE IF NOT EXISTS "PermitImportTaken" (
+    "FileName" VARCHAR(255) NOT NULL,
+    "FileSize" BIGINT NOT NULL,
+    "Stamp" VARCHAR(64) NOT NULL,
+    "ReadAs" VARCHAR(255) NOT NULL,
+    "Place" INTEGER NOT NULL,
+    "CardID" INTEGER
+);
+
+CREATE UNIQUE INDEX IF NOT EXISTS "PermitImportTaken_Key" ON "PermitImportTaken" ("Place", "FileName", "Stamp", "ReadAs", "FileSize");

@@ -112,3 +112,18 @@ CREATE UNIQUE INDEX IF NOT EXISTS "Settings_Key" ON "Settings" ("Workstation" CO
 CREATE UNIQUE INDEX IF NOT EXISTS "System_Name" ON "System" ("Name" COLLATE NORDIC);
 
 CREATE UNIQUE INDEX IF NOT EXISTS "Fields_Name" ON "Fields" ("Name" COLLATE NORDIC);
+
+-- The program's own: what an application import stored, by the file's
+-- name, the stamp of its bytes, how it was read and the application's place,
+-- kept until the file is moved or cut (no table list shows it). The place
+-- leads the key, so that an insert's search compares numbers.
+CREATE TABLE IF NOT EXISTS "PermitImportTaken" (
+    "FileName" NVARCHAR(255) COLLATE NORDIC NOT NULL,
+    "FileSize" BIGINT NOT NULL,
+    "Stamp" NVARCHAR(64) COLLATE NORDIC NOT NULL,
+    "ReadAs" NVARCHAR(255) COLLATE NORDIC NOT NULL,
+    "Place" INTEGER NOT NULL,
+    "CardID" INTEGER
+);
+
+CREATE UNIQUE INDEX IF NOT EXISTS "PermitImportTaken_Key" ON "PermitImportTaken" ("Place", "FileName", "Stamp", "ReadAs", "FileSize");

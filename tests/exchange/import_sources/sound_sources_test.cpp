@@ -180,13 +180,14 @@ TEST(SoundSources, EveryKindReadsWithItsColumnNamesRowsAndValues)
          {{"lista.csv", {"F1", "F2", "F3"}, {"Östen|€|-", "-|x|y;z"}}}},
         // A delimiter of two characters; the header names a column the
         // numbering would name too, and repeats a name in another case.
-        {dir.write("rader.dat", "F3||Ort||||ort\nA||B||C||D||E\n\xEF\xBB\xBF"),
+        {dir.write("rader.dat", "F3||Ort||||ort\nA||B||C||D||E\nx\xEF\xBB\xBF\n\xEF\xBB\xBF"),
          "FieldNamesIncluded=1\tDelimiter=||",
-         // The last line's U+FEFF is a character of its value (Qt would
-         // take it for a mark at the start of a UTF-8 literal).
+         // A U+FEFF inside a line is a character of its value; one that
+         // begins a line is a byte-order mark, no text of it, and the last
+         // line, holding nothing else, is no row.
          {{"rader.dat",
            {"F3", "Ort", "F3_", "F4", "F5"},
-           {"A|B|C|D|E", QChar(0xFEFF) + QString("|-|-|-|-")}}}},
+           {"A|B|C|D|E", QStringLiteral("x") + QChar(0xFEFF) + QString("|-|-|-|-")}}}},
         // Shared strings, a date, a time, a boolean, numbers; the columns
         // begin at the first column used anywhere in the sheet.
         {sharedBook,

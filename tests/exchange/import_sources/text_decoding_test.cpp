@@ -140,12 +140,32 @@ TEST(TextDecoding, PiecesOfEverySizeDecodeAsTheWholeFile)
         {"Windows-1252 beginning with the bytes of a UTF-16 BE mark", "\xFE\xFFnr\n\xC5sa\n",
          QString::fromUtf8("þÿnr\nÅsa\n")},
         {"a UTF-16 mark and nothing after it", "\xFF\xFE", QString()},
+        // Marks that begin a line are dropped, one inside a line is kept.
+        {"UTF-8 files joined, a mark inside a line", "\xEF\xBB\xBFNr\tOrt\r\n\xEF\xBB\xBF" "1\tUme\xEF\xBB\xBF\r\r\xEF\xBB\xBF" "2\n",
+         QString::fromUtf8("Nr\tOrt\r\n1\tUme\xEF\xBB\xBF\r\r2\n")},
+        {"UTF-16 LE, its mark twice and on a later line",
+         utf16(QStringView(u"\xFEFFNr\tOrt\r\n\xFEFF" "1\tUme").toString(), false), QStringLiteral("Nr\tOrt\r\n1\tUme")},
+        {"UTF-16 BE, a mark on a later line", utf16(QStringView(u"Nr\n\xFEFF" "1").toString(), true),
+         QStringLiteral("Nr\n1")},
     };
     for (const auto &file : files) {
         EXPECT_EQ(textInPiecesOf(file.bytes, file.bytes.size() + 1), file.text) << file.what;
         for (qint64 piece = 1; piece <= 17; ++piece)
             EXPECT_EQ(textInPiecesOf(file.bytes, piece), file.text) << file.what << ", pieces of " << piece;
     }
+}
+
+// Two files joined into one: the mark of the second stayed in the first
+// column's value of its first row.
+TEST(TextDecoding, AMarkBeginningALineIsNoPartOfTheFirstValue)
+{
+    TempDir dir;
+    const ReadTable read =
+        readSource(dir.write("Personer.txt", "\xEF\xBB\xBFNr\tNamn\r\n1\tAnn\r\n\xEF\xBB\xBF" "2\tBo\r\n"),
+                   "FieldNamesIncluded=1\tDelimiter=Tab");
+    ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    EXPECT_EQ(read.columns, QStringList({"Nr", "Namn"}));
+    EXPECT_EQ(read.rows, QStringList({"1|Ann", "2|Bo"}));
 }
 
 // The file of the fault at the real size of a piece: after the mark, a

@@ -166,6 +166,50 @@ TEST(PermitImportText, LinesAcrossThePiecesReadAreReadAndCutWhole)
     }
 }
 
+// Two files that each begin with a byte-order mark, joined into one, and a
+// UTF-16 file with its mark twice: a mark that begins a line is no part of
+// its first name or value, and the file is cut keeping its other bytes.
+// The mark stayed in the name ("\ufeffClientName", no field), in a value
+// ("\ufeffAnn") and made the cut of the first record refused.
+TEST(PermitImportText, AMarkBeginningALineIsNoTextOfItAndTheFileIsCut)
+{
+    vantix::test::TempDir dir;
+    const QString mark(QChar(0xFEFF));
+    const QString joined = mark + QStringLiteral("ClientName=Åsa Berg;Field1=Avd 1\r\n") + mark +
+                           QStringLiteral("ClientName=Bo Ek;Field1=Avd 2\r\n");
+    const QString second = mark + QStringLiteral("ClientName=Bo Ek;Field1=Avd 2\r\n");
+    const QStringList both{QStringLiteral("ClientName=Åsa Berg\tField1=Avd 1"),
+                           QStringLiteral("ClientName=Bo Ek\tField1=Avd 2")};
+    const struct
+    {
+        const char *shape;
+        QByteArray bytes;
+        QString parse;
+        QStringList records;
+        QByteArray cut; // the file without its first record
+    } cases[] = {
+        {"UTF-8, two files joined", joined.toUtf8(), settings("Semi"), both, "\xEF\xBB\xBF\xEF\xBB\xBF" + second.mid(1).toUtf8()},
+        {"UTF-16 LE, its mark twice", utf16Marked(joined, false), settings("Semi"), both, utf16Marked(second, false)},
+        {"UTF-16 BE, its mark twice", utf16Marked(joined, true), settings("Semi"), both, utf16Marked(second, true)},
+        {"UTF-8 with a names line", "\xEF\xBB\xBFNamn;Avd\r\n\xEF\xBB\xBF" "Ann;1\r\n\xEF\xBB\xBF" "Bo;2\r\n",
+         settings("Semi", {}, true), {QStringLiteral("Namn=Ann\tAvd=1"), QStringLiteral("Namn=Bo\tAvd=2")},
+         "\xEF\xBB\xBFNamn;Avd\r\n\xEF\xBB\xBF" "Bo;2\r\n"},
+    };
+    for (const auto &one : cases) {
+        const QString path = dir.write(QStringLiteral("a.txt"), one.bytes);
+        const ImportFileRecords read = ParseImportFile(path, one.parse);
+        ASSERT_TRUE(read.ok()) << one.shape << read.error.toStdString();
+        EXPECT_EQ(read.records, one.records) << one.shape;
+        EXPECT_FALSE(DecodeImportText(one.bytes, one.parse).contains(mark)) << one.shape;
+        QString error;
+        EXPECT_TRUE(RemoveImportRecords(path, one.parse, read, {0}, &error)) << one.shape << error.toStdString();
+        EXPECT_EQ(dir.read(QStringLiteral("a.txt")), one.cut) << one.shape;
+    }
+    // A mark inside a line is a character of the value.
+    const QString inside = dir.write(QStringLiteral("b.txt"), "Namn=A\xEF\xBB\xBFnn\r\n");
+    EXPECT_EQ(ParseImportFile(inside, settings("Semi")).records, QStringList{QStringLiteral("Namn=A") + mark + "nn"});
+}
+
 // Text whose characters hold a NUL is no application: the file is refused
 // whole, named with the line, nothing read of it.
 TEST(PermitImportText, TextHoldingANulIsRefusedNamingTheFile)

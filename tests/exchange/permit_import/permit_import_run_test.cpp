@@ -700,6 +700,41 @@ TEST_P(PermitImportRunTest, TextFilesOfEachEncodingAreStoredAndCutInTheirOwnByte
     }
 }
 
+// Two UTF-8 files that each begin with their mark, joined into one (the
+// bytes of the report), and a UTF-16 file with its mark twice: each card
+// gets its ClientName, told as two and the file moved to "Done". The
+// second card had no ClientName.
+TEST_P(PermitImportRunTest, AMarkBeginningALaterLineLeavesEveryFieldItsName)
+{
+    const QString joined = QChar(0xFEFF) + QStringLiteral("ClientName=Åsa Berg;Field1=Avd 1\r\n") + QChar(0xFEFF) +
+                           QStringLiteral("ClientName=Bo Ek;Field1=Avd 2\r\n");
+    const struct
+    {
+        const char *shape;
+        QByteArray bytes;
+    } cases[] = {
+        {"UTF-8", "\xEF\xBB\xBF" "ClientName=\xC3\x85sa Berg;Field1=Avd 1\r\n\xEF\xBB\xBF" "ClientName=Bo Ek;Field1=Avd 2\r\n"},
+        {"UTF-16 LE", utf16(joined, false)},
+        {"UTF-16 BE", utf16(joined, true)},
+    };
+    int at = 0;
+    for (const auto &one : cases) {
+        SCOPED_TRACE(one.shape);
+        const QString name = QStringLiteral("apps%1.txt").arg(at++);
+        write(name, one.bytes);
+        const qsizetype before = cards().size();
+        vantix::ScriptedMessages shown;
+        const ImportRunResult result = run({name});
+        EXPECT_FALSE(result.anyFailed);
+        EXPECT_EQ(shown.lastText(), QStringLiteral("2 tillstånd har importerats."));
+        QStringList stored;
+        for (const QString &row : cards().mid(before))
+            stored << row.section(QLatin1Char('|'), 0, 0) + QLatin1Char('|') + row.section(QLatin1Char('|'), 4, 4);
+        EXPECT_EQ(stored, (QStringList{QStringLiteral("Åsa Berg|Avd 1"), QStringLiteral("Bo Ek|Avd 2")}));
+        EXPECT_EQ(bytesOf(QStringLiteral("Done/") + name), one.bytes);
+    }
+}
+
 // An XML file with a prefix it never declares is read with the prefixed
 // name as written, stored and moved to "Done".
 TEST_P(PermitImportRunTest, AnXmlFileWithAnUndeclaredPrefixIsStored)

@@ -1,0 +1,301 @@
+// The application import of a file of applications into a new SQLite card
+// database, as the program runs it; printed one line a run:
+//
+//   bench_permit_import measure utf8|utf16|xml N
+//     one run: its processor time (user + system), wall time and the
+//     process's peak resident memory. benchmarks/permit_bounds.sh runs it
+//     against another build.
+//   bench_permit_import killed sqlite N SEED
+//     a table of runs killed (SIGKILL) at 20 instants drawn from SEED and
+//     once at each step of the run, each then run again: the cards stored,
+//     any stored twice, and where the file went.
+
+#include "database/card_database.h"
+#include "database/connection/db_connection.h"
+#include "exchange/permit_import/permit_import_files.h"
+#include "exchange/permit_import/permit_import_run.h"
+#include "foundation/format_settings.h"
+#include "foundation/messages/message_sink.h"
+#include "tests/common/resource_use.h"
+#include "tests/common/temp_dir.h"
+#include "tests/database/test_databases.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+#ifndef BENCH_PERMIT_BASE
+#include "exchange/permit_import/permit_run_steps.h"
+
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <map>
+#include <random>
+#include <unistd.h>
+#endif
+
+#include <cstdio>
+#include <cstring>
+
+using namespace vantix;
+using namespace vantix::exchange;
+
+namespace {
+
+QString parseSettings(const QString &importDir, bool xml)
+{
+    PermitImportSettings s;
+    s.directory = importDir;
+    s.fieldDelimiter = QStringLiteral("Semi");
+    s.fileType = xml ? QStringLiteral("xml") : QStringLiteral("text");
+    return GetImportParseSettings(s, QStringLiteral("Demo"));
+}
+
+// n applications, each a new person, in the format.
+QByteArray applications(const QString &format, int n)
+{
+    const bool xml = format == QLatin1String("xml");
+    QString text = xml ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Ansokningar>\n") : QString();
+    for (int i = 1; i <= n; ++i) {
+        const QString name = QStringLiteral("Sökande %1 Ågren").arg(i);
+        const QString street = QStringLiteral("Storgatan %1").arg(i % 97 + 1);
+        const QString group = QStringLiteral("Avd %1").arg(i % 13);
+        if (xml)
+            text += QStringLiteral("  <Ansokan><ClientName>%1</ClientName><StreetAddress>%2</StreetAddress>"
+                                   "<PostalAddress>903 %3 Umeå</PostalAddress><Field1>%4</Field1></Ansokan>\n")
+                        .arg(name, street)
+                        .arg(i % 90 + 10)
+                        .arg(group);
+        else
+            text += QStringLiteral("ClientName=%1;StreetAddress=%2;PostalAddress=903 %3 Umeå;Field1=%4\r\n")
+                        .arg(name, street)
+                        .arg(i % 90 + 10)
+                        .arg(group);
+    }
+    if (xml)
+        text += QStringLiteral("</Ansokningar>\n");
+    if (format != QLatin1String("utf16"))
+        return text.toUtf8();
+    QByteArray bytes("\xFF\xFE");
+    bytes.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return bytes;
+}
+
+int storedCards(database::DbConnection &c)
+{
+    QSqlQuery q(c.database());
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM \"Data\"")) && q.next() ? q.value(0).toInt() : -1;
+}
+
+bool openCards(database::CardDatabase &card, const test::TestDatabase &db)
+{
+    card.databaseName = db.setting;
+    card.databaseUserId = db.user;
+    card.databasePassword = db.password;
+    if (!db.skipReason().isEmpty() || !card.OpenCardDatabase(false)) {
+        std::fprintf(stderr, "no card database: %s\n", qPrintable(db.skipReason()));
+        return false;
+    }
+    return true;
+}
+
+int measure(const QString &format, int n)
+{
+    test::TempDir project;
+    const QString importDir = project.path() + QStringLiteral("/Import/");
+    QDir().mkpath(importDir);
+    test::TestDatabase db(test::Engine::Sqlite);
+    ScriptedMessages messages;
+    ScopedFormat dates{FormatSettings::Swedish(), QDateTime(QDate(2025, 3, 7), QTime(10, 0))};
+    database::CardDatabase card;
+    if (!openCards(card, db))
+        return 1;
+    const bool xml = format == QLatin1String("xml");
+    const QString name = xml ? QStringLiteral("apps.xml") : QStringLiteral("apps.txt");
+    QFile file(importDir + name);
+    if (!file.open(QIODevice::WriteOnly) || file.write(applications(format, n)) < 0)
+        return 1;
+    file.close();
+    QElapsedTimer wall;
+    wall.start();
+    const qint64 cpu = test::ProcessCpuMs();
+    ImportPermitFileList({name}, importDir, parseSettings(importDir, xml), *card.connection(), NewCardRules{});
+    const qint64 cpuMs = test::ProcessCpuMs() - cpu;
+    const qint64 wallMs = wall.elapsed();
+    std::printf("format=%s n=%d stored=%d cpu_ms=%lld wall_ms=%lld peak_kb=%lld done=%d\n", qPrintable(format), n,
+                storedCards(*card.connection()), static_cast<long long>(cpuMs), static_cast<long long>(wallMs),
+                static_cast<long long>(test::PeakResidentKb()),
+                QFileInfo::exists(importDir + QStringLiteral("Done/") + name) ? 1 : 0);
+    return 0;
+}
+
+#ifndef BENCH_PERMIT_BASE
+
+int storedTwice(database::DbConnection &c)
+{
+    QSqlQuery q(c.database());
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM (SELECT \"ClientName\" FROM \"Data\" GROUP BY \"ClientName\" "
+                                 "HAVING COUNT(*) > 1) t")) &&
+                   q.next()
+               ? q.value(0).toInt()
+               : -1;
+}
+
+const char *const kStepNames[] = {"ApplicationBegun", "ApplicationWritten", "ApplicationCommitted",
+                                  "CutWritten",       "FileCut",            "FileMoved"};
+
+// The run of a child: killed by itself at the step's nth time (step -1:
+// never); after lockAfter applications another connection takes the
+// file's write lock, so that the run stops and cuts the file.
+int child(char **argv)
+{
+    const QString setting = QString::fromLocal8Bit(argv[2]);
+    const QString importDir = QString::fromLocal8Bit(argv[3]);
+    const int killStep = std::atoi(argv[4]);
+    const int killAt = std::atoi(argv[5]);
+    const int lockAfter = std::atoi(argv[6]);
+    ScriptedMessages messages;
+    ScopedFormat dates{FormatSettings::Swedish(), QDateTime(QDate(2025, 3, 7), QTime(10, 0))};
+    database::CardDatabase card;
+    card.databaseName = setting;
+    if (!card.OpenCardDatabase(false))
+        return 2;
+    std::unique_ptr<database::DbConnection> other;
+    std::optional<database::ShortLockWait> wait;
+    std::map<PermitRunStep, int> reached;
+    PermitRunSteps() = [&](PermitRunStep step) {
+        const int count = ++reached[step];
+        if (int(step) == killStep && count == killAt)
+            ::kill(::getpid(), SIGKILL);
+        if (step == PermitRunStep::ApplicationCommitted && count == lockAfter) {
+            QString error;
+            other = database::DbConnection::Open(card.connection()->details(), &error);
+            if (other)
+                QSqlQuery(other->database()).exec(QStringLiteral("BEGIN IMMEDIATE"));
+            wait.emplace(*card.connection(), 200);
+        }
+    };
+    std::printf("started\n");
+    std::fflush(stdout);
+    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir, false), *card.connection(),
+                         NewCardRules{});
+    return 0;
+}
+
+struct Trial
+{
+    QString kill;   // what ended the first run
+    int storedAtKill = 0;
+    bool fileWasCut = false;
+    int stored = 0;
+    int twice = 0;
+    bool done = false;
+    qint64 runMs = 0;
+};
+
+// One file of n applications in a new database, a run killed at the step
+// (or after delayMs, or not at all), then a run to its end.
+Trial trial(int n, int step, int at, int lockAfter, qint64 delayMs)
+{
+    Trial result;
+    test::TempDir project;
+    const QString importDir = project.path() + QStringLiteral("/Import/");
+    QDir().mkpath(importDir);
+    test::TestDatabase db(test::Engine::Sqlite);
+    const QByteArray bytes = applications(QStringLiteral("utf8"), n);
+    {
+        QFile file(importDir + QStringLiteral("apps.txt"));
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+    }
+    QProcess run;
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("child"), db.setting, importDir, QString::number(step), QString::number(at),
+               QString::number(lockAfter)});
+    run.waitForStarted();
+    clock.start();
+    if (delayMs >= 0) {
+        QThread::msleep(static_cast<unsigned long>(delayMs));
+        ::kill(pid_t(run.processId()), SIGKILL);
+    }
+    run.waitForFinished(-1);
+    result.runMs = clock.elapsed();
+    result.kill = run.exitStatus() == QProcess::CrashExit ? QStringLiteral("killed") : QStringLiteral("ended");
+    ScriptedMessages messages;
+    ScopedFormat dates{FormatSettings::Swedish(), QDateTime(QDate(2025, 3, 7), QTime(10, 0))};
+    database::CardDatabase card;
+    if (!openCards(card, db))
+        return result;
+    result.storedAtKill = storedCards(*card.connection());
+    QFile left(importDir + QStringLiteral("apps.txt"));
+    result.fileWasCut = left.exists() && left.size() != bytes.size();
+    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir, false), *card.connection(),
+                         NewCardRules{});
+    result.stored = storedCards(*card.connection());
+    result.twice = storedTwice(*card.connection());
+    result.done = !QFileInfo::exists(importDir + QStringLiteral("apps.txt")) &&
+                  QFileInfo::exists(importDir + QStringLiteral("Done/apps.txt"));
+    return result;
+}
+
+int killed(int n, unsigned seed)
+{
+    std::mt19937 random(seed);
+    const Trial whole = trial(n, -1, 0, 0, -1);
+    std::printf("%d applications; a run not killed: %lld ms, %d stored\n\n", n, static_cast<long long>(whole.runMs),
+                whole.stored);
+    std::printf("| killed at | stored when killed | file cut | stored after the next run | names stored twice | "
+                "file in Done | holds |\n|---|---|---|---|---|---|---|\n");
+    int failures = 0;
+    const auto row = [&](const QString &what, const Trial &t) {
+        const bool holds = t.stored == n && t.twice == 0 && t.done;
+        failures += holds ? 0 : 1;
+        std::printf("| %s | %d | %s | %d | %d | %s | %s |\n", qPrintable(what), t.storedAtKill,
+                    t.fileWasCut ? "yes" : "no", t.stored, t.twice, t.done ? "yes" : "no", holds ? "yes" : "NO");
+        std::fflush(stdout);
+    };
+    std::uniform_int_distribution<qint64> instant(0, std::max<qint64>(whole.runMs, 1));
+    for (int i = 0; i < 20; ++i) {
+        const qint64 ms = instant(random);
+        const Trial t = trial(n, -1, 0, 0, ms);
+        row(QStringLiteral("%1 ms (%2)").arg(ms).arg(t.kill), t);
+    }
+    std::uniform_int_distribution<int> place(1, n);
+    for (int step = 0; step < 6; ++step) {
+        const bool cut = step == 3 || step == 4;
+        const int at = step < 3 ? place(random) : 1;
+        const int lockAfter = cut ? place(random) : 0;
+        const Trial t = trial(n, step, at, lockAfter, -1);
+        row(cut ? QStringLiteral("%1 (stopped by a lock after %2)").arg(QLatin1String(kStepNames[step])).arg(lockAfter)
+                : QStringLiteral("%1 #%2").arg(QLatin1String(kStepNames[step])).arg(at),
+            t);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+#endif
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const char *mode = argc > 1 ? argv[1] : "";
+    if (std::strcmp(mode, "measure") == 0 && argc == 4)
+        return measure(QString::fromLatin1(argv[2]), std::atoi(argv[3]));
+#ifndef BENCH_PERMIT_BASE
+    if (std::strcmp(mode, "child") == 0 && argc == 7)
+        return child(argv);
+    if (std::strcmp(mode, "killed") == 0 && argc == 5 && std::strcmp(argv[2], "sqlite") == 0)
+        return killed(std::atoi(argv[3]), unsigned(std::strtoul(argv[4], nullptr, 10)));
+#endif
+    std::fprintf(stderr, "usage: bench_permit_import measure utf8|utf16|xml N | killed sqlite N SEED\n");
+    return 2;
+}

@@ -1,0 +1,135 @@
+#include "database/card_database.h"
+#include "database/cards/record_operations.h"
+#include "database/connection/transaction_scope.h"
+#include "database/tables/import_taken.h"
+#include "database/tables/table_lists.h"
+#include "tests/database/card_db_fixture.h"
+
+#include <QRandomGenerator>
+#include <QSqlQuery>
+
+using namespace vantix;
+using namespace vantix::database;
+
+namespace {
+
+class ImportTakenTest : public test::CardDbTest
+{
+protected:
+    QList<qint64> places(const ImportTakenFile &file)
+    {
+        QSet<qint64> found;
+        EXPECT_TRUE(ImportTakenPlaces(*c, file, &found)) << LastDbError().toStdString();
+        QList<qint64> sorted(found.begin(), found.end());
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
+    }
+    // Records the places in one transaction, committed or not.
+    void take(const ImportTakenFile &file, const QList<qint64> &at, bool commit = true)
+    {
+        TransactionScope tx(*c);
+        ASSERT_TRUE(tx.ok());
+        TakenRecorder recorder(*c, file);
+        for (const qint64 place : at) {
+            EXPECT_EQ(recorder.record(place, 100 + place), TakenRecorder::Outcome::Recorded)
+                << LastDbError().toStdString();
+        }
+        if (commit) {
+            EXPECT_TRUE(tx.commit());
+        }
+    }
+
+    const ImportTakenFile apps{QStringLiteral("apps.txt"), 120, QString(64, QLatin1Char('a')),
+                               QStringLiteral("text\t;\t\t0")};
+};
+
+// The table comes with a new database and is made where one lacks it; no
+// table list shows it.
+TEST_P(ImportTakenTest, TheTableIsMadeWhereMissingAndNoTableListShowsIt)
+{
+    EXPECT_FALSE(GetTableNames(*c).contains(QLatin1String(kImportTakenTable), Qt::CaseInsensitive));
+    take(apps, {0});
+    test::Exec(*c, QStringLiteral("DROP TABLE \"PermitImportTaken\""));
+    c->refreshCatalogue();
+    QString why;
+    ASSERT_TRUE(EnsureImportTakenTable(*c, &why)) << why.toStdString();
+    ASSERT_TRUE(EnsureImportTakenTable(*c, &why)) << why.toStdString();
+    EXPECT_TRUE(places(apps).isEmpty());
+    take(apps, {3});
+    EXPECT_EQ(places(apps), QList<qint64>{3});
+    EXPECT_FALSE(GetTableNames(*c).contains(QLatin1String(kImportTakenTable), Qt::CaseInsensitive));
+}
+
+// Places are recorded with the transaction they are taken in, read back
+// for the same name, bytes and reading only, and a place taken twice is
+// told as taken before, recording nothing.
+TEST_P(ImportTakenTest, PlacesAreKeptWithTheirTransactionAndReadForTheSameBytesOnly)
+{
+    take(apps, {0, 2});
+    take(apps, {5}, false);
+    EXPECT_EQ(places(apps), (QList<qint64>{0, 2}));
+
+    ImportTakenFile otherBytes = apps;
+    otherBytes.stamp = QString(64, QLatin1Char('b'));
+    ImportTakenFile otherReading = apps;
+    otherReading.readAs = QStringLiteral("xml");
+    ImportTakenFile otherName = apps;
+    otherName.name = QStringLiteral("more.txt");
+    for (const ImportTakenFile &other : {otherBytes, otherReading, otherName})
+        EXPECT_TRUE(places(other).isEmpty()) << other.name.toStdString() << other.stamp.toStdString();
+
+    {
+        TransactionScope tx(*c);
+        TakenRecorder recorder(*c, apps);
+        EXPECT_EQ(recorder.record(2, 7), TakenRecorder::Outcome::RecordedBefore);
+        EXPECT_EQ(recorder.record(3, 8), TakenRecorder::Outcome::Recorded);
+        EXPECT_TRUE(tx.commit());
+    }
+    EXPECT_EQ(places(apps), (QList<qint64>{0, 2, 3}));
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"PermitImportTaken\" WHERE \"Place\" = 2 AND \"CardID\" = 102"), 1);
+
+    // Rows of other bytes under the name go; those of the bytes and of
+    // other names stay, until the file's own go.
+    take(otherBytes, {9});
+    take(otherName, {9});
+    EXPECT_TRUE(ForgetOtherImportTaken(*c, apps));
+    EXPECT_TRUE(places(otherBytes).isEmpty());
+    EXPECT_EQ(places(otherName), QList<qint64>{9});
+    EXPECT_EQ(places(apps), (QList<qint64>{0, 2, 3}));
+    EXPECT_TRUE(ForgetImportTaken(*c, apps));
+    EXPECT_TRUE(places(apps).isEmpty());
+    EXPECT_EQ(places(otherName), QList<qint64>{9});
+}
+
+// A login that may read and write the cards but not this table is told
+// so, naming the table; given the rights, it may.
+TEST_P(ImportTakenTest, ALoginWithoutTheRightsToTheTableIsToldSo)
+{
+    if (GetParam() == test::Engine::Sqlite)
+        GTEST_SKIP() << "a SQLite file's rights are those of the file, the cards' as much as the table's";
+    const QString role =
+        QStringLiteral("vx_taker_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const auto admin = db.open();
+    test::Exec(*admin, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'taker'").arg(role));
+    test::Exec(*admin, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON \"Data\" TO %1").arg(role));
+    test::Exec(*admin, QStringLiteral("GRANT SELECT ON \"PermitImportTaken\" TO %1").arg(role));
+    const auto rights = [&](bool granted) {
+        CardDatabase taker;
+        taker.databaseName = db.setting;
+        taker.databaseUserId = role;
+        taker.databasePassword = QStringLiteral("taker");
+        EXPECT_TRUE(taker.OpenCardDatabase(false)) << messages.lastText().toStdString();
+        QString why;
+        EXPECT_EQ(EnsureImportTakenTable(*taker.connection(), &why), granted);
+        EXPECT_EQ(why.contains(QLatin1String(kImportTakenTable)), !granted) << why.toStdString();
+    };
+    rights(false);
+    test::Exec(*admin, QStringLiteral("GRANT INSERT, DELETE ON \"PermitImportTaken\" TO %1").arg(role));
+    rights(true);
+    test::Exec(*admin, QStringLiteral("DROP OWNED BY %1").arg(role));
+    test::Exec(*admin, QStringLiteral("DROP ROLE %1").arg(role));
+}
+
+INSTANTIATE_ON_ENGINES(ImportTakenTest);
+
+} // namespace
