@@ -336,6 +336,64 @@ TEST_P(RowChangeBesideLock, ASecondLockAfterTheRowsWereReadAgainIsToldAgain)
     EXPECT_EQ(keyOnList(Qt::Key_Up).told, QStringList()) << "and only once";
 }
 
+// Another workstation deletes the card chosen and another of its page
+// while it holds the database: once it commits, the list's retry reads the
+// page again and the two cards leave the list; the row after the card shown
+// is current, the panel says why, and the count line is the database's.
+TEST_P(RowChangeBesideLock, ACardDeletedDuringTheLockLeavesTheListAndTheCountAfterTheRetry)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    const int listed = list().rowCount();
+    const qint64 gone[] = {list().cardIdAt(1), list().cardIdAt(4)};
+    const qint64 following = list().cardIdAt(2);
+    const int all = test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\""));
+    ASSERT_TRUE(countLine().endsWith(QStringLiteral(" - %1").arg(all))) << countLine().toStdString();
+    ASSERT_NO_FATAL_FAILURE(hold());
+    for (const qint64 card : gone)
+        test::Exec(*holder, QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" = ?"), {card});
+    // The pages held let go: the card's page is read beside the lock.
+    list().setPaging(list().pageSize(), list().maxPages());
+    const Counted refused = keyOnList(Qt::Key_Down);
+    EXPECT_EQ(refused.whole, 1);
+    expectTheCardSaidNotRead();
+    EXPECT_FALSE(list().isRowRead(1));
+
+    test::Exec(*holder, QStringLiteral("COMMIT"));
+    holder.reset();
+    list().setRetryWait(kTestRetryWait);
+    waitForRetries(1);
+    list().setRetryWait(600000);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+
+    EXPECT_EQ(list().rowCount(), listed - 2);
+    for (const qint64 card : gone)
+        EXPECT_EQ(list().rowOfCard(card), -1) << card;
+    EXPECT_EQ(list().goneKeys(), QList<qint64>());
+    const int column = list().fieldColumn(QStringLiteral("CardID"));
+    for (int row = 0; row < 8; ++row) {
+        EXPECT_TRUE(list().isRowRead(row)) << row;
+        EXPECT_EQ(list().index(row, column).data().toLongLong(), list().cardIdAt(row)) << row;
+    }
+    EXPECT_EQ(window->cards().currentCardRow(), 1);
+    EXPECT_EQ(list().cardIdAt(1), following) << "the row after the card gone is current";
+    EXPECT_EQ(grid()->currentIndex().row(), 1);
+    EXPECT_EQ(window->mainListRecord().value(QStringLiteral("CardID")).toLongLong(), following);
+    EXPECT_GT(window->cards().personCards().rowCount(), 0);
+    EXPECT_TRUE(!view().imFoto->picture().isEmpty() || !view().nbLayout->isHidden()) << "the card that followed";
+    EXPECT_TRUE(view().laLayoutNotShown->isVisibleTo(window.get()));
+    EXPECT_TRUE(view().laLayoutNotShown->text().startsWith(QStringLiteral("Kortet som visades finns inte längre.")))
+        << view().laLayoutNotShown->text().toStdString();
+    EXPECT_EQ(countLine(), QStringLiteral("2 / %1 - %2").arg(listed - 2).arg(all - 2));
+    EXPECT_EQ(test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\"")), all - 2);
+
+    // The next row chosen: the words of the card gone said once only.
+    keyOnList(Qt::Key_Down);
+    EXPECT_FALSE(view().laLayoutNotShown->isVisibleTo(window.get())) << view().laLayoutNotShown->text().toStdString();
+    EXPECT_EQ(countLine(), QStringLiteral("3 / %1 - %2").arg(listed - 2).arg(all - 2));
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, RowChangeBesideLock,
                          testing::Values(test::Engine::Sqlite, test::Engine::PostgreSql), test::EngineName);
 
