@@ -138,11 +138,13 @@ QVariant KeyedPageModel::data(const QModelIndex &index, int role) const
         return QGuiApplication::palette().brush(role == Qt::BackgroundRole ? QPalette::Highlight
                                                                            : QPalette::HighlightedText);
     }
-    // Never an empty row or the values of a card that is no more.
+    // Read first: the read of its page finds a row gone. Never an empty row
+    // or the values of a card that is no more.
+    const QVariant value = PagedTableModel::data(index, role);
     if (index.isValid() && (role == Qt::DisplayRole || role == Qt::EditRole) && !m_gone.isEmpty() &&
         isRowGone(index.row()))
         return GoneText();
-    return PagedTableModel::data(index, role);
+    return value;
 }
 
 QString KeyedPageModel::GoneText()
