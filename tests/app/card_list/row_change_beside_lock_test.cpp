@@ -11,6 +11,7 @@
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
 #include "database/grid_pages/paged_table_model.h"
+#include "foundation/progress/operation_guard.h"
 #include "layout/elements/element_controls.h"
 #include "tests/app/engine_demo_window.h"
 
@@ -27,6 +28,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <optional>
 
 namespace vantix::app {
 namespace {
@@ -392,6 +394,43 @@ TEST_P(RowChangeBesideLock, ACardDeletedDuringTheLockLeavesTheListAndTheCountAft
     keyOnList(Qt::Key_Down);
     EXPECT_FALSE(view().laLayoutNotShown->isVisibleTo(window.get())) << view().laLayoutNotShown->text().toStdString();
     EXPECT_EQ(countLine(), QStringLiteral("3 / %1 - %2").arg(listed - 2).arg(all - 2));
+}
+
+// Without a lock too: a card deleted elsewhere is found gone as its page is
+// read again. While a command runs it shows "(borttaget)" and stays; once
+// the command ends it leaves the list, the current card staying current and
+// the count line the database's.
+TEST_P(RowChangeBesideLock, ACardFoundGoneWhileACommandRunsShowsDeletedUntilItEnds)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    const int listed = list().rowCount();
+    const qint64 current = list().cardIdAt(0);
+    const qint64 gone = list().cardIdAt(5);
+    const int all = test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\""));
+    test::Exec(*otherWorkstation(), QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" = ?"), {gone});
+    const int name = list().fieldColumn(QStringLiteral("ClientName"));
+    {
+        std::optional<OperationGuard> command(std::in_place);
+        list().setPaging(list().pageSize(), list().maxPages());
+        grid()->viewport()->repaint();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(list().rowCount(), listed) << "not taken out under the command";
+        EXPECT_EQ(list().index(5, name).data().toString(), QStringLiteral("(borttaget)"));
+        EXPECT_EQ(list().index(5, list().fieldColumn(QStringLiteral("CardID"))).data().toString(),
+                  QStringLiteral("(borttaget)"));
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (list().rowCount() == listed && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(list().rowCount(), listed - 1);
+    EXPECT_EQ(list().rowOfCard(gone), -1);
+    EXPECT_EQ(window->cards().currentCardRow(), 0);
+    EXPECT_EQ(list().cardIdAt(0), current);
+    EXPECT_FALSE(view().laLayoutNotShown->isVisibleTo(window.get())) << "the card shown is not the one gone";
+    EXPECT_EQ(countLine(), QStringLiteral("1 / %1 - %2").arg(listed - 1).arg(all - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RowChangeBesideLock,
