@@ -87,8 +87,8 @@ public:
 
 private:
     PagedTableModel &m_list;
-    QString m_unread;          // why the current card could not be read; empty when it was
-    QString m_goneNotice;      // the card shown went, not told yet
+    QString m_unread;           // why the current card could not be read; empty when it was
+    QString m_goneNotice;       // the card shown went, not told yet
     bool m_countUnread = false; // the count line's last read failed or was left for the retry
     bool m_countStale = false;  // the kept count may not be the database's
     qint64 m_countReads = 0;

@@ -59,7 +59,8 @@ protected:
         ASSERT_TRUE(holder);
         if (GetParam() == Engine::PostgreSql) {
             Exec(*holder, QStringLiteral("BEGIN"));
-            Exec(*holder, QStringLiteral("LOCK TABLE \"Data\", \"Images\", \"Notes\" IN ACCESS EXCLUSIVE MODE"));
+            Exec(*holder,
+                 QStringLiteral("LOCK TABLE \"Data\", \"Images\", \"Notes\" IN ACCESS EXCLUSIVE MODE"));
         } else {
             Exec(*holder, QStringLiteral("BEGIN EXCLUSIVE"));
         }
@@ -108,7 +109,8 @@ TEST_P(ShownCardReadsTest, AFailureLeftByAnEarlierStatementDoesNotEndTheShowing)
     Exec(*c, QStringLiteral("DROP TABLE \"Notes\""));
     c->refreshCatalogue();
     std::unique_ptr<QSqlQuery> failed;
-    ASSERT_FALSE(OpenQuery(*c, {QStringLiteral("SELECT no_such_column FROM \"Data\""), {}, {}}, failed, true));
+    ASSERT_FALSE(
+        OpenQuery(*c, {QStringLiteral("SELECT no_such_column FROM \"Data\""), {}, {}}, failed, true));
     ASSERT_TRUE(LastQuerySqlError().isValid());
 
     QString text = QStringLiteral("before");
