@@ -12,7 +12,8 @@
 // go first, so that a page never read is met with nothing known), and after
 // a search the lock refused. After each lock goes nothing is clicked: how
 // long until the card panel, the person's cards and the count line show
-// the database again, and the retries that took.
+// the database again, the retries that took and the reads of the count of
+// all cards made meanwhile.
 // Run by hand:
 //   pg_virtualenv -t -v 15 build/benchmarks/bench_row_change_beside_lock [cards]
 #include "app/card_list/card_list_panel.h"
@@ -130,6 +131,7 @@ struct Bench
         const auto &list = window.cards().cardList();
         const bool known = list.readsRefused();
         const database::LockWaitsMade before = project().lockWaitsMade();
+        const qint64 countsBefore = window.cards().shownReads().countReads();
         const std::size_t told = messages.shown().size();
         QElapsedTimer t;
         t.start();
@@ -145,10 +147,11 @@ struct Bench
                                         QStringLiteral("En annan arbetsstation höll uppgifterna låsta i mer än "),
                                         QStringLiteral("...")).replace(QStringLiteral("\r\n"), QStringLiteral(" ")).left(42)
                                   : QStringLiteral("the card");
-        std::printf("%-10s | %-30s | %6d %-8s | %-5s | %8.1f | %5lld | %5lld | %4d | %-40s | %s\n", engine, name, row,
-                    list.isRowRead(row) ? "read" : "not read", known ? "yes" : "no", ms, after.whole - before.whole,
-                    after.brief - before.brief, int(messages.shown().size() - told), qPrintable(panel),
-                    qPrintable(text.left(70)));
+        std::printf("%-10s | %-30s | %6d %-8s | %-5s | %8.1f | %5lld | %5lld | %6lld | %4d | %-40s | %s\n", engine,
+                    name, row, list.isRowRead(row) ? "read" : "not read", known ? "yes" : "no", ms,
+                    after.whole - before.whole, after.brief - before.brief,
+                    window.cards().shownReads().countReads() - countsBefore, int(messages.shown().size() - told),
+                    qPrintable(panel), qPrintable(text.left(70)));
         std::fflush(stdout);
     }
 
@@ -178,6 +181,7 @@ struct Bench
     {
         auto &list = window.cards().cardList();
         const database::LockWaitsMade before = project().lockWaitsMade();
+        const qint64 countsBefore = window.cards().shownReads().countReads();
         const std::size_t told = messages.shown().size();
         const bool rowWasRead = list.isRowRead(window.cards().currentCardRow());
         int rounds = 0;
@@ -201,8 +205,10 @@ struct Bench
             std::printf("shown by retry %d after %lld ms", shownAt, qint64(t.elapsed()));
         else
             std::printf("NOT shown within %lld ms (%d retries)", qint64(t.elapsed()), rounds);
-        std::printf("; waits meanwhile %lld whole %lld short, told %d\n", after.whole - before.whole,
-                    after.brief - before.brief, int(messages.shown().size() - told));
+        std::printf("; waits meanwhile %lld whole %lld short, count reads %lld in %d retries, told %d\n",
+                    after.whole - before.whole, after.brief - before.brief,
+                    window.cards().shownReads().countReads() - countsBefore, rounds,
+                    int(messages.shown().size() - told));
         std::fflush(stdout);
     }
 };
@@ -301,8 +307,9 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int cards = argc > 1 ? std::max(10, atoi(argv[1])) : 100000;
-    std::printf("%-10s | %-30s | %-15s | %-5s | %8s | %5s | %5s | %4s | %-40s | %s\n", "engine", "row change",
-                "row after", "known", "ms", "whole", "short", "told", "card panel", "first message told");
+    std::printf("%-10s | %-30s | %-15s | %-5s | %8s | %5s | %5s | %6s | %4s | %-40s | %s\n", "engine",
+                "row change", "row after", "known", "ms", "whole", "short", "counts", "told", "card panel",
+                "first message told");
     for (const Engine engine : {Engine::Sqlite, Engine::PostgreSql})
         if (!RunEngine(engine, cards))
             return 1;

@@ -25,6 +25,15 @@ namespace vantix::database {
 
 namespace {
 
+// The person's cards hold the card.
+bool ListsCard(const QSqlQueryModel &cards, qint64 cardId)
+{
+    for (int row = 0; row < cards.rowCount(); ++row)
+        if (cards.record(row).value(QStringLiteral("CardID")).toLongLong() == cardId)
+            return true;
+    return false;
+}
+
 void info(const QString &text)
 {
     const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
@@ -73,6 +82,8 @@ CardDatabase::CardDatabase()
         [this](const QSqlError &error, const QString &reason) { ReportListReadError(error, reason); });
     // Rows read again after a lock: another lock is told again.
     QObject::connect(&m_cardList, &PagedTableModel::unreadRowsRead, [this] { m_listReadErrorShown = false; });
+    // A card gone changes the count of all cards too.
+    QObject::connect(&m_cardList, &KeyedPageModel::rowsGone, [this] { m_shown.CountChanged(); });
 }
 
 void CardDatabase::ReportListReadError(const QSqlError &error, const QString &reason)
@@ -259,9 +270,7 @@ void CardDatabase::LetGoOfShownCards()
         m_personCards.clear();
     }
     m_currentRow = 0;
-    m_currentCardUnread.clear();
-    m_countUnread = false;
-    m_cardList.setRefusedBeside(false);
+    m_shown.Clear();
 }
 
 // Everything bound to the open connection (the two models here, the field
@@ -278,9 +287,7 @@ void CardDatabase::CloseCardDatabase()
         m_personCards.clear();
         m_modelsFilled = false;
     }
-    m_currentCardUnread.clear();
-    m_countUnread = false;
-    m_cardList.setRefusedBeside(false);
+    m_shown.Clear();
     if (m_connection)
         ClosePropertiesTable(*m_connection);
     m_connection.reset();
@@ -473,71 +480,66 @@ bool CardDatabase::SortCardList(const QString &sortText)
     return ok;
 }
 
-void CardDatabase::ShortenWhileLockKnown(std::optional<ShortLockWait> &wait)
-{
-    if (m_connection && !wait && m_cardList.readsRefused())
-        wait.emplace(*m_connection);
-}
-
-void CardDatabase::CurrentCardNotRead(const QString &reason)
-{
-    m_currentCardUnread = reason;
-    m_cardList.setRefusedBeside(true);
-}
-
-qint64 CardDatabase::CountAllCards()
-{
-    if (!m_connection)
-        return -1;
-    if (!m_currentCardUnread.isEmpty() && KnownDataRowCount() < 0) {
-        m_countUnread = true;
-        return -1;
-    }
-    std::optional<ShortLockWait> wait;
-    ShortenWhileLockKnown(wait);
-    const qint64 count = CountRows(*m_connection, {}, QStringLiteral("Data"));
-    m_countUnread = count < 0;
-    if (m_countUnread)
-        m_cardList.setRefusedBeside(true);
-    return count;
-}
-
 void CardDatabase::ShownReadsEnded()
 {
-    const bool refused = !m_currentCardUnread.isEmpty() || m_countUnread;
     // Read again after a refusal: another lock is told again.
-    if (!refused && m_cardList.readsRefused())
+    if (m_shown.ShowingEnded())
         m_listReadErrorShown = false;
-    m_cardList.setRefusedBeside(refused);
+}
+
+bool CardDatabase::RemoveGoneCards()
+{
+    const QList<qint64> gone = m_cardList.goneKeys();
+    if (gone.isEmpty())
+        return false;
+    const int current = m_currentRow;
+    const bool currentGone = gone.contains(m_cardList.keyAt(current));
+    int before = 0;
+    for (const qint64 key : gone)
+        if (const int row = m_cardList.rowOfKey(key); row >= 0 && row < current)
+            ++before;
+    m_cardList.removeKeys(gone);
+    // The current card's row now, or when it went the row that followed it.
+    m_currentRow = std::max(0, std::min(current - before, m_cardList.rowCount() - 1));
+    if (currentGone)
+        m_shown.ShownCardGone();
+    return currentGone;
 }
 
 bool CardDatabase::ShowCurrentPersonCards()
 {
     qint64 personId = -1;
-    m_currentCardUnread.clear();
+    qint64 cardId = -1;
+    m_shown.ReadBegins();
     const bool listed = m_currentRow >= 0 && m_currentRow < m_cardList.rowCount();
     if (listed) {
         const QSqlRecord r = m_cardList.record(m_currentRow);
         const int i = r.indexOf(QStringLiteral("PersonID"));
-        if (i >= 0 && !r.value(i).isNull())
+        if (i >= 0 && !r.value(i).isNull()) {
             personId = r.value(i).toLongLong();
-        else if (!m_cardList.isRowRead(m_currentRow))
-            m_currentCardUnread = m_cardList.unreadText();
+            cardId = m_cardList.keyAt(m_currentRow);
+        } else if (!m_cardList.isRowRead(m_currentRow)) {
+            m_shown.NotRead(m_cardList.unreadText());
+        }
     }
     // Without a card the person's list is empty (no PersonID is -1).
     QSqlError failed;
     bool ok = false;
     // Told while its wait is in force: the lock's words name that wait.
     std::optional<ShortLockWait> wait;
-    if (m_currentCardUnread.isEmpty()) {
-        ShortenWhileLockKnown(wait);
+    if (!m_shown.cardUnread()) {
+        if (m_connection)
+            m_shown.ShortenWhileLockKnown(*m_connection, wait);
         ok = ShowPersonCards(personId, &failed);
     }
     if (!ok) {
         // Never the cards of the person shown before, as if they were this one's.
         m_personCards.clear();
-        if (listed && m_currentCardUnread.isEmpty() && m_connection && failed.isValid())
-            CurrentCardNotRead(DbFailureReason(*m_connection, failed, failed.text()));
+        if (listed && !m_shown.cardUnread() && m_connection && failed.isValid())
+            m_shown.NotRead(DbFailureReason(*m_connection, failed, failed.text()));
+    } else if (cardId >= 0 && !ListsCard(m_personCards, cardId) && CardGone(cardId)) {
+        // The row kept in the list is of a card another workstation deleted.
+        m_cardList.markGone(cardId);
     }
     wait.reset();
     if (MainWindowServices *window = GetMainWindowServices())
@@ -545,6 +547,21 @@ bool CardDatabase::ShowCurrentPersonCards()
     else
         ShownReadsEnded();
     return ok;
+}
+
+bool CardDatabase::CardGone(qint64 cardId)
+{
+    const auto data = m_connection->quotedTable(QStringLiteral("Data"));
+    const auto key = m_connection->quotedColumn(QStringLiteral("Data"), QStringLiteral("CardID"));
+    if (!data || !key)
+        return false;
+    std::unique_ptr<QSqlQuery> q;
+    // A read that fails tells nothing of the card.
+    if (!OpenQuery(*m_connection, {QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(*data, *key), {cardId}, {}},
+                   q, true))
+        return false;
+    const bool found = q->next();
+    return !found && !q->lastError().isValid();
 }
 
 bool CardDatabase::LocateCard(const QString &column, const QString &value)

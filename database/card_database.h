@@ -3,6 +3,7 @@
 #include "database/fields/card_fields.h"
 #include "database/card_list/card_filters.h"
 #include "database/card_list/card_list_model.h"
+#include "database/card_list/shown_card_reads.h"
 #include "database/connection/db_connection.h"
 
 #include <QSqlQueryModel>
@@ -103,32 +104,18 @@ public:
     // The list has a current card that could not be read now (its row, its
     // person's cards, the card, its pictures or notes), and why in the
     // program's words.
-    bool currentCardUnread() const { return !m_currentCardUnread.isEmpty(); }
-    const QString &currentCardUnreadReason() const { return m_currentCardUnread; }
-
-    // What the window shows beside the list's rows: the current card (its
-    // person's cards, then the card, its pictures and notes) and the count
-    // of all cards. Beside another workstation's lock, once one of these
-    // reads or a page of the list was refused (the list knows the lock),
-    // each waits the short lock wait, not the whole one, until a showing
-    // reads them all again; and a showing reads nothing after its first
-    // refusal. What was refused is read again by the list's retry.
-    // Emplaces the short wait in `wait` while the list knows the lock.
-    void ShortenWhileLockKnown(std::optional<ShortLockWait> &wait);
-    // The card, its pictures or notes could not be read (why, in the
-    // program's words): the current card is unread.
-    void CurrentCardNotRead(const QString &reason);
-    // The panel reads the card of the person's cards shown: its person's
-    // cards were read.
-    void CurrentCardReadBegins() { m_currentCardUnread.clear(); }
-    // The count of all cards for the count line, -1 when it could not be
-    // read; not read after the current card could not be (the retry reads
-    // it then).
-    qint64 CountAllCards();
-    bool countUnread() const { return m_countUnread; }
+    bool currentCardUnread() const { return m_shown.cardUnread(); }
+    const QString &currentCardUnreadReason() const { return m_shown.unreadReason(); }
+    // What the window reads beside the list's rows (the current card and
+    // the count of all cards) and what the list knows of the lock.
+    ShownCardReads &shownReads() { return m_shown; }
     // A showing of the current card and the count ended: when both were
-    // read, the list no longer knows the lock.
+    // read after the list knew the lock, another lock is told again.
     void ShownReadsEnded();
+    // Takes the cards found gone out of the list (their rows read as none);
+    // the current card stays current. True when the current card was one of
+    // them: the row after it is current then, and the panel says so once.
+    bool RemoveGoneCards();
     int currentCardRow() const { return m_currentRow; }
     void setCurrentCardRow(int row) { m_currentRow = row; }
     // Moves the current row to the first card (in the list's order) whose
@@ -157,6 +144,8 @@ private:
     // reason: the failure in words as the read failed, when it was made then.
     void ReportListReadError(const QSqlError &error, const QString &reason = {});
     void CheckAfterReadError();
+    // No card has the key (read now); false when that could not be read.
+    bool CardGone(qint64 cardId);
     QString m_projectFolder;
     QString m_projectName;
     QString m_programFolder;
@@ -166,10 +155,9 @@ private:
     bool m_modelsFilled = false;
     bool m_listReadErrorShown = false;
     int m_currentRow = 0;
-    QString m_currentCardUnread; // why the current card could not be read; empty when it was
-    bool m_countUnread = false;  // the count line's last read failed or was left for the retry
     std::unique_ptr<DbConnection> m_connection;
     CardListModel m_cardList;
+    ShownCardReads m_shown{m_cardList};
     QSqlQueryModel m_personCards;
     CardFields m_fields;
 };

@@ -2,6 +2,7 @@
 
 #include "database/fields/card_fields.h"
 #include "database/fields/field_rules.h"
+#include "database/grid_pages/keyed_page_model.h"
 #include "database/grid_pages/paged_table_model.h"
 
 #include <QPainter>
@@ -33,12 +34,16 @@ QVariant ValueOf(const QSqlRecord &row, const char *name)
     return i < 0 ? QVariant() : row.value(i);
 }
 
-// A row of a paged grid whose page could not be read: every column of it
-// shows "(ej läst)", the status and hidden columns too.
+// A row of a paged grid whose page could not be read, or whose card is
+// gone: every column of it shows "(ej läst)" or "(borttaget)", the status
+// and hidden columns too.
 bool IsUnreadRow(const QModelIndex &index)
 {
     const auto *paged = qobject_cast<const database::PagedTableModel *>(index.model());
-    return paged && !paged->isRowRead(index.row());
+    if (paged && !paged->isRowRead(index.row()))
+        return true;
+    const auto *keyed = qobject_cast<const database::KeyedPageModel *>(index.model());
+    return keyed && keyed->isRowGone(index.row());
 }
 
 } // namespace

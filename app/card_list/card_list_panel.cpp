@@ -158,6 +158,7 @@ CardListPanel::CardListPanel(database::CardDatabase &cards, MainSettings &settin
     : QWidget(parent)
     , m_cards(cards)
     , m_settings(settings)
+    , m_goneRetry(new QTimer(this))
 {
     setObjectName(QStringLiteral("Panel1"));
     auto *left = new QVBoxLayout(this);
@@ -310,7 +311,7 @@ void CardListPanel::showListPositions()
 {
     const database::CardFields &fields = m_cards.fields();
     auto &list = m_cards.cardList();
-    const qint64 allCards = m_cards.CountAllCards();
+    const qint64 allCards = m_cards.isOpen() ? m_cards.shownReads().CountAllCards(*m_cards.connection()) : -1;
     m_ui.lvDS1->clear();
     auto *position = new QTreeWidgetItem(m_ui.lvDS1);
     // A count that could not be read is not shown as a number.
@@ -423,6 +424,12 @@ void CardListPanel::connectCardList(QMenu *filterMenu)
             });
 
     m_cards.cardList().setRetryHandler([this] { return retryShownReads(); });
+    // Found as a page is read, perhaps while the grid paints: taken out after.
+    m_goneRetry->setSingleShot(true);
+    m_goneRetry->setInterval(kGoneRetryMilliseconds);
+    connect(m_goneRetry, &QTimer::timeout, this, &CardListPanel::removeGoneCards);
+    connect(&m_cards.cardList(), &database::KeyedPageModel::rowsGone, this, &CardListPanel::removeGoneCards,
+            Qt::QueuedConnection);
 
     connect(m_ui.btGet, &QToolButton::clicked, this, &CardListPanel::btGetClick);
     connect(m_ui.btClear, &QToolButton::clicked, this, &CardListPanel::btClearClick);
@@ -597,13 +604,41 @@ void CardListPanel::showSearchOfList(const database::CardDatabase::CardListContr
 
 bool CardListPanel::retryShownReads()
 {
-    if (!m_cards.currentCardUnread() && !m_cards.countUnread())
-        return true;
+    database::ShownCardReads &shown = m_cards.shownReads();
+    // The retry follows a refusal: the count of all cards may have changed
+    // meanwhile, and is read again once, as is what could not be read.
+    shown.RetryComes();
     // Not behind a command that runs or a window in front: the next retry.
     if (!m_cards.isOpen() || OperationRunning() || QApplication::activeModalWidget() || printing::Engine().busy)
         return true;
-    showCurrentListRow();
-    return !m_cards.currentCardUnread() && !m_cards.countUnread();
+    if (shown.cardUnread())
+        showCurrentListRow();
+    else {
+        showListPositions();
+        m_cards.ShownReadsEnded();
+    }
+    return !shown.cardUnread() && !shown.countUnread();
+}
+
+void CardListPanel::removeGoneCards()
+{
+    if (!m_cards.isOpen() || m_cards.cardList().goneKeys().isEmpty())
+        return;
+    // Rows do not go from under a command or a window in front: soon after.
+    if (m_listReloading || OperationRunning() || QApplication::activeModalWidget() || printing::Engine().busy) {
+        m_goneRetry->start();
+        return;
+    }
+    bool currentGone = false;
+    {
+        FlagScope quiet(m_listReloading);
+        currentGone = m_cards.RemoveGoneCards();
+        SetGridRow(m_ui.DBGrid1, m_cards.currentCardRow());
+    }
+    if (currentGone)
+        showCurrentListRow();
+    else
+        showListPositions();
 }
 
 void CardListPanel::RequeryKeepingPosition()

@@ -14,6 +14,7 @@
 #include <optional>
 
 class QMenu;
+class QTimer;
 
 // The card list half of the main window (Panel1): the search panel, the
 // view tabs, the card list and the person's cards, and what they do: the
@@ -106,6 +107,10 @@ private:
     // The list's retry: the current card and the count line read again
     // when they could not be; false when something was refused again.
     bool retryShownReads();
+    // The cards found gone leave the list (not while a command runs or a
+    // window is in front: then kGoneRetryMilliseconds later).
+    void removeGoneCards();
+    static constexpr int kGoneRetryMilliseconds = 500;
 
     database::CardDatabase &m_cards;
     MainSettings &m_settings;
@@ -121,6 +126,7 @@ private:
     database::ConnectionRef m_shownSearchOn;
     std::unique_ptr<SearchDelay> m_searchDelay;
     std::unique_ptr<AutoSearch> m_autoSearch;
+    QTimer *m_goneRetry;
 };
 
 } // namespace vantix::app

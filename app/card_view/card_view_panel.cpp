@@ -207,48 +207,32 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
         return false;
     QSqlQueryModel &cards = m_cards.personCards();
     const int row = personCardRow;
+    database::ShownCardReads &shown = m_cards.shownReads();
+    // The card shown before was taken out of the list as gone: said once,
+    // beside the card that followed it.
+    const QString gone = shown.TakeGoneNotice();
     ClearMagTrackInfo();
     if (cards.rowCount() == 0 || row < 0 || row >= cards.rowCount()) {
-        showNoCard(m_cards.currentCardUnread() ? CardNotReadText(m_cards.currentCardUnreadReason()) : QString());
+        showNoCard(shown.cardUnread() ? CardNotReadText(shown.unreadReason()) : gone);
         return false;
     }
-    const QSqlRecord listed = cards.record(row);
     database::DbConnection &connection = *m_cards.connection();
-    m_cards.CurrentCardReadBegins();
+    const qint64 cardId = cards.record(row).value(QStringLiteral("CardID")).toLongLong();
     // Beside a lock the list knows, the card waits the short wait; the first
     // of its reads refused ends the showing, said once on the layout page.
-    std::optional<database::ShortLockWait> wait;
-    m_cards.ShortenWhileLockKnown(wait);
-    const auto notRead = [this](const QString &reason) {
-        m_cards.CurrentCardNotRead(reason);
-        showNoCard(CardNotReadText(reason));
-        return false;
-    };
-    database::RowBuffer buffer(connection);
-    database::ClearLastDbError();
-    if (!buffer.open(listed.value(QStringLiteral("CardID")).toLongLong()))
-        return notRead(database::LastDbErrorReason(connection));
-    if (buffer.isEmpty()) {
-        showNoCard(QString());
+    const database::ShownCardReads::Card card = shown.ReadCard(connection, cardId);
+    if (!card.failure.isEmpty()) {
+        showNoCard(CardNotReadText(card.failure));
         return false;
     }
-    const qint64 personId = buffer.value(QStringLiteral("PersonID")).toLongLong();
-    const qint64 cardId = buffer.value(QStringLiteral("CardID")).toLongLong();
-    QImage photo;
-    QImage signature;
-    database::ClearLastDbError();
-    // A person without pictures is no failure; a read refused is.
-    if (!database::LoadPersonImages(connection, personId, &photo, &signature) &&
-        !database::LastDbError().isEmpty())
-        return notRead(database::LastDbErrorReason(connection));
-    QString notes[2];
-    const qint64 noteOf[2] = {personId, cardId};
-    for (int i = 0; i < 2; ++i) {
-        notes[i] = i == 0 ? database::GetPersonNote(connection, noteOf[i]) : database::GetCardNote(connection, noteOf[i]);
-        if (database::LastQuerySqlError().isValid())
-            return notRead(database::DbFailureReason(connection, database::LastQuerySqlError(),
-                                                     database::LastQueryError()));
+    if (card.gone) {
+        m_cards.cardList().markGone(cardId);
+        showNoCard(gone);
+        return false;
     }
+    const database::RowBuffer &buffer = card.row;
+    const QImage &photo = card.photo;
+    const QImage &signature = card.signature;
     m_ui.imFoto->setPicture(photo.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(photo));
     m_ui.imSign->setPicture(signature.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(signature));
     m_ui.pbFoto->update();
@@ -257,7 +241,7 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
     const QString layoutName = buffer.value(QStringLiteral("Layout")).toString();
     if (const auto host = layoutViewHost()) {
         printing::ShowLayoutOnForm(layoutName, *host, false);
-        showLayoutNotShown();
+        showLayoutNotShown(gone);
         emit layoutShown(layoutName);
         const QString header = printing::GetLayoutHeaderLine(QString());
         bool hasStripe = false;
@@ -270,8 +254,8 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
         printing::ArrangeLayoutView(*host);
     }
 
-    const QString &personNote = notes[0];
-    const QString &cardNote = notes[1];
+    const QString &personNote = card.personNote;
+    const QString &cardNote = card.cardNote;
     m_ui.mAntPers->setPlainText(personNote);
     m_ui.mAntKort->setPlainText(cardNote);
     m_ui.pcInfo->setTabIcon(m_ui.pcInfo->indexOf(m_ui.tsAnt),
@@ -310,9 +294,11 @@ void CardViewPanel::LetGoOfShownCard()
     m_ui.lvRight->clear();
 }
 
-void CardViewPanel::showLayoutNotShown()
+void CardViewPanel::showLayoutNotShown(const QString &before)
 {
-    const QString &why = printing::DisplayedLayoutState().LayoutNotShownText;
+    const QString &layout = printing::DisplayedLayoutState().LayoutNotShownText;
+    const QString why = before.isEmpty() || layout.isEmpty() ? before + layout
+                                                             : before + QStringLiteral("\r\n\r\n") + layout;
     m_ui.laLayoutNotShown->setText(why);
     m_ui.laLayoutNotShown->setVisible(!why.isEmpty());
 }

@@ -40,8 +40,8 @@ public:
     void ShowLayoutLine(int personCardRow);
     void UpdateMagTrackInfo();
     // Says in the layout page why the layout view shows no card (or no
-    // back), or hides the saying.
-    void showLayoutNotShown();
+    // back), after `before` when given, or hides the saying.
+    void showLayoutNotShown(const QString &before = {});
     void ClearMagTrackInfo();
     // The stripe texts of the layout last shown.
     const std::array<QString, 3> &magTrackTexts() const { return m_magTrackTexts; }

@@ -45,18 +45,39 @@ SqlFragment addressOf(const NoteNames &n, int type, qint64 id)
 
 QString ReadNote(DbConnection &connection, int type, qint64 id)
 {
+    QString text;
+    QSqlError error;
+    return ReadNoteChecked(connection, type, id, &text, &error) ? text : QString();
+}
+
+bool ReadNoteChecked(DbConnection &connection, int type, qint64 id, QString *text, QSqlError *error)
+{
+    text->clear();
+    *error = QSqlError();
     const auto n = names(connection);
     if (!n)
-        return {};
+        return true;
     const SqlFragment where = addressOf(*n, type, id);
     std::unique_ptr<QSqlQuery> q;
     if (!OpenQuery(connection,
                    {QStringLiteral("SELECT %1 FROM %2 WHERE ").arg(n->data, n->table) + where.text,
                     where.values,
                     {}},
-                   q, true))
-        return {};
-    return q->next() ? q->value(0).toString() : QString();
+                   q, true)) {
+        *error = LastQuerySqlError().isValid()
+                     ? LastQuerySqlError()
+                     : QSqlError(LastQueryError(), QString(), QSqlError::StatementError);
+        return false;
+    }
+    // A step that fails (SQLite reads the row only here) is a failure too.
+    if (q->next())
+        *text = q->value(0).toString();
+    if (q->lastError().isValid()) {
+        *error = q->lastError();
+        text->clear();
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlError>
 #include <QString>
 
 // Free texts in the table "Notes": one per card (type 0, ID = CardID), one
@@ -11,6 +12,10 @@ class DbConnection;
 
 // The note's text; empty when there is none or it cannot be read.
 QString ReadNote(DbConnection &connection, int type, qint64 id);
+// The note's text in *text (empty when there is none, or the database keeps
+// no notes); false with the driver's reason in *error when it could not be
+// read. Answers its own failure, whatever an earlier statement left behind.
+bool ReadNoteChecked(DbConnection &connection, int type, qint64 id, QString *text, QSqlError *error);
 // A text that is blank after trimming deletes the note; otherwise the text
 // is stored as given. noteId gets the row's NoteID (a type-10 note whose
 // NoteID does not exist is created with a new one).

@@ -1,6 +1,7 @@
 #include "database/grid_pages/keyed_page_model.h"
 
 #include "database/connection/db_connection.h"
+#include "foundation/language/language.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -18,6 +19,7 @@ bool KeyedPageModel::setQuery(DbConnection &connection, const KeyedQuery &query,
 {
     beginResetModel();
     m_keys = QList<qint64>(); // let go of the old keys before the new ones are read
+    m_gone.clear();
     resetRows(&connection, 0);
     m_query = query;
     QVector<GridRow> first;
@@ -54,6 +56,7 @@ bool KeyedPageModel::reorder(const KeyedQuery &query, QSqlError &error)
     }
     beginResetModel();
     m_keys = std::move(keys);
+    m_gone.clear();
     m_query = query;
     takeRows(*on, std::move(first), names);
     setError(QSqlError());
@@ -91,6 +94,7 @@ void KeyedPageModel::clear()
 {
     beginResetModel();
     m_keys = QList<qint64>(); // let go of the old keys before the new ones are read
+    m_gone.clear();
     resetRows(nullptr, 0);
     m_query = {};
     setColumns({});
@@ -134,14 +138,53 @@ QVariant KeyedPageModel::data(const QModelIndex &index, int role) const
         return QGuiApplication::palette().brush(role == Qt::BackgroundRole ? QPalette::Highlight
                                                                            : QPalette::HighlightedText);
     }
-    return PagedTableModel::data(index, role);
+    // Read first: the read of its page finds a row gone. Never an empty row
+    // or the values of a card that is no more.
+    const QVariant value = PagedTableModel::data(index, role);
+    if (index.isValid() && (role == Qt::DisplayRole || role == Qt::EditRole) && !m_gone.isEmpty() &&
+        isRowGone(index.row()))
+        return GoneText();
+    return value;
+}
+
+QString KeyedPageModel::GoneText()
+{
+    return TranslateText(QStringLiteral("(deleted)"), QStringLiteral("(borttaget)"));
+}
+
+bool KeyedPageModel::isRowGone(int row) const
+{
+    return row >= 0 && row < m_keys.size() && m_gone.contains(m_keys[row]);
+}
+
+void KeyedPageModel::markGone(qint64 key)
+{
+    const int row = rowOfKey(key);
+    if (row < 0 || m_gone.contains(key))
+        return;
+    m_gone.insert(key);
+    if (columnCount() > 0)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    emit rowsGone();
 }
 
 bool KeyedPageModel::readRows(qint64 first, int count, QVector<GridRow> &rows, QSqlError &error) const
 {
     if (first < 0 || first + count > m_keys.size())
         return false;
-    return readByKeys(m_keys.constData() + first, count, rows, error);
+    if (!readByKeys(m_keys.constData() + first, count, rows, error))
+        return false;
+    // A key whose row is no more: the card was deleted since the keys were
+    // read.
+    bool found = false;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].isEmpty() && !m_gone.contains(m_keys[first + i])) {
+            m_gone.insert(m_keys[first + i]);
+            found = true;
+        }
+    if (found)
+        emit rowsGone();
+    return true;
 }
 
 bool KeyedPageModel::forEachValue(int column, const std::function<void(qint64, const QVariant &)> &each) const
@@ -252,6 +295,8 @@ void KeyedPageModel::removeKeys(const QList<qint64> &keys)
         const int first = rows[start];
         const int count = int(end - start);
         beginRemoveRows(QModelIndex(), first, first + count - 1);
+        for (int row = first; row < first + count; ++row)
+            m_gone.remove(m_keys[row]);
         m_keys.remove(first, count);
         removeHeldRows(count);
         if (m_marks)

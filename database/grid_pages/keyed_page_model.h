@@ -4,6 +4,8 @@
 #include "database/grid_pages/paged_table_model.h"
 #include "database/grid_pages/row_marks.h"
 
+#include <QSet>
+
 #include <functional>
 
 // A grid over a keyed query of the register: opening it reads the keys of
@@ -67,6 +69,21 @@ public:
     // The rows read by key so far, for measuring.
     qint64 rowsRead() const { return m_rowsRead; }
 
+    // Rows whose key no row has any more (another workstation deleted the
+    // card) are found as their page is read, or marked so by the owner; they
+    // show GoneText() in every column until their owner takes them out
+    // (removeKeys). Neither reads anything.
+    bool isRowGone(int row) const;
+    QList<qint64> goneKeys() const { return m_gone.values(); }
+    // A listed key found gone elsewhere; nothing for a key not listed.
+    void markGone(qint64 key);
+    static QString GoneText();
+
+signals:
+    // Rows were found gone, as a page was read (perhaps while a view
+    // paints: an owner that takes them out does so queued).
+    void rowsGone() const;
+
 protected:
     bool readRows(qint64 first, int count, QVector<GridRow> &rows, QSqlError &error) const override;
 
@@ -85,6 +102,7 @@ private:
     QList<qint64> m_keys;
     RowMarks *m_marks = nullptr;
     mutable qint64 m_rowsRead = 0;
+    mutable QSet<qint64> m_gone; // keys listed whose rows are gone
 };
 
 } // namespace vantix::database

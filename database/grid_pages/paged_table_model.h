@@ -35,7 +35,8 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     // The value of the cell; the not-read text on a row of a page that
-    // could not be read; nothing on a row whose card is gone.
+    // could not be read; nothing on an empty row (a keyed grid's row gone,
+    // which that grid shows as such).
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     // A title set for a role, the Edit title shown for Display too, else
     // the column's name.

@@ -11,6 +11,7 @@
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
 #include "database/grid_pages/paged_table_model.h"
+#include "foundation/progress/operation_guard.h"
 #include "layout/elements/element_controls.h"
 #include "tests/app/engine_demo_window.h"
 
@@ -27,6 +28,7 @@
 #include <QTreeWidget>
 
 #include <functional>
+#include <optional>
 
 namespace vantix::app {
 namespace {
@@ -334,6 +336,101 @@ TEST_P(RowChangeBesideLock, ASecondLockAfterTheRowsWereReadAgainIsToldAgain)
         << second.told[0].toStdString();
     EXPECT_EQ(second.whole, 1);
     EXPECT_EQ(keyOnList(Qt::Key_Up).told, QStringList()) << "and only once";
+}
+
+// Another workstation deletes the card chosen and another of its page
+// while it holds the database: once it commits, the list's retry reads the
+// page again and the two cards leave the list; the row after the card shown
+// is current, the panel says why, and the count line is the database's.
+TEST_P(RowChangeBesideLock, ACardDeletedDuringTheLockLeavesTheListAndTheCountAfterTheRetry)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    const int listed = list().rowCount();
+    const qint64 gone[] = {list().cardIdAt(1), list().cardIdAt(4)};
+    const qint64 following = list().cardIdAt(2);
+    const int all = test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\""));
+    ASSERT_TRUE(countLine().endsWith(QStringLiteral(" - %1").arg(all))) << countLine().toStdString();
+    ASSERT_NO_FATAL_FAILURE(hold());
+    for (const qint64 card : gone)
+        test::Exec(*holder, QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" = ?"), {card});
+    // The pages held let go: the card's page is read beside the lock.
+    list().setPaging(list().pageSize(), list().maxPages());
+    const Counted refused = keyOnList(Qt::Key_Down);
+    EXPECT_EQ(refused.whole, 1);
+    expectTheCardSaidNotRead();
+    EXPECT_FALSE(list().isRowRead(1));
+
+    test::Exec(*holder, QStringLiteral("COMMIT"));
+    holder.reset();
+    list().setRetryWait(kTestRetryWait);
+    waitForRetries(1);
+    list().setRetryWait(600000);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+
+    EXPECT_EQ(list().rowCount(), listed - 2);
+    for (const qint64 card : gone)
+        EXPECT_EQ(list().rowOfCard(card), -1) << card;
+    EXPECT_EQ(list().goneKeys(), QList<qint64>());
+    const int column = list().fieldColumn(QStringLiteral("CardID"));
+    for (int row = 0; row < 8; ++row) {
+        EXPECT_TRUE(list().isRowRead(row)) << row;
+        EXPECT_EQ(list().index(row, column).data().toLongLong(), list().cardIdAt(row)) << row;
+    }
+    EXPECT_EQ(window->cards().currentCardRow(), 1);
+    EXPECT_EQ(list().cardIdAt(1), following) << "the row after the card gone is current";
+    EXPECT_EQ(grid()->currentIndex().row(), 1);
+    EXPECT_EQ(window->mainListRecord().value(QStringLiteral("CardID")).toLongLong(), following);
+    EXPECT_GT(window->cards().personCards().rowCount(), 0);
+    EXPECT_TRUE(!view().imFoto->picture().isEmpty() || !view().nbLayout->isHidden()) << "the card that followed";
+    EXPECT_TRUE(view().laLayoutNotShown->isVisibleTo(window.get()));
+    EXPECT_TRUE(view().laLayoutNotShown->text().startsWith(QStringLiteral("Kortet som visades finns inte längre.")))
+        << view().laLayoutNotShown->text().toStdString();
+    EXPECT_EQ(countLine(), QStringLiteral("2 / %1 - %2").arg(listed - 2).arg(all - 2));
+    EXPECT_EQ(test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\"")), all - 2);
+
+    // The next row chosen: the words of the card gone said once only.
+    keyOnList(Qt::Key_Down);
+    EXPECT_FALSE(view().laLayoutNotShown->isVisibleTo(window.get())) << view().laLayoutNotShown->text().toStdString();
+    EXPECT_EQ(countLine(), QStringLiteral("3 / %1 - %2").arg(listed - 2).arg(all - 2));
+}
+
+// Without a lock too: a card deleted elsewhere is found gone as its page is
+// read again. While a command runs it shows "(borttaget)" and stays; once
+// the command ends it leaves the list, the current card staying current and
+// the count line the database's.
+TEST_P(RowChangeBesideLock, ACardFoundGoneWhileACommandRunsShowsDeletedUntilItEnds)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    const int listed = list().rowCount();
+    const qint64 current = list().cardIdAt(0);
+    const qint64 gone = list().cardIdAt(5);
+    const int all = test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\""));
+    test::Exec(*otherWorkstation(), QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" = ?"), {gone});
+    const int name = list().fieldColumn(QStringLiteral("ClientName"));
+    {
+        std::optional<OperationGuard> command(std::in_place);
+        list().setPaging(list().pageSize(), list().maxPages());
+        grid()->viewport()->repaint();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(list().rowCount(), listed) << "not taken out under the command";
+        EXPECT_EQ(list().index(5, name).data().toString(), QStringLiteral("(borttaget)"));
+        EXPECT_EQ(list().index(5, list().fieldColumn(QStringLiteral("CardID"))).data().toString(),
+                  QStringLiteral("(borttaget)"));
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (list().rowCount() == listed && waited.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(list().rowCount(), listed - 1);
+    EXPECT_EQ(list().rowOfCard(gone), -1);
+    EXPECT_EQ(window->cards().currentCardRow(), 0);
+    EXPECT_EQ(list().cardIdAt(0), current);
+    EXPECT_FALSE(view().laLayoutNotShown->isVisibleTo(window.get())) << "the card shown is not the one gone";
+    EXPECT_EQ(countLine(), QStringLiteral("1 / %1 - %2").arg(listed - 1).arg(all - 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RowChangeBesideLock,

@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <set>
 
 using namespace vantix::database;
@@ -270,6 +271,43 @@ TEST_P(KeyedPageModelTest, MarksByKeyAfterATakeOutFindTheirRowsWithOneSortOfTheK
         marks.clear();
     }
     model.setMarks(nullptr);
+}
+
+// A card deleted after the keys were read: the next read of its page finds
+// it gone and says so, its row shows "(borttaget)" in every column until
+// the owner takes it out; a key marked gone by the owner the same. A key
+// not listed is no row gone.
+TEST_P(KeyedPageModelTest, ARowWhoseCardIsGoneShowsSoUntilItIsTakenOut)
+{
+    ASSERT_TRUE(model.setQuery(*c, query(false)));
+    const qint64 deleted = model.keyAt(kPageSize + 2);
+    const qint64 cached = model.keyAt(1);
+    Exec(*c, QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" IN (?, ?)"), {deleted, cached});
+    QSignalSpy gone(&model, &KeyedPageModel::rowsGone);
+    // The first page was read with the keys: its row keeps its values.
+    EXPECT_EQ(model.index(1, 0).data().toLongLong(), cached);
+    EXPECT_FALSE(model.isRowGone(1));
+    EXPECT_EQ(gone.count(), 0);
+
+    for (int column = 0; column < model.columnCount(); ++column)
+        EXPECT_EQ(model.index(kPageSize + 2, column).data().toString(), QStringLiteral("(borttaget)")) << column;
+    EXPECT_EQ(gone.count(), 1);
+    EXPECT_TRUE(model.isRowGone(kPageSize + 2));
+    EXPECT_EQ(model.index(kPageSize + 3, 0).data().toLongLong(), model.keyAt(kPageSize + 3));
+
+    model.markGone(cached);
+    model.markGone(999999);
+    EXPECT_EQ(gone.count(), 2);
+    EXPECT_EQ(model.index(1, 1).data().toString(), QStringLiteral("(borttaget)"));
+    QList<qint64> keys = model.goneKeys();
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (QList<qint64>{std::min(deleted, cached), std::max(deleted, cached)}));
+
+    model.removeKeys(model.goneKeys());
+    EXPECT_EQ(model.rowCount(), kCards - 2);
+    EXPECT_EQ(model.goneKeys(), QList<qint64>());
+    for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_EQ(model.index(row, 0).data().toLongLong(), model.keyAt(row)) << row;
 }
 
 // Beside another workstation's lock a page is told once in the lock's

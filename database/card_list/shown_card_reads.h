@@ -1,0 +1,97 @@
+#pragma once
+
+#include "database/cards/record_operations.h"
+
+#include <QImage>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+// What the main window reads beside the card list's rows: the current
+// card (its row, pictures and notes) and the count of all cards. Beside
+// another workstation's lock, once one of these reads or a page of the list
+// was refused (the list knows the lock), each waits the short lock wait,
+// not the whole one, until a showing reads them all again; a showing reads
+// nothing after its first refusal, and what was refused is read again by
+// the list's retry. Each read answers its own failure.
+namespace vantix::database {
+
+class DbConnection;
+class PagedTableModel;
+class ShortLockWait;
+
+class ShownCardReads
+{
+public:
+    // The list whose lock-knowing these reads share (it must outlive them).
+    explicit ShownCardReads(PagedTableModel &list);
+
+    // One card as a showing read it.
+    struct Card
+    {
+        RowBuffer row;
+        QImage photo;
+        QImage signature;
+        QString personNote;
+        QString cardNote;
+        // Why it could not be read, in the program's words; empty when it was.
+        QString failure;
+        // No card has its key any more.
+        bool gone = false;
+        bool read() const { return failure.isEmpty() && !gone; }
+    };
+    // Reads the card's row, its person's pictures and both notes, under the
+    // short wait while the list knows the lock; the first read refused ends
+    // it, and the card is then unread for that reason.
+    Card ReadCard(DbConnection &connection, qint64 cardId);
+
+    // Emplaces the short wait in `wait` while the list knows the lock.
+    void ShortenWhileLockKnown(DbConnection &connection, std::optional<ShortLockWait> &wait) const;
+
+    // A showing of the current card begins: nothing of it is unread yet.
+    void ReadBegins() { m_unread.clear(); }
+    // The current card, or what goes with it, could not be read (why, in
+    // the program's words).
+    void NotRead(const QString &reason);
+    bool cardUnread() const { return !m_unread.isEmpty(); }
+    const QString &unreadReason() const { return m_unread; }
+
+    // The count of all cards for the count line, -1 when it could not be
+    // read: the kept figure, read from the database once after the list knew
+    // a lock or a card was found gone; not read after the current card could
+    // not be (the retry reads it then).
+    qint64 CountAllCards(DbConnection &connection);
+    bool countUnread() const { return m_countUnread; }
+    // The count of all cards is read from the database at its next showing.
+    void CountChanged() { m_countStale = true; }
+    // The count reads made of the database, for measuring.
+    qint64 countReads() const { return m_countReads; }
+
+    // The card shown was taken out of the list as gone: the next showing
+    // says so once.
+    void ShownCardGone();
+    // The words of a card shown that is gone, taken by the showing that
+    // tells them; empty when none.
+    QString TakeGoneNotice() { return std::exchange(m_goneNotice, QString()); }
+    static QString GoneNoticeText();
+
+    // A showing of the current card and the count ended. True when the list
+    // knew the lock and both were read now: another lock is told again.
+    bool ShowingEnded();
+    // The list's retry comes (it comes only after a refusal): the count is
+    // read from the database at its next showing.
+    void RetryComes() { m_countStale = true; }
+    // Everything of an earlier connection let go.
+    void Clear();
+
+private:
+    PagedTableModel &m_list;
+    QString m_unread;           // why the current card could not be read; empty when it was
+    QString m_goneNotice;       // the card shown went, not told yet
+    bool m_countUnread = false; // the count line's last read failed or was left for the retry
+    bool m_countStale = false;  // the kept count may not be the database's
+    qint64 m_countReads = 0;
+};
+
+} // namespace vantix::database
