@@ -414,6 +414,8 @@ public:
     }
     // lock_not_available: the connection's lock_timeout ran out.
     bool isBusyError(const QString &code) const override { return code == QLatin1String("55P03"); }
+    // insufficient_privilege.
+    bool isRightsError(const QString &code) const override { return code == QLatin1String("42501"); }
     // disk_full.
     bool isFullError(const QString &code) const override { return code == QLatin1String("53100"); }
     QString lockRowsSuffix() const override { return QStringLiteral(" FOR UPDATE"); }
