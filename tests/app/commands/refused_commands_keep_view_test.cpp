@@ -16,6 +16,7 @@
 #include "tests/app/engine_demo_window.h"
 #include "tests/database/modal_runner.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
@@ -134,6 +135,32 @@ TEST_P(RefusedCommandsKeepView, JusteraRefusedShowsTheStoredPhotoAgain)
     const QImage after = asRgb(panel->picture().image());
     EXPECT_EQ(after, before);
     EXPECT_EQ(after, asRgb(stored));
+}
+
+// After a search that the lock refused there is no person's card to mark:
+// "Ange markerad post som levererad idag" says why, once, and marks none.
+TEST_P(RefusedCommandsKeepView, DeliveredTodayAfterARefusedSearchSaysWhy)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    showAtNormalSize();
+    auto *now = window->findChild<QAction *>(QStringLiteral("miDeliveredNow"));
+    ASSERT_TRUE(now);
+    const QString delivered = QStringLiteral("SELECT 1 FROM \"Data\" WHERE \"Delivered\" IS NOT NULL");
+    const int deliveredBefore = test::CountRows(project(), delivered);
+    ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
+    shortenLockWait();
+    runFromEventLoop([this] { window->btGetClick(); });
+    const std::size_t shown = messages.shown().size();
+    runFromEventLoop([now] { now->trigger(); });
+    releaseTheDatabase();
+    const QStringList told = shownSince(shown);
+    ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(told[0] == QStringLiteral("Inget kort är markerat") ||
+                (told[0].startsWith(QStringLiteral("Kortet kunde inte anges som levererat.\r\n\r\n")) &&
+                 told[0].contains(kHeldDataWords)))
+        << told[0].toStdString();
+    EXPECT_EQ(test::CountRows(project(), delivered), deliveredBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RefusedCommandsKeepView,
