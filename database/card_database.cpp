@@ -8,6 +8,7 @@
 #include "database/cards/notes.h"
 #include "database/projects/project_settings.h"
 #include "database/sql/query_runner.h"
+#include "database/grid_pages/key_list.h"
 #include "database/cards/record_operations.h"
 #include "database/card_list/search_index.h"
 #include "foundation/messages/message_sink.h"
@@ -586,15 +587,17 @@ bool CardDatabase::LocateCard(const QString &column, const QString &value)
     return true;
 }
 
-QString CardDatabase::GetDistinctValues(const QString &column, const SqlFragment &where, bool ordered)
+DistinctValues CardDatabase::GetDistinctValues(const QString &column, const SqlFragment &where, bool ordered)
 {
+    DistinctValues answer;
     if (!m_connection)
-        return {};
+        return answer;
+    answer.databaseName = m_connection->details().databaseName;
     const auto data = m_connection->quotedTable(QStringLiteral("Data"));
     const auto quoted = m_connection->quotedColumn(QStringLiteral("Data"), column);
     const SqlFragment condition = AddUserRuleFilter(where, userDbRules);
     if (!data || !quoted || !condition.ok())
-        return {};
+        return answer;
     SelectQuery query;
     query.distinct = true;
     query.columns = *quoted;
@@ -602,20 +605,28 @@ QString CardDatabase::GetDistinctValues(const QString &column, const SqlFragment
     query.where = condition;
     if (ordered)
         query.orderDistinctBy(dataNames().sortColumn(column).value_or(*quoted));
-    std::unique_ptr<QSqlQuery> q;
-    if (!OpenQuery(*m_connection, query.render(m_connection->dialect()), q, true))
-        return {};
-    QStringList lines;
-    while (q->next()) {
-        QString v = q->value(0).typeId() == QMetaType::QDate
-                        ? q->value(0).toDate().toString(QStringLiteral("yyyy-MM-dd"))
-                        : q->value(0).toString();
+    const auto failed = [&](const QSqlError &error) {
+        answer.values.clear();
+        answer.read = false;
+        answer.error = error;
+        answer.reason = DbFailureReason(*m_connection, error, DriverErrorText(error.text()));
+        return answer;
+    };
+    QSqlQuery q(m_connection->database());
+    if (!RunForward(q, query.render(m_connection->dialect())))
+        return failed(q.lastError());
+    while (q.next()) {
+        QString v = q.value(0).typeId() == QMetaType::QDate
+                        ? q.value(0).toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                        : q.value(0).toString();
         while (!v.isEmpty() && v.back().isSpace())
             v.chop(1);
-        if (!v.isEmpty() && !lines.contains(v))
-            lines << v;
+        if (!v.isEmpty() && !answer.values.contains(v))
+            answer.values << v;
     }
-    return lines.join(QStringLiteral("\r\n"));
+    if (q.lastError().isValid())
+        return failed(q.lastError());
+    return answer;
 }
 
 QString CardDatabase::FindFirstMatch(const QString &column, const QString &prefix)

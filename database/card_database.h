@@ -4,6 +4,7 @@
 #include "database/card_list/card_filters.h"
 #include "database/card_list/card_list_model.h"
 #include "database/card_list/shown_card_reads.h"
+#include "database/card_list/distinct_values.h"
 #include "database/connection/db_connection.h"
 
 #include <QSqlQueryModel>
@@ -123,8 +124,9 @@ public:
     // The database finds the row; no rows are read on the way.
     bool LocateCard(const QString &column, const QString &value);
     // Distinct non-empty values of a Data column (right-trimmed, one per
-    // line, CR LF) under the condition and the restriction; "" on failure.
-    QString GetDistinctValues(const QString &column, const SqlFragment &where, bool ordered);
+    // line, CR LF) under the condition and the restriction, or why they
+    // could not be read.
+    DistinctValues GetDistinctValues(const QString &column, const SqlFragment &where, bool ordered);
     // The first value of the column beginning with the prefix, within the
     // restriction (type-ahead); "" when none or on failure.
     QString FindFirstMatch(const QString &column, const QString &prefix);

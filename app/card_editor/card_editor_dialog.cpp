@@ -4,6 +4,7 @@
 #include "app/card_view_widgets.h"
 #include "app/rights/rights.h"
 #include "app/card_editor/input_grid.h"
+#include "app/card_list/drop_down_combo.h"
 #include "capture/settings/capture_settings_dialog.h"
 #include "foundation/language/language.h"
 #include "database/cards/record_operations.h"
@@ -165,7 +166,7 @@ QWidget *TdlgEditCard::buildLeft()
     cbStatus->addItems(StatusCaptions());
     addRow("laStatus", QStringLiteral("Status"), cbStatus);
     // The group is carried along but not offered for editing.
-    cbGroup = Named(new QComboBox(paLeft), "cbGroup");
+    cbGroup = Named<QComboBox>(new DropDownCombo(paLeft), "cbGroup");
     cbGroup->setEditable(true);
     cbGroup->hide();
 

@@ -163,6 +163,7 @@ private:
     void buildAddressBlock(QWidget *parent);
     void ApplyFieldCaptions();
     void FillLayoutAndGroupLists();
+    bool cbGroupDropDown();
     void PrefillNewCard(const QString &prefill);
     void ApplyNewCardDefaults();
     void LoadCardRecord();
@@ -200,6 +201,7 @@ private:
     qint64 m_person = -1;
     int m_openingStatus = -1;
     bool m_counterNumberTaken = false;
+    bool m_groupsUnread = false;
     QString m_counterNumber;
     CardForm m_loaded; // the record as read (edit and copy)
     QHash<QString, QLineEdit *> m_permitEdits;

@@ -3,6 +3,7 @@
 #include "app/card_view_widgets.h"
 #include "app/card_editor/card_input_rules.h"
 #include "app/card_editor/input_grid.h"
+#include "app/card_list/drop_down_combo.h"
 #include "app/users/login.h"
 #include "app/users/login_state.h"
 #include "app/settings/main_settings.h"
@@ -115,6 +116,7 @@ TdlgEditCard::TdlgEditCard(CardEditMode mode, database::RowBuffer &dataset, cons
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { PushFixedValuesToPreview(edit); });
         edit->installEventFilter(this);
     }
+    static_cast<DropDownCombo *>(cbGroup)->beforeDropDown = [this] { return cbGroupDropDown(); };
     connect(cbGroup, &QComboBox::currentTextChanged, this, [this] { PushFixedValuesToPreview(cbGroup); });
     for (auto [name, edit] : {std::pair{"btValidFrom", edValidFrom}, std::pair{"btValidTo", edValidTo}}) {
         auto *button = findChild<QToolButton *>(QLatin1String(name));
@@ -209,15 +211,37 @@ void TdlgEditCard::FillLayoutAndGroupLists()
         cbLayout->addItem(name);
     cbGroup->clear();
     if (m_context.cards && m_context.cards->isOpen()) {
-        QString groups = m_context.cards->GetDistinctValues(QStringLiteral("Group"), {}, true);
-        groups.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        cbGroup->addItems(groups.split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+        const database::DistinctValues groups = m_context.cards->GetDistinctValues(QStringLiteral("Group"), {}, true);
+        cbGroup->addItems(groups.values);
+        m_groupsUnread = !groups.read;
     }
     SelectText(cbLayout, layout);
     SelectText(cbGroup, group);
     const bool layoutRow = cbLayout->count() >= 2;
     cbLayout->setVisible(layoutRow);
     findChild<QLabel *>(QStringLiteral("laLayout"))->setVisible(layoutRow);
+}
+
+// Groups that could not be read when the editor opened are read again as
+// the list drops down, and told when they still cannot be.
+bool TdlgEditCard::cbGroupDropDown()
+{
+    if (!m_groupsUnread || !m_context.cards || !m_context.cards->isOpen())
+        return true;
+    const database::DistinctValues groups = m_context.cards->GetDistinctValues(QStringLiteral("Group"), {}, true);
+    if (!groups.read) {
+        ShowMessageBox(database::DistinctValuesNotReadText(
+                           m_context.cards->fields().GetFieldLabel(QStringLiteral("Group")), groups),
+                       MbIconWarning, MbOk);
+        return false;
+    }
+    m_groupsUnread = false;
+    const QString group = cbGroup->currentText();
+    const QSignalBlocker quiet(cbGroup);
+    cbGroup->clear();
+    cbGroup->addItems(groups.values);
+    SelectText(cbGroup, group);
+    return true;
 }
 
 void TdlgEditCard::applyHiddenFixedInputs()

@@ -208,7 +208,7 @@ bool EditCardRecord(CardEditMode mode, database::RowBuffer *dataset, bool forSel
         if (!(context.currentCardId >= 0 ? own.open(context.currentCardId) : own.openEmpty())) {
             ShowMessageBoxFlags(TranslateText(QStringLiteral("The card could not be read."),
                                               QStringLiteral("Kortet kunde inte läsas.")) +
-                                    QStringLiteral("\r\n") + database::LastDbErrorReason(c),
+                                    QStringLiteral("\r\n\r\n") + database::LastDbErrorReason(c),
                                 MbIconWarning);
             return false;
         }
@@ -216,7 +216,7 @@ bool EditCardRecord(CardEditMode mode, database::RowBuffer *dataset, bool forSel
         if (mode != CardEditMode::New && own.isEmpty()) {
             ShowMessageBoxFlags(TranslateText(QStringLiteral("The card could not be read."),
                                               QStringLiteral("Kortet kunde inte läsas.")) +
-                                    QStringLiteral("\r\n") +
+                                    QStringLiteral("\r\n\r\n") +
                                     TranslateText(QStringLiteral("The card no longer exists."),
                                                   QStringLiteral("Kortet finns inte längre.")),
                                 MbIconWarning);

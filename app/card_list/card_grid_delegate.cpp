@@ -74,6 +74,13 @@ void CardGridDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
     QStyledItemDelegate::initStyleOption(option, index);
     if (IsUnreadRow(index))
         return;
+    // Dates as the SQLite list holds them (and the editor and the card show
+    // them), whichever engine answered with a date value.
+    const QVariant value = index.data(Qt::DisplayRole);
+    if (value.typeId() == QMetaType::QDate)
+        option->text = value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    else if (value.typeId() == QMetaType::QDateTime)
+        option->text = value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString name = FieldNameOf(index);
     if (!name.isEmpty() && database::IsHiddenContentField(name)) {
         option->text = QString(option->text.size(), QLatin1Char('*'));

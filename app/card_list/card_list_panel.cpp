@@ -18,6 +18,7 @@
 #include "foundation/controls/form_controls.h"
 #include "foundation/controls/panel_controls.h"
 #include "foundation/language/language.h"
+#include "foundation/messages/message_boxes.h"
 #include "foundation/progress/operation_guard.h"
 #include "printing/engine/print_engine.h"
 
@@ -468,10 +469,7 @@ void CardListPanel::connectCardList(QMenu *filterMenu)
         m_ui.cbShow->setCurrentIndex(index);
         btGetClick();
     });
-    static_cast<DropDownCombo *>(m_ui.cbGroup)->beforeDropDown = [this] {
-        cbGroupDropDown();
-        return true;
-    };
+    static_cast<DropDownCombo *>(m_ui.cbGroup)->beforeDropDown = [this] { return cbGroupDropDown(); };
     connect(m_ui.cbGroup, &QComboBox::activated, this, &CardListPanel::btGetClick);
 
     connect(m_ui.DBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
@@ -772,9 +770,15 @@ bool CardListPanel::cbFilterDropDown(int filter)
         m_cards.dataNames(), m_cards.VisibleCardColumns(), filters, filter, database::SqlFragment());
     if (!where.ok())
         return true;
-    const QString values = m_cards.GetDistinctValues(hint, where, true);
+    const database::DistinctValues values = m_cards.GetDistinctValues(hint, where, true);
+    if (!values.read) {
+        // Told, and no empty list dropped down as if the column had none.
+        ShowMessageBox(database::DistinctValuesNotReadText(m_cards.fields().GetFieldLabel(hint), values),
+                       MbIconWarning, MbOk);
+        return false;
+    }
     combo->clear();
-    combo->addItems(FilterDropDownItems(values.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)));
+    combo->addItems(FilterDropDownItems(values.values));
     combo->setCurrentIndex(-1);
     combo->setEditText(text);
     return true;
@@ -873,15 +877,17 @@ void CardListPanel::plFilterClick(int filter)
 }
 
 // Groups are read again when a command may have changed them.
-void CardListPanel::FillGroupList()
+database::DistinctValues CardListPanel::FillGroupList()
 {
     QComboBox *combo = m_ui.cbGroup;
     const QString selected = combo->currentIndex() > 0 ? combo->currentText() : QString();
-    const QString values =
+    const database::DistinctValues values =
         m_cards.isOpen() ? m_cards.GetDistinctValues(QStringLiteral("Group"), database::SqlFragment(), true)
-                         : QString();
-    const GroupChoices choices =
-        BuildGroupChoices(values.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), m_cards.archiveGroup);
+                         : database::DistinctValues();
+    // Groups not read leave the list as it was, to be read when it opens.
+    if (!values.read)
+        return values;
+    const GroupChoices choices = BuildGroupChoices(values.values, m_cards.archiveGroup);
     const QString first =
         combo->count() > 0 ? combo->itemText(0)
                            : TranslateText(QStringLiteral("(All groups)"), QStringLiteral("(Alla grupper)"));
@@ -911,16 +917,24 @@ void CardListPanel::FillGroupList()
         }
     }
     m_groupListFilled = true;
+    return values;
 }
 
-void CardListPanel::cbGroupDropDown()
+bool CardListPanel::cbGroupDropDown()
 {
     if (m_groupListFilled)
-        return;
+        return true;
     const QString shown = m_ui.cbGroup->currentText();
-    FillGroupList();
+    const database::DistinctValues values = FillGroupList();
+    if (!values.read) {
+        ShowMessageBox(database::DistinctValuesNotReadText(m_cards.fields().GetFieldLabel(QStringLiteral("Group")),
+                                                           values),
+                       MbIconWarning, MbOk);
+        return false;
+    }
     const QSignalBlocker quiet(m_ui.cbGroup);
     m_ui.cbGroup->setCurrentIndex(m_ui.cbGroup->findText(shown));
+    return true;
 }
 
 // The group selector shows while the column "Group" is shown.

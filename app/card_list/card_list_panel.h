@@ -64,7 +64,9 @@ public:
     // The main list's and the person's-cards list's positions.
     void showListPositions();
 
-    void FillGroupList();
+    // The groups as read; not read, the list stays as it was and the
+    // answer says why.
+    database::DistinctValues FillGroupList();
     bool groupListFilled() const { return m_groupListFilled; }
     void invalidateGroupList() { m_groupListFilled = false; }
     void UpdateGroupPanel();
@@ -99,7 +101,7 @@ private:
     void fitInfoLists();
     // Reloads with nothing firing, the grids set up around it.
     void reloadCardList(const std::function<void()> &reload);
-    void cbGroupDropDown();
+    bool cbGroupDropDown();
     void DBGrid1ColumnMoved(int logical, int oldVisual, int newVisual);
     // The search panel shows the search of the list shown again (one that
     // could not be read leaves no text of its own beside that list).

@@ -172,8 +172,18 @@ void MaintenanceCommandGroup::miDeliveredNowClick()
         return;
     auto &cards = m_window.cards().personCards();
     const int row = m_window.personCardRow();
-    if (row < 0 || row >= cards.rowCount())
+    if (row < 0 || row >= cards.rowCount()) {
+        // Never silent: the person's cards could not be read (another
+        // workstation's lock), or there is no card to mark.
+        exchange::CardWriteResult unread;
+        unread.lastError = m_window.cards().currentCardUnreadReason();
+        ShowMessageBoxFlags(m_window.cards().currentCardUnread()
+                                ? exchange::CardDeliveryFailureText(unread)
+                                : TranslateText(QStringLiteral("No card is selected"),
+                                                QStringLiteral("Inget kort är markerat")),
+                            MbIconWarning);
         return;
+    }
     const qint64 cardId = cards.record(row).value(QStringLiteral("CardID")).toLongLong();
     const exchange::CardWriteResult result =
         exchange::MarkCardsDelivered(*m_window.cards().connection(), {cardId}, QDate::currentDate());

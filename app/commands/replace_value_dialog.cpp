@@ -206,7 +206,13 @@ void TdlgChangeValue::fillValueList(QComboBox *box)
 {
     if (!ReplaceValueSource() || box->count() > 0)
         return;
-    const QString values = ReplaceValueSource()(chosenColumn());
+    const database::DistinctValues read = ReplaceValueSource()(chosenColumn());
+    if (!read.read) {
+        // Told; the box drops down nothing rather than an empty list.
+        ShowMessageBox(database::DistinctValuesNotReadText(m_fields->currentText(), read), MbIconWarning, MbOk);
+        return;
+    }
+    const QString values = read.lines();
     const QString text = box->currentText();
     box->addItems(box == m_from ? FromValueItems(values) : ToValueItems(values, m_items));
     box->setCurrentIndex(-1);

@@ -34,9 +34,9 @@ QStringList Lines(const QString &values)
 
 } // namespace
 
-std::function<QString(const QString &)> &ReplaceValueSource()
+std::function<database::DistinctValues(const QString &)> &ReplaceValueSource()
 {
-    static std::function<QString(const QString &)> source;
+    static std::function<database::DistinctValues(const QString &)> source;
     return source;
 }
 

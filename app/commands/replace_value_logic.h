@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/card_list/distinct_values.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,9 +14,10 @@
 // turned back from labels to column names.
 namespace vantix::app {
 
-// column -> the column's stored values, one per line. Installed by the
-// main window at start; without it the value boxes have no list.
-std::function<QString(const QString &)> &ReplaceValueSource();
+// column -> the column's stored values, or why they could not be read.
+// Installed by the main window at start; without it the value boxes have
+// no list.
+std::function<database::DistinctValues(const QString &)> &ReplaceValueSource();
 // The column of the last confirmed ReplaceValueDialog (kept by the main
 // window in the workstation settings, "Replace" / "Field").
 QString &ReplaceLastField();

@@ -206,18 +206,25 @@ void ToolCommandGroup::miReplaceClick()
 
 namespace {
 
-// The fields a report may use are the card table's columns as read now; a
-// table that could not be read gives no field list, with the reason, never
-// an empty one.
+// The fields a report may use are the card table's columns as the
+// connection knows them: nothing is read from the table before the report
+// list opens, so that another workstation's lock holds up only what a
+// report reads when it runs (and is told there). A catalogue that could
+// not be read gives no field list, with the reason, never an empty one.
 void SetReportContext(database::CardDatabase &cards)
 {
     database::DbConnection &connection = *cards.connection();
-    QString failure;
-    const std::optional<QSqlRecord> record =
-        exchange::ReadReportTableColumns(connection, QStringLiteral("Data"), &failure);
+    const database::TableInfo *table = connection.catalogue().table(QStringLiteral("Data"));
     std::optional<QString> fields;
-    if (record)
-        fields = cards.fields().GetFieldLabelList(database::CardColumnsOf(*record, connection.catalogue()));
+    QString failure;
+    if (table) {
+        database::CardColumns columns;
+        for (const database::ColumnInfo &column : table->columns)
+            columns.push_back({column.name, column.fieldType, column.readOnly()});
+        fields = cards.fields().GetFieldLabelList(columns);
+    } else {
+        failure = connection.catalogueError();
+    }
     Exchange().SetReportContext(fields, failure, cards.fields().fieldWidths, cards);
 }
 

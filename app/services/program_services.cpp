@@ -65,7 +65,7 @@ void InstallFieldRuleHooks(database::CardDatabase &cards)
         return cards.FindFirstMatch(column, prefix);
     };
     hooks.distinctValues = [&cards](const QString &column) {
-        return cards.GetDistinctValues(column, {}, true);
+        return cards.GetDistinctValues(column, {}, true).lines();
     };
     hooks.maxValue = [&cards](const QString &column) {
         return cards.connection() ? database::GetMaxNumericValue(*cards.connection(), column) : QString();

@@ -361,11 +361,17 @@ int SyncUniquePersons(DbConnection &connection, const QString &keyFields, int mo
                 return;
             target = choice;
         }
+        const LockWaitsMade waitsBefore = connection.lockWaitsMade();
         if (MergePersons(connection, target, candidates) > 0) {
             ++merged;
         } else { // one line per failed merge: its PersonIDs
             failed << QString(candidates).replace(QLatin1Char('\t'), QStringLiteral(", "));
-            if (!brief)
+            // Only a lock refusal: a merge that failed for another cause
+            // says nothing of the next one's wait.
+            const LockWaitsMade waitsAfter = connection.lockWaitsMade();
+            const bool lockRefused =
+                waitsAfter.whole + waitsAfter.brief > waitsBefore.whole + waitsBefore.brief;
+            if (lockRefused && !brief)
                 brief.emplace(connection);
         }
     };

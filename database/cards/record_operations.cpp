@@ -403,7 +403,7 @@ QString CardNotReadText(const QString &reason)
     QString text = TranslateText(QStringLiteral("The card could not be read."),
                                  QStringLiteral("Kortet kunde inte läsas."));
     if (!reason.isEmpty())
-        text += QStringLiteral("\r\n") + reason;
+        text += QStringLiteral("\r\n\r\n") + reason;
     return text;
 }
 

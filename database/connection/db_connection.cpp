@@ -485,7 +485,45 @@ QString DbFailureReason(DbConnection &connection, const QString &nativeErrorCode
 {
     if (!connection.lost() && connection.dialect().isFullError(nativeErrorCode))
         return DatabaseFullText(connection);
+    if (!connection.lost() && connection.dialect().isRightsError(nativeErrorCode))
+        return RightsRefusedText(connection, reason);
     return DbFailureReason(connection, connection.dialect().isBusyError(nativeErrorCode), reason);
+}
+
+namespace {
+
+// The login the connection was made with: as given, else as the server
+// knows it (libpq takes it from the environment).
+QString LoginName(DbConnection &connection)
+{
+    const QString given = connection.database().userName();
+    if (!given.isEmpty())
+        return given;
+    QSqlQuery q(connection.database());
+    return q.exec(QStringLiteral("SELECT current_user")) && q.next() ? q.value(0).toString()
+                                                                      : connection.details().userName;
+}
+
+} // namespace
+
+QString ServerMessageOf(const QString &reason)
+{
+    // libpq's "<severity>:  <message>", wherever the driver's text holds it;
+    // the SQLSTATE the driver appends and the statement stay out.
+    static const QRegularExpression message(
+        QStringLiteral("(?:^|\\s)(?!QPSQL:|SQL:)\\p{Lu}+:\\s+([^\\r\\n\\t]+)"));
+    const QRegularExpressionMatch found = message.match(reason);
+    return found.hasMatch() ? found.captured(1).trimmed() : QString();
+}
+
+QString RightsRefusedText(DbConnection &connection, const QString &reason)
+{
+    QString text = TranslateText(QStringLiteral("The login %1 is not allowed to do this in the database %2."),
+                                 QStringLiteral("Inloggningen %1 har inte behörighet till detta i databasen %2."))
+                       .arg(LoginName(connection), connection.details().databaseName);
+    if (const QString why = ServerMessageOf(reason); !why.isEmpty())
+        text += QStringLiteral("\r\n") + why;
+    return text;
 }
 
 QString DatabaseFullText(DbConnection &connection)

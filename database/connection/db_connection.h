@@ -172,6 +172,16 @@ QString DbFailureReason(DbConnection &connection, const QString &nativeErrorCode
 // ("ERROR:  division by zero"), which become one.
 QString DriverErrorText(const QString &text);
 
+// A statement the login has no rights to: "Inloggningen <login> har inte
+// behörighet till detta i databasen <db>.", then the server's message on a
+// line of its own (without its severity and SQLSTATE) when the reason
+// holds one. Never the statement.
+QString RightsRefusedText(DbConnection &connection, const QString &reason);
+// The server's message in a driver's error text ("permission denied for
+// table Data" of "ERROR:  permission denied for table Data\n(42501)");
+// empty when it holds none.
+QString ServerMessageOf(const QString &reason);
+
 // A write the database's disk had no room for, naming the database file
 // and its folder (SQLite) or the database (a server).
 QString DatabaseFullText(DbConnection &connection);

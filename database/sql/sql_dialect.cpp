@@ -421,6 +421,8 @@ public:
                               "has_table_privilege(CAST(? AS text), 'INSERT') AND "
                               "has_table_privilege(CAST(? AS text), 'DELETE')");
     }
+    // insufficient_privilege.
+    bool isRightsError(const QString &code) const override { return code == QLatin1String("42501"); }
     // disk_full.
     bool isFullError(const QString &code) const override { return code == QLatin1String("53100"); }
     QString lockRowsSuffix() const override { return QStringLiteral(" FOR UPDATE"); }

@@ -179,6 +179,12 @@ public:
         Q_UNUSED(nativeErrorCode);
         return false;
     }
+    // True when the login lacks the rights to what a statement did.
+    virtual bool isRightsError(const QString &nativeErrorCode) const
+    {
+        Q_UNUSED(nativeErrorCode);
+        return false;
+    }
     // True when a statement failed because the database's disk is full.
     virtual bool isFullError(const QString &nativeErrorCode) const
     {

@@ -112,21 +112,35 @@ bool CreateEmptyDatabase(const QString &fileName, DbConnection &source)
     return true;
 }
 
-bool CompactConnection(DbConnection &connection)
+namespace {
+
+// Runs the compaction; false with what to tell in *failure (empty when
+// there was nothing to run).
+bool RunCompaction(DbConnection &connection, QString *failure)
 {
     const QString sql = connection.dialect().compactSql();
     if (sql.isEmpty() || !connection.isOpen())
         return false;
     QSqlQuery q(connection.database());
     if (!q.exec(sql)) {
-        ShowMessageBox(TranslateText(QStringLiteral("Could not compact database %1"),
-                                     QStringLiteral("Kunde inte packa databasen %1"))
-                               .arg(connection.details().databaseName) +
-                           QStringLiteral("\r\n") + DbFailureReason(connection, q.lastError(), q.lastError().text()),
-                       MbIconWarning, MbOk);
+        *failure = TranslateText(QStringLiteral("Could not compact database %1"),
+                                 QStringLiteral("Kunde inte packa databasen %1"))
+                       .arg(connection.details().databaseName) +
+                   QStringLiteral("\r\n\r\n") + DbFailureReason(connection, q.lastError(), q.lastError().text());
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool CompactConnection(DbConnection &connection)
+{
+    QString failure;
+    const bool compacted = RunCompaction(connection, &failure);
+    if (!failure.isEmpty())
+        ShowMessageBox(failure, MbIconWarning, MbOk);
+    return compacted;
 }
 
 bool CompactDatabase(CardDatabase &cardDatabase)
@@ -145,9 +159,13 @@ bool CompactDatabase(CardDatabase &cardDatabase)
     // lock itself: no step of its own for it.
     SetStatusText(TranslateText(QStringLiteral("Compressing database"), QStringLiteral("Packar databas")) +
                   name);
-    const bool compacted = CompactConnection(*connection);
+    QString failure;
+    const bool compacted = RunCompaction(*connection, &failure);
     SetStatusText(TranslateText(QStringLiteral("Opening database..."), QStringLiteral("Öppnar databas...")));
+    // Closed first, so that nothing of it is left drawn behind the warning.
     CloseStatusWindow();
+    if (!failure.isEmpty())
+        ShowMessageBox(failure, MbIconWarning, MbOk);
     return compacted;
 }
 

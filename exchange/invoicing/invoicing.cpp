@@ -93,39 +93,19 @@ std::optional<QStringList> InvoiceViews(database::CardDatabase &cards, QSqlError
     if (!cards.connection())
         return views;
     database::DbConnection &c = *cards.connection();
-    const auto data = c.quotedTable(QStringLiteral("Data"));
     const auto invoiced = c.quotedColumn(QStringLiteral("Data"), QStringLiteral("Invoiced"));
-    if (!data || !invoiced)
+    if (!invoiced)
         return views;
-    const SqlFragment condition = database::AddUserRuleFilter(
-        {QStringLiteral("NOT ") + c.dialect().dateIsEmptyExpr(*invoiced), {}, {}}, cards.userDbRules);
-    if (!condition.ok())
-        return views;
-    database::SelectQuery query;
-    query.distinct = true;
-    query.columns = *invoiced;
-    query.from = *data;
-    query.where = condition;
-    query.orderDistinctBy(cards.dataNames().sortColumn(QStringLiteral("Invoiced")).value_or(*invoiced));
     // A read that fails is told by the caller, never shown as "Nya" alone.
-    QSqlQuery q(c.database());
-    const auto failed = [&]() -> std::optional<QStringList> {
+    const database::DistinctValues dates = cards.GetDistinctValues(
+        QStringLiteral("Invoiced"), {QStringLiteral("NOT ") + c.dialect().dateIsEmptyExpr(*invoiced), {}, {}}, true);
+    if (!dates.read) {
         if (error)
-            *error = q.lastError();
+            *error = dates.error;
         return std::nullopt;
-    };
-    if (!database::RunForward(q, query.render(c.dialect())))
-        return failed();
-    while (q.next()) {
-        const QVariant value = q.value(0);
-        const QString day = (value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("yyyy-MM-dd"))
-                                                                 : value.toString().trimmed())
-                                .left(10);
-        if (!day.isEmpty())
-            views << day;
     }
-    if (q.lastError().isValid())
-        return failed();
+    for (const QString &value : dates.values)
+        views << value.trimmed().left(10);
     views.removeDuplicates();
     return views;
 }

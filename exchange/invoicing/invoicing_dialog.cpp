@@ -328,9 +328,13 @@ void InvoicingDialog::applyDefaultWidths()
     const QStringList columns = m_model->columnNames();
     const int fields = std::max(1, int(columns.size()));
     const int defaultWidth = std::max(20, (DBGrid1->width() - fields - 32) / fields);
+    QHeaderView *header = DBGrid1->horizontalHeader();
+    // A column without a stored width is never narrower than its title and
+    // the values shown, so that none opens cut to "…".
     for (int column = 0; column < columns.size(); ++column)
         if (m_pendingWidths.contains(columns[column], Qt::CaseInsensitive))
-            DBGrid1->horizontalHeader()->resizeSection(column, defaultWidth);
+            header->resizeSection(column, std::max({defaultWidth, header->sectionSizeHint(column),
+                                                    static_cast<QAbstractItemView *>(DBGrid1)->sizeHintForColumn(column)}));
     m_pendingWidths.clear();
 }
 

@@ -77,4 +77,11 @@ void FitLineEditToText(QLineEdit *edit, int maxWidth)
     edit->setMinimumWidth(std::min(wanted, maxWidth));
 }
 
+void InstallWholeLetterFont()
+{
+    QFont font = QApplication::font();
+    font.setHintingPreference(QFont::PreferNoHinting);
+    QApplication::setFont(font);
+}
+
 } // namespace vantix

@@ -19,6 +19,11 @@ void FitWindowToTitle(QWidget *window);
 // From now on every dialog is widened to its title as it is shown.
 void InstallDialogTitleFit();
 
+// From now on the interface font is drawn as its letters are designed, not
+// hinted: hinted at the interface size, DejaVu Sans moves the dots of "Ö"
+// above the line's top, where a label cuts them and shows "O".
+void InstallWholeLetterFont();
+
 // Makes the field wide enough for its text (at most maxWidth) so that a
 // folder path shows whole; the text also becomes its tooltip.
 void FitLineEditToText(QLineEdit *edit, int maxWidth);

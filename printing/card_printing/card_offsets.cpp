@@ -194,7 +194,8 @@ CardOnPage PlaceCardOnPrinterPage(const QString &layoutFile, const QString &prin
         // Measured from the paper's corner, as on every other printer.
         const QRectF paper = StationPaperMm(*station, printer, placed.printer);
         if (paper.isValid()) {
-            at -= paper.topLeft();
+            placed.shift = -paper.topLeft();
+            at += placed.shift;
             placed.page = QRectF(QPointF(0, 0), paper.size());
         }
     } else {
@@ -229,9 +230,12 @@ QString OffsetRangeText(OffsetEdge edge, const CardOnPage &placed, const QString
     const bool left = edge == OffsetEdge::Left;
     const double card = left ? placed.card.width() : placed.card.height();
     const double page = left ? placed.page.width() : placed.page.height();
+    // The limits the decision uses: the card moved by the shift overlaps
+    // the page.
+    const double shift = left ? placed.shift.x() : placed.shift.y();
     return QStringLiteral("%1 ska vara större än %2 och mindre än %3 millimeter: layouten %4 är %5 x %6 mm och "
                           "sidan på skrivaren %7 är %8 x %9 mm.")
-        .arg(OffsetEdgeLabel(edge), MmText(-card), MmText(page), layoutName, MmText(placed.card.width()),
+        .arg(OffsetEdgeLabel(edge), MmText(-card - shift), MmText(page - shift), layoutName, MmText(placed.card.width()),
              MmText(placed.card.height()), placed.printer, MmText(placed.page.width()),
              MmText(placed.page.height()));
 }

@@ -30,6 +30,9 @@ struct CardOnPage
     QRectF page;
     QRectF card;
     QString printer; // as named
+    // What the offsets are moved by before the card is placed: a DataCard
+    // station's margins; nothing on other printers.
+    QPointF shift;
 };
 // printer "" is the current printer. The top's diagnostic values (998,
 // 9982) draw no card and its paper-edge value (-999) puts it at the

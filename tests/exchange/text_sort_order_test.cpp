@@ -134,7 +134,7 @@ TEST_P(TextSortOrderTest, AReportSortsNamesAsTheCardListDoes)
 TEST_P(TextSortOrderTest, DistinctValueListsSortAsTheCardListDoes)
 {
     addCard({{"PersonID", 50}, {"ClientName", "Beta"}, {"Status", 1}}); // a repeated value is listed once
-    EXPECT_EQ(card.GetDistinctValues(QStringLiteral("ClientName"), active(), true).split(QStringLiteral("\r\n")),
+    EXPECT_EQ(card.GetDistinctValues(QStringLiteral("ClientName"), active(), true).lines().split(QStringLiteral("\r\n")),
               kOrdered);
     EXPECT_EQ(vantix::database::SelectDistinctValues(*c, QStringLiteral("ClientName"), active(),
                                                      QStringLiteral("Data"), 0, true)
@@ -146,7 +146,7 @@ TEST_P(TextSortOrderTest, DistinctValueListsSortAsTheCardListDoes)
                   .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts),
               (QStringList{"Adam\t1", "alfa\t1", "Beta\t1"}));
     // Ordering a number column needs no collation.
-    EXPECT_EQ(card.GetDistinctValues(QStringLiteral("Status"), {}, true), QStringLiteral("1"));
+    EXPECT_EQ(card.GetDistinctValues(QStringLiteral("Status"), {}, true).lines(), QStringLiteral("1"));
 }
 
 TEST_P(TextSortOrderTest, LessAndGreaterThanCompareInTheSameOrder)
@@ -170,7 +170,7 @@ TEST_P(TextSortOrderTest, LessAndGreaterThanCompareInTheSameOrder)
             vantix::database::BuildValueCondition(names, QStringLiteral("ClientName"),
                                                   QString::fromUtf8(t.op) + QString::fromUtf8(t.value), true);
         ASSERT_TRUE(where.ok()) << where.error.toStdString();
-        QStringList found = card.GetDistinctValues(QStringLiteral("ClientName"), where, true)
+        QStringList found = card.GetDistinctValues(QStringLiteral("ClientName"), where, true).lines()
                                 .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         EXPECT_EQ(found, t.expected) << t.op << t.value;
     }

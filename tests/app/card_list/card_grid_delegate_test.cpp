@@ -9,6 +9,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QStandardItemModel>
 #include <QTableView>
 
 using namespace vantix;
@@ -78,6 +79,28 @@ TEST_P(CardGridDelegateTest, ARowNotReadIsDrawnAsNotReadInEveryColumn)
         }
         Exec(*other, "ROLLBACK");
     }
+}
+
+// A date column is drawn as the SQLite list holds it ("2027-12-31"), on
+// either engine: the same pixels as a plain cell holding that text.
+TEST_P(CardGridDelegateTest, DatesAreDrawnYearMonthDayOnEveryEngine)
+{
+    addCard({{"PersonID", 1}, {"ClientName", "Anna"}, {"Status", 1}, {"ValidTo", QDate(2027, 12, 31)}});
+    database::KeyedPageModel model;
+    ASSERT_TRUE(model.setQuery(*c, {QStringLiteral("\"CardID\", \"ValidTo\""),
+                                    QStringLiteral("\"Data\""),
+                                    {},
+                                    QStringLiteral("\"CardID\""),
+                                    QStringLiteral("\"CardID\""),
+                                    QStringLiteral("CardID")}));
+    ASSERT_EQ(model.rowCount(), 1);
+    const app::CardGridDelegate delegate([&](int row) { return model.record(row); },
+                                         [&](int row) { return model.record(row); }, {});
+    QStandardItemModel typed(1, 1);
+    typed.setItem(0, 0, new QStandardItem(QStringLiteral("2027-12-31")));
+    const QStyledItemDelegate plain;
+    EXPECT_EQ(drawn(delegate, model.index(0, 1)), drawn(plain, typed.index(0, 0)))
+        << model.index(0, 1).data().toString().toStdString();
 }
 
 INSTANTIATE_ON_ENGINES(CardGridDelegateTest);

@@ -33,7 +33,7 @@
 namespace vantix::app {
 namespace {
 
-const QString kPanelNotRead = QStringLiteral("Kortet kunde inte läsas.\r\n");
+const QString kPanelNotRead = QStringLiteral("Kortet kunde inte läsas.\r\n\r\n");
 const QString kListNotRead = QStringLiteral("Kortlistan kunde inte läsas");
 const QString kLockWords = QStringLiteral("En annan arbetsstation höll uppgifterna låsta");
 // The whole lock wait of the tests, kept short: the short wait is shorter

@@ -35,7 +35,7 @@
 namespace vantix::app {
 namespace {
 
-const QString kCardNotRead = QStringLiteral("Kortet kunde inte läsas.\r\n");
+const QString kCardNotRead = QStringLiteral("Kortet kunde inte läsas.\r\n\r\n");
 const QString kHeldWords = QStringLiteral("En annan arbetsstation höll uppgifterna låsta");
 
 // A left click on the widget, delivered by the event loop.

@@ -253,7 +253,7 @@ TEST_F(ChipCommandRoad, AChipCommandOnACardThatCannotBeReadTouchesNoChipAndSaysW
 
                 EXPECT_EQ(closer.take(), std::vector<std::string>()) << "nothing opens";
                 EXPECT_EQ(toldSince(before),
-                          QStringList{QStringLiteral("Kortet kunde inte läsas.\r\n") + cause.reason});
+                          QStringList{QStringLiteral("Kortet kunde inte läsas.\r\n\r\n") + cause.reason});
                 EXPECT_EQ(fargo.calls, QStringList()) << "no card fed to the Fargo printer's chip station";
                 EXPECT_EQ(ice.calls, QStringList()) << "no card fed to the DataCard printer's chip station";
                 EXPECT_EQ(rig.card().commands(), QStringList())

@@ -11,11 +11,13 @@
 #include "capture/adjust/adjust_controls.h"
 #include "capture/capture_dialog/capture_dialog.h"
 #include "database/card_list/card_list_model.h"
+#include "database/windows/status_window.h"
 #include "database/images/person_images.h"
 #include "layout/elements/element_controls.h"
 #include "tests/app/engine_demo_window.h"
 #include "tests/database/modal_runner.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
@@ -81,9 +83,21 @@ TEST_P(RefusedCommandsKeepView, PackaRefusedKeepsTheCardListAlsoAfterTheLockGoes
 
     ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
     shortenLockWait();
-    const std::size_t shown = messages.shown().size();
+    // What is told, and whether the status window was still up behind it.
+    QStringList told;
+    bool statusUpBehind = false;
+    SetMessageHandler([&](const MessageRequest &request) {
+        const database::StatusWindow *status = database::CurrentStatusWindow();
+        statusUpBehind = statusUpBehind || (status && status->isVisible());
+        told << request.text;
+        EXPECT_EQ(request.icon(), MbIconWarning);
+        return CautiousAnswer(request.flags);
+    });
     runFromEventLoop([this] { window->ui.miPackDB->trigger(); });
-    expectToldOnce(shown, QStringLiteral("Kunde inte packa databasen "));
+    ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Kunde inte packa databasen "))) << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(QStringLiteral("\r\n\r\n") + kHeldDataWords)) << told[0].toStdString();
+    EXPECT_FALSE(statusUpBehind) << "the status window closed before the warning";
     EXPECT_EQ(shownNames(), names);
 
     // The lock gone, the user waits: the list still shows its cards.
@@ -91,7 +105,7 @@ TEST_P(RefusedCommandsKeepView, PackaRefusedKeepsTheCardListAlsoAfterTheLockGoes
     idle(300);
     EXPECT_EQ(shownNames(), names);
     EXPECT_EQ(window->mainListRecord().value(QStringLiteral("CardID")).toLongLong(), current);
-    EXPECT_EQ(messages.shown().size(), shown + 1);
+    EXPECT_EQ(told.size(), 1);
 }
 
 TEST_P(RefusedCommandsKeepView, JusteraRefusedShowsTheStoredPhotoAgain)
@@ -134,6 +148,32 @@ TEST_P(RefusedCommandsKeepView, JusteraRefusedShowsTheStoredPhotoAgain)
     const QImage after = asRgb(panel->picture().image());
     EXPECT_EQ(after, before);
     EXPECT_EQ(after, asRgb(stored));
+}
+
+// After a search that the lock refused there is no person's card to mark:
+// "Ange markerad post som levererad idag" says why, once, and marks none.
+TEST_P(RefusedCommandsKeepView, DeliveredTodayAfterARefusedSearchSaysWhy)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    showAtNormalSize();
+    auto *now = window->findChild<QAction *>(QStringLiteral("miDeliveredNow"));
+    ASSERT_TRUE(now);
+    const QString delivered = QStringLiteral("SELECT 1 FROM \"Data\" WHERE \"Delivered\" IS NOT NULL");
+    const int deliveredBefore = test::CountRows(project(), delivered);
+    ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
+    shortenLockWait();
+    runFromEventLoop([this] { window->btGetClick(); });
+    const std::size_t shown = messages.shown().size();
+    runFromEventLoop([now] { now->trigger(); });
+    releaseTheDatabase();
+    const QStringList told = shownSince(shown);
+    ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_TRUE(told[0].startsWith(QStringLiteral("Kortet kunde inte anges som levererat.\r\n\r\n") +
+                                   kHeldDataWords))
+        << told[0].toStdString();
+    EXPECT_EQ(messages.shown().back().icon(), MbIconWarning);
+    EXPECT_EQ(test::CountRows(project(), delivered), deliveredBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RefusedCommandsKeepView,

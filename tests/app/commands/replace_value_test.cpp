@@ -135,7 +135,9 @@ TEST_F(ReplaceValueTest, ValueListsComeFromTheSourceOnlyWhenInstalled)
     QStringList asked;
     ReplaceValueSource() = [&asked](const QString &column) {
         asked << column;
-        return QStringLiteral("Anna\r\nEva\r\n");
+        vantix::database::DistinctValues values;
+        values.values = QStringList{"Anna", "Eva"};
+        return values;
     };
     TdlgChangeValue dialog(kFields);
     dialog.cbFields()->setCurrentIndex(1);
@@ -156,7 +158,11 @@ TEST_F(ReplaceValueTest, ValueListsComeFromTheSourceOnlyWhenInstalled)
 
 TEST_F(ReplaceValueTest, APickWithShiftIsAppendedToTheReplacement)
 {
-    ReplaceValueSource() = [](const QString &) { return QStringLiteral("Anna\r\n"); };
+    ReplaceValueSource() = [](const QString &) {
+        vantix::database::DistinctValues values;
+        values.values = QStringList{"Anna"};
+        return values;
+    };
     TdlgChangeValue dialog(kFields);
     dialog.show();
     dialog.toBox()->setEditText("{Förnamn} ");

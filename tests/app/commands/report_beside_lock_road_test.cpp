@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <optional>
 
 namespace vantix::app {
 namespace {
@@ -129,14 +130,14 @@ TEST_P(ReportBesideLockRoad, TheEditorAndTheRunTellTheLockAndKeepTheReportAsStor
              clickThroughTheList();
              window->ui.miReports->trigger();
          },
-         "Fälten i rapporten Kortlista kunde inte kontrolleras"},
+         "Rapportens kort kunde inte läsas från databasen"},
         {"the report menu",
          [&] {
              QAction *item = runItem();
              ASSERT_TRUE(item);
              item->trigger();
          },
-         "Rapporten Kortlista kunde inte köras"},
+         "Rapportens kort kunde inte läsas från databasen"},
     };
     for (const auto &command : commands) {
         SCOPED_TRACE(command.name);
@@ -158,6 +159,36 @@ TEST_P(ReportBesideLockRoad, TheEditorAndTheRunTellTheLockAndKeepTheReportAsStor
     EXPECT_TRUE(edited) << "the editor opened";
     EXPECT_EQ(editorCount, QStringLiteral("Korten kunde inte läsas.")) << "never a report without cards";
     EXPECT_EQ(asked, 0) << "no file asked for";
+}
+
+// The report list reads nothing of the card table before it opens: beside
+// the lock it opens at once, without a lock wait and without a word; what a
+// report reads is told when it runs (above).
+TEST_P(ReportBesideLockRoad, TheReportListOpensAtOnce)
+{
+    shortenLockWait();
+    auto other = hold();
+    ASSERT_TRUE(other);
+    database::DbConnection &connection = *window->cards().connection();
+    const database::LockWaitsMade before = connection.lockWaitsMade();
+    std::optional<database::LockWaitsMade> atOpening;
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [&, poll] {
+        auto *list = qobject_cast<exchange::ReportListDialog *>(QApplication::activeModalWidget());
+        if (!list || !list->isVisible()) {
+            QTimer::singleShot(5, *poll);
+            return;
+        }
+        atOpening = connection.lockWaitsMade();
+        QTest::mouseClick(list->btClose, Qt::LeftButton);
+    };
+    QTimer::singleShot(0, *poll);
+    const std::size_t shown = messages.shown().size();
+    window->ui.miReports->trigger();
+    test::Exec(*other, "ROLLBACK");
+    ASSERT_TRUE(atOpening.has_value()) << "the list opened";
+    EXPECT_EQ(atOpening->whole + atOpening->brief, before.whole + before.brief) << "no lock wait before it opened";
+    EXPECT_EQ(shownSince(shown), QStringList()) << "nothing told";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ReportBesideLockRoad, testing::Values(Engine::Sqlite, Engine::PostgreSql),

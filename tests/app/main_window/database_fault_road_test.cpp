@@ -376,7 +376,7 @@ TEST_F(DeletedCardRoad, ACardDeletedMeanwhileIsNeitherOpenedNorPrintedNorChanged
         QStringList told;
         for (std::size_t i = shown; i < messages.shown().size(); ++i)
             told << messages.shown()[i].text;
-        EXPECT_EQ(told, QStringList{QStringLiteral("Kortet kunde inte läsas.\r\nKortet finns inte längre.")});
+        EXPECT_EQ(told, QStringList{QStringLiteral("Kortet kunde inte läsas.\r\n\r\nKortet finns inte längre.")});
         EXPECT_EQ(listed(), before - 1);
         EXPECT_FALSE(lists(cardId));
     }

@@ -104,12 +104,12 @@ TEST_P(UserDbRulesTest, ARuleThatFailsTheCheckLeavesNoCardsAndSaysWhy)
 TEST_P(UserDbRulesTest, TheRestrictionHoldsInDistinctListsAndTypeAhead)
 {
     card.userDbRules = BuildUserDbRules(*c, TypeSettings(QStringLiteral("Group:=:A*")), kToday).restriction;
-    EXPECT_EQ(card.GetDistinctValues(QStringLiteral("Group"), {}, true), QStringLiteral("Alfa\r\nalma"));
+    EXPECT_EQ(card.GetDistinctValues(QStringLiteral("Group"), {}, true).lines(), QStringLiteral("Alfa\r\nalma"));
     EXPECT_EQ(card.FindFirstMatch(QStringLiteral("Group"), QStringLiteral("al")), QStringLiteral("Alfa"));
     EXPECT_EQ(card.FindFirstMatch(QStringLiteral("Group"), QStringLiteral("Be")), QString());
 
     card.userDbRules = BuildUserDbRules(*c, TypeSettings(QStringLiteral("Status:<>:x")), kToday).restriction;
-    EXPECT_EQ(card.GetDistinctValues(QStringLiteral("Group"), {}, true), QString());
+    EXPECT_EQ(card.GetDistinctValues(QStringLiteral("Group"), {}, true).lines(), QString());
     EXPECT_EQ(card.FindFirstMatch(QStringLiteral("Group"), QStringLiteral("A")), QString());
 }
 

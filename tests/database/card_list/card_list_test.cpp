@@ -275,23 +275,23 @@ TEST_P(CardListTest, HostileTextsNeverWidenTheRestriction)
     EXPECT_EQ(filtered(ViewAll, {{"", "%"}}), (QList<qint64>{a1, a2}));
     EXPECT_EQ(card.FindFirstMatch("ClientName", "C"), "") << "type-ahead keeps the restriction";
     EXPECT_EQ(card.FindFirstMatch("ClientName", "an"), "Anna Berg");
-    EXPECT_EQ(card.GetDistinctValues("Group", {}, true), "Stab");
+    EXPECT_EQ(card.GetDistinctValues("Group", {}, true).lines(), "Stab");
     EXPECT_TRUE(card.cardQueryRestriction().text.contains("Group"));
     card.userDbRules = SqlFragment::Failed("bad rule");
     EXPECT_TRUE(filtered(ViewAll).isEmpty()) << "a broken restriction shows nothing";
-    EXPECT_EQ(card.GetDistinctValues("Group", {}, true), "");
+    EXPECT_EQ(card.GetDistinctValues("Group", {}, true).lines(), "");
 }
 
 TEST_P(CardListTest, DistinctValuesLocateAndPersonCards)
 {
     addSample();
     vantix::test::Exec(*c, "UPDATE \"Data\" SET \"Extra\" = 'x  ' WHERE \"CardID\" = ?", {a1});
-    const QStringList groups = card.GetDistinctValues("Group", {}, true).split("\r\n");
+    const QStringList groups = card.GetDistinctValues("Group", {}, true).lines().split("\r\n");
     EXPECT_TRUE(groups.contains("Drift") && groups.contains("Stab")) << groups.join(",").toStdString();
-    EXPECT_EQ(card.GetDistinctValues("Extra", {}, true), "x");
-    EXPECT_EQ(card.GetDistinctValues("Group", {"\"Status\" = ?", {1}, {}}, true).split("\r\n"),
+    EXPECT_EQ(card.GetDistinctValues("Extra", {}, true).lines(), "x");
+    EXPECT_EQ(card.GetDistinctValues("Group", {"\"Status\" = ?", {1}, {}}, true).lines().split("\r\n"),
               (QStringList{"Arkiv", "Stab"}));
-    EXPECT_EQ(card.GetDistinctValues("NoSuch", {}, true), "");
+    EXPECT_EQ(card.GetDistinctValues("NoSuch", {}, true).lines(), "");
 
     struct Window : MainWindowServices
     {

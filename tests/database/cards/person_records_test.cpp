@@ -238,6 +238,36 @@ TEST_P(PersonRecordsTest, AfterAMergeRefusedForALockTheRestWaitBriefly)
     EXPECT_EQ(vantix::test::CountRows(*c, "SELECT DISTINCT \"PersonID\" FROM \"Data\""), 6);
 }
 
+// A merge that fails for another cause than a lock (here a rule of the
+// database) leaves the next merges their whole lock wait, so that an
+// ordinary save beside them does not refuse them.
+TEST_P(PersonRecordsTest, AMergeRefusedForAnotherCauseLeavesTheRestTheirWholeWait)
+{
+    for (int i = 0; i < 6; ++i)
+        addCard({{"PersonID", i + 1}, {"ClientNumber", QStringLiteral("K%1").arg(i / 2)}});
+    if (GetParam() == vantix::test::Engine::PostgreSql) {
+        Exec(*c, "CREATE FUNCTION refuse_two() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                 "IF OLD.\"PersonID\" IN (1, 2) THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$");
+        Exec(*c, "CREATE TRIGGER refuse_two BEFORE UPDATE ON \"Data\" FOR EACH ROW EXECUTE FUNCTION refuse_two()");
+    } else {
+        Exec(*c, "CREATE TRIGGER refuse_two BEFORE UPDATE OF \"PersonID\" ON \"Data\" WHEN OLD.\"PersonID\" IN (1, 2) "
+                 "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    const int whole = c->lockWait();
+    ASSERT_GT(whole, kShortLockWaitMilliseconds);
+    QList<int> waits;
+    const SamePersonConfirm keepFirst = [&](const QString &candidates, qint64 &choice) {
+        waits << c->lockWait();
+        choice = candidates.section(QLatin1Char('\t'), 0, 0).toLongLong();
+        return true;
+    };
+    QStringList failures;
+    EXPECT_EQ(SyncUniquePersons(*c, "ClientNumber", 2, keepFirst, &failures), 2);
+    EXPECT_EQ(failures.size(), 1) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(waits, (QList<int>{whole, whole, whole})) << "the whole wait for every merge";
+    EXPECT_EQ(vantix::test::CountRows(*c, "SELECT DISTINCT \"PersonID\" FROM \"Data\""), 4);
+}
+
 TEST_P(PersonRecordsTest, ImagesThumbnailsAndDeletes)
 {
     addCard({{"PersonID", 5}});

@@ -326,6 +326,58 @@ TEST_F(DataCardJobTest, TheOffsetsCheckMeasuresThePageTheJobDrawsTheCardOn)
     printing::InstallChipStation(nullptr);
 }
 
+// The range the offsets' sentence gives is the one the check decides by:
+// the station's margins (5 mm here) move the card, and the limits with it.
+// An offset inside the limits it names shows a part of the card; one on or
+// past them shows none.
+TEST_F(DataCardJobTest, TheOffsetsRangeSentenceGivesTheLimitsTheCheckUses)
+{
+    SetDataCardPrinterFactory([this](const QString &) {
+        auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        printer->setPageSize(QPageSize(QSizeF(85.6, 54), QPageSize::Millimeter, "CR80", QPageSize::ExactMatch));
+        printer->setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
+        return printer;
+    });
+    PrinterChipStation station;
+    printing::InstallChipStation(&station);
+    const QString card = folder.filePath("card.kvb");
+    layout::WritePlainLayoutFile(card, {"typcsz\twid86\thei54\t",
+                                        "typshp\ttop0\tlft0\twid86\thei54\tknd0\tbcl0\tpcl-1\t"});
+    const QString settings = QStringLiteral("Type=Datacard\tActive=1\tEncodeMethod=None");
+    const QRegularExpression limits(QStringLiteral("större än (-?[0-9,]+) och mindre än (-?[0-9,]+) millimeter"));
+    const struct
+    {
+        double left, top;
+        printing::OffsetEdge edge;
+    } cases[] = {{0, 50, printing::OffsetEdge::Top},
+                 {0, -60, printing::OffsetEdge::Top},
+                 {82, 0, printing::OffsetEdge::Left},
+                 {-92, 0, printing::OffsetEdge::Left}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("offsets %1, %2").arg(c.left).arg(c.top).toStdString());
+        const printing::CardOnPage placed = printing::PlaceCardOnPrinterPage(card, "P", 2, c.left, c.top, settings);
+        ASSERT_EQ(printing::OffsetOffPage(placed), c.edge);
+        const QString text = printing::OffsetRangeText(c.edge, placed, QStringLiteral("card"));
+        const QRegularExpressionMatch found = limits.match(text);
+        ASSERT_TRUE(found.hasMatch()) << text.toStdString();
+        const double low = found.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        const double high = found.captured(2).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        // The limits are named to a tenth of a millimetre: a little inside
+        // either the check finds a part of the card, a little past it none.
+        for (const auto &[offset, shows] : {std::pair{low + 0.2, true}, std::pair{high - 0.2, true},
+                                            std::pair{low - 0.2, false}, std::pair{high + 0.2, false}}) {
+            const bool left = c.edge == printing::OffsetEdge::Left;
+            const printing::CardOnPage at = printing::PlaceCardOnPrinterPage(
+                card, "P", 2, left ? offset : 0, left ? 0 : offset, settings);
+            EXPECT_EQ(printing::OffsetOffPage(at) == printing::OffsetEdge::None, shows)
+                << offset << " in " << text.toStdString();
+        }
+    }
+    printing::InstallChipStation(nullptr);
+}
+
 // The program's own binding of the vendor's library: the stand-in built
 // with the tests, under its file name in the program folder.
 class BoundIceApiTest : public DataCardJobTest

@@ -357,6 +357,37 @@ TEST_P(InvoicingGridTest, ColumnsOpenAtTheDefaultWidthOfTheLaidOutGridAndKeepIt)
     EXPECT_TRUE(CurrentInvoiceSettings().fieldWidths.contains(QStringLiteral("Group=77")));
 }
 
+// Every column (the default list: every visible, changeable column)
+// without a stored width opens wide enough for its title and the values
+// shown, none cut to "…"; a stored width is kept as stored.
+TEST_P(InvoicingGridTest, ColumnsWithoutAStoredWidthOpenWideEnoughForTitleAndValues)
+{
+    addRegister(3);
+    const QString longName = QStringLiteral("Kund 000 Långnamnsson-Efternamnsdotter af Ytterlänge");
+    Exec(*c, "UPDATE \"Data\" SET \"ClientName\" = ? WHERE \"CardID\" = ?", {longName, keys[0]});
+    CurrentInvoiceSettings().fields.clear();
+    CurrentInvoiceSettings().fieldWidths = {QStringLiteral("ValidTo=77")};
+    InvoicingDialog dialog(card);
+    dialog.openBasis();
+    dialog.show();
+    QApplication::processEvents();
+    QHeaderView *header = dialog.DBGrid1->horizontalHeader();
+    ASSERT_GT(dialog.data().columnCount(), 8) << "the default list";
+    const int name = dialog.gridColumn(QStringLiteral("ClientName"));
+    ASSERT_GE(name, 0);
+    EXPECT_GT(header->sectionSize(name), dialog.DBGrid1->fontMetrics().horizontalAdvance(longName));
+    for (int column = 0; column < dialog.data().columnCount(); ++column) {
+        if (dialog.DBGrid1->isColumnHidden(column) || column == dialog.gridColumn(QStringLiteral("ValidTo")))
+            continue;
+        SCOPED_TRACE(dialog.data().headerData(column, Qt::Horizontal).toString().toStdString());
+        EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << "the title";
+        EXPECT_GE(header->sectionSize(column), static_cast<QAbstractItemView *>(dialog.DBGrid1)->sizeHintForColumn(column)) << "the values";
+    }
+    EXPECT_EQ(header->sectionSize(dialog.gridColumn(QStringLiteral("ValidTo"))), 77);
+    dialog.closeAndStore();
+    EXPECT_TRUE(CurrentInvoiceSettings().fieldWidths.contains(QStringLiteral("ValidTo=77")));
+}
+
 TEST_P(InvoicingGridTest, TheMarkedRowsAreExportedInTheGridsOrder)
 {
     addRegister();

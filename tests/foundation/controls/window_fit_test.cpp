@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QImage>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
@@ -76,4 +78,35 @@ TEST(WindowFit, AFolderFieldShowsItsPathWholeUpToTheWidestWidth)
     EXPECT_EQ(edit.toolTip(), path);
     FitLineEditToText(&edit, 120);
     EXPECT_EQ(edit.minimumWidth(), 120) << "a longer path scrolls in the widest field";
+}
+
+namespace {
+
+// The dark pixels of a text as a label in the interface font draws it.
+int darkPixels(const QString &text)
+{
+    QLabel label(text);
+    label.adjustSize();
+    QImage image(label.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    label.render(&image);
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 100;
+    return dark;
+}
+
+} // namespace
+
+// "Övrigt" in a label keeps the dots of its "Ö": drawn, they are dark
+// pixels that "Ovrigt" lacks.
+TEST(WindowFit, TheInterfaceFontDrawsTheDotsAboveAnO)
+{
+    const QFont before = QApplication::font();
+    InstallWholeLetterFont();
+    const int dotted = darkPixels(QString::fromUtf8("Övrigt"));
+    const int plain = darkPixels(QStringLiteral("Ovrigt"));
+    QApplication::setFont(before);
+    EXPECT_GE(dotted - plain, 2) << "Ö " << dotted << ", O " << plain;
 }

@@ -327,7 +327,8 @@ TEST_F(PrintButtonEditorWithPrinters, AChipStationButtonIsMeasuredOnTheStationsU
         d->own().top->setText("60");
         ClickOk(dialog);
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Överkant ska vara större än -54 och mindre än 54 "
+        // The limits take the queue's margins in, as the check does.
+        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Överkant ska vara större än -57,5 och mindre än 50,4 "
                                                          "millimeter: layouten Staff är 86 x 54 mm och sidan på "
                                                          "skrivaren CardA är 85,7 x 54 mm."));
         d->own().top->setText("0");
