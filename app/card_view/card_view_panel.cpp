@@ -203,8 +203,10 @@ bool CardViewPanel::eventFilter(QObject *watched, QEvent *event)
 
 bool CardViewPanel::ShowCardInfo(int personCardRow)
 {
-    if (!m_cards.isOpen())
+    if (!m_cards.isOpen()) {
+        m_picturesPerson = -1;
         return false;
+    }
     QSqlQueryModel &cards = m_cards.personCards();
     const int row = personCardRow;
     ClearMagTrackInfo();
@@ -238,8 +240,7 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
     QImage signature;
     database::ClearLastDbError();
     // A person without pictures is no failure; a read refused is.
-    if (!database::LoadPersonImages(connection, personId, &photo, &signature) &&
-        !database::LastDbError().isEmpty())
+    if (database::ReadPersonImages(connection, personId, &photo, &signature) == database::PersonPictures::Failed)
         return notRead(database::LastDbErrorReason(connection));
     QString notes[2];
     const qint64 noteOf[2] = {personId, cardId};
@@ -251,6 +252,7 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
     }
     m_ui.imFoto->setPicture(photo.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(photo));
     m_ui.imSign->setPicture(signature.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(signature));
+    m_picturesPerson = personId;
     m_ui.pbFoto->update();
     m_ui.pbSign->update();
 
@@ -288,6 +290,7 @@ void CardViewPanel::showNoCard(const QString &why)
 {
     m_ui.imFoto->setPicture(layout::Graphic());
     m_ui.imSign->setPicture(layout::Graphic());
+    m_picturesPerson = -1;
     m_ui.pbFoto->update();
     m_ui.pbSign->update();
     // The view keeps what it shows while a print job holds the engine.
