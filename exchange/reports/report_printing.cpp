@@ -291,7 +291,10 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
         return true;
     };
     bool told = false;
-    const bool ok = printing::PrintLabelSheet(layoutFile, outputKind, 0, next, 0, 0, &told);
+    // A page of cards or a card's pictures that could not be read stop the
+    // report whole, as a list report's job is aborted.
+    const auto stopped = [&] { return data->failed() || !picturesNotRead.isEmpty(); };
+    const bool ok = printing::PrintLabelSheet(layoutFile, outputKind, 0, next, 0, 0, &told, stopped);
     CloseProgress();
     printing::FreePhotoImages();
     if (data->failed()) {

@@ -2,8 +2,9 @@
 // another workstation holds only "Images" on PostgreSQL: the cards read,
 // their pictures do not. The report stops at the first label whose photo
 // cannot be read and tells what it could not read once, after one lock
-// wait; no sheet is written without the photos. Once the pictures can be
-// read, the same report writes its sheet with a photo on every label.
+// wait; no sheet is previewed or written without the photos. Once the pictures can be
+// read, the same report, printed from its preview, writes its sheet with a
+// photo on every label.
 #include "app/main_window/main_window_ui.h"
 #include "database/connection/db_connection.h"
 #include "database/images/person_images.h"
@@ -13,6 +14,8 @@
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/engine_demo_window.h"
+#include "tests/app/modal_closer.h"
+#include "tests/database/modal_runner.h"
 #include "tests/printing/card_fixture.h"
 
 #include <QAction>
@@ -21,6 +24,9 @@
 #include <QImage>
 #include <QMenu>
 #include <QSqlQuery>
+
+#include <string>
+#include <vector>
 
 namespace vantix::app {
 namespace {
@@ -119,9 +125,15 @@ TEST_P(LabelPicturesBesideLock, ALabelWhosePhotoCannotBeReadStopsTheReportAfterO
     ASSERT_NO_FATAL_FAILURE(holdTheDatabase(QStringLiteral("\"Images\"")));
     const database::LockWaitsMade before = project().lockWaitsMade();
     const std::size_t told = messages.shown().size();
-    printTheLabels();
+    std::vector<std::string> opened;
+    {
+        test::ModalCloser closer;
+        printTheLabels();
+        opened = closer.take();
+    }
     const database::LockWaitsMade after = project().lockWaitsMade();
     releaseTheDatabase();
+    EXPECT_EQ(opened, std::vector<std::string>()) << "no preview of labels without their photos";
     EXPECT_LE(after.whole - before.whole, 1) << "full lock waits";
     EXPECT_EQ(shownSince(told), QStringList{exchange::ReportCardsNotReadSentence(project()) +
                                             QStringLiteral("\r\n\r\n") + database::LockWaitText(kLabelLockWait)});
@@ -129,6 +141,7 @@ TEST_P(LabelPicturesBesideLock, ALabelWhosePhotoCannotBeReadStopsTheReportAfterO
 
     // The pictures can be read: every label with its photo.
     const std::size_t again = messages.shown().size();
+    test::OnNextModal(test::PrintFromPreview);
     printTheLabels();
     ASSERT_TRUE(QFile::exists(chosen)) << shownSince(again).join(QStringLiteral(" | ")).toStdString();
     EXPECT_EQ(photosOnLabels(chosen, cards), QList<bool>(cards, true));

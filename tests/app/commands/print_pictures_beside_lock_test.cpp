@@ -30,9 +30,13 @@ const QString kHeldPicturesWords = QStringLiteral("En annan arbetsstation höll 
 class PrintPicturesBesideLock : public PrintButtonLockTest
 {
 protected:
+    // The row chosen while the pictures are held: not the one the window
+    // showed before.
+    static constexpr int kChosenRow = kStartRow - 1;
+
     // The window on the PDF printer with the fifth card current; the
     // persons of the run's cards given a 600 x 800 photo of one colour,
-    // the list's retry far off. The run's cards, from the sixth on.
+    // the list's retry far off. The run's cards, from the fourth on.
     QList<qint64> preparePictures()
     {
         QList<qint64> run = prepare();
@@ -41,7 +45,7 @@ protected:
         window->cards().cardList().setRetryWait(600000);
         auto &list = window->cards().cardList();
         run.clear();
-        for (int row = kStartRow + 1; row < kStartRow + 1 + kRunCards && row < list.rowCount(); ++row)
+        for (int row = kChosenRow; row < kChosenRow + kRunCards && row < list.rowCount(); ++row)
             run << list.cardIdAt(row);
         QImage photo(600, 800, QImage::Format_RGB32);
         photo.fill(kHeldPhotoColour);
@@ -148,7 +152,7 @@ TEST_P(PrintPicturesBesideLock, NoCardIsPrintedWithoutThePhotoItsPersonHas)
         ASSERT_EQ(run.size(), kRunCards);
         removePdfFiles();
         ASSERT_NO_FATAL_FAILURE(holdThePictures());
-        chooseRow(kStartRow + 1);
+        chooseRow(kChosenRow);
         ASSERT_FALSE(panelShowsPictures());
         ASSERT_TRUE(window->cards().currentCardUnread()) << "the panel could not read the card";
 

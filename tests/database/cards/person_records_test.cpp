@@ -352,9 +352,12 @@ TEST_P(PersonRecordsTest, ReadingAPersonsPicturesTellsNoPhotoFromAReadThatFailed
         QImage readSignature = picture(4, 4, Qt::green);
         ClearLastDbError();
         PersonPictures answer;
+        QString reason;
         {
             ShortLockWait shortWait(*c, 200);
             answer = ReadPersonImages(*c, k.person, &readPhoto, &readSignature);
+            // In words while the wait it made is known.
+            reason = LastDbErrorReason(*c);
         }
         if (other)
             Exec(*other, "ROLLBACK");
@@ -367,7 +370,7 @@ TEST_P(PersonRecordsTest, ReadingAPersonsPicturesTellsNoPhotoFromAReadThatFailed
                           30);
             }
         }
-        EXPECT_EQ(LastDbErrorReason(*c) == LockWaitText(200), k.held) << LastDbError().toStdString();
+        EXPECT_EQ(reason == LockWaitText(200), k.held) << LastDbError().toStdString();
     }
 }
 
