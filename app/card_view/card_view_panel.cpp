@@ -203,8 +203,10 @@ bool CardViewPanel::eventFilter(QObject *watched, QEvent *event)
 
 bool CardViewPanel::ShowCardInfo(int personCardRow)
 {
-    if (!m_cards.isOpen())
+    if (!m_cards.isOpen()) {
+        m_picturesPerson = -1;
         return false;
+    }
     QSqlQueryModel &cards = m_cards.personCards();
     const int row = personCardRow;
     database::ShownCardReads &shown = m_cards.shownReads();
@@ -233,8 +235,10 @@ bool CardViewPanel::ShowCardInfo(int personCardRow)
     const database::RowBuffer &buffer = card.row;
     const QImage &photo = card.photo;
     const QImage &signature = card.signature;
+    const qint64 personId = buffer.value(QStringLiteral("PersonID")).toLongLong();
     m_ui.imFoto->setPicture(photo.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(photo));
     m_ui.imSign->setPicture(signature.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(signature));
+    m_picturesPerson = personId;
     m_ui.pbFoto->update();
     m_ui.pbSign->update();
 
@@ -272,6 +276,7 @@ void CardViewPanel::showNoCard(const QString &why)
 {
     m_ui.imFoto->setPicture(layout::Graphic());
     m_ui.imSign->setPicture(layout::Graphic());
+    m_picturesPerson = -1;
     m_ui.pbFoto->update();
     m_ui.pbSign->update();
     // The view keeps what it shows while a print job holds the engine.

@@ -43,6 +43,9 @@ public:
     // back), after `before` when given, or hides the saying.
     void showLayoutNotShown(const QString &before = {});
     void ClearMagTrackInfo();
+    // The person whose stored photo and signature the panel shows, read for
+    // the card shown (none is a read too); -1 while it shows none it read.
+    qint64 picturesPerson() const { return m_picturesPerson; }
     // The stripe texts of the layout last shown.
     const std::array<QString, 3> &magTrackTexts() const { return m_magTrackTexts; }
 
@@ -71,6 +74,7 @@ private:
     CardViewUi m_ui;
     std::array<QString, 3> m_magTrackTexts;
     bool m_arrangePending = false;
+    qint64 m_picturesPerson = -1;
 };
 
 } // namespace vantix::app

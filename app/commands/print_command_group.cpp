@@ -5,12 +5,14 @@
 #include "app/commands/card_events.h"
 #include "app/commands/command_gate.h"
 #include "app/commands/print_commands.h"
+#include "app/commands/print_pictures.h"
 #include "app/commands/window_context.h"
 #include "app/image_lists.h"
 #include "app/main_window/main_window_ui.h"
 #include "app/services/exchange_services.h"
 #include "app/settings/main_settings.h"
 #include "database/card_database.h"
+#include "database/cards/person_matching.h"
 #include "database/cards/record_operations.h"
 #include "database/connection/db_connection.h"
 #include "devices/chip_settings/mifare_settings.h"
@@ -20,6 +22,7 @@
 #include "foundation/system/app_folders.h"
 #include "foundation/text/property_string.h"
 #include "layout/elements/element_controls.h"
+#include "layout/images/graphic.h"
 #include "printing/card_printing/card_print_definition.h"
 #include "printing/card_printing/card_record_job.h"
 #include "printing/engine/print_engine.h"
@@ -245,6 +248,17 @@ bool PrintCommandGroup::PrintCurrentCard(int printMode, int buttonIndex, int cop
     std::optional<database::RowBuffer> card = m_window.cardForCommand();
     if (!card)
         return false;
+    // The panel's pictures only when it read them for this card's person;
+    // a read refused prints nothing rather than a card without its photo.
+    database::DbConnection &connection = *card->connection();
+    database::ClearLastDbError();
+    const std::optional<CardPictures> pictures =
+        CardPicturesForPrint(connection, database::GetPersonID(*card), m_view.picturesPerson(),
+                             {m_view.ui().imFoto->picture().image(), m_view.ui().imSign->picture().image()});
+    if (!pictures) {
+        ShowMessageBoxFlags(CardNotReadText(database::LastDbErrorReason(connection)), MbIconWarning);
+        return false;
+    }
     m_printing = true;
     const bool wasEnabled = m_ui.btPrint->isEnabled();
     if (wasEnabled)
@@ -254,8 +268,8 @@ bool PrintCommandGroup::PrintCurrentCard(int printMode, int buttonIndex, int cop
         card->key() != m_window.mainListRecord().value(QStringLiteral("CardID")).toLongLong();
     m_list.ui().DBGrid1->setEnabled(false);
     m_list.ui().DBGrid2->setEnabled(false);
-    const QImage signature = m_view.ui().imSign->picture().image();
-    const QImage photo = m_view.ui().imFoto->picture().image();
+    const QImage &signature = pictures->signature;
+    const QImage &photo = pictures->photo;
     // The card's preview offers "Skriv ut" whatever a report's preview left.
     printing::Engine().previewPrintAllowed = true;
     printing::Engine().previewPrintChosen = false;
@@ -276,9 +290,19 @@ bool PrintCommandGroup::PrintCurrentCard(int printMode, int buttonIndex, int cop
         // server) has had its lock time: the event's log row waits only
         // briefly, and is lost unsaid when it cannot be written.
         std::optional<database::ShortLockWait> brief;
-        if (result.notRecorded && card->connection())
-            brief.emplace(*card->connection());
-        m_window.RaiseCardEvent(CardEventPrint, &record);
+        if (result.notRecorded)
+            brief.emplace(connection);
+        // The event carries the pictures the card was printed with.
+        if (pictures->shown) {
+            m_window.RaiseCardEvent(CardEventPrint, &record);
+        } else {
+            const auto graphic = [](const QImage &image) {
+                return image.isNull() ? layout::Graphic() : layout::Graphic::FromJpeg(image);
+            };
+            const layout::Graphic printedSignature = graphic(signature);
+            const layout::Graphic printedPhoto = graphic(photo);
+            m_window.RaiseCardEvent(CardEventPrint, &record, false, &printedSignature, &printedPhoto);
+        }
     }
     printing::TellWrittenPdfFiles(printing::TakeWrittenPdfFiles(), QStringLiteral("The card was written to %1"),
                                   QStringLiteral("Kortet skrevs till %1"));

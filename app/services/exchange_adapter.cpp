@@ -1,6 +1,7 @@
 #include "app/services/exchange_services.h"
 
 #include "database/card_database.h"
+#include "database/cards/record_operations.h"
 #include "database/images/person_images.h"
 #include "exchange/batch/archive_dialog.h"
 #include "exchange/batch/card_print_hook.h"
@@ -56,10 +57,21 @@ public:
     bool SetReportContext(const std::optional<QString> &fieldDisplayNames, const QString &fieldsFailure,
                           const QString &fieldWidths, database::CardDatabase &cards) override
     {
+        // -1 for a read that failed, so that no label is printed without
+        // the photo its person has.
         const auto images = [&cards](qint64 personId, QImage *photo, QImage *signature) {
             if (!cards.connection())
                 return 0;
-            return database::LoadPersonImages(*cards.connection(), personId, photo, signature) ? 1 : 0;
+            database::ClearLastDbError();
+            switch (database::ReadPersonImages(*cards.connection(), personId, photo, signature)) {
+            case database::PersonPictures::Photo:
+                return 1;
+            case database::PersonPictures::NoPhoto:
+                return 0;
+            case database::PersonPictures::Failed:
+                break;
+            }
+            return -1;
         };
         exchange::SetReportContext(fieldDisplayNames, fieldWidths, QString(), false, images, 3, cards,
                                    QStringLiteral("Data"), fieldsFailure);

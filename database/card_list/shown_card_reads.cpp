@@ -38,7 +38,7 @@ ShownCardReads::Card ShownCardReads::ReadCard(DbConnection &connection, qint64 c
     const qint64 personId = card.row.value(QStringLiteral("PersonID")).toLongLong();
     // A person without pictures is no failure; a read refused is.
     ClearLastDbError();
-    if (!LoadPersonImages(connection, personId, &card.photo, &card.signature) && !LastDbError().isEmpty())
+    if (ReadPersonImages(connection, personId, &card.photo, &card.signature) == PersonPictures::Failed)
         return refused(LastDbErrorReason(connection));
     QSqlError error;
     if (!ReadNoteChecked(connection, PersonNote, personId, &card.personNote, &error) ||

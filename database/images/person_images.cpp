@@ -293,22 +293,36 @@ bool ReadPersonImageStreams(DbConnection &connection, qint64 personId, QByteArra
     return result;
 }
 
-bool LoadPersonImages(DbConnection &connection, qint64 personId, QImage *photo, QImage *signature)
+PersonPictures ReadPersonImages(DbConnection &connection, qint64 personId, QImage *photo, QImage *signature)
 {
-    const auto n = imageNames(connection);
     if (photo)
         *photo = QImage();
     if (signature)
         *signature = QImage();
-    if (!n)
-        return false;
+    const auto n = imageNames(connection);
+    if (!n) {
+        // A schema without the table holds no pictures; a catalogue that
+        // could not be read tells nothing of them.
+        if (connection.catalogueError().isEmpty())
+            return PersonPictures::NoPhoto;
+        SetLastDbError(-1, connection.catalogueError());
+        return PersonPictures::Failed;
+    }
     QSqlQuery q(connection.database());
     if (!runImageSql(connection,
              QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
                  .arg(n->photo, n->signature, n->table, n->person),
-             {personId}, &q) ||
-        !q.next())
-        return false;
+             {personId}, &q))
+        return PersonPictures::Failed;
+    if (!q.next()) {
+        // A row the engine could not step to is a failure, not a person
+        // without pictures.
+        if (q.lastError().isValid()) {
+            SetLastDbError(q.lastError(), q.lastQuery());
+            return PersonPictures::Failed;
+        }
+        return PersonPictures::NoPhoto;
+    }
     auto decode = [](const QVariant &value, QImage *target) {
         if (!target || value.isNull())
             return false;
@@ -317,7 +331,12 @@ bool LoadPersonImages(DbConnection &connection, qint64 personId, QImage *photo, 
         return layout::DecodeJpegToBitmap(*target, buffer) > 0;
     };
     decode(q.value(1), signature);
-    return decode(q.value(0), photo);
+    return decode(q.value(0), photo) ? PersonPictures::Photo : PersonPictures::NoPhoto;
+}
+
+bool LoadPersonImages(DbConnection &connection, qint64 personId, QImage *photo, QImage *signature)
+{
+    return ReadPersonImages(connection, personId, photo, signature) == PersonPictures::Photo;
 }
 
 bool LoadRecordPersonImages(DbConnection &connection, const RowBuffer &dataset, QImage *photo,

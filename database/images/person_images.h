@@ -47,7 +47,13 @@ bool ReadPersonPictureBytes(DbConnection &connection, qint64 personId, QByteArra
 // 0 one differs, -1 on error (LastDbError set).
 int PersonPicturesUnchanged(DbConnection &connection, qint64 personId, const QByteArray *photo,
                             const QByteArray *signature);
-// The pictures decoded; cleared when missing; true when a photo was loaded.
+// What a read of a person's pictures found: a photo, none (no row, a null
+// or undecodable photo), or nothing known because the read failed
+// (LastDbError set): a print tells the last apart from the second.
+enum class PersonPictures { Photo, NoPhoto, Failed };
+// The pictures decoded; cleared when missing and when the read failed.
+PersonPictures ReadPersonImages(DbConnection &connection, qint64 personId, QImage *photo, QImage *signature);
+// The same; true when a photo was loaded (false alike for none and a failure).
 bool LoadPersonImages(DbConnection &connection, qint64 personId, QImage *photo, QImage *signature);
 bool LoadRecordPersonImages(DbConnection &connection, const RowBuffer &dataset, QImage *photo,
                             QImage *signature);

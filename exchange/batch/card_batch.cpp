@@ -235,6 +235,8 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
         if (steps.beforeCard)
             steps.beforeCard(int(i));
         database::RowBuffer card(connection);
+        QImage photo;
+        QImage signature;
         database::ClearLastDbError();
         bool read = false;
         {
@@ -242,6 +244,11 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
             if (steps.lockKnown && steps.lockKnown())
                 brief.emplace(connection);
             read = database::OpenCardQuery(connection, id, card);
+            // A card is printed only with the pictures its person has: one
+            // whose pictures cannot be read is one that cannot be read.
+            if (read && !card.isEmpty())
+                read = database::ReadPersonImages(connection, database::GetPersonID(card), &photo, &signature) !=
+                       database::PersonPictures::Failed;
             // In words while the wait it made is known.
             if (!read && steps.stopAtUnreadCard) {
                 result.notRead = id;
@@ -253,9 +260,6 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
             result.notFound << id;
             continue;
         }
-        QImage photo;
-        QImage signature;
-        database::LoadPersonImages(connection, database::GetPersonID(card), &photo, &signature);
         const printing::CardPrintResult printed =
             PrintCardRecord(kPrintModePrint, buttonIndex, card, kCopyModeCardThenCopy, signature, photo);
         if (!printed.printed) {

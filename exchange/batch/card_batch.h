@@ -95,11 +95,13 @@ struct PrintAllResult
     // another workstation's lock or a lost server stopped the run there.
     QList<qint64> notRecorded;
     // Cards skipped: those gone (another workstation deleted them), and
-    // without PrintRunSteps::stopAtUnreadCard those that could not be read.
+    // without PrintRunSteps::stopAtUnreadCard those that could not be read
+    // (the card or its person's pictures: none is printed without them).
     QList<qint64> notFound;
     // With PrintRunSteps::stopAtUnreadCard, the card that could not be read
-    // (another workstation's lock, a lost server), which ended the run, and
-    // why in the program's words; -1 when none.
+    // (its row or its person's pictures: another workstation's lock, a lost
+    // server), which ended the run, and why in the program's words; -1 when
+    // none.
     qint64 notRead = -1;
     QString notReadReason;
     QStringList pdfFiles;   // on the PDF printer: the one file of the run, when written
@@ -111,9 +113,9 @@ struct PrintRunSteps
     bool progress = true;
     // Called with the card's place in the list before it prints.
     std::function<void(int index)> beforeCard;
-    // A card that cannot be read, unlike one that is gone, ends the run:
-    // the next would wait out the same lock. Without it such a card is
-    // skipped as a gone one is.
+    // A card that cannot be read (its row or its pictures), unlike one that
+    // is gone, ends the run: the next would wait out the same lock. Without
+    // it such a card is skipped as a gone one is.
     bool stopAtUnreadCard = false;
     // True when the caller knows another workstation's lock (its list could
     // not read what it shows): the card is then read under the short wait.

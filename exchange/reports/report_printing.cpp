@@ -1,5 +1,8 @@
 #include "exchange/reports/report_printing.h"
 
+#include "database/cards/record_operations.h"
+#include "database/connection/db_connection.h"
+#include "exchange/reports/report_query.h"
 #include "exchange/reports/report_runner.h"
 #include "exchange/reports/table_export.h"
 #include "foundation/language/language.h"
@@ -260,6 +263,9 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
     if (outputKind == printing::OutputPreview)
         printing::Engine().previewPrintAllowed = true;
     const ReportImageProvider provider = CurrentReportContext().imageProvider;
+    // A card whose pictures could not be read stops the report as a page
+    // of cards that could not be read does: no label without its photo.
+    QString picturesNotRead;
     const auto next = [&](bool skipImages) {
         if (!data->next())
             return false;
@@ -272,19 +278,31 @@ bool PrintLabelReport(int outputKind, const QString &printer, const QString &lay
             SetFieldValue(data->columns()[column], data->text(column));
         if (!skipImages) {
             printing::FreePhotoImages();
-            if (provider)
-                provider(data->text(QStringLiteral("PersonID")).toLongLong(), &printing::Engine().photo,
-                         &printing::Engine().signature);
+            if (provider && provider(data->text(QStringLiteral("PersonID")).toLongLong(), &printing::Engine().photo,
+                                     &printing::Engine().signature) < 0) {
+                database::DbConnection *connection = CurrentReportContext().connection.get();
+                picturesNotRead = connection ? ReportPicturesNotReadText(*connection)
+                                             : ReportErrorText(database::LastDbError());
+                printing::FreePhotoImages();
+                return false;
+            }
         }
         AddReportValues(reportName, data->count());
         return true;
     };
     bool told = false;
-    const bool ok = printing::PrintLabelSheet(layoutFile, outputKind, 0, next, 0, 0, &told);
+    // A page of cards or a card's pictures that could not be read stop the
+    // report whole, as a list report's job is aborted.
+    const auto stopped = [&] { return data->failed() || !picturesNotRead.isEmpty(); };
+    const bool ok = printing::PrintLabelSheet(layoutFile, outputKind, 0, next, 0, 0, &told, stopped);
     CloseProgress();
     printing::FreePhotoImages();
     if (data->failed()) {
         rowsFailed(*data);
+        return false;
+    }
+    if (!picturesNotRead.isEmpty()) {
+        ShowMessage({ApplicationTitle(), picturesNotRead, MbIconWarning});
         return false;
     }
     if (!ok) {

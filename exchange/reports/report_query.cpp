@@ -2,6 +2,7 @@
 
 #include "database/card_database.h"
 #include "database/card_list/card_filters.h"
+#include "database/cards/record_operations.h"
 #include "database/connection/db_connection.h"
 #include "database/sql/query_runner.h"
 #include "exchange/reports/rule_filter.h"
@@ -200,6 +201,11 @@ QString ReportCardsNotReadSentence(database::DbConnection &connection)
     return TranslateText(QStringLiteral("The cards of the report could not be read from the database %1."),
                          QStringLiteral("Rapportens kort kunde inte läsas från databasen %1."))
         .arg(connection.details().databaseName);
+}
+
+QString ReportPicturesNotReadText(database::DbConnection &connection)
+{
+    return withReason(ReportCardsNotReadSentence(connection), database::LastDbErrorReason(connection));
 }
 
 QString ReportErrorText(const QString &reason)

@@ -27,7 +27,8 @@ class DbConnection;
 namespace vantix::exchange {
 
 // Loads the photo and signature of a person; returns what the card
-// database's provider returns (1 when a photo was loaded).
+// database's provider returns: 1 when a photo was loaded, 0 when the person
+// has none, -1 when the read failed (LastDbError says why).
 using ReportImageProvider = std::function<int(qint64 personId, QImage *photo, QImage *signature)>;
 
 struct ReportContext
@@ -94,6 +95,9 @@ QString ReportNotRunText(const QString &reportName);
 QString ReportCardsNotReadText(database::DbConnection &connection, const QSqlError &error);
 // Its first sentence alone: what could not be read, and where.
 QString ReportCardsNotReadSentence(database::DbConnection &connection);
+// A card's pictures that could not be read: the same sentence, then the
+// last recorded failure in the program's words.
+QString ReportPicturesNotReadText(database::DbConnection &connection);
 QString ReportErrorText(const QString &reason);
 // The icon a report's failure is told with: an error for a report that is
 // itself wrong (ReportErrorText), a warning for what could not be read.

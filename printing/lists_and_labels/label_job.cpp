@@ -76,7 +76,8 @@ struct LabelCounters
 } // namespace
 
 bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
-                     const NextLabelRecord &nextRecord, int totalCount, int labelsDone, bool *failureTold)
+                     const NextLabelRecord &nextRecord, int totalCount, int labelsDone, bool *failureTold,
+                     const std::function<bool()> &stopped)
 {
     bool toldNothing = false;
     if (!failureTold)
@@ -197,6 +198,16 @@ bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
     }
     engine.pageExtentX = context.pageExtentX;
     engine.pageExtentY = context.pageExtentY;
+
+    // Records that stopped on a failure of their own leave no part of the
+    // run behind: no file, nothing sent, no preview.
+    if (stopped && stopped()) {
+        if (toPdf)
+            FinishPdfDocument(false);
+        else
+            ownPainter.end();
+        return false;
+    }
 
     // The PDF file and the printer say why they could not finish.
     if (toPdf) {

@@ -29,8 +29,12 @@ using NextLabelRecord = std::function<bool(bool noPhotoObject)>;
 // a PDF file that could not be written (reported). *failureTold says
 // whether the user was told why: not for a missing file or output kind, nor
 // for a cancelled PDF file dialog.
+// stopped, when given, is asked once the records have ended: true when the
+// caller's records stopped on a failure of their own (told by the caller),
+// and then nothing of the run is written, printed or shown, and the result
+// is false.
 bool PrintLabelSheet(const QString &layoutFile, int outputKind, int orientation,
                      const NextLabelRecord &nextRecord, int totalCount = 0, int labelsDone = 0,
-                     bool *failureTold = nullptr);
+                     bool *failureTold = nullptr, const std::function<bool()> &stopped = {});
 
 } // namespace vantix::printing

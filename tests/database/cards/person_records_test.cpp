@@ -17,6 +17,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
 using namespace vantix::database;
 using vantix::test::CardDbTest;
 using vantix::test::Exec;
@@ -338,6 +342,66 @@ TEST_P(PersonRecordsTest, ImagesThumbnailsAndDeletes)
     QImage signatureOut;
     EXPECT_TRUE(LoadPersonImages(*c, 7, &decoded, &signatureOut));
     EXPECT_EQ(signatureOut.size(), photo.size());
+}
+
+// A photo, none (a signature alone, no row at all) and a read that another
+// workstation's hold refused are three answers: the last clears what it
+// was given, as no photo does, and leaves the lock's words to tell.
+TEST_P(PersonRecordsTest, ReadingAPersonsPicturesTellsNoPhotoFromAReadThatFailed)
+{
+    const QImage photo = picture(60, 80, QColor(200, 40, 40));
+    const QImage signature = picture(50, 15, QColor(20, 20, 120));
+    ASSERT_TRUE(SavePersonImages(*c, 1, &photo, &signature));
+    ASSERT_TRUE(SavePersonImages(*c, 2, nullptr, &signature));
+    const bool postgres = GetParam() == vantix::test::Engine::PostgreSql;
+    const struct
+    {
+        const char *what;
+        qint64 person;
+        bool held;
+        PersonPictures answer;
+        QColor photo, signature; // invalid: none given back
+    } cases[] = {
+        {"a photo and a signature", 1, false, PersonPictures::Photo, QColor(200, 40, 40), QColor(20, 20, 120)},
+        {"a signature alone", 2, false, PersonPictures::NoPhoto, QColor(), QColor(20, 20, 120)},
+        {"no pictures", 3, false, PersonPictures::NoPhoto, QColor(), QColor()},
+        {"the pictures held by another workstation", 1, true, PersonPictures::Failed, QColor(), QColor()},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::unique_ptr<DbConnection> other;
+        if (k.held) {
+            other = db.open();
+            ASSERT_TRUE(other);
+            Exec(*other, postgres ? "BEGIN" : "BEGIN EXCLUSIVE");
+            Exec(*other, postgres ? "LOCK TABLE \"Images\" IN ACCESS EXCLUSIVE MODE"
+                                  : "UPDATE \"Images\" SET \"PersonID\" = \"PersonID\"");
+        }
+        // What a panel showed before: never left as if it were read.
+        QImage readPhoto = picture(4, 4, Qt::green);
+        QImage readSignature = picture(4, 4, Qt::green);
+        ClearLastDbError();
+        PersonPictures answer;
+        QString reason;
+        {
+            ShortLockWait shortWait(*c, 200);
+            answer = ReadPersonImages(*c, k.person, &readPhoto, &readSignature);
+            // In words while the wait it made is known.
+            reason = LastDbErrorReason(*c);
+        }
+        if (other)
+            Exec(*other, "ROLLBACK");
+        EXPECT_EQ(int(answer), int(k.answer));
+        for (const auto &[read, colour] : {std::pair{readPhoto, k.photo}, std::pair{readSignature, k.signature}}) {
+            EXPECT_EQ(read.isNull(), !colour.isValid());
+            if (colour.isValid()) {
+                EXPECT_LT(std::abs(qRed(read.pixel(2, 2)) - colour.red()) +
+                              std::abs(qBlue(read.pixel(2, 2)) - colour.blue()),
+                          30);
+            }
+        }
+        EXPECT_EQ(reason == LockWaitText(200), k.held) << LastDbError().toStdString();
+    }
 }
 
 TEST_P(PersonRecordsTest, PostDetectsARowChangedElsewhere)
