@@ -46,6 +46,9 @@ public:
     // The person whose stored photo and signature the panel shows, read for
     // the card shown (none is a read too); -1 while it shows none it read.
     qint64 picturesPerson() const { return m_picturesPerson; }
+    // The pictures shown are no longer the stored ones (a picture removed):
+    // a print reads them again.
+    void PicturesNoLongerStored() { m_picturesPerson = -1; }
     // The stripe texts of the layout last shown.
     const std::array<QString, 3> &magTrackTexts() const { return m_magTrackTexts; }
 

@@ -233,8 +233,12 @@ void PictureCommandGroup::deletePicture(int part)
         return;
     database::DbConnection &connection = *m_window.cards().connection();
     database::ClearLastDbError();
-    // The pictures on the tab stay shown either way, until the card is shown again.
-    if (!database::DeletePersonImages(connection, owner.value(QStringLiteral("PersonID")).toLongLong(), part))
+    // The pictures on the tab stay shown either way, until the card is shown
+    // again; a print meanwhile reads what is stored.
+    const qint64 personId = owner.value(QStringLiteral("PersonID")).toLongLong();
+    if (database::DeletePersonImages(connection, personId, part))
+        m_view.PicturesNoLongerStored();
+    else
         ShowMessageBoxFlags(TranslateText(QStringLiteral("The picture could not be removed."),
                                           QStringLiteral("Bilden kunde inte tas bort.")) +
                                 QStringLiteral("\r\n\r\n") + database::LastDbErrorReason(connection),

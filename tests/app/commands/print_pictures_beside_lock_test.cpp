@@ -16,6 +16,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 
 #include <functional>
 
@@ -276,6 +277,34 @@ TEST_P(PrintPicturesBesideLock, APersonWithoutAPhotoIsPrintedAsTheReadyCheckDeci
         EXPECT_EQ(pdfFiles().size(), c.printed ? 1 : 0);
         EXPECT_EQ(printedCards({run[0]}), c.printed ? 1 : 0);
     }
+}
+
+// "Ta bort foto" leaves the photo on the panel until the card is shown
+// again; the card printed meanwhile has the person's pictures as stored.
+TEST_P(PrintPicturesBesideLock, APhotoRemovedIsNotPrintedFromThePanel)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    const QList<qint64> run = preparePictures();
+    ASSERT_EQ(run.size(), kRunCards);
+    chooseRow(kChosenRow + 1);
+    chooseRow(kChosenRow);
+    ASSERT_TRUE(panelShowsPictures());
+    QMenu *adjust = window->ui.pmAdjustImage;
+    emit adjust->aboutToShow();
+    QAction *remove = adjust->findChild<QAction *>(QStringLiteral("miDeletePhoto"));
+    emit adjust->aboutToHide();
+    ASSERT_NE(remove, nullptr);
+    ASSERT_TRUE(remove->isEnabled());
+    runFromEventLoop([remove] { remove->trigger(); });
+    ASSERT_TRUE(panelShowsPictures());
+    window->settings().project.common.CheckIfReady = false;
+    removePdfFiles();
+    pressPrint();
+    const QString pdf = theOnePdf();
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(photosOnPages(pdf), QList<bool>{false});
+    EXPECT_EQ(printedCards({run[0]}), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, PrintPicturesBesideLock,
