@@ -8,6 +8,7 @@
 #include "app/card_list/card_list_panel.h"
 #include "exchange/reports/report_definition.h"
 #include "exchange/reports/report_runner.h"
+#include "tests/app/commands/card_sets.h"
 #include "tests/app/commands/replace_dialog_answer.h"
 #include "tests/app/engine_demo_window.h"
 
@@ -64,62 +65,13 @@ protected:
         runFromEventLoop([get] { QTest::mouseClick(get, Qt::LeftButton); });
     }
     // The CardIDs of the rows the list shows, from its keys.
-    std::set<qint64> shownCards()
-    {
-        std::set<qint64> cards;
-        const auto &list = window->cards().cardList();
-        for (int row = 0; row < list.rowCount(); ++row)
-            cards.insert(list.cardIdAt(row));
-        return cards;
-    }
-    std::set<qint64> cardsWhere(const QString &condition)
-    {
-        std::set<qint64> cards;
-        QSqlQuery q(project().database());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT \"CardID\" FROM \"Data\" WHERE ") + condition));
-        while (q.next())
-            cards.insert(q.value(0).toLongLong());
-        return cards;
-    }
-    // The cards whose Övrigt is exactly the value (SQLite compares the
-    // card table's texts without case).
-    std::set<qint64> cardsWithOther(const QString &value)
-    {
-        std::set<qint64> cards;
-        QSqlQuery q(project().database());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT \"CardID\", \"Field5\" FROM \"Data\"")));
-        while (q.next())
-            if (q.value(1).toString() == value)
-                cards.insert(q.value(0).toLongLong());
-        return cards;
-    }
+    std::set<qint64> shownCards() { return test::ShownCards(window->cards().cardList()); }
+    std::set<qint64> cardsWhere(const QString &condition) { return test::CardsWhere(project().database(), condition); }
+    std::set<qint64> cardsWithOther(const QString &value) { return test::CardsWithOther(project().database(), value); }
     // The cards of the names (each card's name is its own).
-    std::set<qint64> cardsNamed(const std::set<QString> &names)
-    {
-        std::set<qint64> cards;
-        QSqlQuery q(project().database());
-        EXPECT_TRUE(q.exec(QStringLiteral("SELECT \"CardID\", \"ClientName\" FROM \"Data\"")));
-        while (q.next())
-            if (names.count(q.value(1).toString()))
-                cards.insert(q.value(0).toLongLong());
-        EXPECT_EQ(cards.size(), names.size()) << "a row of no card";
-        return cards;
-    }
+    std::set<qint64> cardsNamed(const std::set<QString> &names) { return test::CardsNamed(project().database(), names); }
     // The report's rows after its title line.
-    std::set<QString> reportedNames()
-    {
-        QFile file(reportFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList rows = QString::fromUtf8(file.readAll()).split(QRegularExpression(QStringLiteral("[\r\n]+")),
-                                                                   Qt::SkipEmptyParts);
-        if (!rows.isEmpty())
-            rows.removeFirst();
-        std::set<QString> names;
-        for (const QString &row : rows)
-            names.insert(row.trimmed());
-        return names;
-    }
+    std::set<QString> reportedNames() { return test::ReportedNames(reportFile); }
     QAction *reportItem()
     {
         for (QAction *item : window->ui.pmReport->actions())
