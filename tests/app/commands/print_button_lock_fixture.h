@@ -16,6 +16,7 @@
 #include "printing/print_buttons/print_buttons.h"
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
+#include "tests/app/commands/print_button_choices.h"
 #include "tests/app/engine_demo_window.h"
 
 #include <QAction>
@@ -98,48 +99,7 @@ protected:
     }
     void chooseFromPrintButton(const char *itemName, std::function<void(QDialog *)> answer)
     {
-        QToolButton *button = window->ui.btPrint;
-        QMenu *menu = button->menu();
-        ASSERT_TRUE(menu);
-        // The first modal window the command opens is answered; a command
-        // that opens none leaves nothing waiting for a later one.
-        auto running = std::make_shared<bool>(true);
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [running, poll, answer = std::move(answer)] {
-            if (!*running || !answer)
-                return;
-            if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
-                answer(dialog);
-                return;
-            }
-            QTimer::singleShot(5, *poll);
-        };
-        QTimer::singleShot(0, *poll);
-        auto pick = std::make_shared<std::function<void()>>();
-        *pick = [menu, pick, itemName] {
-            if (!menu->isVisible()) {
-                QTimer::singleShot(10, *pick);
-                return;
-            }
-            QAction *item = menu->findChild<QAction *>(QString::fromLatin1(itemName));
-            if (!item || !item->isVisible()) {
-                menu->close();
-                return;
-            }
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        };
-        bool done = false;
-        QTimer::singleShot(0, window.get(), [&] {
-            QTimer::singleShot(0, *pick);
-            QTest::mouseMove(button);
-            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
-            done = true;
-        });
-        QElapsedTimer waited;
-        waited.start();
-        while (!done && waited.elapsed() < 120000)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        *running = false;
+        test::ChooseFromPrintButton(*window, itemName, std::move(answer));
     }
     // What the list shows: its rows' cards and names, which of them are
     // read, and the current row. Read from what the list holds.
@@ -187,17 +147,7 @@ protected:
     QList<qint64> prepare()
     {
         showAtNormalSize();
-        QDir().mkpath(dir.filePath(QStringLiteral("out")));
-        printing::SetPdfFileChooser([this](const QString &proposed, const QString &) {
-            return dir.filePath(QStringLiteral("out/") + proposed);
-        });
-        printing::SelectPrinterByName({});
-        printing::PrintButtonListSet &buttons = printing::PrintButtonLists();
-        buttons = printing::PrintButtonListSet();
-        buttons.PrintButtonNames = QStringLiteral("Skriv ut kort\t");
-        buttons.PrintButtonPrinters = QString::fromLatin1(printing::kPdfPrinterName) + QLatin1Char('\t');
-        window->printCommands().RebuildPrintButtons();
-        window->settings().project.common.CheckIfReady = false;
+        test::UsePdfPrintButton(*window, dir.filePath(QStringLiteral("out")));
         test::Exec(project(), QStringLiteral("UPDATE \"Data\" SET \"Printed\" = NULL"));
         EXPECT_TRUE(project().setLockWait(kLockWait));
 

@@ -22,6 +22,7 @@
 #include "printing/printers/pdf_output.h"
 #include "printing/printers/printer_selection.h"
 #include "tests/app/commands/card_sets.h"
+#include "tests/app/commands/print_button_choices.h"
 #include "tests/app/commands/replace_dialog_answer.h"
 #include "tests/app/engine_demo_window.h"
 #include "tests/database/modal_runner.h"
@@ -108,20 +109,7 @@ protected:
         exchange::SetReportFileChooser([this](const QString &) { return reportFile; });
     }
     // The print button on the PDF printer.
-    void preparePrinting()
-    {
-        QDir().mkpath(dir.filePath(QStringLiteral("out")));
-        printing::SetPdfFileChooser([this](const QString &proposed, const QString &) {
-            return dir.filePath(QStringLiteral("out/") + proposed);
-        });
-        printing::SelectPrinterByName({});
-        printing::PrintButtonListSet &buttons = printing::PrintButtonLists();
-        buttons = printing::PrintButtonListSet();
-        buttons.PrintButtonNames = QStringLiteral("Skriv ut kort\t");
-        buttons.PrintButtonPrinters = QString::fromLatin1(printing::kPdfPrinterName) + QLatin1Char('\t');
-        window->printCommands().RebuildPrintButtons();
-        window->settings().project.common.CheckIfReady = false;
-    }
+    void preparePrinting() { test::UsePdfPrintButton(*window, dir.filePath(QStringLiteral("out"))); }
 
     void clickGet()
     {
@@ -153,11 +141,8 @@ protected:
     // chooses it, the count dialog answered with every card listed.
     void choosePrintAll()
     {
-        QToolButton *button = window->ui.btPrint;
-        QMenu *menu = button->menu();
-        ASSERT_TRUE(menu);
         const int cards = window->cards().cardList().rowCount();
-        test::OnNextModal([cards](QDialog *dialog) {
+        test::ChooseFromPrintButton(*window, "miPrintAll", [cards](QDialog *dialog) {
             auto *count = qobject_cast<exchange::PrintAllMaxDialog *>(dialog);
             if (!count) {
                 dialog->reject();
@@ -165,24 +150,6 @@ protected:
             }
             count->seMax->setValue(cards);
             QTest::mouseClick(count->btOK, Qt::LeftButton);
-        });
-        auto pick = std::make_shared<std::function<void()>>();
-        *pick = [menu, pick] {
-            if (!menu->isVisible()) {
-                QTimer::singleShot(10, *pick);
-                return;
-            }
-            QAction *item = menu->findChild<QAction *>(QStringLiteral("miPrintAll"));
-            if (!item || !item->isVisible()) {
-                menu->close();
-                return;
-            }
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        };
-        runFromEventLoop([button, pick] {
-            QTimer::singleShot(0, *pick);
-            QTest::mouseMove(button);
-            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() - 4, button->height() / 2));
         });
     }
 
