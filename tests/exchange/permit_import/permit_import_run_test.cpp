@@ -734,6 +734,14 @@ TEST_P(PermitImportRunTest, AMarkBeginningALaterLineLeavesEveryFieldItsName)
         {"UTF-8", "\xEF\xBB\xBF" "ClientName=\xC3\x85sa Berg;Field1=Avd 1\r\n\xEF\xBB\xBF" "ClientName=Bo Ek;Field1=Avd 2\r\n"},
         {"UTF-16 LE", utf16(joined, false)},
         {"UTF-16 BE", utf16(joined, true)},
+        // A file joined twice: the second of two marks stayed in the name
+        // ("\ufeffClientName"), the card without it, told as imported.
+        {"UTF-8, a line begun by two marks",
+         "\xEF\xBB\xBF" "ClientName=\xC3\x85sa Berg;Field1=Avd 1\r\n\xEF\xBB\xBF\xEF\xBB\xBF" "ClientName=Bo Ek;Field1=Avd 2\r\n"},
+        {"UTF-16 LE, a line begun by three marks",
+         utf16(QChar(0xFEFF) + QStringLiteral("ClientName=Åsa Berg;Field1=Avd 1\r\n") + QString(3, QChar(0xFEFF)) +
+                   QStringLiteral("ClientName=Bo Ek;Field1=Avd 2\r\n"),
+               false)},
     };
     int at = 0;
     for (const auto &one : cases) {
