@@ -3,6 +3,7 @@
 #include "devices/chip_layout/layout_tokens.h"
 #include "foundation/text/ansi_codec.h"
 #include "foundation/crypto/cipher_keys.h"
+#include "foundation/files/file_lock.h"
 #include "foundation/files/file_names.h"
 #include "foundation/files/private_temporary_file.h"
 #include "foundation/files/whole_file.h"
@@ -19,9 +20,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <functional>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantix::devices {
 
@@ -136,27 +145,114 @@ QString archiveProblem(const QString &fileName, const QString &cause)
 }
 
 // A member waits in the temporary folder under a name the user never gave:
-// its failure is told by the archive's name and the temporary folder.
+// its failure is told by the archive's name and the temporary folder. It
+// is its owner's alone before a byte of it is written.
 bool writeMember(const QString &path, const QByteArray &bytes, const QString &fileName)
 {
     WholeFileWriter member(path);
-    if (member.open() && member.write(bytes) && member.commit())
-        return true;
-    state().error = archiveProblem(fileName, TemporaryFolderProblem(member.error()));
+    int cause = 0;
+    if (member.open()) {
+        if (::fchmod(member.descriptor(), 0600) != 0)
+            cause = errno;
+        else if (member.write(bytes) && member.commit())
+            return true;
+    }
+    state().error = archiveProblem(fileName, TemporaryFolderProblem(cause != 0 ? cause : member.error()));
     return false;
 }
 
-// The members are written into a private folder (mode 0700) that goes with
-// the archive built, so the sector keys never lie in clear in the shared
-// temporary folder.
+constexpr char kSaveFolderStem[] = "vantix-chip-";
+
+std::function<void()> &savedMembersHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The private folder (0700) a .kvx save writes its members into, holding
+// the layout and the sector keys in clear: held (flock) while the save
+// runs, so that another save never takes it for a killed one's, and
+// removed with this on every return. One a killed save left, unchanged for
+// the writers' hour and held by no save, the next save removes.
+class SaveFolder
+{
+public:
+    SaveFolder()
+    {
+        m_path = MakeTemporaryFolder(QString::fromLatin1(kSaveFolderStem), &m_problem);
+        if (m_path.isEmpty())
+            return;
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // Where the file system takes no lock the folder is used unheld: no
+        // save removes a folder there that it cannot lock.
+        if (m_fd < 0 || LockFile(m_fd, LOCK_EX | LOCK_NB) == FileLock::HeldByAnother) {
+            m_problem = TemporaryFolderProblem(m_fd < 0 ? errno : EWOULDBLOCK);
+            remove();
+            return;
+        }
+        const QByteArray stem(kSaveFolderStem);
+        RemoveLeftovers(TemporaryFolder(), true, [&stem](const QByteArray &name) {
+            return name.size() == stem.size() + 6 && name.startsWith(stem) &&
+                   std::all_of(name.begin() + stem.size(), name.end(),
+                               [](char c) { return std::isalnum(uchar(c)) != 0; });
+        });
+    }
+    ~SaveFolder() { remove(); }
+    SaveFolder(const SaveFolder &) = delete;
+    SaveFolder &operator=(const SaveFolder &) = delete;
+
+    bool made() const { return !m_path.isEmpty(); }
+    const QString &path() const { return m_path; }
+    // Why it could not be made, as TemporaryFolderProblem words it.
+    const QString &problem() const { return m_problem; }
+
+private:
+    void remove()
+    {
+        if (!m_path.isEmpty())
+            QDir(m_path).removeRecursively();
+        m_path.clear();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+    QString m_path;
+    QString m_problem;
+    int m_fd = -1;
+};
+
+// The name of the first key line Windows-1252 cannot store; the value, a
+// key, is never shown.
+QString unstorableKeyName(const QString &keys)
+{
+    for (const QString &line : keys.split(kTab))
+        if (!IsAnsiRepresentable(line))
+            return line.section(QLatin1Char('='), 0, 0);
+    return {};
+}
+
+// The members are written into a private folder that goes with the archive
+// built, so the sector keys never lie in clear in the shared temporary
+// folder.
 bool saveEnciphered(const QString &fileName, const XmlDocument &document)
 {
     const QString &keys = state().keys;
-    if (!IsAnsiRepresentable(keys))
-        return false; // the key lines are Windows-1252; nothing may turn into "?"
-    QTemporaryDir folder(QDir(TemporaryFolder()).filePath(QStringLiteral("vantix-chip-XXXXXX")));
-    if (!folder.isValid())
+    if (!IsAnsiRepresentable(keys)) {
+        // The key lines are Windows-1252; nothing may turn into "?".
+        state().error = archiveProblem(
+            fileName, TranslateText(QStringLiteral("the key line %1 holds a character that Windows-1252 cannot "
+                                                   "store"),
+                                    QStringLiteral("nyckelraden %1 innehåller ett tecken som inte kan lagras i "
+                                                   "Windows-1252"))
+                          .arg(unstorableKeyName(keys)));
         return false;
+    }
+    const SaveFolder folder;
+    if (!folder.made()) {
+        state().error = archiveProblem(fileName, folder.problem());
+        return false;
+    }
     const QString base = ExtractFileNameOnly(fileName, false);
     const QString source = folder.path() + QLatin1Char('/');
     const auto member = [&](const QString &name) { return name + QStringLiteral("\t\t\t\t\t") + source; };
@@ -170,6 +266,8 @@ bool saveEnciphered(const QString &fileName, const XmlDocument &document)
             return false;
         fileList += QStringLiteral("\r\n") + member(base + QStringLiteral(".key"));
     }
+    if (savedMembersHook())
+        savedMembersHook()();
     if (CreateSafeArchive(fileList, fileName, CipherKeys().ChipLayoutArchiveKey,
                           QString::fromLatin1(kChipLayoutArchiveTitle), QString()))
         return true;
@@ -216,6 +314,11 @@ bool OpenMifareLayout(const QString &fileName, const QString &xmlText)
     }
     layout.fileName = fileName;
     return true;
+}
+
+void SetChipLayoutSaveHook(std::function<void()> hook)
+{
+    savedMembersHook() = std::move(hook);
 }
 
 bool SaveMifareLayout(const QString &fileName)

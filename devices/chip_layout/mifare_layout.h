@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The chip layout: one XML document, open one at a time per process, that
 // says what each sector of a Mifare Classic card carries. Three file forms:
 // ".xml"; ".xml" with a companion ".key" (read, never written); and ".kvx",
@@ -24,7 +26,14 @@ QString NewMifareLayoutText();
 bool OpenMifareLayout(const QString &fileName, const QString &xmlText = {});
 // ".kvx": the XML and the key lines as a protected archive; any other name:
 // the XML alone. False when no layout is open or writing failed.
+// A ".kvx" save writes its members into a private folder of the temporary
+// folder that it removes on every return (one a killed save left, an hour
+// old and held by no save, goes with the next save). False when no layout
+// is open or writing failed, with the cause in MifareLayoutError().
 bool SaveMifareLayout(const QString &fileName);
+// Called once a ".kvx" save's members are written, before the archive is
+// made: tests stop a save there.
+void SetChipLayoutSaveHook(std::function<void()> hook);
 bool CloseMifareLayout();
 
 // The root's "Password" (the digest), "" when none or no layout is open.
@@ -50,7 +59,8 @@ QString MifareLayoutFileName();
 // reads and replaces them.
 QString &MifareLayoutKeys();
 // Why the last open of a plain file failed (the parser's message), or the
-// last save could not write its file (FileWriteProblem).
+// last save could not write its file (FileWriteProblem, or for a ".kvx"
+// its temporary folder or key lines, naming the file).
 QString MifareLayoutError();
 // The open document, nullptr when none.
 const XmlDocument *OpenMifareLayoutDocument();

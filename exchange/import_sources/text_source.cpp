@@ -281,9 +281,7 @@ bool TextFileDecoder::next(QString *text)
             return false;
     }
     const qsizetype length = atEnd ? held : completeLength(held);
-    *text = decode(QByteArrayView(m_buffer.constData(), length), m_encoding, m_lineStart);
-    if (!text->isEmpty())
-        m_lineStart = text->back() == QLatin1Char('\r') || text->back() == QLatin1Char('\n');
+    *text = decodeWhole(QByteArrayView(m_buffer.constData(), length), m_encoding);
     if (!atEnd)
         keepAfter(length, held);
     return true;
@@ -291,22 +289,28 @@ bool TextFileDecoder::next(QString *text)
 
 namespace {
 
-// Drops each U+FEFF that begins a line: at the start when lineStart, and
-// after a CR or an LF.
+constexpr char16_t kMark = 0xFEFF;
+
+bool isLineBreak(QChar c)
+{
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// Drops every U+FEFF that begins a line, however many follow one another:
+// at the start when lineStart, and after a CR or an LF.
 void dropLineStartMarks(QString &text, bool lineStart)
 {
-    constexpr char16_t kMark = 0xFEFF;
-    qsizetype at = text.indexOf(QChar(kMark));
+    const qsizetype at = text.indexOf(QChar(kMark));
     if (at < 0)
         return;
-    const auto beginsLine = [&](qsizetype i) {
-        return i == 0 ? lineStart : text[i - 1] == QLatin1Char('\r') || text[i - 1] == QLatin1Char('\n');
-    };
+    bool beginsLine = at == 0 ? lineStart : isLineBreak(text[at - 1]);
     qsizetype out = at;
     for (qsizetype i = at; i < text.size(); ++i) {
         const QChar c = text[i];
-        if (c.unicode() == kMark && beginsLine(i))
+        // A dropped mark leaves the line begun where it was.
+        if (c.unicode() == kMark && beginsLine)
             continue;
+        beginsLine = isLineBreak(c);
         text[out++] = c;
     }
     text.truncate(out);
@@ -314,26 +318,29 @@ void dropLineStartMarks(QString &text, bool lineStart)
 
 } // namespace
 
-QString TextFileDecoder::decode(QByteArrayView bytes, TextEncoding encoding, bool lineStart)
+QString TextFileDecoder::decodeWhole(QByteArrayView bytes, TextEncoding encoding)
 {
-    QString text;
     switch (encoding) {
     case Encoding::Windows1252:
         return FromAnsi(bytes.data(), bytes.size());
     case Encoding::Utf8: {
-        // Marks are dropped below, where they begin a line, not only the
-        // first: the file's own were read past.
+        // A mark inside the text is a character: the file's own were read past.
         QStringDecoder utf8(QStringDecoder::Utf8,
                             QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        text = utf8(bytes);
-        break;
+        return utf8(bytes);
     }
     case Encoding::Utf16LittleEndian:
     case Encoding::Utf16BigEndian:
-        text = fromUtf16(bytes, encoding == Encoding::Utf16BigEndian);
-        break;
+        return fromUtf16(bytes, encoding == Encoding::Utf16BigEndian);
     }
-    dropLineStartMarks(text, lineStart);
+    return {};
+}
+
+QString TextFileDecoder::decode(QByteArrayView bytes, TextEncoding encoding, bool lineStart)
+{
+    QString text = decodeWhole(bytes, encoding);
+    if (encoding != Encoding::Windows1252)
+        dropLineStartMarks(text, lineStart);
     return text;
 }
 
@@ -446,6 +453,13 @@ bool DelimitedTextSplitter::split(QStringView text, bool atEnd, const Take &take
             continue;
         }
         const QChar c = text[i];
+        // Marks that begin a line outside quotes are no text of it: files
+        // joined into one bring theirs along. One inside a quoted value,
+        // after a line break in it too, is a character of the value.
+        if (m_lineStart && c.unicode() == kMark) {
+            ++i;
+            continue;
+        }
         const bool special =
             c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == first;
         if (!special) {
@@ -460,11 +474,13 @@ bool DelimitedTextSplitter::split(QStringView text, bool atEnd, const Take &take
             startValue();
             appendToField(text.sliced(i, end - i));
             m_lineHasText = true;
+            m_lineStart = false;
             i = end;
             continue;
         }
         if (!atEnd && n - i < lookahead)
             break;
+        m_lineStart = c == QLatin1Char('\r') || c == QLatin1Char('\n');
         if (c == QLatin1Char('"') && m_field.isEmpty()) {
             // A quoted field.
             startValue();

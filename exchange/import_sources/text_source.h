@@ -45,9 +45,9 @@ QString TextEncodingName(TextEncoding encoding);
 // the size of the pieces: a piece is decoded on its own, and bytes that may
 // begin a character finished by the next piece wait for it. What is no
 // character becomes U+FFFD: in UTF-8 each such byte, in UTF-16 a lone
-// surrogate and an odd last byte. A byte-order mark (U+FEFF) that begins a
-// line is no text of it and is dropped: files joined into one bring their
-// marks along, and a second mark may follow the first.
+// surrogate and an odd last byte. The file's own byte-order mark is read
+// past; a U+FEFF in its text is a character of it here, which the reader of
+// the text drops where it begins a line (DelimitedTextSplitter, decode()).
 class TextFileDecoder
 {
 public:
@@ -68,12 +68,17 @@ public:
     qint64 markBytes() const { return m_markBytes; }
     // Bytes of the encoding as text, as next() decodes a piece: in UTF-16
     // whole units (an odd last byte is U+FFFD), in UTF-8 whole sequences.
-    // A U+FEFF right after a line break is dropped, and one at the start
-    // when lineStart says the bytes begin a line.
+    // Every U+FEFF that begins a line is dropped, however many: right after
+    // a line break or another such mark, and at the start when lineStart
+    // says the bytes begin a line (files joined into one bring their marks
+    // along).
     static QString decode(QByteArrayView bytes, TextEncoding encoding, bool lineStart = true);
 
 private:
     using Encoding = TextEncoding;
+
+    // As decode(), every mark kept.
+    static QString decodeWhole(QByteArrayView bytes, TextEncoding encoding);
 
     bool startAfterMark();
     // After a UTF-16 mark: whether the text behind it is UTF-16, unless
@@ -98,7 +103,6 @@ private:
     qint64 m_markBytes = 0;
     bool m_failed = false;
     bool m_ended = false;
-    bool m_lineStart = true; // the next piece begins a line
 };
 
 // A value of a text file may hold this many characters (as .xlsx texts
@@ -107,7 +111,8 @@ inline constexpr qsizetype kTextValueLimit = qsizetype(1) << 20;
 
 // Records of delimited text, fed a piece at a time: a field in double quotes
 // may hold the delimiter, line breaks and doubled quotes; lines without any
-// character are no records. Pieces may end anywhere, inside a delimiter of
+// character are no records. Every U+FEFF that begins a line outside quotes
+// is dropped; one inside a quoted value is a character of it. Pieces may end anywhere, inside a delimiter of
 // several characters or between CR and LF too. A field longer than the
 // limit stops the splitting.
 class DelimitedTextSplitter
@@ -143,6 +148,7 @@ private:
     bool m_lineHasText = false;
     bool m_quoted = false;
     bool m_quotedCr = false; // the quoted text so far ends in CR
+    bool m_lineStart = true; // nothing but marks read on this line yet, outside quotes
 };
 
 // Stores the file as one table named after the file with its extension;

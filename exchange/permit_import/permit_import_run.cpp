@@ -259,8 +259,10 @@ TakenOut takeOutImported(const QString &path, const QString &parseSettings, cons
         PermitRunStepReached(PermitRunStep::FileCut);
         return {QStringLiteral("De %1 tillstånd som importerades har tagits bort ur filen.").arg(taken.size()), true};
     }
-    return {QStringLiteral("De %1 tillstånd som importerades kunde inte tas bort ur filen (%2): importeras filen "
-                           "igen läggs de till en gång till.")
+    // Their records stay: the next run over the same bytes passes them over.
+    return {QStringLiteral("De %1 tillstånd som importerades kunde inte tas bort ur filen (%2), men de är "
+                           "antecknade som importerade: importeras filen igen oförändrad, med samma namn och "
+                           "samma importinställningar, hoppas de över och läggs inte till en gång till.")
                 .arg(taken.size())
                 .arg(error),
             false};

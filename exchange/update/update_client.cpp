@@ -26,6 +26,12 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <csignal>
+#include <utility>
+
+#include <sys/types.h>
+#include <unistd.h>
+
 namespace vantix::exchange {
 
 namespace {
@@ -124,6 +130,10 @@ void UpdateClient::cancel()
 {
     m_cancelled = true;
     AbortHttpRequest();
+    // The package and whatever it started end at once: none of them is
+    // left to write the new program file after it was removed.
+    if (m_packageGroup > 0)
+        ::kill(-pid_t(m_packageGroup), SIGKILL);
 }
 
 QString UpdateClient::privateFolder()
@@ -448,6 +458,12 @@ QString PackageFailureText(const QProcess &package, bool started, const QString 
     return {};
 }
 
+QString PackageCancelledText()
+{
+    return TranslateText(QStringLiteral("the update was cancelled while the install package ran"),
+                         QStringLiteral("uppdateringen avbröts medan installationspaketet kördes"));
+}
+
 QString PackageNotInstalledText(const QString &reason)
 {
     return TranslateText(QStringLiteral("The application update was not installed: %1. The program is unchanged."),
@@ -475,15 +491,28 @@ void UpdateClient::runPackage()
         // The package writes the new program file it is given beside the program.
         package.setArguments({newProgram});
         package.setWorkingDirectory(programFolderOfExecutable());
+        // Nobody answers a package that asks: it reads the end of its input.
+        package.setStandardInputFile(QProcess::nullDevice());
+        // A group of its own, so that it and the processes it starts can be
+        // ended together.
+        package.setChildProcessModifier([] { ::setpgid(0, 0); });
         package.start();
         const bool started = package.waitForStarted();
-        if (started && package.state() != QProcess::NotRunning) {
-            QEventLoop loop;
-            QObject::connect(&package, &QProcess::finished, &loop, &QEventLoop::quit);
-            if (package.state() != QProcess::NotRunning)
-                loop.exec();
+        if (started) {
+            m_packageGroup = package.processId();
+            if (package.state() != QProcess::NotRunning) {
+                // Until it ends or the wizard is cancelled.
+                QEventLoop loop;
+                QObject::connect(&package, &QProcess::finished, &loop, &QEventLoop::quit);
+                if (package.state() != QProcess::NotRunning)
+                    loop.exec();
+            }
+            // What it started and left running ends with it, before its
+            // file is judged: nothing writes that file afterwards.
+            ::kill(-pid_t(m_packageGroup), SIGKILL);
+            m_packageGroup = 0;
         }
-        m_packageFailure = PackageFailureText(package, started, newProgram);
+        m_packageFailure = m_cancelled ? PackageCancelledText() : PackageFailureText(package, started, newProgram);
         if (!m_packageFailure.isEmpty())
             QFile::remove(newProgram);
     }
@@ -496,6 +525,9 @@ void UpdateClient::runPackage()
                               .arg(m_packageFailure),
                           true);
     }
+    // A cancelled wizard closes without a finish to tell it.
+    if (m_cancelled)
+        ShowInfo(PackageNotInstalledText(std::exchange(m_packageFailure, QString())));
 }
 
 // ---- Finish ----

@@ -102,7 +102,9 @@ public:
     // started (the caller then ends the program).
     bool finish();
 
-    // Abandons the running request and the rest of the search or download.
+    // Abandons the running request and the rest of the search or download;
+    // a running program package is ended with the processes it started, and
+    // nothing it left is put in place.
     void cancel();
     bool cancelled() const { return m_cancelled; }
 
@@ -147,6 +149,7 @@ private:
     QString m_packageFailure; // why the package's new program is not put in place
     bool m_restartNeeded = false;
     bool m_cancelled = false;
+    qint64 m_packageGroup = 0; // the running package's process group, 0 when none
     std::unique_ptr<QTemporaryDir> m_temp;
 };
 

@@ -13,6 +13,14 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
+#include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vantix::devices {
 namespace {
 
@@ -192,6 +200,9 @@ TEST_F(MifareLayoutFile, AnEncipheredSaveWithoutTheTemporaryFolderIsRefusedAndMa
     EXPECT_FALSE(SaveMifareLayout(dir.filePath("secure.kvx")));
     EXPECT_FALSE(QFile::exists(dir.filePath("secure.kvx")));
     EXPECT_EQ(watch.made(), QStringList());
+    EXPECT_EQ(MifareLayoutError(), QStringLiteral("Filen secure.kvx kunde inte skrivas: den tillfälliga mappen %1 "
+                                                  "finns inte.")
+                                       .arg(dir.filePath("saknas")));
 }
 
 // Under a file size limit the member written in the temporary folder stops
@@ -218,12 +229,109 @@ TEST_F(MifareLayoutFile, AnEncipheredSaveUnderAFileSizeLimitNamesTheUsersFile)
     EXPECT_EQ(QDir(shared.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 }
 
+// Refused saying why, naming the key line but never showing its key.
 TEST_F(MifareLayoutFile, KeyLinesWithoutAWindows1252ByteAreNotSavedAsQuestionMarks)
 {
     openLayout(kBody);
-    MifareLayoutKeys() = "Name=Łódź";
+    MifareLayoutKeys() = "Key_A2=A0A1A2A3A4A5\tName=Łódź";
     EXPECT_FALSE(SaveMifareLayout(dir.filePath("secure.kvx")));
     EXPECT_FALSE(QFile::exists(dir.filePath("secure.kvx")));
+    EXPECT_EQ(MifareLayoutError(), QStringLiteral("Filen secure.kvx kunde inte skrivas: nyckelraden Name innehåller "
+                                                  "ett tecken som inte kan lagras i Windows-1252."));
+}
+
+// The folders .kvx saves keep their members in.
+QStringList saveFolders(const QString &shared)
+{
+    return QDir(shared).entryList({QStringLiteral("vantix-chip-*")},
+                                  QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+int permissionsOf(const QString &path)
+{
+    struct stat seen = {};
+    return ::stat(QFile::encodeName(path).constData(), &seen) == 0 ? int(seen.st_mode & 07777) : -1;
+}
+
+// The folder's modification time two hours back.
+bool ageTwoHours(const QString &path)
+{
+    const timespec times[2] = {{0, UTIME_OMIT}, {std::time(nullptr) - 2 * 3600, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
+}
+
+// A save killed once its members were written leaves their folder, its
+// owner's alone (no later save removed it, the keys in clear for good):
+// the next save removes it once it is unchanged for an hour, not before,
+// and never the folder of a save still running, however old.
+TEST_F(MifareLayoutFile, AFolderAKilledSaveLeftIsRemovedByALaterSaveButNotARunningSavesFolder)
+{
+    vantix::test::TempDir shared;
+    openLayout(kBody);
+    MifareLayoutKeys() = "Key_A2=A0A1A2A3A4A5";
+    TempPathGuard guard(shared.path());
+
+    const pid_t killed = ::fork();
+    ASSERT_GE(killed, 0);
+    if (killed == 0) {
+        SetChipLayoutSaveHook([] { ::kill(::getpid(), SIGKILL); });
+        SaveMifareLayout(dir.filePath("killed.kvx"));
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save ended before its kill";
+    const QStringList left = saveFolders(shared.path());
+    ASSERT_EQ(left.size(), 1);
+    const QString leftover = shared.filePath(left.first());
+    EXPECT_EQ(permissionsOf(leftover), 0700);
+    EXPECT_EQ(QDir(leftover).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"killed.key", "killed.xml"}));
+    for (const QString &name : {QStringLiteral("killed.key"), QStringLiteral("killed.xml")})
+        EXPECT_EQ(permissionsOf(leftover + '/' + name), 0600) << name.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.filePath("killed.kvx")));
+
+    // Changed within the hour, it may be a running save's: kept.
+    ASSERT_TRUE(SaveMifareLayout(dir.filePath("first.kvx")));
+    EXPECT_EQ(saveFolders(shared.path()), left);
+
+    // A save held once its members are written, in a process of its own.
+    int written[2];
+    int go[2];
+    ASSERT_EQ(::pipe(written), 0);
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t running = ::fork();
+    ASSERT_GE(running, 0);
+    if (running == 0) {
+        SetChipLayoutSaveHook([&] {
+            char c = 'w';
+            if (::write(written[1], &c, 1) != 1 || ::read(go[0], &c, 1) != 1)
+                ::_exit(2);
+        });
+        ::_exit(SaveMifareLayout(dir.filePath("running.kvx")) ? 0 : 1);
+    }
+    ::close(written[1]);
+    ::close(go[0]);
+    char c = 0;
+    ASSERT_EQ(::read(written[0], &c, 1), 1) << "the running save ended before its members were written";
+    const QStringList both = saveFolders(shared.path());
+    ASSERT_EQ(both.size(), 2);
+    for (const QString &name : both)
+        ASSERT_TRUE(ageTwoHours(shared.filePath(name)));
+    QStringList held = both;
+    held.removeOne(left.first());
+
+    ASSERT_TRUE(SaveMifareLayout(dir.filePath("second.kvx")));
+    EXPECT_EQ(saveFolders(shared.path()), held);
+
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ::close(go[1]);
+    ::close(written[0]);
+    ASSERT_EQ(::waitpid(running, &status, 0), running);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(saveFolders(shared.path()), QStringList());
+    ASSERT_TRUE(OpenMifareLayout(dir.filePath("running.kvx")));
+    EXPECT_EQ(MifareLayoutKeys(), "Key_A2=A0A1A2A3A4A5");
 }
 
 TEST_F(MifareLayoutFile, AnArchiveUnderAnotherKeyIsReportedAndLeavesNoLayoutOpen)

@@ -18,6 +18,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <vector>
+
 using namespace vantix;
 using namespace vantix::exchange;
 using vantix::test::ResourceUse;
@@ -140,18 +142,81 @@ TEST(TextDecoding, PiecesOfEverySizeDecodeAsTheWholeFile)
         {"Windows-1252 beginning with the bytes of a UTF-16 BE mark", "\xFE\xFFnr\n\xC5sa\n",
          QString::fromUtf8("þÿnr\nÅsa\n")},
         {"a UTF-16 mark and nothing after it", "\xFF\xFE", QString()},
-        // Marks that begin a line are dropped, one inside a line is kept.
+        // The file's own mark is read past; a later one is a character of
+        // the text, which the reader drops where it begins a line.
         {"UTF-8 files joined, a mark inside a line", "\xEF\xBB\xBFNr\tOrt\r\n\xEF\xBB\xBF" "1\tUme\xEF\xBB\xBF\r\r\xEF\xBB\xBF" "2\n",
-         QString::fromUtf8("Nr\tOrt\r\n1\tUme\xEF\xBB\xBF\r\r2\n")},
+         QString::fromUtf8("Nr\tOrt\r\n\xEF\xBB\xBF" "1\tUme\xEF\xBB\xBF\r\r\xEF\xBB\xBF" "2\n")},
         {"UTF-16 LE, its mark twice and on a later line",
-         utf16(QStringView(u"\xFEFFNr\tOrt\r\n\xFEFF" "1\tUme").toString(), false), QStringLiteral("Nr\tOrt\r\n1\tUme")},
+         utf16(QStringView(u"\xFEFFNr\tOrt\r\n\xFEFF" "1\tUme").toString(), false),
+         QStringView(u"\xFEFFNr\tOrt\r\n\xFEFF" "1\tUme").toString()},
         {"UTF-16 BE, a mark on a later line", utf16(QStringView(u"Nr\n\xFEFF" "1").toString(), true),
-         QStringLiteral("Nr\n1")},
+         QStringView(u"Nr\n\xFEFF" "1").toString()},
     };
     for (const auto &file : files) {
         EXPECT_EQ(textInPiecesOf(file.bytes, file.bytes.size() + 1), file.text) << file.what;
         for (qint64 piece = 1; piece <= 17; ++piece)
             EXPECT_EQ(textInPiecesOf(file.bytes, piece), file.text) << file.what << ", pieces of " << piece;
+    }
+}
+
+// The records of the bytes as the data import reads them: decoded a piece
+// of the given size at a time, each piece split as it comes.
+std::vector<QStringList> recordsInPiecesOf(QByteArray bytes, qint64 piece, const QString &delimiter)
+{
+    QBuffer file(&bytes);
+    file.open(QIODevice::ReadOnly);
+    TextFileDecoder decoder(file, piece, delimiter);
+    if (!decoder.start())
+        return {{QStringLiteral("(not read)")}};
+    std::vector<QStringList> records;
+    const DelimitedTextSplitter::Take take = [&records](QStringList &&record) {
+        records.push_back(std::move(record));
+        return true;
+    };
+    DelimitedTextSplitter splitter(delimiter);
+    QString part;
+    while (decoder.next(&part))
+        splitter.feed(part, take);
+    splitter.finish(take);
+    if (decoder.failed())
+        return {{QStringLiteral("(failed)")}};
+    return records;
+}
+
+// Lines that begin with two or three marks (files joined into one, one of
+// them joined before) lose every one of them, read whole and in pieces of
+// every size: read whole, the second of two stayed in the first value. A
+// mark inside a quoted value, after a line break in it too, or after a
+// delimiter is a character of the value, as it was before line-start marks
+// were dropped at all.
+TEST(TextDecoding, EveryMarkBeginningALineIsDroppedInPiecesOfEverySize)
+{
+    const QString m(QChar(0xFEFF));
+    const QString text = m + m + QStringLiteral("Nr;Ort\r\n") + m + m + QStringLiteral("1;Umeå\r\n") + m + m + m +
+                         QStringLiteral("2;Luleå\n") + m + m + m + QStringLiteral("\r\n") + m + m + m +
+                         QStringLiteral("3;\"två\r\n") + m + m + QStringLiteral("rader\"\r") + m +
+                         QStringLiteral("4;Ume") + m + QStringLiteral("å;") + m + QStringLiteral("x\n");
+    const std::vector<QStringList> expected{
+        {QStringLiteral("Nr"), QStringLiteral("Ort")},
+        {QStringLiteral("1"), QStringLiteral("Umeå")},
+        {QStringLiteral("2"), QStringLiteral("Luleå")},
+        {QStringLiteral("3"), QStringLiteral("två\r\n") + m + m + QStringLiteral("rader")},
+        {QStringLiteral("4"), QStringLiteral("Ume") + m + QStringLiteral("å"), m + QStringLiteral("x")},
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray bytes;
+    } files[] = {
+        {"UTF-8", text.toUtf8()},
+        {"UTF-8 after its mark", "\xEF\xBB\xBF" + text.toUtf8()},
+        {"UTF-16 LE", utf16(text, false)},
+        {"UTF-16 BE", utf16(text, true)},
+    };
+    for (const auto &file : files) {
+        for (qint64 piece = 1; piece <= file.bytes.size() + 1; ++piece)
+            EXPECT_EQ(recordsInPiecesOf(file.bytes, piece, QStringLiteral(";")), expected)
+                << file.what << ", pieces of " << piece;
     }
 }
 
@@ -166,6 +231,14 @@ TEST(TextDecoding, AMarkBeginningALineIsNoPartOfTheFirstValue)
     ASSERT_TRUE(read.error.isEmpty()) << read.error.toStdString();
     EXPECT_EQ(read.columns, QStringList({"Nr", "Namn"}));
     EXPECT_EQ(read.rows, QStringList({"1|Ann", "2|Bo"}));
+
+    // A line begun by two marks, and a mark inside a quoted value after its
+    // line break, as the wizard's table shows them.
+    const ReadTable quoted = readSource(
+        dir.write("Rader.txt", "Nr\tNamn\r\n\xEF\xBB\xBF\xEF\xBB\xBF" "1\t\"Ann\r\n\xEF\xBB\xBF" "Berg\"\r\n"),
+        "FieldNamesIncluded=1\tDelimiter=Tab");
+    ASSERT_TRUE(quoted.error.isEmpty()) << quoted.error.toStdString();
+    EXPECT_EQ(quoted.rows, QStringList({QString::fromUtf8("1|Ann\r\n\xEF\xBB\xBF" "Berg")}));
 }
 
 // The file of the fault at the real size of a piece: after the mark, a

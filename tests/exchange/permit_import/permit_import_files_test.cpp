@@ -178,6 +178,10 @@ TEST(PermitImportText, AMarkBeginningALineIsNoTextOfItAndTheFileIsCut)
     const QString joined = mark + QStringLiteral("ClientName=Åsa Berg;Field1=Avd 1\r\n") + mark +
                            QStringLiteral("ClientName=Bo Ek;Field1=Avd 2\r\n");
     const QString second = mark + QStringLiteral("ClientName=Bo Ek;Field1=Avd 2\r\n");
+    // A later line begun by two and by three marks: the second of two stayed.
+    const QString first = mark + QStringLiteral("ClientName=Åsa Berg;Field1=Avd 1\r\n");
+    const QString twice = mark + second;
+    const QString thrice = mark + mark + second;
     const QStringList both{QStringLiteral("ClientName=Åsa Berg\tField1=Avd 1"),
                            QStringLiteral("ClientName=Bo Ek\tField1=Avd 2")};
     const struct
@@ -191,6 +195,14 @@ TEST(PermitImportText, AMarkBeginningALineIsNoTextOfItAndTheFileIsCut)
         {"UTF-8, two files joined", joined.toUtf8(), settings("Semi"), both, "\xEF\xBB\xBF\xEF\xBB\xBF" + second.mid(1).toUtf8()},
         {"UTF-16 LE, its mark twice", utf16Marked(joined, false), settings("Semi"), both, utf16Marked(second, false)},
         {"UTF-16 BE, its mark twice", utf16Marked(joined, true), settings("Semi"), both, utf16Marked(second, true)},
+        {"UTF-8, a line begun by two marks", (first + twice).toUtf8(), settings("Semi"), both,
+         "\xEF\xBB\xBF" + twice.toUtf8()},
+        {"UTF-8, a line begun by three marks", (first + thrice).toUtf8(), settings("Semi"), both,
+         "\xEF\xBB\xBF" + thrice.toUtf8()},
+        {"UTF-16 LE, a line begun by two marks", utf16Marked(first + twice, false), settings("Semi"), both,
+         utf16Marked(twice, false)},
+        {"UTF-16 BE, a line begun by three marks", utf16Marked(first + thrice, true), settings("Semi"), both,
+         utf16Marked(thrice, true)},
         {"UTF-8 with a names line", "\xEF\xBB\xBFNamn;Avd\r\n\xEF\xBB\xBF" "Ann;1\r\n\xEF\xBB\xBF" "Bo;2\r\n",
          settings("Semi", {}, true), {QStringLiteral("Namn=Ann\tAvd=1"), QStringLiteral("Namn=Bo\tAvd=2")},
          "\xEF\xBB\xBFNamn;Avd\r\n\xEF\xBB\xBF" "Bo;2\r\n"},

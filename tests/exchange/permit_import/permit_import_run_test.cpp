@@ -551,11 +551,28 @@ TEST_P(PermitImportRunTest, AStopWhoseFileCannotBeRewrittenSaysTheFileHoldsThemA
     const QString start = QStringLiteral("Tillstånden i filen \"apps.txt\" kunde inte importeras (2/5).\r\n\r\n") +
                           vantix::database::LockWaitText(kWait) +
                           QStringLiteral("\r\n\r\nDe 2 tillstånd som importerades kunde inte tas bort ur filen (");
-    const QString end = QStringLiteral("): importeras filen igen läggs de till en gång till. Filen ligger kvar i "
-                                       "importmappen med alla sina 5 tillstånd.");
+    const QString end = QStringLiteral("), men de är antecknade som importerade: importeras filen igen oförändrad, "
+                                       "med samma namn och samma importinställningar, hoppas de över och läggs inte "
+                                       "till en gång till. Filen ligger kvar i importmappen med alla sina 5 "
+                                       "tillstånd.");
     EXPECT_TRUE(text.startsWith(start)) << text.toStdString();
     EXPECT_TRUE(text.endsWith(end)) << text.toStdString();
     EXPECT_EQ(bytesOf(QStringLiteral("apps.txt")), five);
+
+    // As the words say: imported again as it is, the two are passed over.
+    ASSERT_TRUE(full.leaveRoom(64 * 1024));
+    rules.chooser = [](const QString &, qint64 &choice) {
+        choice = -1;
+        return true;
+    };
+    const ImportRunResult again = run({QStringLiteral("apps.txt")});
+    EXPECT_EQ(again.imported, 3);
+    EXPECT_EQ(again.passedOver, 2);
+    QStringList names;
+    for (const QString &row : cards())
+        names << row.section(QLatin1Char('|'), 0, 0);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Ann", "Bo", "Cid", "Cid", "Dan", "Eva"}));
 }
 
 // After a run that stopped, the dialog lists what the folder holds: a file
@@ -658,8 +675,9 @@ TEST_P(PermitImportRunTest, TextFilesOfEachEncodingAreStoredAndCutInTheirOwnByte
         {"UTF-16 LE that cannot be cut", utf16(lastUncut, false), IdNo, {QStringLiteral("Åsa Berg|Avd 1")}, Kept,
          utf16(lastUncut, false),
          QStringLiteral("De 1 tillstånd som importerades kunde inte tas bort ur filen (det som är kvar av filen "
-                        "skulle läsas som Windows-1252, inte som UTF-16 LE som filen): importeras filen igen läggs "
-                        "de till en gång till."),
+                        "skulle läsas som Windows-1252, inte som UTF-16 LE som filen), men de är antecknade som "
+                        "importerade: importeras filen igen oförändrad, med samma namn och samma "
+                        "importinställningar, hoppas de över och läggs inte till en gång till."),
          vantix::MbIconQuestion},
         {"UTF-16 LE without its mark", utf16(two, false, false), IdNo, {}, Kept, utf16(two, false, false),
          unread.arg(QStringLiteral("c9")).arg(1), vantix::MbIconWarning},
@@ -716,6 +734,14 @@ TEST_P(PermitImportRunTest, AMarkBeginningALaterLineLeavesEveryFieldItsName)
         {"UTF-8", "\xEF\xBB\xBF" "ClientName=\xC3\x85sa Berg;Field1=Avd 1\r\n\xEF\xBB\xBF" "ClientName=Bo Ek;Field1=Avd 2\r\n"},
         {"UTF-16 LE", utf16(joined, false)},
         {"UTF-16 BE", utf16(joined, true)},
+        // A file joined twice: the second of two marks stayed in the name
+        // ("\ufeffClientName"), the card without it, told as imported.
+        {"UTF-8, a line begun by two marks",
+         "\xEF\xBB\xBF" "ClientName=\xC3\x85sa Berg;Field1=Avd 1\r\n\xEF\xBB\xBF\xEF\xBB\xBF" "ClientName=Bo Ek;Field1=Avd 2\r\n"},
+        {"UTF-16 LE, a line begun by three marks",
+         utf16(QChar(0xFEFF) + QStringLiteral("ClientName=Åsa Berg;Field1=Avd 1\r\n") + QString(3, QChar(0xFEFF)) +
+                   QStringLiteral("ClientName=Bo Ek;Field1=Avd 2\r\n"),
+               false)},
     };
     int at = 0;
     for (const auto &one : cases) {

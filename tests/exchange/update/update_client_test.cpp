@@ -17,6 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,32 @@ TEST_F(UpdateClientTest, OnlyAPackageThatEndsWithStatusZeroAndLeavesAProgramFile
                 << what;
         }
     }
+}
+
+// A package that asks a question reads the end of its input and goes on;
+// with its input an open pipe it waited for an answer for good. Should it
+// wait all the same, it is killed after a minute and the test fails.
+TEST_F(UpdateClientTest, APackageThatReadsItsInputReadsItsEnd)
+{
+    const QString pidFile = dir.filePath("package.pid");
+    const QString input = dir.filePath("input.bytes");
+    putSigned("/download/auto/auto_vantix.run", "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() + "'\ncat > '" +
+                                                    input.toUtf8() + "'\nprintf 'new program' > \"$1\"\n");
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&pidFile] {
+        QFile pid(pidFile);
+        if (pid.open(QIODevice::ReadOnly))
+            ::kill(pid_t(pid.readAll().trimmed().toInt()), SIGKILL);
+    });
+    watchdog.start(60000);
+    UpdateClient client(context());
+    ASSERT_TRUE(client.search({}));
+    ASSERT_TRUE(client.download(report));
+    EXPECT_TRUE(client.packageArrived());
+    EXPECT_TRUE(QFileInfo::exists(input));
+    EXPECT_EQ(QFileInfo(input).size(), 0);
+    EXPECT_EQ(programBytes("vantix_new"), "new program");
 }
 
 // A new program file left by an earlier run does not pass for the work of a

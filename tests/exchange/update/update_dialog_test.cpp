@@ -6,13 +6,18 @@
 #include "foundation/text/text_case.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
+#include "tests/common/window_click.h"
 #include "tests/database/modal_runner.h"
 #include "tests/exchange/local_http_server.h"
 #include "tests/exchange/update/test_signing.h"
 #include "tests/exchange/update/update_test_context.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -21,6 +26,8 @@
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using namespace vantix::exchange;
 using vantix::ScriptedMessages;
@@ -68,6 +75,37 @@ private:
     bool m_had;
     QByteArray m_value;
 };
+
+// The number in the file once a line of it is written whole; 0 before.
+qint64 writtenPid(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = file.readAll();
+    return line.endsWith('\n') ? line.trimmed().toLongLong() : 0;
+}
+
+// Whether the process has ended (gone, or a zombie its parent has not yet
+// reaped), waiting up to a bound no busy machine reaches for a killed one.
+bool processEnded(qint64 pid)
+{
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+    const QDeadlineTimer deadline(20000);
+    for (;;) {
+        QFile file(stat);
+        if (!file.open(QIODevice::ReadOnly))
+            return true;
+        const QByteArray text = file.readAll();
+        // The state follows the name in parentheses.
+        const qsizetype close = text.lastIndexOf(')');
+        if (text.isEmpty() || (close >= 0 && text.mid(close + 2, 1) == "Z"))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
 
 } // namespace
 
@@ -297,4 +335,51 @@ TEST_F(UpdateWizardTest, APackageThatFailsIsToldOnFinishAndTheProgramStaysAsItWa
                                                   "avslutades med felkod 1. Programmet är oförändrat."));
     EXPECT_EQ(dir.read("prog/vantix"), "old program");
     EXPECT_FALSE(QFileInfo::exists(program + "vantix_new"));
+}
+
+// "Avbryt" while the package runs ends it and the process it started,
+// whose late write of the new program file never comes; nothing it left is
+// put in place and the cancel is told as an update not installed. The
+// wizard waited for the package without end (a watchdog ends both after a
+// minute, and the test fails on what it tells).
+TEST_F(UpdateWizardTest, CancelWhileThePackageRunsEndsItAndWhatItStarted)
+{
+    const QString childFile = dir.filePath("child.pid");
+    const QString packageFile = dir.filePath("package.pid");
+    const QByteArray package = "#!/bin/sh\necho $$ > '" + packageFile.toUtf8() +
+                               "'\nsh -c 'sleep 600; printf late > \"$0\"' \"$1\" &\necho $! > '" +
+                               childFile.toUtf8() + "'\nwait\n";
+    server.putFile("/download/auto/auto_vantix.run", package);
+    server.putFile("/download/auto/auto_vantix.run.sig", vantix::test::SignWithTestKey(package));
+    qint64 child = 0;
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        for (const qint64 pid : {writtenPid(childFile), writtenPid(packageFile)})
+            if (pid > 0)
+                ::kill(pid_t(pid), SIGKILL);
+    });
+    vantix::test::OnNextModal([&](QDialog *d) {
+        auto *w = static_cast<TdlgGetUpdate *>(d);
+        // "Avbryt" once the package's child runs.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, w, [&] {
+            if (child != 0 || (child = writtenPid(childFile)) == 0)
+                return;
+            poll.stop();
+            vantix::test::ClickThroughWindow(w->btCancel);
+        });
+        poll.start(20);
+        watchdog.start(60000);
+        w->btNext->click(); // the search
+        w->btNext->click(); // the download, which runs the package
+    });
+    EXPECT_FALSE(RunOnlineUpdate(context()));
+    ASSERT_GT(child, 0);
+    EXPECT_TRUE(processEnded(child));
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Programuppdateringen installerades inte: uppdateringen avbröts "
+                                                  "medan installationspaketet kördes. Programmet är oförändrat."));
+    EXPECT_EQ(dir.read("prog/vantix"), "old program");
+    EXPECT_FALSE(QFileInfo::exists(program + "vantix_new"));
+    EXPECT_FALSE(QFileInfo::exists(program + "auto_vantix.run"));
 }
