@@ -665,15 +665,22 @@ bool CardDatabase::ShowPersonCards(qint64 personId, QSqlError *error)
             *error = QSqlError(m_connection->catalogueError(), QString(), QSqlError::StatementError);
         return false;
     }
+    // The user's rules as on the main list, so that no command reached
+    // through this grid finds a card outside them; a rule that cannot be
+    // used lists none.
+    SqlFragment where = AddUserRuleFilter({*person + QStringLiteral(" = ?"), {personId}, {}}, userDbRules);
+    if (!where.ok())
+        where = {QStringLiteral("1 = 2"), {}, {}};
     QSqlQuery q(m_connection->database());
     // PostgreSQL's PREPARE already waits for the table's lock: its refusal
     // is the reason, not the run of a statement never prepared.
-    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(*data, *person))) {
+    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(*data, where.text))) {
         if (error)
             *error = q.lastError();
         return false;
     }
-    q.addBindValue(personId);
+    for (const QVariant &value : where.values)
+        q.addBindValue(value);
     if (!q.exec()) {
         if (error)
             *error = q.lastError();

@@ -112,10 +112,16 @@ void PrepareAdvancedDefaults(database::CardDatabase &cards)
 {
     if (!cards.isOpen())
         return;
-    database::DbConnection &connection = *cards.connection();
-    AdvancedDefaults() = MakeAdvancedDefaults(cards.fields().ListCardFields(
-        database::CardColumnsOf(connection.database().record(QStringLiteral("Data")), connection.catalogue()),
-        true, 0));
+    // The columns as the catalogue holds them: reading the table's record
+    // beside another workstation's lock would wait a whole lock wait before
+    // the dialog opens, and the search at its OK another.
+    const database::TableInfo *data = cards.connection()->catalogue().table(QStringLiteral("Data"));
+    if (!data)
+        return;
+    database::CardColumns columns;
+    for (const database::ColumnInfo &info : data->columns)
+        columns.push_back({info.name, info.fieldType, info.readOnly()});
+    AdvancedDefaults() = MakeAdvancedDefaults(cards.fields().ListCardFields(columns, true, 0));
 }
 
 } // namespace
@@ -125,6 +131,8 @@ void OptionCommandGroup::miUsersClick()
     PrepareAdvancedDefaults(m_window.cards());
     if (!EditUserList())
         return;
+    // Either dialog may have changed the logged-in user's type or its rules.
+    ReadLoggedInUserTypeAgain();
     emit rightsCatalogueOutdated();
     emit userDbRulesOutdated(true);
 }
@@ -134,6 +142,8 @@ void OptionCommandGroup::miRightsClick()
     PrepareAdvancedDefaults(m_window.cards());
     if (!EditRights(1))
         return;
+    // Either dialog may have changed the logged-in user's type or its rules.
+    ReadLoggedInUserTypeAgain();
     emit rightsCatalogueOutdated();
     emit userDbRulesOutdated(true);
 }

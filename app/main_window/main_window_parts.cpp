@@ -16,6 +16,7 @@
 #include "printing/card_view/layout_view.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QTableView>
@@ -92,6 +93,10 @@ void MainWindow::connectFrame()
     connect(m_optionCommands, &OptionCommandGroup::loginLineChanged, this, [this](const QString &line) {
         m_loginLine = line;
         UpdateCaption();
+        // Another user: the search typed before is not this user's, and the
+        // search run at the login must not run with it.
+        for (QComboBox *filter : m_cardList->ui().cbFilter)
+            filter->setEditText(QString());
     });
     connect(m_optionCommands, &OptionCommandGroup::manualFileChanged, this,
             [this](const QString &file) { m_manualFile = file; });

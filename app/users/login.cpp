@@ -3,6 +3,7 @@
 #include "app/users/password_hash.h"
 #include "app/users/user_list.h"
 #include "app/users/user_file.h"
+#include "app/rights/rights.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/text/property_string.h"
@@ -16,6 +17,22 @@ bool LoginAs(const QString &name, bool trusted)
     UserList list;
     list.LoadUserList(false);
     return list.LoginAs(name, trusted);
+}
+
+void ReadLoggedInUserTypeAgain()
+{
+    LoginState &login = CurrentLogin();
+    // Nobody logged in has no type to follow.
+    if (login.user.isEmpty())
+        return;
+    UserList list;
+    if (list.LoadUserList(false) != LoginNoUserFile) {
+        if (WindowsLoginMode())
+            login.userType = 0; // every system user is an administrator then
+        else if (const int index = FindUser(list.records(), login.user); index >= 0)
+            login.userType = list.records()[std::size_t(index)].type;
+    }
+    login.userTypeSettings = GetUserTypeSettings(login.userType);
 }
 
 QString GetUserFullName(const QString &name)

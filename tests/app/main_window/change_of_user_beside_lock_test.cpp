@@ -28,6 +28,7 @@
 #include "tests/database/modal_runner.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -197,36 +198,40 @@ void ChangeOfUserBesideLock::changeUser(UserChange change)
 
     ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
     const std::size_t before = messages.shown().size();
+    // One whole lock wait before the box that tells the lock (the search),
+    // then only short ones: the list knows the lock once its search was
+    // refused.
+    ASSERT_TRUE(project().setLockWait(kWholeLockWait));
+    const database::LockWaitsMade waitsBefore = project().lockWaitsMade();
+    QElapsedTimer took;
+    took.start();
+    QComboBox *const search = window->cardList().ui().cbFilter[0];
     if (change == UserChange::LogOutAndIn) {
-        // One whole lock wait (the search), then only short ones: the list
-        // knows the lock once its search was refused.
-        ASSERT_TRUE(project().setLockWait(kWholeLockWait));
+        // The user before typed a search that finds none of the cards.
+        search->setEditText(QStringLiteral("Zz"));
         logInOnNextModal(QStringLiteral("Sara"));
-        QElapsedTimer took;
-        took.start();
         runFromEventLoop([&ui] { ui.miLogout->trigger(); });
-        const qint64 elapsed = took.elapsed();
         ASSERT_EQ(LoggedInUser(), QStringLiteral("Sara"));
-        EXPECT_GE(elapsed, kWholeLockWait);
-        EXPECT_LT(elapsed, 2 * kWholeLockWait);
+        EXPECT_EQ(search->currentText(), QString()) << "the search typed before is not the new user's";
     } else {
-        shortenLockWait();
         test::OnNextModal([](QDialog *dialog) {
             auto *rights = qobject_cast<RightsDialog *>(dialog);
             if (!rights) {
                 dialog->reject();
                 return;
             }
-            // As the advanced settings leave the type. The dialog leaves the
-            // login's copy of the type's settings as the login read them, so
-            // the test gives the login the rule the type now has.
+            // As the advanced settings leave the type; the login's copy of
+            // the type's settings is the window's to read again.
             rights->session().setSettings(1, kStabRule);
-            CurrentLogin().userTypeSettings = kStabRule;
             QTest::mouseClick(rights->findChild<QPushButton *>(QStringLiteral("btOK")), Qt::LeftButton);
         });
         runFromEventLoop([&ui] { ui.miRights->trigger(); });
         ASSERT_EQ(LoggedInUserTypeSettings(), kStabRule);
     }
+    const qint64 elapsed = took.elapsed();
+    EXPECT_EQ(project().lockWaitsMade().whole - waitsBefore.whole, 1);
+    EXPECT_GE(elapsed, kWholeLockWait);
+    EXPECT_LT(elapsed, 2 * kWholeLockWait);
     EXPECT_EQ(shownSince(before).size(), 1u) << "the refused search is told once";
     EXPECT_EQ(shownCards(), std::set<qint64>()) << "none of the cards before stays";
     EXPECT_EQ(personsCards(), std::set<qint64>());
