@@ -103,7 +103,7 @@ struct PersonGridCommand
 {
     const char *name;
     std::function<void()> run;
-    // The cards it changed, printed or deleted.
+    // The cards it changed, printed or deleted; none for the panel alone.
     std::function<std::set<qint64>()> actedOn;
 };
 
@@ -132,7 +132,7 @@ TEST_P(UserRulesRoad, ThePersonsCardsAndTheRulesInForceAreTheStoredRulesOfTheLog
     const std::set<qint64> insideOnly{inside};
 
     const PersonGridCommand commands[] = {
-        {"the card panel", [] {}, [] { return std::set<qint64>(); }},
+        {"the card panel", [] {}, {}},
         {"Ändra",
          [&] {
              test::OnNextModal([](QDialog *dialog) {
@@ -177,9 +177,9 @@ TEST_P(UserRulesRoad, ThePersonsCardsAndTheRulesInForceAreTheStoredRulesOfTheLog
         EXPECT_EQ(printing::LookupLayoutViewValue(QStringLiteral("ClientName")), nameOf(inside))
             << "the panel shows the card of the rule";
         runFromEventLoop(command.run);
-        const std::set<qint64> acted = command.actedOn();
-        if (std::string(command.name) != "the card panel")
-            EXPECT_EQ(acted, insideOnly);
+        if (command.actedOn) {
+            EXPECT_EQ(command.actedOn(), insideOnly);
+        }
     }
 
     // The rule is now "Drift", given in the rights dialog while Sara is
