@@ -13,18 +13,29 @@
 // a search the lock refused. After each lock goes nothing is clicked: how
 // long until the card panel, the person's cards and the count line show
 // the database again, the retries that took and the reads of the count of
-// all cards made meanwhile.
+// all cards made meanwhile. Last, beside the lock, a change of user ("Logga
+// ut" and a login of a user whose type has a rule) and the rights dialog's
+// OK changing that rule while the user is logged in: each should make at
+// most one whole wait before the box that tells the lock.
 // Run by hand:
 //   pg_virtualenv -t -v 15 build/benchmarks/bench_row_change_beside_lock [cards]
 #include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_panel.h"
 #include "app/main_window/main_window.h"
+#include "app/main_window/main_window_ui.h"
+#include "app/rights/rights.h"
+#include "app/rights/rights_dialog.h"
+#include "app/users/login_dialog.h"
+#include "app/users/login_state.h"
+#include "app/users/user_file.h"
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
 #include "database/grid_pages/paged_table_model.h"
 #include "database/projects/project_settings.h"
 #include "demo/demo_project.h"
+#include "foundation/crypto/cipher_keys.h"
+#include "foundation/crypto/enciphered_file.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/system/app_folders.h"
 #include "layout/elements/element_controls.h"
@@ -37,6 +48,8 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableView>
@@ -213,6 +226,80 @@ struct Bench
     }
 };
 
+// The next modal window answered as the step needs, from the event loop.
+void AnswerNextModal(const std::function<bool(QWidget *)> &answer)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && answer(modal))
+            poll->deleteLater();
+    });
+    poll->start();
+}
+
+// "Chef" administers; "Sara" is of the type "Stab", which may see its
+// group only.
+bool WriteUsers()
+{
+    const QString rights = QStringLiteral("Stab\t\r\nErsätt\t1\r\nSkriva ut kort\t1\r\nAnvändare\t1\r\n"
+                                          "AdvRight_Stab=DbRules=Group:=:Stab\r\n");
+    app::UserRecords users(2);
+    users[0].name = QStringLiteral("Chef");
+    users[1].name = QStringLiteral("Sara");
+    users[1].type = 1;
+    // The window loaded the rights at its start: read again.
+    return SaveEncryptedText(CipherKeys().RightsFileKey, CipherKeys().RightsFileIV, app::RightsFilePath(), rights) &&
+           app::LoadRightsTable() && app::WriteUserFile(app::UserFilePath(), users);
+}
+
+void UserChanges(Bench &bench)
+{
+    app::MainWindow &window = bench.window;
+    if (!WriteUsers()) {
+        std::fprintf(stderr, "the user files could not be written\n");
+        return;
+    }
+    // "Chef" lists every card, then the lock, then "Sara" logs in.
+    const auto logIn = [](const QString &user) {
+        AnswerNextModal([user](QWidget *modal) {
+            auto *login = qobject_cast<app::LoginDialog *>(modal);
+            if (!login)
+                return false;
+            login->userEdit()->setText(user);
+            login->passwordEdit()->setText(QString());
+            login->tryLogin();
+            return true;
+        });
+    };
+    logIn(QStringLiteral("Chef"));
+    window.ui.miLogout->trigger();
+    window.cardList().btGetClick();
+    Settle();
+    if (!bench.hold())
+        return;
+    logIn(QStringLiteral("Sara"));
+    bench.counted("change of user", [&] { window.ui.miLogout->trigger(); });
+    bench.release();
+    window.cardList().btGetClick();
+    Settle();
+    // The rule of Sara's type changed while she is logged in.
+    if (!bench.hold())
+        return;
+    AnswerNextModal([](QWidget *modal) {
+        auto *rights = qobject_cast<app::RightsDialog *>(modal);
+        if (!rights)
+            return false;
+        rights->session().setSettings(1, QStringLiteral("DbRules=Group:=:Drift"));
+        rights->findChild<QPushButton *>(QStringLiteral("btOK"))->click();
+        return true;
+    });
+    bench.counted("rights dialog's OK", [&] { window.ui.miRights->trigger(); });
+    bench.release();
+    std::printf("%-10s | logged in: %s, rule in force: %s\n", bench.engine, qPrintable(app::LoggedInUser()),
+                qPrintable(app::LoggedInUserTypeSettings()));
+}
+
 bool RunEngine(Engine engine, int cards)
 {
     const char *name = engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
@@ -297,6 +384,8 @@ bool RunEngine(Engine engine, int cards)
     bench.rowClicked("click on the next row");
     bench.recovery();
     bench.release();
+
+    UserChanges(bench);
     return true;
 }
 

@@ -113,9 +113,9 @@ TEST_P(UserRulesRoad, ThePersonsCardsAndTheRulesInForceAreTheStoredRulesOfTheLog
     logInOnNextModal(QStringLiteral("Sara"));
     if (const QString skip = startOnEngine(); !skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
+    ASSERT_EQ(LoggedInUser(), QStringLiteral("Sara"));
     showAtNormalSize();
     ASSERT_NO_FATAL_FAILURE(test::UsePdfPrintButton(*window, dir.filePath(QStringLiteral("out"))));
-    ASSERT_EQ(LoggedInUser(), QStringLiteral("Sara"));
     MainWindowUi &ui = window->ui;
 
     // Every card's name is its own; a person with two cards, one of them "Stab".
