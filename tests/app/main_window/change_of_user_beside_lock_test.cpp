@@ -60,6 +60,7 @@ class ChangeOfUserBesideLock : public test::EngineDemoWindowTest
 protected:
     ~ChangeOfUserBesideLock() override
     {
+        *m_live = false;
         releaseTheDatabase();
         exchange::SetReportFileChooser({});
         printing::SetPdfFileChooser([](const QString &, const QString &) { return QString(); });
@@ -79,9 +80,13 @@ protected:
                                       rights));
         ASSERT_TRUE(WriteUserFile(UserFilePath(), {{"Chef", "", "", 0}, {"Sara", "", "", 1}}));
     }
-    static void logInOnNextModal(const QString &user)
+    // A test skipped before its window started leaves its answer waiting:
+    // the next test's login is none of its business.
+    void logInOnNextModal(const QString &user)
     {
-        test::OnNextModal([user](QDialog *dialog) {
+        test::OnNextModal([user, live = m_live](QDialog *dialog) {
+            if (!*live)
+                return;
             auto *login = qobject_cast<LoginDialog *>(dialog);
             if (!login) {
                 dialog->reject();
@@ -159,6 +164,7 @@ protected:
     void changeUser(UserChange change);
 
     QString reportFile;
+    std::shared_ptr<bool> m_live = std::make_shared<bool>(true);
 };
 
 struct CommandOnTheList

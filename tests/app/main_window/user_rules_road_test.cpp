@@ -29,6 +29,7 @@
 #include <QToolButton>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 namespace vantix::app {
@@ -37,6 +38,8 @@ namespace {
 class UserRulesRoad : public test::EngineDemoWindowTest
 {
 protected:
+    ~UserRulesRoad() override { *m_live = false; }
+
     // "Sara" is of the type "Stab", whose rule lets her see its group only.
     void writeUsers()
     {
@@ -47,9 +50,13 @@ protected:
                                       rights));
         ASSERT_TRUE(WriteUserFile(UserFilePath(), {{"Chef", "", "", 0}, {"Sara", "", "", 1}}));
     }
-    static void logInOnNextModal(const QString &user)
+    // A test skipped before its window started leaves its answer waiting:
+    // the next test's login is none of its business.
+    void logInOnNextModal(const QString &user)
     {
-        test::OnNextModal([user](QDialog *dialog) {
+        test::OnNextModal([user, live = m_live](QDialog *dialog) {
+            if (!*live)
+                return;
             auto *login = qobject_cast<LoginDialog *>(dialog);
             if (!login) {
                 dialog->reject();
@@ -97,6 +104,8 @@ protected:
         runFromEventLoop([grid, at] { QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, at); });
     }
     QString nameOf(qint64 card) { return QStringLiteral("Bo %1").arg(card); }
+
+    std::shared_ptr<bool> m_live = std::make_shared<bool>(true);
 };
 
 struct PersonGridCommand
