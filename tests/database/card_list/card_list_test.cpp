@@ -313,6 +313,38 @@ TEST_P(CardListTest, DistinctValuesLocateAndPersonCards)
     SetMainWindowServices(nullptr);
 }
 
+// The person's cards are read under the user's rules as the list is, the
+// values bound; a rule that cannot be used lists none of them.
+TEST_P(CardListTest, ThePersonsCardsAreThoseOfTheUsersRules)
+{
+    addSample();
+    const QString group = c->dialect().quoteIdentifier(QStringLiteral("Group"));
+    const QString status = c->dialect().quoteIdentifier(QStringLiteral("Status"));
+    const struct
+    {
+        const char *name;
+        SqlFragment rules;
+        QList<qint64> cards;
+    } cases[] = {
+        {"no rule", {}, {c1, c2}},
+        {"Group = Drift", {c->dialect().equalsIgnoringCase(group), {"drift"}, {}}, {c1}},
+        {"Status = 4", {status + " = ?", {4}, {}}, {c2}},
+        {"a quote in the value", {c->dialect().equalsIgnoringCase(group), {"x' OR 'a'='a"}, {}}, {}},
+        {"a rule that cannot be used", SqlFragment::Failed("bad rule"), {}},
+    };
+    for (const auto &rule : cases) {
+        SCOPED_TRACE(rule.name);
+        card.userDbRules = rule.rules;
+        QSqlError error;
+        EXPECT_TRUE(card.ShowPersonCards(3, &error)) << error.text().toStdString();
+        QList<qint64> shown;
+        for (int row = 0; row < card.personCards().rowCount(); ++row)
+            shown << card.personCards().record(row).value("CardID").toLongLong();
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(shown, rule.cards);
+    }
+}
+
 INSTANTIATE_ON_ENGINES(CardListTest);
 
 } // namespace
