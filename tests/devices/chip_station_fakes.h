@@ -20,7 +20,10 @@
 // play the states a test gives them. With a rig ("PC/SC inside the
 // printer"), moving a card to the chip station puts the virtual card on
 // the rig's reader and letting it go on takes it away, so the flows run
-// through the real pcscd.
+// through the real pcscd. A card that goes on is gone from the reader
+// when the move returns, as in a printer, whose next card comes seconds
+// later: pcscd looks for cards only now and then, and a card fed at once
+// would find it still telling of the card before.
 namespace vantix::devices::testing {
 
 // A wait clock for flows that wait for the printer's reader: it stands
@@ -46,6 +49,12 @@ inline QString WriteChipLayout(const ::vantix::test::TempDir &folder, const QStr
                                                                    + "}</Object>")
                                         .toUtf8()
                                   + "</mifarelayout>");
+}
+
+// The card leaves the printer's reader: back once pcscd saw it gone.
+inline void TakeCardAway(PcscRig &rig)
+{
+    EXPECT_TRUE(rig.remove()) << "pcscd still tells of a card on " << rig.readerName().toStdString();
 }
 
 class FakeFargoStation : public FargoChipStation
@@ -98,7 +107,7 @@ public:
         if (rig && target == FargoToChipStation)
             rig->insert(false);
         else if (rig)
-            rig->remove(false);
+            TakeCardAway(*rig);
         return true;
     }
 
@@ -137,7 +146,7 @@ public:
     {
         calls << QStringLiteral("SmartCardContinue(%1,%2)").arg(printerName).arg(value);
         if (continueResult && rig)
-            rig->remove(false);
+            TakeCardAway(*rig);
         return continueResult;
     }
     bool GetCardId(const QString &printerName, DataCardCardId &id) override
