@@ -27,15 +27,22 @@
 namespace vantix::devices::testing {
 
 // A wait clock for flows that wait for the printer's reader: it stands
-// still while the reader's status thread runs and has not reported yet,
-// so that its first report always comes within the first short waits,
-// and otherwise moves on by step each time it is read.
+// still while the reader's status thread runs and news of the reader is
+// due, so that the news always comes within the waits however busy the
+// machine: before its first report, and while it reports no card although
+// the card is on the rig's reader (pcscd looks for cards only now and
+// then). Otherwise it moves on by step each time it is read.
 struct PrinterReaderClock
 {
     SteppingClock clock;
-    qint64 operator()() const
+    const PcscRig *rig = nullptr;
+    qint64 operator()() const { return newsDue() ? *clock.now : clock(); }
+    bool newsDue() const
     {
-        return !PcscStatusRunning() || PrinterChipStatusCode() >= 0 ? clock() : *clock.now;
+        if (!PcscStatusRunning())
+            return false;
+        const int code = PrinterChipStatusCode();
+        return code < 0 || (code == 0 && rig && rig->card().connected());
     }
 };
 

@@ -49,6 +49,7 @@ public:
     QString readerName() const;
     quint16 cardPort() const;
     VirtualMifareCard &card() { return m_card; }
+    const VirtualMifareCard &card() const { return m_card; }
 
     // Connects (removes) the card and, unless told not to, waits until
     // pcscd reports it present (absent).
