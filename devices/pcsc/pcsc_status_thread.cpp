@@ -23,7 +23,13 @@ void TpcscStatusThread::start()
         return;
     // Set before the thread runs, so that its first look finds it set.
     m_running = true;
-    m_thread = std::thread([this] { Execute(); });
+    m_ended = false;
+    m_thread = std::thread([this] {
+        Execute();
+        const std::lock_guard lock(m_endLock);
+        m_ended = true;
+        m_endSignal.notify_all();
+    });
 }
 
 void TpcscStatusThread::stop()
@@ -33,10 +39,15 @@ void TpcscStatusThread::stop()
         m_callback = nullptr;
     }
     m_running = false;
-    if (m_thread.joinable()) {
-        m_api.cancel(m_context);
-        m_thread.join();
+    if (!m_thread.joinable())
+        return;
+    {
+        std::unique_lock lock(m_endLock);
+        do
+            m_api.cancel(m_context);
+        while (!m_endSignal.wait_for(lock, std::chrono::milliseconds(kCancelAgainMs), [this] { return m_ended; }));
     }
+    m_thread.join();
 }
 
 void TpcscStatusThread::report(int code, const QString &text, const QString &detail)

@@ -5,14 +5,16 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 // A worker that watches one reader and reports each card state it finds:
 // the state at start, then every change. It waits in the service, so a
-// stop cancels that wait; the callback is dropped before the cancel, so
-// nothing is reported once stop() returns.
+// stop cancels that wait, again and again until the thread ended (a cancel
+// that comes before the wait began is lost to the service); the callback
+// is dropped before the cancel, so nothing is reported once stop() returns.
 namespace vantix::devices {
 
 class TpcscStatusThread
@@ -32,9 +34,10 @@ public:
     bool running() const { return m_running.load(); }
 
     // How long one wait in the service lasts before the thread looks at its
-    // running flag again (a cancel that came before the wait began is lost
-    // to the service).
+    // running flag again.
     static constexpr quint32 kWaitSliceMs = 1000;
+    // How long a stop waits for the thread to end before it cancels again.
+    static constexpr int kCancelAgainMs = 10;
 
 private:
     void Execute();
@@ -47,6 +50,9 @@ private:
     std::mutex m_callbackLock;
     Callback m_callback;
     std::atomic<bool> m_running{false};
+    std::mutex m_endLock;
+    std::condition_variable m_endSignal;
+    bool m_ended = false;
     std::thread m_thread;
 };
 

@@ -20,19 +20,29 @@
 // play the states a test gives them. With a rig ("PC/SC inside the
 // printer"), moving a card to the chip station puts the virtual card on
 // the rig's reader and letting it go on takes it away, so the flows run
-// through the real pcscd.
+// through the real pcscd. A card that goes on is gone from the reader
+// when the move returns, as in a printer, whose next card comes seconds
+// later: pcscd looks for cards only now and then, and a card fed at once
+// would find it still telling of the card before.
 namespace vantix::devices::testing {
 
 // A wait clock for flows that wait for the printer's reader: it stands
-// still while the reader's status thread runs and has not reported yet,
-// so that its first report always comes within the first short waits,
-// and otherwise moves on by step each time it is read.
+// still while the reader's status thread runs and news of the reader is
+// due, so that the news always comes within the waits however busy the
+// machine: before its first report, and while it reports no card although
+// the card is on the rig's reader (pcscd looks for cards only now and
+// then). Otherwise it moves on by step each time it is read.
 struct PrinterReaderClock
 {
     SteppingClock clock;
-    qint64 operator()() const
+    const PcscRig *rig = nullptr;
+    qint64 operator()() const { return newsDue() ? *clock.now : clock(); }
+    bool newsDue() const
     {
-        return !PcscStatusRunning() || PrinterChipStatusCode() >= 0 ? clock() : *clock.now;
+        if (!PcscStatusRunning())
+            return false;
+        const int code = PrinterChipStatusCode();
+        return code < 0 || (code == 0 && rig && rig->card().connected());
     }
 };
 
@@ -46,6 +56,12 @@ inline QString WriteChipLayout(const ::vantix::test::TempDir &folder, const QStr
                                                                    + "}</Object>")
                                         .toUtf8()
                                   + "</mifarelayout>");
+}
+
+// The card leaves the printer's reader: back once pcscd saw it gone.
+inline void TakeCardAway(PcscRig &rig)
+{
+    EXPECT_TRUE(rig.remove()) << "pcscd still tells of a card on " << rig.readerName().toStdString();
 }
 
 class FakeFargoStation : public FargoChipStation
@@ -98,7 +114,7 @@ public:
         if (rig && target == FargoToChipStation)
             rig->insert(false);
         else if (rig)
-            rig->remove(false);
+            TakeCardAway(*rig);
         return true;
     }
 
@@ -137,7 +153,7 @@ public:
     {
         calls << QStringLiteral("SmartCardContinue(%1,%2)").arg(printerName).arg(value);
         if (continueResult && rig)
-            rig->remove(false);
+            TakeCardAway(*rig);
         return continueResult;
     }
     bool GetCardId(const QString &printerName, DataCardCardId &id) override

@@ -112,7 +112,7 @@ QString PcscRig::check() const
     if (!readerState(readerName(), 0, SCARD_STATE_UNAWARE))
         return QStringLiteral("pcscd cannot tell the state of \"%1\"").arg(readerName());
     // A card left by a test process that ended is gone at pcscd's next look.
-    if (!waitForCard(false, 2000))
+    if (!waitForCard(false))
         return QStringLiteral("a card stays on \"%1\"").arg(readerName());
     return {};
 }

@@ -23,7 +23,10 @@
 //   ... code under test on rig.readerName() ...
 //   ASSERT_TRUE(rig.remove());            // card taken away, pcscd saw it
 // A fake device that moves a card to its station calls rig.insert(false)
-// (or card().connectTo(rig.cardPort())) and rig.remove(false) to eject it.
+// (or card().connectTo(rig.cardPort())), leaving the code under test to
+// wait for it, and rig.remove() to eject it: pcscd looks for cards only
+// now and then (vpcd's reader every 400 ms), so a card put in just after
+// one was taken may find pcscd still telling of the one before.
 namespace vantix::devices::testing {
 
 class PcscRig
@@ -46,13 +49,16 @@ public:
     QString readerName() const;
     quint16 cardPort() const;
     VirtualMifareCard &card() { return m_card; }
+    const VirtualMifareCard &card() const { return m_card; }
 
     // Connects (removes) the card and, unless told not to, waits until
     // pcscd reports it present (absent).
     bool insert(bool waitUntilSeen = true);
     bool remove(bool waitUntilSeen = true);
-    // Waits until pcscd reports the card present or absent, at most timeoutMs.
-    bool waitForCard(bool present, int timeoutMs = 5000) const;
+    // Waits until pcscd reports the card present or absent, at most
+    // timeoutMs: pcscd looks every 400 ms, the bound only ends a wait for
+    // a look that never comes, on a machine however busy.
+    bool waitForCard(bool present, int timeoutMs = 30000) const;
 
 private:
     bool takeSlot();

@@ -8,11 +8,34 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace vantix::printing::testing {
 
 namespace {
+
+// The scheduler takes connections on its socket: the file appears when it
+// binds, a moment before it listens.
+bool schedulerAnswers(const QString &socketPath)
+{
+    const QByteArray path = QFile::encodeName(socketPath);
+    sockaddr_un address{};
+    if (path.size() >= qsizetype(sizeof address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::copy(path.cbegin(), path.cend(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool answered = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return answered;
+}
 
 const char kPpd[] = R"PPD(*PPD-Adobe: "4.3"
 *FormatVersion: "4.3"
@@ -63,7 +86,9 @@ void PrivateCups::stop()
 {
     if (m_scheduler.state() != QProcess::NotRunning) {
         m_scheduler.terminate();
-        if (!m_scheduler.waitForFinished(3000)) {
+        // It saves its queues and jobs on the way out, which a busy machine
+        // may take seconds to let it do; only one that hangs is killed.
+        if (!m_scheduler.waitForFinished(kSchedulerWaitMs)) {
             m_scheduler.kill();
             m_scheduler.waitForFinished(1000);
         }
@@ -103,12 +128,12 @@ QString PrivateCups::start()
     m_scheduler.setArguments({"-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"});
     m_scheduler.setProcessChannelMode(QProcess::MergedChannels);
     m_scheduler.start();
-    m_scheduler.waitForStarted(3000);
-    QDeadlineTimer deadline(5000);
-    while (!QFileInfo::exists(socket) && !deadline.hasExpired() && m_scheduler.state() == QProcess::Running)
-        QThread::msleep(50);
-    if (!QFileInfo::exists(socket))
-        return QString("cupsd did not start within 5 s (exit %1): ").arg(m_scheduler.exitCode()) +
+    m_scheduler.waitForStarted(kSchedulerWaitMs);
+    QDeadlineTimer deadline(kSchedulerWaitMs);
+    while (!schedulerAnswers(socket) && !deadline.hasExpired() && m_scheduler.state() == QProcess::Running)
+        QThread::msleep(20);
+    if (!schedulerAnswers(socket))
+        return QString("cupsd did not start within %1 s (exit %2): ").arg(kSchedulerWaitMs / 1000).arg(m_scheduler.exitCode()) +
                QString::fromUtf8(m_scheduler.readAll()) + readLog();
     qputenv("CUPS_SERVER", socket.toUtf8());
     return {};
@@ -141,7 +166,7 @@ QString PrivateCups::addQueueWithPpd(const QString &name, const QString &outputF
     QProcess admin;
     admin.setProcessChannelMode(QProcess::MergedChannels);
     admin.start("/usr/sbin/lpadmin", {"-p", name, "-E", "-v", "file://" + outputFile, "-P", ppdFile});
-    const bool ok = admin.waitForFinished(10000) && admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0;
+    const bool ok = admin.waitForFinished(kSchedulerWaitMs) && admin.exitStatus() == QProcess::NormalExit && admin.exitCode() == 0;
     const QString answer = QString::fromUtf8(admin.readAll());
     return ok ? QString() : (answer.isEmpty() ? QString("lpadmin failed") : answer);
 }

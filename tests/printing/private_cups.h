@@ -18,6 +18,11 @@ namespace vantix::printing::testing {
 class PrivateCups
 {
 public:
+    // The longest the scheduler and lpadmin are given to start, answer or
+    // end: they take well under a second, the bound only ends a wait for
+    // one that hangs, on a machine however busy.
+    static constexpr int kSchedulerWaitMs = 60000;
+
     PrivateCups() = default;
     ~PrivateCups();
     PrivateCups(const PrivateCups &) = delete;
@@ -35,8 +40,10 @@ public:
     // marginPoints at each edge.
     QString addQueue(const QString &name, const QString &outputFile, const QByteArray &medium,
                      int widthPoints, int heightPoints, int marginPoints = 0);
-    // Waits until the file holds a complete PDF.
-    static bool waitForPdf(const QString &file, int milliseconds = 15000);
+    // Waits until the file holds a complete PDF, at most milliseconds: the
+    // bound only ends a wait for a job that never comes, on a machine
+    // however busy.
+    static bool waitForPdf(const QString &file, int milliseconds = 60000);
     QString root() const { return m_dir.path(); }
     QString outputPath(const QString &name) const { return m_dir.filePath("out/" + name); }
     QString readLog() const;

@@ -8,7 +8,6 @@
 #include "foundation/messages/message_sink.h"
 #include "foundation/progress/status_dialog.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTimer>
@@ -19,13 +18,20 @@ namespace {
 using testing::RigTest;
 using testing::SteppingClock;
 
-// A wait clock that stands still until the status thread's first report
-// arrived, then moves on by step each time it is read: the first report
-// always comes within the first short wait, however busy the machine.
+// A wait clock that stands still while the status thread's news is due
+// (before its first report, and while it reports no card although the
+// card is on the rig's reader), then moves on by step each time it is
+// read: the news always comes within the waits, however busy the machine.
 struct ClockAfterFirstReport
 {
     SteppingClock clock;
-    qint64 operator()() const { return ChipStatusCode() >= 0 ? clock() : *clock.now; }
+    const testing::PcscRig *rig = nullptr;
+    qint64 operator()() const
+    {
+        const int code = ChipStatusCode();
+        const bool newsDue = code < 0 || (code == 0 && rig && rig->card().connected());
+        return newsDue ? *clock.now : clock();
+    }
 };
 
 class ExternalMifareUnit : public RigTest
@@ -54,12 +60,14 @@ protected:
 TEST_F(ExternalMifareUnit, ACardOnTheReaderIsConnectedWithoutWaitingForIt)
 {
     ASSERT_TRUE(rig.insert());
+    // The flow's waits, counted on the wait clock: a one-second wait for the
+    // card would move it on by a second, however busy the machine.
+    const SteppingClock waited{10};
+    const ScopedWaitClock clock(ClockAfterFirstReport{waited, &rig});
     ScriptedMessages messages;
     QString uid;
-    QElapsedTimer took;
-    took.start();
     ASSERT_TRUE(ConnectExternalMifareUnit(uid, settings())) << messages.lastText().toStdString();
-    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_LT(*waited.now, 1000);
     EXPECT_EQ(uid, "C3B2A104");
     EXPECT_TRUE(messages.shown().empty());
     EXPECT_TRUE(PcscState().cardConnected);
@@ -82,8 +90,14 @@ TEST_F(ExternalMifareUnit, TheDecFormatGivesTheUidInDecimal)
 
 TEST_F(ExternalMifareUnit, ACardInsertedWhileWaitingIsFound)
 {
-    const ScopedWaitClock clock(ClockAfterFirstReport{SteppingClock{50}});
-    QTimer::singleShot(300, [this] { rig.insert(false); });
+    const ScopedWaitClock clock(ClockAfterFirstReport{SteppingClock{50}, &rig});
+    // The card goes in once the unit told of none.
+    QTimer insertion;
+    QObject::connect(&insertion, &QTimer::timeout, [&] {
+        if (ChipStatusCode() == 0 && !rig.card().connected())
+            rig.insert(false);
+    });
+    insertion.start(1);
     ScriptedMessages messages;
     QString uid;
     ASSERT_TRUE(ConnectExternalMifareUnit(uid, settings())) << messages.lastText().toStdString();

@@ -473,7 +473,7 @@ protected:
 
     QString settings() const { return "Type=Datacard\tDriver=" + rig.readerName() + "\tEncodeMethod=NoPreview"; }
 
-    const ScopedWaitClock clock{PrinterReaderClock{SteppingClock{250}}};
+    const ScopedWaitClock clock{PrinterReaderClock{SteppingClock{250}, &rig}};
     FakeDataCardIce ice;
     std::unique_ptr<ScopedDataCardIce> installed = std::make_unique<ScopedDataCardIce>(ice);
     QString chipLayout;

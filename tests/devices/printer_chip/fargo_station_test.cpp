@@ -362,7 +362,7 @@ protected:
         return "Type=Fargo PCSC\tDriver=" + rig.readerName() + "\tHopper=1\tEncodeMethod=NoPreview";
     }
 
-    const ScopedWaitClock clock{PrinterReaderClock{SteppingClock{250}}};
+    const ScopedWaitClock clock{PrinterReaderClock{SteppingClock{250}, &rig}};
     FakeFargoStation station;
     const ScopedFargoStation installed{station};
     QString chipLayout;
