@@ -357,7 +357,8 @@ protected:
         const auto setHooks = reinterpret_cast<void (*)(void (*)(int))>(standIn.resolve("StandIn_SetCardHooks"));
         ASSERT_NE(setHooks, nullptr) << "the window bound the stand-in: " << standIn.errorString().toStdString();
         feedRig() = &rig;
-        setHooks([](int fed) { fed ? feedRig()->insert(false) : feedRig()->remove(false); });
+        // The card leaves as from a printer: gone once pcscd saw it go.
+        setHooks([](int fed) { fed ? feedRig()->insert(false) : feedRig()->remove(); });
         printing::PrintButtonLists().PrintButtonMifare =
             QString("Active=1%1Type=Datacard%1Driver=%2%1EncodeMethod=NoPreview%1MifareID=Field5%1\t")
                 .arg(kRoadFF, rig.readerName());
