@@ -199,7 +199,7 @@ QString ValuesNotReplacedText(const QString &reason)
 {
     const QString what = TranslateText(QStringLiteral("The values could not be replaced."),
                                        QStringLiteral("Värdena kunde inte ersättas."));
-    return reason.isEmpty() ? what : what + QStringLiteral("\r\n") + reason;
+    return reason.isEmpty() ? what : what + QStringLiteral("\r\n\r\n") + reason;
 }
 
 QString CardColumnsNotReadText(DbConnection &connection)
@@ -213,7 +213,7 @@ QString CardColumnsNotReadText(DbConnection &connection)
     }
     const QString what = TranslateText(QStringLiteral("The fields could not be read."),
                                        QStringLiteral("Fälten kunde inte läsas."));
-    return reason.isEmpty() ? what : what + QStringLiteral("\r\n") + reason;
+    return reason.isEmpty() ? what : what + QStringLiteral("\r\n\r\n") + reason;
 }
 
 QString ReplacementProblem(const ReplaceRequest &request, DbConnection &connection)

@@ -159,14 +159,14 @@ TEST_P(HeldDatabaseCommands, TellWhatCouldNotBeDoneAndWhyAndWriteNothing)
         answerAdjustment();
         QTest::mouseClick(window->cardView().ui().btAdjustImage, Qt::LeftButton);
     };
-    const QString notReplaced = QStringLiteral("Värdena kunde inte ersättas.\r\n");
+    const QString notReplaced = QStringLiteral("Värdena kunde inte ersättas.\r\n\r\n");
     const HeldCommand commands[] = {
         {"Ta bort kortdubletter, unreadable", Held::Reads, twoCardsShareANumber, removeDoubles, 0, IdYes,
-         {QStringLiteral("Kortnumren kunde inte läsas.\r\n")}},
+         {QStringLiteral("Kortnumren kunde inte läsas.\r\n\r\n")}},
         {"Ta bort kortdubletter, unwritable", Held::Writes, twoCardsShareANumber, removeDoubles, 1, IdYes,
-         {QStringLiteral("Kortdubletterna kunde inte tas bort.\r\n")}},
+         {QStringLiteral("Kortdubletterna kunde inte tas bort.\r\n\r\n")}},
         columnsUnreadable ? HeldCommand{"Ersätt, unreadable", Held::Reads, [] {}, replaceUnreadable, 0, IdOk,
-                                        {QStringLiteral("Fälten kunde inte läsas.\r\n")}}
+                                        {QStringLiteral("Fälten kunde inte läsas.\r\n\r\n")}}
                           : HeldCommand{"Ersätt, unreadable", Held::Reads, [] {}, replaceNames, 1, IdOk, {notReplaced}},
         {"Ersätt, unwritable", Held::Writes, [] {}, replaceNames, 1, IdOk, {notReplaced}},
         {"Justera, unreadable", Held::Reads, [] {}, adjustPhoto, 0, IdOk,
