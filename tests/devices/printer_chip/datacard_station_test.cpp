@@ -18,13 +18,14 @@
 #include "printing/card_printing/chip_station.h"
 #include "printing/engine/print_engine.h"
 
-#include <cmath>
 #include <QFile>
 #include <QImage>
 #include <QLibrary>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace vantix::devices {
 namespace {
