@@ -88,6 +88,7 @@ void GiveRoomAboveCapitals(QLabel *label)
 {
     if (!label)
         return;
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
     const QMargins margins = label->contentsMargins();
     label->setContentsMargins(margins.left(), std::max(margins.top(), RoomAboveCapitals(label->font())),
                               margins.right(), margins.bottom());

@@ -24,7 +24,10 @@ void InstallDialogTitleFit();
 // such as "Ö" and "Å": hinted at the interface size, DejaVu Sans draws the
 // dots of "Ö" above the line's top, where a label without it cuts them.
 int RoomAboveCapitals(const QFont &font);
-// Gives the label that room above its text.
+// Gives the plain-text label that room above its text. A label whose text
+// can be selected lays it out as a document, which is cut at its first
+// line's top whatever the room: the label's text becomes plain to read
+// (a message box copies it whole still with Ctrl+C).
 void GiveRoomAboveCapitals(QLabel *label);
 
 // Makes the field wide enough for its text (at most maxWidth) so that a
