@@ -112,7 +112,6 @@ TEST(StatusWindowTest, ShowsItsStatusOnTheScreenBeforeTheWaitItTellsOf)
                 count += qGray(image.pixel(x, y)) < 100;
         return count;
     };
-    onScreen.save(QStringLiteral("/tmp/status_window_on_screen.png"));
     const int drawnDark = dark(drawn);
     ASSERT_GT(drawnDark, 20) << "the status drawn";
     EXPECT_GE(dark(onScreen), drawnDark * 9 / 10) << "the status on the screen";

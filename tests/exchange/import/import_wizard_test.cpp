@@ -380,10 +380,9 @@ TEST_F(WizardRun, TheMappingPageShowsEveryDestinationWhole)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     QTreeWidget *list = form.mappingList();
     ASSERT_EQ(list->topLevelItemCount(), 4);
-    form.grab().save(QStringLiteral("/tmp/import_mapping_page.png"));
     const QFontMetrics metrics(list->font());
     const int column = list->columnWidth(0);
-    EXPECT_GE(column, list->sizeHintForColumn(0)) << "the widest label as the list draws it";
+    EXPECT_GE(column, static_cast<QAbstractItemView *>(list)->sizeHintForColumn(0)) << "the widest label as drawn";
     EXPECT_GE(column, list->header()->sectionSizeHint(0)) << "the header";
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         const QString text = list->topLevelItem(i)->text(0);

@@ -406,7 +406,6 @@ TEST_P(InvoicingGridTest, TheSettingsButtonsTextStandsClearOfItsArrow)
     };
     const QString text = button->text();
     const QImage withText = drawn();
-    withText.save(QStringLiteral("/tmp/invoicing_settings_button.png"));
     button->setText(QString());
     const QImage arrowOnly = drawn();
     button->setText(text);

@@ -112,7 +112,6 @@ int messageBoxTextPixels(const QString &text)
             QImage image(label->size(), QImage::Format_RGB32);
             image.fill(Qt::white);
             label->render(&image);
-            image.save(QStringLiteral("/tmp/message_box_label.png"));
             dark = darkPixels(image);
         }
         box->accept();
