@@ -391,7 +391,8 @@ TEST_P(InvoicingGridTest, ColumnsWithoutAStoredWidthOpenWideEnoughForTitleAndVal
 }
 
 // "Inställningar" and its menu's arrow, as the dialog draws them, stand
-// apart: the text's last dark column lies left of the arrow's first.
+// apart: between the text's last dark column and the arrow's first lies
+// at least the arrow's own width.
 TEST_P(InvoicingGridTest, TheSettingsButtonsTextStandsClearOfItsArrow)
 {
     InvoicingDialog dialog(card);
@@ -411,18 +412,20 @@ TEST_P(InvoicingGridTest, TheSettingsButtonsTextStandsClearOfItsArrow)
     button->setText(text);
     // Dark columns inside the frame: of the arrow alone, and of the text.
     constexpr int kFrame = 3;
-    int arrowLeft = withText.width(), textRight = -1;
+    int arrowLeft = withText.width(), arrowRight = -1, textRight = -1;
     for (int x = kFrame; x < withText.width() - kFrame; ++x)
         for (int y = kFrame; y < withText.height() - kFrame; ++y) {
-            const bool arrow = qGray(arrowOnly.pixel(x, y)) < 128;
-            if (arrow)
+            if (qGray(arrowOnly.pixel(x, y)) < 128) {
                 arrowLeft = std::min(arrowLeft, x);
-            else if (qGray(withText.pixel(x, y)) < 128)
+                arrowRight = std::max(arrowRight, x);
+            } else if (qGray(withText.pixel(x, y)) < 128) {
                 textRight = std::max(textRight, x);
+            }
         }
-    ASSERT_LT(arrowLeft, withText.width()) << "an arrow drawn";
+    ASSERT_GE(arrowRight, arrowLeft) << "an arrow drawn";
     ASSERT_GE(textRight, 0) << "a text drawn";
-    EXPECT_LT(textRight + 1, arrowLeft) << "text to " << textRight << ", arrow from " << arrowLeft;
+    EXPECT_GE(arrowLeft - textRight - 1, arrowRight - arrowLeft + 1)
+        << "text to " << textRight << ", arrow " << arrowLeft << "-" << arrowRight;
 }
 
 TEST_P(InvoicingGridTest, TheMarkedRowsAreExportedInTheGridsOrder)
