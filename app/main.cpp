@@ -44,7 +44,6 @@ int main(int argc, char **argv)
     vantix::InstallQtMessageBoxHandler();
     vantix::InstallStandardButtonTexts();
     vantix::InstallDialogTitleFit();
-    vantix::InstallWholeLetterFont();
 
     vantix::app::SingleInstance instance;
     switch (instance.claim()) {

@@ -159,7 +159,7 @@ void DeviceCommandGroup::miMagEncodeClick()
     auto &list = m_window.cards().cardList();
     if (!m_window.cards().isOpen() || list.rowCount() == 0) {
         ShowInfo(
-            TranslateText(QStringLiteral("No card is selected"), QStringLiteral("Inget kort är markerat")));
+            TranslateText(QStringLiteral("No card is selected."), QStringLiteral("Inget kort är markerat.")));
         return;
     }
     const std::array<QString, 3> tracks = m_magTrackTexts();

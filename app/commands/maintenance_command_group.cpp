@@ -179,8 +179,8 @@ void MaintenanceCommandGroup::miDeliveredNowClick()
         unread.lastError = m_window.cards().currentCardUnreadReason();
         ShowMessageBoxFlags(m_window.cards().currentCardUnread()
                                 ? exchange::CardDeliveryFailureText(unread)
-                                : TranslateText(QStringLiteral("No card is selected"),
-                                                QStringLiteral("Inget kort är markerat")),
+                                : TranslateText(QStringLiteral("No card is selected."),
+                                                QStringLiteral("Inget kort är markerat.")),
                             MbIconWarning);
         return;
     }

@@ -48,13 +48,18 @@ namespace {
 const char kReportItem[] = "reportName";
 constexpr int kReportToPrinterImage = 24;
 constexpr int kReportToFileImage = 25;
+// As good as none: 0 would wait for ever on PostgreSQL.
+constexpr int kNoLockWaitMilliseconds = 1;
 
-QString VisibleFieldList(database::CardDatabase &cards)
+// The fields offered to change, from the columns read now; empty with
+// *failure where they could not be read.
+QString VisibleFieldList(database::CardDatabase &cards, QString *failure)
 {
     database::DbConnection &connection = *cards.connection();
-    return cards.fields().ListCardFields(
-        database::CardColumnsOf(connection.database().record(QStringLiteral("Data")), connection.catalogue()),
-        true, 0);
+    const QSqlRecord columns = database::ReadCardColumns(connection, failure);
+    if (columns.isEmpty())
+        return {};
+    return cards.fields().ListCardFields(database::CardColumnsOf(columns, connection.catalogue()), true, 0);
 }
 
 } // namespace
@@ -149,10 +154,11 @@ void ToolCommandGroup::miReplaceClick()
     database::DbConnection &connection = *cards.connection();
     SpecialFunctionWords() = database::GetSpecialFunctionNames();
     SpecialFunctionHelp() = database::GetSpecialFunctionHelp();
-    const QString fieldList = VisibleFieldList(cards);
+    QString failure;
+    const QString fieldList = VisibleFieldList(cards, &failure);
     // No column at all is a read that failed, not a table without fields.
     if (fieldList.isEmpty()) {
-        ShowMessageBoxFlags(database::CardColumnsNotReadText(connection), MbIconWarning);
+        ShowMessageBoxFlags(failure, MbIconWarning);
         return;
     }
     QString answer;
@@ -206,23 +212,30 @@ void ToolCommandGroup::miReplaceClick()
 
 namespace {
 
-// The fields a report may use are the card table's columns as the
-// connection knows them: nothing is read from the table before the report
-// list opens, so that another workstation's lock holds up only what a
-// report reads when it runs (and is told there). A catalogue that could
-// not be read gives no field list, with the reason, never an empty one.
+// The fields a report may use are the card table's columns as they are
+// now: the column list is read again without a wait, so that another
+// workstation's lock holds up only what a report reads when it runs (and
+// is told there). Beside such a lock the list held serves; none held gives
+// no field list, with the reason, never an empty one.
 void SetReportContext(database::CardDatabase &cards)
 {
     database::DbConnection &connection = *cards.connection();
-    const database::TableInfo *table = connection.catalogue().table(QStringLiteral("Data"));
-    std::optional<QString> fields;
     QString failure;
+    bool read = false;
+    {
+        database::ShortLockWait noWait(connection, kNoLockWaitMilliseconds);
+        read = connection.readCatalogueAgain(&failure);
+    }
+    const database::TableInfo *table = read || connection.catalogueHeld()
+                                           ? connection.catalogue().table(QStringLiteral("Data"))
+                                           : nullptr;
+    std::optional<QString> fields;
     if (table) {
         database::CardColumns columns;
         for (const database::ColumnInfo &column : table->columns)
             columns.push_back({column.name, column.fieldType, column.readOnly()});
         fields = cards.fields().GetFieldLabelList(columns);
-    } else {
+    } else if (read || connection.catalogueHeld()) {
         failure = connection.catalogueError();
     }
     Exchange().SetReportContext(fields, failure, cards.fields().fieldWidths, cards);

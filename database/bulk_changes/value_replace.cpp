@@ -199,21 +199,27 @@ QString ValuesNotReplacedText(const QString &reason)
 {
     const QString what = TranslateText(QStringLiteral("The values could not be replaced."),
                                        QStringLiteral("Värdena kunde inte ersättas."));
-    return reason.isEmpty() ? what : what + QStringLiteral("\r\n") + reason;
+    return reason.isEmpty() ? what : what + QStringLiteral("\r\n\r\n") + reason;
 }
 
-QString CardColumnsNotReadText(DbConnection &connection)
+QSqlRecord ReadCardColumns(DbConnection &connection, QString *failure)
 {
-    QString reason = connection.catalogueError();
-    if (const auto table = connection.quotedTable(kReplaceData)) {
-        ShortLockWait brief(connection);
-        QSqlQuery q(connection.database());
-        if (!q.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 2").arg(*table)))
-            reason = DbFailureReason(connection, q.lastError(), q.lastError().text());
+    QString reason;
+    QSqlRecord columns;
+    // The table's name as the catalogue holds it, else as the program names it.
+    const QString table =
+        connection.quotedTable(kReplaceData).value_or(connection.dialect().quoteIdentifier(kReplaceData));
+    QSqlQuery q(connection.database());
+    if (q.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 2").arg(table)))
+        columns = q.record();
+    else
+        reason = DbFailureReason(connection, q.lastError(), q.lastError().text());
+    if (columns.isEmpty() && failure) {
+        const QString what = TranslateText(QStringLiteral("The fields could not be read."),
+                                           QStringLiteral("Fälten kunde inte läsas."));
+        *failure = reason.isEmpty() ? what : what + QStringLiteral("\r\n\r\n") + reason;
     }
-    const QString what = TranslateText(QStringLiteral("The fields could not be read."),
-                                       QStringLiteral("Fälten kunde inte läsas."));
-    return reason.isEmpty() ? what : what + QStringLiteral("\r\n") + reason;
+    return columns;
 }
 
 QString ReplacementProblem(const ReplaceRequest &request, DbConnection &connection)

@@ -2,6 +2,7 @@
 
 #include "database/sql/sql_query.h"
 
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 
@@ -52,8 +53,9 @@ int ReplaceFieldValues(const ReplaceRequest &request, DbConnection &connection, 
 // A change of the values that did not happen, in the program's words: what
 // could not be done, then why.
 QString ValuesNotReplacedText(const QString &reason);
-// The card table's columns found none: why, in the same words (read again
-// under the short lock wait, the first read having waited already).
-QString CardColumnsNotReadText(DbConnection &connection);
+// The card table's columns as one statement reads them now. Where it fails
+// the record is empty and *failure says so in the program's words, naming
+// the wait that statement made.
+QSqlRecord ReadCardColumns(DbConnection &connection, QString *failure);
 
 } // namespace vantix::database

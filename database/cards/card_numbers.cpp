@@ -354,7 +354,7 @@ bool ReadDuplicates(DbConnection &connection, const QString &sql, const std::fun
 // What could not be done, then why.
 QString DuplicatesFailureText(const QString &what, const QString &reason)
 {
-    return reason.isEmpty() ? what : what + QStringLiteral("\r\n") + reason;
+    return reason.isEmpty() ? what : what + QStringLiteral("\r\n\r\n") + reason;
 }
 
 } // namespace

@@ -592,6 +592,20 @@ const ColumnCatalogue &DbConnection::catalogue()
     return *m_catalogue;
 }
 
+bool DbConnection::readCatalogueAgain(QString *error)
+{
+    QString why;
+    std::optional<ColumnCatalogue> read = ColumnCatalogue::Read(database(), *m_dialect, &why);
+    if (!read) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    m_catalogue = std::move(read);
+    m_catalogueError.clear();
+    return true;
+}
+
 std::optional<QString> DbConnection::tableName(const QString &name)
 {
     if (const TableInfo *t = catalogue().table(name))

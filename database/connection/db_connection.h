@@ -83,6 +83,10 @@ public:
     // unknown), catalogueError() says why, and the next use reads again.
     const ColumnCatalogue &catalogue();
     void refreshCatalogue() { m_catalogue.reset(); }
+    // Reads the catalogue again and holds it; where that read fails the one
+    // held stays (none if none was) and *error says why.
+    bool readCatalogueAgain(QString *error);
+    bool catalogueHeld() const { return m_catalogue.has_value(); }
     const QString &catalogueError() const { return m_catalogueError; }
 
     // Names resolved ignoring case to the stored spelling; nullopt when the

@@ -123,8 +123,8 @@ bool RunCompaction(DbConnection &connection, QString *failure)
         return false;
     QSqlQuery q(connection.database());
     if (!q.exec(sql)) {
-        *failure = TranslateText(QStringLiteral("Could not compact database %1"),
-                                 QStringLiteral("Kunde inte packa databasen %1"))
+        *failure = TranslateText(QStringLiteral("Could not compact database %1."),
+                                 QStringLiteral("Kunde inte packa databasen %1."))
                        .arg(connection.details().databaseName) +
                    QStringLiteral("\r\n\r\n") + DbFailureReason(connection, q.lastError(), q.lastError().text());
         return false;

@@ -3,12 +3,14 @@
 #include "foundation/messages/message_boxes.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace vantix::database {
 
@@ -17,6 +19,9 @@ QString StatusVersionText;
 namespace {
 
 QPointer<StatusWindow> g_window;
+
+// How long a window system that never exposes the window is waited for.
+constexpr int kExposeMilliseconds = 2000;
 
 QFont smallFont()
 {
@@ -126,7 +131,14 @@ void ShowStatusWindow(const QString &caption, const QString &status, const QStri
     if (!g_window) {
         g_window = new StatusWindow(caption, note, picture);
         g_window->show();
-        g_window->repaint();
+        // Until the window system exposes it a window draws nothing, and
+        // what follows (a compaction, an opening) holds the event loop:
+        // given those events now, it shows what is waited for all along.
+        QElapsedTimer clock;
+        clock.start();
+        while (g_window && g_window->windowHandle() && !g_window->windowHandle()->isExposed() &&
+               clock.elapsed() < kExposeMilliseconds)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     }
     SetStatusText(status);
 }

@@ -128,9 +128,12 @@ CardWriteResult RecordCards(database::DbConnection &connection, const QList<qint
                 // the cards after it waited only the short wait, which says
                 // less of how long the lock was held.
                 if (!(locked && lockTold))
-                    result.lastError = gone ? TranslateText(QStringLiteral("The card no longer exists."),
-                                                            QStringLiteral("Kortet finns inte längre."))
-                                            : database::LastDbErrorTold(connection);
+                    result.lastError = !gone ? database::LastDbErrorTold(connection)
+                                       : result.gone > 1
+                                           ? TranslateText(QStringLiteral("The cards no longer exist."),
+                                                           QStringLiteral("Korten finns inte längre."))
+                                           : TranslateText(QStringLiteral("The card no longer exists."),
+                                                           QStringLiteral("Kortet finns inte längre."));
                 lockTold = lockTold || locked;
             }
             batch.endRow(ok);

@@ -696,6 +696,8 @@ void ImportDataWizardDialog::fillMappingList()
     }
     if (selected >= 0 && selected < m_mapping->topLevelItemCount())
         m_mapping->setCurrentItem(m_mapping->topLevelItem(selected));
+    // Every destination's label whole, with its mark.
+    m_mapping->resizeColumnToContents(0);
     updateButtons();
 }
 

@@ -23,6 +23,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionToolButton>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -93,6 +95,15 @@ InvoicingDialog::InvoicingDialog(database::CardDatabase &cards, QWidget *parent)
     QAction *sort = menu->addAction(QStringLiteral("Sortering..."));
     sort->setObjectName(QStringLiteral("miSort"));
     btSettings->setMenu(menu);
+    {
+        // The menu's arrow is drawn inside the button at its right, where
+        // the centred text would run into it: room for it on either side.
+        QStyleOptionToolButton option;
+        option.initFrom(btSettings);
+        option.features = QStyleOptionToolButton::HasMenu;
+        const int arrow = btSettings->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, btSettings);
+        btSettings->setMinimumWidth(btSettings->sizeHint().width() + 2 * arrow);
+    }
     top->addWidget(showLabel);
     top->addWidget(cbShow, 1);
     top->addWidget(btSettings);

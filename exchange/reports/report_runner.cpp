@@ -199,13 +199,14 @@ QStringList ReportFieldsToShow(const QStringList &fields, bool translatedMessage
 {
     const CheckedFields checked = CheckReportFields(fields);
     if (!checked.dropped.isEmpty()) {
+        const bool one = checked.dropped.size() == 1;
         const QString swedish =
-            QStringLiteral("Fälten %s saknas bland tillgängliga fält och har tagits bort från rapporten.");
-        const QString text =
-            translatedMessage
-                ? TranslateText(QStringLiteral("The fields %s are missing and have been removed from this report."),
-                                swedish)
-                : swedish;
+            one ? QStringLiteral("Fältet %s saknas bland tillgängliga fält och har tagits bort från rapporten.")
+                : QStringLiteral("Fälten %s saknas bland tillgängliga fält och har tagits bort från rapporten.");
+        const QString english =
+            one ? QStringLiteral("The field %s is missing and has been removed from this report.")
+                : QStringLiteral("The fields %s are missing and have been removed from this report.");
+        const QString text = translatedMessage ? TranslateText(english, swedish) : swedish;
         informRun(QString(text).replace(QStringLiteral("%s"), checked.dropped.join(QStringLiteral(", "))));
     }
     return checked.kept.isEmpty() ? ReportFieldNames() : checked.kept;

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
 
@@ -77,11 +78,20 @@ void FitLineEditToText(QLineEdit *edit, int maxWidth)
     edit->setMinimumWidth(std::min(wanted, maxWidth));
 }
 
-void InstallWholeLetterFont()
+int RoomAboveCapitals(const QFont &font)
 {
-    QFont font = QApplication::font();
-    font.setHintingPreference(QFont::PreferNoHinting);
-    QApplication::setFont(font);
+    const QFontMetrics metrics(font);
+    return std::max(0, -metrics.boundingRect(QStringLiteral("ÅÄÖÜÉ")).top() - metrics.ascent());
+}
+
+void GiveRoomAboveCapitals(QLabel *label)
+{
+    if (!label)
+        return;
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    const QMargins margins = label->contentsMargins();
+    label->setContentsMargins(margins.left(), std::max(margins.top(), RoomAboveCapitals(label->font())),
+                              margins.right(), margins.bottom());
 }
 
 } // namespace vantix

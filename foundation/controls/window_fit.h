@@ -3,6 +3,7 @@
 #include <QString>
 
 class QFont;
+class QLabel;
 class QLineEdit;
 class QWidget;
 
@@ -19,10 +20,15 @@ void FitWindowToTitle(QWidget *window);
 // From now on every dialog is widened to its title as it is shown.
 void InstallDialogTitleFit();
 
-// From now on the interface font is drawn as its letters are designed, not
-// hinted: hinted at the interface size, DejaVu Sans moves the dots of "Ö"
-// above the line's top, where a label cuts them and shows "O".
-void InstallWholeLetterFont();
+// The room a label needs above its first line for the marks of capitals
+// such as "Ö" and "Å": hinted at the interface size, DejaVu Sans draws the
+// dots of "Ö" above the line's top, where a label without it cuts them.
+int RoomAboveCapitals(const QFont &font);
+// Gives the plain-text label that room above its text. A label whose text
+// can be selected lays it out as a document, which is cut at its first
+// line's top whatever the room: the label's text becomes plain to read
+// (a message box copies it whole still with Ctrl+C).
+void GiveRoomAboveCapitals(QLabel *label);
 
 // Makes the field wide enough for its text (at most maxWidth) so that a
 // folder path shows whole; the text also becomes its tooltip.

@@ -1,8 +1,10 @@
 #include "foundation/messages/qt_message_box.h"
 
+#include "foundation/controls/window_fit.h"
 #include "foundation/messages/message_boxes.h"
 
 #include <QApplication>
+#include <QLabel>
 
 #include <cstdio>
 
@@ -67,6 +69,7 @@ int ShowQtMessageBox(const MessageRequest &request)
     }
     QMessageBox box(MessageBoxIcon(request.flags), request.title, request.text,
                     MessageBoxButtons(request.flags), owner);
+    GiveRoomAboveCapitals(box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")));
     if (!owner) {
         // X11 and Wayland know no system-modal boxes: the nearest is a box
         // that blocks the whole program and stays on top.

@@ -205,17 +205,48 @@ CardOnPage PlaceCardOnPrinterPage(const QString &layoutFile, const QString &prin
     return placed;
 }
 
+namespace {
+
+// The offsets along one edge that keep a part of the card on the page,
+// both open: above `above` and below `below`. Named to the tenth of a
+// millimetre, and rounded inward so that the sentence and the check agree
+// and no offset taken leaves the card off the page.
+struct OffsetLimits
+{
+    double above = 0;
+    double below = 0;
+};
+
+OffsetLimits LimitsAlong(bool left, const CardOnPage &placed)
+{
+    const double card = left ? placed.card.width() : placed.card.height();
+    const double pageFrom = left ? placed.page.x() : placed.page.y();
+    const double page = left ? placed.page.width() : placed.page.height();
+    const double shift = left ? placed.shift.x() : placed.shift.y();
+    // A millionth keeps a limit already on a tenth where it is.
+    constexpr double kSlack = 1e-6;
+    return {std::ceil((pageFrom - card - shift) * 10 - kSlack) / 10,
+            std::floor((pageFrom + page - shift) * 10 + kSlack) / 10};
+}
+
+bool WithinLimits(bool left, const CardOnPage &placed)
+{
+    const OffsetLimits limits = LimitsAlong(left, placed);
+    const double offset = (left ? placed.card.x() : placed.card.y()) - (left ? placed.shift.x() : placed.shift.y());
+    // An offset typed as a limit is on it, whatever the sums' last bits.
+    constexpr double kSlack = 1e-6;
+    return offset > limits.above + kSlack && offset < limits.below - kSlack;
+}
+
+} // namespace
+
 OffsetEdge OffsetOffPage(const CardOnPage &placed)
 {
     if (!placed.page.isValid() || !placed.card.isValid())
         return OffsetEdge::None;
-    // Touching the page's edge is no part of the card on it.
-    const auto overlaps = [](double from, double size, double pageFrom, double pageSize) {
-        return from < pageFrom + pageSize && from + size > pageFrom;
-    };
-    if (!overlaps(placed.card.x(), placed.card.width(), placed.page.x(), placed.page.width()))
+    if (!WithinLimits(true, placed))
         return OffsetEdge::Left;
-    if (!overlaps(placed.card.y(), placed.card.height(), placed.page.y(), placed.page.height()))
+    if (!WithinLimits(false, placed))
         return OffsetEdge::Top;
     return OffsetEdge::None;
 }
@@ -227,16 +258,12 @@ QString OffsetEdgeLabel(OffsetEdge edge)
 
 QString OffsetRangeText(OffsetEdge edge, const CardOnPage &placed, const QString &layoutName)
 {
-    const bool left = edge == OffsetEdge::Left;
-    const double card = left ? placed.card.width() : placed.card.height();
-    const double page = left ? placed.page.width() : placed.page.height();
-    // The limits the decision uses: the card moved by the shift overlaps
-    // the page.
-    const double shift = left ? placed.shift.x() : placed.shift.y();
+    // The limits the check uses, as it uses them.
+    const OffsetLimits limits = LimitsAlong(edge == OffsetEdge::Left, placed);
     return QStringLiteral("%1 ska vara större än %2 och mindre än %3 millimeter: layouten %4 är %5 x %6 mm och "
                           "sidan på skrivaren %7 är %8 x %9 mm.")
-        .arg(OffsetEdgeLabel(edge), MmText(-card - shift), MmText(page - shift), layoutName, MmText(placed.card.width()),
-             MmText(placed.card.height()), placed.printer, MmText(placed.page.width()),
+        .arg(OffsetEdgeLabel(edge), MmText(limits.above), MmText(limits.below), layoutName,
+             MmText(placed.card.width()), MmText(placed.card.height()), placed.printer, MmText(placed.page.width()),
              MmText(placed.page.height()));
 }
 

@@ -44,9 +44,10 @@ struct CardOnPage
 CardOnPage PlaceCardOnPrinterPage(const QString &layoutFile, const QString &printer, int orientation,
                                   double left, double top, const QString &chipSettings = {});
 
-// The offset that leaves nothing of the card on its page: Left when the
-// card misses the page across, else Top when it misses it down; None while
-// the page is unknown.
+// The offset that leaves nothing of the card on its page, its limits
+// rounded inward to the tenth of a millimetre as OffsetRangeText names
+// them: Left when the card misses the page across, else Top when it misses
+// it down; None while the page is unknown.
 OffsetEdge OffsetOffPage(const CardOnPage &placed);
 
 // "Vänsterkant" or "Överkant", as the print button editor names them.

@@ -148,8 +148,8 @@ TEST_P(HeldDatabaseCommands, TellWhatCouldNotBeDoneAndWhyAndWriteNothing)
         answerReplace(QStringLiteral("ClientName"), QStringLiteral("%"), QStringLiteral("Ersatt"));
         ui.miReplace->trigger();
     };
-    // SQLite cannot even name the columns of a file held so: no dialog opens.
-    const bool columnsUnreadable = GetParam() == test::Engine::Sqlite;
+    // The columns of a table held so cannot be read: no dialog opens.
+    const bool columnsUnreadable = true;
     const auto replaceUnreadable = [&ui] {
         test::ModalCloser closer;
         ui.miReplace->trigger();
@@ -159,14 +159,14 @@ TEST_P(HeldDatabaseCommands, TellWhatCouldNotBeDoneAndWhyAndWriteNothing)
         answerAdjustment();
         QTest::mouseClick(window->cardView().ui().btAdjustImage, Qt::LeftButton);
     };
-    const QString notReplaced = QStringLiteral("Värdena kunde inte ersättas.\r\n");
+    const QString notReplaced = QStringLiteral("Värdena kunde inte ersättas.\r\n\r\n");
     const HeldCommand commands[] = {
         {"Ta bort kortdubletter, unreadable", Held::Reads, twoCardsShareANumber, removeDoubles, 0, IdYes,
-         {QStringLiteral("Kortnumren kunde inte läsas.\r\n")}},
+         {QStringLiteral("Kortnumren kunde inte läsas.\r\n\r\n")}},
         {"Ta bort kortdubletter, unwritable", Held::Writes, twoCardsShareANumber, removeDoubles, 1, IdYes,
-         {QStringLiteral("Kortdubletterna kunde inte tas bort.\r\n")}},
+         {QStringLiteral("Kortdubletterna kunde inte tas bort.\r\n\r\n")}},
         columnsUnreadable ? HeldCommand{"Ersätt, unreadable", Held::Reads, [] {}, replaceUnreadable, 0, IdOk,
-                                        {QStringLiteral("Fälten kunde inte läsas.\r\n")}}
+                                        {QStringLiteral("Fälten kunde inte läsas.\r\n\r\n")}}
                           : HeldCommand{"Ersätt, unreadable", Held::Reads, [] {}, replaceNames, 1, IdOk, {notReplaced}},
         {"Ersätt, unwritable", Held::Writes, [] {}, replaceNames, 1, IdOk, {notReplaced}},
         {"Justera, unreadable", Held::Reads, [] {}, adjustPhoto, 0, IdOk,
@@ -212,6 +212,31 @@ TEST_P(HeldDatabaseCommands, TellWhatCouldNotBeDoneAndWhyAndWriteNothing)
         EXPECT_EQ(test::TableRows(project(), QStringLiteral("Images")), images) << "no picture stored";
         EXPECT_EQ(exported(), QStringList()) << "no picture exported";
     }
+}
+
+// "Ersätt..." beside a lock that holds even the columns tells the wait its
+// read of them made, and waits no second time.
+TEST_P(HeldDatabaseCommands, ErsattNamesTheWaitItMadeForTheColumns)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    showAtNormalSize();
+    window->btGetClick();
+    constexpr int kWait = 700;
+    ASSERT_TRUE(project().setLockWait(kWait));
+    ASSERT_NO_FATAL_FAILURE(hold(Held::Reads));
+    test::ModalCloser closer;
+    const std::size_t shown = messages.shown().size();
+    QElapsedTimer clock;
+    clock.start();
+    runFromEventLoop([this] { window->ui.miReplace->trigger(); });
+    const qint64 ms = clock.elapsed();
+    release();
+    EXPECT_EQ(closer.take(), std::vector<std::string>()) << "a dialog without the columns";
+    EXPECT_EQ(shownSince(shown),
+              QStringList{QStringLiteral("Fälten kunde inte läsas.\r\n\r\n") + database::LockWaitText(kWait)});
+    EXPECT_GE(ms, kWait - 50) << "waited less than it says";
+    EXPECT_LT(ms, kWait + database::kLockWaitMilliseconds) << "a whole wait besides";
 }
 
 // An impossible date is refused before the question, as is any text its

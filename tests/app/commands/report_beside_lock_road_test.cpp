@@ -6,6 +6,7 @@
 #include "app/main_window/main_window_ui.h"
 #include "exchange/reports/report_editor_dialog.h"
 #include "exchange/reports/report_list_dialog.h"
+#include "exchange/reports/report_query.h"
 #include "exchange/reports/report_runner.h"
 #include "tests/app/engine_demo_window.h"
 
@@ -19,6 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -161,9 +164,9 @@ TEST_P(ReportBesideLockRoad, TheEditorAndTheRunTellTheLockAndKeepTheReportAsStor
     EXPECT_EQ(asked, 0) << "no file asked for";
 }
 
-// The report list reads nothing of the card table before it opens: beside
-// the lock it opens at once, without a lock wait and without a word; what a
-// report reads is told when it runs (above).
+// The report list reads nothing of the card table before it opens but its
+// column list, without a wait: beside the lock it opens at once and
+// without a word; what a report reads is told when it runs (above).
 TEST_P(ReportBesideLockRoad, TheReportListOpensAtOnce)
 {
     shortenLockWait();
@@ -187,7 +190,58 @@ TEST_P(ReportBesideLockRoad, TheReportListOpensAtOnce)
     window->ui.miReports->trigger();
     test::Exec(*other, "ROLLBACK");
     ASSERT_TRUE(atOpening.has_value()) << "the list opened";
-    EXPECT_EQ(atOpening->whole + atOpening->brief, before.whole + before.brief) << "no lock wait before it opened";
+    EXPECT_EQ(atOpening->whole, before.whole) << "no lock wait before it opened";
+    EXPECT_LE(atOpening->brief - before.brief, 1) << "the column list asked once, at once";
+    EXPECT_EQ(shownSince(shown), QStringList()) << "nothing told";
+}
+
+// The fields offered are the columns the card table has when the list
+// opens: one another workstation added since the database was opened is
+// among them, and stays so beside that workstation's lock, which holds up
+// nothing and is not told.
+TEST_P(ReportBesideLockRoad, TheReportListOffersTheColumnsTheTableHasNow)
+{
+    {
+        auto other = otherWorkstation();
+        ASSERT_TRUE(other);
+        test::Exec(*other, "ALTER TABLE \"Data\" ADD COLUMN \"Tillagd\" VARCHAR(20)");
+    }
+    database::DbConnection &connection = *window->cards().connection();
+    // The fields the list was given as it opened; it is then closed.
+    const auto offered = [this] {
+        auto fields = std::make_shared<std::optional<QString>>();
+        auto poll = std::make_shared<std::function<void()>>();
+        *poll = [fields, poll] {
+            auto *list = qobject_cast<exchange::ReportListDialog *>(QApplication::activeModalWidget());
+            if (!list || !list->isVisible()) {
+                QTimer::singleShot(5, *poll);
+                return;
+            }
+            *fields = exchange::CurrentReportContext().fieldDisplayNames;
+            QTest::mouseClick(list->btClose, Qt::LeftButton);
+        };
+        QTimer::singleShot(0, *poll);
+        window->ui.miReports->trigger();
+        return fields->value_or(QStringLiteral("(the list did not open)")).split(QLatin1Char('\t'));
+    };
+    const auto has = [](const QStringList &fields, const QString &name) {
+        return std::any_of(fields.begin(), fields.end(),
+                           [&name](const QString &f) { return f.startsWith(name + QLatin1Char('=')); });
+    };
+    const QStringList now = offered();
+    EXPECT_TRUE(has(now, QStringLiteral("Tillagd"))) << now.join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(has(now, QStringLiteral("ClientName"))) << now.join(QLatin1Char(' ')).toStdString();
+
+    shortenLockWait();
+    auto holder = hold();
+    ASSERT_TRUE(holder);
+    const database::LockWaitsMade before = connection.lockWaitsMade();
+    const std::size_t shown = messages.shown().size();
+    const QStringList beside = offered();
+    const database::LockWaitsMade after = connection.lockWaitsMade();
+    test::Exec(*holder, "ROLLBACK");
+    EXPECT_EQ(beside, now) << "the list held";
+    EXPECT_EQ(after.whole, before.whole) << "no lock wait";
     EXPECT_EQ(shownSince(shown), QStringList()) << "nothing told";
 }
 

@@ -68,6 +68,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace vantix::app {
@@ -652,6 +654,33 @@ TEST_F(StripeCommandsTest, AReadThatGetsNoAnswerInTimeIsAFailure)
     const devices::ScopedWaitClock fast(devices::testing::SteppingClock{5000});
     window->deviceCommands().miMagReadClick();
     EXPECT_EQ(messages.lastText(), "Misslyckades att läsa kort.");
+}
+
+// With no card listed, the commands on the selected card say so in a
+// sentence: "Ange markerad post som levererad idag" and the encoding.
+TEST_F(StripeCommandsTest, WithNoCardListedTheSelectedCardsCommandsSaySo)
+{
+    ASSERT_TRUE(startWindow());
+    chooseEncoder();
+    test::Exec(db(), "DELETE FROM \"Data\"");
+    window->btGetClick();
+    ASSERT_EQ(listed(), 0);
+    const struct
+    {
+        const char *command;
+        std::function<void()> run;
+    } commands[] = {
+        {"delivered today", [this] { window->findChild<QAction *>("miDeliveredNow")->trigger(); }},
+        {"encode", [this] { window->deviceCommands().miMagEncodeClick(); }},
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.command);
+        const std::size_t before = messages.shown().size();
+        c.run();
+        ASSERT_EQ(messages.shown().size(), before + 1);
+        EXPECT_EQ(messages.lastText(), "Inget kort är markerat.");
+    }
+    EXPECT_TRUE(device.received().isEmpty());
 }
 
 TEST_F(StripeCommandsTest, ACardWithoutStripeTextsOpensNoPortAndAMissingEncoderIsTold)

@@ -288,7 +288,7 @@ TEST(DatabaseMaintenance, CompactionBesideAHeldLockSaysTheLockWaitAndLeavesTheFi
     Exec(*other, "ROLLBACK");
     ASSERT_EQ(messages.shown().size(), 1u);
     EXPECT_EQ(messages.lastText(),
-              QStringLiteral("Kunde inte packa databasen %1\r\n\r\n").arg(db.setting) + LockWaitText(kWait));
+              QStringLiteral("Kunde inte packa databasen %1.\r\n\r\n").arg(db.setting) + LockWaitText(kWait));
     QFile file(db.setting);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
@@ -321,7 +321,7 @@ TEST(DatabaseMaintenance, CompactionOnAFullDiskNamesTheFullFolderAndLeavesTheFil
     vfs.limit(-1);
     ASSERT_EQ(messages.shown().size(), 1u);
     const QFileInfo file(db.setting);
-    EXPECT_EQ(messages.lastText(), QStringLiteral("Kunde inte packa databasen %1\r\n\r\nDatabasen %2 kunde inte skrivas: "
+    EXPECT_EQ(messages.lastText(), QStringLiteral("Kunde inte packa databasen %1.\r\n\r\nDatabasen %2 kunde inte skrivas: "
                                                   "mappen \"%3\" är full.")
                                        .arg(db.setting, file.fileName(), file.absolutePath()));
     EXPECT_EQ(bytes(), before);

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
+#include <QWindow>
 
 using namespace vantix;
 using namespace vantix::database;
@@ -86,6 +89,33 @@ TEST(StatusWindowTest, SetStatusTextOpensAPlainWindowOnce)
     EXPECT_EQ(CurrentStatusWindow(), nullptr);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
+}
+
+// What follows the window (a compaction beside another workstation's lock)
+// holds the event loop: the window is on the screen with its status drawn
+// before any event is handled after it.
+TEST(StatusWindowTest, ShowsItsStatusOnTheScreenBeforeTheWaitItTellsOf)
+{
+    ShowStatusWindow({}, "Packar databas demo.db", {}, QImage());
+    StatusWindow *w = CurrentStatusWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->windowHandle());
+    EXPECT_TRUE(w->windowHandle()->isExposed());
+    // The screen's pixels of the window against the window drawn apart.
+    const QImage onScreen = w->screen()->grabWindow(w->winId()).toImage();
+    const QImage drawn = w->grab().toImage();
+    const QRect status = w->statusPanel()->geometry();
+    const auto dark = [&status](const QImage &image) {
+        int count = 0;
+        for (int y = status.top(); y <= status.bottom() && y < image.height(); ++y)
+            for (int x = status.left(); x <= status.right() && x < image.width(); ++x)
+                count += qGray(image.pixel(x, y)) < 100;
+        return count;
+    };
+    const int drawnDark = dark(drawn);
+    ASSERT_GT(drawnDark, 20) << "the status drawn";
+    EXPECT_GE(dark(onScreen), drawnDark * 9 / 10) << "the status on the screen";
+    CloseStatusWindow();
 }
 
 TEST(StatusWindowTest, PictureAndNoteSizeTheWindow)

@@ -25,6 +25,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <cmath>
+
 namespace vantix::devices {
 namespace {
 
@@ -376,6 +378,60 @@ TEST_F(DataCardJobTest, TheOffsetsRangeSentenceGivesTheLimitsTheCheckUses)
         }
     }
     printing::InstallChipStation(nullptr);
+}
+
+// On a page whose edges lie between tenths of a millimetre the sentence's
+// limits are what the check decides, offset by offset: every offset
+// strictly between them is taken, every one on or past them refused.
+TEST_F(DataCardJobTest, TheOffsetsRangeSentenceSaysWhatTheCheckDecides)
+{
+    const QRegularExpression limits(QStringLiteral("större än (-?[0-9,]+) och mindre än (-?[0-9,]+) millimeter"));
+    const QString card = folder.filePath("card.kvb");
+    layout::WritePlainLayoutFile(card, {"typcsz\twid86\thei54\t",
+                                        "typshp\ttop0\tlft0\twid86\thei54\tknd0\tbcl0\tpcl-1\t"});
+    const QString settings = QStringLiteral("Type=Datacard\tActive=1\tEncodeMethod=None");
+    const struct
+    {
+        QSizeF paper;
+        QMarginsF margins;
+    } pages[] = {
+        {{85.6, 54}, {5, 5, 5, 5}},
+        {{85.6, 53.98}, {5.04, 4.96, 5, 5}},
+        {{86.03, 54.07}, {0.96, 1.04, 0, 0}},
+    };
+    for (const auto &p : pages) {
+        SetDataCardPrinterFactory([this, p](const QString &) {
+            auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+            printer->setOutputFormat(QPrinter::PdfFormat);
+            printer->setOutputFileName(pdf);
+            printer->setPageSize(QPageSize(p.paper, QPageSize::Millimeter, "Card", QPageSize::ExactMatch));
+            printer->setPageMargins(p.margins, QPageLayout::Millimeter);
+            return printer;
+        });
+        PrinterChipStation station;
+        printing::InstallChipStation(&station);
+        for (const printing::OffsetEdge edge : {printing::OffsetEdge::Left, printing::OffsetEdge::Top}) {
+            const bool left = edge == printing::OffsetEdge::Left;
+            const auto place = [&](double offset) {
+                return printing::PlaceCardOnPrinterPage(card, "P", 2, left ? offset : 0, left ? 0 : offset,
+                                                        settings);
+            };
+            const QString text = printing::OffsetRangeText(edge, place(500), QStringLiteral("card"));
+            SCOPED_TRACE(text.toStdString());
+            const QRegularExpressionMatch found = limits.match(text);
+            ASSERT_TRUE(found.hasMatch());
+            const double low = found.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+            const double high = found.captured(2).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+            // Each offset a user may type to the hundredth, around either limit.
+            for (const double limit : {low, high})
+                for (int hundredths = -30; hundredths <= 30; ++hundredths) {
+                    const double offset = std::round(limit * 100 + hundredths) / 100;
+                    const bool taken = printing::OffsetOffPage(place(offset)) == printing::OffsetEdge::None;
+                    EXPECT_EQ(taken, offset > low && offset < high) << offset;
+                }
+        }
+        printing::InstallChipStation(nullptr);
+    }
 }
 
 // The program's own binding of the vendor's library: the stand-in built

@@ -154,6 +154,24 @@ TEST_P(CardBatchTest, AWriteThatFailsIsCountedNotSkippedSilently)
     EXPECT_TRUE(CardWriteFailureText(result).startsWith(QStringLiteral("1 av 2 kort")));
 }
 
+// Cards another workstation deleted are named in the number they are.
+TEST_P(CardBatchTest, GoneCardsAreToldInTheirNumber)
+{
+    const struct
+    {
+        QList<qint64> ids;
+        QString told;
+    } cases[] = {
+        {{999998}, QStringLiteral("1 av 1 kort kunde inte sparas.\r\n\r\nKortet finns inte längre.")},
+        {{adam, 999999}, QStringLiteral("1 av 2 kort kunde inte sparas.\r\n\r\nKortet finns inte längre.")},
+        {{999998, 999999}, QStringLiteral("2 av 2 kort kunde inte sparas.\r\n\r\nKorten finns inte längre.")},
+    };
+    for (const auto &k : cases) {
+        const CardWriteResult result = MarkCardsDelivered(*c, k.ids, QDate(2025, 3, 1));
+        EXPECT_EQ(CardWriteFailureText(result), k.told);
+    }
+}
+
 // Another workstation holding the cards past the lock wait: each refused
 // card is counted, and the reason is the lock wait's text, not the driver's.
 TEST_P(CardBatchTest, ACardHeldByAnotherWorkstationIsCountedWithTheLockWaitsText)

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -22,6 +24,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <xlsxwriter.h>
@@ -356,6 +359,36 @@ TEST_F(WizardRun, AMissingColumnStopsTheWizardOnTheMappingPage)
     EXPECT_EQ(form.nextButton()->text(), "Fortsätt");
     form.previous();
     EXPECT_EQ(form.nextButton()->text(), "Nästa >");
+}
+
+// The mapping page's "Destinationsfält" column shows each label whole, as
+// the list draws it: no wider than the column, nor than its header's text.
+TEST_F(WizardRun, TheMappingPageShowsEveryDestinationWhole)
+{
+    const QString destinations =
+        QString::fromUtf8("ClientNumber=Anställningsnummer\tField4=Kostnadsställe\tField1=Namn\tField5=Övrigt");
+    const QString csv = dir.write("a.csv", "x,y\n1,2\n");
+    ImportWizard().settingsText = "Database=" + csv + "\r\nFieldNamesIncluded=1\r\nDelimiter=CSV\r\n"
+                                  "FieldDefinitions=Field1={x}\tField4={y}\r\n";
+    ASSERT_TRUE(ImportDataWizard(destinations, {}, false, {}, true));
+    ImportDataWizardDialog &form = *ImportDataWizardForm();
+    form.prepare(destinations, {}, true, {}, ImportWizard().settingsText);
+    form.next();
+    form.next();
+    ASSERT_EQ(form.page(), ImportDataWizardDialog::PageFieldMatching);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTreeWidget *list = form.mappingList();
+    ASSERT_EQ(list->topLevelItemCount(), 4);
+    const QFontMetrics metrics(list->font());
+    const int column = list->columnWidth(0);
+    EXPECT_GE(column, static_cast<QAbstractItemView *>(list)->sizeHintForColumn(0)) << "the widest label as drawn";
+    EXPECT_GE(column, list->header()->sectionSizeHint(0)) << "the header";
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QString text = list->topLevelItem(i)->text(0);
+        EXPECT_LT(metrics.horizontalAdvance(text), column) << text.toStdString();
+    }
+    form.hide();
 }
 
 TEST_F(WizardRun, CancelLeavesTheSettingsAndResultsAsTheyWere)

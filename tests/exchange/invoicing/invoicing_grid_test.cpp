@@ -25,7 +25,9 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
+#include <algorithm>
 #include <set>
 
 using namespace vantix::exchange;
@@ -386,6 +388,44 @@ TEST_P(InvoicingGridTest, ColumnsWithoutAStoredWidthOpenWideEnoughForTitleAndVal
     EXPECT_EQ(header->sectionSize(dialog.gridColumn(QStringLiteral("ValidTo"))), 77);
     dialog.closeAndStore();
     EXPECT_TRUE(CurrentInvoiceSettings().fieldWidths.contains(QStringLiteral("ValidTo=77")));
+}
+
+// "Inställningar" and its menu's arrow, as the dialog draws them, stand
+// apart: between the text's last dark column and the arrow's first lies
+// at least the arrow's own width.
+TEST_P(InvoicingGridTest, TheSettingsButtonsTextStandsClearOfItsArrow)
+{
+    InvoicingDialog dialog(card);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QToolButton *button = dialog.btSettings;
+    const auto drawn = [button] {
+        QImage image(button->size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        button->render(&image);
+        return image;
+    };
+    const QString text = button->text();
+    const QImage withText = drawn();
+    button->setText(QString());
+    const QImage arrowOnly = drawn();
+    button->setText(text);
+    // Dark columns inside the frame: of the arrow alone, and of the text.
+    constexpr int kFrame = 3;
+    int arrowLeft = withText.width(), arrowRight = -1, textRight = -1;
+    for (int x = kFrame; x < withText.width() - kFrame; ++x)
+        for (int y = kFrame; y < withText.height() - kFrame; ++y) {
+            if (qGray(arrowOnly.pixel(x, y)) < 128) {
+                arrowLeft = std::min(arrowLeft, x);
+                arrowRight = std::max(arrowRight, x);
+            } else if (qGray(withText.pixel(x, y)) < 128) {
+                textRight = std::max(textRight, x);
+            }
+        }
+    ASSERT_GE(arrowRight, arrowLeft) << "an arrow drawn";
+    ASSERT_GE(textRight, 0) << "a text drawn";
+    EXPECT_GE(arrowLeft - textRight - 1, arrowRight - arrowLeft + 1)
+        << "text to " << textRight << ", arrow " << arrowLeft << "-" << arrowRight;
 }
 
 TEST_P(InvoicingGridTest, TheMarkedRowsAreExportedInTheGridsOrder)

@@ -127,7 +127,7 @@ TEST_P(ReportReadFailureTest, AReadThatFailsIsToldAndTheReportIsKeptAsStored)
     const Case cases[] = {
         {"the editor, nothing held", Held::Nothing, Step::Edit, kStored, {}, "", false, "2 poster"},
         {"the editor, a field truly gone", Held::Nothing, Step::Edit, withGone, kStored,
-         "Fälten Borta saknas bland tillgängliga fält och har tagits bort från rapporten.", false, "2 poster"},
+         "Fältet Borta saknas bland tillgängliga fält och har tagits bort från rapporten.", false, "2 poster"},
         {"the editor, the fields not read", Held::BeforeTheContext, Step::Edit, kStored, {},
          "Fälten i rapporten Kortlista kunde inte kontrolleras: fälten i databasen ", true,
          "Korten kunde inte läsas."},

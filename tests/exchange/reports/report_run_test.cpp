@@ -148,10 +148,17 @@ TEST_P(ReportRunTest, MissingReportsNoRecordsAndDroppedFieldsAreTold)
     RunReportByName(QStringLiteral("Tom"), 1);
     ASSERT_GE(messages.shown().size(), 3u);
     EXPECT_EQ(messages.shown()[1].text,
-              QStringLiteral("Fälten Borta saknas bland tillgängliga fält och har tagits bort från rapporten."));
+              QStringLiteral("Fältet Borta saknas bland tillgängliga fält och har tagits bort från rapporten."));
     EXPECT_EQ(messages.lastText(), QStringLiteral("Inget att rapportera."));
     EXPECT_TRUE(proposals.isEmpty());
     EXPECT_FALSE(ReportRunning());
+
+    writeReport(QStringLiteral("Tva"), "Fields=ClientName;Borta;Saknad\r\nRules=Status:=:3\r\nPrintOut=Method=File\r\n");
+    const std::size_t before = messages.shown().size();
+    RunReportByName(QStringLiteral("Tva"), 1);
+    ASSERT_GE(messages.shown().size(), before + 2);
+    EXPECT_EQ(messages.shown()[before].text,
+              QStringLiteral("Fälten Borta, Saknad saknas bland tillgängliga fält och har tagits bort från rapporten."));
 }
 
 TEST_P(ReportRunTest, AHostileDefinitionFailsWithTheReportMessageAndChangesNothing)

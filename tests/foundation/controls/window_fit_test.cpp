@@ -1,4 +1,6 @@
 #include "foundation/controls/window_fit.h"
+#include "foundation/messages/message_boxes.h"
+#include "foundation/messages/qt_message_box.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -8,8 +10,11 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace vantix;
 
@@ -82,14 +87,8 @@ TEST(WindowFit, AFolderFieldShowsItsPathWholeUpToTheWidestWidth)
 
 namespace {
 
-// The dark pixels of a text as a label in the interface font draws it.
-int darkPixels(const QString &text)
+int darkPixels(const QImage &image)
 {
-    QLabel label(text);
-    label.adjustSize();
-    QImage image(label.size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    label.render(&image);
     int dark = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
@@ -97,16 +96,41 @@ int darkPixels(const QString &text)
     return dark;
 }
 
+// The dark pixels of the text of the program's message box as it shows it,
+// with the font's hinting as the system sets it.
+int messageBoxTextPixels(const QString &text)
+{
+    int dark = -1;
+    std::function<void()> look;
+    look = [&dark, &look] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(5, look);
+            return;
+        }
+        if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
+            QImage image(label->size(), QImage::Format_RGB32);
+            image.fill(Qt::white);
+            label->render(&image);
+            dark = darkPixels(image);
+        }
+        box->accept();
+    };
+    QTimer::singleShot(0, look);
+    ShowQtMessageBox({QStringLiteral("Vantix"), text, MbOk});
+    return dark;
+}
+
 } // namespace
 
-// "Övrigt" in a label keeps the dots of its "Ö": drawn, they are dark
-// pixels that "Ovrigt" lacks.
-TEST(WindowFit, TheInterfaceFontDrawsTheDotsAboveAnO)
+// The field "Övrigt" named in a message box ("När värdet i fältet Övrigt
+// är ...") keeps the dots of its "Ö": drawn, they are dark pixels that
+// "Ovrigt" lacks. The interface font keeps its hinting.
+TEST(WindowFit, AMessageBoxDrawsTheDotsAboveAnO)
 {
-    const QFont before = QApplication::font();
-    InstallWholeLetterFont();
-    const int dotted = darkPixels(QString::fromUtf8("Övrigt"));
-    const int plain = darkPixels(QStringLiteral("Ovrigt"));
-    QApplication::setFont(before);
+    EXPECT_EQ(QApplication::font().hintingPreference(), QFont::PreferDefaultHinting);
+    const int dotted = messageBoxTextPixels(QString::fromUtf8("Övrigt"));
+    const int plain = messageBoxTextPixels(QStringLiteral("Ovrigt"));
+    ASSERT_GT(plain, 0) << "the box shown";
     EXPECT_GE(dotted - plain, 2) << "Ö " << dotted << ", O " << plain;
 }

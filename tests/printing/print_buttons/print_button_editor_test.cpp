@@ -258,7 +258,7 @@ TEST_F(PrintButtonEditor, OffsetsPastThePrintersPageKeepTheDialogOpen)
         ClickOk(dialog);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(d->tabs()->currentIndex(), 0);
-        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Överkant ska vara större än -54 och mindre än 54 millimeter: "
+        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Överkant ska vara större än -54 och mindre än 53,9 millimeter: "
                                                          "layouten Staff är 86 x 54 mm och sidan på skrivaren PDF är "
                                                          "86,1 x 54 mm."));
         d->own().top->setText("53,5");
@@ -298,7 +298,7 @@ TEST_F(PrintButtonEditorWithPrinters, OffsetsAreMeasuredOnTheQueuesTurnedPage)
         d->own().left->setText("60");
         ClickOk(dialog);
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Vänsterkant ska vara större än -86 och mindre än 54 "
+        EXPECT_EQ(messages.lastText(), QString::fromUtf8("Vänsterkant ska vara större än -86 och mindre än 53,9 "
                                                          "millimeter: layouten Staff är 86 x 54 mm och sidan på "
                                                          "skrivaren CardA är 54 x 85,7 mm."));
         d->own().orientation->setItemIndex(1);
