@@ -110,7 +110,9 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
                                      const NewCardRules &rules);
 
 // Moves the file into the folder (made when missing), replacing a file of
-// the same name there; the message of a failure in *error.
-bool MoveImportFile(const QString &filePath, const QString &folder, QString *error);
+// the same name there in one step; Gone, nothing removed, when the file is
+// no longer there (another run moved it); the message of a failure in *error.
+enum class MoveOutcome { Moved, Gone, Failed };
+MoveOutcome MoveImportFile(const QString &filePath, const QString &folder, QString *error);
 
 } // namespace vantix::exchange
