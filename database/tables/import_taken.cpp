@@ -129,6 +129,15 @@ bool remakeExact(DbConnection &connection, QSqlError *error)
     return true;
 }
 
+// A table this login has no rights on is not in its catalogue; making it
+// again would be refused as if it were missing.
+bool existsUnseen(QSqlDatabase db, const QString &quotedName)
+{
+    QSqlQuery q(db);
+    return q.prepare(QStringLiteral("SELECT to_regclass(CAST(? AS text)) IS NOT NULL")) &&
+           (q.addBindValue(quotedName), q.exec()) && q.next() && q.value(0).toBool();
+}
+
 // The login as the server knows it, quoted for a statement.
 QString loginIdentifier(QSqlDatabase db)
 {
@@ -249,7 +258,7 @@ bool EnsureImportTakenTable(DbConnection &connection, QString *why)
         return false;
     };
     QSqlError error;
-    if (!hasTable(connection)) {
+    if (!hasTable(connection) && !(postgreSql && existsUnseen(db, table(d)))) {
         if (!execAll(db, ImportTakenTableSql(d), &error))
             return fail(error, false);
         connection.refreshCatalogue();

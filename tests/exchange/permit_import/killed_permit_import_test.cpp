@@ -380,7 +380,7 @@ TEST_P(KilledPermitImports, RecordsAreOfTheirExactNameAlsoInATableMadeEarlier)
                                           "(\"Place\", \"FileName\", \"Stamp\", \"ReadAs\", \"FileSize\")"));
             c->refreshCatalogue();
         }
-        for (const QString name : {QStringLiteral("APPS.txt"), QStringLiteral("apps.txt")}) {
+        for (const QString &name : {QStringLiteral("APPS.txt"), QStringLiteral("apps.txt")}) {
             QFile file(importDir + name);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             file.write(bytes);
@@ -437,9 +437,13 @@ TEST_P(KilledPermitImports, ALoginThatMayNotRecordWhatWasTakenStoresNothing)
                                                          parseSettings(importDir), *clerk.connection(), rulesOfTheRun());
         EXPECT_TRUE(run.anyFailed);
         ASSERT_EQ(shown.shown().size(), 1u);
-        EXPECT_TRUE(shown.lastText().startsWith(QStringLiteral("Inga tillstånd har importerats: tabellen "
-                                                               "PermitImportTaken")))
-            << shown.lastText().toStdString();
+        EXPECT_EQ(shown.lastText(),
+                  QStringLiteral("Inga tillstånd har importerats: tabellen PermitImportTaken, där importen antecknar vad "
+                                 "den tagit, kunde inte skrivas. Inloggningen %1 har inte behörighet till detta i "
+                                 "databasen %2.\r\n\r\nEn administratör ger inloggningen samma rättigheter på den som "
+                                 "på Data (GRANT SELECT, INSERT, UPDATE, DELETE ON \"PermitImportTaken\" TO %1;).")
+                      .arg(role, clerk.connection()->details().databaseName));
+        EXPECT_EQ(shown.shown().front().icon(), MbIconWarning);
     }
     EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), 0);
     QFile left(importDir + QStringLiteral("apps.txt"));
@@ -470,7 +474,7 @@ TEST_P(KilledPermitImports, EveryLoginThatMayStoreCardsMayRecordWhatWasTaken)
                                .arg(role));
         test::Exec(*admin, QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role));
     }
-    const auto import = [&](const QString &role, const QString &name, ScriptedMessages &shown) {
+    const auto import = [&](const QString &role, const QString &name) {
         QFile file(importDir + name);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QStringLiteral("ClientName=%1;Field1=A\r\n").arg(name).toUtf8());
@@ -484,7 +488,7 @@ TEST_P(KilledPermitImports, EveryLoginThatMayStoreCardsMayRecordWhatWasTaken)
     };
     {
         ScriptedMessages shown;
-        EXPECT_TRUE(import(clerk, QStringLiteral("first.txt"), shown).anyFailed);
+        EXPECT_TRUE(import(clerk, QStringLiteral("first.txt")).anyFailed);
         ASSERT_EQ(shown.shown().size(), 1u);
         const QString text = shown.lastText();
         EXPECT_EQ(shown.shown().front().icon(), MbIconWarning);
@@ -501,7 +505,7 @@ TEST_P(KilledPermitImports, EveryLoginThatMayStoreCardsMayRecordWhatWasTaken)
     for (const QString &role : {maker, clerk}) {
         SCOPED_TRACE(role.toStdString());
         ScriptedMessages shown;
-        const ImportRunResult run = import(role, role + QStringLiteral(".txt"), shown);
+        const ImportRunResult run = import(role, role + QStringLiteral(".txt"));
         EXPECT_FALSE(run.anyFailed) << shown.lastText().toStdString();
         EXPECT_EQ(run.imported, 1);
         EXPECT_TRUE(QFileInfo::exists(importDir + QStringLiteral("Done/") + role + QStringLiteral(".txt")));
