@@ -90,6 +90,18 @@ ImportFolderHold::~ImportFolderHold()
         ::close(m_fd);
 }
 
+bool ImportFolderHold::takeAlone()
+{
+    // A lock's type changes in one step: refused, the shared hold stays.
+    return m_fd >= 0 && lockRange(m_fd, F_WRLCK, false);
+}
+
+void ImportFolderHold::share()
+{
+    if (m_fd >= 0)
+        lockRange(m_fd, F_RDLCK, false);
+}
+
 bool ImportFolderHold::releaseAndForget(database::DbConnection &connection)
 {
     if (m_fd < 0)

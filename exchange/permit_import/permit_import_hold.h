@@ -32,6 +32,11 @@ public:
     ImportFolderHold &operator=(const ImportFolderHold &) = delete;
 
     bool held() const { return m_fd >= 0; }
+    // Whether no other run holds the folder: the hold is then this run's
+    // alone until share(); on false it stays shared. A file is cut only so:
+    // another run still reading its bytes would find them gone.
+    bool takeAlone();
+    void share();
     // Lets go of the folder; when no other run holds it, removes the
     // records of the files no longer there. False when a removal failed
     // (the records then stay for a later run).

@@ -283,6 +283,20 @@ TakenOut takeOutImported(const QString &path, const QString &parseSettings, cons
             false};
 }
 
+// Another run works in the folder (it may be reading the same bytes): the
+// file is left whole, its applications recorded as imported.
+TakenOut leftWhole(const QList<int> &taken)
+{
+    if (taken.isEmpty())
+        return {};
+    return {QStringLiteral("De %1 tillstånd som importerades har inte tagits bort ur filen, eftersom en annan import "
+                           "arbetar i importmappen samtidigt, men de är antecknade som importerade: importeras filen "
+                           "igen oförändrad, med samma namn och samma importinställningar, hoppas de över och läggs "
+                           "inte till en gång till.")
+                .arg(taken.size()),
+            false};
+}
+
 QStringList runSummary(const ImportRunResult &run)
 {
     QStringList summary;
@@ -402,7 +416,8 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             file.records = int(read.records.size() - read.records.count(QString()));
             run.anyFailed = true;
             run.files << file;
-            const TakenOut takenOut = takeOutImported(path, parseSettings, read, stored);
+            const TakenOut takenOut =
+                hold.takeAlone() ? takeOutImported(path, parseSettings, read, stored) : leftWhole(stored);
             QString text = QStringLiteral("Tillstånden i filen %1 kunde inte importeras (%2/%3).\r\n\r\n")
                                .arg(quoted(name))
                                .arg(inDatabase)
@@ -448,7 +463,13 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             // works in the folder; one that could not be cut keeps them, for
             // when it is imported again, from this folder or moved back
             // from "Failed".
-            const TakenOut takenOut = stillHere ? takeOutImported(path, parseSettings, read, stored) : TakenOut{};
+            TakenOut takenOut;
+            if (stillHere && hold.takeAlone()) {
+                takenOut = takeOutImported(path, parseSettings, read, stored);
+                hold.share();
+            } else if (stillHere) {
+                takenOut = leftWhole(stored);
+            }
             const QString failedFolder = dir.filePath(QLatin1String(kFailedFolder));
             const QString failedShown = quoted(QDir::toNativeSeparators(failedFolder));
             QString question;

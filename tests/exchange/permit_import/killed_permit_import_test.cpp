@@ -355,6 +355,65 @@ TEST_P(KilledPermitImports, TwoRunsOverOneFileAtOnceStoreEachApplicationOnceAndL
     }
 }
 
+// A run stopped by another workstation's lock while another run over the
+// same file is between two applications leaves the file whole (that run
+// still reads its bytes), its applications recorded; the other run ends
+// and moves the file to "Done". Before, the stopped run cut the file, and
+// the other found it changed and left the cut file in the folder, holding
+// applications it had stored.
+TEST_P(KilledPermitImports, ARunStoppedBesideAnotherRunOverTheFileLeavesItWhole)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= kApplications; ++i)
+        bytes += QStringLiteral("ClientName=Sökande %1;Field1=Avd %1\r\n").arg(i).toUtf8();
+    QFile file(importDir + QStringLiteral("apps.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const auto second = db.open();
+    const auto locker = db.open();
+    ASSERT_TRUE(second && locker);
+    int committed = 0;
+    bool inside = false;
+    QString stopped;
+    PermitRunSteps() = [&](PermitRunStep step) {
+        if (inside || step != PermitRunStep::ApplicationCommitted || ++committed != 2)
+            return;
+        inside = true;
+        {
+            std::optional<database::TransactionScope> held;
+            if (GetParam() == test::Engine::Sqlite) {
+                QSqlQuery(locker->database()).exec(QStringLiteral("BEGIN IMMEDIATE"));
+            } else {
+                held.emplace(*locker);
+                EXPECT_FALSE(database::NextCardNumber(*locker, true).isEmpty());
+                EXPECT_GT(database::NextPersonID(*locker), 0);
+            }
+            database::ShortLockWait wait(*second, kLockWait);
+            ScriptedMessages otherShown;
+            ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *second,
+                                 rulesOfTheRun());
+            stopped = otherShown.lastText();
+            if (!held)
+                QSqlQuery(locker->database()).exec(QStringLiteral("ROLLBACK"));
+        }
+        inside = false;
+    };
+    ScriptedMessages shown;
+    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
+    PermitRunSteps() = {};
+    EXPECT_TRUE(stopped.contains(QStringLiteral("De 2 tillstånd som importerades har inte tagits bort ur filen, "
+                                                "eftersom en annan import arbetar i importmappen samtidigt")))
+        << stopped.toStdString();
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), kApplications);
+    EXPECT_EQ(storedTwice(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(importDir + QStringLiteral("apps.txt")));
+    QFile done(importDir + QStringLiteral("Done/apps.txt"));
+    ASSERT_TRUE(done.open(QIODevice::ReadOnly));
+    EXPECT_EQ(done.readAll(), bytes);
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"PermitImportTaken\""), 0);
+}
+
 // "apps.txt" and "APPS.txt" are two files, here of the same bytes: a killed
 // run's records of "APPS.txt" pass over nothing of "apps.txt", and no run
 // over "apps.txt" removes them, also in a table an earlier version made
