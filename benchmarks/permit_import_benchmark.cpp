@@ -266,6 +266,8 @@ struct Together
     int twice = 0;
     bool done = false;
     int left = 0;
+    int storedByTheTwo = 0;
+    bool nextRun = false; // the file was left in the folder for a next run
     qint64 ms = 0;
     QString ends;
 };
@@ -316,6 +318,14 @@ Together together(test::Engine engine, int n, qint64 killMs)
     database::CardDatabase card;
     if (!openCards(card, db))
         return result;
+    // A run stopped beside the other's lock leaves the file whole in the
+    // folder, as a lock stops any run: the next run imports the rest.
+    result.storedByTheTwo = storedCards(*card.connection());
+    if (QFileInfo::exists(importDir + QStringLiteral("apps.txt"))) {
+        result.nextRun = true;
+        ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir, false),
+                             *card.connection(), NewCardRules{});
+    }
     result.stored = storedCards(*card.connection());
     result.twice = storedTwice(*card.connection());
     result.left = takenLeft(*card.connection());
@@ -327,8 +337,8 @@ Together together(test::Engine engine, int n, qint64 killMs)
 int twoAtOnce(test::Engine engine, int n, int rounds, unsigned seed)
 {
     std::mt19937 random(seed);
-    std::printf("| round | runs | stored | names stored twice | file in Done | records left | ms | holds |\n"
-                "|---|---|---|---|---|---|---|---|\n");
+    std::printf("| round | runs | stored by the two | left in the folder, then a next run | stored | names stored "
+                "twice | file in Done | records left | ms | holds |\n|---|---|---|---|---|---|---|---|---|---|\n");
     int failures = 0;
     qint64 wholeMs = 0;
     for (int round = 0; round < 2 * rounds; ++round) {
@@ -340,10 +350,10 @@ int twoAtOnce(test::Engine engine, int n, int rounds, unsigned seed)
         // The records of a killed run go with the next run that ends alone.
         const bool holds = t.stored == n && t.twice == 0 && t.done && (kill || t.left == 0);
         failures += holds ? 0 : 1;
-        std::printf("| %d | %s | %d | %d | %s | %d | %lld | %s |\n", round + 1,
+        std::printf("| %d | %s | %d | %s | %d | %d | %s | %d | %lld | %s |\n", round + 1,
                     kill ? qPrintable(QStringLiteral("one killed at %1 ms:%2").arg(at).arg(t.ends))
                          : qPrintable(QStringLiteral("both to their end:") + t.ends),
-                    t.stored, t.twice, t.done ? "yes" : "no", t.left, static_cast<long long>(t.ms),
+                    t.storedByTheTwo, t.nextRun ? "yes" : "no", t.stored, t.twice, t.done ? "yes" : "no", t.left, static_cast<long long>(t.ms),
                     holds ? "yes" : "NO");
         std::fflush(stdout);
     }
