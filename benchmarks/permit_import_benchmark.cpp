@@ -353,7 +353,8 @@ int twoAtOnce(test::Engine engine, int n, int rounds, unsigned seed)
         std::printf("| %d | %s | %d | %s | %d | %d | %s | %d | %lld | %s |\n", round + 1,
                     kill ? qPrintable(QStringLiteral("one killed at %1 ms:%2").arg(at).arg(t.ends))
                          : qPrintable(QStringLiteral("both to their end:") + t.ends),
-                    t.storedByTheTwo, t.nextRun ? "yes" : "no", t.stored, t.twice, t.done ? "yes" : "no", t.left, static_cast<long long>(t.ms),
+                    t.storedByTheTwo, t.nextRun ? "yes" : "no", t.stored, t.twice, t.done ? "yes" : "no", t.left,
+                    static_cast<long long>(t.ms),
                     holds ? "yes" : "NO");
         std::fflush(stdout);
     }
