@@ -9,6 +9,11 @@
 //     a table of runs killed (SIGKILL) at 20 instants drawn from SEED and
 //     once at each step of the run, each then run again: the cards stored,
 //     any stored twice, and where the file went.
+//   bench_permit_import together sqlite|postgresql N ROUNDS SEED
+//     a table of two runs started at once over one file of N applications
+//     (two workstations), ROUNDS rounds both to their end and ROUNDS rounds
+//     with one killed at an instant drawn from SEED: the cards stored, any
+//     stored twice, where the file went and the records left.
 
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
@@ -163,6 +168,10 @@ int child(char **argv)
     ScopedFormat dates{FormatSettings::Swedish(), QDateTime(QDate(2025, 3, 7), QTime(10, 0))};
     database::CardDatabase card;
     card.databaseName = setting;
+    if (argv[7]) {
+        card.databaseUserId = QString::fromLocal8Bit(argv[7]);
+        card.databasePassword = QString::fromLocal8Bit(argv[8]);
+    }
     if (!card.OpenCardDatabase(false))
         return 2;
     std::unique_ptr<database::DbConnection> other;
@@ -245,6 +254,113 @@ Trial trial(int n, int step, int at, int lockAfter, qint64 delayMs)
     return result;
 }
 
+int takenLeft(database::DbConnection &c)
+{
+    QSqlQuery q(c.database());
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM \"PermitImportTaken\"")) && q.next() ? q.value(0).toInt() : -1;
+}
+
+struct Together
+{
+    int stored = 0;
+    int twice = 0;
+    bool done = false;
+    int left = 0;
+    int storedByTheTwo = 0;
+    bool nextRun = false; // the file was left in the folder for a next run
+    qint64 ms = 0;
+    QString ends;
+};
+
+// Two runs started at once over one file in a new database; the second
+// killed after killMs (-1: never).
+Together together(test::Engine engine, int n, qint64 killMs)
+{
+    Together result;
+    test::TempDir project;
+    const QString importDir = project.path() + QStringLiteral("/Import/");
+    QDir().mkpath(importDir);
+    test::TestDatabase db(engine);
+    {
+        QFile file(importDir + QStringLiteral("apps.txt"));
+        file.open(QIODevice::WriteOnly);
+        file.write(applications(QStringLiteral("utf8"), n));
+    }
+    {
+        // The schema and the table made before the race.
+        database::CardDatabase card;
+        ScriptedMessages messages;
+        if (!openCards(card, db))
+            return result;
+    }
+    QProcess runs[2];
+    QElapsedTimer clock;
+    clock.start();
+    for (QProcess &run : runs) {
+        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        run.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("child"), db.setting, importDir, QStringLiteral("-1"), QStringLiteral("0"),
+                   QStringLiteral("0"), db.user, db.password});
+    }
+    for (QProcess &run : runs)
+        run.waitForStarted();
+    if (killMs >= 0) {
+        QThread::msleep(static_cast<unsigned long>(killMs));
+        ::kill(pid_t(runs[1].processId()), SIGKILL);
+    }
+    for (QProcess &run : runs) {
+        run.waitForFinished(-1);
+        result.ends += run.exitStatus() == QProcess::CrashExit ? QStringLiteral(" killed") : QStringLiteral(" ended");
+    }
+    result.ms = clock.elapsed();
+    ScriptedMessages messages;
+    ScopedFormat dates{FormatSettings::Swedish(), QDateTime(QDate(2025, 3, 7), QTime(10, 0))};
+    database::CardDatabase card;
+    if (!openCards(card, db))
+        return result;
+    // A run stopped beside the other's lock leaves the file whole in the
+    // folder, as a lock stops any run: the next run imports the rest.
+    result.storedByTheTwo = storedCards(*card.connection());
+    if (QFileInfo::exists(importDir + QStringLiteral("apps.txt"))) {
+        result.nextRun = true;
+        ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir, false),
+                             *card.connection(), NewCardRules{});
+    }
+    result.stored = storedCards(*card.connection());
+    result.twice = storedTwice(*card.connection());
+    result.left = takenLeft(*card.connection());
+    result.done = !QFileInfo::exists(importDir + QStringLiteral("apps.txt")) &&
+                  QFileInfo::exists(importDir + QStringLiteral("Done/apps.txt"));
+    return result;
+}
+
+int twoAtOnce(test::Engine engine, int n, int rounds, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::printf("| round | runs | stored by the two | left in the folder, then a next run | stored | names stored "
+                "twice | file in Done | records left | ms | holds |\n|---|---|---|---|---|---|---|---|---|---|\n");
+    int failures = 0;
+    qint64 wholeMs = 0;
+    for (int round = 0; round < 2 * rounds; ++round) {
+        const bool kill = round >= rounds;
+        const qint64 at = kill ? std::uniform_int_distribution<qint64>(0, std::max<qint64>(wholeMs, 1))(random) : -1;
+        const Together t = together(engine, n, at);
+        if (!kill)
+            wholeMs = std::max(wholeMs, t.ms);
+        // The records of a killed run go with the next run that ends alone.
+        const bool holds = t.stored == n && t.twice == 0 && t.done && (kill || t.left == 0);
+        failures += holds ? 0 : 1;
+        std::printf("| %d | %s | %d | %s | %d | %d | %s | %d | %lld | %s |\n", round + 1,
+                    kill ? qPrintable(QStringLiteral("one killed at %1 ms:%2").arg(at).arg(t.ends))
+                         : qPrintable(QStringLiteral("both to their end:") + t.ends),
+                    t.storedByTheTwo, t.nextRun ? "yes" : "no", t.stored, t.twice, t.done ? "yes" : "no", t.left,
+                    static_cast<long long>(t.ms),
+                    holds ? "yes" : "NO");
+        std::fflush(stdout);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
 int killed(int n, unsigned seed)
 {
     std::mt19937 random(seed);
@@ -291,11 +407,15 @@ int main(int argc, char **argv)
     if (std::strcmp(mode, "measure") == 0 && argc == 4)
         return measure(QString::fromLatin1(argv[2]), std::atoi(argv[3]));
 #ifndef BENCH_PERMIT_BASE
-    if (std::strcmp(mode, "child") == 0 && argc == 7)
+    if (std::strcmp(mode, "child") == 0 && (argc == 7 || argc == 9))
         return child(argv);
+    if (std::strcmp(mode, "together") == 0 && argc == 6)
+        return twoAtOnce(std::strcmp(argv[2], "postgresql") == 0 ? test::Engine::PostgreSql : test::Engine::Sqlite,
+                         std::atoi(argv[3]), std::atoi(argv[4]), unsigned(std::strtoul(argv[5], nullptr, 10)));
     if (std::strcmp(mode, "killed") == 0 && argc == 5 && std::strcmp(argv[2], "sqlite") == 0)
         return killed(std::atoi(argv[3]), unsigned(std::strtoul(argv[4], nullptr, 10)));
 #endif
-    std::fprintf(stderr, "usage: bench_permit_import measure utf8|utf16|xml N | killed sqlite N SEED\n");
+    std::fprintf(stderr, "usage: bench_permit_import measure utf8|utf16|xml N | killed sqlite N SEED | together "
+                         "sqlite|postgresql N ROUNDS SEED\n");
     return 2;
 }

@@ -2,6 +2,7 @@
 
 #include "database/cards/record_operations.h"
 #include "database/connection/db_connection.h"
+#include "database/connection/transaction_scope.h"
 #include "foundation/language/language.h"
 
 #include <QSqlError>
@@ -49,6 +50,152 @@ bool hasTable(DbConnection &connection)
     return false;
 }
 
+// A file's records are matched by its exact name: SQLite's texts compare
+// byte for byte, not by the cards' case-free collation.
+QString exactText(const SqlDialect &d, int size)
+{
+    if (d.kind() == DialectKind::Sqlite)
+        return QStringLiteral("NVARCHAR(%1) COLLATE BINARY").arg(size);
+    return d.textType(size);
+}
+
+QStringList tableSql(const SqlDialect &d, const QString &name)
+{
+    const QString made = d.quoteIdentifier(name);
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\r\n%2 %3 NOT NULL,\r\n%4 %5 NOT NULL,\r\n%6 %7 NOT NULL,\r\n"
+                           "%8 %9 NOT NULL,\r\n%10 %11 NOT NULL,\r\n%12 %11\r\n)")
+                .arg(made, quoted(d, "FileName"), exactText(d, 255), quoted(d, "FileSize"), d.bigIntType(),
+                     quoted(d, "Stamp"), exactText(d, 64), quoted(d, "ReadAs"), exactText(d, 255))
+                .arg(quoted(d, "Place"), d.integerType(), quoted(d, "CardID")),
+            // One row per place of one file's bytes: a second run that
+            // takes the same application finds it taken. The place comes
+            // first: an insert's search compares numbers, not texts.
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                .arg(d.quoteIdentifier(QLatin1String(kImportTakenTable) + QStringLiteral("_Key")), made,
+                     keyColumns(d))};
+}
+
+bool execAll(QSqlDatabase db, const QStringList &statements, QSqlError *error)
+{
+    for (const QString &statement : statements) {
+        QSqlQuery q(db);
+        if (!q.exec(statement)) {
+            *error = q.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
+// An earlier version declared the texts with the cards' case-free
+// collation, so that "APPS.txt" found the records of "apps.txt".
+bool caseFreeSqliteTable(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = '%1' COLLATE NOCASE")
+                      .arg(QLatin1String(kImportTakenTable))) &&
+           q.next() && q.value(0).toString().contains(QLatin1String("NORDIC"), Qt::CaseInsensitive);
+}
+
+// Remakes such a table with exact texts, its rows kept (distinct under
+// the case-free key, so distinct under the exact one). Checked again
+// under the write lock: another workstation may have remade it.
+bool remakeExact(DbConnection &connection, QSqlError *error)
+{
+    const SqlDialect &d = connection.dialect();
+    QSqlDatabase db = connection.database();
+    TransactionScope tx(connection);
+    if (!tx.ok()) {
+        *error = QSqlError(tx.error(), {}, QSqlError::StatementError);
+        return false;
+    }
+    if (!caseFreeSqliteTable(db))
+        return true;
+    const QString remade = QLatin1String(kImportTakenTable) + QStringLiteral("_Exact");
+    QStringList statements{QStringLiteral("DROP TABLE IF EXISTS %1").arg(d.quoteIdentifier(remade)),
+                           tableSql(d, remade).first()};
+    statements << QStringLiteral("INSERT INTO %1 SELECT %2, %3, %4, %5, %6, %7 FROM %8")
+                      .arg(d.quoteIdentifier(remade), quoted(d, "FileName"), quoted(d, "FileSize"),
+                           quoted(d, "Stamp"), quoted(d, "ReadAs"), quoted(d, "Place"), quoted(d, "CardID"), table(d))
+               << QStringLiteral("DROP TABLE %1").arg(table(d))
+               << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(d.quoteIdentifier(remade), table(d))
+               << tableSql(d, QLatin1String(kImportTakenTable)).last();
+    if (!execAll(db, statements, error))
+        return false;
+    if (!tx.commit()) {
+        *error = QSqlError(tx.error(), {}, QSqlError::StatementError);
+        return false;
+    }
+    return true;
+}
+
+// A table this login has no rights on is not in its catalogue; making it
+// again would be refused as if it were missing.
+bool existsUnseen(QSqlDatabase db, const QString &quotedName)
+{
+    QSqlQuery q(db);
+    return q.prepare(QStringLiteral("SELECT to_regclass(CAST(? AS text)) IS NOT NULL")) &&
+           (q.addBindValue(quotedName), q.exec()) && q.next() && q.value(0).toBool();
+}
+
+// The login as the server knows it, quoted for a statement.
+QString loginIdentifier(QSqlDatabase db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT quote_ident(current_user)")) && q.next() ? q.value(0).toString()
+                                                                                    : QStringLiteral("<login>");
+}
+
+// The login as the user gave it, else as the server knows it.
+QString loginName(DbConnection &connection)
+{
+    const QString given = connection.database().userName();
+    if (!given.isEmpty())
+        return given;
+    QSqlQuery q(connection.database());
+    return q.exec(QStringLiteral("SELECT current_user")) && q.next() ? q.value(0).toString()
+                                                                      : connection.details().userName;
+}
+
+// PostgreSQL: the table's owner gives every role the rights it has on the
+// cards' table "Data" that it lacks on this one, so that every login that
+// may store cards may record them too (a grant on all tables given before
+// the table was made does not cover it). Nothing where this login does not
+// own the table.
+bool shareRightsOfCards(DbConnection &connection, QSqlError *error)
+{
+    const SqlDialect &d = connection.dialect();
+    QSqlDatabase db = connection.database();
+    const QString rights = QStringLiteral(
+        "(SELECT a.grantee, a.privilege_type FROM pg_class c, "
+        "aclexplode(coalesce(c.relacl, acldefault('r', c.relowner))) a WHERE c.oid = to_regclass(CAST(? AS text)))");
+    const QString missing =
+        QStringLiteral("SELECT DISTINCT CASE WHEN d.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(d.grantee)) "
+                       "END, d.privilege_type FROM %1 d, pg_class t WHERE t.oid = to_regclass(CAST(? AS text)) AND "
+                       "t.relowner = (SELECT oid FROM pg_roles WHERE rolname = current_user) AND d.grantee <> t.relowner "
+                       "AND NOT EXISTS (SELECT 1 FROM %1 o WHERE o.grantee = d.grantee AND o.privilege_type = "
+                       "d.privilege_type)")
+            .arg(rights);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QStringList grants;
+    bool ok = q.prepare(missing);
+    if (ok) {
+        q.addBindValue(d.quoteIdentifier(QStringLiteral("Data")));
+        q.addBindValue(table(d));
+        q.addBindValue(table(d));
+        ok = q.exec();
+    }
+    while (ok && q.next())
+        grants << QStringLiteral("GRANT %1 ON %2 TO %3").arg(q.value(1).toString(), table(d), q.value(0).toString());
+    if (!ok) {
+        *error = q.lastError();
+        return false;
+    }
+    q.finish();
+    return execAll(db, grants, error);
+}
+
 } // namespace
 
 bool IsImportTakenTable(const QString &name)
@@ -58,55 +205,96 @@ bool IsImportTakenTable(const QString &name)
 
 QStringList ImportTakenTableSql(const SqlDialect &d)
 {
-    return {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\r\n%2 %3 NOT NULL,\r\n%4 %5 NOT NULL,\r\n%6 %7 NOT NULL,\r\n"
-                           "%8 %9 NOT NULL,\r\n%10 %11 NOT NULL,\r\n%12 %11\r\n)")
-                .arg(table(d), quoted(d, "FileName"), d.textType(255), quoted(d, "FileSize"), d.bigIntType(),
-                     quoted(d, "Stamp"), d.textType(64), quoted(d, "ReadAs"), d.textType(255))
-                .arg(quoted(d, "Place"), d.integerType(), quoted(d, "CardID")),
-            // One row per place of one file's bytes: a second run that
-            // takes the same application finds it taken. The place comes
-            // first: an insert's search compares numbers, not texts.
-            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                .arg(d.quoteIdentifier(QLatin1String(kImportTakenTable) + QStringLiteral("_Key")), table(d),
-                     keyColumns(d))};
+    return tableSql(d, QLatin1String(kImportTakenTable));
 }
 
 bool EnsureImportTakenTable(DbConnection &connection, QString *why)
 {
     const SqlDialect &d = connection.dialect();
+    const bool postgreSql = d.kind() == DialectKind::PostgreSql;
     QSqlDatabase db = connection.database();
-    const auto fail = [why](const QSqlError &error) {
-        if (why)
-            *why = TranslateText(QStringLiteral("the table %1, in which the import records what it took, could not "
-                                                "be made or written (%2)"),
-                                 QStringLiteral("tabellen %1, där importen antecknar vad den tagit, kunde inte "
-                                                "skapas eller skrivas (%2)"))
-                       .arg(QLatin1String(kImportTakenTable), error.text());
+    // What an administrator does where this login may not: the table made
+    // by a login that may create in the schema, or rights on it as on Data.
+    const auto administrator = [&](bool made) {
+        if (!postgreSql)
+            return QString();
+        if (!made) {
+            QSqlQuery schema(db);
+            const QString name = schema.exec(QStringLiteral("SELECT quote_ident(current_schema())")) && schema.next()
+                                     ? schema.value(0).toString()
+                                     : QStringLiteral("public");
+            return TranslateText(QStringLiteral("An administrator gives the login the right to create tables in the "
+                                                "schema %1 (GRANT CREATE ON SCHEMA %1 TO %2;); the import then makes "
+                                                "the table and gives the logins that may change the cards the same "
+                                                "rights on it as on Data."),
+                                 QStringLiteral("En administratör ger inloggningen rätt att skapa tabeller i schemat "
+                                                "%1 (GRANT CREATE ON SCHEMA %1 TO %2;); importen skapar då tabellen "
+                                                "och ger de inloggningar som får ändra korten samma rättigheter på "
+                                                "den som på Data."))
+                .arg(name, loginIdentifier(db));
+        }
+        return TranslateText(QStringLiteral("An administrator gives the login the same rights on it as on Data (GRANT "
+                                            "SELECT, INSERT, UPDATE, DELETE ON %1 TO %2;)."),
+                             QStringLiteral("En administratör ger inloggningen samma rättigheter på den som på Data "
+                                            "(GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO %2;)."))
+            .arg(table(d), loginIdentifier(db));
+    };
+    const auto fail = [&](const QSqlError &error, bool made) {
+        if (!why)
+            return false;
+        const QString reason = DbFailureReason(connection, error, error.text());
+        *why = (made ? TranslateText(QStringLiteral("the table %1, in which the import records what it took, could "
+                                                    "not be written."),
+                                     QStringLiteral("tabellen %1, där importen antecknar vad den tagit, kunde inte "
+                                                    "skrivas."))
+                     : TranslateText(QStringLiteral("the table %1, in which the import records what it took, could "
+                                                    "not be made."),
+                                     QStringLiteral("tabellen %1, där importen antecknar vad den tagit, kunde inte "
+                                                    "skapas.")))
+                   .arg(QLatin1String(kImportTakenTable)) +
+               QStringLiteral(" ") + reason;
+        if (d.isRightsError(error.nativeErrorCode()))
+            *why += QStringLiteral("\r\n\r\n") + administrator(made);
         return false;
     };
-    if (!hasTable(connection)) {
-        for (const QString &statement : ImportTakenTableSql(d)) {
-            QSqlQuery make(db);
-            if (!make.exec(statement))
-                return fail(make.lastError());
-        }
+    QSqlError error;
+    if (!hasTable(connection) && !(postgreSql && existsUnseen(db, table(d)))) {
+        if (!execAll(db, ImportTakenTableSql(d), &error))
+            return fail(error, false);
+        connection.refreshCatalogue();
+    } else if (d.kind() == DialectKind::Sqlite && caseFreeSqliteTable(db)) {
+        if (!remakeExact(connection, &error))
+            return fail(error, true);
         connection.refreshCatalogue();
     }
+    if (postgreSql && !shareRightsOfCards(connection, &error))
+        return fail(error, true);
     const QString check = d.tableWritableSql();
     if (check.isEmpty())
         return true;
     QSqlQuery may(db);
     may.setForwardOnly(true);
     if (!may.prepare(check))
-        return fail(may.lastError());
+        return fail(may.lastError(), true);
     for (qsizetype i = check.count(QLatin1Char('?')); i > 0; --i)
         may.addBindValue(table(d));
     if (!may.exec() || !may.next())
-        return fail(may.lastError());
-    if (!may.value(0).toBool())
-        return fail(QSqlError(TranslateText(QStringLiteral("this login may not read, add and remove its rows"),
-                                            QStringLiteral("inloggningen får inte läsa, lägga till och ta bort "
-                                                           "dess rader"))));
+        return fail(may.lastError(), true);
+    if (!may.value(0).toBool()) {
+        // Worded as the engine's refusal for lack of rights is.
+        if (why)
+            *why = TranslateText(QStringLiteral("the table %1, in which the import records what it took, could not "
+                                                "be written."),
+                                 QStringLiteral("tabellen %1, där importen antecknar vad den tagit, kunde inte "
+                                                "skrivas."))
+                       .arg(QLatin1String(kImportTakenTable)) +
+                   QStringLiteral(" ") +
+                   TranslateText(QStringLiteral("The login %1 is not allowed to do this in the database %2."),
+                                 QStringLiteral("Inloggningen %1 har inte behörighet till detta i databasen %2."))
+                       .arg(loginName(connection), connection.details().databaseName) +
+                   QStringLiteral("\r\n\r\n") + administrator(true);
+        return false;
+    }
     return true;
 }
 
@@ -139,31 +327,23 @@ bool ForgetImportTaken(DbConnection &connection, const ImportTakenFile &file)
                         fileValues(file));
 }
 
-bool ForgetOtherImportTaken(DbConnection &connection, const ImportTakenFile &file)
+bool ImportTakenFiles(DbConnection &connection, QList<ImportTakenFile> *files)
 {
+    files->clear();
     const SqlDialect &d = connection.dialect();
-    const QString others = QStringLiteral("%1 = ? AND NOT (%2)").arg(quoted(d, "FileName"), fileCondition(d));
-    QVariantList values = fileValues(file);
-    values.prepend(file.name);
-    QSqlQuery any(connection.database());
-    any.setForwardOnly(true);
-    const QString find = QStringLiteral("SELECT %1%2 FROM %3 WHERE %4")
-                             .arg(d.limitPrefix(1), quoted(d, "Place"), table(d), others) +
-                         d.limitSuffix(1);
-    bool ok = any.prepare(find);
-    if (ok) {
-        for (const QVariant &value : values)
-            any.addBindValue(value);
-        ok = any.exec();
-    }
-    if (!ok) {
-        SetLastDbError(any.lastError(), find);
+    const QString sql = QStringLiteral("SELECT DISTINCT %1, %2, %3, %4 FROM %5")
+                            .arg(quoted(d, "FileName"), quoted(d, "FileSize"), quoted(d, "Stamp"), quoted(d, "ReadAs"),
+                                 table(d));
+    QSqlQuery q(connection.database());
+    q.setForwardOnly(true);
+    const bool ok = q.exec(sql);
+    while (ok && q.next())
+        files->append({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()});
+    if (!ok || q.lastError().isValid()) {
+        SetLastDbError(q.lastError(), sql);
         return false;
     }
-    if (!any.next())
-        return true;
-    any.finish();
-    return ExecRecorded(connection, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table(d), others), values);
+    return true;
 }
 
 TakenRecorder::TakenRecorder(DbConnection &connection, const ImportTakenFile &file)

@@ -13,7 +13,8 @@
 // stamp and how it was read, and the application by its place in the file.
 // A run killed before the file was cut or moved leaves them, and the next
 // run over the same bytes passes over those places. The rows of a file go
-// once it is moved or cut.
+// once no run works in its folder and its bytes are no longer there
+// (exchange/permit_import/permit_import_hold.h). Names compare exactly.
 namespace vantix::database {
 
 class DbConnection;
@@ -26,9 +27,10 @@ bool IsImportTakenTable(const QString &name);
 // The statements that make the table and its unique key on this engine.
 QStringList ImportTakenTableSql(const SqlDialect &dialect);
 
-// Makes the table where the database lacks it, and checks that this login
-// may read, add and remove its rows. False with why in the program's words
-// (the engine's text after it) in *why.
+// Makes the table where the database lacks it (on PostgreSQL giving every
+// role its rights on Data), remakes one whose names compared without case,
+// and checks that this login may read, add and remove its rows. False with
+// why in the program's words, and what an administrator does, in *why.
 bool EnsureImportTakenTable(DbConnection &connection, QString *why);
 
 // One file as it was read.
@@ -44,13 +46,11 @@ struct ImportTakenFile
 // they could not be read (the reason in LastDbError).
 bool ImportTakenPlaces(DbConnection &connection, const ImportTakenFile &file, QSet<qint64> *places);
 
-// Removes the rows of the file's bytes; false when that failed (the rows
-// then stay, harmless: the bytes are no longer in the folder).
+// Removes the rows of the file's bytes read that way; false when that
+// failed (the rows then stay until a later run removes them).
 bool ForgetImportTaken(DbConnection &connection, const ImportTakenFile &file);
-// Removes the rows under the file's name for other bytes: what a run left
-// that was killed after it cut the file, or before another program changed
-// it. Reads first, so that nothing is written where there is none.
-bool ForgetOtherImportTaken(DbConnection &connection, const ImportTakenFile &file);
+// Every file (name, bytes and reading) that has rows.
+bool ImportTakenFiles(DbConnection &connection, QList<ImportTakenFile> *files);
 
 // Records the applications of one file as they are stored, inside the
 // transaction that stores each card: the statement is prepared once.

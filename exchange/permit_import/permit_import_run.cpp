@@ -1,6 +1,7 @@
 #include "exchange/permit_import/permit_import_run.h"
 
 #include "exchange/permit_import/permit_import_files.h"
+#include "exchange/permit_import/permit_import_hold.h"
 #include "exchange/permit_import/permit_run_steps.h"
 
 #include "database/card_database.h"
@@ -21,6 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace vantix::exchange {
 
@@ -212,7 +216,7 @@ RecordImport ImportPermitRecord(const QString &record, bool xmlValues, database:
     return {RecordOutcome::Imported, {}, key};
 }
 
-bool MoveImportFile(const QString &filePath, const QString &folder, QString *error)
+MoveOutcome MoveImportFile(const QString &filePath, const QString &folder, QString *error)
 {
     const QFileInfo source(filePath);
     const QString target = QDir(folder).filePath(source.fileName());
@@ -220,22 +224,33 @@ bool MoveImportFile(const QString &filePath, const QString &folder, QString *err
         if (error)
             *error = QStringLiteral("Misslyckades att flytta filen %1 till mappen %2")
                          .arg(quoted(source.fileName()), quoted(QDir::toNativeSeparators(folder)));
-        return false;
+        return MoveOutcome::Failed;
     };
     if (!QDir().mkpath(folder))
         return fail();
-    if (QFileInfo::exists(target) && !QFile::remove(target))
+    // One rename replaces a file of that name there, and only when the file
+    // is still here: another run that moved it first keeps what it put there.
+    const QByteArray from = QFile::encodeName(filePath);
+    if (::rename(from.constData(), QFile::encodeName(target).constData()) == 0)
+        return MoveOutcome::Moved;
+    if (errno == ENOENT && !QFileInfo::exists(filePath))
+        return MoveOutcome::Gone;
+    if (errno != EXDEV)
         return fail();
-    if (QFile::rename(filePath, target))
-        return true;
-    // Across file systems a rename cannot move: copy, then remove.
-    if (!QFile::copy(filePath, target))
-        return fail();
-    if (!QFile::remove(filePath)) {
-        QFile::remove(target);
+    // Across file systems: a copy beside the target takes its place whole.
+    const QString copy = QDir(folder).filePath(QStringLiteral(".~") + source.fileName() + QStringLiteral(".move"));
+    QFile::remove(copy);
+    if (!QFile::copy(filePath, copy)) {
+        QFile::remove(copy);
+        return QFileInfo::exists(filePath) ? fail() : MoveOutcome::Gone;
+    }
+    if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(copy);
         return fail();
     }
-    return true;
+    if (!QFile::remove(filePath) && QFileInfo::exists(filePath))
+        return fail();
+    return MoveOutcome::Moved;
 }
 
 namespace {
@@ -265,6 +280,20 @@ TakenOut takeOutImported(const QString &path, const QString &parseSettings, cons
                            "samma importinställningar, hoppas de över och läggs inte till en gång till.")
                 .arg(taken.size())
                 .arg(error),
+            false};
+}
+
+// Another run works in the folder (it may be reading the same bytes): the
+// file is left whole, its applications recorded as imported.
+TakenOut leftWhole(const QList<int> &taken)
+{
+    if (taken.isEmpty())
+        return {};
+    return {QStringLiteral("De %1 tillstånd som importerades har inte tagits bort ur filen, eftersom en annan import "
+                           "arbetar i importmappen samtidigt, men de är antecknade som importerade: importeras filen "
+                           "igen oförändrad, med samma namn och samma importinställningar, hoppas de över och läggs "
+                           "inte till en gång till.")
+                .arg(taken.size()),
             false};
 }
 
@@ -306,12 +335,15 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
                                      const NewCardRules &rules)
 {
     ImportRunResult run;
+    // Held before any file is read: no run removes the records this run
+    // relies on until it ends.
+    ImportFolderHold hold(importDir);
     // Without the record of what was taken a killed run would leave the
     // next one to store its applications again: nothing is stored.
     QString why;
     if (!database::EnsureImportTakenTable(connection, &why)) {
         run.anyFailed = true;
-        ShowInfo(QStringLiteral("Inga tillstånd har importerats: ") + why);
+        ShowMessageBoxFlags(QStringLiteral("Inga tillstånd har importerats: ") + why, MbIconWarning);
         return run;
     }
     // The field rules are the same for every application of the run.
@@ -330,6 +362,7 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             run.files << file;
             continue;
         }
+        const ImportFileIdentity found = ImportFileIdentity::of(path);
         const ImportFileRecords read = ParseImportFile(path, parseSettings);
         const database::ImportTakenFile taken{QFileInfo(path).fileName(), read.stamp.size, read.stamp.hex(),
                                               readAs(parseSettings, read.xml)};
@@ -340,8 +373,6 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             // A file that cannot be read whole gives none of its records.
             file.errors << read.error;
         } else {
-            // What a run left for other bytes of the name is of no use now.
-            database::ForgetOtherImportTaken(connection, taken);
             QSet<qint64> before;
             if (!database::ImportTakenPlaces(connection, taken, &before))
                 stopReason = database::LastDbErrorReason(connection);
@@ -385,7 +416,8 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             file.records = int(read.records.size() - read.records.count(QString()));
             run.anyFailed = true;
             run.files << file;
-            const TakenOut takenOut = takeOutImported(path, parseSettings, read, stored);
+            const TakenOut takenOut =
+                hold.takeAlone() ? takeOutImported(path, parseSettings, read, stored) : leftWhole(stored);
             QString text = QStringLiteral("Tillstånden i filen %1 kunde inte importeras (%2/%3).\r\n\r\n")
                                .arg(quoted(name))
                                .arg(inDatabase)
@@ -409,23 +441,35 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             return run;
         }
         QString moveError;
+        // Another run (another workstation) that moved or cut the file
+        // first did so with it: what was read is no longer here to move.
+        const bool stillHere = found.sameAs(ImportFileIdentity::of(path));
         if (file.errors.isEmpty()) {
-            if (MoveImportFile(path, dir.filePath(QLatin1String(kDoneFolder)), &moveError)) {
+            const MoveOutcome moved = stillHere ? MoveImportFile(path, dir.filePath(QLatin1String(kDoneFolder)), &moveError)
+                                                : MoveOutcome::Gone;
+            if (moved == MoveOutcome::Moved) {
                 file.fate = FileFate::Done;
                 PermitRunStepReached(PermitRunStep::FileMoved);
-                // Left when this fails: the bytes are no longer in the folder.
-                database::ForgetImportTaken(connection, taken);
+            } else if (moved == MoveOutcome::Gone) {
+                // Each of its applications is stored: the other run put it
+                // in "Done" (or left it in the folder) as it found it.
+                file.fate = FileFate::Vanished;
             } else {
                 ShowInfo(moveError);
             }
         } else {
             run.anyFailed = true;
-            const TakenOut takenOut = takeOutImported(path, parseSettings, read, stored);
-            // The file now holds none of them: their records go. A file
-            // that could not be cut keeps them, for when it is imported
-            // again, from this folder or moved back from "Failed".
-            if (takenOut.removed)
-                database::ForgetImportTaken(connection, taken);
+            // The records of what the file no longer holds go when no run
+            // works in the folder; one that could not be cut keeps them, for
+            // when it is imported again, from this folder or moved back
+            // from "Failed".
+            TakenOut takenOut;
+            if (stillHere && hold.takeAlone()) {
+                takenOut = takeOutImported(path, parseSettings, read, stored);
+                hold.share();
+            } else if (stillHere) {
+                takenOut = leftWhole(stored);
+            }
             const QString failedFolder = dir.filePath(QLatin1String(kFailedFolder));
             const QString failedShown = quoted(QDir::toNativeSeparators(failedFolder));
             QString question;
@@ -449,17 +493,23 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
                            (takenOut.text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + takenOut.text) +
                            QStringLiteral("\r\n\r\nVill du flytta filen till %1?").arg(failedShown);
             }
-            if (ShowMessage({ApplicationTitle(), question, flags}) == IdYes) {
-                if (MoveImportFile(path, failedFolder, &moveError)) {
+            if (!stillHere) {
+                // Nothing of it is left here to move: told without the question.
+                ShowMessageBoxFlags(question.left(question.lastIndexOf(QLatin1String("\r\n\r\n"))), MbIconWarning);
+                file.fate = FileFate::Vanished;
+            } else if (ShowMessage({ApplicationTitle(), question, flags}) == IdYes) {
+                const MoveOutcome moved = MoveImportFile(path, failedFolder, &moveError);
+                if (moved == MoveOutcome::Moved) {
                     file.fate = FileFate::Failed;
                     PermitRunStepReached(PermitRunStep::FileMoved);
-                } else {
+                } else if (moved == MoveOutcome::Failed) {
                     ShowInfo(moveError);
                 }
             }
         }
         run.files << file;
     }
+    hold.releaseAndForget(connection);
     const QStringList summary = runSummary(run);
     if (!summary.isEmpty())
         ShowInfo(summary.join(QStringLiteral("\r\n")));

@@ -104,13 +104,17 @@ struct ImportRunResult
 // Each application stored is recorded with its card (import_taken.h), so
 // that a run killed before its file was cut or moved leaves the next run
 // to pass over what it stored; a login that may not keep that record
-// imports nothing and is told so.
+// imports nothing and is told so. The run holds the import folder to its
+// end (permit_import_hold.h), so that another run over the same file at
+// once keeps finding what this one took.
 ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString &importDir,
                                      const QString &parseSettings, database::DbConnection &connection,
                                      const NewCardRules &rules);
 
 // Moves the file into the folder (made when missing), replacing a file of
-// the same name there; the message of a failure in *error.
-bool MoveImportFile(const QString &filePath, const QString &folder, QString *error);
+// the same name there in one step; Gone, nothing removed, when the file is
+// no longer there (another run moved it); the message of a failure in *error.
+enum class MoveOutcome { Moved, Gone, Failed };
+MoveOutcome MoveImportFile(const QString &filePath, const QString &folder, QString *error);
 
 } // namespace vantix::exchange

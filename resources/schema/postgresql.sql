@@ -123,7 +123,8 @@ CREATE UNIQUE INDEX IF NOT EXISTS "Fields_Name" ON "Fields" (lower("Name"));
 
 -- The program's own: what an application import stored, by the file's
 -- name, the stamp of its bytes, how it was read and the application's place,
--- kept until the file is moved or cut (no table list shows it). The place
+-- kept until no run works in the import folder and the file's bytes are
+-- gone from it (no table list shows it). Names compare exactly. The place
 -- leads the key, so that an insert's search compares numbers.
 CREATE TABLE IF NOT EXISTS "PermitImportTaken" (
     "FileName" VARCHAR(255) NOT NULL,

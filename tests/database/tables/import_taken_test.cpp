@@ -88,17 +88,22 @@ TEST_P(ImportTakenTest, PlacesAreKeptWithTheirTransactionAndReadForTheSameBytesO
     EXPECT_EQ(places(apps), (QList<qint64>{0, 2, 3}));
     EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"PermitImportTaken\" WHERE \"Place\" = 2 AND \"CardID\" = 102"), 1);
 
-    // Rows of other bytes under the name go; those of the bytes and of
-    // other names stay, until the file's own go.
-    take(otherBytes, {9});
-    take(otherName, {9});
-    EXPECT_TRUE(ForgetOtherImportTaken(*c, apps));
-    EXPECT_TRUE(places(otherBytes).isEmpty());
-    EXPECT_EQ(places(otherName), QList<qint64>{9});
-    EXPECT_EQ(places(apps), (QList<qint64>{0, 2, 3}));
+    // Every file with rows is named, by its exact name; the rows of one
+    // go, those of another name (of any case) stay.
+    ImportTakenFile upper = apps;
+    upper.name = QStringLiteral("APPS.txt");
+    take(upper, {2});
+    QList<ImportTakenFile> files;
+    ASSERT_TRUE(ImportTakenFiles(*c, &files));
+    QStringList names;
+    for (const ImportTakenFile &file : files)
+        names << file.name;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("APPS.txt"), QStringLiteral("apps.txt")}));
+    EXPECT_EQ(places(upper), QList<qint64>{2});
     EXPECT_TRUE(ForgetImportTaken(*c, apps));
     EXPECT_TRUE(places(apps).isEmpty());
-    EXPECT_EQ(places(otherName), QList<qint64>{9});
+    EXPECT_EQ(places(upper), QList<qint64>{2});
 }
 
 // A login that may read and write the cards but not this table is told

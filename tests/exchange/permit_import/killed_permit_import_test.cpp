@@ -7,6 +7,7 @@
 #include "exchange/permit_import/permit_import_run.h"
 #include "exchange/permit_import/permit_run_steps.h"
 #include "foundation/format_settings.h"
+#include "foundation/messages/message_boxes.h"
 #include "foundation/messages/message_sink.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/card_db_fixture.h"
@@ -118,8 +119,10 @@ TEST(PermitImportChild, ImportsUntilKilled)
             wait.emplace(*card.connection(), kLockWait);
         }
     };
-    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *card.connection(),
-                         rulesOfTheRun());
+    QString fileName = qEnvironmentVariable("VANTIX_PERMIT_CHILD_FILE");
+    if (fileName.isEmpty())
+        fileName = QStringLiteral("apps.txt");
+    ImportPermitFileList({fileName}, importDir, parseSettings(importDir), *card.connection(), rulesOfTheRun());
     PermitRunSteps() = {};
     std::printf("ended\n");
 }
@@ -138,7 +141,7 @@ protected:
     void TearDown() override { PermitRunSteps() = {}; }
 
     // Runs the child until it kills itself at the step; what it printed.
-    QByteArray runChild(PermitRunStep step, int at, int lockAfter)
+    QByteArray runChild(PermitRunStep step, int at, int lockAfter, const QString &fileName = QStringLiteral("apps.txt"))
     {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -149,6 +152,7 @@ protected:
         env.insert(QStringLiteral("VANTIX_PERMIT_CHILD_STEP"), QString::number(int(step)));
         env.insert(QStringLiteral("VANTIX_PERMIT_CHILD_AT"), QString::number(at));
         env.insert(QStringLiteral("VANTIX_PERMIT_CHILD_LOCK_AFTER"), QString::number(lockAfter));
+        env.insert(QStringLiteral("VANTIX_PERMIT_CHILD_FILE"), fileName);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--gtest_filter=PermitImportChild.ImportsUntilKilled")});
@@ -294,6 +298,171 @@ TEST_P(KilledPermitImports, AFileChangedAfterTheKillIsImportedAsANewFile)
     EXPECT_TRUE(QFileInfo::exists(importDir + QStringLiteral("Done/apps.txt")));
 }
 
+// Another workstation runs over the same file while this run is between
+// two applications, and ends first: it moves the file to "Done". This run
+// still finds each application it had not reached taken (the other run
+// left the records while this one held the folder), stores none twice and
+// leaves the file the other run put in "Done" where it is; the records go
+// when the last run ends. Before the hold, the first run's end removed the
+// records and this run stored the rest again, then removed the file from
+// "Done" before it found its own gone.
+TEST_P(KilledPermitImports, TwoRunsOverOneFileAtOnceStoreEachApplicationOnceAndLeaveTheFileInDone)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= kApplications; ++i)
+        bytes += QStringLiteral("ClientName=Sökande %1;Field1=Avd %1\r\n").arg(i).toUtf8();
+    // Each run at each application it finished: the other runs whole at
+    // the first's second application, and at the other's first.
+    for (const int holdAt : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "held after application " << holdAt);
+        test::Exec(*c, QStringLiteral("DELETE FROM \"Data\""));
+        QFile file(importDir + QStringLiteral("apps.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const auto other = db.open();
+        ASSERT_TRUE(other);
+        int committed = 0;
+        bool inside = false;
+        ImportRunResult second;
+        PermitRunSteps() = [&](PermitRunStep step) {
+            if (inside || step != PermitRunStep::ApplicationCommitted || ++committed != holdAt)
+                return;
+            inside = true;
+            ScriptedMessages otherShown;
+            second = ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *other,
+                                          rulesOfTheRun());
+            inside = false;
+        };
+        ScriptedMessages shown;
+        const ImportRunResult first =
+            ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
+        PermitRunSteps() = {};
+        EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), kApplications);
+        EXPECT_EQ(storedTwice(), QStringList());
+        EXPECT_EQ(first.imported, holdAt);
+        EXPECT_EQ(second.imported, kApplications - holdAt);
+        EXPECT_FALSE(QFileInfo::exists(importDir + QStringLiteral("apps.txt")));
+        QFile done(importDir + QStringLiteral("Done/apps.txt"));
+        ASSERT_TRUE(done.open(QIODevice::ReadOnly));
+        EXPECT_EQ(done.readAll(), bytes);
+        EXPECT_EQ(shown.lastText(),
+                  QStringLiteral("%1 tillstånd har importerats.\r\n%2 tillstånd hade redan importerats och lades inte "
+                                 "till igen.")
+                      .arg(holdAt)
+                      .arg(kApplications - holdAt));
+        EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"PermitImportTaken\""), 0);
+    }
+}
+
+// A run stopped by another workstation's lock while another run over the
+// same file is between two applications leaves the file whole (that run
+// still reads its bytes), its applications recorded; the other run ends
+// and moves the file to "Done". Before, the stopped run cut the file, and
+// the other found it changed and left the cut file in the folder, holding
+// applications it had stored.
+TEST_P(KilledPermitImports, ARunStoppedBesideAnotherRunOverTheFileLeavesItWhole)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= kApplications; ++i)
+        bytes += QStringLiteral("ClientName=Sökande %1;Field1=Avd %1\r\n").arg(i).toUtf8();
+    QFile file(importDir + QStringLiteral("apps.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    const auto second = db.open();
+    const auto locker = db.open();
+    ASSERT_TRUE(second && locker);
+    int committed = 0;
+    bool inside = false;
+    QString stopped;
+    PermitRunSteps() = [&](PermitRunStep step) {
+        if (inside || step != PermitRunStep::ApplicationCommitted || ++committed != 2)
+            return;
+        inside = true;
+        {
+            std::optional<database::TransactionScope> held;
+            if (GetParam() == test::Engine::Sqlite) {
+                QSqlQuery(locker->database()).exec(QStringLiteral("BEGIN IMMEDIATE"));
+            } else {
+                held.emplace(*locker);
+                EXPECT_FALSE(database::NextCardNumber(*locker, true).isEmpty());
+                EXPECT_GT(database::NextPersonID(*locker), 0);
+            }
+            database::ShortLockWait wait(*second, kLockWait);
+            ScriptedMessages otherShown;
+            ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *second,
+                                 rulesOfTheRun());
+            stopped = otherShown.lastText();
+            if (!held)
+                QSqlQuery(locker->database()).exec(QStringLiteral("ROLLBACK"));
+        }
+        inside = false;
+    };
+    ScriptedMessages shown;
+    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
+    PermitRunSteps() = {};
+    EXPECT_TRUE(stopped.contains(QStringLiteral("De 2 tillstånd som importerades har inte tagits bort ur filen, "
+                                                "eftersom en annan import arbetar i importmappen samtidigt")))
+        << stopped.toStdString();
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), kApplications);
+    EXPECT_EQ(storedTwice(), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(importDir + QStringLiteral("apps.txt")));
+    QFile done(importDir + QStringLiteral("Done/apps.txt"));
+    ASSERT_TRUE(done.open(QIODevice::ReadOnly));
+    EXPECT_EQ(done.readAll(), bytes);
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"PermitImportTaken\""), 0);
+}
+
+// "apps.txt" and "APPS.txt" are two files, here of the same bytes: a killed
+// run's records of "APPS.txt" pass over nothing of "apps.txt", and no run
+// over "apps.txt" removes them, also in a table an earlier version made
+// (its names compared without case; remade with its rows kept).
+TEST_P(KilledPermitImports, RecordsAreOfTheirExactNameAlsoInATableMadeEarlier)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= kApplications; ++i)
+        bytes += QStringLiteral("ClientName=Sökande %1;Field1=Avd %1\r\n").arg(i).toUtf8();
+    const bool sqlite = GetParam() == test::Engine::Sqlite;
+    for (const bool earlier : {false, true}) {
+        SCOPED_TRACE(earlier ? "a table made earlier" : "a table made now");
+        test::Exec(*c, QStringLiteral("DELETE FROM \"Data\""));
+        QDir(importDir + QStringLiteral("Done")).removeRecursively();
+        if (earlier) {
+            const QString text = sqlite ? QStringLiteral("NVARCHAR(%1) COLLATE NORDIC") : QStringLiteral("VARCHAR(%1)");
+            test::Exec(*c, QStringLiteral("DROP TABLE \"PermitImportTaken\""));
+            test::Exec(*c, QStringLiteral("CREATE TABLE \"PermitImportTaken\" (\"FileName\" %1 NOT NULL, \"FileSize\" "
+                                          "BIGINT NOT NULL, \"Stamp\" %2 NOT NULL, \"ReadAs\" %1 NOT NULL, \"Place\" "
+                                          "INTEGER NOT NULL, \"CardID\" INTEGER)")
+                               .arg(text.arg(255), text.arg(64)));
+            test::Exec(*c, QStringLiteral("CREATE UNIQUE INDEX \"PermitImportTaken_Key\" ON \"PermitImportTaken\" "
+                                          "(\"Place\", \"FileName\", \"Stamp\", \"ReadAs\", \"FileSize\")"));
+            c->refreshCatalogue();
+        }
+        for (const QString &name : {QStringLiteral("APPS.txt"), QStringLiteral("apps.txt")}) {
+            QFile file(importDir + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        const QByteArray told = runChild(PermitRunStep::ApplicationCommitted, 3, 0, QStringLiteral("APPS.txt"));
+        ASSERT_TRUE(told.contains("killed at ApplicationCommitted")) << told.toStdString();
+
+        ScriptedMessages shown;
+        ImportPermitFileList({QStringLiteral("apps.txt"), QStringLiteral("APPS.txt")}, importDir,
+                             parseSettings(importDir), *c, rulesOfTheRun());
+        EXPECT_EQ(shown.lastText(), QStringLiteral("%1 tillstånd har importerats.\r\n3 tillstånd hade redan importerats "
+                                                   "och lades inte till igen.")
+                                        .arg(2 * kApplications - 3));
+        QSqlQuery q(c->database());
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM \"Data\" GROUP BY \"ClientName\" HAVING COUNT(*) <> 2"));
+        EXPECT_FALSE(q.next()) << "a name stored " << q.value(0).toInt() << " times";
+        EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), 2 * kApplications);
+        EXPECT_TRUE(QFileInfo::exists(importDir + QStringLiteral("Done/apps.txt")));
+        EXPECT_TRUE(QFileInfo::exists(importDir + QStringLiteral("Done/APPS.txt")));
+        EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"PermitImportTaken\""), 0);
+    }
+}
+
 // A login that may change the cards but not add to the record of what was
 // taken stores nothing, told so before any application, the file left
 // where it was.
@@ -327,9 +496,13 @@ TEST_P(KilledPermitImports, ALoginThatMayNotRecordWhatWasTakenStoresNothing)
                                                          parseSettings(importDir), *clerk.connection(), rulesOfTheRun());
         EXPECT_TRUE(run.anyFailed);
         ASSERT_EQ(shown.shown().size(), 1u);
-        EXPECT_TRUE(shown.lastText().startsWith(QStringLiteral("Inga tillstånd har importerats: tabellen "
-                                                               "PermitImportTaken")))
-            << shown.lastText().toStdString();
+        EXPECT_EQ(shown.lastText(),
+                  QStringLiteral("Inga tillstånd har importerats: tabellen PermitImportTaken, där importen antecknar vad "
+                                 "den tagit, kunde inte skrivas. Inloggningen %1 har inte behörighet till detta i "
+                                 "databasen %2.\r\n\r\nEn administratör ger inloggningen samma rättigheter på den som "
+                                 "på Data (GRANT SELECT, INSERT, UPDATE, DELETE ON \"PermitImportTaken\" TO %1;).")
+                      .arg(role, clerk.connection()->details().databaseName));
+        EXPECT_EQ(shown.shown().front().icon(), MbIconWarning);
     }
     EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), 0);
     QFile left(importDir + QStringLiteral("apps.txt"));
@@ -338,6 +511,68 @@ TEST_P(KilledPermitImports, ALoginThatMayNotRecordWhatWasTakenStoresNothing)
     const auto admin = db.open();
     test::Exec(*admin, QStringLiteral("DROP OWNED BY %1").arg(role));
     test::Exec(*admin, QStringLiteral("DROP ROLE %1").arg(role));
+}
+
+// On PostgreSQL the table belongs to the login that made it; every other
+// login that may store cards may record them too. One that may not make
+// it (no right to create in the schema) is told so in the program's words,
+// naming the login and what an administrator runs, under the warning icon.
+TEST_P(KilledPermitImports, EveryLoginThatMayStoreCardsMayRecordWhatWasTaken)
+{
+    if (GetParam() == test::Engine::Sqlite)
+        GTEST_SKIP() << "a SQLite file's rights are those of the file, the cards' as much as the table's";
+    const QString suffix = QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QString maker = QStringLiteral("vx_maker_") + suffix;
+    const QString clerk = QStringLiteral("vx_clerk_") + suffix;
+    const auto admin = db.open();
+    ASSERT_TRUE(admin);
+    test::Exec(*admin, QStringLiteral("DROP TABLE \"PermitImportTaken\""));
+    for (const QString &role : {maker, clerk}) {
+        test::Exec(*admin, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'pw'").arg(role));
+        test::Exec(*admin, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")
+                               .arg(role));
+        test::Exec(*admin, QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1").arg(role));
+    }
+    const auto import = [&](const QString &role, const QString &name) {
+        QFile file(importDir + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("ClientName=%1;Field1=A\r\n").arg(name).toUtf8());
+        file.close();
+        database::CardDatabase login;
+        login.databaseName = db.setting;
+        login.databaseUserId = role;
+        login.databasePassword = QStringLiteral("pw");
+        EXPECT_TRUE(login.OpenCardDatabase(false)) << messages.lastText().toStdString();
+        return ImportPermitFileList({name}, importDir, parseSettings(importDir), *login.connection(), rulesOfTheRun());
+    };
+    {
+        ScriptedMessages shown;
+        EXPECT_TRUE(import(clerk, QStringLiteral("first.txt")).anyFailed);
+        ASSERT_EQ(shown.shown().size(), 1u);
+        const QString text = shown.lastText();
+        EXPECT_EQ(shown.shown().front().icon(), MbIconWarning);
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Inga tillstånd har importerats: tabellen PermitImportTaken, där "
+                                                   "importen antecknar vad den tagit, kunde inte skapas. Inloggningen "
+                                                   "%1 har inte behörighet till detta i databasen ")
+                                        .arg(clerk)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("GRANT CREATE ON SCHEMA public TO %1;").arg(clerk))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("CREATE TABLE"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String("42501"))) << text.toStdString();
+    }
+    test::Exec(*admin, QStringLiteral("GRANT CREATE ON SCHEMA public TO %1").arg(maker));
+    for (const QString &role : {maker, clerk}) {
+        SCOPED_TRACE(role.toStdString());
+        ScriptedMessages shown;
+        const ImportRunResult run = import(role, role + QStringLiteral(".txt"));
+        EXPECT_FALSE(run.anyFailed) << shown.lastText().toStdString();
+        EXPECT_EQ(run.imported, 1);
+        EXPECT_TRUE(QFileInfo::exists(importDir + QStringLiteral("Done/") + role + QStringLiteral(".txt")));
+    }
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), 2);
+    test::Exec(*admin, QStringLiteral("DROP OWNED BY %1, %2").arg(maker, clerk));
+    test::Exec(*admin, QStringLiteral("DROP ROLE %1").arg(maker));
+    test::Exec(*admin, QStringLiteral("DROP ROLE %1").arg(clerk));
 }
 
 INSTANTIATE_ON_ENGINES(KilledPermitImports);
