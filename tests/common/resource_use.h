@@ -18,17 +18,22 @@
 // and memory, the cores' clock) and on a slower machine. So a bound on time
 // guards against a blow-up (a reader gone quadratic, a wait made twice, a
 // loop without end), never a speed: it is a count load does not change
-// (rows, bytes, waits made) where there is one, or else BlowUpBoundMs of
-// what the step takes on a quiet machine. How fast a step is is measured in
-// benchmarks/.
+// (rows, bytes, waits made) where there is one, or else BlowUpCpuMs or
+// BlowUpWallMs of what the step takes on a quiet machine. How fast a step
+// is is measured in benchmarks/.
 namespace vantix::test {
 
-// A bound on a step's time that no load reaches but a blow-up passes: ten
+// Bounds on a step's time that no load reaches but a blow-up passes: ten
 // times the milliseconds the step takes on a quiet machine, and never below
-// floorMs, as a short step may lose a whole slice of the scheduler.
-constexpr qint64 BlowUpBoundMs(qint64 quietMs, qint64 floorMs = 1000)
+// a floor, as a short step may lose whole slices of the scheduler (wall time)
+// or of the clock's ticks (processor time).
+constexpr qint64 BlowUpCpuMs(qint64 quietMs)
 {
-    return 10 * quietMs > floorMs ? 10 * quietMs : floorMs;
+    return 10 * quietMs > 1000 ? 10 * quietMs : 1000;
+}
+constexpr qint64 BlowUpWallMs(qint64 quietMs)
+{
+    return 10 * quietMs > 5000 ? 10 * quietMs : 5000;
 }
 
 inline qint64 PeakResidentKb()
