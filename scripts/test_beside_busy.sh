@@ -26,6 +26,7 @@ fi
 load_log=$(mktemp /tmp/vantix-busy-load.XXXXXX)
 pids=()
 command_pid=""
+# shellcheck disable=SC2317 # run by the traps
 cleanup() {
   local pid
   if [ -n "$command_pid" ]; then
@@ -57,6 +58,7 @@ for ((i = 0; i < loops; i++)); do
   start_load perl -e '1 while 1'
 done
 for ((i = 0; i < copiers; i++)); do
+  # shellcheck disable=SC2016 # Perl's own variables
   start_load perl -e '
     my $from = "v" x ($ARGV[0] << 20);
     while (1) { my $to = $from; substr($to, int(rand(length $to)), 1) = "w"; }' "$copy_mb"
