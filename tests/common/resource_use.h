@@ -11,10 +11,30 @@
 
 // What one step of a test costs: its wall time, the processor time the
 // process spent on it, and how far it raised the process's peak resident
-// memory (a step below an earlier peak shows 0). A reader's bound is checked
-// on its processor time, which other work on a loaded machine does not
-// stretch; the wall time is for steps that wait.
+// memory (a step below an earlier peak shows 0).
+//
+// Other work on the machine stretches both clocks: the wall time waits for
+// a core, and the processor time too grows beside other work (shared caches
+// and memory, the cores' clock) and on a slower machine. So a bound on time
+// guards against a blow-up (a reader gone quadratic, a wait made twice, a
+// loop without end), never a speed: it is a count load does not change
+// (rows, bytes, waits made) where there is one, or else BlowUpCpuMs or
+// BlowUpWallMs of what the step takes on a quiet machine. How fast a step
+// is is measured in benchmarks/.
 namespace vantix::test {
+
+// Bounds on a step's time that no load reaches but a blow-up passes: ten
+// times the milliseconds the step takes on a quiet machine, and never below
+// a floor, as a short step may lose whole slices of the scheduler (wall time)
+// or of the clock's ticks (processor time).
+constexpr qint64 BlowUpCpuMs(qint64 quietMs)
+{
+    return 10 * quietMs > 1000 ? 10 * quietMs : 1000;
+}
+constexpr qint64 BlowUpWallMs(qint64 quietMs)
+{
+    return 10 * quietMs > 5000 ? 10 * quietMs : 5000;
+}
 
 inline qint64 PeakResidentKb()
 {

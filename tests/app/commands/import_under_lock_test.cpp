@@ -381,8 +381,9 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
             EXPECT_EQ(test::TableRows(project(), QStringLiteral("Data")), cards);
         }
         if (run.present && !run.goesAtRefusal) {
-            // The commit's wait, then a short one: not a second lock time.
-            EXPECT_LT(ms, kLockWait + kLockWait / 2) << "the settings waited the whole lock time again";
+            // The commit's wait, then a short one: not a second lock time,
+            // whatever the machine's load adds.
+            EXPECT_LT(ms, 2 * kLockWait) << "the settings waited the whole lock time again";
         }
     }
 }

@@ -260,15 +260,18 @@ TEST_P(KeyedImportBesideAnother, ARefusedKeyedImportStoresItsChoicesWithoutASeco
 
     ASSERT_NO_FATAL_FAILURE(answerWith(writeSource(QStringLiteral("b.sqlite"), 10, 29)));
     const std::size_t shown = messages.shown().size();
+    const database::LockWaitsMade waitsBefore = project().lockWaitsMade();
     test::ResourceUse command;
     window->importCommands().miImportDataClick();
     const qint64 ms = command.elapsedMs();
+    const database::LockWaitsMade waits = project().lockWaitsMade();
 
     EXPECT_EQ(shownSince(shown),
               QStringList{QStringLiteral("Inget importerades.\r\n") + database::LockWaitText() +
                           QStringLiteral("\r\nImportinställningarna sparades inte heller.")});
     EXPECT_GE(ms, kLockWait);
-    EXPECT_LT(ms, kLockWait + 1000) << "the settings waited the whole lock time again";
+    // Counted, not timed: the machine's load lengthens the rest of the command.
+    EXPECT_EQ(waits.whole - waitsBefore.whole, 1) << "the settings waited the whole lock time again";
     ASSERT_TRUE(held->commit());
     EXPECT_EQ(test::TableRows(project(), QStringLiteral("Settings")), earlier);
 }

@@ -162,7 +162,8 @@ protected:
             QStringList said;
             const qint64 ms = whileHeld([&] { run.start(*window, kLockRunCards); }, said);
 
-            EXPECT_LT(ms, kTestLockWait + 1000) << "the run waited more than one lock time";
+            // Fewer than two lock times: the rest is the machine's, however loaded.
+            EXPECT_LT(ms, 2 * kTestLockWait) << "the run waited more than one lock time";
             EXPECT_EQ(notRecordedMessages(said),
                       QStringList{QStringLiteral("Kortet med kortnummer %1 är utskrivet, men utskriftsdatum, "
                                                  "kortstatus kunde inte sparas i posten.\r\n\r\n")
@@ -196,7 +197,7 @@ TEST_F(PrintBesideHeldLockRoad, APrintWaitsOneLockTimeAndItsLogRowIsLostUnsaid)
     QStringList said;
     const qint64 ms = whileHeld([this] { window->ui.btPrint->click(); }, said);
 
-    EXPECT_LT(ms, kTestLockWait + 1000) << "the print and its event waited more than one lock time";
+    EXPECT_LT(ms, 2 * kTestLockWait) << "the print and its event waited more than one lock time";
     ASSERT_FALSE(said.isEmpty());
     EXPECT_EQ(said[0], kDateNotWritten + QStringLiteral("\r\n\r\n") + database::LockWaitText(kTestLockWait));
     EXPECT_EQ(said.filter(QStringLiteral("Kortet skrevs till")).size(), 1) << said.join(" | ").toStdString();

@@ -11,7 +11,6 @@
 #include "tests/app/engine_demo_window.h"
 #include "tests/database/modal_runner.h"
 
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlDriver>
@@ -124,10 +123,9 @@ TEST_P(SettingsSaveBesideLock, EachGroupMeetsTheLockOnceIsToldOnceAndStoresNothi
         const QString before = stored();
         hold(*other);
         const std::size_t shown = messages.shown().size();
-        QElapsedTimer clock;
-        clock.start();
+        const database::LockWaitsMade waitsBefore = project().lockWaitsMade();
         g.change(*window);
-        const qint64 ms = clock.elapsed();
+        const database::LockWaitsMade waits = project().lockWaitsMade();
         release(*other);
         // SQLite's refusals come from the counting handler at once: no wait.
         const int waited = GetParam() == test::Engine::Sqlite ? 0 : kSettingsLockWait;
@@ -135,8 +133,9 @@ TEST_P(SettingsSaveBesideLock, EachGroupMeetsTheLockOnceIsToldOnceAndStoresNothi
         EXPECT_EQ(stored(), before) << "a value of the group was stored";
         if (GetParam() == test::Engine::Sqlite)
             EXPECT_EQ(refusals, 1) << "the lock was met more than once";
-        else
-            EXPECT_LT(ms, 2 * kSettingsLockWait) << "the lock was waited for more than once";
+        else // counted, not timed: the rest of the save is the machine's
+            EXPECT_EQ(waits.whole + waits.brief - waitsBefore.whole - waitsBefore.brief, 1)
+                << "the lock was waited for more than once";
     }
     EXPECT_TRUE(SettingsNotSavedText(PrintButtonsGroup, {}).contains("gäller tills programmet avslutas"));
 

@@ -1,6 +1,6 @@
 #include "app/users/password_hash.h"
+#include "tests/common/resource_use.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace vantix::app;
@@ -99,10 +99,12 @@ TEST(PasswordHash, StoredCountsOutsideTheRangeAreDamagedEntriesCheckedAtOnce)
         EXPECT_EQ(IsPasswordHash(stored), c.readable) << c.count;
         EXPECT_EQ(IsDamagedPasswordHash(stored), !c.readable) << c.count;
         if (!c.readable) {
-            QElapsedTimer clock;
-            clock.start();
+            // Processor time, which a loaded machine leaves as it is for a
+            // refusal (none) but not the wall time; one past the greatest
+            // count, worked through, takes almost two seconds.
+            const vantix::test::ResourceUse use;
             EXPECT_FALSE(PasswordMatches(stored, "pw")) << c.count;
-            EXPECT_LT(clock.elapsed(), 1000) << c.count;
+            EXPECT_LT(use.cpuMs(), 1000) << c.count;
         }
     }
     EXPECT_TRUE(PasswordMatches(field, "pw")); // the same digest at its own count

@@ -106,7 +106,9 @@ TEST_P(RefusedStatementText, NamesTheWaitTheStatementMade)
         qint64 ms = 0;
         EXPECT_EQ(refused(ms), LockWaitText(step.wait));
         EXPECT_GE(ms, step.wait - 50) << "the statement waited less than its text says";
-        EXPECT_LT(ms, step.wait + 2000);
+        // The longer wait it could have made instead is the connection's
+        // own: a bound the machine's load does not reach.
+        EXPECT_LT(ms, kLockWaitMilliseconds) << "the connection's own lock time was waited";
     }
 }
 
@@ -122,7 +124,7 @@ TEST_P(RefusedStatementText, IsCountedByTheWaitItMade)
     qint64 ms = 0;
     EXPECT_EQ(refused(ms), LockWaitText(kTestLockWait));
     EXPECT_GE(ms, kTestLockWait - 50);
-    EXPECT_LT(ms, kTestLockWait + 2000) << "the whole wait shortened";
+    EXPECT_LT(ms, kLockWaitMilliseconds) << "the whole wait was not shortened";
     {
         ShortLockWait brief(*c);
         refused(ms);
@@ -190,7 +192,10 @@ TEST(RefusedSqliteWrite, SaysTheWaitItReallyMade)
             Exec(*c, QString::fromLatin1(k.later));
         EXPECT_EQ(DbFailureReason(*c, error, error.text()), LockWaitText(k.waited));
         EXPECT_GE(ms, k.waited - 50) << "the write waited less than its text says";
-        EXPECT_LT(ms, k.waited + 1000) << "the write waited more than its text says";
+        // More than the text says is the next longer wait: the connection's
+        // lock time, or that one twice.
+        EXPECT_LT(ms, k.waited == kLockWaitMilliseconds ? 2 * kLockWaitMilliseconds : kLockWaitMilliseconds)
+            << "the write waited more than its text says";
         Exec(*other, "ROLLBACK");
     }
 }

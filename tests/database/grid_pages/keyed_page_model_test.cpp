@@ -467,13 +467,14 @@ TEST_P(UnreadPagesTest, PagesNotReadWaitTheShortWaitAndAreReadAgainWithoutAScrol
         auto other = holdTable();
         ASSERT_TRUE(other);
         // The first page not read waits the whole wait; the next ones the
-        // short wait each.
-        std::vector<qint64> ms;
-        for (int page = 1; page <= 5; ++page)
-            ms.push_back(showPage(view, page));
-        EXPECT_GE(ms[0], 900);
-        for (size_t i = 1; i < ms.size(); ++i)
-            EXPECT_LT(ms[i], 800) << "page " << i + 1;
+        // short wait each: the whole waits are counted page by page (how
+        // long a page took is the machine's).
+        EXPECT_GE(showPage(view, 1), 900);
+        EXPECT_EQ(model.pageReads().failedWholeWait - readsBefore.failedWholeWait, 1);
+        for (int page = 2; page <= 5; ++page) {
+            showPage(view, page);
+            EXPECT_EQ(model.pageReads().failedWholeWait - readsBefore.failedWholeWait, 1) << "page " << page;
+        }
         EXPECT_EQ(model.pageReads().failedWholeWait - readsBefore.failedWholeWait, 1);
         EXPECT_GE(model.pageReads().shortWait - readsBefore.shortWait, 4);
         // Every column of a row shown says so, and nothing is read again
@@ -494,7 +495,7 @@ TEST_P(UnreadPagesTest, PagesNotReadWaitTheShortWaitAndAreReadAgainWithoutAScrol
         const qint64 retries = model.pageReads().retries;
         QElapsedTimer t;
         t.start();
-        while (model.pageReads().retries == retries && t.elapsed() < kRetryMs + 3000)
+        while (model.pageReads().retries == retries && t.elapsed() < kRetryMs + 30000)
             QTest::qWait(50);
         EXPECT_EQ(model.pageReads().retries, retries + 1);
         EXPECT_EQ(model.pageReads().failedWholeWait - readsBefore.failedWholeWait, 1);
@@ -506,7 +507,7 @@ TEST_P(UnreadPagesTest, PagesNotReadWaitTheShortWaitAndAreReadAgainWithoutAScrol
     ASSERT_FALSE(shown.empty());
     QElapsedTimer t;
     t.start();
-    while (!model.isRowRead(shown.front()) && t.elapsed() < kRetryMs + 3000)
+    while (!model.isRowRead(shown.front()) && t.elapsed() < kRetryMs + 30000)
         QTest::qWait(50);
     for (const int row : shown) {
         EXPECT_TRUE(model.isRowRead(row)) << row;

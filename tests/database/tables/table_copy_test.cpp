@@ -280,10 +280,14 @@ TEST(DatabaseMaintenance, CompactionBesideAHeldLockSaysTheLockWaitAndLeavesTheFi
     ScriptedMessages messages;
     {
         ShortLockWait wait(*c, kWait);
+        const LockWaitsMade before = c->lockWaitsMade();
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(CompactConnection(*c));
-        EXPECT_LT(clock.elapsed(), 2 * kWait);
+        EXPECT_GE(clock.elapsed(), kWait - 50);
+        // Counted, not timed: the rest of the step is the machine's.
+        const LockWaitsMade after = c->lockWaitsMade();
+        EXPECT_EQ(after.whole + after.brief - before.whole - before.brief, 1) << "one wait";
     }
     Exec(*other, "ROLLBACK");
     ASSERT_EQ(messages.shown().size(), 1u);

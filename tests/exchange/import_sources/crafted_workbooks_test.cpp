@@ -215,7 +215,9 @@ TEST(CraftedWorkbooks, EachIsReadOrRefusedInBoundedTimeAndMemory)
             const ResourceUse use;
             auto source = ImportSource::Connect(
                 path, {}, {}, header ? "FieldNamesIncluded=1" : "FieldNamesIncluded=0", &error);
-            EXPECT_LT(use.cpuMs(), 3000) << header;
+            // The slowest takes up to 3 s of processor time on a quiet machine; one
+            // gone quadratic in its rows or texts takes hours.
+            EXPECT_LT(use.cpuMs(), vantix::test::BlowUpCpuMs(3000)) << header;
             EXPECT_LT(use.peakGrowthMb(), c.peakMb) << header;
             if (c.refusal) {
                 EXPECT_FALSE(source) << header;

@@ -191,8 +191,8 @@ TEST(SourceRows, ATextFileOfOneWideLineAndManyShortOnesReadsInBoundedTimeAndMemo
         const ResourceUse use;
         auto source = ImportSource::Connect(
             path, {}, {}, QStringLiteral("FieldNamesIncluded=%1\tDelimiter=Tab").arg(header ? 1 : 0), &error);
-        // About half a second here; the bound leaves room for a loaded machine.
-        EXPECT_LT(use.cpuMs(), 5000) << header;
+        // About half a second here, two minutes before.
+        EXPECT_LT(use.cpuMs(), vantix::test::BlowUpCpuMs(500)) << header;
         EXPECT_LT(use.peakGrowthMb(), 300) << header;
         ASSERT_TRUE(source) << error.text.toStdString();
         ASSERT_TRUE(source->openQuery("SELECT COUNT(*), COUNT(F1), COUNT(F2000) FROM [Bred.txt]", &error))

@@ -315,7 +315,8 @@ TEST(SourceStore, ALongNameItCannotKeepIsToldAtOnceByItsBeginning)
         SourceError error;
         const ResourceUse use;
         EXPECT_FALSE(ImportSource::Connect(path, {}, {}, "FieldNamesIncluded=1\tDelimiter=Tab", &error));
-        EXPECT_LT(use.elapsedMs(), 2000);
+        // Processor time: the wait for a core on a loaded machine is not the read's.
+        EXPECT_LT(use.cpuMs(), 2000);
         EXPECT_EQ(error.text, QStringLiteral("Personer.txt kan inte importeras: namnet på dess kolumn 2 (%1) "
                                              "innehåller ett tecken som inte kan lagras (U+0000).")
                                   .arg(c.shown));

@@ -402,7 +402,8 @@ TEST(TextDecoding, AUtf16FileWhoseFirstLineIsLongReadsAsUtf16)
         const QString path = dir.write("Personer.txt", file.bytes);
         const ResourceUse use;
         const ReadTable read = readSource(path);
-        EXPECT_LT(use.elapsedMs(), 3000);
+        // Processor time: the wait for a core on a loaded machine is not the read's.
+        EXPECT_LT(use.cpuMs(), 3000);
         EXPECT_LT(use.peakGrowthMb(), 100);
         EXPECT_TRUE(read.error.isEmpty()) << read.error.left(300).toStdString();
         EXPECT_EQ(read.columns, QStringList({file.name, "Nr"}));
@@ -474,7 +475,8 @@ TEST(TextDecoding, ALineBreakByteInsideAUtf16CharacterIsNoLineBreak)
         const QString path = dir.write("Personer.txt", file.bytes);
         const ResourceUse use;
         const ReadTable read = readSource(path);
-        EXPECT_LT(use.elapsedMs(), 3000);
+        // Processor time: the wait for a core on a loaded machine is not the read's.
+        EXPECT_LT(use.cpuMs(), 3000);
         EXPECT_LT(use.peakGrowthMb(), 100);
         EXPECT_TRUE(read.error.isEmpty()) << read.error.left(300).toStdString();
         EXPECT_EQ(read.columns, QStringList({file.name, "Nr"}));

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -159,7 +158,9 @@ TEST(WorkbookRows, ARowStatingCellsPastTheBoundIsRefusedNamingTheRow)
         ASSERT_TRUE(memory) << error.toStdString();
         const test::ResourceUse use;
         EXPECT_FALSE(ReadSpreadsheet(path, true, *memory, &error));
-        EXPECT_LT(use.cpuMs(), 5000);
+        // Two seconds on a quiet machine; a row restated 700,000 times gone
+        // quadratic takes hours.
+        EXPECT_LT(use.cpuMs(), vantix::test::BlowUpCpuMs(2100));
         EXPECT_EQ(error,
                   QStringLiteral("Arbetsboken %1 kan inte läsas: bladet Blad1 är skadat: dess rad 2 anger "
                                  "celler mer än 1048576 gånger, fast en rad rymmer högst 16384 celler.")
@@ -266,10 +267,10 @@ TEST(WorkbookSheets, ManySheetsAreEachStoredUnderTheirNamesWithTheirColumnsAndRo
     QString error;
     const auto memory = OpenPrivateStore(&error);
     ASSERT_TRUE(memory) << error.toStdString();
-    QElapsedTimer clock;
-    clock.start();
+    const ResourceUse use;
     ASSERT_TRUE(ReadSpreadsheet(path, true, *memory, &error)) << error.toStdString();
-    EXPECT_LT(clock.elapsed(), 15000);
+    // Processor time, which waiting for the disk or a core does not add to.
+    EXPECT_LT(use.cpuMs(), vantix::test::BlowUpCpuMs(1500));
 
     const std::vector<test::StoredTable> tables = ReadStoredTables(*memory);
     QStringList names;
@@ -337,7 +338,7 @@ TEST(WorkbookSheets, SheetsOfOneNameAreEachReadUnderANameOfTheirOwn)
             const ResourceUse use;
             const auto source = ImportSource::Connect(
                 path, {}, {}, header ? "FieldNamesIncluded=1" : "FieldNamesIncluded=0", &error);
-            EXPECT_LT(use.elapsedMs(), 2000);
+            EXPECT_LT(use.cpuMs(), 2000);
             EXPECT_LT(use.peakGrowthMb(), 50);
             ASSERT_TRUE(source) << error.text.toStdString();
             QStringList listed = source->tableNames();
@@ -375,7 +376,8 @@ TEST(WorkbookSheets, ThousandsOfSheetsOfOneNameReadUnderCountedNamesQuickly)
     const QStringList named(4096, QStringLiteral("S"));
     const ResourceUse naming;
     const QStringList given = DistinctTableNames(named);
-    EXPECT_LT(naming.elapsedMs(), 200);
+    // A few milliseconds; compared name by name, 21 s and more.
+    EXPECT_LT(naming.cpuMs(), vantix::test::BlowUpCpuMs(5));
     ASSERT_EQ(given.size(), 4096);
     EXPECT_EQ(given.mid(0, 5), QStringList({"S", "S_", "S__", "S___", "S_5"}));
     EXPECT_EQ(given.back(), "S_4096");
@@ -384,10 +386,12 @@ TEST(WorkbookSheets, ThousandsOfSheetsOfOneNameReadUnderCountedNamesQuickly)
     {
         const char *file;
         QString base;
-        qint64 elapsedMs;
+        // About two seconds each on a quiet machine; names grown one "_" a
+        // twin show in the longest one, below.
+        qint64 cpuMs;
     } files[] = {
-        {"2048-sheets-named-s.xlsx", "S", 5000},
-        {"excel3-2048-dimensions-records.xls", "Worksheet", 5000},
+        {"2048-sheets-named-s.xlsx", "S", vantix::test::BlowUpCpuMs(2400)},
+        {"excel3-2048-dimensions-records.xls", "Worksheet", vantix::test::BlowUpCpuMs(2400)},
     };
     TempDir dir;
     for (const auto &f : files) {
@@ -399,7 +403,7 @@ TEST(WorkbookSheets, ThousandsOfSheetsOfOneNameReadUnderCountedNamesQuickly)
         const auto source = ImportSource::Connect(path, {}, {}, "FieldNamesIncluded=1", &error);
         ASSERT_TRUE(source) << error.text.toStdString();
         const QStringList listed = source->tableNames();
-        EXPECT_LT(use.elapsedMs(), f.elapsedMs);
+        EXPECT_LT(use.cpuMs(), f.cpuMs);
         EXPECT_LT(use.peakGrowthMb(), 150);
         ASSERT_EQ(listed.size(), 2048);
         qsizetype longest = 0;

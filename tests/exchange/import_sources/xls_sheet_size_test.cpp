@@ -141,7 +141,8 @@ TEST(XlsSheetSize, AValueOutsideTheSizeItsSheetStatesRefusesTheWorkbookNamingThe
         QString error;
         const ResourceUse use;
         EXPECT_TRUE(storedSheetsOf(path, true, &error).empty());
-        EXPECT_LT(use.elapsedMs(), 1000);
+        // Processor time: the wait for a core on a loaded machine is not the read's.
+        EXPECT_LT(use.cpuMs(), 1000);
         EXPECT_EQ(error,
                   QStringLiteral("Arbetsboken %1 kan inte läsas: bladet Personer är skadat: det har en cell "
                                  "utanför de 1 rader och 1 kolumner det anger.")
@@ -250,7 +251,8 @@ TEST(XlsSheetSize, ValuesPastTheCellsOfASheetWithoutASizeReadWithoutTheCellsUpTo
                 rows << shown(row);
             EXPECT_EQ(rows, header ? c.rows.mid(1) : c.rows) << header;
         }
-        EXPECT_LT(use.elapsedMs(), 1000);
+        // Processor time: the wait for a core on a loaded machine is not the read's.
+        EXPECT_LT(use.cpuMs(), 1000);
     }
 }
 

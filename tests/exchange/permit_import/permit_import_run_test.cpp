@@ -391,10 +391,12 @@ TEST_P(PermitImportRunTest, BesideAnotherWorkstationsLockTheRunWaitsOnceSaysSoAn
         EXPECT_GT(vantix::database::NextPersonID(*other), 0);
     }
     std::optional<vantix::database::ShortLockWait> wait(std::in_place, *c, kWait);
+    const vantix::database::LockWaitsMade before = c->lockWaitsMade();
     QElapsedTimer clock;
     clock.start();
     const ImportRunResult result = run({QStringLiteral("apps.txt"), QStringLiteral("more.txt")});
     const qint64 ms = clock.elapsed();
+    const vantix::database::LockWaitsMade after = c->lockWaitsMade();
     wait.reset();
     if (held)
         held.reset();
@@ -410,7 +412,9 @@ TEST_P(PermitImportRunTest, BesideAnotherWorkstationsLockTheRunWaitsOnceSaysSoAn
                                 vantix::database::LockWaitText(kWait) +
                                 QStringLiteral("\r\n\r\nFilen ligger kvar i importmappen som den var och importeras "
                                                "när den importeras igen.")});
-    EXPECT_LT(ms, 2 * kWait) << "the lock was waited for more than once";
+    EXPECT_GE(ms, kWait - 50);
+    // Counted, not timed: the rest of the run is the machine's.
+    EXPECT_EQ(after.whole + after.brief - before.whole - before.brief, 1) << "the lock was waited for more than once";
     EXPECT_TRUE(cards().isEmpty());
     EXPECT_TRUE(exists(QStringLiteral("apps.txt")));
     EXPECT_TRUE(exists(QStringLiteral("more.txt")));

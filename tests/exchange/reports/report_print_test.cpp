@@ -275,7 +275,7 @@ TEST_P(ReportPrintTest, AReportsPreviewOnScreenLetsAnotherWorkstationSave)
         RunReport(QString::fromLatin1(report), vantix::printing::OutputPreview, true);
         ASSERT_TRUE(previewed);
         EXPECT_TRUE(ok);
-        EXPECT_LT(waited, 2000);
+        EXPECT_LT(waited, vantix::database::kLockWaitMilliseconds) << "the save waited for the preview";
         if (!onSqlite) {
             EXPECT_EQ(openTransactions, 0);
         }

@@ -1,4 +1,5 @@
 #include "exchange/update/http_transfer.h"
+#include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
 #include "tests/exchange/local_http_server.h"
 
@@ -148,7 +149,7 @@ TEST(HttpTransfer, ASilentServerTimesOut)
     EXPECT_FALSE(HttpGet(url(server, "anything"), text, {}, {}, 200));
     QString headers;
     EXPECT_FALSE(HttpHead(url(server, "anything"), headers, {}, 200));
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), vantix::test::BlowUpWallMs(400));
     EXPECT_EQ(text, QStringLiteral("before"));
     EXPECT_FALSE(HttpRequestRunning());
 }
@@ -162,7 +163,7 @@ TEST(HttpTransfer, AbortEndsTheRunningRequest)
     QTimer::singleShot(50, [] { AbortHttpRequest(); });
     QString text;
     EXPECT_FALSE(HttpGet(url(server, "anything"), text, {}, {}, 60000));
-    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_LT(clock.elapsed(), vantix::test::BlowUpWallMs(50));
     AbortHttpRequest(); // nothing runs: no effect
 }
 
