@@ -19,7 +19,7 @@
 namespace vantix::app {
 namespace {
 
-const QString kLockWords = QStringLiteral("En annan arbetsstation höll uppgifterna låsta");
+const QString kFieldValuesLockWords = QStringLiteral("En annan arbetsstation höll uppgifterna låsta");
 
 class UnreadFieldValues : public test::EngineDemoWindowTest
 {
@@ -42,7 +42,7 @@ protected:
         const QStringList told = shownSince(since);
         ASSERT_EQ(told.size(), 1) << told.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(told[0].startsWith(start)) << told[0].toStdString();
-        EXPECT_TRUE(told[0].contains(kLockWords)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(kFieldValuesLockWords)) << told[0].toStdString();
         EXPECT_EQ(messages.shown()[since].icon(), MbIconWarning);
     }
     QStringList storedValues(const QString &column)
