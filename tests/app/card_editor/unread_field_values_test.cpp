@@ -66,6 +66,7 @@ TEST_P(UnreadFieldValues, TheFieldRuleDialogsFetchTellsWhatItCouldNotRead)
     dialog.fixedValuesChoice()->setChecked(true);
     ASSERT_TRUE(dialog.fetchButton()->isEnabled());
     const QString typed = dialog.listValuesEdit()->toPlainText();
+    dialog.show();
 
     ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
     const std::size_t since = messages.shown().size();
@@ -83,9 +84,9 @@ TEST_P(UnreadFieldValues, TheFieldRuleDialogsFetchTellsWhatItCouldNotRead)
 
 TEST_P(UnreadFieldValues, AListInputOfTheEditorTellsWhatItCouldNotRead)
 {
-    const QStringList stored = storedValues(QStringLiteral("Field2"));
+    const QStringList stored = storedValues(QStringLiteral("Field1"));
     ASSERT_FALSE(stored.isEmpty());
-    ASSERT_TRUE(database::SaveFieldProperties(QStringLiteral("Field2"), QStringLiteral("Type=2\tComboType=FieldValues\t"),
+    ASSERT_TRUE(database::SaveFieldProperties(QStringLiteral("Field1"), QStringLiteral("Type=2\tComboType=FieldValues\t"),
                                               QString()));
     bool opened = false;
     std::size_t since = 0;
@@ -99,7 +100,7 @@ TEST_P(UnreadFieldValues, AListInputOfTheEditorTellsWhatItCouldNotRead)
             d->reject();
             return;
         }
-        auto *combo = editor->findChild<QComboBox *>(QStringLiteral("meField2"));
+        auto *combo = editor->findChild<QComboBox *>(QStringLiteral("meField1"));
         if (!combo) {
             editor->reject();
             return;
@@ -120,7 +121,7 @@ TEST_P(UnreadFieldValues, AListInputOfTheEditorTellsWhatItCouldNotRead)
     });
     runFromEventLoop([this] { window->cardCommands().btNewClick(); });
     ASSERT_TRUE(opened);
-    expectToldOnce(since, notRead(QStringLiteral("Field2")));
+    expectToldOnce(since, notRead(QStringLiteral("Field1")));
     EXPECT_EQ(unreadItems, 0) << "no empty list shown as the field's values";
     EXPECT_EQ(keptText, QStringLiteral("Ek"));
     EXPECT_EQ(shownSince(after), QStringList());
