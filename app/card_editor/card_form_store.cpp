@@ -383,7 +383,8 @@ CardSaveResult SaveInTransaction(CardForm &form, database::RowBuffer &dataset, c
     CardSaveResult result;
     const bool appending = form.mode != CardEditMode::Edit;
     if (!database::ChangeDatasetState(appending ? 1 : 2, dataset)) {
-        result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::LastDbErrorTold(*dataset.connection());
+        result.message =
+            QStringLiteral("Misslyckades att spara.\r\n") + database::LastDbErrorTold(*dataset.connection());
         return result;
     }
     database::DbConnection &c = *dataset.connection();

@@ -86,8 +86,8 @@ TEST_P(UnreadFieldValues, AListInputOfTheEditorTellsWhatItCouldNotRead)
 {
     const QStringList stored = storedValues(QStringLiteral("Field1"));
     ASSERT_FALSE(stored.isEmpty());
-    ASSERT_TRUE(database::SaveFieldProperties(QStringLiteral("Field1"), QStringLiteral("Type=2\tComboType=FieldValues\t"),
-                                              QString()));
+    ASSERT_TRUE(database::SaveFieldProperties(QStringLiteral("Field1"),
+                                              QStringLiteral("Type=2\tComboType=FieldValues\t"), QString()));
     bool opened = false;
     std::size_t since = 0;
     int unreadItems = -1;
