@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -32,8 +33,15 @@ struct FieldRuleHooks
 {
     // (column, prefix) -> the first value beginning with the prefix.
     std::function<QString(const QString &, const QString &)> findValue;
-    // (column) -> the distinct values, sorted, one per line.
-    std::function<QString(const QString &)> distinctValues;
+    // (column) -> the distinct values, sorted; when they could not be read,
+    // why, in the program's words (the field named), to be told instead of
+    // an empty list.
+    struct Values
+    {
+        QStringList values;
+        QString notRead;
+    };
+    std::function<Values(const QString &)> distinctValues;
     // (column) -> the largest numeric value as text.
     std::function<QString(const QString &)> maxValue;
 };

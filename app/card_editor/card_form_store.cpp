@@ -82,7 +82,7 @@ bool SettleCounterNumber(CardForm &form, database::DbConnection &c, const CardSa
         return true;
     if (fresh.isEmpty()) {
         result.outcome = CardSaveResult::Refused;
-        result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::LastDbError();
+        result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::LastDbErrorTold(c);
         return false;
     }
     result.afterSaveMessages
@@ -113,10 +113,10 @@ void WriteAfterPost(const CardForm &form, database::RowBuffer &row, const CardSa
     result.outcome = CardSaveResult::Saved;
     result.cardId = row.key();
     result.personId = database::GetFieldInteger(QStringLiteral("PersonID"), row);
-    auto failed = [&result](const QString &what) {
+    auto failed = [&result, &c](const QString &what) {
         result.outcome = CardSaveResult::Failed;
         result.message = QStringLiteral("Misslyckades att spara.\r\n") + what + QStringLiteral("\r\n") +
-                         database::LastDbError();
+                         database::LastDbErrorTold(c);
     };
     auto conflict = [&result] {
         result.outcome = CardSaveResult::Conflict;
@@ -182,7 +182,9 @@ CardSaveResult Post(CardForm &form, database::RowBuffer &row, const CardSaveOpti
         return result;
     }
     const bool conflict = database::LastDbErrorNumber() == database::kRowChangedError;
-    const QString error = database::LastDbError();
+    // A refusal for lack of rights in the program's words, without the
+    // driver's text or the statement.
+    const QString error = database::LastDbErrorTold(*row.connection());
     row.cancel();
     result.outcome = conflict ? CardSaveResult::Conflict : CardSaveResult::Failed;
     result.message = QStringLiteral("Misslyckades att spara.\r\n") + error;
@@ -381,7 +383,8 @@ CardSaveResult SaveInTransaction(CardForm &form, database::RowBuffer &dataset, c
     CardSaveResult result;
     const bool appending = form.mode != CardEditMode::Edit;
     if (!database::ChangeDatasetState(appending ? 1 : 2, dataset)) {
-        result.message = QStringLiteral("Misslyckades att spara.\r\n") + database::LastDbError();
+        result.message =
+            QStringLiteral("Misslyckades att spara.\r\n") + database::LastDbErrorTold(*dataset.connection());
         return result;
     }
     database::DbConnection &c = *dataset.connection();
@@ -395,7 +398,7 @@ CardSaveResult SaveInTransaction(CardForm &form, database::RowBuffer &dataset, c
         if (person < 0) {
             person = database::NextPersonID(c);
             if (person < 0)
-                errors << database::LastDbError();
+                errors << database::LastDbErrorTold(c);
         }
         if (!database::SetFieldInteger(QStringLiteral("PersonID"), dataset, person))
             errors << CannotStore(QStringLiteral("PersonID"), QString::number(person));
@@ -414,7 +417,7 @@ CardSaveResult OverwriteInTransaction(CardForm &form, database::RowBuffer &datas
         result.message = QStringLiteral("Misslyckades att spara.\r\n") +
                          (dataset.isOpen() && dataset.isEmpty()
                               ? TranslateText(QStringLiteral("Card deleted"), QStringLiteral("Kortet finns inte längre."))
-                              : database::LastDbError());
+                              : database::LastDbErrorTold(c));
         return result;
     }
     if (!SettleCounterNumber(form, c, options, result)) {

@@ -17,6 +17,11 @@ void TellCardNotRead(const QString &reason)
 
 } // namespace
 
+QString NoCardSelectedText()
+{
+    return TranslateText(QStringLiteral("No card is selected."), QStringLiteral("Inget kort är markerat."));
+}
+
 database::CardDatabase *CardsReadyForCommand(database::CardDatabase &cards)
 {
     return cards.ReadyForCommand() ? &cards : nullptr;
@@ -34,14 +39,20 @@ std::optional<database::RowBuffer> WindowContext::cardForCommand(CommandCard whi
         return std::nullopt;
     const QSqlRecord listed = which == CommandCard::MainList ? mainListRecord() : GetSelectedCardDataSet();
     const QString key = QStringLiteral("CardID");
-    if (listed.indexOf(key) < 0)
+    // Never without a word: a command asked for a card acts on one or says
+    // why it did not.
+    if (listed.indexOf(key) < 0) {
+        ShowMessageBoxFlags(NoCardSelectedText(), MbIconWarning);
         return std::nullopt;
+    }
     // A row the list could not read still names its card: the card is read
     // now, and its failure told.
     const qint64 cardId = listed.value(key).isNull() ? ready->cardList().cardIdAt(ready->currentCardRow())
                                                      : listed.value(key).toLongLong();
-    if (cardId < 0)
+    if (cardId < 0) {
+        ShowMessageBoxFlags(NoCardSelectedText(), MbIconWarning);
         return std::nullopt;
+    }
     database::DbConnection &connection = *ready->connection();
     database::ClearLastDbError();
     database::RowBuffer card(connection);

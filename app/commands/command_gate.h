@@ -21,5 +21,7 @@ namespace vantix::app {
 database::CardDatabase *CardsReadyForCommand(database::CardDatabase &cards);
 
 using database::CardNotReadText;
+// A command for a card with none current: "Inget kort är markerat."
+QString NoCardSelectedText();
 
 } // namespace vantix::app

@@ -65,7 +65,11 @@ void InstallFieldRuleHooks(database::CardDatabase &cards)
         return cards.FindFirstMatch(column, prefix);
     };
     hooks.distinctValues = [&cards](const QString &column) {
-        return cards.GetDistinctValues(column, {}, true).lines();
+        const database::DistinctValues read = cards.GetDistinctValues(column, {}, true);
+        return database::FieldRuleHooks::Values{
+            read.values,
+            read.read ? QString()
+                      : database::DistinctValuesNotReadText(cards.fields().GetFieldLabel(column), read)};
     };
     hooks.maxValue = [&cards](const QString &column) {
         return cards.connection() ? database::GetMaxNumericValue(*cards.connection(), column) : QString();

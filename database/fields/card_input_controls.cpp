@@ -9,6 +9,7 @@
 #include "foundation/dates/date_time_format.h"
 #include "foundation/controls/form_controls.h"
 #include "foundation/format_settings.h"
+#include "foundation/messages/message_boxes.h"
 #include "foundation/text/property_string.h"
 #include "foundation/controls/radio_group.h"
 #include "foundation/text/text_case.h"
@@ -519,11 +520,19 @@ void FieldInputHandlers::comboChange(QComboBox *combo)
 void FieldInputHandlers::comboDropDown(QComboBox *combo)
 {
     const QString text = combo->currentText();
+    FieldRuleHooks::Values fetched;
+    if (GetFieldRuleHooks().distinctValues)
+        fetched = GetFieldRuleHooks().distinctValues(columnOf(combo));
+    // Values that could not be read are told, and the list stays as it was
+    // (the next drop-down reads them again) rather than showing none.
+    if (!fetched.notRead.isEmpty()) {
+        ShowMessageBox(fetched.notRead, MbIconWarning, MbOk);
+        return;
+    }
     const QSignalBlocker block(combo);
     combo->clear();
     combo->addItem(QString());
-    if (GetFieldRuleHooks().distinctValues)
-        combo->addItems(dataLines(GetFieldRuleHooks().distinctValues(columnOf(combo))));
+    combo->addItems(fetched.values);
     combo->setEditText(text);
 }
 

@@ -7,6 +7,7 @@
 #include "foundation/dates/date_parse.h"
 #include "foundation/dates/date_time_format.h"
 #include "foundation/format_settings.h"
+#include "foundation/messages/message_boxes.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/text/property_string.h"
@@ -565,10 +566,18 @@ bool FieldRuleDialog::confirm()
 
 void FieldRuleDialog::fetchValues()
 {
-    QString values = GetFieldRuleHooks().distinctValues
-                         ? GetFieldRuleHooks().distinctValues(PropertiesFieldName)
-                         : QString();
-    m_listValues->setPlainText(QLatin1Char('\n') + values);
+    if (!GetFieldRuleHooks().distinctValues) {
+        m_listValues->setPlainText(QStringLiteral("\n"));
+        return;
+    }
+    const FieldRuleHooks::Values fetched = GetFieldRuleHooks().distinctValues(PropertiesFieldName);
+    // Values that could not be read are told, and the list keeps what it
+    // held: an empty list would pass for a field without values.
+    if (!fetched.notRead.isEmpty()) {
+        ShowMessageBox(fetched.notRead, MbIconWarning, MbOk);
+        return;
+    }
+    m_listValues->setPlainText(QLatin1Char('\n') + fetched.values.join(QLatin1Char('\n')));
 }
 
 void FieldRuleDialog::findMaximum()

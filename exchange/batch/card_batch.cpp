@@ -165,6 +165,16 @@ QString PrintingNotAvailableText()
                          QStringLiteral("Utskrift är inte tillgänglig. Inga kort har skrivits ut."));
 }
 
+QString CardsGoneFromRunText(int gone, int asked)
+{
+    if (gone <= 0)
+        return {};
+    return TranslateText(QStringLiteral("%1 of the %2 cards no longer existed and were not printed."),
+                         QStringLiteral("%1 av de %2 korten fanns inte längre och skrevs inte ut."))
+        .arg(gone)
+        .arg(asked);
+}
+
 namespace {
 
 // How long the log row of a card's print event may wait for another

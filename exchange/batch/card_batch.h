@@ -125,6 +125,9 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
                           const PrintRunSteps &steps = {});
 // The message shown when no print job is installed.
 QString PrintingNotAvailableText();
+// A run's closing words on the cards it passed over as gone (another
+// workstation deleted them meanwhile): "" when none was.
+QString CardsGoneFromRunText(int gone, int asked);
 
 // The archive group's figures; counts are -1 when they could not be read.
 struct ArchiveStatistics

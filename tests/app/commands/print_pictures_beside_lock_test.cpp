@@ -189,6 +189,50 @@ TEST_P(PrintPicturesBesideLock, NoCardIsPrintedWithoutThePhotoItsPersonHas)
     }
 }
 
+// As in the window a user clicks in: the list's retry comes due while the
+// pictures are held (PostgreSQL: "Images" alone; SQLite: the file), and the
+// command's read of the list's row meets it. Each command prints nothing,
+// records nothing and tells it exactly once, after at most one lock wait.
+TEST_P(PrintPicturesBesideLock, WithTheListsRetryDueACommandBesideHeldPicturesTellsItOnce)
+{
+    if (const QString skip = startOnEngine(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    const struct
+    {
+        const char *name;
+        std::function<void()> run;
+    } commands[] = {
+        {"Skriv ut kort", [this] { pressPrint(); }},
+        {"Alla i listan...", [this] { choosePrintAll(); }},
+    };
+    for (const auto &command : commands) {
+        SCOPED_TRACE(command.name);
+        const QList<qint64> run = preparePictures();
+        ASSERT_EQ(run.size(), kRunCards);
+        removePdfFiles();
+        ASSERT_NO_FATAL_FAILURE(holdThePictures());
+        chooseRow(kChosenRow);
+        ASSERT_TRUE(window->cards().currentCardUnread()) << "the panel could not read the card";
+        // No seam holds the retry back: it is due at the command's first read.
+        window->cards().cardList().setRetryWait(0);
+
+        const database::LockWaitsMade before = project().lockWaitsMade();
+        const std::size_t told = messages.shown().size();
+        command.run();
+        const database::LockWaitsMade after = project().lockWaitsMade();
+        const QStringList said = shownSince(told);
+        releaseTheDatabase();
+        EXPECT_LE(after.whole - before.whole, 1) << "full lock waits";
+        ASSERT_EQ(said.size(), 1) << said.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(said[0].startsWith(CardNotReadText({})) && said[0].contains(kHeldPicturesWords))
+            << said[0].toStdString();
+        EXPECT_EQ(messages.shown()[told].icon(), MbIconWarning);
+        EXPECT_EQ(pdfFiles(), QStringList()) << "nothing printed";
+        EXPECT_EQ(printedCards(run), 0) << "no card recorded as printed";
+        EXPECT_TRUE(window->ui.btPrint->isEnabled());
+    }
+}
+
 // The pictures held once the run's first card is drawn: the run stops at
 // the second, tells it once, and the first stays printed, with its photo,
 // and recorded.

@@ -134,7 +134,7 @@ TEST_F(CardInputControlsTest, FreeListCompletesUnlessDeleting)
                    ? QString("Stockholm")
                    : QString();
     };
-    GetFieldRuleHooks().distinctValues = [](const QString &) { return QString("Lund\nMalmö"); };
+    GetFieldRuleHooks().distinctValues = [](const QString &) { return FieldRuleHooks::Values{{"Lund", "Malmö"}, {}}; };
     QLineEdit *edit = field("Field4", "Type=2\tComboType=FieldValues\t", {}, 40);
     auto *combo = qobject_cast<QComboBox *>(GetCompanionControl(edit));
     ASSERT_NE(combo, nullptr);

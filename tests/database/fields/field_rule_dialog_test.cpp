@@ -193,7 +193,7 @@ TEST_F(FieldRuleDialogTest, RestrictionsAndHooks)
     list.fill("Type=2\t", {}, "Ort", 20);
     EXPECT_FALSE(list.fetchButton()->isEnabled());
     list.fixedValuesChoice()->setChecked(true);
-    GetFieldRuleHooks().distinctValues = [](const QString &) { return QString("Lund\nMalmö"); };
+    GetFieldRuleHooks().distinctValues = [](const QString &) { return FieldRuleHooks::Values{{"Lund", "Malmö"}, {}}; };
     list.fetchValues();
     GetFieldRuleHooks().distinctValues = nullptr;
     EXPECT_EQ(list.listValuesEdit()->toPlainText(), "\nLund\nMalmö");
