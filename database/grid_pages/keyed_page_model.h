@@ -79,6 +79,9 @@ public:
     void markGone(qint64 key);
     static QString GoneText();
 
+    // The rows kept through removals are let go too.
+    void readHeldRowsAgain(int keepRow = -1) override;
+
 signals:
     // Rows were found gone, as a page was read (perhaps while a view
     // paints: an owner that takes them out does so queued).
@@ -103,6 +106,9 @@ private:
     RowMarks *m_marks = nullptr;
     mutable qint64 m_rowsRead = 0;
     mutable QSet<qint64> m_gone; // keys listed whose rows are gone
+    // Rows held when rows were taken out, by key: the pages shown after it
+    // take them instead of reading them again.
+    mutable QHash<qint64, GridRow> m_kept;
 };
 
 } // namespace vantix::database
