@@ -296,12 +296,6 @@ bool KeyedPageModel::readByKeys(const qint64 *keys, int count, QVector<GridRow> 
     return true;
 }
 
-void KeyedPageModel::readHeldRowsAgain(int keepRow)
-{
-    m_kept.clear();
-    PagedTableModel::readHeldRowsAgain(keepRow);
-}
-
 void KeyedPageModel::removeKeys(const QList<qint64> &keys)
 {
     if (keys.isEmpty() || m_keys.isEmpty())

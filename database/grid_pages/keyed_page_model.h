@@ -79,8 +79,6 @@ public:
     void markGone(qint64 key);
     static QString GoneText();
 
-    // The rows kept through removals are let go too.
-    void readHeldRowsAgain(int keepRow = -1) override;
 
 signals:
     // Rows were found gone, as a page was read (perhaps while a view
@@ -88,6 +86,7 @@ signals:
     void rowsGone() const;
 
 protected:
+    void letGoOfKeptRows() override { m_kept.clear(); }
     bool readRows(qint64 first, int count, QVector<GridRow> &rows, QSqlError &error) const override;
 
 private:

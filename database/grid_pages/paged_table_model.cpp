@@ -62,6 +62,7 @@ void PagedTableModel::forEachHeldRow(const std::function<void(int, const GridRow
 
 void PagedTableModel::readHeldRowsAgain(int keepRow)
 {
+    letGoOfKeptRows();
     // Pages held as not read stay so: the retry reads them.
     m_cache.dropRead(keepRow >= 0 && keepRow < m_rowCount ? keepRow / m_cache.pageSize() : -1);
     if (m_rowCount > 0 && columnCount() > 0)
@@ -273,6 +274,7 @@ bool PagedTableModel::readPageAgain(int row)
     if (row < 0 || row >= m_rowCount || !m_connection)
         return true;
     const int number = row / m_cache.pageSize();
+    letGoOfKeptRows();
     QVector<GridRow> rows;
     QSqlError failed;
     QString reason;

@@ -85,7 +85,7 @@ public:
     // The rows held are let go, but for the page of keepRow, and those a
     // view shows are read again as it asks for them (another workstation
     // may have changed or deleted them meanwhile); nothing is read here.
-    virtual void readHeldRowsAgain(int keepRow = -1);
+    void readHeldRowsAgain(int keepRow = -1);
     // Reads the row's page again now (under the short wait while the lock
     // is known). Refused, the page held stays as it was, the refusal is told
     // as a page's is and the retry comes; false then.
@@ -152,6 +152,9 @@ protected:
     void removeHeldRows(int count);
     // Calls each(row, values) for every row held as read.
     void forEachHeldRow(const std::function<void(int row, const GridRow &values)> &each) const;
+    // Rows the deriving model keeps beside the pages are let go: what is
+    // read next comes from the database.
+    virtual void letGoOfKeptRows() {}
 
 private:
     // Reads a page through readRows, counting the reads and shortening the
