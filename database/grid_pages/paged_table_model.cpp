@@ -279,12 +279,11 @@ bool PagedTableModel::readPageAgain(int row)
     QSqlError failed;
     QString reason;
     if (!readPage(number, rows, failed, reason)) {
+        // The rows held show as they were; the retry comes, telling nothing
+        // more than the refusal that brought it.
         m_unreadable = true;
+        m_error = failed;
         m_retry->start();
-        tell(failed.isValid() ? failed
-                              : QSqlError(QStringLiteral("The rows could not be read"), QString(),
-                                          QSqlError::UnknownError),
-             reason);
         return false;
     }
     m_unreadable = false;

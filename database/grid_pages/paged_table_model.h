@@ -87,8 +87,8 @@ public:
     // may have changed or deleted them meanwhile); nothing is read here.
     void readHeldRowsAgain(int keepRow = -1);
     // Reads the row's page again now (under the short wait while the lock
-    // is known). Refused, the page held stays as it was, the refusal is told
-    // as a page's is and the retry comes; false then.
+    // is known). Refused, the page held stays as it was, the list knows the
+    // lock and the retry comes, nothing told; false then.
     bool readPageAgain(int row);
     // What each cell of a row not read shows.
     static QString NotReadText();

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -414,6 +415,7 @@ TEST_P(RowChangeBesideLock, TheRowsHeldAreReadAgainAfterTheLockAndAfterAModalWin
         SCOPED_TRACE(underLock ? "under the lock" : "while a modal window is open");
         window->btGetClick();
         QApplication::processEvents();
+        keyOnList(Qt::Key_Home, Qt::ControlModifier);
         keyOnList(Qt::Key_Down);
         ASSERT_EQ(window->cards().currentCardRow(), 1);
         const int listed = list().rowCount();
@@ -504,6 +506,11 @@ TEST_P(RowChangeBesideLock, ScatteredDeletionsThenAScrollReadAboutTheRowsAndTheC
         }
         for (int i = 0; i < 3; ++i)
             QApplication::processEvents();
+        // The last rows found gone leave the list soon after.
+        QElapsedTimer waited;
+        waited.start();
+        while (!list().goneKeys().isEmpty() && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
         return Reads{list().rowsRead() - before.rows, window->cards().shownReads().countReads() - before.counts};
     };
     const Reads nothingDeleted = scroll([] {});
@@ -512,13 +519,17 @@ TEST_P(RowChangeBesideLock, ScatteredDeletionsThenAScrollReadAboutTheRowsAndTheC
     const Reads deleted = scroll([&] {
         listed = list().rowCount();
         QStringList scattered;
-        for (int row = 1; row < listed && scattered.size() < 10000; row += 3)
+        // Past the page read with the keys, which is held as read.
+        for (int row = list().pageSize() + 1; row < listed && scattered.size() < 10000; row += 3)
             scattered << QString::number(list().cardIdAt(row));
         ASSERT_EQ(scattered.size(), 10000);
         test::Exec(*otherWorkstation(),
                    QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" IN (%1)").arg(scattered.join(u',')));
     });
     const int all = test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\""));
+    std::printf("%d cards listed, 10000 deleted then scrolled: %lld rows read, %lld count reads; nothing deleted: "
+                "%lld rows read, %lld count reads\n",
+                listed, deleted.rows, deleted.counts, nothingDeleted.rows, nothingDeleted.counts);
     EXPECT_EQ(list().rowCount(), listed - 10000);
     EXPECT_LE(double(deleted.rows), 1.2 * double(nothingDeleted.rows))
         << deleted.rows << " rows read against " << nothingDeleted.rows;
