@@ -624,15 +624,17 @@ DistinctValues CardDatabase::GetDistinctValues(const QString &column, const SqlF
     // what it reads.
     QSet<QString> listed;
     while (q.next()) {
-        QString v = q.value(0).typeId() == QMetaType::QDate
-                        ? q.value(0).toDate().toString(QStringLiteral("yyyy-MM-dd"))
-                        : q.value(0).toString();
+        const QVariant value = q.value(0);
+        QString v = value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                                       : value.toString();
         while (!v.isEmpty() && v.back().isSpace())
             v.chop(1);
-        if (v.isEmpty() || listed.contains(v))
+        if (v.isEmpty())
             continue;
+        const qsizetype before = listed.size();
         listed.insert(v);
-        answer.values << v;
+        if (listed.size() != before)
+            answer.values << v;
     }
     if (q.lastError().isValid())
         return failed(q.lastError());

@@ -399,30 +399,47 @@ TEST_P(RowChangeBesideLock, ACardDeletedDuringTheLockLeavesTheListAndTheCountAft
     EXPECT_EQ(countLine(), QStringLiteral("3 / %1 - %2").arg(listed - 2).arg(all - 2));
 }
 
-// Another workstation deletes the card chosen and the one after it and
-// changes a third, all on the page the list holds, while it holds the lock
-// or while a modal window is in front. Once the retry comes or the window
-// closes the rows shown are read again: the two cards leave the list, the
-// row that followed is current, the changed card shows its new name and the
-// count line is the database's.
+// Another workstation deletes two cards and changes a third, all on the
+// page the list holds, while it holds the lock or while a modal window is
+// in front; the card chosen among those deleted or not. Once the retry
+// comes or the window closes the rows shown are read again: the two cards
+// leave the list, the card chosen stays current or, gone, the row that
+// followed it is, the changed card shows its new name and the count line
+// is the database's.
 TEST_P(RowChangeBesideLock, TheRowsHeldAreReadAgainAfterTheLockAndAfterAModalWindow)
 {
     if (const QString skip = start(); !skip.isEmpty())
         GTEST_SKIP() << skip.toStdString();
     const QString renamed = QStringLiteral("Ändrad Medan");
+    const QString goneNotice = QStringLiteral("Kortet som visades finns inte längre.");
     const int name = list().fieldColumn(QStringLiteral("ClientName"));
-    for (const bool underLock : {true, false}) {
-        SCOPED_TRACE(underLock ? "under the lock" : "while a modal window is open");
+    const struct
+    {
+        const char *name;
+        bool underLock;
+        bool chosenGone;
+    } cases[] = {
+        {"under the lock, two cards after the one chosen", true, false},
+        {"under the lock, the card chosen and the next", true, true},
+        {"while a modal window is open, two cards after the one chosen", false, false},
+        {"while a modal window is open, the card chosen and the next", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         window->btGetClick();
         QApplication::processEvents();
         keyOnList(Qt::Key_Home, Qt::ControlModifier);
         keyOnList(Qt::Key_Down);
         ASSERT_EQ(window->cards().currentCardRow(), 1);
         const int listed = list().rowCount();
-        const qint64 gone[] = {list().cardIdAt(2), list().cardIdAt(3)};
-        const qint64 following = list().cardIdAt(4);
+        // Row 2 is chosen next.
+        const int firstGone = c.chosenGone ? 2 : 3;
+        const qint64 gone[] = {list().cardIdAt(firstGone), list().cardIdAt(firstGone + 1)};
+        const qint64 currentAfter = list().cardIdAt(c.chosenGone ? 4 : 2);
         const qint64 changed = list().cardIdAt(6);
         ASSERT_TRUE(list().isRowRead(6));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
         ASSERT_NE(list().index(6, name).data().toString(), renamed);
         const int all = test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\""));
         const auto changeElsewhere = [&](database::DbConnection &other) {
@@ -431,13 +448,13 @@ TEST_P(RowChangeBesideLock, TheRowsHeldAreReadAgainAfterTheLockAndAfterAModalWin
             test::Exec(other, QStringLiteral("UPDATE \"Data\" SET \"ClientName\" = ? WHERE \"CardID\" = ?"),
                        {renamed, changed});
         };
-        if (underLock) {
+        if (c.underLock) {
             ASSERT_NO_FATAL_FAILURE(hold());
             changeElsewhere(*holder);
-            // The card of the next row is refused; its row, held, shows as it was.
+            // The card of the next row is refused; the rows, held, show as they were.
             keyOnList(Qt::Key_Down);
             expectTheCardSaidNotRead();
-            EXPECT_EQ(list().cardIdAt(2), gone[0]);
+            EXPECT_EQ(list().cardIdAt(firstGone), gone[0]);
             test::Exec(*holder, QStringLiteral("COMMIT"));
             holder.reset();
             list().setRetryWait(kTestRetryWait);
@@ -466,11 +483,13 @@ TEST_P(RowChangeBesideLock, TheRowsHeldAreReadAgainAfterTheLockAndAfterAModalWin
         for (const qint64 card : gone)
             EXPECT_EQ(list().rowOfCard(card), -1) << card;
         EXPECT_EQ(window->cards().currentCardRow(), 2);
-        EXPECT_EQ(list().cardIdAt(2), following) << "the row after the cards gone is current";
+        EXPECT_EQ(list().cardIdAt(2), currentAfter);
         EXPECT_EQ(grid()->currentIndex().row(), 2);
-        EXPECT_EQ(window->mainListRecord().value(QStringLiteral("CardID")).toLongLong(), following);
+        EXPECT_EQ(window->mainListRecord().value(QStringLiteral("CardID")).toLongLong(), currentAfter);
         EXPECT_EQ(list().index(list().rowOfCard(changed), name).data().toString(), renamed);
-        EXPECT_TRUE(view().laLayoutNotShown->text().startsWith(QStringLiteral("Kortet som visades finns inte längre.")))
+        EXPECT_EQ(view().laLayoutNotShown->isVisibleTo(window.get()) &&
+                      view().laLayoutNotShown->text().startsWith(goneNotice),
+                  c.chosenGone)
             << view().laLayoutNotShown->text().toStdString();
         EXPECT_EQ(test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\"")), all - 2);
         EXPECT_EQ(countLine(), QStringLiteral("3 / %1 - %2").arg(listed - 2).arg(all - 2));
