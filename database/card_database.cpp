@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -83,8 +84,8 @@ CardDatabase::CardDatabase()
         [this](const QSqlError &error, const QString &reason) { ReportListReadError(error, reason); });
     // Rows read again after a lock: another lock is told again.
     QObject::connect(&m_cardList, &PagedTableModel::unreadRowsRead, [this] { m_listReadErrorShown = false; });
-    // A card gone changes the count of all cards too.
-    QObject::connect(&m_cardList, &KeyedPageModel::rowsGone, [this] { m_shown.CountChanged(); });
+    // The count of all cards kept follows the list's rows (RemoveGoneCards).
+    QObject::connect(&m_cardList, &QAbstractItemModel::modelReset, [this] { m_shown.ListRead(); });
 }
 
 void CardDatabase::ReportListReadError(const QSqlError &error, const QString &reason)
@@ -499,7 +500,10 @@ bool CardDatabase::RemoveGoneCards()
     for (const qint64 key : gone)
         if (const int row = m_cardList.rowOfKey(key); row >= 0 && row < current)
             ++before;
+    const int listed = m_cardList.rowCount();
     m_cardList.removeKeys(gone);
+    // Cards gone from the database: the count of all cards is that less.
+    m_shown.CardsRemoved(listed - m_cardList.rowCount());
     // The current card's row now, or when it went the row that followed it.
     m_currentRow = std::max(0, std::min(current - before, m_cardList.rowCount() - 1));
     if (currentGone)
@@ -615,13 +619,21 @@ DistinctValues CardDatabase::GetDistinctValues(const QString &column, const SqlF
     QSqlQuery q(m_connection->database());
     if (!RunForward(q, query.render(m_connection->dialect())))
         return failed(q.lastError());
+    // Values that differ only by trailing spaces are listed once: the values
+    // listed are looked up here, not in the list, so that a long list costs
+    // what it reads.
+    QSet<QString> listed;
     while (q.next()) {
-        QString v = q.value(0).typeId() == QMetaType::QDate
-                        ? q.value(0).toDate().toString(QStringLiteral("yyyy-MM-dd"))
-                        : q.value(0).toString();
+        const QVariant value = q.value(0);
+        QString v = value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("yyyy-MM-dd"))
+                                                       : value.toString();
         while (!v.isEmpty() && v.back().isSpace())
             v.chop(1);
-        if (!v.isEmpty() && !answer.values.contains(v))
+        if (v.isEmpty())
+            continue;
+        const qsizetype before = listed.size();
+        listed.insert(v);
+        if (listed.size() != before)
             answer.values << v;
     }
     if (q.lastError().isValid())

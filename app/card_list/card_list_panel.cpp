@@ -153,6 +153,31 @@ QString LabelledListValue(const QString &label, const QString &value)
     return QStringLiteral("%1: %2").arg(label, value);
 }
 
+// Calls closed() when one of the program's modal windows closes.
+class ModalCloseWatch : public QObject
+{
+public:
+    ModalCloseWatch(QObject *parent, std::function<void()> closed)
+        : QObject(parent)
+        , m_closed(std::move(closed))
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+            const auto *window = static_cast<QWidget *>(watched);
+            if (window->isWindow() && window->isModal())
+                m_closed();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_closed;
+};
+
 } // namespace
 
 CardListPanel::CardListPanel(database::CardDatabase &cards, MainSettings &settings, QWidget *parent)
@@ -425,6 +450,14 @@ void CardListPanel::connectCardList(QMenu *filterMenu)
             });
 
     m_cards.cardList().setRetryHandler([this] { return retryShownReads(); });
+    // What another workstation did while a window was in front shows when it
+    // closes (once the last one has: a box over a dialog closes first).
+    new ModalCloseWatch(this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!QApplication::activeModalWidget() && !m_cards.cardList().readsRefused())
+                readShownRowsAgain();
+        });
+    });
     // Found as a page is read, perhaps while the grid paints: taken out after.
     m_goneRetry->setSingleShot(true);
     m_goneRetry->setInterval(kGoneRetryMilliseconds);
@@ -609,13 +642,43 @@ bool CardListPanel::retryShownReads()
     // Not behind a command that runs or a window in front: the next retry.
     if (!m_cards.isOpen() || OperationRunning() || QApplication::activeModalWidget() || printing::Engine().busy)
         return true;
-    if (shown.cardUnread())
-        showCurrentListRow();
-    else {
-        showListPositions();
-        m_cards.ShownReadsEnded();
-    }
+    // While the lock lasted other workstations may have changed or deleted
+    // the cards shown: their rows are read again with the current card.
+    if (!readShownRowsAgain())
+        return false;
     return !shown.cardUnread() && !shown.countUnread();
+}
+
+bool CardListPanel::readShownRowsAgain()
+{
+    if (!m_cards.isOpen() || m_listReloading || OperationRunning() || printing::Engine().busy)
+        return true;
+    auto &list = m_cards.cardList();
+    // The current row's page first: a lock still held refuses it, the rows
+    // held stay shown and the retry comes again, with what goes beside them.
+    const int current = m_cards.currentCardRow();
+    if (!list.readPageAgain(current))
+        return false;
+    list.readHeldRowsAgain(current);
+    // The other rows the grid shows, read now: the cards gone among them are
+    // found here.
+    QTableView *grid = m_ui.DBGrid1;
+    const int rows[] = {grid->rowAt(0), grid->rowAt(std::max(0, grid->viewport()->height() - 1))};
+    for (const int row : rows)
+        if (row >= 0 && row < list.rowCount()) {
+            list.record(row);
+            if (!list.isRowRead(row))
+                return false;
+        }
+    if (!list.goneKeys().isEmpty()) {
+        FlagScope quiet(m_listReloading);
+        m_cards.RemoveGoneCards();
+        SetGridRow(grid, m_cards.currentCardRow());
+    }
+    // The count of all cards too, once, after the rows gone were taken out.
+    m_cards.shownReads().CountChanged();
+    showCurrentListRow();
+    return true;
 }
 
 void CardListPanel::removeGoneCards()

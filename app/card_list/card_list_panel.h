@@ -109,6 +109,10 @@ private:
     // The list's retry: the current card and the count line read again
     // when they could not be; false when something was refused again.
     bool retryShownReads();
+    // The rows shown, the current card and the count read again (a card
+    // another workstation deleted leaves the list, the next row current);
+    // false when a page of them was refused.
+    bool readShownRowsAgain();
     // The cards found gone leave the list (not while a command runs or a
     // window is in front: then kGoneRetryMilliseconds later).
     void removeGoneCards();

@@ -9,6 +9,9 @@
 
 #include <QSqlError>
 
+#include <algorithm>
+#include <utility>
+
 namespace vantix::database {
 
 ShownCardReads::ShownCardReads(PagedTableModel &list)
@@ -70,7 +73,8 @@ qint64 ShownCardReads::CountAllCards(DbConnection &connection)
     }
     std::optional<ShortLockWait> wait;
     ShortenWhileLockKnown(connection, wait);
-    if (m_countStale || kept < 0) {
+    const bool readNow = m_countStale || kept < 0;
+    if (readNow) {
         InvalidateRowCountCache();
         ++m_countReads;
     }
@@ -79,10 +83,26 @@ qint64 ShownCardReads::CountAllCards(DbConnection &connection)
     if (m_countUnread) {
         m_countStale = true;
         m_list.setRefusedBeside(true);
-    } else {
-        m_countStale = false;
+        return count;
     }
+    m_countStale = false;
+    // Read later than the list's rows, it may already lack a card the list
+    // still shows and that is found gone later.
+    if (std::exchange(m_listedSinceCount, false))
+        m_countHoldsListed = true;
+    else if (readNow)
+        m_countHoldsListed = false;
     return count;
+}
+
+void ShownCardReads::CardsRemoved(int count)
+{
+    if (count <= 0 || m_countStale || KnownDataRowCount() < 0)
+        return;
+    if (m_countHoldsListed)
+        LowerKnownDataRowCount(count);
+    else
+        m_countStale = true;
 }
 
 void ShownCardReads::ShownCardGone()
@@ -110,6 +130,8 @@ void ShownCardReads::Clear()
     m_goneNotice.clear();
     m_countUnread = false;
     m_countStale = false;
+    m_listedSinceCount = false;
+    m_countHoldsListed = false;
     m_list.setRefusedBeside(false);
 }
 

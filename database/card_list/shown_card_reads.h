@@ -65,6 +65,12 @@ public:
     bool countUnread() const { return m_countUnread; }
     // The count of all cards is read from the database at its next showing.
     void CountChanged() { m_countStale = true; }
+    // The list's rows were read anew: the next count holds every card listed.
+    void ListRead() { m_listedSinceCount = true; }
+    // Rows of cards found gone were taken out of the list: the figure kept
+    // goes down by them when it held them (read with the list's rows or
+    // before), else it is read from the database at the next showing.
+    void CardsRemoved(int count);
     // The count reads made of the database, for measuring.
     qint64 countReads() const { return m_countReads; }
 
@@ -91,6 +97,8 @@ private:
     QString m_goneNotice;       // the card shown went, not told yet
     bool m_countUnread = false; // the count line's last read failed or was left for the retry
     bool m_countStale = false;  // the kept count may not be the database's
+    bool m_listedSinceCount = false; // the list was read since the last showing of the count
+    bool m_countHoldsListed = false; // the kept count holds every card the list lists
     qint64 m_countReads = 0;
 };
 

@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 namespace vantix::database {
 
 namespace {
@@ -505,6 +507,12 @@ void InvalidateRowCountCache()
 qint64 KnownDataRowCount()
 {
     return dataRowCountCache;
+}
+
+void LowerKnownDataRowCount(qint64 rows)
+{
+    if (dataRowCountCache >= 0)
+        dataRowCountCache = std::max<qint64>(0, dataRowCountCache - rows);
 }
 
 bool DeleteRows(DbConnection &connection, const QString &table, const SqlFragment &where)

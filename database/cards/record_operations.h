@@ -136,6 +136,8 @@ qint64 CountRows(DbConnection &connection, const SqlFragment &where, const QStri
 void InvalidateRowCountCache();
 // The count of all cards as last read by CountRows, -1 when none is kept.
 qint64 KnownDataRowCount();
+// Cards known gone from the database: the count kept goes down by them.
+void LowerKnownDataRowCount(qint64 rows);
 // Deletes the rows of a known table under a condition (all without one);
 // a failure goes to LastDbError.
 bool DeleteRows(DbConnection &connection, const QString &table, const SqlFragment &where);

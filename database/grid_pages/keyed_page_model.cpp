@@ -20,6 +20,7 @@ bool KeyedPageModel::setQuery(DbConnection &connection, const KeyedQuery &query,
     beginResetModel();
     m_keys = QList<qint64>(); // let go of the old keys before the new ones are read
     m_gone.clear();
+    m_kept.clear();
     resetRows(&connection, 0);
     m_query = query;
     QVector<GridRow> first;
@@ -57,6 +58,7 @@ bool KeyedPageModel::reorder(const KeyedQuery &query, QSqlError &error)
     beginResetModel();
     m_keys = std::move(keys);
     m_gone.clear();
+    m_kept.clear();
     m_query = query;
     takeRows(*on, std::move(first), names);
     setError(QSqlError());
@@ -95,6 +97,7 @@ void KeyedPageModel::clear()
     beginResetModel();
     m_keys = QList<qint64>(); // let go of the old keys before the new ones are read
     m_gone.clear();
+    m_kept.clear();
     resetRows(nullptr, 0);
     m_query = {};
     setColumns({});
@@ -172,8 +175,28 @@ bool KeyedPageModel::readRows(qint64 first, int count, QVector<GridRow> &rows, Q
 {
     if (first < 0 || first + count > m_keys.size())
         return false;
-    if (!readByKeys(m_keys.constData() + first, count, rows, error))
-        return false;
+    const qint64 *keys = m_keys.constData() + first;
+    QVector<int> unkept; // the rows read by key
+    QVector<qint64> unkeptKeys;
+    for (int i = 0; i < count; ++i)
+        if (!m_kept.contains(keys[i])) {
+            unkept << i;
+            unkeptKeys << keys[i];
+        }
+    if (unkept.size() == count) {
+        if (!readByKeys(keys, count, rows, error))
+            return false;
+    } else {
+        QVector<GridRow> read;
+        if (!unkeptKeys.isEmpty() && !readByKeys(unkeptKeys.constData(), int(unkeptKeys.size()), read, error))
+            return false;
+        rows = QVector<GridRow>(count);
+        for (int j = 0; j < unkept.size(); ++j)
+            rows[unkept[j]] = std::move(read[j]);
+        for (int i = 0; i < count; ++i)
+            if (rows[i].isEmpty())
+                rows[i] = m_kept.take(keys[i]);
+    }
     // A key whose row is no more: the card was deleted since the keys were
     // read.
     bool found = false;
@@ -285,6 +308,15 @@ void KeyedPageModel::removeKeys(const QList<qint64> &keys)
     for (int row = 0; row < m_keys.size() && rows.size() < gone.size(); ++row)
         if (std::binary_search(gone.cbegin(), gone.cend(), m_keys[row]))
             rows.push_back(row);
+    // The rows held stay by key (not those taken out), and a page shown
+    // after takes them: only rows not held are read again. Kept rows never
+    // asked for go at a later removal beyond a cache's worth.
+    if (m_kept.size() > qsizetype(pageSize()) * maxPages())
+        m_kept.clear();
+    forEachHeldRow([&](int row, const GridRow &values) {
+        if (!values.isEmpty() && row < m_keys.size() && !std::binary_search(gone.cbegin(), gone.cend(), m_keys[row]))
+            m_kept.insert(m_keys[row], values);
+    });
     // A run of rows at a time from the last, so that the rows of the runs
     // before it keep their numbers; a view keeps its place and the marks
     // move with their rows, never looked up by key.

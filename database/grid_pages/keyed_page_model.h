@@ -79,12 +79,14 @@ public:
     void markGone(qint64 key);
     static QString GoneText();
 
+
 signals:
     // Rows were found gone, as a page was read (perhaps while a view
     // paints: an owner that takes them out does so queued).
     void rowsGone() const;
 
 protected:
+    void letGoOfKeptRows() override { m_kept.clear(); }
     bool readRows(qint64 first, int count, QVector<GridRow> &rows, QSqlError &error) const override;
 
 private:
@@ -103,6 +105,9 @@ private:
     RowMarks *m_marks = nullptr;
     mutable qint64 m_rowsRead = 0;
     mutable QSet<qint64> m_gone; // keys listed whose rows are gone
+    // Rows held when rows were taken out, by key: the pages shown after it
+    // take them instead of reading them again.
+    mutable QHash<qint64, GridRow> m_kept;
 };
 
 } // namespace vantix::database

@@ -133,6 +133,24 @@ void GridPageCache::makeUnreadDue()
             page.due = true;
 }
 
+void GridPageCache::dropRead(int keep)
+{
+    for (auto it = m_pages.begin(); it != m_pages.end();)
+        if (it->unread || it.key() == keep) {
+            ++it;
+        } else {
+            m_heldBytes -= it->bytes;
+            it = m_pages.erase(it);
+        }
+}
+
+void GridPageCache::forEachHeld(const std::function<void(int, const QVector<GridRow> &)> &each) const
+{
+    for (auto it = m_pages.cbegin(); it != m_pages.cend(); ++it)
+        if (!it->unread)
+            each(it.key(), it->rows);
+}
+
 int GridPageCache::heldRows() const
 {
     int rows = 0;

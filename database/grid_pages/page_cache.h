@@ -55,6 +55,11 @@ public:
     void restartUnreadWaits();
     // Every page held as not read is read on its next asking.
     void makeUnreadDue();
+    // Drops the pages held as read but the one numbered keep; those held as
+    // not read stay.
+    void dropRead(int keep = -1);
+    // Calls each(number, rows) for every page held as read.
+    void forEachHeld(const std::function<void(int number, const QVector<GridRow> &rows)> &each) const;
     // The rows held in memory now, and about the size of their values.
     int heldRows() const;
     qint64 heldBytes() const { return m_heldBytes; }

@@ -51,6 +51,24 @@ void PagedTableModel::removeHeldRows(int count)
     m_cache.clear();
 }
 
+void PagedTableModel::forEachHeldRow(const std::function<void(int, const GridRow &)> &each) const
+{
+    const int size = m_cache.pageSize();
+    m_cache.forEachHeld([&](int number, const QVector<GridRow> &rows) {
+        for (int i = 0; i < rows.size(); ++i)
+            each(number * size + i, rows[i]);
+    });
+}
+
+void PagedTableModel::readHeldRowsAgain(int keepRow)
+{
+    letGoOfKeptRows();
+    // Pages held as not read stay so: the retry reads them.
+    m_cache.dropRead(keepRow >= 0 && keepRow < m_rowCount ? keepRow / m_cache.pageSize() : -1);
+    if (m_rowCount > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
+}
+
 void PagedTableModel::setColumns(QSqlRecord names)
 {
     names.clearValues();
@@ -194,26 +212,7 @@ const GridRow *PagedTableModel::rowAt(int row) const
         row / size,
         [&](int number, QVector<GridRow> &rows) {
             tried = true;
-            if (m_cache.isUnread(number))
-                ++m_reads.retries;
-            // Beside a page known unreadable (another workstation's lock)
-            // the next page waits the short wait, not the whole lock wait
-            // again: scrolling over pages not read costs a short wait each.
-            std::optional<ShortLockWait> brief;
-            if (m_unreadable || m_refusedBeside) {
-                brief.emplace(*m_connection);
-                ++m_reads.shortWait;
-            }
-            const qint64 first = qint64(number) * size;
-            const int count = int(std::min<qint64>(size, m_rowCount - first));
-            const bool ok = readRows(first, count, rows, failed);
-            if (!ok && !brief)
-                ++m_reads.failedWholeWait;
-            // In words while the wait it made is known: the lock's text
-            // names the wait of the statement refused.
-            if (!ok)
-                reason = DbFailureReason(*m_connection, failed, QString());
-            return ok;
+            return readPage(number, rows, failed, reason);
         },
         &recovered);
     if (!page) {
@@ -243,6 +242,62 @@ const GridRow *PagedTableModel::rowAt(int row) const
     }
     const int at = row % size;
     return at < page->size() ? &page->at(at) : nullptr;
+}
+
+bool PagedTableModel::readPage(int number, QVector<GridRow> &rows, QSqlError &failed, QString &reason) const
+{
+    if (m_cache.isUnread(number))
+        ++m_reads.retries;
+    // Beside a page known unreadable (another workstation's lock) the next
+    // page waits the short wait, not the whole lock wait again: scrolling
+    // over pages not read costs a short wait each.
+    std::optional<ShortLockWait> brief;
+    if (m_unreadable || m_refusedBeside) {
+        brief.emplace(*m_connection);
+        ++m_reads.shortWait;
+    }
+    const int size = m_cache.pageSize();
+    const qint64 first = qint64(number) * size;
+    const int count = int(std::min<qint64>(size, m_rowCount - first));
+    const bool ok = readRows(first, count, rows, failed);
+    if (!ok && !brief)
+        ++m_reads.failedWholeWait;
+    // In words while the wait it made is known: the lock's text names the
+    // wait of the statement refused.
+    if (!ok)
+        reason = DbFailureReason(*m_connection, failed, QString());
+    return ok;
+}
+
+bool PagedTableModel::readPageAgain(int row)
+{
+    if (row < 0 || row >= m_rowCount || !m_connection)
+        return true;
+    const int number = row / m_cache.pageSize();
+    letGoOfKeptRows();
+    QVector<GridRow> rows;
+    QSqlError failed;
+    QString reason;
+    if (!readPage(number, rows, failed, reason)) {
+        // The rows held show as they were; the retry comes, telling nothing
+        // more than the refusal that brought it.
+        m_unreadable = true;
+        m_error = failed;
+        m_retry->start();
+        return false;
+    }
+    m_unreadable = false;
+    const bool recovered = m_cache.isUnread(number);
+    m_cache.keep(number, std::move(rows));
+    if (recovered) {
+        m_told = false;
+        emit unreadRowsRead();
+    }
+    const int first = number * m_cache.pageSize();
+    const int last = std::min(m_rowCount, first + m_cache.pageSize()) - 1;
+    if (columnCount() > 0)
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+    return true;
 }
 
 void PagedTableModel::tell(const QSqlError &error, const QString &reason) const

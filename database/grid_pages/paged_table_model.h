@@ -82,6 +82,14 @@ public:
     // On a row not read: tells unreadText() and returns true (a double
     // click there is refused); false otherwise.
     bool refuseUnreadRow(int row) const;
+    // The rows held are let go, but for the page of keepRow, and those a
+    // view shows are read again as it asks for them (another workstation
+    // may have changed or deleted them meanwhile); nothing is read here.
+    void readHeldRowsAgain(int keepRow = -1);
+    // Reads the row's page again now (under the short wait while the lock
+    // is known). Refused, the page held stays as it was, the list knows the
+    // lock and the retry comes, nothing told; false then.
+    bool readPageAgain(int row);
     // What each cell of a row not read shows.
     static QString NotReadText();
     // True while the grid knows another workstation's lock: the last page
@@ -138,11 +146,20 @@ protected:
     void setError(const QSqlError &error) const { m_error = error; }
     DbConnection *connection() const { return m_connection; }
     // Rows [first, first + count) taken out between the deriving model's
-    // beginRemoveRows and endRemoveRows: the pages held go, to be read
-    // again as they are shown.
+    // beginRemoveRows and endRemoveRows: the count goes down by them and the
+    // pages held go (their rows no longer fall on them); the deriving model
+    // keeps what it needs of them first (forEachHeldRow).
     void removeHeldRows(int count);
+    // Calls each(row, values) for every row held as read.
+    void forEachHeldRow(const std::function<void(int row, const GridRow &values)> &each) const;
+    // Rows the deriving model keeps beside the pages are let go: what is
+    // read next comes from the database.
+    virtual void letGoOfKeptRows() {}
 
 private:
+    // Reads a page through readRows, counting the reads and shortening the
+    // wait while the lock is known; refused, failed and reason say why.
+    bool readPage(int number, QVector<GridRow> &rows, QSqlError &failed, QString &reason) const;
     void tell(const QSqlError &error, const QString &reason) const;
     void showReadError(const QSqlError &error, const QString &reason);
     QString reasonOf(const QSqlError &error) const;

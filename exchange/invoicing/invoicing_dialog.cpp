@@ -340,12 +340,20 @@ void InvoicingDialog::applyDefaultWidths()
     const int fields = std::max(1, int(columns.size()));
     const int defaultWidth = std::max(20, (DBGrid1->width() - fields - 32) / fields);
     QHeaderView *header = DBGrid1->horizontalHeader();
+    // The values measured are those of the rows the grid opens on (the
+    // first page, read with the keys), not the thousand rows a column the
+    // header's precision gives by default, which cost more than the whole
+    // opening.
+    const int heldPrecision = header->resizeContentsPrecision();
+    header->setResizeContentsPrecision(std::max(
+        1, DBGrid1->viewport()->height() / std::max(1, DBGrid1->verticalHeader()->defaultSectionSize()) + 1));
     // A column without a stored width is never narrower than its title and
     // the values shown, so that none opens cut to "…".
     for (int column = 0; column < columns.size(); ++column)
         if (m_pendingWidths.contains(columns[column], Qt::CaseInsensitive))
             header->resizeSection(column, std::max({defaultWidth, header->sectionSizeHint(column),
                                                     static_cast<QAbstractItemView *>(DBGrid1)->sizeHintForColumn(column)}));
+    header->setResizeContentsPrecision(heldPrecision);
     m_pendingWidths.clear();
 }
 

@@ -17,9 +17,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
@@ -27,6 +29,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -64,7 +67,7 @@ protected:
     // copied), its first page read, the rows shown at either end all on one
     // page; the lock wait kept short and the retry far off unless a test
     // waits for it.
-    QString start()
+    QString start(int atLeast = 600)
     {
         if (QString skip = startOnEngine(); !skip.isEmpty())
             return skip;
@@ -77,7 +80,7 @@ protected:
             if (column.compare(QLatin1String("CardID"), Qt::CaseInsensitive) != 0)
                 columns << project().dialect().quoteIdentifier(column);
         const QString copy = QStringLiteral("INSERT INTO \"Data\" (%1) SELECT %1 FROM \"Data\"").arg(columns.join(u','));
-        while (test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\"")) < 600)
+        while (test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\"")) < atLeast)
             test::Exec(project(), copy);
         window->btGetClick();
         QApplication::processEvents();
@@ -394,6 +397,165 @@ TEST_P(RowChangeBesideLock, ACardDeletedDuringTheLockLeavesTheListAndTheCountAft
     keyOnList(Qt::Key_Down);
     EXPECT_FALSE(view().laLayoutNotShown->isVisibleTo(window.get())) << view().laLayoutNotShown->text().toStdString();
     EXPECT_EQ(countLine(), QStringLiteral("3 / %1 - %2").arg(listed - 2).arg(all - 2));
+}
+
+// Another workstation deletes two cards and changes a third, all on the
+// page the list holds, while it holds the lock or while a modal window is
+// in front; the card chosen among those deleted or not. Once the retry
+// comes or the window closes the rows shown are read again: the two cards
+// leave the list, the card chosen stays current or, gone, the row that
+// followed it is, the changed card shows its new name and the count line
+// is the database's.
+TEST_P(RowChangeBesideLock, TheRowsHeldAreReadAgainAfterTheLockAndAfterAModalWindow)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    const QString renamed = QStringLiteral("Ändrad Medan");
+    const QString goneNotice = QStringLiteral("Kortet som visades finns inte längre.");
+    const int name = list().fieldColumn(QStringLiteral("ClientName"));
+    const struct
+    {
+        const char *name;
+        bool underLock;
+        bool chosenGone;
+    } cases[] = {
+        {"under the lock, two cards after the one chosen", true, false},
+        {"under the lock, the card chosen and the next", true, true},
+        {"while a modal window is open, two cards after the one chosen", false, false},
+        {"while a modal window is open, the card chosen and the next", false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->btGetClick();
+        QApplication::processEvents();
+        keyOnList(Qt::Key_Home, Qt::ControlModifier);
+        keyOnList(Qt::Key_Down);
+        ASSERT_EQ(window->cards().currentCardRow(), 1);
+        const int listed = list().rowCount();
+        // Row 2 is chosen next.
+        const int firstGone = c.chosenGone ? 2 : 3;
+        const qint64 gone[] = {list().cardIdAt(firstGone), list().cardIdAt(firstGone + 1)};
+        const qint64 currentAfter = list().cardIdAt(c.chosenGone ? 4 : 2);
+        const qint64 changed = list().cardIdAt(6);
+        ASSERT_TRUE(list().isRowRead(6));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        ASSERT_NE(list().index(6, name).data().toString(), renamed);
+        const int all = test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\""));
+        const auto changeElsewhere = [&](database::DbConnection &other) {
+            for (const qint64 card : gone)
+                test::Exec(other, QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" = ?"), {card});
+            test::Exec(other, QStringLiteral("UPDATE \"Data\" SET \"ClientName\" = ? WHERE \"CardID\" = ?"),
+                       {renamed, changed});
+        };
+        if (c.underLock) {
+            ASSERT_NO_FATAL_FAILURE(hold());
+            changeElsewhere(*holder);
+            // The card of the next row is refused; the rows, held, show as they were.
+            keyOnList(Qt::Key_Down);
+            expectTheCardSaidNotRead();
+            EXPECT_EQ(list().cardIdAt(firstGone), gone[0]);
+            test::Exec(*holder, QStringLiteral("COMMIT"));
+            holder.reset();
+            list().setRetryWait(kTestRetryWait);
+            waitForRetries(1);
+            list().setRetryWait(600000);
+        } else {
+            keyOnList(Qt::Key_Down);
+            ASSERT_EQ(window->cards().currentCardRow(), 2);
+            QDialog dialog(window.get());
+            auto *close = new QPushButton(QStringLiteral("OK"), &dialog);
+            QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+            QTimer::singleShot(0, &dialog, [&] {
+                changeElsewhere(*otherWorkstation());
+                QTest::mouseClick(close, Qt::LeftButton);
+            });
+            dialog.exec();
+        }
+        QElapsedTimer waited;
+        waited.start();
+        while (list().rowCount() != listed - 2 && waited.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+
+        EXPECT_EQ(list().rowCount(), listed - 2);
+        for (const qint64 card : gone)
+            EXPECT_EQ(list().rowOfCard(card), -1) << card;
+        EXPECT_EQ(window->cards().currentCardRow(), 2);
+        EXPECT_EQ(list().cardIdAt(2), currentAfter);
+        EXPECT_EQ(grid()->currentIndex().row(), 2);
+        EXPECT_EQ(window->mainListRecord().value(QStringLiteral("CardID")).toLongLong(), currentAfter);
+        EXPECT_EQ(list().index(list().rowOfCard(changed), name).data().toString(), renamed);
+        EXPECT_EQ(view().laLayoutNotShown->isVisibleTo(window.get()) &&
+                      view().laLayoutNotShown->text().startsWith(goneNotice),
+                  c.chosenGone)
+            << view().laLayoutNotShown->text().toStdString();
+        EXPECT_EQ(test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\"")), all - 2);
+        EXPECT_EQ(countLine(), QStringLiteral("3 / %1 - %2").arg(listed - 2).arg(all - 2));
+    }
+}
+
+// 10,000 cards deleted elsewhere, scattered over the list, then the list
+// scrolled from top to bottom: the rows found gone leave it as their pages
+// are read, the rows held beside them are not read again, and the count of
+// all cards goes down by them without being read again each time; against
+// the same scroll with nothing deleted.
+TEST_P(RowChangeBesideLock, ScatteredDeletionsThenAScrollReadAboutTheRowsAndTheCountOfAScroll)
+{
+    if (const QString skip = start(30000); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    QScrollBar *bar = grid()->verticalScrollBar();
+    struct Reads
+    {
+        qint64 rows = 0;
+        qint64 counts = 0;
+    };
+    // A search, then what comes between it and the scroll, then the scroll.
+    const auto scroll = [&](const std::function<void()> &beforeScroll) {
+        window->btGetClick();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        bar->setValue(0);
+        beforeScroll();
+        const Reads before{list().rowsRead(), window->cards().shownReads().countReads()};
+        for (int step = 0; bar->value() < bar->maximum() && step < 100000; ++step) {
+            bar->setValue(bar->value() + bar->pageStep());
+            QApplication::processEvents();
+        }
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        // The last rows found gone leave the list soon after.
+        QElapsedTimer waited;
+        waited.start();
+        while (!list().goneKeys().isEmpty() && waited.elapsed() < 5000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        return Reads{list().rowsRead() - before.rows, window->cards().shownReads().countReads() - before.counts};
+    };
+    const Reads nothingDeleted = scroll([] {});
+    ASSERT_GT(nothingDeleted.rows, 0);
+    int listed = 0;
+    const Reads deleted = scroll([&] {
+        listed = list().rowCount();
+        QStringList scattered;
+        // Past the page read with the keys, which is held as read.
+        for (int row = list().pageSize() + 1; row < listed && scattered.size() < 10000; row += 3)
+            scattered << QString::number(list().cardIdAt(row));
+        ASSERT_EQ(scattered.size(), 10000);
+        test::Exec(*otherWorkstation(),
+                   QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" IN (%1)").arg(scattered.join(u',')));
+    });
+    const int all = test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\""));
+    std::printf("%d cards listed, 10000 deleted then scrolled: %lld rows read, %lld count reads; nothing deleted: "
+                "%lld rows read, %lld count reads\n",
+                listed, deleted.rows, deleted.counts, nothingDeleted.rows, nothingDeleted.counts);
+    EXPECT_EQ(list().rowCount(), listed - 10000);
+    EXPECT_LE(double(deleted.rows), 1.2 * double(nothingDeleted.rows))
+        << deleted.rows << " rows read against " << nothingDeleted.rows;
+    EXPECT_LE(deleted.counts, nothingDeleted.counts + 1)
+        << deleted.counts << " count reads against " << nothingDeleted.counts;
+    EXPECT_TRUE(countLine().endsWith(QStringLiteral("/ %1 - %2").arg(listed - 10000).arg(all)))
+        << countLine().toStdString();
 }
 
 // Without a lock too: a card deleted elsewhere is found gone as its page is

@@ -345,6 +345,55 @@ TEST_P(CardListTest, ThePersonsCardsAreThoseOfTheUsersRules)
     }
 }
 
+// A value list keeps its values and their order: trailing spaces trimmed
+// and a value that then repeats listed once where it first came, empty
+// values left out, dates as yyyy-mm-dd.
+TEST_P(CardListTest, ValueListsKeepTheirValuesAndOrder)
+{
+    card.showAllRecords = true;
+    struct Case
+    {
+        const char *name;
+        const char *column;
+        QVariantList values;
+        bool ordered;
+        SqlFragment where;
+        QStringList expected;
+    };
+    const QVariant null;
+    const Case cases[] = {
+        {"trailing spaces and empty values",
+         "Group",
+         {"Stab", "Stab  ", "Arkiv", "", null, "   ", "Drift", "Arkiv "},
+         true,
+         {},
+         {"Arkiv", "Drift", "Stab"}},
+        {"numbers as text", "CardNumber", {"0010", "0002", "0002 ", "0100", "0010"}, true, {}, {"0002", "0010", "0100"}},
+        {"dates",
+         "ValidTo",
+         {QDate(2026, 1, 1), QDate(2024, 5, 6), QDate(2026, 1, 1), null, QDate(2025, 12, 31)},
+         true,
+         {},
+         {"2024-05-06", "2025-12-31", "2026-01-01"}},
+        {"unordered, one value after trimming", "Extra", {"x  ", "x", "x ", null, ""}, false, {}, {"x"}},
+        {"a condition", "Group", {"Stab", "Drift", "Arkiv"}, true, {"\"Status\" = ?", {1}, {}}, {"Arkiv", "Stab"}},
+        {"nothing but empty values", "Extra", {"", " ", null}, true, {}, {}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        Exec(*c, "DELETE FROM \"Data\"");
+        int person = 1;
+        for (const QVariant &value : row.values) {
+            // Status 1 on every other card, for the condition.
+            addCard({{"PersonID", person}, {"Status", person % 2}, {row.column, value}});
+            ++person;
+        }
+        const DistinctValues got = card.GetDistinctValues(row.column, row.where, row.ordered);
+        EXPECT_TRUE(got.read) << got.reason.toStdString();
+        EXPECT_EQ(got.values, row.expected) << got.lines().toStdString();
+    }
+}
+
 INSTANTIATE_ON_ENGINES(CardListTest);
 
 } // namespace
