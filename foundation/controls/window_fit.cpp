@@ -6,7 +6,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -92,6 +94,12 @@ void GiveRoomAboveCapitals(QLabel *label)
     const QMargins margins = label->contentsMargins();
     label->setContentsMargins(margins.left(), std::max(margins.top(), RoomAboveCapitals(label->font())),
                               margins.right(), margins.bottom());
+}
+
+void InstallRoomAboveCapitalsInRows()
+{
+    if (!dynamic_cast<const RoomAboveCapitalsStyle *>(QApplication::style()))
+        QApplication::setStyle(new RoomAboveCapitalsStyle);
 }
 
 } // namespace vantix

@@ -29,6 +29,9 @@ int RoomAboveCapitals(const QFont &font);
 // line's top whatever the room: the label's text becomes plain to read
 // (a message box copies it whole still with Ctrl+C).
 void GiveRoomAboveCapitals(QLabel *label);
+// From now on the rows of lists, trees and tables are that much taller and
+// draw their text that much lower, so a row's "Ö" keeps its dots.
+void InstallRoomAboveCapitalsInRows();
 
 // Makes the field wide enough for its text (at most maxWidth) so that a
 // folder path shows whole; the text also becomes its tooltip.
