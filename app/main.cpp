@@ -44,6 +44,7 @@ int main(int argc, char **argv)
     vantix::InstallQtMessageBoxHandler();
     vantix::InstallStandardButtonTexts();
     vantix::InstallDialogTitleFit();
+    vantix::InstallRoomAboveCapitalsInRows();
 
     vantix::app::SingleInstance instance;
     switch (instance.claim()) {

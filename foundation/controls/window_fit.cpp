@@ -6,7 +6,9 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProxyStyle>
 #include <QScreen>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -92,6 +94,46 @@ void GiveRoomAboveCapitals(QLabel *label)
     const QMargins margins = label->contentsMargins();
     label->setContentsMargins(margins.left(), std::max(margins.top(), RoomAboveCapitals(label->font())),
                               margins.right(), margins.bottom());
+}
+
+namespace {
+
+// A row is as tall as its font's line, and its text is drawn from the
+// row's top, which the row's clip cuts: the row grows by the room, and the
+// text moves down into it unless centring gives that room already.
+class RoomAboveCapitalsStyle : public QProxyStyle
+{
+public:
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+                           const QWidget *widget) const override
+    {
+        QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+        if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+            item && type == CT_ItemViewItem)
+            result.rheight() += RoomAboveCapitals(item->font);
+        return result;
+    }
+
+    QRect subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const override
+    {
+        QRect result = QProxyStyle::subElementRect(element, option, widget);
+        const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+        if (!item || element != SE_ItemViewItemText)
+            return result;
+        const int room = RoomAboveCapitals(item->font);
+        const int spare = result.height() - QFontMetrics(item->font).height();
+        if (spare / 2 < room)
+            result.setTop(result.top() + std::clamp(spare, 0, room));
+        return result;
+    }
+};
+
+} // namespace
+
+void InstallRoomAboveCapitalsInRows()
+{
+    if (!dynamic_cast<const RoomAboveCapitalsStyle *>(QApplication::style()))
+        QApplication::setStyle(new RoomAboveCapitalsStyle);
 }
 
 } // namespace vantix

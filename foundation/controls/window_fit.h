@@ -29,6 +29,10 @@ int RoomAboveCapitals(const QFont &font);
 // line's top whatever the room: the label's text becomes plain to read
 // (a message box copies it whole still with Ctrl+C).
 void GiveRoomAboveCapitals(QLabel *label);
+// From now on a row of a list or tree (any item view's row sized to its
+// text) is that much taller and draws its text that much lower, so a row's
+// "Ö" keeps its dots; a row tall enough already is left as it is.
+void InstallRoomAboveCapitalsInRows();
 
 // Makes the field wide enough for its text (at most maxWidth) so that a
 // folder path shows whole; the text also becomes its tooltip.
