@@ -1,11 +1,11 @@
 #include "foundation/messages/message_sink.h"
 #include "tests/common/program_folder_guard.h"
+#include "tests/common/resource_use.h"
 #include "tests/common/temp_dir.h"
 #include "tests/outside/outside_inputs.h"
 
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -78,10 +78,11 @@ TEST(OutsideInputs, StoredInputsEndQuicklyInBoundedMemoryAndWriteOnlyToTheirFold
             const std::string name = (reader + '/' + files.fileName()).toStdString();
             QDir().mkpath(scratch);
             const qint64 peakBefore = peakResidentKb();
-            QElapsedTimer clock;
-            clock.start();
+            // Processor time, ten times the slowest workbook's 3 s: beside a
+            // busy machine their wall time reached 30 s.
+            const qint64 cpuBefore = ProcessCpuMs();
             EXPECT_TRUE(FeedOutsideInput(reader, bytes, scratch)) << name;
-            EXPECT_LT(clock.elapsed(), 10000) << name;
+            EXPECT_LT(ProcessCpuMs() - cpuBefore, BlowUpCpuMs(3000)) << name;
             EXPECT_LT(peakResidentKb() - peakBefore, 1024 * 1024) << name << ": more than 1 GB";
             QDir(scratch).removeRecursively();
             EXPECT_EQ(entries(root.filePath("current")), QStringList()) << name;
