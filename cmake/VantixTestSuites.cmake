@@ -13,17 +13,21 @@
 # VANTIX_TEST_ENVIRONMENT, VANTIX_TEST_CASE_SUITES.
 
 # Time a suite may take: what one case had alone, and more per case, up to
-# a limit that still stops a hanging case well inside CI's time.
-set(case_seconds 30)
-set(suite_min_seconds 120)
-set(suite_max_seconds 900)
+# a limit that still stops a hanging case well inside CI's time. Only a hang
+# reaches it: beside a machine busy on every core (scripts/test_beside_busy.sh,
+# load 48 on 8 cores) the workbook suites took over 240 s, 13 s quiet.
+set(case_seconds 60)
+set(suite_min_seconds 600)
+set(suite_max_seconds 1800)
 
 if(NOT EXISTS "${VANTIX_TEST_EXECUTABLE}")
   add_test([==[${VANTIX_TEST_PREFIX}NOT_BUILT]==] "${VANTIX_TEST_EXECUTABLE}")
   return()
 endif()
 
-if(NOT EXISTS "${VANTIX_TEST_LIST}" OR "${VANTIX_TEST_EXECUTABLE}" IS_NEWER_THAN "${VANTIX_TEST_LIST}")
+# Made again when the binary or this file changed.
+if(NOT EXISTS "${VANTIX_TEST_LIST}" OR "${VANTIX_TEST_EXECUTABLE}" IS_NEWER_THAN "${VANTIX_TEST_LIST}"
+   OR "${CMAKE_CURRENT_LIST_FILE}" IS_NEWER_THAN "${VANTIX_TEST_LIST}")
   execute_process(
     COMMAND "${VANTIX_TEST_EXECUTABLE}" --gtest_list_tests
     WORKING_DIRECTORY "${VANTIX_TEST_WORKING_DIR}"

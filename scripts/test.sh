@@ -20,9 +20,9 @@ export QT_QPA_PLATFORM=offscreen
 cd "$build"
 # --timeout bounds only the cases that run one to a process (those that start
 # a CUPS scheduler of their own; a suite's bound is set where it is listed):
-# the slowest take about 10 s beside a machine at load 35 on 8 cores, and a
-# CI run pinned to 2 cores of a busy machine stretches that tenfold.
-run_ctest=(ctest --output-on-failure --parallel "$(nproc)" --timeout 300)
+# the slowest take about 10 s on a quiet machine, and beside one busy on every
+# core the suites stretched twentyfold; only a hang reaches it.
+run_ctest=(ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
 # The device tests talk to a private pcscd with vpcd's virtual readers, which
 # with_pcsc_rig.sh starts around the run; it tells the tests that the rig is
 # expected, so a rig that does not come up fails them instead of skipping.
