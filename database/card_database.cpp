@@ -27,15 +27,6 @@ namespace vantix::database {
 
 namespace {
 
-// The person's cards hold the card.
-bool ListsCard(const QSqlQueryModel &cards, qint64 cardId)
-{
-    for (int row = 0; row < cards.rowCount(); ++row)
-        if (cards.record(row).value(QStringLiteral("CardID")).toLongLong() == cardId)
-            return true;
-    return false;
-}
-
 void info(const QString &text)
 {
     const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
@@ -513,40 +504,9 @@ bool CardDatabase::RemoveGoneCards()
 
 bool CardDatabase::ShowCurrentPersonCards()
 {
-    qint64 personId = -1;
-    qint64 cardId = -1;
-    m_shown.ReadBegins();
-    const bool listed = m_currentRow >= 0 && m_currentRow < m_cardList.rowCount();
-    if (listed) {
-        const QSqlRecord r = m_cardList.record(m_currentRow);
-        const int i = r.indexOf(QStringLiteral("PersonID"));
-        if (i >= 0 && !r.value(i).isNull()) {
-            personId = r.value(i).toLongLong();
-            cardId = m_cardList.keyAt(m_currentRow);
-        } else if (!m_cardList.isRowRead(m_currentRow)) {
-            m_shown.NotRead(m_cardList.unreadText());
-        }
-    }
-    // Without a card the person's list is empty (no PersonID is -1).
-    QSqlError failed;
-    bool ok = false;
-    // Told while its wait is in force: the lock's words name that wait.
-    std::optional<ShortLockWait> wait;
-    if (!m_shown.cardUnread()) {
-        if (m_connection)
-            m_shown.ShortenWhileLockKnown(*m_connection, wait);
-        ok = ShowPersonCards(personId, &failed);
-    }
-    if (!ok) {
-        // Never the cards of the person shown before, as if they were this one's.
-        m_personCards.clear();
-        if (listed && !m_shown.cardUnread() && m_connection && failed.isValid())
-            m_shown.NotRead(DbFailureReason(*m_connection, failed, failed.text()));
-    } else if (cardId >= 0 && !ListsCard(m_personCards, cardId) && CardGone(cardId)) {
-        // The row kept in the list is of a card another workstation deleted.
-        m_cardList.markGone(cardId);
-    }
-    wait.reset();
+    // Emptied at a close even when its read failed part-way.
+    m_modelsFilled = m_modelsFilled || m_connection != nullptr;
+    const bool ok = m_shown.ReadRowsPersonCards(m_connection.get(), m_personCards, m_currentRow, userDbRules);
     if (MainWindowServices *window = GetMainWindowServices())
         window->ShowCurrentCard();
     else
@@ -554,19 +514,12 @@ bool CardDatabase::ShowCurrentPersonCards()
     return ok;
 }
 
-bool CardDatabase::CardGone(qint64 cardId)
+ShownCardReads::Showing CardDatabase::ShowCard(int personCardRow)
 {
-    const auto data = m_connection->quotedTable(QStringLiteral("Data"));
-    const auto key = m_connection->quotedColumn(QStringLiteral("Data"), QStringLiteral("CardID"));
-    if (!data || !key)
-        return false;
-    std::unique_ptr<QSqlQuery> q;
-    // A read that fails tells nothing of the card.
-    if (!OpenQuery(*m_connection, {QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(*data, *key), {cardId}, {}},
-                   q, true))
-        return false;
-    const bool found = q->next();
-    return !found && !q->lastError().isValid();
+    ShownCardReads::Showing showing = m_shown.Show(*m_connection, m_personCards, personCardRow);
+    if (showing.lockToldAgain)
+        m_listReadErrorShown = false;
+    return showing;
 }
 
 bool CardDatabase::LocateCard(const QString &column, const QString &value)
@@ -670,43 +623,8 @@ bool CardDatabase::ShowPersonCards(qint64 personId, QSqlError *error)
 {
     if (!m_connection)
         return false;
-    const auto data = m_connection->quotedTable(QStringLiteral("Data"));
-    const auto person = m_connection->quotedColumn(QStringLiteral("Data"), QStringLiteral("PersonID"));
-    if (!data || !person) {
-        if (error)
-            *error = QSqlError(m_connection->catalogueError(), QString(), QSqlError::StatementError);
-        return false;
-    }
-    // The user's rules as on the main list, so that no command reached
-    // through this grid finds a card outside them; a rule that cannot be
-    // used lists none.
-    SqlFragment where = AddUserRuleFilter({*person + QStringLiteral(" = ?"), {personId}, {}}, userDbRules);
-    if (!where.ok())
-        where = {QStringLiteral("1 = 2"), {}, {}};
-    QSqlQuery q(m_connection->database());
-    // PostgreSQL's PREPARE already waits for the table's lock: its refusal
-    // is the reason, not the run of a statement never prepared.
-    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(*data, where.text))) {
-        if (error)
-            *error = q.lastError();
-        return false;
-    }
-    for (const QVariant &value : where.values)
-        q.addBindValue(value);
-    if (!q.exec()) {
-        if (error)
-            *error = q.lastError();
-        return false;
-    }
     m_modelsFilled = true;
-    m_personCards.setQuery(std::move(q));
-    // Read to the end: a statement left part-read keeps SQLite's read lock,
-    // and no other workstation could write while the window idles.
-    while (!m_personCards.lastError().isValid() && m_personCards.canFetchMore())
-        m_personCards.fetchMore();
-    if (error)
-        *error = m_personCards.lastError();
-    return !m_personCards.lastError().isValid();
+    return ShownCardReads::ReadPersonCards(*m_connection, m_personCards, personId, userDbRules, error);
 }
 
 } // namespace vantix::database

@@ -10,6 +10,7 @@
 #include <QSqlQueryModel>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -109,7 +110,19 @@ public:
     const QString &currentCardUnreadReason() const { return m_shown.unreadReason(); }
     // What the window reads beside the list's rows (the current card and
     // the count of all cards) and what the list knows of the lock.
-    ShownCardReads &shownReads() { return m_shown; }
+    const ShownCardReads &shownReads() const { return m_shown; }
+    // One showing of the person's cards' row: the card, the count, and what
+    // goes with them, for the panels to show (the database open).
+    ShownCardReads::Showing ShowCard(int personCardRow);
+    // The count of all cards for the count line; -1 when not read.
+    qint64 CountAllCards() { return isOpen() ? m_shown.CountAllCards(*m_connection) : -1; }
+    // The list's retry; see ShownCardReads::Retry.
+    bool RetryShownReads(bool held, const std::function<bool()> &readRowsAgain)
+    {
+        return m_shown.Retry(held, readRowsAgain);
+    }
+    // The rows shown were read again: the count is read at its next showing.
+    void ShownRowsReadAgain() { m_shown.CountChanged(); }
     // A showing of the current card and the count ended: when both were
     // read after the list knew the lock, another lock is told again.
     void ShownReadsEnded();
@@ -146,8 +159,6 @@ private:
     // reason: the failure in words as the read failed, when it was made then.
     void ReportListReadError(const QSqlError &error, const QString &reason = {});
     void CheckAfterReadError();
-    // No card has the key (read now); false when that could not be read.
-    bool CardGone(qint64 cardId);
     QString m_projectFolder;
     QString m_projectName;
     QString m_programFolder;

@@ -333,11 +333,10 @@ int CardListPanel::personCardRow() const
 }
 
 // The main list's and the person's-cards list's positions.
-void CardListPanel::showListPositions()
+void CardListPanel::showListPositions(qint64 allCards)
 {
     const database::CardFields &fields = m_cards.fields();
     auto &list = m_cards.cardList();
-    const qint64 allCards = m_cards.isOpen() ? m_cards.shownReads().CountAllCards(*m_cards.connection()) : -1;
     m_ui.lvDS1->clear();
     auto *position = new QTreeWidgetItem(m_ui.lvDS1);
     // A count that could not be read is not shown as a number.
@@ -635,18 +634,12 @@ void CardListPanel::showSearchOfList(const database::CardDatabase::CardListContr
 
 bool CardListPanel::retryShownReads()
 {
-    database::ShownCardReads &shown = m_cards.shownReads();
-    // The retry follows a refusal: the count of all cards may have changed
-    // meanwhile, and is read again once, as is what could not be read.
-    shown.RetryComes();
     // Not behind a command that runs or a window in front: the next retry.
-    if (!m_cards.isOpen() || OperationRunning() || QApplication::activeModalWidget() || printing::Engine().busy)
-        return true;
+    const bool held =
+        !m_cards.isOpen() || OperationRunning() || QApplication::activeModalWidget() || printing::Engine().busy;
     // While the lock lasted other workstations may have changed or deleted
     // the cards shown: their rows are read again with the current card.
-    if (!readShownRowsAgain())
-        return false;
-    return !shown.cardUnread() && !shown.countUnread();
+    return m_cards.RetryShownReads(held, [this] { return readShownRowsAgain(); });
 }
 
 bool CardListPanel::readShownRowsAgain()
@@ -676,7 +669,7 @@ bool CardListPanel::readShownRowsAgain()
         SetGridRow(grid, m_cards.currentCardRow());
     }
     // The count of all cards too, once, after the rows gone were taken out.
-    m_cards.shownReads().CountChanged();
+    m_cards.ShownRowsReadAgain();
     showCurrentListRow();
     return true;
 }
@@ -699,7 +692,7 @@ void CardListPanel::removeGoneCards()
     if (currentGone)
         showCurrentListRow();
     else
-        showListPositions();
+        showListPositions(m_cards.CountAllCards());
 }
 
 void CardListPanel::RequeryKeepingPosition()

@@ -61,8 +61,9 @@ public:
     QSqlRecord GetSelectedCardDataSet();
     // The person's-cards grid's current row (0 when it has none).
     int personCardRow() const;
-    // The main list's and the person's-cards list's positions.
-    void showListPositions();
+    // The main list's and the person's-cards list's positions, with the
+    // count of all cards (-1: not read).
+    void showListPositions(qint64 allCards);
 
     // The groups as read; not read, the list stays as it was and the
     // answer says why.

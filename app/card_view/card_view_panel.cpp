@@ -201,37 +201,22 @@ bool CardViewPanel::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-bool CardViewPanel::ShowCardInfo(int personCardRow)
+bool CardViewPanel::ShowCardInfo(const database::ShownCardReads::Showing &showing)
 {
     if (!m_cards.isOpen()) {
         m_picturesPerson = -1;
         return false;
     }
-    QSqlQueryModel &cards = m_cards.personCards();
-    const int row = personCardRow;
-    database::ShownCardReads &shown = m_cards.shownReads();
-    // The card shown before was taken out of the list as gone: said once,
-    // beside the card that followed it.
-    const QString gone = shown.TakeGoneNotice();
+    const QString &gone = showing.goneNotice;
     ClearMagTrackInfo();
-    if (cards.rowCount() == 0 || row < 0 || row >= cards.rowCount()) {
-        showNoCard(shown.cardUnread() ? CardNotReadText(shown.unreadReason()) : gone);
+    if (!showing.chosen || !showing.card.read()) {
+        // The first of its reads refused ends the showing, said once on the
+        // layout page; a card gone says the notice of the card shown before.
+        showNoCard(!showing.unreadReason.isEmpty() ? CardNotReadText(showing.unreadReason) : gone);
         return false;
     }
     database::DbConnection &connection = *m_cards.connection();
-    const qint64 cardId = cards.record(row).value(QStringLiteral("CardID")).toLongLong();
-    // Beside a lock the list knows, the card waits the short wait; the first
-    // of its reads refused ends the showing, said once on the layout page.
-    const database::ShownCardReads::Card card = shown.ReadCard(connection, cardId);
-    if (!card.failure.isEmpty()) {
-        showNoCard(CardNotReadText(card.failure));
-        return false;
-    }
-    if (card.gone) {
-        m_cards.cardList().markGone(cardId);
-        showNoCard(gone);
-        return false;
-    }
+    const database::ShownCardReads::Card &card = showing.card;
     const database::RowBuffer &buffer = card.row;
     const QImage &photo = card.photo;
     const QImage &signature = card.signature;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/card_view/card_view_ui.h"
+#include "database/card_list/shown_card_reads.h"
 
 #include <QString>
 #include <QWidget>
@@ -29,11 +30,11 @@ public:
 
     const CardViewUi &ui() const { return m_ui; }
 
-    // The photo, signature, layout with the record and notes of the
-    // person's-cards list's row; false when there was no card to show in
-    // full: the stripe texts are cleared then, and nothing of a card shown
-    // before stays (a card that could not be read is said so instead).
-    bool ShowCardInfo(int personCardRow);
+    // The photo, signature, layout with the record and notes of a showing
+    // of the person's-cards list's row; false when there was no card to show
+    // in full: the stripe texts are cleared then, and nothing of a card
+    // shown before stays (a card that could not be read is said so instead).
+    bool ShowCardInfo(const database::ShownCardReads::Showing &showing);
     // Shows no card and no layout line, reading nothing.
     void LetGoOfShownCard();
     // The layout line (lvRight) of the person's-cards list's row.

@@ -16,10 +16,11 @@ void MainWindow::ShowCardInfo()
     const int row = m_cardList->personCardRow();
     if (!m_cards.isOpen())
         return;
-    m_cardView->ShowCardInfo(row);
-    m_cardList->showListPositions();
+    // Read whole first; the panels only show what was read.
+    const database::ShownCardReads::Showing showing = m_cards.ShowCard(row);
+    m_cardView->ShowCardInfo(showing);
+    m_cardList->showListPositions(showing.allCards);
     m_cardView->ShowLayoutLine(m_cardList->personCardRow());
-    m_cards.ShownReadsEnded();
 }
 
 // The list and the card of another user's rules go before the next search

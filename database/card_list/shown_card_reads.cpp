@@ -1,20 +1,54 @@
 #include "database/card_list/shown_card_reads.h"
 
+#include "database/card_list/card_filters.h"
 #include "database/cards/notes.h"
 #include "database/connection/db_connection.h"
-#include "database/grid_pages/paged_table_model.h"
+#include "database/grid_pages/keyed_page_model.h"
 #include "database/images/person_images.h"
+#include "database/sql/query_runner.h"
 #include "database/tables/card_schema.h"
 #include "foundation/language/language.h"
 
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlQueryModel>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <utility>
 
 namespace vantix::database {
 
-ShownCardReads::ShownCardReads(PagedTableModel &list)
+namespace {
+
+// The person's cards hold the card.
+bool ListsCard(const QSqlQueryModel &cards, qint64 cardId)
+{
+    for (int row = 0; row < cards.rowCount(); ++row)
+        if (cards.record(row).value(QStringLiteral("CardID")).toLongLong() == cardId)
+            return true;
+    return false;
+}
+
+// No card has the key (read now); false when that could not be read.
+bool CardGone(DbConnection &connection, qint64 cardId)
+{
+    const auto data = connection.quotedTable(QStringLiteral("Data"));
+    const auto key = connection.quotedColumn(QStringLiteral("Data"), QStringLiteral("CardID"));
+    if (!data || !key)
+        return false;
+    std::unique_ptr<QSqlQuery> q;
+    // A read that fails tells nothing of the card.
+    if (!OpenQuery(connection, {QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(*data, *key), {cardId}, {}}, q,
+                   true))
+        return false;
+    const bool found = q->next();
+    return !found && !q->lastError().isValid();
+}
+
+} // namespace
+
+ShownCardReads::ShownCardReads(KeyedPageModel &list)
     : m_list(list)
 {}
 
@@ -48,6 +82,119 @@ ShownCardReads::Card ShownCardReads::ReadCard(DbConnection &connection, qint64 c
         !ReadNoteChecked(connection, CardNote, cardId, &card.cardNote, &error))
         return refused(DbFailureReason(connection, error, error.text()));
     return card;
+}
+
+bool ShownCardReads::ReadRowsPersonCards(DbConnection *connection, QSqlQueryModel &personCards, int currentRow,
+                                         const SqlFragment &rules)
+{
+    qint64 personId = -1;
+    qint64 cardId = -1;
+    ReadBegins();
+    const bool listed = currentRow >= 0 && currentRow < m_list.rowCount();
+    if (listed) {
+        const QSqlRecord r = m_list.record(currentRow);
+        const int i = r.indexOf(QStringLiteral("PersonID"));
+        if (i >= 0 && !r.value(i).isNull()) {
+            personId = r.value(i).toLongLong();
+            cardId = m_list.keyAt(currentRow);
+        } else if (!m_list.isRowRead(currentRow)) {
+            NotRead(m_list.unreadText());
+        }
+    }
+    // Without a card the person's list is empty (no PersonID is -1).
+    QSqlError failed;
+    bool ok = false;
+    // Told while its wait is in force: the lock's words name that wait.
+    std::optional<ShortLockWait> wait;
+    if (!cardUnread() && connection) {
+        ShortenWhileLockKnown(*connection, wait);
+        ok = ReadPersonCards(*connection, personCards, personId, rules, &failed);
+    }
+    if (!ok) {
+        // Never the cards of the person shown before, as if they were this one's.
+        personCards.clear();
+        if (listed && !cardUnread() && connection && failed.isValid())
+            NotRead(DbFailureReason(*connection, failed, failed.text()));
+    } else if (cardId >= 0 && !ListsCard(personCards, cardId) && CardGone(*connection, cardId)) {
+        // The row kept in the list is of a card another workstation deleted.
+        m_list.markGone(cardId);
+    }
+    return ok;
+}
+
+bool ShownCardReads::ReadPersonCards(DbConnection &connection, QSqlQueryModel &personCards, qint64 personId,
+                                     const SqlFragment &rules, QSqlError *error)
+{
+    const auto data = connection.quotedTable(QStringLiteral("Data"));
+    const auto person = connection.quotedColumn(QStringLiteral("Data"), QStringLiteral("PersonID"));
+    if (!data || !person) {
+        if (error)
+            *error = QSqlError(connection.catalogueError(), QString(), QSqlError::StatementError);
+        return false;
+    }
+    // The user's rules as on the main list, so that no command reached
+    // through this grid finds a card outside them; a rule that cannot be
+    // used lists none.
+    SqlFragment where = AddUserRuleFilter({*person + QStringLiteral(" = ?"), {personId}, {}}, rules);
+    if (!where.ok())
+        where = {QStringLiteral("1 = 2"), {}, {}};
+    QSqlQuery q(connection.database());
+    // PostgreSQL's PREPARE already waits for the table's lock: its refusal
+    // is the reason, not the run of a statement never prepared.
+    if (!q.prepare(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(*data, where.text))) {
+        if (error)
+            *error = q.lastError();
+        return false;
+    }
+    for (const QVariant &value : where.values)
+        q.addBindValue(value);
+    if (!q.exec()) {
+        if (error)
+            *error = q.lastError();
+        return false;
+    }
+    personCards.setQuery(std::move(q));
+    // Read to the end: a statement left part-read keeps SQLite's read lock,
+    // and no other workstation could write while the window idles.
+    while (!personCards.lastError().isValid() && personCards.canFetchMore())
+        personCards.fetchMore();
+    if (error)
+        *error = personCards.lastError();
+    return !personCards.lastError().isValid();
+}
+
+ShownCardReads::Showing ShownCardReads::Show(DbConnection &connection, const QSqlQueryModel &personCards,
+                                             int personRow)
+{
+    Showing showing;
+    // The card shown before was taken out of the list as gone: said once,
+    // beside the card that followed it.
+    showing.goneNotice = TakeGoneNotice();
+    showing.chosen = personRow >= 0 && personRow < personCards.rowCount();
+    if (showing.chosen) {
+        const qint64 cardId = personCards.record(personRow).value(QStringLiteral("CardID")).toLongLong();
+        // Beside a lock the list knows, the card waits the short wait; the
+        // first of its reads refused ends it.
+        showing.card = ReadCard(connection, cardId);
+        if (showing.card.gone)
+            m_list.markGone(cardId);
+    }
+    showing.unreadReason = m_unread;
+    showing.allCards = CountAllCards(connection);
+    showing.lockToldAgain = ShowingEnded();
+    return showing;
+}
+
+bool ShownCardReads::Retry(bool held, const std::function<bool()> &readRowsAgain)
+{
+    // The retry follows a refusal: the count of all cards may have changed
+    // meanwhile, and is read again once, as is what could not be read.
+    RetryComes();
+    if (held)
+        return true;
+    if (!readRowsAgain())
+        return false;
+    return !cardUnread() && !countUnread();
 }
 
 void ShownCardReads::ShortenWhileLockKnown(DbConnection &connection, std::optional<ShortLockWait> &wait) const

@@ -1,12 +1,17 @@
 #pragma once
 
 #include "database/cards/record_operations.h"
+#include "database/sql/sql_query.h"
 
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
+
+class QSqlError;
+class QSqlQueryModel;
 
 // What the main window reads beside the card list's rows: the current
 // card (its row, pictures and notes) and the count of all cards. Beside
@@ -18,14 +23,14 @@
 namespace vantix::database {
 
 class DbConnection;
-class PagedTableModel;
+class KeyedPageModel;
 class ShortLockWait;
 
 class ShownCardReads
 {
 public:
     // The list whose lock-knowing these reads share (it must outlive them).
-    explicit ShownCardReads(PagedTableModel &list);
+    explicit ShownCardReads(KeyedPageModel &list);
 
     // One card as a showing read it.
     struct Card
@@ -45,6 +50,42 @@ public:
     // short wait while the list knows the lock; the first read refused ends
     // it, and the card is then unread for that reason.
     Card ReadCard(DbConnection &connection, qint64 cardId);
+
+    // The person's cards of the list's current row, under the rules, for a
+    // showing that begins: a row or person's cards that could not be read
+    // leave them empty (never those of the card shown before) and the card
+    // unread; a card they lack that the database lacks too is marked gone
+    // in the list. False when they could not be read.
+    bool ReadRowsPersonCards(DbConnection *connection, QSqlQueryModel &personCards, int currentRow,
+                             const SqlFragment &rules);
+    // One person's cards under the rules into the model; false (why in
+    // *error) when they could not be read, the model then left as it was.
+    static bool ReadPersonCards(DbConnection &connection, QSqlQueryModel &personCards, qint64 personId,
+                                const SqlFragment &rules, QSqlError *error);
+
+    // What one showing of the current card answers; the panels only show it.
+    struct Showing
+    {
+        // The person's cards had a card at the row asked: `card` was read.
+        bool chosen = false;
+        Card card;
+        // Why the current card could not be read; empty when it was.
+        QString unreadReason;
+        // The card shown before went from the list (said once), or empty.
+        QString goneNotice;
+        // The count line's count of all cards, -1 when not read.
+        qint64 allCards = -1;
+        // Read again after the list knew the lock: another lock is told again.
+        bool lockToldAgain = false;
+    };
+    // Shows the person's cards' row: the card whole (a card found gone is
+    // marked so in the list), then the count, then the showing ends.
+    Showing Show(DbConnection &connection, const QSqlQueryModel &personCards, int personRow);
+
+    // The list's retry: the count is read again at its next showing; unless
+    // `held` (a command or a window in front: the next retry), the rows are
+    // read again, and true when nothing is left unread.
+    bool Retry(bool held, const std::function<bool()> &readRowsAgain);
 
     // Emplaces the short wait in `wait` while the list knows the lock.
     void ShortenWhileLockKnown(DbConnection &connection, std::optional<ShortLockWait> &wait) const;
@@ -92,7 +133,7 @@ public:
     void Clear();
 
 private:
-    PagedTableModel &m_list;
+    KeyedPageModel &m_list;
     QString m_unread;           // why the current card could not be read; empty when it was
     QString m_goneNotice;       // the card shown went, not told yet
     bool m_countUnread = false; // the count line's last read failed or was left for the retry

@@ -15,6 +15,9 @@
 #include <QColor>
 #include <QImage>
 #include <QSqlQuery>
+#include <QSqlQueryModel>
+
+#include <functional>
 
 using namespace vantix::database;
 using vantix::test::CardDbTest;
@@ -66,6 +69,8 @@ protected:
         }
         Exec(*holder, QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" = ?"), {card});
     }
+    void deleteThird() { Exec(*c, QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" = ?"), {cards[2]}); }
+    void holdLast() { holdDeleting(cards[3]); }
     void commitHeld()
     {
         Exec(*holder, QStringLiteral("COMMIT"));
@@ -169,6 +174,65 @@ TEST_P(ShownCardReadsTest, BesideTheLockTheShortWaitThenOneCountReadOnceItGoes)
     EXPECT_EQ(shown.countReads(), 2) << "one count read after the lock, not one a showing";
     EXPECT_TRUE(shown.ShowingEnded()) << "read again: another lock is told again";
     EXPECT_FALSE(list.readsRefused());
+}
+
+// One showing answers the person's cards' row: the card whole with the
+// count; a card the person's cards still list that the database lost, gone
+// and marked so in the list; beside another workstation's lock the reason
+// alone: no row, pictures or notes, the count kept and not read.
+TEST_P(ShownCardReadsTest, AShowingAnswersTheCardWholeGoneOrWhyNotRead)
+{
+    ASSERT_TRUE(list.setQuery(*c, {QStringLiteral("\"CardID\", \"PersonID\""), QStringLiteral("\"Data\""), {},
+                                   QStringLiteral("\"CardID\""), QStringLiteral("\"CardID\""),
+                                   QStringLiteral("CardID")}));
+    ASSERT_EQ(shown.CountAllCards(*c), 4);
+    const struct
+    {
+        const char *name;
+        qint64 person;
+        std::function<void()> before;
+        bool read, gone, lock;
+    } cases[] = {
+        {"read whole", 10, nullptr, true, false, false},
+        {"deleted meanwhile", 12, [this] { deleteThird(); }, false, true, false},
+        {"beside the lock", 11, [this] { holdLast(); }, false, false, true},
+    };
+    for (const auto &r : cases) {
+        SCOPED_TRACE(r.name);
+        QSqlQueryModel personCards;
+        QSqlError error;
+        ASSERT_TRUE(ShownCardReads::ReadPersonCards(*c, personCards, r.person, {}, &error))
+            << error.text().toStdString();
+        ASSERT_EQ(personCards.rowCount(), 1);
+        if (r.before) {
+            ASSERT_NO_FATAL_FAILURE(r.before());
+        }
+        const qint64 countsBefore = shown.countReads();
+        const LockWaitsMade waitsBefore = c->lockWaitsMade();
+        const ShownCardReads::Showing showing = shown.Show(*c, personCards, 0);
+        const LockWaitsMade waits = c->lockWaitsMade();
+        EXPECT_TRUE(showing.chosen);
+        EXPECT_EQ(showing.card.read(), r.read);
+        EXPECT_EQ(showing.card.gone, r.gone);
+        EXPECT_EQ(list.goneKeys().contains(personCards.record(0).value(QStringLiteral("CardID")).toLongLong()),
+                  r.gone);
+        EXPECT_EQ(showing.card.photo.isNull(), r.person != 10);
+        EXPECT_EQ(showing.card.personNote, r.read ? QStringLiteral("Ring först") : QString());
+        EXPECT_EQ(showing.card.cardNote, r.read ? QStringLiteral("Nytt foto") : QString());
+        EXPECT_EQ(showing.allCards, 4) << "the kept figure";
+        EXPECT_EQ(shown.countReads(), countsBefore) << "the count is not read again";
+        if (r.lock) {
+            EXPECT_TRUE(showing.unreadReason.contains(kLockWords)) << showing.unreadReason.toStdString();
+            EXPECT_EQ(showing.card.failure, showing.unreadReason);
+            EXPECT_TRUE(showing.card.row.isEmpty()) << "nothing of the card read";
+            EXPECT_EQ(waits.whole - waitsBefore.whole, 1) << "one wait, the first read refused ends it";
+            EXPECT_TRUE(list.readsRefused());
+        } else {
+            EXPECT_TRUE(showing.unreadReason.isEmpty()) << showing.unreadReason.toStdString();
+            EXPECT_EQ(waits.whole, waitsBefore.whole);
+        }
+        EXPECT_FALSE(showing.lockToldAgain);
+    }
 }
 
 INSTANTIATE_ON_ENGINES(ShownCardReadsTest);
