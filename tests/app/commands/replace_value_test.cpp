@@ -171,7 +171,9 @@ TEST_F(ReplaceValueTest, APickWithShiftIsAppendedToTheReplacement)
     dialog.toBox()->hidePopup();
     dialog.toBox()->setCurrentIndex(3);
     dialog.pickReplacement(dialog.toBox()->itemText(3), true);
-    QTest::qWait(120);
+    // The appended text is put back once the combo box's own pick is over:
+    // waited for, not for a moment a busy machine may outrun.
+    (void)QTest::qWaitFor([&] { return dialog.toBox()->currentText() == "{Förnamn} {Efternamn}"; }, 30000);
     EXPECT_EQ(dialog.toBox()->currentText(), "{Förnamn} {Efternamn}");
 }
 
