@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 // A card layout file that is there and cannot be loaded (its read fails,
 // its size header names no numbers, it holds no record) is never printed
 // as an empty card: the job refuses it in the program's words, naming it.
@@ -208,8 +211,16 @@ TEST_F(UnloadableLayoutPrint, ABackOrMouldThatCannotBeLoadedIsLeftOutOnlyWhenThe
                     ASSERT_TRUE(print(image).first) << messages.lastText().toStdString();
                     EXPECT_GT(mould ? mouldPixels(image) : backPixels(image), 0);
                 }
-                if (const QString why = Break(dir, mould ? sheet : card.back, breakage); !why.isEmpty())
+                const QString broken = mould ? sheet : card.back;
+                if (const QString why = Break(dir, broken, breakage); !why.isEmpty())
                     GTEST_SKIP() << why.toStdString();
+                // A later time, as an editor's save gives it: two writes within
+                // the clock's tick keep one time, and the cache would not see
+                // the second.
+                struct stat was{};
+                ASSERT_EQ(::stat(QFile::encodeName(broken).constData(), &was), 0);
+                const timespec later[2] = {{0, UTIME_OMIT}, {was.st_mtim.tv_sec + 2, 0}};
+                ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(broken).constData(), later, 0), 0);
                 Engine().brokenSidesAccepted = answer == Answer::AskedBefore;
                 ScriptedMessages messages({answer == Answer::Yes ? IdYes : IdNo});
                 QImage image = canvas();
