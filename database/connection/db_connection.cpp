@@ -490,10 +490,6 @@ QString DbFailureReason(DbConnection &connection, const QString &nativeErrorCode
     return DbFailureReason(connection, connection.dialect().isBusyError(nativeErrorCode), reason);
 }
 
-namespace {
-
-// The login the connection was made with: as given, else as the server
-// knows it (libpq takes it from the environment).
 QString LoginName(DbConnection &connection)
 {
     const QString given = connection.database().userName();
@@ -503,8 +499,6 @@ QString LoginName(DbConnection &connection)
     return q.exec(QStringLiteral("SELECT current_user")) && q.next() ? q.value(0).toString()
                                                                       : connection.details().userName;
 }
-
-} // namespace
 
 QString ServerMessageOf(const QString &reason)
 {

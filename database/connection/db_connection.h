@@ -176,6 +176,9 @@ QString DbFailureReason(DbConnection &connection, const QString &nativeErrorCode
 // ("ERROR:  division by zero"), which become one.
 QString DriverErrorText(const QString &text);
 
+// The login the connection was made with: as given, else as the server
+// knows it (libpq takes it from the environment).
+QString LoginName(DbConnection &connection);
 // A statement the login has no rights to: "Inloggningen <login> har inte
 // behörighet till detta i databasen <db>.", then the server's message on a
 // line of its own (without its severity and SQLSTATE) when the reason

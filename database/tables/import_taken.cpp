@@ -146,17 +146,6 @@ QString loginIdentifier(QSqlDatabase db)
                                                                                     : QStringLiteral("<login>");
 }
 
-// The login as the user gave it, else as the server knows it.
-QString loginName(DbConnection &connection)
-{
-    const QString given = connection.database().userName();
-    if (!given.isEmpty())
-        return given;
-    QSqlQuery q(connection.database());
-    return q.exec(QStringLiteral("SELECT current_user")) && q.next() ? q.value(0).toString()
-                                                                      : connection.details().userName;
-}
-
 // PostgreSQL: the table's owner gives every role the rights it has on the
 // cards' table "Data" that it lacks on this one, so that every login that
 // may store cards may record them too (a grant on all tables given before
@@ -291,7 +280,7 @@ bool EnsureImportTakenTable(DbConnection &connection, QString *why)
                    QStringLiteral(" ") +
                    TranslateText(QStringLiteral("The login %1 is not allowed to do this in the database %2."),
                                  QStringLiteral("Inloggningen %1 har inte behörighet till detta i databasen %2."))
-                       .arg(loginName(connection), connection.details().databaseName) +
+                       .arg(LoginName(connection), connection.details().databaseName) +
                    QStringLiteral("\r\n\r\n") + administrator(true);
         return false;
     }

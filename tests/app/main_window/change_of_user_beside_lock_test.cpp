@@ -25,6 +25,7 @@
 #include "tests/app/commands/print_button_choices.h"
 #include "tests/app/commands/replace_dialog_answer.h"
 #include "tests/app/engine_demo_window.h"
+#include "tests/app/users/login_on_next_modal.h"
 #include "tests/database/modal_runner.h"
 
 #include <QAction>
@@ -80,25 +81,7 @@ protected:
                                       rights));
         ASSERT_TRUE(WriteUserFile(UserFilePath(), {{"Chef", "", "", 0}, {"Sara", "", "", 1}}));
     }
-    // A test skipped before its window started leaves its answer waiting:
-    // the next test's login is none of its business.
-    void logInOnNextModal(const QString &user)
-    {
-        test::OnNextModal([user, live = m_live](QDialog *dialog) {
-            if (!*live)
-                return;
-            auto *login = qobject_cast<LoginDialog *>(dialog);
-            if (!login) {
-                dialog->reject();
-                return;
-            }
-            login->userEdit()->setText(user);
-            login->passwordEdit()->setText(QString());
-            login->tryLogin();
-            if (login->isVisible())
-                login->reject();
-        });
-    }
+    void logInOnNextModal(const QString &user) { test::LogInOnNextModal(user, m_live); }
     // A report on the main window's list, written to a text file (before
     // the window starts, which lists the reports).
     void writeReport()

@@ -18,6 +18,7 @@
 #include "tests/app/commands/print_button_choices.h"
 #include "tests/app/commands/replace_dialog_answer.h"
 #include "tests/app/engine_demo_window.h"
+#include "tests/app/users/login_on_next_modal.h"
 #include "tests/database/modal_runner.h"
 
 #include <QAction>
@@ -50,25 +51,7 @@ protected:
                                       rights));
         ASSERT_TRUE(WriteUserFile(UserFilePath(), {{"Chef", "", "", 0}, {"Sara", "", "", 1}}));
     }
-    // A test skipped before its window started leaves its answer waiting:
-    // the next test's login is none of its business.
-    void logInOnNextModal(const QString &user)
-    {
-        test::OnNextModal([user, live = m_live](QDialog *dialog) {
-            if (!*live)
-                return;
-            auto *login = qobject_cast<LoginDialog *>(dialog);
-            if (!login) {
-                dialog->reject();
-                return;
-            }
-            login->userEdit()->setText(user);
-            login->passwordEdit()->setText(QString());
-            login->tryLogin();
-            if (login->isVisible())
-                login->reject();
-        });
-    }
+    void logInOnNextModal(const QString &user) { test::LogInOnNextModal(user, m_live); }
     void exec(const QString &sql) { test::Exec(project(), sql); }
     std::set<qint64> cardsWhere(const QString &condition) { return test::CardsWhere(project().database(), condition); }
     std::set<qint64> shownCards() { return test::ShownCards(window->cards().cardList()); }
