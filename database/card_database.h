@@ -114,8 +114,9 @@ public:
     // One showing of the person's cards' row: the card, the count, and what
     // goes with them, for the panels to show (the database open).
     ShownCardReads::Showing ShowCard(int personCardRow);
-    // The count of all cards for the count line; -1 when not read.
-    qint64 CountAllCards() { return isOpen() ? m_shown.CountAllCards(*m_connection) : -1; }
+    // The count line's count of all cards beside rows just taken out of the
+    // list; -1 when not read.
+    qint64 CountBesideRemoval() { return isOpen() ? m_shown.CountBesideRemoval(*m_connection) : -1; }
     // The list's retry; see ShownCardReads::Retry.
     bool RetryShownReads(bool held, const std::function<bool()> &readRowsAgain)
     {

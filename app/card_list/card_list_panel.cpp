@@ -692,7 +692,7 @@ void CardListPanel::removeGoneCards()
     if (currentGone)
         showCurrentListRow();
     else
-        showListPositions(m_cards.CountAllCards());
+        showListPositions(m_cards.CountBesideRemoval());
 }
 
 void CardListPanel::RequeryKeepingPosition()

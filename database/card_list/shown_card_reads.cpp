@@ -242,6 +242,12 @@ qint64 ShownCardReads::CountAllCards(DbConnection &connection)
     return count;
 }
 
+qint64 ShownCardReads::CountBesideRemoval(DbConnection &connection)
+{
+    const qint64 kept = KnownDataRowCount();
+    return kept >= 0 && !m_countUnread ? kept : CountAllCards(connection);
+}
+
 void ShownCardReads::CardsRemoved(int count)
 {
     if (count <= 0 || m_countStale || KnownDataRowCount() < 0)

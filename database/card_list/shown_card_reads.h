@@ -112,6 +112,11 @@ public:
     // goes down by them when it held them (read with the list's rows or
     // before), else it is read from the database at the next showing.
     void CardsRemoved(int count);
+    // The count line's figure beside rows just taken out of the list: the
+    // figure kept, even one to be read again (that is read at the next
+    // showing, not at each removal in a scroll); read only when none is kept
+    // or the last read failed.
+    qint64 CountBesideRemoval(DbConnection &connection);
     // The count reads made of the database, for measuring.
     qint64 countReads() const { return m_countReads; }
 

@@ -535,16 +535,18 @@ TEST_P(RowChangeBesideLock, ScatteredDeletionsThenAScrollReadAboutTheRowsAndTheC
     const Reads nothingDeleted = scroll([] {});
     ASSERT_GT(nothingDeleted.rows, 0);
     int listed = 0;
-    const Reads deleted = scroll([&] {
+    // Deletes cards scattered over the list, every third row.
+    const auto deleteScattered = [&](int cards) {
         listed = list().rowCount();
         QStringList scattered;
         // Past the page read with the keys, which is held as read.
-        for (int row = list().pageSize() + 1; row < listed && scattered.size() < 10000; row += 3)
+        for (int row = list().pageSize() + 1; row < listed && scattered.size() < cards; row += 3)
             scattered << QString::number(list().cardIdAt(row));
-        ASSERT_EQ(scattered.size(), 10000);
+        ASSERT_EQ(scattered.size(), cards);
         test::Exec(*otherWorkstation(),
                    QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" IN (%1)").arg(scattered.join(u',')));
-    });
+    };
+    const Reads deleted = scroll([&] { deleteScattered(10000); });
     const int all = test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\""));
     std::printf("%d cards listed, 10000 deleted then scrolled: %lld rows read, %lld count reads; nothing deleted: "
                 "%lld rows read, %lld count reads\n",
@@ -555,6 +557,30 @@ TEST_P(RowChangeBesideLock, ScatteredDeletionsThenAScrollReadAboutTheRowsAndTheC
     EXPECT_LE(deleted.counts, nothingDeleted.counts + 1)
         << deleted.counts << " count reads against " << nothingDeleted.counts;
     EXPECT_TRUE(countLine().endsWith(QStringLiteral("/ %1 - %2").arg(listed - 10000).arg(all)))
+        << countLine().toStdString();
+
+    // Deleted while a modal window is open: its close reads the rows shown
+    // and the count again, and the scroll after it reads no count per row
+    // taken out.
+    const Reads afterModal = scroll([&] {
+        QDialog dialog(window.get());
+        auto *close = new QPushButton(QStringLiteral("OK"), &dialog);
+        QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
+        QTimer::singleShot(0, &dialog, [&] {
+            deleteScattered(5000);
+            QTest::mouseClick(close, Qt::LeftButton);
+        });
+        dialog.exec();
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    });
+    const int left = test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\""));
+    std::printf("5000 deleted behind a modal window then scrolled: %lld rows read, %lld count reads\n",
+                afterModal.rows, afterModal.counts);
+    EXPECT_EQ(list().rowCount(), listed - 5000);
+    EXPECT_LE(afterModal.counts, nothingDeleted.counts + 1)
+        << afterModal.counts << " count reads against " << nothingDeleted.counts;
+    EXPECT_TRUE(countLine().endsWith(QStringLiteral("/ %1 - %2").arg(listed - 5000).arg(left)))
         << countLine().toStdString();
 }
 
