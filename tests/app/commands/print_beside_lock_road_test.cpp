@@ -19,14 +19,12 @@
 #include "tests/printing/card_fixture.h"
 #include "tests/printing/private_cups.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QToolButton>
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 
 namespace vantix::app {
 namespace {
@@ -69,7 +67,7 @@ protected:
                               "\"CardID\" LIMIT 10");
         window->cards().RefreshCardList();
         ASSERT_GE(listed(), kLockRunCards);
-        lockWait.emplace(project(), kTestLockWait);
+        ASSERT_TRUE(project().setLockWait(kTestLockWait));
         QString error;
         other = database::DbConnection::Open(
             database::BuildConnectionSpec(project().database().databaseName(), {}, {}), &error);
@@ -78,7 +76,6 @@ protected:
     void TearDown() override
     {
         other.reset();
-        lockWait.reset();
         printing::SetPdfFileChooser([](const QString &, const QString &) { return QString(); });
         printing::PdfSettings().clear();
         printing::SelectPrinterByName({});
@@ -86,19 +83,19 @@ protected:
 
     database::DbConnection &project() { return *window->cards().connection(); }
     // The command run while the other workstation holds the write lock:
-    // its time in milliseconds and what it said.
-    qint64 whileHeld(const std::function<void()> &command, QStringList &said)
+    // the lock waits it made, counted as each ran out (which no load on the
+    // machine changes), and what it said.
+    database::LockWaitsMade whileHeld(const std::function<void()> &command, QStringList &said)
     {
         test::Exec(*other, "BEGIN IMMEDIATE");
         const std::size_t before = messages.shown().size();
-        QElapsedTimer clock;
-        clock.start();
+        const database::LockWaitsMade waitsBefore = project().lockWaitsMade();
         command();
-        const qint64 ms = clock.elapsed();
+        const database::LockWaitsMade waitsAfter = project().lockWaitsMade();
         test::Exec(*other, "ROLLBACK");
         for (std::size_t i = before; i < messages.shown().size(); ++i)
             said << messages.shown()[i].text;
-        return ms;
+        return {waitsAfter.whole - waitsBefore.whole, waitsAfter.brief - waitsBefore.brief};
     }
     int logRows() { return test::CountRows(*other, "SELECT 1 FROM \"Log\""); }
     QVariant printed(const QString &card)
@@ -160,10 +157,10 @@ protected:
             const int copyJobs = copyQueue.isEmpty() ? 0 : jobs(copyQueue);
 
             QStringList said;
-            const qint64 ms = whileHeld([&] { run.start(*window, kLockRunCards); }, said);
+            const database::LockWaitsMade waits = whileHeld([&] { run.start(*window, kLockRunCards); }, said);
 
-            // Fewer than two lock times: the rest is the machine's, however loaded.
-            EXPECT_LT(ms, 2 * kTestLockWait) << "the run waited more than one lock time";
+            EXPECT_EQ(waits.whole, 1) << "lock times waited";
+            EXPECT_EQ(waits.brief, 1) << "short waits";
             EXPECT_EQ(notRecordedMessages(said),
                       QStringList{QStringLiteral("Kortet med kortnummer %1 är utskrivet, men utskriftsdatum, "
                                                  "kortstatus kunde inte sparas i posten.\r\n\r\n")
@@ -182,7 +179,6 @@ protected:
         }
     }
 
-    std::optional<database::ShortLockWait> lockWait;
     std::unique_ptr<database::DbConnection> other;
 };
 
@@ -195,9 +191,10 @@ TEST_F(PrintBesideHeldLockRoad, APrintWaitsOneLockTimeAndItsLogRowIsLostUnsaid)
     QFile::remove(dir.filePath("out/ev.txt"));
 
     QStringList said;
-    const qint64 ms = whileHeld([this] { window->ui.btPrint->click(); }, said);
+    const database::LockWaitsMade waits = whileHeld([this] { window->ui.btPrint->click(); }, said);
 
-    EXPECT_LT(ms, 2 * kTestLockWait) << "the print and its event waited more than one lock time";
+    EXPECT_EQ(waits.whole, 1) << "lock times waited by the print";
+    EXPECT_EQ(waits.brief, 1) << "short waits: the event's log row";
     ASSERT_FALSE(said.isEmpty());
     EXPECT_EQ(said[0], kDateNotWritten + QStringLiteral("\r\n\r\n") + database::LockWaitText(kTestLockWait));
     EXPECT_EQ(said.filter(QStringLiteral("Kortet skrevs till")).size(), 1) << said.join(" | ").toStdString();
@@ -224,9 +221,10 @@ TEST_F(PrintBesideHeldLockRoad, ARunOnThePdfPrinterWaitsOnceAndNamesItsCardsNotR
         QFile::remove(dir.filePath("out/ev.txt"));
 
         QStringList said;
-        const qint64 ms = whileHeld([&] { run.start(*window, kLockRunCards); }, said);
+        const database::LockWaitsMade waits = whileHeld([&] { run.start(*window, kLockRunCards); }, said);
 
-        EXPECT_LT(ms, 3 * kTestLockWait) << "the run waited more than one lock time";
+        EXPECT_EQ(waits.whole, 1) << "lock times waited";
+        EXPECT_EQ(waits.brief, kLockRunCards) << "short tries: each card's log row";
         QStringList numbers;
         QByteArray events;
         for (const QString &card : printOrder(run, ready)) {
@@ -296,7 +294,7 @@ TEST_F(PrintRunBesideHeldLockOnQueues, AfterALockTheStatusQuestionCountsAndChang
         ASSERT_EQ(order.size(), kLockRunCards);
         int started = 0;
         bool held = false;
-        QElapsedTimer sinceTheLockedCard;
+        database::LockWaitsMade afterTheLockedCard;
         exchange::SetCardRecordPrinter([&](int printMode, int buttonIndex, database::RowBuffer &record,
                                            int copyMode, const QImage &signature, const QImage &photo) {
             if (++started == kRecorded + 1) {
@@ -309,12 +307,12 @@ TEST_F(PrintRunBesideHeldLockOnQueues, AfterALockTheStatusQuestionCountsAndChang
                 test::Exec(*other, "ROLLBACK");
                 held = false;
             }
-            sinceTheLockedCard.start();
+            afterTheLockedCard = project().lockWaitsMade();
             return r;
         });
         ScriptedMessages answers({IdOk, IdYes}); // the card not recorded, then the status question
         run.start(*window, kLockRunCards);
-        const qint64 afterTheCard = sinceTheLockedCard.elapsed();
+        const database::LockWaitsMade atTheEnd = project().lockWaitsMade();
         if (held)
             test::Exec(*other, "ROLLBACK");
         exchange::SetCardRecordPrinter({});
@@ -343,7 +341,8 @@ TEST_F(PrintRunBesideHeldLockOnQueues, AfterALockTheStatusQuestionCountsAndChang
         EXPECT_EQ(said.size(), 3) << said.join(" | ").toStdString();
         EXPECT_TRUE(said.back().startsWith(QStringLiteral("%1 av %1 kort kunde inte sparas.").arg(kRecorded)))
             << said.back().toStdString();
-        EXPECT_LT(afterTheCard, kTestLockWait / 2) << "the status write waited a lock time";
+        EXPECT_EQ(atTheEnd.whole - afterTheLockedCard.whole, 0) << "the status write waited a lock time";
+        EXPECT_EQ(atTheEnd.brief - afterTheLockedCard.brief, 1) << "the status write's short try";
     }
 }
 

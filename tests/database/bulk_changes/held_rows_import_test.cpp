@@ -98,7 +98,7 @@ protected:
         }
         Exec(*c, "COMMIT");
         Exec(*source, "COMMIT");
-        lockTime.emplace(*c, kLockWait);
+        ASSERT_TRUE(c->setLockWait(kLockWait));
         other = db.open();
     }
 
@@ -156,7 +156,6 @@ protected:
     std::unique_ptr<DbConnection> c;
     std::unique_ptr<DbConnection> source;
     std::unique_ptr<DbConnection> other;
-    std::optional<ShortLockWait> lockTime;
 };
 
 TEST_F(HeldRowsImport, HeldCardsWaitTheLockTimeOnceAndAreListedInTheProgramsWords)
@@ -172,9 +171,11 @@ TEST_F(HeldRowsImport, HeldCardsWaitTheLockTimeOnceAndAreListedInTheProgramsWord
     for (int row = 5; row <= kCards; row += 10)
         held.insert(row);
     hold(held);
+    const LockWaitsMade before = c->lockWaitsMade();
     vantix::test::ResourceUse heldRun;
     const ImportResult r = updateAll(QStringLiteral("b"));
     const qint64 heldMs = heldRun.elapsedMs();
+    const LockWaitsMade after = c->lockWaitsMade();
     Exec(*other, "ROLLBACK");
 
     EXPECT_EQ(r.processed, kCards);
@@ -203,9 +204,10 @@ TEST_F(HeldRowsImport, HeldCardsWaitTheLockTimeOnceAndAreListedInTheProgramsWord
     for (const char *driverText : {"55P03", "QPSQL", "ERROR", "UPDATE"})
         EXPECT_FALSE(told.contains(QLatin1String(driverText))) << driverText;
 
-    // One lock time, then a short wait for each further held card.
-    const qint64 bound = freeMs + kLockWait + qint64(held.size()) * kShortLockWaitMilliseconds + 1000;
-    EXPECT_LE(heldMs, bound) << "without held cards " << freeMs << " ms";
+    // One lock time, then a short wait for each further held card: counted
+    // as the server refuses each, which no load on the machine changes.
+    EXPECT_EQ(after.whole - before.whole, 1) << "lock times waited";
+    EXPECT_EQ(after.brief - before.brief, qint64(held.size()) - 1) << "short waits";
     RecordProperty("free_ms", int(freeMs));
     RecordProperty("held_ms", int(heldMs));
     EXPECT_EQ(lockWaitShown(), QStringLiteral("2s")) << "the connection's lock time comes back";
@@ -218,17 +220,12 @@ TEST_F(HeldRowsImport, ACardSavedMeanwhileIsStoredAndCancelActsWhenTheWaitEnds)
 {
     ScriptedMessages messages;
     hold({2, 8});
-    qint64 otherPid = 0;
-    {
-        QSqlQuery q(other->database());
-        ASSERT_TRUE(q.exec(QStringLiteral("SELECT pg_backend_pid()")) && q.next());
-        otherPid = q.value(0).toLongLong();
-    }
+    // Every step of the run hands the window its events.
+    qint64 clock = 0;
+    SetProgressClock([&clock] { return clock += kProgressInterval; });
     std::unique_ptr<Workstation> saver;
-    std::unique_ptr<Workstation> user;
     bool savedAfterWait = false;
     bool cancelQueued = false;
-    QPushButton *cancel = nullptr;
     const auto hook = [&](qint64 person) {
         if (person == 4) {
             // A save of card 5 takes its row and keeps it 50 ms after the import meets it.
@@ -242,30 +239,28 @@ TEST_F(HeldRowsImport, ACardSavedMeanwhileIsStoredAndCancelActsWhenTheWaitEnds)
                 Exec(save, "COMMIT");
             });
             taken.get_future().wait();
-        } else if (person == 6) {
-            cancel = dlgProgress() ? dlgProgress()->btAbort : nullptr;
-            // The user presses Cancel while card 8 waits.
-            user = std::make_unique<Workstation>(db, [&, otherPid](DbConnection &watch) {
-                for (int tries = 0; tries < 5000 && !cancelQueued; ++tries) {
-                    QSqlQuery q(watch.database());
-                    q.prepare(QStringLiteral(
-                        "SELECT COUNT(*) FROM pg_stat_activity WHERE ? = ANY(pg_blocking_pids(pid))"));
-                    q.addBindValue(otherPid);
-                    if (q.exec() && q.next() && q.value(0).toInt() > 0)
-                        cancelQueued = QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
-                    else
-                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                }
-            });
+        } else if (person == 7) {
+            // The user presses Cancel while card 8 waits: the click reaches
+            // the window at card 8's step, whose events are all handled
+            // before its statement, so it is queued while that statement
+            // waits, as a click made then is.
+            QPushButton *cancel = dlgProgress() ? dlgProgress()->btAbort : nullptr;
+            ASSERT_TRUE(cancel);
+            QMetaObject::invokeMethod(
+                cancel,
+                [cancel, &cancelQueued] {
+                    cancelQueued = QMetaObject::invokeMethod(cancel, "click", Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
         }
     };
-    vantix::test::ResourceUse run;
+    const LockWaitsMade before = c->lockWaitsMade();
     const ImportResult r = updateAll(QStringLiteral("c"), hook);
-    const qint64 ms = run.elapsedMs();
+    const LockWaitsMade after = c->lockWaitsMade();
     saver.reset();
-    user.reset();
     Exec(*other, "ROLLBACK");
     ProgressAborted = false;
+    SetProgressClock({});
 
     EXPECT_TRUE(savedAfterWait) << "the import never waited for the save";
     ASSERT_TRUE(cancelQueued);
@@ -280,7 +275,9 @@ TEST_F(HeldRowsImport, ACardSavedMeanwhileIsStoredAndCancelActsWhenTheWaitEnds)
     EXPECT_EQ(messages.lastText(),
               QStringLiteral("6 av 8 rader importerades, 2 misslyckades.\r\nImporten avbröts.\r\n\r\n") +
                   r.errors.join(QStringLiteral("\r\n")));
-    EXPECT_LT(ms, 2 * kLockWait) << "one lock time, not one per held card";
+    // One lock time, then one short wait; the save was outlasted.
+    EXPECT_EQ(after.whole - before.whole, 1) << "lock times waited";
+    EXPECT_EQ(after.brief - before.brief, 1) << "short waits";
 }
 
 } // namespace held_rows_import
