@@ -89,7 +89,7 @@ TEST_P(ImportUnderHeldLock, WaitsOnceSaysOnceAndStoresNothing)
     ASSERT_TRUE(other);
     const bool onPostgreSql = GetParam() == test::Engine::PostgreSql;
 
-    const QString lock = database::LockWaitText();
+    const QString lock = database::LockWaitText(kLockWait);
     const HeldImport runs[] = {
         {"Importera data", false, false, QStringLiteral("Inget importerades.\r\n") + lock},
         {"Importera data with Töm databas", true, true,
@@ -309,13 +309,14 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
     test::Exec(*source, "INSERT INTO people VALUES (12, '')");
     exchange.updateId = QStringLiteral("ClientName");
     constexpr int kLockWait = 3000;
-    test::Exec(project(), QStringLiteral("PRAGMA busy_timeout = %1").arg(kLockWait));
+    // The connection's own wait, so that its refusals are counted.
+    ASSERT_TRUE(project().setLockWait(kLockWait));
     const auto other = otherWorkstation();
     ASSERT_TRUE(other);
     sqlite3 *handle = *static_cast<sqlite3 *const *>(project().database().driver()->handle().constData());
     ASSERT_TRUE(handle);
 
-    const QString lock = database::LockWaitText();
+    const QString lock = database::LockWaitText(kLockWait);
     bool reading = false;
     const auto stopReading = [&] {
         if (std::exchange(reading, false))
@@ -338,18 +339,18 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
          {QStringLiteral("12 av 13 rader importerades, 1 misslyckades.\r\n\r\nRad 13: tomt nyckelvärde")},
          12,
          12},
+        {"reads on",
+         true,
+         false,
+         {QStringLiteral("Inget importerades.\r\n") + lock + kSettingsNotStored},
+         0,
+         0},
         {"lets go once the commit is refused",
          true,
          true,
          // Its busy handler refused at once: no wait was made.
          {QStringLiteral("Inget importerades.\r\n") + database::LockWaitText(0)},
          12,
-         0},
-        {"reads on",
-         true,
-         false,
-         {QStringLiteral("Inget importerades.\r\n") + lock + kSettingsNotStored},
-         0,
          0},
     };
     for (const auto &run : runs) {
@@ -366,11 +367,14 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
         if (run.goesAtRefusal)
             sqlite3_busy_handler(handle, busyAnswer, &commitRefused);
         const std::size_t shown = messages.shown().size();
-        test::ResourceUse command;
+        const database::LockWaitsMade before = project().lockWaitsMade();
         window->importCommands().miImportDataClick();
-        const qint64 ms = command.elapsedMs();
+        const database::LockWaitsMade after = project().lockWaitsMade();
         stopReading();
-        test::Exec(project(), QStringLiteral("PRAGMA busy_timeout = %1").arg(kLockWait));
+        // The run whose handler replaced the connection's comes last: SQLite's
+        // own wait comes back.
+        if (run.goesAtRefusal)
+            test::Exec(project(), QStringLiteral("PRAGMA busy_timeout = %1").arg(kLockWait));
 
         EXPECT_EQ(shownSince(shown), run.told);
         EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"),
@@ -381,9 +385,10 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
             EXPECT_EQ(test::TableRows(project(), QStringLiteral("Data")), cards);
         }
         if (run.present && !run.goesAtRefusal) {
-            // The commit's wait, then a short one: not a second lock time,
-            // whatever the machine's load adds.
-            EXPECT_LT(ms, 2 * kLockWait) << "the settings waited the whole lock time again";
+            // The commit's wait, then a short one: counted as each is
+            // refused, which no load on the machine changes.
+            EXPECT_EQ(after.whole - before.whole, 1) << "the settings waited the whole lock time again";
+            EXPECT_EQ(after.brief - before.brief, 1) << "the settings' short wait";
         }
     }
 }
