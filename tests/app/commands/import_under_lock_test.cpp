@@ -62,6 +62,10 @@ protected:
         ASSERT_TRUE(exchange.source->exec(QStringLiteral("SELECT first FROM people ORDER BY nr")));
     }
 
+    // Imports keyed on the name, one source row refused, whose final commit
+    // meets another workstation reading the file in the runs named.
+    void importsBesideAReader(const QStringList &readers);
+
     // Declared before the wizard's answer, whose query reads it.
     std::unique_ptr<database::DbConnection> source;
     test::ImportWizardAnswer exchange;
@@ -89,7 +93,7 @@ TEST_P(ImportUnderHeldLock, WaitsOnceSaysOnceAndStoresNothing)
     ASSERT_TRUE(other);
     const bool onPostgreSql = GetParam() == test::Engine::PostgreSql;
 
-    const QString lock = database::LockWaitText(kLockWait);
+    const QString lock = database::LockWaitText();
     const HeldImport runs[] = {
         {"Importera data", false, false, QStringLiteral("Inget importerades.\r\n") + lock},
         {"Importera data with Töm databas", true, true,
@@ -293,12 +297,7 @@ int busyAnswer(void *context, int)
     return 0;
 }
 
-// The import ran, one source row of it refused, and the final commit meets
-// another workstation still reading the file: one message, that nothing was
-// imported and why, never the run's count of rows "importerades"; the
-// settings are kept, stored alone without the whole wait again, unless the
-// same reader refuses them too, which the one message then says.
-TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings)
+void ImportUnderHeldLock::importsBesideAReader(const QStringList &readers)
 {
     if (GetParam() != test::Engine::Sqlite)
         GTEST_SKIP() << "a PostgreSQL commit waits for no reader";
@@ -339,12 +338,6 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
          {QStringLiteral("12 av 13 rader importerades, 1 misslyckades.\r\n\r\nRad 13: tomt nyckelvärde")},
          12,
          12},
-        {"reads on",
-         true,
-         false,
-         {QStringLiteral("Inget importerades.\r\n") + lock + kSettingsNotStored},
-         0,
-         0},
         {"lets go once the commit is refused",
          true,
          true,
@@ -352,8 +345,16 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
          {QStringLiteral("Inget importerades.\r\n") + database::LockWaitText(0)},
          12,
          0},
+        {"reads on",
+         true,
+         false,
+         {QStringLiteral("Inget importerades.\r\n") + lock + kSettingsNotStored},
+         0,
+         0},
     };
     for (const auto &run : runs) {
+        if (!readers.contains(QLatin1String(run.reader)))
+            continue;
         SCOPED_TRACE(run.reader);
         test::Exec(project(), "DELETE FROM \"Settings\"");
         test::Exec(project(), "DELETE FROM \"Data\" WHERE \"ClientName\" LIKE 'Import %'");
@@ -371,8 +372,8 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
         window->importCommands().miImportDataClick();
         const database::LockWaitsMade after = project().lockWaitsMade();
         stopReading();
-        // The run whose handler replaced the connection's comes last: SQLite's
-        // own wait comes back.
+        // The handler that replaced the connection's goes: SQLite's own wait
+        // comes back, whose waits are not counted.
         if (run.goesAtRefusal)
             test::Exec(project(), QStringLiteral("PRAGMA busy_timeout = %1").arg(kLockWait));
 
@@ -391,6 +392,24 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
             EXPECT_EQ(after.brief - before.brief, 1) << "the settings' short wait";
         }
     }
+}
+
+// The import ran, one source row of it refused, and the final commit meets
+// another workstation still reading the file: one message, that nothing was
+// imported and why, never the run's count of rows "importerades"; the
+// settings are kept, stored alone without the whole wait again.
+TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings)
+{
+    importsBesideAReader({QStringLiteral("none"), QStringLiteral("lets go once the commit is refused")});
+}
+
+// The same reader refuses the settings too, after a short wait, which the
+// one message then says; no second lock time is waited. A test of its own:
+// the run above replaces the connection's busy handler, which counts the
+// waits.
+TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderThatReadsOnRefusesTheSettingsWithoutASecondLockTime)
+{
+    importsBesideAReader({QStringLiteral("reads on")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ImportUnderHeldLock, testing::Values(test::Engine::Sqlite, test::Engine::PostgreSql),

@@ -537,17 +537,18 @@ TEST_P(CardPrintJob, AWriteBackBesideAHeldLockWaitsOneLockTimeAndSaysSoOnce)
         test::Exec(*other, postgres ? "BEGIN" : "BEGIN IMMEDIATE");
         if (postgres)
             test::Exec(*other, "SELECT \"CardID\" FROM \"Data\" WHERE \"CardID\" = ? FOR UPDATE", {cardId});
-        const database::LockWaitsMade before = c->lockWaitsMade();
+        const database::LockWaitsMade waitsBefore = c->lockWaitsMade();
         const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardOnly, {}, {});
-        const database::LockWaitsMade after = c->lockWaitsMade();
+        const database::LockWaitsMade waitsAfter = c->lockWaitsMade();
         test::Exec(*other, "ROLLBACK");
 
         EXPECT_TRUE(r.printed);
         EXPECT_TRUE(r.notRecorded);
         EXPECT_TRUE(station.calls.contains("FinishDatacardJob")) << "the card is printed";
         // Counted as each write is refused, which no load on the machine changes.
-        EXPECT_EQ(after.whole - before.whole, 1) << "one lock time for the card, not one for each of its writes";
-        EXPECT_EQ(after.brief - before.brief, 0);
+        EXPECT_EQ(waitsAfter.whole - waitsBefore.whole, 1)
+            << "one lock time for the card, not one for each of its writes";
+        EXPECT_EQ(waitsAfter.brief - waitsBefore.brief, 0);
         EXPECT_TRUE(column("Printed").isNull());
         EXPECT_EQ(column("Status").toInt(), 2);
         EXPECT_EQ(column("Field3").toString(), "old");
