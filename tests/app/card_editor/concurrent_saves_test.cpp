@@ -175,12 +175,16 @@ TEST_P(SaveBesideImport, ASaveMeetingAHeldCounterIsToldWithinTheLockWaitAndKeeps
     ShowCounterNumber(typed, *c);
     QElapsedTimer timer;
     timer.start();
+    const database::LockWaitsMade before = c->lockWaitsMade();
     const CardSaveResult r = SaveCardForm(typed, row, {});
+    const database::LockWaitsMade after = c->lockWaitsMade();
     const qint64 waited = timer.elapsed();
     EXPECT_NE(r.outcome, CardSaveResult::Saved);
     EXPECT_EQ(r.message, QStringLiteral("Misslyckades att spara.\r\n") + database::LockWaitText());
     EXPECT_GE(waited, database::kLockWaitMilliseconds - 500);
-    EXPECT_LT(waited, database::kLockWaitMilliseconds + 2500) << "told within the lock wait";
+    // Counted as the server refuses the statement, which no load changes.
+    EXPECT_EQ(after.whole - before.whole, 1) << "told after one lock wait";
+    EXPECT_EQ(after.brief - before.brief, 0);
     EXPECT_EQ(typed.fieldInputText(QStringLiteral("Field1")), QStringLiteral("Eva"));
     EXPECT_EQ(typed.cardNumber, QStringLiteral("0001"));
 
@@ -202,15 +206,20 @@ TEST_P(SaveBesideImport, ACardSavedDuringAnImportDoesNotWaitForIt)
 
     database::RowBuffer row(*c);
     ASSERT_TRUE(row.openEmpty());
+    const database::LockWaitsMade before = c->lockWaitsMade();
     for (int i = 0; i < 5; ++i) {
         CardForm f = PersonCard(QStringLiteral("Kund %1").arg(i));
         ShowCounterNumber(f, *c);
-        QElapsedTimer timer;
-        timer.start();
         const CardSaveResult r = SaveCardForm(f, row, {});
         EXPECT_EQ(r.outcome, CardSaveResult::Saved) << r.message.toStdString();
-        EXPECT_LT(timer.elapsed(), 2000) << "a save waited for the import";
+        // The import's rows come in its one transaction: a save that waited
+        // for it would see them all, whatever the machine's load.
+        EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"Field1\" LIKE 'Import %'"), 0)
+            << "a save waited for the import";
     }
+    const database::LockWaitsMade after = c->lockWaitsMade();
+    EXPECT_EQ(after.whole - before.whole, 0) << "a save waited the lock time";
+    EXPECT_EQ(after.brief - before.brief, 0);
     out += child->readAllStandardOutput();
     EXPECT_FALSE(out.contains("imported")) << "the import ended before the saves: too few rows to tell";
     ASSERT_TRUE(child->waitForFinished(180000));

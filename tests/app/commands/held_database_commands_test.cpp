@@ -227,16 +227,20 @@ TEST_P(HeldDatabaseCommands, ErsattNamesTheWaitItMadeForTheColumns)
     ASSERT_NO_FATAL_FAILURE(hold(Held::Reads));
     test::ModalCloser closer;
     const std::size_t shown = messages.shown().size();
+    const database::LockWaitsMade before = project().lockWaitsMade();
     QElapsedTimer clock;
     clock.start();
     runFromEventLoop([this] { window->ui.miReplace->trigger(); });
     const qint64 ms = clock.elapsed();
+    const database::LockWaitsMade after = project().lockWaitsMade();
     release();
     EXPECT_EQ(closer.take(), std::vector<std::string>()) << "a dialog without the columns";
     EXPECT_EQ(shownSince(shown),
               QStringList{QStringLiteral("Fälten kunde inte läsas.\r\n\r\n") + database::LockWaitText(kWait)});
     EXPECT_GE(ms, kWait - 50) << "waited less than it says";
-    EXPECT_LT(ms, kWait + database::kLockWaitMilliseconds) << "a whole wait besides";
+    // Counted as each statement is refused, which no load on the machine changes.
+    EXPECT_EQ(after.whole - before.whole, 1) << "a whole wait besides";
+    EXPECT_EQ(after.brief - before.brief, 0);
 }
 
 // An impossible date is refused before the question, as is any text its

@@ -62,6 +62,10 @@ protected:
         ASSERT_TRUE(exchange.source->exec(QStringLiteral("SELECT first FROM people ORDER BY nr")));
     }
 
+    // Imports keyed on the name, one source row refused, whose final commit
+    // meets another workstation reading the file in the runs named.
+    void importsBesideAReader(const QStringList &readers);
+
     // Declared before the wizard's answer, whose query reads it.
     std::unique_ptr<database::DbConnection> source;
     test::ImportWizardAnswer exchange;
@@ -293,12 +297,7 @@ int busyAnswer(void *context, int)
     return 0;
 }
 
-// The import ran, one source row of it refused, and the final commit meets
-// another workstation still reading the file: one message, that nothing was
-// imported and why, never the run's count of rows "importerades"; the
-// settings are kept, stored alone without the whole wait again, unless the
-// same reader refuses them too, which the one message then says.
-TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings)
+void ImportUnderHeldLock::importsBesideAReader(const QStringList &readers)
 {
     if (GetParam() != test::Engine::Sqlite)
         GTEST_SKIP() << "a PostgreSQL commit waits for no reader";
@@ -309,13 +308,14 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
     test::Exec(*source, "INSERT INTO people VALUES (12, '')");
     exchange.updateId = QStringLiteral("ClientName");
     constexpr int kLockWait = 3000;
-    test::Exec(project(), QStringLiteral("PRAGMA busy_timeout = %1").arg(kLockWait));
+    // The connection's own wait, so that its refusals are counted.
+    ASSERT_TRUE(project().setLockWait(kLockWait));
     const auto other = otherWorkstation();
     ASSERT_TRUE(other);
     sqlite3 *handle = *static_cast<sqlite3 *const *>(project().database().driver()->handle().constData());
     ASSERT_TRUE(handle);
 
-    const QString lock = database::LockWaitText();
+    const QString lock = database::LockWaitText(kLockWait);
     bool reading = false;
     const auto stopReading = [&] {
         if (std::exchange(reading, false))
@@ -353,6 +353,8 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
          0},
     };
     for (const auto &run : runs) {
+        if (!readers.contains(QLatin1String(run.reader)))
+            continue;
         SCOPED_TRACE(run.reader);
         test::Exec(project(), "DELETE FROM \"Settings\"");
         test::Exec(project(), "DELETE FROM \"Data\" WHERE \"ClientName\" LIKE 'Import %'");
@@ -366,11 +368,14 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
         if (run.goesAtRefusal)
             sqlite3_busy_handler(handle, busyAnswer, &commitRefused);
         const std::size_t shown = messages.shown().size();
-        test::ResourceUse command;
+        const database::LockWaitsMade before = project().lockWaitsMade();
         window->importCommands().miImportDataClick();
-        const qint64 ms = command.elapsedMs();
+        const database::LockWaitsMade after = project().lockWaitsMade();
         stopReading();
-        test::Exec(project(), QStringLiteral("PRAGMA busy_timeout = %1").arg(kLockWait));
+        // The handler that replaced the connection's goes: SQLite's own wait
+        // comes back, whose waits are not counted.
+        if (run.goesAtRefusal)
+            test::Exec(project(), QStringLiteral("PRAGMA busy_timeout = %1").arg(kLockWait));
 
         EXPECT_EQ(shownSince(shown), run.told);
         EXPECT_EQ(test::CountRows(project(), "SELECT 1 FROM \"Settings\" WHERE \"Section\" = 'Import data'"),
@@ -381,11 +386,30 @@ TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings
             EXPECT_EQ(test::TableRows(project(), QStringLiteral("Data")), cards);
         }
         if (run.present && !run.goesAtRefusal) {
-            // The commit's wait, then a short one: not a second lock time,
-            // whatever the machine's load adds.
-            EXPECT_LT(ms, 2 * kLockWait) << "the settings waited the whole lock time again";
+            // The commit's wait, then a short one: counted as each is
+            // refused, which no load on the machine changes.
+            EXPECT_EQ(after.whole - before.whole, 1) << "the settings waited the whole lock time again";
+            EXPECT_EQ(after.brief - before.brief, 1) << "the settings' short wait";
         }
     }
+}
+
+// The import ran, one source row of it refused, and the final commit meets
+// another workstation still reading the file: one message, that nothing was
+// imported and why, never the run's count of rows "importerades"; the
+// settings are kept, stored alone without the whole wait again.
+TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderTellsOnceAndKeepsTheSettings)
+{
+    importsBesideAReader({QStringLiteral("none"), QStringLiteral("lets go once the commit is refused")});
+}
+
+// The same reader refuses the settings too, after a short wait, which the
+// one message then says; no second lock time is waited. A test of its own:
+// the run above replaces the connection's busy handler, which counts the
+// waits.
+TEST_P(ImportUnderHeldLock, AFinalCommitMetByAReaderThatReadsOnRefusesTheSettingsWithoutASecondLockTime)
+{
+    importsBesideAReader({QStringLiteral("reads on")});
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ImportUnderHeldLock, testing::Values(test::Engine::Sqlite, test::Engine::PostgreSql),

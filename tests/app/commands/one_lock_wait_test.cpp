@@ -4,8 +4,8 @@
 // or clicked as a user does: each waits the lock wait once, tells once and
 // opens nothing, and the person's cards stay as they were, not read again
 // to wait the same lock a second time. Also right after a search the lock
-// refused. The lock wait is 2 seconds here, so that the full waits made are
-// the time taken in whole lock waits.
+// refused. The lock wait is 2 seconds here and set as the connection's
+// own, so that each wait that runs out is counted as a whole one.
 #include "app/card_list/card_list_panel.h"
 #include "app/settings/main_settings.h"
 #include "tests/app/engine_demo_window.h"
@@ -32,27 +32,25 @@ constexpr int kOneLockWait = 2000;
 class OneLockWait : public test::EngineDemoWindowTest
 {
 protected:
-    void setLockWait(int milliseconds)
-    {
-        test::Exec(project(), GetParam() == test::Engine::PostgreSql
-                                  ? QStringLiteral("SET lock_timeout = %1").arg(milliseconds)
-                                  : QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds));
-    }
-    // The time of a step posted to the event loop, as a click arrives.
-    qint64 timedFromEventLoop(const std::function<void()> &step)
+    // The lock waits of a step posted to the event loop, as a click
+    // arrives: counted as each statement is refused, which no load on the
+    // machine changes.
+    database::LockWaitsMade waitsFromEventLoop(const std::function<void()> &step)
     {
         bool done = false;
-        QElapsedTimer took;
+        database::LockWaitsMade before;
+        database::LockWaitsMade after;
         QTimer::singleShot(0, window.get(), [&] {
-            took.start();
+            before = project().lockWaitsMade();
             step();
+            after = project().lockWaitsMade();
             done = true;
         });
         QElapsedTimer waited;
         waited.start();
         while (!done && waited.elapsed() < 120000)
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-        return took.elapsed();
+        return {after.whole - before.whole, after.brief - before.brief};
     }
     // A press on the arrow of the split tool button opens its menu; the
     // item is clicked once the menu shows.
@@ -132,24 +130,25 @@ TEST_P(OneLockWait, EachCommandWaitsOnceTellsOnceAndLeavesThePersonsCards)
     watch.start();
     for (const HeldCommand &command : commands) {
         SCOPED_TRACE(command.name);
-        setLockWait(kOneLockWait);
-        timedFromEventLoop([get] { QTest::mouseClick(get, Qt::LeftButton); });
+        ASSERT_TRUE(project().setLockWait(kOneLockWait));
+        waitsFromEventLoop([get] { QTest::mouseClick(get, Qt::LeftButton); });
         const std::set<qint64> cards = personsCards();
         ASSERT_FALSE(cards.empty());
         ASSERT_NO_FATAL_FAILURE(holdTheDatabase());
         if (command.afterRefusedSearch) {
             // Refused sooner, to the same end.
-            setLockWait(200);
+            ASSERT_TRUE(project().setLockWait(200));
             const std::size_t refused = messages.shown().size();
-            timedFromEventLoop([get] { QTest::mouseClick(get, Qt::LeftButton); });
+            waitsFromEventLoop([get] { QTest::mouseClick(get, Qt::LeftButton); });
             ASSERT_EQ(shownSince(refused).size(), 1) << "the refused search is told";
-            setLockWait(kOneLockWait);
+            ASSERT_TRUE(project().setLockWait(kOneLockWait));
         }
 
         const std::size_t before = messages.shown().size();
-        const qint64 took = timedFromEventLoop(command.choose);
+        const database::LockWaitsMade waits = waitsFromEventLoop(command.choose);
         releaseTheDatabase();
-        EXPECT_LE(took / kOneLockWait, 1) << took << " ms: more than one full lock wait";
+        EXPECT_EQ(waits.whole, 1) << "full lock waits";
+        EXPECT_EQ(waits.brief, 0) << "short waits";
         EXPECT_EQ(opened, QStringList()) << "nothing opens";
         opened.clear();
         const QStringList told = shownSince(before);

@@ -218,9 +218,11 @@ void ChangeOfUserBesideLock::changeUser(UserChange change)
         ASSERT_EQ(LoggedInUserTypeSettings(), kStabRule);
     }
     const qint64 elapsed = took.elapsed();
-    EXPECT_EQ(project().lockWaitsMade().whole - waitsBefore.whole, 1);
+    // Counted as each statement is refused, which no load on the machine changes.
+    const database::LockWaitsMade waitsAfter = project().lockWaitsMade();
+    EXPECT_EQ(waitsAfter.whole - waitsBefore.whole, 1) << "whole lock waits";
+    EXPECT_EQ(waitsAfter.brief - waitsBefore.brief, 3) << "short waits";
     EXPECT_GE(elapsed, kWholeLockWait);
-    EXPECT_LT(elapsed, 2 * kWholeLockWait);
     EXPECT_EQ(shownSince(before).size(), 1u) << "the refused search is told once";
     EXPECT_EQ(shownCards(), std::set<qint64>()) << "none of the cards before stays";
     EXPECT_EQ(personsCards(), std::set<qint64>());

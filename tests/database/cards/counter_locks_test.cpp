@@ -114,10 +114,14 @@ TEST_P(CounterLockWaitTest, ACounterHeldPastTheLockWaitIsToldAsBusyWithinIt)
         SCOPED_TRACE(counter.name);
         QElapsedTimer timer;
         timer.start();
+        const LockWaitsMade before = c->lockWaitsMade();
         TransactionScope save(*c);
         EXPECT_EQ(counter.take(*c), "");
-        EXPECT_LT(timer.elapsed(), kLockWaitMilliseconds + 2000);
+        const LockWaitsMade after = c->lockWaitsMade();
         EXPECT_GE(timer.elapsed(), kLockWaitMilliseconds - 500);
+        // Counted as the server refuses the statement, which no load changes.
+        EXPECT_EQ(after.whole - before.whole, 1) << "one lock wait, not one for each try";
+        EXPECT_EQ(after.brief - before.brief, 0);
         EXPECT_TRUE(LastDbErrorBusy(*c)) << LastDbError().toStdString();
     }
     hold.rollback();

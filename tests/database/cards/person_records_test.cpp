@@ -10,7 +10,6 @@
 #include "tests/database/card_db_fixture.h"
 
 #include <QBuffer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 #include <QPushButton>
@@ -226,16 +225,14 @@ TEST_P(PersonRecordsTest, AfterAMergeRefusedForALockTheRestWaitBriefly)
     Exec(*other, postgres ? "BEGIN" : "BEGIN IMMEDIATE");
     Exec(*other, postgres ? "LOCK TABLE \"Data\" IN EXCLUSIVE MODE" : "UPDATE \"Data\" SET \"Field1\" = 'x'");
     constexpr int kWait = 1000;
-    QElapsedTimer clock;
-    {
-        ShortLockWait wait(*c, kWait);
-        clock.start();
-        EXPECT_EQ(SyncUniquePersons(*c, "ClientNumber", 1, {}), 0);
-    }
-    const qint64 ms = clock.elapsed();
+    ASSERT_TRUE(c->setLockWait(kWait));
+    const LockWaitsMade before = c->lockWaitsMade();
+    EXPECT_EQ(SyncUniquePersons(*c, "ClientNumber", 1, {}), 0);
+    const LockWaitsMade after = c->lockWaitsMade();
     Exec(*other, "ROLLBACK");
-    EXPECT_GE(ms, kWait);
-    EXPECT_LT(ms, 2 * kWait) << "one lock wait, then short ones (three whole waits without them)";
+    // Counted as each merge is refused, which no load on the machine changes.
+    EXPECT_EQ(after.whole - before.whole, 1) << "one lock wait (three whole waits without the short ones)";
+    EXPECT_EQ(after.brief - before.brief, 2) << "then short ones";
     EXPECT_TRUE(messages.lastText().startsWith(
         QStringLiteral("0 kunder har synkroniserats.\r\n\r\nDessa 3 kunder gick inte att synkronisera.")))
         << messages.lastText().toStdString();

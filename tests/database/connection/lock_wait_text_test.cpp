@@ -87,28 +87,36 @@ TEST_P(RefusedStatementText, NamesTheWaitTheStatementMade)
 {
     // A lock time of the test's own, then the short wait inside it, then
     // the lock time back.
-    constexpr int kTestLockWait = 600;
-    std::optional<ShortLockWait> lockTime(std::in_place, *c, kTestLockWait);
+    constexpr int kTestLockWait = 400;
+    ASSERT_TRUE(c->setLockWait(kTestLockWait));
     std::optional<ShortLockWait> brief;
     const struct
     {
         const char *step;
         std::function<void()> before;
         int wait;
+        LockWaitsMade counted; // the refusal, by the wait in force
     } steps[] = {
-        {"the lock time", [] {}, kTestLockWait},
-        {"the short wait", [&] { brief.emplace(*c); }, kShortLockWaitMilliseconds},
-        {"the lock time after the short wait", [&] { brief.reset(); }, kTestLockWait},
+        {"the lock time", [] {}, kTestLockWait, {1, 0}},
+        {"the short wait", [&] { brief.emplace(*c); }, kShortLockWaitMilliseconds, {0, 1}},
+        {"the lock time after the short wait", [&] { brief.reset(); }, kTestLockWait, {1, 0}},
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.step);
         step.before();
+        const LockWaitsMade before = c->lockWaitsMade();
         qint64 ms = 0;
         EXPECT_EQ(refused(ms), LockWaitText(step.wait));
+        const LockWaitsMade after = c->lockWaitsMade();
         EXPECT_GE(ms, step.wait - 50) << "the statement waited less than its text says";
-        // The longer wait it could have made instead is the connection's
-        // own: a bound the machine's load does not reach.
-        EXPECT_LT(ms, kLockWaitMilliseconds) << "the connection's own lock time was waited";
+        // The wait it made, counted by the connection's own busy handler or
+        // the server as it refused: no load on the machine changes it, and a
+        // wait SQLite's own timeout made instead is not counted.
+        EXPECT_EQ(after.whole - before.whole, step.counted.whole) << "whole lock waits";
+        EXPECT_EQ(after.brief - before.brief, step.counted.brief) << "short waits";
+        // The server's wait, where the text names what the connection was
+        // told: the program's lock time is over ten times this test's.
+        EXPECT_LT(ms, kLockWaitMilliseconds) << "the program's own lock time was waited";
     }
 }
 
@@ -124,6 +132,7 @@ TEST_P(RefusedStatementText, IsCountedByTheWaitItMade)
     qint64 ms = 0;
     EXPECT_EQ(refused(ms), LockWaitText(kTestLockWait));
     EXPECT_GE(ms, kTestLockWait - 50);
+    // Over ten times this test's lock time, which the count does not tell.
     EXPECT_LT(ms, kLockWaitMilliseconds) << "the whole wait was not shortened";
     {
         ShortLockWait brief(*c);
@@ -159,13 +168,15 @@ TEST(RefusedSqliteWrite, SaysTheWaitItReallyMade)
         bool readFirst; // a read transaction open before the write
         bool shortWait;
         int waited; // the wait made, and the one the text names
+        LockWaitsMade counted; // none where SQLite refused without waiting
         const char *later = nullptr; // run after the refusal, before the message
     } cases[] = {
-        {"a plain write", false, false, kLockWaitMilliseconds},
-        {"a write in a read transaction", true, false, 0},
-        {"a write under the short wait", false, true, kShortLockWaitMilliseconds},
-        {"a write under the short wait, then a read", false, true, kShortLockWaitMilliseconds, "SELECT x FROM t"},
-        {"a write in a read transaction, then a read", true, false, 0, "SELECT x FROM t"},
+        {"a plain write", false, false, kLockWaitMilliseconds, {1, 0}},
+        {"a write in a read transaction", true, false, 0, {0, 0}},
+        {"a write under the short wait", false, true, kShortLockWaitMilliseconds, {0, 1}},
+        {"a write under the short wait, then a read", false, true, kShortLockWaitMilliseconds, {0, 1},
+         "SELECT x FROM t"},
+        {"a write in a read transaction, then a read", true, false, 0, {0, 0}, "SELECT x FROM t"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.name);
@@ -181,10 +192,12 @@ TEST(RefusedSqliteWrite, SaysTheWaitItReallyMade)
         }
         Exec(*other, "BEGIN IMMEDIATE");
         QSqlQuery q(c->database());
+        const LockWaitsMade before = c->lockWaitsMade();
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(q.exec(QStringLiteral("UPDATE t SET x = 2")));
         const qint64 ms = clock.elapsed();
+        const LockWaitsMade after = c->lockWaitsMade();
         const QSqlError error = q.lastError();
         if (k.readFirst)
             Exec(*c, "ROLLBACK");
@@ -192,10 +205,11 @@ TEST(RefusedSqliteWrite, SaysTheWaitItReallyMade)
             Exec(*c, QString::fromLatin1(k.later));
         EXPECT_EQ(DbFailureReason(*c, error, error.text()), LockWaitText(k.waited));
         EXPECT_GE(ms, k.waited - 50) << "the write waited less than its text says";
-        // More than the text says is the next longer wait: the connection's
-        // lock time, or that one twice.
-        EXPECT_LT(ms, k.waited == kLockWaitMilliseconds ? 2 * kLockWaitMilliseconds : kLockWaitMilliseconds)
-            << "the write waited more than its text says";
+        // More than the text says is the next longer wait, or that one
+        // twice: the waits counted as the busy handler gave up, which no
+        // load on the machine changes.
+        EXPECT_EQ(after.whole - before.whole, k.counted.whole) << "whole lock waits";
+        EXPECT_EQ(after.brief - before.brief, k.counted.brief) << "short waits";
         Exec(*other, "ROLLBACK");
     }
 }

@@ -16,7 +16,6 @@
 #include "foundation/graphics/preview_dialog.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -252,17 +251,19 @@ TEST_P(ReportPrintTest, AReportsPreviewOnScreenLetsAnotherWorkstationSave)
         SCOPED_TRACE(report);
         bool previewed = false;
         bool ok = false;
-        qint64 waited = -1;
+        vantix::database::LockWaitsMade waits{-1, -1};
         int openTransactions = -1;
         vantix::test::OnNextModal([&](QDialog *preview) {
             previewed = true;
-            QElapsedTimer timer;
-            timer.start();
+            // The preview stays open while the save runs: a lock it held
+            // would be held past the save's wait, which would be refused.
+            const vantix::database::LockWaitsMade before = other->lockWaitsMade();
             QSqlQuery save(other->database());
             ok = save.exec(QStringLiteral("INSERT INTO \"Data\" (\"PersonID\", \"ClientName\", \"Status\") "
                                           "VALUES (%1, 'Sparad under visning', 1)")
                                .arg(1000 + saved));
-            waited = timer.elapsed();
+            const vantix::database::LockWaitsMade after = other->lockWaitsMade();
+            waits = {after.whole - before.whole, after.brief - before.brief};
             if (!onSqlite) {
                 QSqlQuery open(other->database());
                 if (open.exec(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
@@ -275,7 +276,8 @@ TEST_P(ReportPrintTest, AReportsPreviewOnScreenLetsAnotherWorkstationSave)
         RunReport(QString::fromLatin1(report), vantix::printing::OutputPreview, true);
         ASSERT_TRUE(previewed);
         EXPECT_TRUE(ok);
-        EXPECT_LT(waited, vantix::database::kLockWaitMilliseconds) << "the save waited for the preview";
+        EXPECT_EQ(waits.whole, 0) << "the save waited for the preview";
+        EXPECT_EQ(waits.brief, 0);
         if (!onSqlite) {
             EXPECT_EQ(openTransactions, 0);
         }

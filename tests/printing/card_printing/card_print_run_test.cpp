@@ -4,7 +4,6 @@
 #include "printing/card_printing/card_print_run.h"
 #include "tests/database/card_db_fixture.h"
 
-#include <QElapsedTimer>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -72,25 +71,25 @@ protected:
 TEST_P(RunPrintRecording, BesideAHeldLockTheFirstCardWaitsAndTheRunTellsOnceWhichCardsAreNotRecorded)
 {
     constexpr int kLockWait = 500;
-    test::Exec(*c, QString(postgres() ? "SET lock_timeout = %1" : "PRAGMA busy_timeout = %1").arg(kLockWait));
+    ASSERT_TRUE(c->setLockWait(kLockWait));
     const std::unique_ptr<database::DbConnection> other = holdCards();
     ASSERT_TRUE(other);
     RunPrintRecords records;
-    QElapsedTimer clock;
-    clock.start();
+    const database::LockWaitsMade before = c->lockWaitsMade();
     int refused = 0;
     for (qint64 card : cards) {
         database::RowBuffer row(*c);
         refused += !records.record(row, card, true);
         EXPECT_EQ(row.key(), card) << "the card is read for its event";
     }
-    const qint64 ms = clock.elapsed();
+    const database::LockWaitsMade after = c->lockWaitsMade();
     test::Exec(*other, "ROLLBACK");
 
     EXPECT_EQ(refused, 3);
     EXPECT_TRUE(records.lockedOrLost());
-    EXPECT_GE(ms, kLockWait - 50) << "the first card met the lock";
-    EXPECT_LT(ms, 2 * kLockWait) << "the later cards did not wait again";
+    // Counted as each write is refused, which no load on the machine changes.
+    EXPECT_EQ(after.whole - before.whole, 1) << "the first card met the lock; the later ones did not wait again";
+    EXPECT_EQ(after.brief - before.brief, 0);
     EXPECT_EQ(recorded(), 0);
     EXPECT_TRUE(told().isEmpty()) << "nothing is told before the run's end";
     records.tell();
@@ -98,7 +97,7 @@ TEST_P(RunPrintRecording, BesideAHeldLockTheFirstCardWaitsAndTheRunTellsOnceWhic
                                                  "sparas i posterna för 3 kort: kortnummer R-1, R-2, CardID %1."
                                                  "\r\n\r\n")
                                       .arg(cards[2]) +
-                                  database::LockWaitText()});
+                                  database::LockWaitText(kLockWait)});
 }
 
 TEST_P(RunPrintRecording, WithoutALockEveryCardIsRecordedAndNothingIsTold)

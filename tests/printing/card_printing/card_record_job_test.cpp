@@ -30,7 +30,6 @@
 #include "tests/printing/private_cups.h"
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -41,7 +40,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <iostream>
 #include <memory>
 
 namespace vantix::printing {
@@ -512,7 +510,7 @@ TEST_P(CardPrintJob, AWriteBackBesideAHeldLockWaitsOneLockTimeAndSaysSoOnce)
 {
     const bool postgres = GetParam() == test::Engine::PostgreSql;
     constexpr int kLockWait = 1000;
-    test::Exec(*c, QString(postgres ? "SET lock_timeout = %1" : "PRAGMA busy_timeout = %1").arg(kLockWait));
+    ASSERT_TRUE(c->setLockWait(kLockWait));
     const std::unique_ptr<database::DbConnection> other = db.open();
     ASSERT_TRUE(other);
     station.kind = MifareEncoderPcsc;
@@ -539,18 +537,18 @@ TEST_P(CardPrintJob, AWriteBackBesideAHeldLockWaitsOneLockTimeAndSaysSoOnce)
         test::Exec(*other, postgres ? "BEGIN" : "BEGIN IMMEDIATE");
         if (postgres)
             test::Exec(*other, "SELECT \"CardID\" FROM \"Data\" WHERE \"CardID\" = ? FOR UPDATE", {cardId});
-        QElapsedTimer timer;
-        timer.start();
+        const database::LockWaitsMade waitsBefore = c->lockWaitsMade();
         const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardOnly, {}, {});
-        const qint64 elapsed = timer.elapsed();
+        const database::LockWaitsMade waitsAfter = c->lockWaitsMade();
         test::Exec(*other, "ROLLBACK");
-        std::cout << "[ figures  ] " << k.what << ": the print beside the held lock took " << elapsed
-                  << " ms, the lock time is " << kLockWait << " ms\n";
 
         EXPECT_TRUE(r.printed);
         EXPECT_TRUE(r.notRecorded);
         EXPECT_TRUE(station.calls.contains("FinishDatacardJob")) << "the card is printed";
-        EXPECT_LT(elapsed, 2 * kLockWait) << "one lock time for the card, not one for each of its writes";
+        // Counted as each write is refused, which no load on the machine changes.
+        EXPECT_EQ(waitsAfter.whole - waitsBefore.whole, 1)
+            << "one lock time for the card, not one for each of its writes";
+        EXPECT_EQ(waitsAfter.brief - waitsBefore.brief, 0);
         EXPECT_TRUE(column("Printed").isNull());
         EXPECT_EQ(column("Status").toInt(), 2);
         EXPECT_EQ(column("Field3").toString(), "old");
@@ -560,7 +558,7 @@ TEST_P(CardPrintJob, AWriteBackBesideAHeldLockWaitsOneLockTimeAndSaysSoOnce)
         EXPECT_EQ(told, QStringList(
                             {QStringLiteral("Kortet är utskrivet, men %1 kunde inte sparas i posten.\r\n\r\n")
                                      .arg(k.notSaved) +
-                                 database::LockWaitText(),
+                                 database::LockWaitText(kLockWait),
                              QStringLiteral("Fel: kunde inte ändra kortstatus.")}));
     }
 }
