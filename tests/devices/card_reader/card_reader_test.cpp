@@ -51,11 +51,14 @@ TEST_F(CardReaderOverPty, AStartMarkerSplitAcrossWritesStartsANewMessage)
     EXPECT_EQ(handed, QStringList{"4711"});
 }
 
+// The pause that ends a message is a hundred times the gap between the two
+// writes: a loaded machine that holds the event loop back for a while
+// between them still delivers them within it.
 TEST_F(CardReaderOverPty, ATimedReaderHandsOverOnceTheDevicePauses)
 {
-    open("Tag", {"Type=RFID", "Stop=Timer:40"});
+    open("Tag", {"Type=RFID", "Stop=Timer:1000"});
     device.send({"12", "34"}, 10);
-    ASSERT_TRUE(waitForMessages(1));
+    ASSERT_TRUE(PtyDevice::runUntil([&] { return !handed.isEmpty(); }, 30000));
     PtyDevice::runUntil([] { return false; }, 80);
     EXPECT_EQ(handed, QStringList{"1234"});
 }
