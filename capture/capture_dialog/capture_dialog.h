@@ -36,6 +36,9 @@ class TdlgCapture : public QDialog
 public:
     explicit TdlgCapture(QWidget *parent = nullptr);
     ~TdlgCapture() override;
+    // The clock the colour count is timed by: a count that takes longer than
+    // its limit switches counting off (tests hold the clock still).
+    void setColourCountClock(std::function<qint64()> clock) { m_counter = ColourCounter(std::move(clock)); }
 
     // Obtains a new picture by the method and lets the user frame it; true
     // when OK put the result into target. False, without showing the window,

@@ -93,6 +93,9 @@ TEST_F(CaptureDialogTest, AFileIsFramedCutAndShrunkToItsTargetSize)
                    c->btOk->click();
                }});
     TdlgCapture dialog;
+    // Counted whatever the machine's load: a count the clock saw take longer
+    // than its limit would switch counting off and leave the colours unsaid.
+    dialog.setColourCountClock([] { return qint64(0); });
     ASSERT_TRUE(captureFile(dialog, target, 1, QStringLiteral("600:800;px")));
     EXPECT_EQ(target.size(), QSize(600, 800));
     EXPECT_EQ(Rgb(target, 10, 10), kRed);
