@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace vantix::database {
 
@@ -118,26 +119,41 @@ QString postgresWordsBody()
         .arg(sqlString(sqlString(kLongWord)));
 }
 
-QString postgresRowBody(const SqlDialect &d, const QStringList &columns)
+// A function's body is read with the search path of whoever calls it, and
+// autovacuum's ANALYZE and a dump's restore call it with none: the words
+// function is named with its schema (a search path set on the function
+// instead would keep it from being inlined, a cost on every card indexed).
+// Without a schema, the body of indexes made before.
+QString postgresRowBody(const SqlDialect &d, const QStringList &columns, const QString &schema)
 {
-    return QStringLiteral("SELECT %1(%2)").arg(d.quoteIdentifier(kWordsFunction), postgresRowText(d, columns));
+    const QString words = schema.isEmpty() ? d.quoteIdentifier(kWordsFunction)
+                                           : d.quoteIdentifier(schema) + QLatin1Char('.') +
+                                                 d.quoteIdentifier(kWordsFunction);
+    return QStringLiteral("SELECT %1(%2)").arg(words, postgresRowText(d, columns));
+}
+
+QString postgresRowFunction(const SqlDialect &d, const QStringList &columns, const QString &schema,
+                            const QString &create)
+{
+    // Dates read as the search's CAST reads them on its connection,
+    // whatever the session that writes the card.
+    return QStringLiteral("%1 FUNCTION %2(d %3) RETURNS tsvector LANGUAGE sql IMMUTABLE PARALLEL SAFE "
+                          "SET datestyle = 'ISO' AS $$%4$$")
+        .arg(create, d.quoteIdentifier(kRowFunction), d.quoteIdentifier(kIndexedData),
+             postgresRowBody(d, columns, schema));
 }
 
 // An expression index on "Data": measured against a side table kept by a
 // trigger, it costs a third of the space and nearly nothing per written
 // row, and answers plain terms faster (phrases recheck more slowly).
-QStringList postgresDefinition(const SqlDialect &d, const QStringList &columns)
+QStringList postgresDefinition(const SqlDialect &d, const QStringList &columns, const QString &schema)
 {
     const QString data = d.quoteIdentifier(kIndexedData);
     return {
         QStringLiteral("CREATE FUNCTION %1(t text) RETURNS tsvector LANGUAGE sql IMMUTABLE PARALLEL SAFE "
                        "AS $$%2$$")
             .arg(d.quoteIdentifier(kWordsFunction), postgresWordsBody()),
-        // Dates read as the search's CAST reads them on its connection,
-        // whatever the session that writes the card.
-        QStringLiteral("CREATE FUNCTION %1(d %2) RETURNS tsvector LANGUAGE sql IMMUTABLE PARALLEL SAFE "
-                       "SET datestyle = 'ISO' AS $$%3$$")
-            .arg(d.quoteIdentifier(kRowFunction), data, postgresRowBody(d, columns)),
+        postgresRowFunction(d, columns, schema, QStringLiteral("CREATE")),
         QStringLiteral("CREATE INDEX %1 ON %2 USING gin (%3(%2))")
             .arg(d.quoteIdentifier(kIndexTable), data, d.quoteIdentifier(kRowFunction)),
     };
@@ -176,10 +192,10 @@ bool execAll(DbConnection &connection, const QStringList &statements)
 
 // Fills the new index, card range by card range on SQLite, a step of the
 // progress window each; PostgreSQL fills its index as it creates it.
-bool createAndFill(DbConnection &connection, const QStringList &columns)
+bool createAndFill(DbConnection &connection, const QStringList &columns, const QString &schema)
 {
     const SqlDialect &d = connection.dialect();
-    const QStringList definition = SearchIndexDefinition(d, columns);
+    const QStringList definition = SearchIndexDefinition(d, columns, schema);
     std::unique_ptr<QSqlQuery> q;
     if (!OpenQuery(connection,
                    {QStringLiteral("SELECT min(%1), max(%1) FROM %2")
@@ -215,23 +231,62 @@ bool createAndFill(DbConnection &connection, const QStringList &columns)
     return ok;
 }
 
+// The schema PostgreSQL creates the index's functions in; none elsewhere.
+std::optional<QString> creationSchema(DbConnection &connection)
+{
+    if (connection.dialect().kind() != DialectKind::PostgreSql)
+        return QString();
+    std::unique_ptr<QSqlQuery> q;
+    if (!OpenQuery(connection, {QStringLiteral("SELECT current_schema()"), {}, {}}, q, true) || !q->next() ||
+        q->value(0).isNull())
+        return std::nullopt;
+    return q->value(0).toString();
+}
+
+// Workstations opening the database at once build or mend it one at a time.
+bool lockIndexChanges(DbConnection &connection)
+{
+    return connection.dialect().kind() != DialectKind::PostgreSql ||
+           ExecuteSql(connection,
+                      {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('vantix.DataSearch'))"), {}, {}}, true);
+}
+
 bool build(DbConnection &connection, const QStringList &columns)
 {
     const SqlDialect &d = connection.dialect();
     TransactionScope transaction(connection, true);
-    if (!transaction.ok())
+    if (!transaction.ok() || !lockIndexChanges(connection))
+        return false;
+    const std::optional<QString> schema = creationSchema(connection);
+    if (!schema)
         return false;
     if (d.kind() == DialectKind::PostgreSql) {
-        // Workstations opening the database at once build it one at a time.
-        if (!ExecuteSql(connection, {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('vantix.DataSearch'))"), {}, {}},
-                        true))
-            return false;
-        if (ReadVerifiedSearchIndexColumns(connection.database(), d, connection.catalogue()) == columns)
+        bool toMend = false;
+        if (ReadVerifiedSearchIndexColumns(connection.database(), d, connection.catalogue(), &toMend) == columns &&
+            !toMend)
             return transaction.commit();
     }
-    if (!execAll(connection, dropStatements(d)) || !createAndFill(connection, columns))
+    if (!execAll(connection, dropStatements(d)) || !createAndFill(connection, columns, *schema))
         return false;
     return transaction.commit();
+}
+
+// An index made before the words function was named with its schema: its
+// row function is replaced in place (the index keeps it, and every card's
+// words stay the same), by the login that owns it.
+bool mendRowFunction(DbConnection &connection, const QStringList &columns)
+{
+    TransactionScope transaction(connection, true);
+    if (!transaction.ok() || !lockIndexChanges(connection))
+        return false;
+    const std::optional<QString> schema = creationSchema(connection);
+    return schema &&
+           ExecuteSql(connection,
+                      {postgresRowFunction(connection.dialect(), columns, *schema, QStringLiteral("CREATE OR REPLACE")),
+                       {},
+                       {}},
+                      true) &&
+           transaction.commit();
 }
 
 bool keepsIndex(const DbConnection &connection)
@@ -266,7 +321,7 @@ QStringList SearchIndexColumns(const ColumnCatalogue &catalogue, DialectKind kin
     return columns;
 }
 
-QStringList SearchIndexDefinition(const SqlDialect &dialect, const QStringList &columns)
+QStringList SearchIndexDefinition(const SqlDialect &dialect, const QStringList &columns, const QString &schema)
 {
     if (columns.isEmpty())
         return {};
@@ -274,23 +329,25 @@ QStringList SearchIndexDefinition(const SqlDialect &dialect, const QStringList &
     case DialectKind::Sqlite:
         return sqliteDefinition(dialect, columns);
     case DialectKind::PostgreSql:
-        return postgresDefinition(dialect, columns);
+        return postgresDefinition(dialect, columns, schema);
     default:
         return {};
     }
 }
 
 QStringList ReadVerifiedSearchIndexColumns(const QSqlDatabase &db, const SqlDialect &dialect,
-                                           const ColumnCatalogue &catalogue)
+                                           const ColumnCatalogue &catalogue, bool *toMend)
 {
+    if (toMend)
+        *toMend = false;
     const QStringList columns = SearchIndexColumns(catalogue, dialect.kind());
-    const QStringList expected = SearchIndexDefinition(dialect, columns);
-    if (expected.isEmpty())
+    if (columns.isEmpty() || (dialect.kind() != DialectKind::Sqlite && dialect.kind() != DialectKind::PostgreSql))
         return {};
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (dialect.kind() == DialectKind::Sqlite) {
         // The stored statements are those that created the index.
+        const QStringList expected = SearchIndexDefinition(dialect, columns, {});
         q.prepare(QStringLiteral("SELECT sql FROM sqlite_schema WHERE name = ? AND type IN ('table', 'trigger')"));
         const QStringList names{kIndexTable, kInsertTrigger, kDeleteTrigger, kUpdateTrigger};
         for (int i = 0; i < names.size(); ++i) {
@@ -306,16 +363,29 @@ QStringList ReadVerifiedSearchIndexColumns(const QSqlDatabase &db, const SqlDial
             "WHERE pronamespace = current_schema()::regnamespace AND proname IN (?, ?)), "
             "EXISTS (SELECT 1 FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
             "JOIN pg_class t ON t.oid = i.indrelid WHERE c.relname = ? AND t.relname = ? "
-            "AND c.relnamespace = current_schema()::regnamespace AND i.indisvalid)"),
-        {kRowFunction, kWordsFunction, kIndexTable, catalogue.table(kIndexedData)->name},
+            "AND c.relnamespace = current_schema()::regnamespace AND i.indisvalid), "
+            "current_schema(), "
+            "COALESCE((SELECT pg_has_role(proowner, 'USAGE') FROM pg_proc "
+            "WHERE pronamespace = current_schema()::regnamespace AND proname = ?), false)"),
+        {kRowFunction, kWordsFunction, kIndexTable, catalogue.table(kIndexedData)->name, kRowFunction},
         {}};
     q.prepare(check.text);
     for (const QVariant &v : check.values)
         q.addBindValue(v);
-    const QString functions = kRowFunction + QLatin1Char(':') + postgresRowBody(dialect, columns) +
-                              QLatin1Char('\n') + kWordsFunction + QLatin1Char(':') + postgresWordsBody();
-    if (!q.exec() || !q.next() || q.value(0).toString() != functions || !q.value(1).toBool())
+    if (!q.exec() || !q.next() || !q.value(1).toBool())
         return {};
+    const auto functions = [&](const QString &schema) {
+        return kRowFunction + QLatin1Char(':') + postgresRowBody(dialect, columns, schema) + QLatin1Char('\n') +
+               kWordsFunction + QLatin1Char(':') + postgresWordsBody();
+    };
+    const QString stored = q.value(0).toString();
+    if (stored == functions(q.value(2).toString()))
+        return columns;
+    // An index made before still serves the search; its owner mends it.
+    if (stored != functions({}))
+        return {};
+    if (toMend)
+        *toMend = q.value(3).toBool();
     return columns;
 }
 
@@ -326,8 +396,14 @@ bool EnsureSearchIndex(DbConnection &connection)
     const QStringList columns = SearchIndexColumns(connection.catalogue(), connection.dialect().kind());
     if (columns.isEmpty())
         return false;
-    if (connection.catalogue().searchIndexColumns() == columns)
+    if (connection.catalogue().searchIndexColumns() == columns) {
+        if (connection.catalogue().searchIndexToMend()) {
+            // A failed mend leaves the index as it served before.
+            mendRowFunction(connection, columns);
+            connection.refreshCatalogue();
+        }
         return true;
+    }
     const bool ok = build(connection, columns);
     connection.refreshCatalogue();
     return ok && connection.catalogue().searchIndexColumns() == columns;

@@ -29,13 +29,17 @@ bool IsSearchIndexTable(const QString &name);
 QStringList SearchIndexColumns(const ColumnCatalogue &catalogue, DialectKind kind);
 
 // The statements that create the index over the columns, empty rows; none
-// where the engine keeps the scan.
-QStringList SearchIndexDefinition(const SqlDialect &dialect, const QStringList &columns);
+// where the engine keeps the scan. PostgreSQL's name the schema they are
+// created in (current_schema()), so that a caller with no search path,
+// autovacuum or a restore, finds the functions the index calls.
+QStringList SearchIndexDefinition(const SqlDialect &dialect, const QStringList &columns, const QString &schema);
 
 // The columns of the index the database holds, when it is exactly the one
-// SearchIndexDefinition gives for the catalogue's columns; else none.
+// SearchIndexDefinition gives for the catalogue's columns; else none. An
+// index made before the functions named their schema is used as well;
+// *toMend then says whether this login owns it and should mend it.
 QStringList ReadVerifiedSearchIndexColumns(const QSqlDatabase &db, const SqlDialect &dialect,
-                                           const ColumnCatalogue &catalogue);
+                                           const ColumnCatalogue &catalogue, bool *toMend = nullptr);
 
 // Builds the index when the database lacks it or it covers other columns
 // than the catalogue's: in one transaction, filled with a progress window.

@@ -254,7 +254,8 @@ std::optional<ColumnCatalogue> ColumnCatalogue::Read(const QSqlDatabase &db, con
         } else
             ++it;
     }
-    catalogue.m_searchIndexColumns = ReadVerifiedSearchIndexColumns(db, dialect, catalogue);
+    catalogue.m_searchIndexColumns =
+        ReadVerifiedSearchIndexColumns(db, dialect, catalogue, &catalogue.m_searchIndexToMend);
     return catalogue;
 }
 

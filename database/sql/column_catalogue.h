@@ -50,11 +50,15 @@ public:
     // The columns of "Data" the card search's index covers; empty when
     // there is no index fit to use (search_index.h).
     const QStringList &searchIndexColumns() const { return m_searchIndexColumns; }
+    // The index was made before its functions named their schema, and this
+    // login may mend it.
+    bool searchIndexToMend() const { return m_searchIndexToMend; }
 
 private:
     std::vector<TableInfo> m_tables;
     QStringList m_systemTables;
     QStringList m_searchIndexColumns;
+    bool m_searchIndexToMend = false;
 };
 
 // SQLite keeps no sizes of text columns; the program's declared sizes are

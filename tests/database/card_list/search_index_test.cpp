@@ -207,7 +207,10 @@ TEST_P(SearchIndexTest, AnIndexOfOtherColumnsIsNotUsedAndIsRebuiltAtOpen)
     const QStringList all = SearchIndexColumns(c->catalogue(), c->dialect().kind());
     const QStringList fewer = all.mid(1);
     ASSERT_TRUE(DropSearchIndex(*c));
-    for (const QString &statement : SearchIndexDefinition(c->dialect(), fewer))
+    QSqlQuery schema(c->database());
+    const bool postgres = c->dialect().kind() == DialectKind::PostgreSql;
+    ASSERT_TRUE(!postgres || (schema.exec("SELECT current_schema()") && schema.next()));
+    for (const QString &statement : SearchIndexDefinition(c->dialect(), fewer, postgres ? schema.value(0).toString() : QString()))
         Exec(*c, statement);
     c->refreshCatalogue();
     EXPECT_TRUE(c->catalogue().searchIndexColumns().isEmpty());
