@@ -193,6 +193,28 @@ bool userTextContains(const QString &text)
     return DecryptFileToText(CipherKeys().UserFileKey, CipherKeys().UserFileIV, UserFilePath()).contains(text);
 }
 
+// A login after a log-out takes the rights as stored now, as it takes its
+// type's rules: another workstation stored them after the program read
+// them at its start.
+TEST_F(LoginTest, ALoginTakesTheRightsAndRulesStoredNow)
+{
+    writeUserText("Eva\t\tEva Ek\t1\r\nOla\t\t\t0\r\n");
+    writeRightsText("Kassa\t\r\nTa bort kort\t1\r\nVisa logg\t0\r\nAdvRight_Kassa=DbRules=Group:=:A\r\n");
+    ASSERT_TRUE(RunLogin({}, true, "Ola"));
+    ASSERT_TRUE(LoadRightsWithDefaults({}));
+    writeRightsText("Lager\tKassa\t\r\nTa bort kort\t1\t0\r\nVisa logg\t0\t1\r\n"
+                    "AdvRight_Kassa=DbRules=Group:=:B\r\n");
+    writeUserText("Eva\t\tEva Ek\t2\r\nOla\t\t\t0\r\n");
+    ResetLoginState();
+    TypeLogin("Eva", "");
+    ASSERT_TRUE(RunLogin({}, false, {}));
+    EXPECT_EQ(LoggedInUserType(), 2);
+    EXPECT_EQ(LoggedInUserTypeSettings(), "DbRules=Group:=:B");
+    EXPECT_FALSE(HasRight("Ta bort kort"));
+    EXPECT_TRUE(HasRight("Visa logg"));
+    EXPECT_EQ(UserTypeName(2), "Kassa");
+}
+
 // Runs under pam_wrapper: the system account's password is the system's.
 void LogInSystemAccountsThroughPam()
 {
