@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -182,7 +183,10 @@ void RightsDialog::fitRightsRows()
     const QSize designed = size();
     m_rights->setMinimumSize(m_rights->columnWidth(0) + frame, rows + frame);
     layout()->activate();
-    resize(designed.expandedTo(minimumSizeHint()));
+    QSize opening = designed.expandedTo(minimumSizeHint());
+    if (const QScreen *shownOn = screen())
+        opening = opening.boundedTo(shownOn->availableGeometry().size());
+    resize(opening);
     // Only the opening size: the window may still be made smaller.
     m_rights->setMinimumSize(0, 0);
     layout()->activate();

@@ -53,7 +53,8 @@ public:
 private:
     void fillRights();
     // Opens tall enough for every right's row (rows drawn taller than the
-    // font by the program's style too), never shorter than its design.
+    // font by the program's style too), never shorter than its design nor
+    // beyond its screen.
     void fitRightsRows();
     void updateButtons();
 

@@ -214,31 +214,40 @@ TEST_F(RightsDialogTest, AnOkBesideRightsStoredMeanwhileWritesNothingOverThem)
 
 // The program's rights, with every row as tall as the row style the
 // program installs at its start makes it, show whole when the dialog
-// opens: no row below the list's edge, no scroll bar.
+// opens, in the interface font and larger ones: no row below the list's
+// edge, no scroll bar.
 TEST_F(RightsDialogTest, TheRightsShowWholeWithTheProgramsRowStyle)
 {
     const QString styleBefore = QApplication::style()->name();
+    const QFont fontBefore = QApplication::font();
     InstallRoomAboveCapitalsInRows();
-    for (const bool more : {false, true}) {
-        SCOPED_TRACE(more ? "with the export and Canon EOS rights" : "the usual rights");
-        ASSERT_TRUE(LoadRightsWithDefaults(RegisterMainWindowRights(more, more)));
-        bool shown = false;
-        test::OnNextModal([&](QDialog *d) {
-            auto *dialog = static_cast<RightsDialog *>(d);
-            QTreeWidget *view = dialog->rightsView();
-            QTreeWidgetItem *last = view->topLevelItem(view->topLevelItemCount() - 1);
-            EXPECT_EQ(last->text(0), more ? "Canon EOS - Inställningar" : "Uppdatera online");
-            EXPECT_FALSE(view->verticalScrollBar()->isVisible());
-            EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
-            EXPECT_GE(view->visualItemRect(view->topLevelItem(0)).top(), 0);
-            EXPECT_LE(view->visualItemRect(last).bottom(), view->viewport()->height() - 1)
-                << "the last row ends inside the list";
-            shown = true;
-            dialog->reject();
-        });
-        EditRights(1);
-        EXPECT_TRUE(shown);
-    }
+    for (const qreal points : {9.0, 11.0, 13.0})
+        for (const bool more : {false, true}) {
+            SCOPED_TRACE(testing::Message() << points << " pt, "
+                                            << (more ? "with the export and Canon EOS rights" : "the usual rights"));
+            QFont font = fontBefore;
+            font.setPointSizeF(points);
+            QApplication::setFont(font);
+            ASSERT_TRUE(LoadRightsWithDefaults(RegisterMainWindowRights(more, more)));
+            bool shown = false;
+            test::OnNextModal([&](QDialog *d) {
+                const test::RejectOnLeave leave{d};
+                auto *dialog = static_cast<RightsDialog *>(d);
+                QApplication::processEvents(); // the scroll bars as the list's size sets them
+                QTreeWidget *view = dialog->rightsView();
+                QTreeWidgetItem *last = view->topLevelItem(view->topLevelItemCount() - 1);
+                EXPECT_EQ(last->text(0), more ? "Canon EOS - Inställningar" : "Uppdatera online");
+                EXPECT_FALSE(view->verticalScrollBar()->isVisible());
+                EXPECT_FALSE(view->horizontalScrollBar()->isVisible());
+                EXPECT_GE(view->visualItemRect(view->topLevelItem(0)).top(), 0);
+                EXPECT_LE(view->visualItemRect(last).bottom(), view->viewport()->height() - 1)
+                    << "the last row ends inside the list";
+                shown = true;
+            });
+            EditRights(1);
+            EXPECT_TRUE(shown);
+        }
+    QApplication::setFont(fontBefore);
     QApplication::setStyle(QStyleFactory::create(styleBefore));
 }
 
