@@ -182,6 +182,11 @@ TEST(ChangedUserTypes, NameEachTypeWhoseStoredRightsDiffer)
         {"the first type deleted",
          {"Lager\tChef\t", {"Ta bort kort\t0\t0", "Visa logg\t1", "AdvRight_Chef=DbRules=Status:=:1"}},
          {"Lager", "Chef", "Kassa"}},
+        // Each number keeps its rights, but a user of the first type is now
+        // a "Chef", under Chef's rules.
+        {"two types trade names",
+         {"Chef\tLager\tKassa\t", {"Ta bort kort\t1\t0\t0", "Visa logg\t0\t1", "AdvRight_Chef=DbRules=Status:=:1"}},
+         {"Chef", "Kassa"}},
         {"a right line without values", {before.typeNames, before.lines + QStringList{"Databas"}}, {}},
     };
     for (const auto &c : cases) {
