@@ -259,12 +259,15 @@ bool LoadRightsWithDefaults(const QStringList &registrations)
     return true;
 }
 
-StoredRights ReadStoredRights()
+std::optional<StoredRights> ReadStoredRights()
 {
     StoredRights stored{DefaultUserTypeNames(), {}};
     std::optional<QStringList> lines = ReadRightsFile(&stored.typeNames);
-    if (!lines)
-        return {FallbackUserTypeNames(), State().registrations};
+    if (!lines) {
+        if (QFileInfo::exists(RightsFilePath()))
+            return std::nullopt;
+        return StoredRights{FallbackUserTypeNames(), State().registrations};
+    }
     stored.lines = std::move(*lines);
     AddMissingRights(State().registrations, stored.lines);
     return stored;
@@ -310,7 +313,8 @@ QString GetUserTypeSettings(int typeIndex)
     // The type's name comes from the file too: a name held since the start
     // may now be another type's, or a restricted user would start
     // unrestricted.
-    return typeIndex <= 0 ? QString() : TypeSettingsIn(ReadStoredRights(), typeIndex);
+    const std::optional<StoredRights> stored = typeIndex <= 0 ? std::nullopt : ReadStoredRights();
+    return stored ? TypeSettingsIn(*stored, typeIndex) : QString();
 }
 
 QString GetTypeSettingsByName(const QString &typeName, const QStringList *lines)

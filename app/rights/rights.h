@@ -69,10 +69,12 @@ bool LoadRightsWithDefaults(const QStringList &registrations);
 // The rights as the file holds them now, read as at the start: line 0's
 // type names, and the lines with every registered right the file lacks
 // added with its default. An empty file gives the default type names;
-// without a readable file the registrations serve under the fallback type
-// names. Another workstation may have stored the file since the table was
-// loaded: what the user's rights and rules follow, and what the rights
-// dialog edits, is read here.
+// without a file the registrations serve under the fallback type names; a
+// file that is there but cannot be read gives nullopt: what it holds is not
+// known, and nothing is put in force or written over it from a guess.
+// Another workstation may have stored the file since the table was loaded:
+// what the user's rights and rules follow, and what the rights dialog
+// edits, is read here.
 struct StoredRights
 {
     QString typeNames;
@@ -80,7 +82,7 @@ struct StoredRights
 
     bool operator==(const StoredRights &) const = default;
 };
-StoredRights ReadStoredRights();
+std::optional<StoredRights> ReadStoredRights();
 // The table, when loaded, takes the stored rights, so that HasRight
 // answers as the file does.
 void HoldStoredRights(const StoredRights &stored);
@@ -91,7 +93,8 @@ bool SaveRightsTable();
 
 int FindRightLine(const QString &rightName, const QStringList &lines);
 bool IsTypeSettingsLine(const QString &line);
-// From the stored rights (ReadStoredRights), not from the table.
+// From the stored rights (ReadStoredRights), not from the table; "" when
+// they cannot be read.
 QString GetUserTypeSettings(int typeIndex);
 // From lines, or from the table (read for the call when not loaded).
 QString GetTypeSettingsByName(const QString &typeName, const QStringList *lines = nullptr);

@@ -9,6 +9,7 @@
 #include "foundation/language/translate_form.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -363,16 +364,37 @@ QString RightsStoredMeanwhileText(const QStringList &changedTypes)
                         {quoted.join(QStringLiteral(", "))});
 }
 
+QString RightsFileUnreadableText(bool opening)
+{
+    const QString path = QDir::toNativeSeparators(RightsFilePath());
+    if (opening)
+        return TranslateFmt(QStringLiteral("The file %s could not be read. The rights cannot be changed now."),
+                            QStringLiteral("Filen %s kunde inte läsas. Behörigheterna kan inte ändras nu."), {path});
+    return TranslateFmt(QStringLiteral("The file %s could not be read. Nothing was saved."),
+                        QStringLiteral("Filen %s kunde inte läsas. Inget sparades."), {path});
+}
+
 bool EditRights(int typeIndex, UserRecords *openUsers, UserRecords *openUsersAsRead)
 {
-    // The rights as stored now, not as the program read them at its start.
-    StoredRights opened = ReadStoredRights();
+    // The rights as stored now, not as the program read them at its start;
+    // a file that cannot be read is not edited from a guess at what it holds.
+    std::optional<StoredRights> read = ReadStoredRights();
+    if (!read) {
+        ShowMessageBox(RightsFileUnreadableText(true), MbIconWarning, MbOk);
+        return false;
+    }
+    StoredRights opened = std::move(*read);
     RightsDialog dialog(SessionOn(opened, openUsers));
     dialog.setConfirm([&] {
         dialog.storeTicks();
         // What another workstation stored since the dialog opened is never
         // written over unseen: it is shown, and the change made again on it.
-        const StoredRights now = ReadStoredRights();
+        const std::optional<StoredRights> stored = ReadStoredRights();
+        if (!stored) {
+            ShowMessageBox(RightsFileUnreadableText(false), MbIconWarning, MbOk);
+            return false;
+        }
+        const StoredRights &now = *stored;
         if (now != opened) {
             ShowMessageBox(RightsStoredMeanwhileText(ChangedUserTypes(opened, now)), MbIconWarning, MbOk);
             opened = now;

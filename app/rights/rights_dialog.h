@@ -83,5 +83,8 @@ bool EditRights(int typeIndex, UserRecords *openUsers = nullptr, UserRecords *op
 // What the OK says when the stored rights changed after the dialog opened:
 // the types' names, or none when no type's rights differ.
 QString RightsStoredMeanwhileText(const QStringList &changedTypes);
+// The rights file is there but cannot be read: the dialog does not open on
+// it (opening) or its OK saves nothing.
+QString RightsFileUnreadableText(bool opening);
 
 } // namespace vantix::app

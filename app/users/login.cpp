@@ -33,10 +33,12 @@ void ReadLoggedInUserTypeAgain()
             login.userType = list.records()[std::size_t(index)].type;
     }
     // Rights and rules from one reading of the file, as another workstation
-    // may have stored it since the program read it.
-    const StoredRights stored = ReadStoredRights();
-    HoldStoredRights(stored);
-    login.userTypeSettings = TypeSettingsIn(stored, login.userType);
+    // may have stored it since the program read it. A file that cannot be
+    // read now leaves those in force as they were.
+    if (const std::optional<StoredRights> stored = ReadStoredRights()) {
+        HoldStoredRights(*stored);
+        login.userTypeSettings = TypeSettingsIn(*stored, login.userType);
+    }
 }
 
 QString GetUserFullName(const QString &name)

@@ -5,6 +5,7 @@
 #include "app/rights/rights.h"
 #include "app/rights/rights_dialog.h"
 #include "app/users/user_edit_dialog.h"
+#include "app/users/user_file.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/system/system_account.h"
@@ -12,6 +13,8 @@
 #include "foundation/language/translate_form.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -298,6 +301,15 @@ void LoginDialog::editRights()
 
 bool LoginDialog::saveList()
 {
+    // A file that cannot be read now may hold another workstation's users:
+    // nothing is written over it.
+    if (QFileInfo::exists(m_list.path()) && !ReadUserFile(m_list.path())) {
+        ShowMessageBox(TranslateFmt(QStringLiteral("The file %s could not be read. Nothing was saved."),
+                                    QStringLiteral("Filen %s kunde inte läsas. Inget sparades."),
+                                    {QDir::toNativeSeparators(m_list.path())}),
+                       MbIconWarning, MbOk);
+        return false;
+    }
     // A list another workstation stored after this one was read is not
     // written over: it is shown, and the change made again on it.
     if (m_list.storedSinceRead()) {
@@ -402,7 +414,8 @@ bool RunLogin(const QImage &logo, bool allowAuto, const QString &presetUser)
         return false;
     // The type's settings came from the stored rights; its rights do too
     // (after a log-out the table read at the start may be outdated).
-    HoldStoredRights(ReadStoredRights());
+    if (const std::optional<StoredRights> stored = ReadStoredRights())
+        HoldStoredRights(*stored);
     return true;
 }
 

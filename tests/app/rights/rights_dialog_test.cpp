@@ -6,6 +6,9 @@
 #include "tests/database/modal_runner.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -210,6 +213,62 @@ TEST_F(RightsDialogTest, AnOkBesideRightsStoredMeanwhileWritesNothingOverThem)
                             "Visa logg\t1\t1\r\n"
                             "AdvRight_Lager=DbRules=Status:=:2\r\n");
     EXPECT_EQ(RightsLines(), QStringList({"Ta bort kort\t1\t1", "Visa logg\t1\t1", "AdvRight_Lager=DbRules=Status:=:2"}));
+}
+
+// A rights file that is there but cannot be read (here a folder in its
+// place) holds rights nobody has seen: the dialog neither opens on a guess
+// nor writes over it at its OK.
+TEST_F(RightsDialogTest, ARightsFileThatCannotBeReadIsNeitherShownNorWrittenOver)
+{
+    const QString path = RightsFilePath();
+    const QString stored = rightsText();
+    const auto makeUnreadable = [&] {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir().mkdir(path));
+    };
+    const auto makeReadable = [&] {
+        ASSERT_TRUE(QDir().rmdir(path));
+        writeRightsText(stored);
+    };
+    const QString unreadable = "Filen " + QDir::toNativeSeparators(path) + " kunde inte läsas. ";
+
+    ASSERT_NO_FATAL_FAILURE(makeUnreadable());
+    // Armed for this call only: a dialog that never opens leaves the wait.
+    auto opened = std::make_shared<bool>(false);
+    auto armed = std::make_shared<bool>(true);
+    test::OnNextModal([opened, armed](QDialog *d) {
+        if (!*armed)
+            return;
+        *opened = true;
+        d->reject();
+    });
+    EXPECT_FALSE(EditRights(1));
+    *armed = false;
+    EXPECT_FALSE(*opened);
+    EXPECT_EQ(messages.lastText(), unreadable + "Behörigheterna kan inte ändras nu.");
+    ASSERT_NO_FATAL_FAILURE(makeReadable());
+
+    int oks = 0;
+    test::OnNextModal([&](QDialog *d) {
+        const test::RejectOnLeave leave{d};
+        auto *dialog = static_cast<RightsDialog *>(d);
+        ASSERT_NO_FATAL_FAILURE(clickCheckBox(*dialog, 2)); // Kassa may see the log
+        ASSERT_NO_FATAL_FAILURE(makeUnreadable());
+        clickOk(*dialog);
+        ++oks;
+        ASSERT_TRUE(dialog->isVisible());
+        EXPECT_EQ(messages.lastText(), unreadable + "Inget sparades.");
+        EXPECT_TRUE(QFileInfo(path).isDir()) << "nothing written in its place";
+        ASSERT_NO_FATAL_FAILURE(makeReadable());
+        clickOk(*dialog);
+        ++oks;
+    });
+    EXPECT_TRUE(EditRights(1));
+    EXPECT_EQ(oks, 2);
+    EXPECT_EQ(rightsText(), "Kassa\tLager\t\r\n"
+                            "Ta bort kort\t1\t0\r\n"
+                            "Visa logg\t1\t1\r\n"
+                            "AdvRight_Lager=DbRules=Status:=:1\r\n");
 }
 
 // The program's rights, with every row as tall as the row style the

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 
@@ -213,6 +214,25 @@ TEST_F(LoginTest, ALoginTakesTheRightsAndRulesStoredNow)
     EXPECT_FALSE(HasRight("Ta bort kort"));
     EXPECT_TRUE(HasRight("Visa logg"));
     EXPECT_EQ(UserTypeName(2), "Kassa");
+}
+
+// A rights file that cannot be read now (a folder in its place) leaves the
+// rights and rules in force as they were: a failed read is no empty file,
+// which would free a restricted user of the type's rules.
+TEST_F(LoginTest, RightsThatCannotBeReadAgainLeaveThoseInForce)
+{
+    writeUserText("Eva\t\tEva Ek\t1\r\nOla\t\t\t0\r\n");
+    writeRightsText("Kassa\t\r\nVisa logg\t1\r\nAdvRight_Kassa=DbRules=Group:=:A\r\n");
+    ASSERT_TRUE(RunLogin({}, true, "Eva"));
+    ASSERT_TRUE(LoadRightsWithDefaults({}));
+    ASSERT_EQ(LoggedInUserTypeSettings(), "DbRules=Group:=:A");
+    ASSERT_TRUE(QFile::remove(RightsFilePath()));
+    ASSERT_TRUE(QDir().mkdir(RightsFilePath()));
+    ReadLoggedInUserTypeAgain();
+    EXPECT_EQ(LoggedInUserTypeSettings(), "DbRules=Group:=:A");
+    EXPECT_TRUE(HasRight("Visa logg"));
+    EXPECT_EQ(UserTypeName(1), "Kassa");
+    ASSERT_TRUE(QDir().rmdir(RightsFilePath()));
 }
 
 // Runs under pam_wrapper: the system account's password is the system's.

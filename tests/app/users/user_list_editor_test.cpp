@@ -12,6 +12,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -290,6 +292,38 @@ TEST_F(UserListEditorTest, ASaveBesideAUserAddedElsewhereKeepsThatUser)
     for (const UserRecord &user : users())
         stored << user.name;
     EXPECT_EQ(stored, QStringList({"Eva", "Lisa", "Ola", "Per"}));
+}
+
+// A user file that cannot be read at the OK (a folder in its place) may
+// hold another workstation's users: nothing is written over it.
+TEST_F(UserListEditorTest, ASaveBesideAUserFileThatCannotBeReadWritesNothing)
+{
+    const QString stored = userText();
+    int oks = 0;
+    test::OnNextModal([&](QDialog *d) {
+        const test::RejectOnLeave leave{d};
+        auto *dialog = qobject_cast<LoginDialog *>(d);
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(QFile::remove(UserFilePath()));
+        ASSERT_TRUE(QDir().mkdir(UserFilePath()));
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btOK2"), Qt::LeftButton);
+        ++oks;
+        ASSERT_TRUE(dialog->isVisible());
+        EXPECT_EQ(messages.lastText(),
+                  "Filen " + QDir::toNativeSeparators(UserFilePath()) + " kunde inte läsas. Inget sparades.");
+        EXPECT_TRUE(QFileInfo(UserFilePath()).isDir()) << "nothing written in its place";
+        EXPECT_EQ(shownNames(*dialog), QStringList({"Eva", "Ola"})) << "the list as it was";
+        ASSERT_TRUE(QDir().rmdir(UserFilePath()));
+        writeUserText(stored);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btOK2"), Qt::LeftButton);
+        ++oks;
+    });
+    EXPECT_TRUE(EditUserList());
+    EXPECT_EQ(oks, 2);
+    QStringList names;
+    for (const UserRecord &user : users())
+        names << user.name;
+    EXPECT_EQ(names, QStringList({"Eva", "Ola"}));
 }
 
 // A type deleted in the rights dialog opened from the list renumbers the
