@@ -3,6 +3,7 @@
 #include "app/commands/window_context.h"
 #include "app/image_lists.h"
 #include "app/main_window/main_window_ui.h"
+#include "app/main_window/window_drawn_before_wait.h"
 #include "app/rights/rights.h"
 #include "app/rights/rights_dialog.h"
 #include "app/services/exchange_services.h"
@@ -215,6 +216,9 @@ void OptionCommandGroup::miLogoutClick()
     emit userDbRulesOutdated(false);
     window->show();
     emit rightsCatalogueOutdated();
+    // The search may wait for another workstation's lock: the window shows
+    // meanwhile, drawn, not blank.
+    DrawWindowBeforeWait(window);
     m_window.btGetClick();
 }
 

@@ -33,7 +33,10 @@
 namespace vantix::app {
 
 // The logged-in user type's restriction and layout filter. A rule that
-// cannot be used is shown and leaves the user without cards.
+// cannot be used leaves the user without cards and is told once: by the
+// search that follows (which tells it whenever it lists), here only where
+// none follows. Without refresh the caller searches (the start, a change of
+// user).
 void MainWindow::ApplyUserDbRules(bool refresh)
 {
     const database::SqlFragment previous = m_cards.userDbRules;
@@ -46,8 +49,6 @@ void MainWindow::ApplyUserDbRules(bool refresh)
         BuildUserDbRules(*m_cards.connection(), LoggedInUserTypeSettings(), QDate::currentDate());
     m_cards.userDbRules = rules.restriction;
     UserLayoutFilter() = rules.layoutFilter;
-    if (!rules.restriction.ok())
-        ShowMessageBoxFlags(rules.restriction.error, MbIconError);
     const bool changed = previous.text != rules.restriction.text || previous.values != rules.restriction.values ||
                          previous.error != rules.restriction.error;
     if (refresh && changed) {
@@ -55,6 +56,8 @@ void MainWindow::ApplyUserDbRules(bool refresh)
         // shows none of them.
         LetGoOfShownCards();
         btGetClick();
+    } else if (refresh && !rules.restriction.ok()) {
+        ShowMessageBoxFlags(rules.restriction.error, MbIconError);
     }
 }
 

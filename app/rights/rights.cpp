@@ -20,6 +20,7 @@ namespace {
 struct RightsState
 {
     std::optional<QStringList> lines;
+    QStringList registrations; // as the table was loaded with them
     QString userTypeNames;
     QString rightNames;
     QString rightCaptions;
@@ -47,6 +48,13 @@ QString FirstField(const QString &line)
 QString SettingsName(const QString &typeName)
 {
     return QLatin1String(kTypeSettingsPrefix) + typeName;
+}
+
+void AddMissingRights(const QStringList &registrations, QStringList &lines)
+{
+    for (const QString &registration : registrations)
+        if (FindRightLine(FirstField(registration), lines) < 0)
+            lines << registration;
 }
 
 int FindSettingsLine(const QString &typeName, const QStringList &lines)
@@ -242,15 +250,40 @@ bool LoadRightsTable()
 
 bool LoadRightsWithDefaults(const QStringList &registrations)
 {
+    State().registrations = registrations;
     if (!LoadRightsTable()) {
         *State().lines = registrations;
         return false;
     }
-    QStringList &lines = *State().lines;
-    for (const QString &registration : registrations)
-        if (FindRightLine(FirstField(registration), lines) < 0)
-            lines << registration;
+    AddMissingRights(registrations, *State().lines);
     return true;
+}
+
+std::optional<StoredRights> ReadStoredRights()
+{
+    StoredRights stored{DefaultUserTypeNames(), {}};
+    std::optional<QStringList> lines = ReadRightsFile(&stored.typeNames);
+    if (!lines) {
+        if (QFileInfo::exists(RightsFilePath()))
+            return std::nullopt;
+        return StoredRights{FallbackUserTypeNames(), State().registrations};
+    }
+    stored.lines = std::move(*lines);
+    AddMissingRights(State().registrations, stored.lines);
+    return stored;
+}
+
+void HoldStoredRights(const StoredRights &stored)
+{
+    if (RightsTableLoaded())
+        SetRightsTable(stored.typeNames, stored.lines);
+}
+
+QString TypeSettingsIn(const StoredRights &stored, int typeIndex)
+{
+    if (typeIndex <= 0)
+        return {};
+    return GetTypeSettingsByName(GetItem(typeIndex - 1, stored.typeNames), &stored.lines);
 }
 
 bool SaveRightsTable()
@@ -277,18 +310,11 @@ bool IsTypeSettingsLine(const QString &line)
 
 QString GetUserTypeSettings(int typeIndex)
 {
-    if (typeIndex <= 0)
-        return {};
-    if (!RightsTableLoaded()) {
-        // Login comes before the table is loaded: the type's name must come
-        // from the file too, or a restricted user would start unrestricted.
-        QString names = UserTypeNames();
-        const std::optional<QStringList> lines = ReadRightsFile(&names);
-        if (!lines)
-            return {};
-        return GetTypeSettingsByName(GetItem(typeIndex - 1, names), &*lines);
-    }
-    return GetTypeSettingsByName(GetItem(typeIndex - 1, UserTypeNames()));
+    // The type's name comes from the file too: a name held since the start
+    // may now be another type's, or a restricted user would start
+    // unrestricted.
+    const std::optional<StoredRights> stored = typeIndex <= 0 ? std::nullopt : ReadStoredRights();
+    return stored ? TypeSettingsIn(*stored, typeIndex) : QString();
 }
 
 QString GetTypeSettingsByName(const QString &typeName, const QStringList *lines)

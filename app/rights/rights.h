@@ -62,13 +62,39 @@ std::optional<QStringList> ReadRightsFile(QString *typeNames = nullptr);
 bool LoadRightsTable();
 // As LoadRightsTable, then every registered right the file lacks is added
 // with its default; without a file the table is the registrations and the
-// result false. Nothing is written.
+// result false. Nothing is written. The registrations are kept for
+// ReadStoredRights.
 bool LoadRightsWithDefaults(const QStringList &registrations);
+
+// The rights as the file holds them now, read as at the start: line 0's
+// type names, and the lines with every registered right the file lacks
+// added with its default. An empty file gives the default type names;
+// without a file the registrations serve under the fallback type names; a
+// file that is there but cannot be read gives nullopt: what it holds is not
+// known, and nothing is put in force or written over it from a guess.
+// Another workstation may have stored the file since the table was loaded:
+// what the user's rights and rules follow, and what the rights dialog
+// edits, is read here.
+struct StoredRights
+{
+    QString typeNames;
+    QStringList lines;
+
+    bool operator==(const StoredRights &) const = default;
+};
+std::optional<StoredRights> ReadStoredRights();
+// The table, when loaded, takes the stored rights, so that HasRight
+// answers as the file does.
+void HoldStoredRights(const StoredRights &stored);
+// The settings of type typeIndex in the stored rights ("" for type 0).
+QString TypeSettingsIn(const StoredRights &stored, int typeIndex);
 // False when the file could not be written (the old one stays).
 bool SaveRightsTable();
 
 int FindRightLine(const QString &rightName, const QStringList &lines);
 bool IsTypeSettingsLine(const QString &line);
+// From the stored rights (ReadStoredRights), not from the table; "" when
+// they cannot be read.
 QString GetUserTypeSettings(int typeIndex);
 // From lines, or from the table (read for the call when not loaded).
 QString GetTypeSettingsByName(const QString &typeName, const QStringList *lines = nullptr);

@@ -9,6 +9,7 @@
 #include "foundation/language/translate_form.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -16,6 +17,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -125,6 +127,7 @@ RightsDialog::RightsDialog(const RightsEditSession &session, QWidget *parent)
     m_advanced->setVisible(!AdvancedDefaults().isEmpty());
     m_types->addItems(m_session.typeNames());
     fillRights();
+    fitRightsRows();
 
     connect(m_types, &QListWidget::itemClicked, this, [this] { showSelectedType(); });
     connect(m_types, &QListWidget::currentRowChanged, this, [this] { showSelectedType(); });
@@ -169,6 +172,54 @@ void RightsDialog::fillRights()
         item->setData(0, RightNameRole, names[k]);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
         item->setCheckState(0, Qt::Unchecked);
+    }
+}
+
+void RightsDialog::fitRightsRows()
+{
+    int rows = 0;
+    for (int i = 0; i < m_rights->topLevelItemCount(); ++i)
+        rows += m_rights->sizeHintForRow(i);
+    const int frame = 2 * m_rights->frameWidth();
+    const QSize designed = size();
+    m_rights->setMinimumSize(m_rights->columnWidth(0) + frame, rows + frame);
+    layout()->activate();
+    QSize opening = designed.expandedTo(minimumSizeHint());
+    if (const QScreen *shownOn = screen())
+        opening = opening.boundedTo(shownOn->availableGeometry().size());
+    resize(opening);
+    // Only the opening size: the window may still be made smaller.
+    m_rights->setMinimumSize(0, 0);
+    layout()->activate();
+}
+
+void RightsDialog::accept()
+{
+    if (!m_confirm || m_confirm())
+        QDialog::accept();
+}
+
+void RightsDialog::showSession(const RightsEditSession &session)
+{
+    const QString shownName = m_session.typeNames().value(m_shown);
+    const int shownType = m_shown + 1;
+    m_session = session;
+    m_shown = -1;
+    {
+        const QSignalBlocker block(m_types);
+        m_types->clear();
+        m_types->addItems(m_session.typeNames());
+    }
+    const int sameName = int(m_session.typeNames().indexOf(shownName)) + 1;
+    const int type = sameName > 0 ? sameName : std::min(shownType, m_session.typeCount());
+    if (type >= 1) {
+        selectType(type);
+    } else {
+        // No type left to show: the ticks show none.
+        for (int i = 0; i < m_rights->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem *item = m_rights->topLevelItem(i); !item->data(0, HeadingRole).toBool())
+                item->setCheckState(0, Qt::Unchecked);
+        updateButtons();
     }
 }
 
@@ -275,7 +326,10 @@ void RightsDialog::editAdvanced()
     updateButtons();
 }
 
-bool EditRights(int typeIndex, UserRecords *openUsers)
+namespace {
+
+// The types users hold: those of the user file and of an open list.
+RightsEditSession SessionOn(const StoredRights &stored, const UserRecords *openUsers)
 {
     std::vector<int> userTypes;
     if (const std::optional<UserRecords> users = ReadUserFile(UserFilePath()))
@@ -284,17 +338,77 @@ bool EditRights(int typeIndex, UserRecords *openUsers)
     if (openUsers)
         for (const UserRecord &user : *openUsers)
             userTypes.push_back(user.type);
-    const QStringList lines = RightsTableLoaded() ? RightsLines() : ReadRightsFile().value_or(QStringList());
-    RightsDialog dialog(RightsEditSession(UserTypeNames(), lines, std::move(userTypes)));
-    dialog.selectType(typeIndex >= 1 && typeIndex <= dialog.session().typeCount() ? typeIndex : 1);
-    while (dialog.exec() == QDialog::Accepted) {
+    return RightsEditSession(stored.typeNames, stored.lines, std::move(userTypes));
+}
+
+} // namespace
+
+QString RightsStoredMeanwhileText(const QStringList &changedTypes)
+{
+    if (changedTypes.isEmpty())
+        return TranslateText(QStringLiteral("Another workstation stored a change of the rights after this window "
+                                            "opened. Nothing was saved: the stored rights are shown now, so make "
+                                            "your change again."),
+                             QStringLiteral("En annan arbetsstation har sparat en ändring av behörigheterna sedan "
+                                            "fönstret öppnades. Inget sparades: de sparade behörigheterna visas "
+                                            "nu, så gör din ändring igen."));
+    QStringList quoted;
+    for (const QString &type : changedTypes)
+        quoted << QLatin1Char('"') + type + QLatin1Char('"');
+    return TranslateFmt(QStringLiteral("Another workstation stored a change of the user types %s after this "
+                                       "window opened. Nothing was saved: the stored rights are shown now, so "
+                                       "make your change again."),
+                        QStringLiteral("En annan arbetsstation har sparat en ändring av behörigheterna %s sedan "
+                                       "fönstret öppnades. Inget sparades: de sparade behörigheterna visas nu, så "
+                                       "gör din ändring igen."),
+                        {quoted.join(QStringLiteral(", "))});
+}
+
+QString RightsFileUnreadableText(bool opening)
+{
+    const QString path = QDir::toNativeSeparators(RightsFilePath());
+    if (opening)
+        return TranslateFmt(QStringLiteral("The file %s could not be read. The rights cannot be changed now."),
+                            QStringLiteral("Filen %s kunde inte läsas. Behörigheterna kan inte ändras nu."), {path});
+    return TranslateFmt(QStringLiteral("The file %s could not be read. Nothing was saved."),
+                        QStringLiteral("Filen %s kunde inte läsas. Inget sparades."), {path});
+}
+
+bool EditRights(int typeIndex, UserRecords *openUsers, UserRecords *openUsersAsRead)
+{
+    // The rights as stored now, not as the program read them at its start;
+    // a file that cannot be read is not edited from a guess at what it holds.
+    std::optional<StoredRights> read = ReadStoredRights();
+    if (!read) {
+        ShowMessageBox(RightsFileUnreadableText(true), MbIconWarning, MbOk);
+        return false;
+    }
+    StoredRights opened = std::move(*read);
+    RightsDialog dialog(SessionOn(opened, openUsers));
+    dialog.setConfirm([&] {
         dialog.storeTicks();
+        // What another workstation stored since the dialog opened is never
+        // written over unseen: it is shown, and the change made again on it.
+        const std::optional<StoredRights> stored = ReadStoredRights();
+        if (!stored) {
+            ShowMessageBox(RightsFileUnreadableText(false), MbIconWarning, MbOk);
+            return false;
+        }
+        const StoredRights &now = *stored;
+        if (now != opened) {
+            ShowMessageBox(RightsStoredMeanwhileText(ChangedUserTypes(opened, now)), MbIconWarning, MbOk);
+            opened = now;
+            dialog.showSession(SessionOn(opened, openUsers));
+            return false;
+        }
         QString failed;
-        if (ApplyRightsEdit(dialog.session(), openUsers, &failed))
+        if (ApplyRightsEdit(dialog.session(), openUsers, &failed, openUsersAsRead))
             return true;
         ReportFileNotSaved(failed);
-    }
-    return false;
+        return false;
+    });
+    dialog.selectType(typeIndex >= 1 && typeIndex <= dialog.session().typeCount() ? typeIndex : 1);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 } // namespace vantix::app

@@ -122,7 +122,8 @@ bool RenumberOpenUsers(const RightsEditSession &session, UserRecords &users)
     return changed;
 }
 
-bool ApplyRightsEdit(const RightsEditSession &session, UserRecords *openUsers, QString *failedFile)
+bool ApplyRightsEdit(const RightsEditSession &session, UserRecords *openUsers, QString *failedFile,
+                     UserRecords *openUsersAsRead)
 {
     const auto fail = [failedFile](const QString &path) {
         if (failedFile)
@@ -156,11 +157,58 @@ bool ApplyRightsEdit(const RightsEditSession &session, UserRecords *openUsers, Q
     if (session.typesDeleted()) {
         if (openUsers)
             RenumberOpenUsers(session, *openUsers);
+        if (openUsersAsRead)
+            RenumberOpenUsers(session, *openUsersAsRead);
         LoginState &login = CurrentLogin();
         if (login.userType > 0)
             login.userType = session.currentType(login.userType);
     }
     return true;
+}
+
+namespace {
+
+QStringList RightNamesOf(const QStringList &lines)
+{
+    QStringList names;
+    for (const QString &line : lines)
+        if (!IsTypeSettingsLine(line))
+            names << line.section(QLatin1Char('\t'), 0, 0);
+    return names;
+}
+
+QString RightValue(const QStringList &lines, const QString &rightName, int type)
+{
+    const int index = FindRightLine(rightName, lines);
+    return index < 0 ? QString() : lines[index].split(QLatin1Char('\t')).value(type);
+}
+
+} // namespace
+
+QStringList ChangedUserTypes(const StoredRights &before, const StoredRights &after)
+{
+    const QStringList was = SplitItems(before.typeNames);
+    const QStringList now = SplitItems(after.typeNames);
+    const QStringList rights = RightNamesOf(before.lines) + RightNamesOf(after.lines);
+    const auto changed = [&](const QString &name) {
+        const int type = int(was.indexOf(name)) + 1;
+        if (type == 0 || type != int(now.indexOf(name)) + 1)
+            return true;
+        if (GetTypeSettingsByName(name, &before.lines) != GetTypeSettingsByName(name, &after.lines))
+            return true;
+        for (const QString &right : rights)
+            if (RightValue(before.lines, right, type) != RightValue(after.lines, right, type))
+                return true;
+        return false;
+    };
+    QStringList names;
+    for (const QString &name : now)
+        if (changed(name) && !names.contains(name))
+            names << name;
+    for (const QString &name : was)
+        if (!now.contains(name) && !names.contains(name))
+            names << name;
+    return names;
 }
 
 } // namespace vantix::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/rights/rights.h"
 #include "app/users/user_file.h"
 
 #include <QString>
@@ -61,8 +62,19 @@ int RenumberedType(const std::vector<int> &deletedTypes, int type);
 
 // Stores the session: the rights table in memory and "UserRights.enc",
 // then, when types were deleted, the users of the user file and of the
-// open list and the logged-in user's type. When a file cannot be written
-// everything is left as it was and its path is returned in *failedFile.
-bool ApplyRightsEdit(const RightsEditSession &session, UserRecords *openUsers, QString *failedFile);
+// open list and the logged-in user's type. openUsersAsRead, the users the
+// open list's file held when the list was read, is renumbered with them,
+// so that the list's save still tells its own file from another's. When a
+// file cannot be written everything is left as it was and its path is
+// returned in *failedFile.
+bool ApplyRightsEdit(const RightsEditSession &session, UserRecords *openUsers, QString *failedFile,
+                     UserRecords *openUsersAsRead = nullptr);
+
+// The user types whose stored rights differ between two readings of the
+// rights file, by name, in the later reading's order and then those it
+// lost: a type added, removed, renamed or moved to another number (users
+// hold types by number), a right's value or its settings. A difference no
+// type holds (a right line without values added) names none.
+QStringList ChangedUserTypes(const StoredRights &before, const StoredRights &after);
 
 } // namespace vantix::app

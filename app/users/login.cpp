@@ -32,7 +32,13 @@ void ReadLoggedInUserTypeAgain()
         else if (const int index = FindUser(list.records(), login.user); index >= 0)
             login.userType = list.records()[std::size_t(index)].type;
     }
-    login.userTypeSettings = GetUserTypeSettings(login.userType);
+    // Rights and rules from one reading of the file, as another workstation
+    // may have stored it since the program read it. A file that cannot be
+    // read now leaves those in force as they were.
+    if (const std::optional<StoredRights> stored = ReadStoredRights()) {
+        HoldStoredRights(*stored);
+        login.userTypeSettings = TypeSettingsIn(*stored, login.userType);
+    }
 }
 
 QString GetUserFullName(const QString &name)

@@ -21,10 +21,11 @@ bool RunLogin(const QImage &logo, bool allowAuto, const QString &presetUser);
 // The user list editor; true when OK was pressed and the list saved.
 bool EditUserList();
 
-// The logged-in user's type read again from the user file and its settings
-// from the stored type, after the users or rights dialog saved: the rights
-// and rules in force are then the stored ones, not the login's. A user the
-// file no longer lists, or a file that cannot be read, keeps the type.
+// The logged-in user's type read again from the user file, and the rights
+// table and the type's settings from the stored rights file, after the
+// users or rights dialog saved: the rights and rules in force are then the
+// stored ones, not the login's nor those read at the start. A user the file
+// no longer lists, or a file that cannot be read, keeps the type.
 void ReadLoggedInUserTypeAgain();
 // Logs in a user of the user file: untrusted only a user without password.
 bool LoginAs(const QString &name, bool trusted);

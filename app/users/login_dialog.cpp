@@ -5,6 +5,7 @@
 #include "app/rights/rights.h"
 #include "app/rights/rights_dialog.h"
 #include "app/users/user_edit_dialog.h"
+#include "app/users/user_file.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/system/system_account.h"
@@ -12,6 +13,8 @@
 #include "foundation/language/translate_form.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -247,7 +250,7 @@ void LoginDialog::updateUserButtons()
 void LoginDialog::newUser()
 {
     UserRecord record;
-    if (!NewUserRecord(m_list.records().empty(), m_list.records(), record))
+    if (!NewUserRecord(m_list.records().empty(), m_list.records(), record, nullptr, m_list.asRead()))
         return;
     m_list.records().push_back(record);
     fillUserList();
@@ -260,7 +263,7 @@ void LoginDialog::editUser()
     if (index < 0)
         return;
     UserRecord record = m_list.records()[std::size_t(index)];
-    if (!EditUserRecord(record, m_list.records()))
+    if (!EditUserRecord(record, m_list.records(), m_list.asRead()))
         return;
     m_list.records()[std::size_t(FindUser(m_list.records(), record.name))] = record;
     fillUserList();
@@ -292,12 +295,35 @@ void LoginDialog::editRights()
 {
     const int index = FindUser(m_list.records(), selectedUser());
     const int type = index >= 0 ? m_list.records()[std::size_t(index)].type : 1;
-    if (EditRights(type, &m_list.records()))
+    if (EditRights(type, &m_list.records(), m_list.asRead()))
         fillUserList();
 }
 
 bool LoginDialog::saveList()
 {
+    // A file that cannot be read now may hold another workstation's users:
+    // nothing is written over it.
+    if (QFileInfo::exists(m_list.path()) && !ReadUserFile(m_list.path())) {
+        ShowMessageBox(TranslateFmt(QStringLiteral("The file %s could not be read. Nothing was saved."),
+                                    QStringLiteral("Filen %s kunde inte läsas. Inget sparades."),
+                                    {QDir::toNativeSeparators(m_list.path())}),
+                       MbIconWarning, MbOk);
+        return false;
+    }
+    // A list another workstation stored after this one was read is not
+    // written over: it is shown, and the change made again on it.
+    if (m_list.storedSinceRead()) {
+        ShowMessageBox(TranslateText(QStringLiteral("Another workstation stored a change of the user list after "
+                                                    "this window opened. Nothing was saved: the stored list is "
+                                                    "shown now, so make your change again."),
+                                     QStringLiteral("En annan arbetsstation har sparat en ändring av "
+                                                    "användarlistan sedan fönstret öppnades. Inget sparades: den "
+                                                    "sparade listan visas nu, så gör din ändring igen.")),
+                       MbIconWarning, MbOk);
+        m_list.LoadUserList(false);
+        fillUserList();
+        return false;
+    }
     if (!m_list.records().empty() && !HasAdministrator(m_list.records())) {
         ShowMessageBox(TranslateText(QStringLiteral("At least one user must be an administrator."),
                                      QStringLiteral("Minst en användare måste vara systemansvarig.")),
@@ -344,9 +370,7 @@ bool ReplaceFirstStartUser(UserList &list)
     return true;
 }
 
-} // namespace
-
-bool RunLogin(const QImage &logo, bool allowAuto, const QString &presetUser)
+bool LogIn(const QImage &logo, bool allowAuto, const QString &presetUser)
 {
     UserList list;
     CurrentLogin().windowsLoginMode = false;
@@ -379,6 +403,19 @@ bool RunLogin(const QImage &logo, bool allowAuto, const QString &presetUser)
         ResetLoginState();
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool RunLogin(const QImage &logo, bool allowAuto, const QString &presetUser)
+{
+    if (!LogIn(logo, allowAuto, presetUser))
+        return false;
+    // The type's settings came from the stored rights; its rights do too
+    // (after a log-out the table read at the start may be outdated).
+    if (const std::optional<StoredRights> stored = ReadStoredRights())
+        HoldStoredRights(*stored);
     return true;
 }
 

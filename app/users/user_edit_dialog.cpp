@@ -188,7 +188,7 @@ void UserEditDialog::editRights()
     UserRecords users = m_users ? *m_users : UserRecords();
     users.push_back(record());
     const int type = m_type->currentIndex();
-    if (!EditRights(type, &users))
+    if (!EditRights(type, &users, m_usersAsRead))
         return;
     const UserRecord edited = users.back();
     users.pop_back();
@@ -198,9 +198,11 @@ void UserEditDialog::editRights()
     fillTypes(edited.type);
 }
 
-bool NewUserRecord(bool firstUser, UserRecords &users, UserRecord &record, QString *password)
+bool NewUserRecord(bool firstUser, UserRecords &users, UserRecord &record, QString *password,
+                   UserRecords *usersAsRead)
 {
     UserEditDialog dialog(true, firstUser, &users);
+    dialog.setUsersAsRead(usersAsRead);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     record = dialog.record();
@@ -209,9 +211,10 @@ bool NewUserRecord(bool firstUser, UserRecords &users, UserRecord &record, QStri
     return true;
 }
 
-bool EditUserRecord(UserRecord &record, UserRecords &users)
+bool EditUserRecord(UserRecord &record, UserRecords &users, UserRecords *usersAsRead)
 {
     UserEditDialog dialog(false, false, &users);
+    dialog.setUsersAsRead(usersAsRead);
     dialog.fill(record);
     if (dialog.exec() != QDialog::Accepted)
         return false;

@@ -23,6 +23,9 @@ public:
     // when the rights dialog opened from here deletes a type).
     UserEditDialog(bool newUser, bool firstUser, UserRecords *users, QWidget *parent = nullptr);
 
+    // The users the open list's file held when it was read, renumbered
+    // with the list when the rights dialog opened from here deletes a type.
+    void setUsersAsRead(UserRecords *usersAsRead) { m_usersAsRead = usersAsRead; }
     void fill(const UserRecord &record);
     UserRecord record() const;
     // The new password as typed; "" when none was set.
@@ -53,6 +56,7 @@ private:
 
     bool m_newUser;
     UserRecords *m_users;
+    UserRecords *m_usersAsRead = nullptr;
     UserRecord m_record;
     QString m_newPassword;
     QLineEdit *m_name;
@@ -65,9 +69,11 @@ private:
 };
 
 // A new user; firstUser (an empty list) makes it an administrator. The
-// typed password (plain) goes to *password when given.
-bool NewUserRecord(bool firstUser, UserRecords &users, UserRecord &record, QString *password = nullptr);
+// typed password (plain) goes to *password when given. usersAsRead: see
+// UserEditDialog::setUsersAsRead.
+bool NewUserRecord(bool firstUser, UserRecords &users, UserRecord &record, QString *password = nullptr,
+                   UserRecords *usersAsRead = nullptr);
 // Edits the user; a user edited without a new password keeps its password.
-bool EditUserRecord(UserRecord &record, UserRecords &users);
+bool EditUserRecord(UserRecord &record, UserRecords &users, UserRecords *usersAsRead = nullptr);
 
 } // namespace vantix::app

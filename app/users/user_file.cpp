@@ -121,7 +121,9 @@ std::optional<UserRecords> ReadUserFile(const QString &path)
     return records;
 }
 
-bool WriteUserFile(const QString &path, const UserRecords &records, QString *problem)
+namespace {
+
+QStringList StoredUserLines(const UserRecords &records)
 {
     QStringList lines;
     for (UserRecord record : records) {
@@ -130,8 +132,23 @@ bool WriteUserFile(const QString &path, const UserRecords &records, QString *pro
     }
     if (lines.isEmpty())
         lines << QLatin1String(kWindowsUserName);
-    return SaveEncryptedText(CipherKeys().UserFileKey, CipherKeys().UserFileIV, path, JoinTextLines(lines),
-                             problem);
+    return lines;
+}
+
+} // namespace
+
+UserRecords StoredUserRecords(const UserRecords &records)
+{
+    UserRecords stored;
+    for (const QString &line : StoredUserLines(records))
+        stored.push_back(ParseUserLine(line));
+    return stored;
+}
+
+bool WriteUserFile(const QString &path, const UserRecords &records, QString *problem)
+{
+    return SaveEncryptedText(CipherKeys().UserFileKey, CipherKeys().UserFileIV, path,
+                             JoinTextLines(StoredUserLines(records)), problem);
 }
 
 void ReportFileNotSaved(const QString &path, const QString &problem)

@@ -61,6 +61,8 @@ bool HasAdministrator(const UserRecords &records);
 // field holds (the file is damaged, or not enciphered with the user key).
 bool IsUnreadableUserList(const UserRecords &records);
 
+// The users as WriteUserFile stores them and ReadUserFile reads them back.
+UserRecords StoredUserRecords(const UserRecords &records);
 // nullopt when the file is missing or cannot be read.
 std::optional<UserRecords> ReadUserFile(const QString &path);
 // Plain passwords are stored as digests; an empty list is written as the

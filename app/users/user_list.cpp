@@ -19,10 +19,10 @@ int UserList::LoadUserList(bool forLogin)
 {
     m_records.clear();
     m_firstStart = false;
-    std::optional<UserRecords> loaded = ReadUserFile(m_path);
-    if (!loaded)
+    m_asRead = ReadUserFile(m_path);
+    if (!m_asRead)
         return LoginNoUserFile;
-    m_records = std::move(*loaded);
+    m_records = *m_asRead;
     if (IsWindowsLoginList(m_records)) {
         CurrentLogin().windowsLoginMode = true;
         m_records.clear();
@@ -106,12 +106,20 @@ bool UserList::SaveUserList(QString *problem)
     for (UserRecord &record : stored)
         record.password = StoredPasswordField(record.password);
     const bool written = WriteUserFile(m_path, stored, problem);
-    if (written)
+    if (written) {
+        m_asRead = StoredUserRecords(stored);
         m_records = std::move(stored);
+    }
     if (m_records.empty())
         CurrentLogin().windowsLoginMode = true;
     CurrentLogin().userFullNames = BuildUserFullNames();
     return written;
+}
+
+bool UserList::storedSinceRead() const
+{
+    const std::optional<UserRecords> now = ReadUserFile(m_path);
+    return now && now != m_asRead;
 }
 
 QString UserList::BuildUserFullNames() const

@@ -24,6 +24,13 @@ public:
     // page (forLogin) it also tells whether this is the first start.
     int LoadUserList(bool forLogin);
     bool firstStart() const { return m_firstStart; }
+    // The users the file held when it was last loaded or saved here; null
+    // when it could not be read.
+    UserRecords *asRead() { return m_asRead ? &*m_asRead : nullptr; }
+    // Whether the file now holds another user list than asRead: another
+    // workstation stored one since. A file that cannot be read now holds
+    // none.
+    bool storedSinceRead() const;
 
     // LoginAccepted, LoginWrongPassword, LoginUnknownUser or, for a stored
     // digest that is damaged (IsDamagedPasswordHash), LoginDamagedEntry,
@@ -52,6 +59,7 @@ public:
 private:
     QString m_path;
     UserRecords m_records;
+    std::optional<UserRecords> m_asRead;
     bool m_firstStart = false;
     QString m_matchedFullName;
     int m_matchedType = -1;

@@ -148,4 +148,51 @@ TEST_F(RightsSessionTest, WhenTheRightsFileCannotBeSavedNeitherFileChanges)
     EXPECT_EQ(RightsLines().size(), 4);
 }
 
+// Two readings of the rights file name the types whose stored rights
+// differ: what the rights dialog's OK tells when another workstation
+// stored the file after the dialog opened.
+TEST(ChangedUserTypes, NameEachTypeWhoseStoredRightsDiffer)
+{
+    const StoredRights before{"Kassa\tLager\tChef\t",
+                              {"Ta bort kort\t1\t0\t0", "Visa logg\t0\t1", "AdvRight_Chef=DbRules=Status:=:1"}};
+    const struct
+    {
+        const char *change;
+        StoredRights after;
+        QStringList changed;
+    } cases[] = {
+        {"nothing", before, {}},
+        {"a right of one type",
+         {before.typeNames, {"Ta bort kort\t1\t1\t0", "Visa logg\t0\t1", "AdvRight_Chef=DbRules=Status:=:1"}},
+         {"Lager"}},
+        {"a value written where none was",
+         {before.typeNames, {"Ta bort kort\t1\t0\t0", "Visa logg\t0\t1\t0", "AdvRight_Chef=DbRules=Status:=:1"}},
+         {"Chef"}},
+        {"a type's rules",
+         {before.typeNames, {"Ta bort kort\t1\t0\t0", "Visa logg\t0\t1", "AdvRight_Chef=DbRules=Status:=:2"}},
+         {"Chef"}},
+        {"a type's rules added",
+         {before.typeNames,
+          {"Ta bort kort\t1\t0\t0", "Visa logg\t0\t1", "AdvRight_Chef=DbRules=Status:=:1",
+           "AdvRight_Kassa=DbRules=Group:=:A"}},
+         {"Kassa"}},
+        {"a type added", {before.typeNames + "Vakt\t", before.lines}, {"Vakt"}},
+        {"a type renamed", {"Kassa\tLager\tLedning\t", before.lines}, {"Ledning", "Chef"}},
+        // Users hold types by number: every type after a deleted one moves.
+        {"the first type deleted",
+         {"Lager\tChef\t", {"Ta bort kort\t0\t0", "Visa logg\t1", "AdvRight_Chef=DbRules=Status:=:1"}},
+         {"Lager", "Chef", "Kassa"}},
+        // Each number keeps its rights, but a user of the first type is now
+        // a "Chef", under Chef's rules.
+        {"two types trade names",
+         {"Chef\tLager\tKassa\t", {"Ta bort kort\t1\t0\t0", "Visa logg\t0\t1", "AdvRight_Chef=DbRules=Status:=:1"}},
+         {"Chef", "Kassa"}},
+        {"a right line without values", {before.typeNames, before.lines + QStringList{"Databas"}}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.change);
+        EXPECT_EQ(ChangedUserTypes(before, c.after), c.changed);
+    }
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QLineEdit>
 
@@ -191,6 +192,47 @@ TEST_F(LoginTest, CancellingTheAdministratorKeepsTheFirstStartAndLogsNobodyIn)
 bool userTextContains(const QString &text)
 {
     return DecryptFileToText(CipherKeys().UserFileKey, CipherKeys().UserFileIV, UserFilePath()).contains(text);
+}
+
+// A login after a log-out takes the rights as stored now, as it takes its
+// type's rules: another workstation stored them after the program read
+// them at its start.
+TEST_F(LoginTest, ALoginTakesTheRightsAndRulesStoredNow)
+{
+    writeUserText("Eva\t\tEva Ek\t1\r\nOla\t\t\t0\r\n");
+    writeRightsText("Kassa\t\r\nTa bort kort\t1\r\nVisa logg\t0\r\nAdvRight_Kassa=DbRules=Group:=:A\r\n");
+    ASSERT_TRUE(RunLogin({}, true, "Ola"));
+    ASSERT_TRUE(LoadRightsWithDefaults({}));
+    writeRightsText("Lager\tKassa\t\r\nTa bort kort\t1\t0\r\nVisa logg\t0\t1\r\n"
+                    "AdvRight_Kassa=DbRules=Group:=:B\r\n");
+    writeUserText("Eva\t\tEva Ek\t2\r\nOla\t\t\t0\r\n");
+    ResetLoginState();
+    TypeLogin("Eva", "");
+    ASSERT_TRUE(RunLogin({}, false, {}));
+    EXPECT_EQ(LoggedInUserType(), 2);
+    EXPECT_EQ(LoggedInUserTypeSettings(), "DbRules=Group:=:B");
+    EXPECT_FALSE(HasRight("Ta bort kort"));
+    EXPECT_TRUE(HasRight("Visa logg"));
+    EXPECT_EQ(UserTypeName(2), "Kassa");
+}
+
+// A rights file that cannot be read now (a folder in its place) leaves the
+// rights and rules in force as they were: a failed read is no empty file,
+// which would free a restricted user of the type's rules.
+TEST_F(LoginTest, RightsThatCannotBeReadAgainLeaveThoseInForce)
+{
+    writeUserText("Eva\t\tEva Ek\t1\r\nOla\t\t\t0\r\n");
+    writeRightsText("Kassa\t\r\nVisa logg\t1\r\nAdvRight_Kassa=DbRules=Group:=:A\r\n");
+    ASSERT_TRUE(RunLogin({}, true, "Eva"));
+    ASSERT_TRUE(LoadRightsWithDefaults({}));
+    ASSERT_EQ(LoggedInUserTypeSettings(), "DbRules=Group:=:A");
+    ASSERT_TRUE(QFile::remove(RightsFilePath()));
+    ASSERT_TRUE(QDir().mkdir(RightsFilePath()));
+    ReadLoggedInUserTypeAgain();
+    EXPECT_EQ(LoggedInUserTypeSettings(), "DbRules=Group:=:A");
+    EXPECT_TRUE(HasRight("Visa logg"));
+    EXPECT_EQ(UserTypeName(1), "Kassa");
+    ASSERT_TRUE(QDir().rmdir(RightsFilePath()));
 }
 
 // Runs under pam_wrapper: the system account's password is the system's.

@@ -3,14 +3,20 @@
 #include "app/users/password_dialog.h"
 #include "app/users/password_hash.h"
 #include "app/rights/rights.h"
+#include "app/rights/rights_dialog.h"
 #include "app/users/user_edit_dialog.h"
 #include "tests/app/app_fixture.h"
+#include "tests/app/reject_on_leave.h"
 #include "tests/database/modal_runner.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -240,6 +246,119 @@ TEST_F(UserListEditorTest, PasswordDialogs)
     EXPECT_EQ(messages.lastText(), "Det gamla lösenordet som du angav var inte korrekt");
     change("right", "x");
     EXPECT_EQ(ChangeOwnPassword("right"), "x");
+}
+
+// Another workstation adds a user while the list is open here: the OK
+// stores nothing over it, says so and shows the stored list; the user
+// added here again is stored beside it.
+TEST_F(UserListEditorTest, ASaveBesideAUserAddedElsewhereKeepsThatUser)
+{
+    const auto addPer = [](LoginDialog &dialog) {
+        test::OnNextModal([](QDialog *d) {
+            const test::RejectOnLeave leave{d};
+            auto *edit = qobject_cast<UserEditDialog *>(d);
+            ASSERT_TRUE(edit);
+            QTest::keyClicks(edit->nameEdit(), "Per");
+            QTest::mouseClick(edit->findChild<QPushButton *>("btOK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog.newButton(), Qt::LeftButton);
+    };
+    const QString others = userText() + "Lisa\t\tLisa Lund\t1\r\n";
+    int oks = 0;
+    test::OnNextModal([&](QDialog *d) {
+        const test::RejectOnLeave leave{d};
+        auto *dialog = qobject_cast<LoginDialog *>(d);
+        ASSERT_TRUE(dialog);
+        addPer(*dialog);
+        ASSERT_EQ(shownNames(*dialog), QStringList({"Eva", "Ola", "Per"}));
+        writeUserText(others); // another workstation's save
+        const std::size_t told = messages.shown().size();
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btOK2"), Qt::LeftButton);
+        ++oks;
+        ASSERT_TRUE(dialog->isVisible()) << "the dialog stays for the change to be made again";
+        ASSERT_EQ(messages.shown().size(), told + 1);
+        EXPECT_EQ(messages.lastText(), "En annan arbetsstation har sparat en ändring av användarlistan sedan "
+                                       "fönstret öppnades. Inget sparades: den sparade listan visas nu, så gör "
+                                       "din ändring igen.");
+        EXPECT_EQ(userText(), others);
+        EXPECT_EQ(shownNames(*dialog), QStringList({"Eva", "Lisa", "Ola"}));
+        addPer(*dialog);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btOK2"), Qt::LeftButton);
+        ++oks;
+    });
+    EXPECT_TRUE(EditUserList());
+    EXPECT_EQ(oks, 2);
+    QStringList stored;
+    for (const UserRecord &user : users())
+        stored << user.name;
+    EXPECT_EQ(stored, QStringList({"Eva", "Lisa", "Ola", "Per"}));
+}
+
+// A user file that cannot be read at the OK (a folder in its place) may
+// hold another workstation's users: nothing is written over it.
+TEST_F(UserListEditorTest, ASaveBesideAUserFileThatCannotBeReadWritesNothing)
+{
+    const QString stored = userText();
+    int oks = 0;
+    test::OnNextModal([&](QDialog *d) {
+        const test::RejectOnLeave leave{d};
+        auto *dialog = qobject_cast<LoginDialog *>(d);
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(QFile::remove(UserFilePath()));
+        ASSERT_TRUE(QDir().mkdir(UserFilePath()));
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btOK2"), Qt::LeftButton);
+        ++oks;
+        ASSERT_TRUE(dialog->isVisible());
+        EXPECT_EQ(messages.lastText(),
+                  "Filen " + QDir::toNativeSeparators(UserFilePath()) + " kunde inte läsas. Inget sparades.");
+        EXPECT_TRUE(QFileInfo(UserFilePath()).isDir()) << "nothing written in its place";
+        EXPECT_EQ(shownNames(*dialog), QStringList({"Eva", "Ola"})) << "the list as it was";
+        ASSERT_TRUE(QDir().rmdir(UserFilePath()));
+        writeUserText(stored);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btOK2"), Qt::LeftButton);
+        ++oks;
+    });
+    EXPECT_TRUE(EditUserList());
+    EXPECT_EQ(oks, 2);
+    QStringList names;
+    for (const UserRecord &user : users())
+        names << user.name;
+    EXPECT_EQ(names, QStringList({"Eva", "Ola"}));
+}
+
+// A type deleted in the rights dialog opened from the list renumbers the
+// users in their file and in the list: that write is the list's own, and
+// its OK saves.
+TEST_F(UserListEditorTest, TypesDeletedFromTheListsRightsDialogAreNoChangeFromElsewhere)
+{
+    writeRightsText("Kassa\tLager\t\r\nTa bort kort\t0\t1\r\n");
+    writeUserText("Ola\t\tOla Berg\t0\r\nEva\t\tEva Ek\t2\r\n");
+    ASSERT_TRUE(LoadRightsWithDefaults({}));
+    messages.answer(IdYes); // delete the type
+    std::size_t told = 0;
+    test::OnNextModal([&](QDialog *d) {
+        const test::RejectOnLeave leave{d};
+        auto *dialog = qobject_cast<LoginDialog *>(d);
+        ASSERT_TRUE(dialog);
+        ASSERT_TRUE(dialog->rightsButton()->isVisible());
+        test::OnNextModal([](QDialog *r) {
+            const test::RejectOnLeave leaveRights{r};
+            auto *rights = qobject_cast<RightsDialog *>(r);
+            ASSERT_TRUE(rights);
+            ASSERT_EQ(rights->shownType(), 1);
+            QTest::mouseClick(rights->findChild<QToolButton *>("btDelete"), Qt::LeftButton);
+            ASSERT_EQ(rights->typeList()->count(), 1);
+            QTest::mouseClick(rights->findChild<QPushButton *>("btOK"), Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->rightsButton(), Qt::LeftButton);
+        ASSERT_EQ(users()[1].type, 1) << "Eva renumbered in her file";
+        EXPECT_EQ(dialog->userView()->topLevelItem(0)->text(2), "Lager");
+        told = messages.shown().size();
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btOK2"), Qt::LeftButton);
+    });
+    EXPECT_TRUE(EditUserList());
+    EXPECT_EQ(messages.shown().size(), told) << messages.lastText().toStdString();
+    EXPECT_EQ(userText(), "Eva\t\tEva Ek\t1\r\nOla\t\tOla Berg\t0\r\n");
 }
 
 } // namespace
