@@ -16,6 +16,7 @@
 #include "app/users/login_state.h"
 #include "app/users/password_dialog.h"
 #include "database/card_database.h"
+#include "database/cards/card_numbers.h"
 #include "database/cards/record_operations.h"
 #include "database/connection/db_connection.h"
 #include "database/fields/card_fields.h"
@@ -265,6 +266,35 @@ void SetDialogOptions(const QString &prefix, const QString &settings, int layout
     database::DataFieldOfferedFields = offered;
 }
 
+// What the card-level setup reads before its dialog opens: the columns of
+// "Data" (read again when none are held) and the number the next card
+// would get. Beside another workstation's lock the first read that waits
+// in vain ends it: false with what the user is told, after that one wait.
+bool readPermitSetup(database::DbConnection &connection, QString &nextCardNumber, QString &failure)
+{
+    const auto notRead = [&failure](const QString &reason) {
+        failure = TranslateText(QStringLiteral("The permit details could not be read."),
+                                QStringLiteral("Tillståndsuppgifterna kunde inte läsas.")) +
+                  QStringLiteral("\r\n\r\n") + reason;
+        return false;
+    };
+    if (!connection.catalogueHeld()) {
+        const database::LockWaitsMade before = connection.lockWaitsMade();
+        QString why;
+        if (!connection.readCatalogueAgain(&why)) {
+            const database::LockWaitsMade after = connection.lockWaitsMade();
+            const bool waited = after.whole + after.brief > before.whole + before.brief;
+            return notRead(database::DbFailureReason(connection, waited, why));
+        }
+    }
+    // The peek records a failed read and nothing else.
+    database::ClearLastDbError();
+    nextCardNumber = database::NextCardNumber(connection, false);
+    if (!database::LastDbError().isEmpty())
+        return notRead(database::LastDbErrorReason(connection));
+    return true;
+}
+
 } // namespace
 
 void OptionCommandGroup::takeDataFieldResults(int &inputLayout, QString &inputFieldOrder)
@@ -302,6 +332,12 @@ void OptionCommandGroup::miDataFieldsPermitClick()
     if (!m_window.readyCards())
         return;
     database::DbConnection &connection = *m_window.cards().connection();
+    QString nextCardNumber;
+    QString failure;
+    if (!readPermitSetup(connection, nextCardNumber, failure)) {
+        ShowMessageBoxFlags(failure, MbIconWarning);
+        return;
+    }
     database::CardFields &fields = m_window.cards().fields();
     // Delivered and Invoiced are set by their commands, never offered here.
     const QStringList clientColumns =
@@ -315,8 +351,7 @@ void OptionCommandGroup::miDataFieldsPermitClick()
     const QStringList permit = SplitItems(fields.ListPermitFields(connection, true, false));
     ProjectSettings &project = m_window.settings().project;
     SetDialogOptions(QStringLiteral("Field"),
-                     PermitDataFieldSettings(project.cardNumbers, project.validity,
-                                             database::NextCardNumber(connection, false)),
+                     PermitDataFieldSettings(project.cardNumbers, project.validity, nextCardNumber),
                      project.inputLayout, fields.inputFieldOrder, QString());
     if (!database::EditDataFields(connection, SourceOf(fields, fixed + permit), fixed.join(QLatin1Char('\t')),
                                   QString(), QStringLiteral("Data")))

@@ -153,6 +153,8 @@ bool CompactDatabase(CardDatabase &cardDatabase)
                      TranslateText(QStringLiteral("Closing database"), QStringLiteral("Stänger databas")) +
                          name,
                      QString(), QImage());
+    // The compaction holds the event loop: the window is on the screen first.
+    WaitUntilStatusWindowShows();
     // The lists hold no statement open (each read runs to its end), so they
     // stay as they are: a compaction refused (another workstation's lock)
     // leaves the window showing what it showed. VACUUM takes the exclusive

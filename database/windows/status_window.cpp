@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace vantix::database {
 
 QString StatusVersionText;
@@ -66,7 +68,9 @@ StatusWindow::StatusWindow(const QString &caption, const QString &note, const QI
     pictureLayout->setContentsMargins(3, 3, 3, 3);
     m_image = new QLabel(picturePanel);
     m_image->setObjectName(QStringLiteral("imPicture"));
-    m_image->setScaledContents(true);
+    // At its own size: a window widened for its status text keeps the
+    // picture whole and undistorted in the middle.
+    m_image->setAlignment(Qt::AlignCenter);
     pictureLayout->addWidget(m_image);
     m_picturePanel = picturePanel;
     layout->addWidget(m_picturePanel, 1);
@@ -102,7 +106,28 @@ StatusWindow::StatusWindow(const QString &caption, const QString &note, const QI
 void StatusWindow::setStatus(const QString &text)
 {
     m_status->setText(text);
+    fitToStatus();
     repaint();
+}
+
+// What follows a status (a compaction, an opening) holds the event loop,
+// where the window's layout would widen it later: it is widened now, up to
+// its screen's width and centred again, so that the text shows whole
+// beside the version text. It never narrows.
+void StatusWindow::fitToStatus()
+{
+    const QMargins margins = layout()->contentsMargins();
+    int wanted = m_statusPanel->sizeHint().width() + margins.left() + margins.right();
+    const QScreen *shown = screen();
+    if (shown)
+        wanted = std::min(wanted, shown->availableGeometry().width());
+    if (wanted <= width())
+        return;
+    const int centre = geometry().center().x();
+    resize(wanted, height());
+    if (shown)
+        move(std::max(shown->availableGeometry().left(), centre - wanted / 2), y());
+    layout()->activate();
 }
 
 QString StatusWindow::status() const
@@ -131,16 +156,20 @@ void ShowStatusWindow(const QString &caption, const QString &status, const QStri
     if (!g_window) {
         g_window = new StatusWindow(caption, note, picture);
         g_window->show();
-        // Until the window system exposes it a window draws nothing, and
-        // what follows (a compaction, an opening) holds the event loop:
-        // given those events now, it shows what is waited for all along.
-        QElapsedTimer clock;
-        clock.start();
-        while (g_window && g_window->windowHandle() && !g_window->windowHandle()->isExposed() &&
-               clock.elapsed() < kExposeMilliseconds)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     }
     SetStatusText(status);
+}
+
+void WaitUntilStatusWindowShows()
+{
+    // Until the window system exposes it a window draws nothing, and the
+    // step that follows holds the event loop: given those events now, the
+    // window shows what is waited for all along.
+    QElapsedTimer clock;
+    clock.start();
+    while (g_window && g_window->windowHandle() && !g_window->windowHandle()->isExposed() &&
+           clock.elapsed() < kExposeMilliseconds)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
 }
 
 void SetStatusText(const QString &text)

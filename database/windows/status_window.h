@@ -31,6 +31,8 @@ public:
     QWidget *picturePanel() const { return m_picturePanel; }
 
 private:
+    void fitToStatus();
+
     QWidget *m_picturePanel;
     QLabel *m_image;
     QWidget *m_notePanel;
@@ -45,7 +47,13 @@ private:
 // sets the status text.
 void ShowStatusWindow(const QString &caption, const QString &status, const QString &note,
                       const QImage &picture);
-// Sets the status text, showing the window first when there is none.
+// For a step that holds the event loop next (a compaction): gives the
+// window system its events until it shows the window (at most 2 s), so
+// that the window is drawn while the step waits. Nothing else waits for
+// that: the program's start and a card printed go on at once.
+void WaitUntilStatusWindowShows();
+// Sets the status text, showing the window first when there is none;
+// the window widens for a longer text.
 void SetStatusText(const QString &text);
 void CloseStatusWindow();
 // The window while it exists, else null.

@@ -3,8 +3,8 @@
 #include "devices/chip_layout/layout_tokens.h"
 #include "foundation/text/ansi_codec.h"
 #include "foundation/crypto/cipher_keys.h"
-#include "foundation/files/file_lock.h"
 #include "foundation/files/file_names.h"
+#include "foundation/files/held_scratch_folder.h"
 #include "foundation/files/private_temporary_file.h"
 #include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
@@ -21,16 +21,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <functional>
 #include <optional>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vantix::devices {
 
@@ -147,17 +139,13 @@ QString archiveProblem(const QString &fileName, const QString &cause)
 // A member waits in the temporary folder under a name the user never gave:
 // its failure is told by the archive's name and the temporary folder. It
 // is its owner's alone before a byte of it is written.
-bool writeMember(const QString &path, const QByteArray &bytes, const QString &fileName)
+bool writeMember(const HeldScratchFolder &folder, const QString &name, const QByteArray &bytes,
+                 const QString &fileName)
 {
-    WholeFileWriter member(path);
     int cause = 0;
-    if (member.open()) {
-        if (::fchmod(member.descriptor(), 0600) != 0)
-            cause = errno;
-        else if (member.write(bytes) && member.commit())
-            return true;
-    }
-    state().error = archiveProblem(fileName, TemporaryFolderProblem(cause != 0 ? cause : member.error()));
+    if (folder.writeFile(name, bytes, &cause))
+        return true;
+    state().error = archiveProblem(fileName, TemporaryFolderProblem(cause));
     return false;
 }
 
@@ -168,59 +156,6 @@ std::function<void()> &savedMembersHook()
     static std::function<void()> hook;
     return hook;
 }
-
-// The private folder (0700) a .kvx save writes its members into, holding
-// the layout and the sector keys in clear: held (flock) while the save
-// runs, so that another save never takes it for a killed one's, and
-// removed with this on every return. One a killed save left, unchanged for
-// the writers' hour and held by no save, the next save removes.
-class SaveFolder
-{
-public:
-    SaveFolder()
-    {
-        m_path = MakeTemporaryFolder(QString::fromLatin1(kSaveFolderStem), &m_problem);
-        if (m_path.isEmpty())
-            return;
-        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        // Where the file system takes no lock the folder is used unheld: no
-        // save removes a folder there that it cannot lock.
-        if (m_fd < 0 || LockFile(m_fd, LOCK_EX | LOCK_NB) == FileLock::HeldByAnother) {
-            m_problem = TemporaryFolderProblem(m_fd < 0 ? errno : EWOULDBLOCK);
-            remove();
-            return;
-        }
-        const QByteArray stem(kSaveFolderStem);
-        RemoveLeftovers(TemporaryFolder(), true, [&stem](const QByteArray &name) {
-            return name.size() == stem.size() + 6 && name.startsWith(stem) &&
-                   std::all_of(name.begin() + stem.size(), name.end(),
-                               [](char c) { return std::isalnum(uchar(c)) != 0; });
-        });
-    }
-    ~SaveFolder() { remove(); }
-    SaveFolder(const SaveFolder &) = delete;
-    SaveFolder &operator=(const SaveFolder &) = delete;
-
-    bool made() const { return !m_path.isEmpty(); }
-    const QString &path() const { return m_path; }
-    // Why it could not be made, as TemporaryFolderProblem words it.
-    const QString &problem() const { return m_problem; }
-
-private:
-    void remove()
-    {
-        if (!m_path.isEmpty())
-            QDir(m_path).removeRecursively();
-        m_path.clear();
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-    QString m_path;
-    QString m_problem;
-    int m_fd = -1;
-};
 
 // The name of the first key line Windows-1252 cannot store; the value, a
 // key, is never shown.
@@ -248,21 +183,24 @@ bool saveEnciphered(const QString &fileName, const XmlDocument &document)
                           .arg(unstorableKeyName(keys)));
         return false;
     }
-    const SaveFolder folder;
+    // The members, the layout and the sector keys in clear, are written
+    // into a private folder removed on every return; one a killed save
+    // left, unchanged for the writers' hour, the next save removes.
+    const HeldScratchFolder folder(TemporaryFolder(), QString::fromLatin1(kSaveFolderStem));
     if (!folder.made()) {
-        state().error = archiveProblem(fileName, folder.problem());
+        state().error = archiveProblem(fileName, TemporaryFolderProblem(folder.error()));
         return false;
     }
     const QString base = ExtractFileNameOnly(fileName, false);
     const QString source = folder.path() + QLatin1Char('/');
     const auto member = [&](const QString &name) { return name + QStringLiteral("\t\t\t\t\t") + source; };
-    if (!writeMember(source + base + QStringLiteral(".xml"), WriteXml(document), fileName))
+    if (!writeMember(folder, base + QStringLiteral(".xml"), WriteXml(document), fileName))
         return false;
     QString fileList = member(base + QStringLiteral(".xml"));
     if (!keys.isEmpty()) {
         QString text = keys;
         text.replace(kTab, QStringLiteral("\r\n"));
-        if (!writeMember(source + base + QStringLiteral(".key"), ToAnsi(text), fileName))
+        if (!writeMember(folder, base + QStringLiteral(".key"), ToAnsi(text), fileName))
             return false;
         fileList += QStringLiteral("\r\n") + member(base + QStringLiteral(".key"));
     }

@@ -1,7 +1,7 @@
 #include "exchange/reports/table_export.h"
 
 #include "exchange/reports/sheet_row_file.h"
-#include "foundation/files/file_lock.h"
+#include "foundation/files/held_scratch_folder.h"
 #include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
@@ -14,14 +14,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <xlsxwriter.h>
 
@@ -127,10 +121,6 @@ TableFileWriter::~TableFileWriter()
     // with its writer, the workbook's scratch folder here.
     if (m_book)
         workbook_close(m_book);
-    if (!m_scratch.isEmpty())
-        QDir(m_scratch).removeRecursively();
-    if (m_scratchLock >= 0)
-        ::close(m_scratchLock);
 }
 
 bool TableFileWriter::fail(const QString &why)
@@ -157,29 +147,15 @@ bool TableFileWriter::open(const QString &fileName, const QStringList &labels, c
         const QString resolved = target.canonicalFilePath();
         target = QFileInfo(resolved.isEmpty() ? target.symLinkTarget() : resolved);
     }
-    const QString folder = target.absolutePath();
-    QByteArray scratch = QFile::encodeName(folder + QStringLiteral("/.xlsx-XXXXXX"));
-    if (!::mkdtemp(scratch.data()))
-        return fail(FileWriteProblem(fileName, errno));
-    m_scratch = QFile::decodeName(scratch);
     // Held while the workbook is written, so that another workbook written
-    // beside it meanwhile never takes this folder for a killed run's. Where
-    // the file system takes no lock it is used unheld: no run removes a
-    // folder there that it cannot lock.
-    m_scratchLock = ::open(scratch.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_scratchLock < 0)
-        return fail(FileWriteProblem(fileName, errno));
-    if (LockFile(m_scratchLock, LOCK_EX | LOCK_NB) == FileLock::HeldByAnother)
-        return fail(FileWriteProblem(fileName, EWOULDBLOCK));
-    RemoveLeftovers(folder, true, [](const QByteArray &name) {
-        if (name.size() != 12 || !name.startsWith(".xlsx-"))
-            return false;
-        return std::all_of(name.begin() + 6, name.end(), [](char c) { return std::isalnum(uchar(c)) != 0; });
-    });
-    m_bookName = m_scratch + QStringLiteral("/book.xlsx");
+    // beside it meanwhile never takes this folder for a killed run's.
+    m_scratch = std::make_unique<HeldScratchFolder>(target.absolutePath(), QStringLiteral(".xlsx-"));
+    if (!m_scratch->made())
+        return fail(FileWriteProblem(fileName, m_scratch->error()));
+    m_bookName = m_scratch->path() + QStringLiteral("/book.xlsx");
     // Rows come in order, so the sheet goes to the scratch folder as they
     // come instead of staying in memory until the end.
-    m_bookTemp = scratch;
+    m_bookTemp = QFile::encodeName(m_scratch->path());
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = m_bookTemp.data();
@@ -294,11 +270,7 @@ bool TableFileWriter::finish()
     QString problem;
     if (!MoveFileIntoPlace(m_bookName, m_fileName, &problem))
         return fail(problem);
-    QDir(m_scratch).removeRecursively();
-    m_scratch.clear();
-    if (m_scratchLock >= 0)
-        ::close(m_scratchLock);
-    m_scratchLock = -1;
+    m_scratch.reset();
     return true;
 }
 

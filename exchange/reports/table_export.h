@@ -10,6 +10,7 @@
 #include <memory>
 
 namespace vantix {
+class HeldScratchFolder;
 class WholeFileWriter;
 }
 
@@ -72,8 +73,7 @@ private:
 
     std::unique_ptr<WholeFileWriter> m_text;
     QByteArray m_pending;
-    QString m_scratch;
-    int m_scratchLock = -1; // the scratch folder held (flock) while it is used
+    std::unique_ptr<HeldScratchFolder> m_scratch; // the workbook's, beside it
     QString m_bookName;
     QByteArray m_bookTemp;
     lxw_workbook *m_book = nullptr;

@@ -9,6 +9,9 @@
 #include <QProxyStyle>
 #include <QScreen>
 #include <QStyleOptionViewItem>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextFrameFormat>
 
 #include <algorithm>
 
@@ -86,14 +89,43 @@ int RoomAboveCapitals(const QFont &font)
     return std::max(0, -metrics.boundingRect(QStringLiteral("ÅÄÖÜÉ")).top() - metrics.ascent());
 }
 
+namespace {
+
+// Room inside the document's frame, on each side: the label sets the
+// frame's margins itself whenever it lays its text out, never its padding.
+void padDocument(QTextDocument *document, int room)
+{
+    QTextFrameFormat format = document->rootFrame()->frameFormat();
+    if (format.padding() >= room)
+        return;
+    format.setPadding(room);
+    document->rootFrame()->setFrameFormat(format);
+}
+
+} // namespace
+
 void GiveRoomAboveCapitals(QLabel *label)
 {
     if (!label)
         return;
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    const QMargins margins = label->contentsMargins();
-    label->setContentsMargins(margins.left(), std::max(margins.top(), RoomAboveCapitals(label->font())),
-                              margins.right(), margins.bottom());
+    const int room = RoomAboveCapitals(label->font());
+    // Text that can be selected is laid out as a document, whose drawing
+    // the label clips at the document's top: a margin around the label
+    // moves that edge with the text. The room goes inside the document,
+    // where the text stays selectable and copyable.
+    auto *document = label->findChild<QTextDocument *>();
+    if (!document) {
+        const QMargins margins = label->contentsMargins();
+        label->setContentsMargins(margins.left(), std::max(margins.top(), room), margins.right(),
+                                  margins.bottom());
+        return;
+    }
+    padDocument(document, room);
+    // A text set later fills the document anew.
+    QObject::connect(document, &QTextDocument::contentsChanged, label,
+                     [document, room] { padDocument(document, room); });
+    // The label measures its text again, the room with it.
+    label->setIndent(label->indent());
 }
 
 namespace {

@@ -24,10 +24,8 @@ void InstallDialogTitleFit();
 // such as "Ö" and "Å": hinted at the interface size, DejaVu Sans draws the
 // dots of "Ö" above the line's top, where a label without it cuts them.
 int RoomAboveCapitals(const QFont &font);
-// Gives the plain-text label that room above its text. A label whose text
-// can be selected lays it out as a document, which is cut at its first
-// line's top whatever the room: the label's text becomes plain to read
-// (a message box copies it whole still with Ctrl+C).
+// Gives the label that room above its text; a label whose text can be
+// selected keeps it selectable, with the room inside its text.
 void GiveRoomAboveCapitals(QLabel *label);
 // From now on a row of a list or tree (any item view's row sized to its
 // text) is that much taller and draws its text that much lower, so a row's

@@ -3,9 +3,15 @@
 #include "foundation/controls/window_fit.h"
 #include "foundation/messages/message_boxes.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeySequence>
 #include <QLabel>
+#include <QRegularExpression>
+#include <QShortcut>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace vantix {
@@ -54,6 +60,42 @@ int MessageBoxResult(QMessageBox::StandardButton button)
     }
 }
 
+namespace {
+
+// The box as text, as message boxes give it to the clipboard: its title,
+// its text and its buttons from left to right, each part between lines of
+// dashes.
+QString WholeBoxText(const QMessageBox &box)
+{
+    QList<QAbstractButton *> buttons = box.buttons();
+    std::sort(buttons.begin(), buttons.end(),
+              [](const QAbstractButton *a, const QAbstractButton *b) { return a->x() < b->x(); });
+    QStringList names;
+    for (const QAbstractButton *button : std::as_const(buttons))
+        if (button->isVisible())
+            names << QString(button->text()).remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    const QString line = QStringLiteral("---------------------------\n");
+    QString lines = box.text();
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return line + box.windowTitle() + QLatin1Char('\n') + line + lines + QLatin1Char('\n') + line +
+           names.join(QStringLiteral("   ")) + QLatin1Char('\n') + line;
+}
+
+// Ctrl+C copies the part of the text the user selected with the mouse,
+// else the whole box.
+void CopyOnCtrlC(QMessageBox &box)
+{
+    auto *copy = new QShortcut(QKeySequence::Copy, &box);
+    QObject::connect(copy, &QShortcut::activated, &box, [&box] {
+        const QLabel *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QString copied = label && label->hasSelectedText() ? label->selectedText() : WholeBoxText(box);
+        copied.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        QGuiApplication::clipboard()->setText(copied);
+    });
+}
+
+} // namespace
+
 int ShowQtMessageBox(const MessageRequest &request)
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -70,6 +112,7 @@ int ShowQtMessageBox(const MessageRequest &request)
     QMessageBox box(MessageBoxIcon(request.flags), request.title, request.text,
                     MessageBoxButtons(request.flags), owner);
     GiveRoomAboveCapitals(box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label")));
+    CopyOnCtrlC(box);
     if (!owner) {
         // X11 and Wayland know no system-modal boxes: the nearest is a box
         // that blocks the whole program and stays on top.

@@ -46,6 +46,7 @@
 #include "printing/session_values.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/app/demo_window_fixture.h"
+#include "tests/common/event_loop_passes.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/modal_runner.h"
 #include "tests/database/test_databases.h"
@@ -65,8 +66,10 @@
 #include <QSqlQuery>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace vantix::app {
@@ -137,6 +140,36 @@ TEST_F(MainWindowTest, TheStartOpensTheProjectAndListsItsCards)
     // The choice of the only project is remembered in the program INI file.
     ResetIniState();
     EXPECT_EQ(ReadProgramIniSettings().currentProject, "Demo");
+}
+
+// The start shows the status window and goes on: no pass of the event
+// loop is made for the window system to show it while the project opens.
+TEST_F(MainWindowTest, TheStartWaitsForNoWindowSystemToShowTheStatusWindow)
+{
+    int shown = 0;
+    struct StatusShows : QObject
+    {
+        int &count;
+        explicit StatusShows(int &c) : count(c) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            count += event->type() == QEvent::Show && qobject_cast<database::StatusWindow *>(watched);
+            return false;
+        }
+    } watch(shown);
+    qApp->installEventFilter(&watch);
+    const test::EventLoopPasses passes([] {
+        // Shown, not yet on the screen, its first status not yet set: a
+        // pass there is one the showing made.
+        const database::StatusWindow *status = database::CurrentStatusWindow();
+        return status && status->windowHandle() && !status->windowHandle()->isExposed() &&
+               status->status().isEmpty();
+    });
+    ASSERT_TRUE(startWindow()) << messages.lastText().toStdString();
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(shown, 1) << "the status window shown at the start";
+    EXPECT_EQ(passes.count(), 0) << "passes made to show the status window";
+    EXPECT_EQ(database::CurrentStatusWindow(), nullptr);
 }
 
 TEST_F(MainWindowTest, TheLowerFoldersReachTheWindowThroughWhatItInstalled)

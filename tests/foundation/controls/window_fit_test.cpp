@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 
@@ -96,23 +97,23 @@ int darkPixels(const QImage &image)
     return dark;
 }
 
-// The dark pixels of the text of the program's message box as it shows it,
-// with the font's hinting as the system sets it.
-int messageBoxTextPixels(const QString &text)
+// The dark pixels of the text of the program's message box as it shows it
+// (grabbed from the box on the screen), with the font's hinting as the
+// system sets it; whether its text can be selected in *selectable.
+int messageBoxTextPixels(const QString &text, bool *selectable = nullptr)
 {
     int dark = -1;
     std::function<void()> look;
-    look = [&dark, &look] {
+    look = [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) {
             QTimer::singleShot(5, look);
             return;
         }
         if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-            QImage image(label->size(), QImage::Format_RGB32);
-            image.fill(Qt::white);
-            label->render(&image);
-            dark = darkPixels(image);
+            dark = darkPixels(label->grab().toImage());
+            if (selectable)
+                *selectable = label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
         }
         box->accept();
     };
@@ -121,16 +122,62 @@ int messageBoxTextPixels(const QString &text)
     return dark;
 }
 
+// The dark pixels the dots of "Ö" add to "O", drawn whole in the font.
+int dotPixels(const QFont &font)
+{
+    int pixels[2] = {};
+    const char *texts[2] = {"Ö", "O"};
+    for (int i = 0; i < 2; ++i) {
+        QImage image(60, 60, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.drawText(10, 40, QString::fromUtf8(texts[i]));
+        painter.end();
+        pixels[i] = darkPixels(image);
+    }
+    return pixels[0] - pixels[1];
+}
+
+// The interface font at a size for as long as it lives.
+class InterfaceFontSize
+{
+public:
+    explicit InterfaceFontSize(qreal points)
+        : m_before(QApplication::font())
+    {
+        QFont font = m_before;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+    ~InterfaceFontSize() { QApplication::setFont(m_before); }
+    InterfaceFontSize(const InterfaceFontSize &) = delete;
+    InterfaceFontSize &operator=(const InterfaceFontSize &) = delete;
+
+private:
+    QFont m_before;
+};
+
 } // namespace
 
-// The field "Övrigt" named in a message box ("När värdet i fältet Övrigt
-// är ...") keeps the dots of its "Ö": drawn, they are dark pixels that
-// "Ovrigt" lacks. The interface font keeps its hinting.
-TEST(WindowFit, AMessageBoxDrawsTheDotsAboveAnO)
+// The field "Övrigt" named on a message box's first line ("Övrigt är ...")
+// keeps the whole dots of its "Ö" at the interface size of 9 pt and larger,
+// its text still selectable: the box's text has the dark pixels of the
+// dots more than the same text reading "Ovrigt". The interface font keeps
+// its hinting.
+TEST(WindowFit, AMessageBoxDrawsTheDotsAboveAnOWhole)
 {
     EXPECT_EQ(QApplication::font().hintingPreference(), QFont::PreferDefaultHinting);
-    const int dotted = messageBoxTextPixels(QString::fromUtf8("Övrigt"));
-    const int plain = messageBoxTextPixels(QStringLiteral("Ovrigt"));
-    ASSERT_GT(plain, 0) << "the box shown";
-    EXPECT_GE(dotted - plain, 2) << "Ö " << dotted << ", O " << plain;
+    for (const qreal points : {9.0, 11.0}) {
+        SCOPED_TRACE(testing::Message() << points << " pt");
+        const InterfaceFontSize size(points);
+        const int dots = dotPixels(QApplication::font());
+        ASSERT_GE(dots, 2);
+        bool selectable = false;
+        const int dotted = messageBoxTextPixels(QString::fromUtf8("Övrigt är tomt.\r\nAndra raden"), &selectable);
+        const int plain = messageBoxTextPixels(QStringLiteral("Ovrigt är tomt.\r\nAndra raden"));
+        ASSERT_GT(plain, 0) << "the box shown";
+        EXPECT_GE(dotted - plain, dots) << "Ö " << dotted << ", O " << plain;
+        EXPECT_TRUE(selectable);
+    }
 }

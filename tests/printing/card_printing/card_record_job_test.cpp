@@ -2,6 +2,7 @@
 #include "database/cards/record_operations.h"
 #include "database/connection/data_source.h"
 #include "database/connection/db_connection.h"
+#include "database/windows/status_window.h"
 #include "foundation/messages/message_sink.h"
 #include "foundation/system/client_info.h"
 #include "foundation/text/property_string.h"
@@ -20,6 +21,7 @@
 #include "printing/printers/printer_selection.h"
 #include "printing/printers/printer_spool.h"
 #include "printing/session_values.h"
+#include "tests/common/event_loop_passes.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/unreadable_file.h"
@@ -29,6 +31,7 @@
 #include "tests/printing/hand_over_watch.h"
 #include "tests/printing/private_cups.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +40,7 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QThread>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -620,6 +624,40 @@ TEST_P(CardPrintRoad, ACardIsReadEncodedPrintedWithItsTrackAndRecorded)
     EXPECT_EQ(column("Printed").toDateTime().date(), QDate::currentDate());
     EXPECT_EQ(column("Field3").toString(), "04A1B2C3");
     EXPECT_TRUE(messages.shown().empty()) << messages.lastText().toStdString();
+}
+
+// The card waiting in a Fargo printer is told in the status window while
+// it is drawn, and the print goes on at once: no pass of the event loop is
+// made for the window system to show the window.
+TEST_P(CardPrintRoad, AFargoCardIsToldWithoutWaitingForTheWindowSystem)
+{
+    int shown = 0;
+    struct StatusShows : QObject
+    {
+        int &count;
+        explicit StatusShows(int &c) : count(c) {}
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            count += event->type() == QEvent::Show && qobject_cast<database::StatusWindow *>(watched);
+            return false;
+        }
+    } watch(shown);
+    qApp->installEventFilter(&watch);
+    const vantix::test::EventLoopPasses passes([] {
+        // Shown, not yet on the screen, its first status not yet set: a
+        // pass there is one the showing made.
+        const database::StatusWindow *status = database::CurrentStatusWindow();
+        return status && status->windowHandle() && !status->windowHandle()->isExposed() &&
+               status->status().isEmpty();
+    });
+    database::RowBuffer row = openCard();
+    const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardOnly, {}, {});
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(r.printed) << messages.lastText().toStdString();
+    EXPECT_EQ(station.calls, QStringList({"GetFargoMifareID(CardQueue)"}));
+    EXPECT_EQ(shown, 1) << "the waiting card told";
+    EXPECT_EQ(passes.count(), 0) << "passes made to show the status window";
+    EXPECT_EQ(database::CurrentStatusWindow(), nullptr);
 }
 
 TEST_P(CardPrintRoad, TwoButtonsOnTwoQueuesPrintEachToItsOwn)
