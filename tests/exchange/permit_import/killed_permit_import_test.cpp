@@ -254,8 +254,9 @@ TEST_P(KilledPermitImports, AnApplicationAnotherRunTookFirstIsRolledBackAndPasse
     PermitRunSteps() = [&](PermitRunStep step) {
         if (step == PermitRunStep::ApplicationCommitted && test::CountRows(*other, "SELECT 1 FROM \"Data\"") == 1)
             test::Exec(*other, QStringLiteral("INSERT INTO \"PermitImportTaken\" (\"FileName\", \"FileSize\", \"Stamp\", "
-                                              "\"ReadAs\", \"Place\", \"CardID\") SELECT \"FileName\", \"FileSize\", "
-                                              "\"Stamp\", \"ReadAs\", 1, -1 FROM \"PermitImportTaken\""));
+                                              "\"ReadAs\", \"Place\", \"CardID\", \"Folder\") SELECT \"FileName\", "
+                                              "\"FileSize\", \"Stamp\", \"ReadAs\", 1, -1, \"Folder\" FROM "
+                                              "\"PermitImportTaken\""));
     };
     ScriptedMessages shown;
     ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
@@ -360,7 +361,10 @@ TEST_P(KilledPermitImports, TwoRunsOverOneFileAtOnceStoreEachApplicationOnceAndL
 // still reads its bytes), its applications recorded; the other run ends
 // and moves the file to "Done". Before, the stopped run cut the file, and
 // the other found it changed and left the cut file in the folder, holding
-// applications it had stored.
+// applications it had stored. The stopped run's words count the
+// applications the other stored apart from its own: before, they said the
+// file's applications "kunde inte importeras (2/8)" and that "De 2 ... som
+// importerades" were left, though it had stored none.
 TEST_P(KilledPermitImports, ARunStoppedBesideAnotherRunOverTheFileLeavesItWhole)
 {
     QByteArray bytes;
@@ -402,9 +406,19 @@ TEST_P(KilledPermitImports, ARunStoppedBesideAnotherRunOverTheFileLeavesItWhole)
     ScriptedMessages shown;
     ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
     PermitRunSteps() = {};
-    EXPECT_TRUE(stopped.contains(QStringLiteral("De 2 tillstånd som importerades har inte tagits bort ur filen, "
-                                                "eftersom en annan import arbetar i importmappen samtidigt")))
-        << stopped.toStdString();
+    // Its words count what it stored (none), what the other stored and what
+    // it left, adding up to the file's eight, and never call the other's
+    // applications not imported.
+    EXPECT_EQ(stopped, QStringLiteral("Importen av filen \"apps.txt\" stoppades.\r\n\r\n") +
+                           database::LockWaitText(kLockWait) +
+                           QStringLiteral("\r\n\r\nAv filens 8 tillstånd har 0 importerats av denna import, 2 hade "
+                                          "redan importerats av en annan import och lades inte till igen och 6 har "
+                                          "inte importerats.\r\n\r\nDe 2 tillstånd som finns i databasen har inte "
+                                          "tagits bort ur filen, eftersom en annan import arbetar i importmappen "
+                                          "samtidigt, men de är antecknade som importerade: importeras filen igen "
+                                          "oförändrad, med samma namn och samma importinställningar, hoppas de över "
+                                          "och läggs inte till en gång till. Filen ligger kvar i importmappen med "
+                                          "alla sina 8 tillstånd."));
     EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), kApplications);
     EXPECT_EQ(storedTwice(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(importDir + QStringLiteral("apps.txt")));
