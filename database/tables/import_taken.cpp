@@ -463,8 +463,9 @@ TakenRecorder::Outcome TakenRecorder::record(qint64 place, qint64 cardId)
     m_insert.bindValue(3, m_file.readAs);
     m_insert.bindValue(4, place);
     m_insert.bindValue(5, cardId);
+    // None is an empty name, never NULL.
     if (m_namesFolders)
-        m_insert.bindValue(6, m_file.folder);
+        m_insert.bindValue(6, m_file.folder.isEmpty() ? QStringLiteral("") : m_file.folder);
     if (!m_insert.exec()) {
         SetLastDbError(m_insert.lastError(), m_sql);
         return Outcome::Failed;

@@ -296,12 +296,12 @@ TakenOut takeOutImported(const QString &path, const QString &parseSettings, cons
 }
 
 // A run that could take no hold cannot tell whether another works in its
-// folder.
+// folder (after "eftersom").
 QString noHoldText(const ImportFolderHold &hold)
 {
     return TranslateText(QStringLiteral("the import folder could not be locked (%1), so that the import cannot tell "
                                         "whether another import works in it"),
-                         QStringLiteral("importmappen kunde inte låsas (%1), så att importen inte kan se om en annan "
+                         QStringLiteral("importmappen inte kunde låsas (%1), så att importen inte kan se om en annan "
                                         "import arbetar i den"))
         .arg(hold.problem());
 }
@@ -320,7 +320,7 @@ TakenOut leftWhole(const QList<int> &taken, bool othersToo, FolderAlone alone, c
         because = TranslateText(QStringLiteral("the system account %1 may only read the import folder's file %2, so "
                                                "that the import cannot tell whether another import works in the "
                                                "folder"),
-                                QStringLiteral("systemkontot %1 får bara läsa importmappens fil %2, så att importen "
+                                QStringLiteral("systemkontot %1 bara får läsa importmappens fil %2, så att importen "
                                                "inte kan se om en annan import arbetar i mappen"))
                       .arg(SystemAccountName(), QLatin1String(kImportHoldFile));
     else
