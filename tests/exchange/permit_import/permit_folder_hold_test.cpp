@@ -1,3 +1,6 @@
+#include "database/cards/card_numbers.h"
+#include "database/cards/person_matching.h"
+#include "database/connection/transaction_scope.h"
 #include "exchange/permit_import/permit_hold_wait.h"
 #include "exchange/permit_import/permit_import_files.h"
 #include "exchange/permit_import/permit_import_hold.h"
@@ -470,6 +473,102 @@ TEST_P(PermitFolderHolds, TheWordsWhenNoHoldCouldBeTakenSayWhyOnce)
                              "importerades helt har lämnats hela, och anteckningarna om vad som importerats har inte "
                              "tagits bort."));
     EXPECT_EQ(records(), 3);
+}
+
+// Another workstation's lock stops a run at its third application: the run
+// cuts the file holding the folder alone, then shares it again before its
+// box, so that a run started while the box is open takes its hold at once.
+// Before, the folder stayed held alone while the box was open, and every
+// other run waited for it.
+TEST_P(PermitFolderHolds, ARunStoppedByALockSharesTheFolderBeforeItsBox)
+{
+    write(importDir + QStringLiteral("apps.txt"), applicationsOf(QStringLiteral("Sökande"), 5));
+    const auto locker = db.open();
+    ASSERT_TRUE(locker);
+    std::optional<database::TransactionScope> held;
+    std::optional<database::ShortLockWait> wait;
+    int committed = 0;
+    PermitRunSteps() = [&](PermitRunStep step) {
+        if (step != PermitRunStep::ApplicationCommitted || ++committed != 2)
+            return;
+        if (GetParam() == test::Engine::Sqlite) {
+            test::Exec(*locker, QStringLiteral("BEGIN IMMEDIATE"));
+        } else {
+            held.emplace(*locker);
+            EXPECT_FALSE(database::NextCardNumber(*locker, true).isEmpty());
+            EXPECT_GT(database::NextPersonID(*locker), 0);
+        }
+        wait.emplace(*c, 300);
+    };
+    ScriptedMessages scripted;
+    QStringList told;
+    QString holdWhileShown;
+    SetMessageHandler([&](const MessageRequest &request) {
+        // What another run's hold finds while the box is open.
+        const int fd = ::open(QFile::encodeName(holdPath()).constData(), O_RDONLY | O_CLOEXEC);
+        struct flock lock = {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        holdWhileShown = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? QStringLiteral("shared")
+                                                                          : QStringLiteral("held alone");
+        if (fd >= 0)
+            ::close(fd);
+        told << request.text;
+        return int(IdOk);
+    });
+    const ImportRunResult result = run({QStringLiteral("apps.txt")});
+    PermitRunSteps() = {};
+    wait.reset();
+    if (held)
+        held.reset();
+    else
+        test::Exec(*locker, QStringLiteral("ROLLBACK"));
+    EXPECT_EQ(result.imported, 2);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.first().contains(QStringLiteral("De 2 tillstånd som importerades har tagits bort ur filen.")))
+        << told.first().toStdString();
+    EXPECT_EQ(holdWhileShown, QStringLiteral("shared"));
+    EXPECT_EQ(bytesOf(importDir + QStringLiteral("apps.txt")), applicationsOf(QStringLiteral("Sökande"), 5).mid(
+                                                                  applicationsOf(QStringLiteral("Sökande"), 2).size()));
+}
+
+// The run that ends alone removes the records of its files gone from the
+// folder; beside another workstation's lock each removal waits the
+// database's lock wait, and the first refused is told in the lock's words
+// after the counts, the records left for a later run, which removes them.
+// Before, a refused removal was not told.
+TEST_P(PermitFolderHolds, ACleanUpBesideALockWaitsTheLockWaitAndSaysSo)
+{
+    write(importDir + QStringLiteral("apps.txt"), applicationsOf(QStringLiteral("Sökande"), 3));
+    const auto locker = db.open();
+    ASSERT_TRUE(locker);
+    std::optional<database::ShortLockWait> wait;
+    PermitRunSteps() = [&](PermitRunStep step) {
+        if (step != PermitRunStep::FileMoved)
+            return;
+        // The records' rows held by another workstation's transaction.
+        test::Exec(*locker, QStringLiteral("BEGIN"));
+        if (GetParam() == test::Engine::Sqlite)
+            test::Exec(*locker, QStringLiteral("DELETE FROM \"Images\" WHERE 1 = 0"));
+        else
+            test::Exec(*locker, QStringLiteral("SELECT 1 FROM \"PermitImportTaken\" FOR UPDATE"));
+        wait.emplace(*c, 300);
+    };
+    {
+        ScriptedMessages shown;
+        EXPECT_EQ(run({QStringLiteral("apps.txt")}).imported, 3);
+        PermitRunSteps() = {};
+        EXPECT_EQ(shown.lastText(),
+                  QStringLiteral("3 tillstånd har importerats.\r\n\r\nAnteckningarna om vad som importerats ur filer "
+                                 "som inte längre finns i importmappen kunde inte tas bort nu: ") +
+                      database::LockWaitText(300) + QStringLiteral(" En senare import tar bort dem."));
+        wait.reset();
+        test::Exec(*locker, QStringLiteral("ROLLBACK"));
+    }
+    EXPECT_EQ(records(), 3);
+    ScriptedMessages shown;
+    run({});
+    EXPECT_EQ(records(), 0);
 }
 
 INSTANTIATE_ON_ENGINES(PermitFolderHolds);
