@@ -275,9 +275,11 @@ QString takenNamed(const QList<int> &taken, bool othersToo)
                      : QStringLiteral("De %1 tillstånd som importerades").arg(taken.size());
 }
 
-const QString kRecordedTail = QStringLiteral(
-    "men de är antecknade som importerade: importeras filen igen oförändrad, med samma namn och samma "
-    "importinställningar, hoppas de över och läggs inte till en gång till.");
+QString recordedTail()
+{
+    return QStringLiteral("men de är antecknade som importerade: importeras filen igen oförändrad, med samma namn och "
+                          "samma importinställningar, hoppas de över och läggs inte till en gång till.");
+}
 
 TakenOut takeOutImported(const QString &path, const QString &parseSettings, const ImportFileRecords &read,
                          const QList<int> &taken, bool othersToo)
@@ -291,7 +293,7 @@ TakenOut takeOutImported(const QString &path, const QString &parseSettings, cons
     }
     // Their records stay: the next run over the same bytes passes them over.
     return {takenNamed(taken, othersToo) + QStringLiteral(" kunde inte tas bort ur filen (%1), ").arg(error) +
-                kRecordedTail,
+                recordedTail(),
             false};
 }
 
@@ -326,7 +328,7 @@ TakenOut leftWhole(const QList<int> &taken, bool othersToo, FolderAlone alone, c
     else
         because = noHoldText(hold);
     return {takenNamed(taken, othersToo) + QStringLiteral(" har inte tagits bort ur filen, eftersom ") + because +
-                QStringLiteral(", ") + kRecordedTail,
+                QStringLiteral(", ") + recordedTail(),
             false};
 }
 
@@ -359,6 +361,35 @@ QString fileCount(const FileImport &file)
         .arg(file.imported)
         .arg(file.passedOver)
         .arg(left);
+}
+
+// The one message of a file stopped by a lock or a lost server: the
+// file, why, what of it is in the database (counted apart where another
+// run stored some of it) and what the file now holds.
+QString stoppedFileText(const QString &name, const FileImport &file, const QString &stopReason, const TakenOut &takenOut)
+{
+    const int inDatabase = file.imported + file.passedOver;
+    QString text = file.passedOver > 0
+                       ? TranslateText(QStringLiteral("The import of the file %1 was stopped."),
+                                       QStringLiteral("Importen av filen %1 stoppades."))
+                                 .arg(quoted(name)) +
+                             QStringLiteral("\r\n\r\n") + stopReason + QStringLiteral("\r\n\r\n") + fileCount(file) +
+                             QStringLiteral("\r\n\r\n")
+                       : QStringLiteral("Tillstånden i filen %1 kunde inte importeras (%2/%3).\r\n\r\n")
+                                 .arg(quoted(name))
+                                 .arg(inDatabase)
+                                 .arg(file.records) +
+                             stopReason + QStringLiteral("\r\n\r\n");
+    if (takenOut.text.isEmpty())
+        return text + QStringLiteral("Filen ligger kvar i importmappen som den var och importeras när den importeras "
+                                     "igen.");
+    if (takenOut.removed)
+        return text + takenOut.text +
+               QStringLiteral(" Filen ligger kvar i importmappen med de %1 andra, som importeras när den importeras "
+                              "igen.")
+                   .arg(file.records - inDatabase);
+    return text + takenOut.text +
+           QStringLiteral(" Filen ligger kvar i importmappen med alla sina %1 tillstånd.").arg(file.records);
 }
 
 // Told once by a run that could take no hold, where no file's words said it.
@@ -531,28 +562,7 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             } else {
                 takenOut = leaveWhole(stored, othersToo, alone);
             }
-            QString text =
-                othersToo ? TranslateText(QStringLiteral("The import of the file %1 was stopped."),
-                                          QStringLiteral("Importen av filen %1 stoppades."))
-                                    .arg(quoted(name)) +
-                                QStringLiteral("\r\n\r\n") + stopReason + QStringLiteral("\r\n\r\n") + fileCount(file) +
-                                QStringLiteral("\r\n\r\n")
-                          : QStringLiteral("Tillstånden i filen %1 kunde inte importeras (%2/%3).\r\n\r\n")
-                                    .arg(quoted(name))
-                                    .arg(inDatabase)
-                                    .arg(file.records) +
-                                stopReason + QStringLiteral("\r\n\r\n");
-            // What the file holds now.
-            if (takenOut.text.isEmpty())
-                text += QStringLiteral("Filen ligger kvar i importmappen som den var och importeras när den "
-                                       "importeras igen.");
-            else if (takenOut.removed)
-                text += takenOut.text + QStringLiteral(" Filen ligger kvar i importmappen med de %1 andra, som "
-                                                       "importeras när den importeras igen.")
-                                            .arg(file.records - inDatabase);
-            else
-                text += takenOut.text +
-                        QStringLiteral(" Filen ligger kvar i importmappen med alla sina %1 tillstånd.").arg(file.records);
+            QString text = stoppedFileText(name, file, stopReason, takenOut);
             // What the run kept before this file, in the same message.
             if (run.imported > file.imported || run.skipped > 0 || run.passedOver > file.passedOver)
                 text += QStringLiteral("\r\n\r\n") + runSummary(run).join(QStringLiteral("\r\n"));
