@@ -405,6 +405,7 @@ int twoAtOnce(test::Engine engine, int n, int rounds, unsigned seed, bool accoun
 
 struct Folders
 {
+    qint64 firstMs = 0; // when the first folder's run ended
     int storedAtKill = 0;
     int stored = 0;
     int twice = 0;
@@ -439,6 +440,8 @@ Folders twoFolders(test::Engine engine, int n, qint64 killMs)
             return result;
     }
     QProcess runs[2];
+    QElapsedTimer clock;
+    clock.start();
     for (int i = 0; i < 2; ++i)
         startChild(runs[i], db, dirs[i], false);
     for (QProcess &run : runs)
@@ -449,6 +452,8 @@ Folders twoFolders(test::Engine engine, int n, qint64 killMs)
     }
     for (QProcess &run : runs) {
         run.waitForFinished(-1);
+        if (&run == &runs[0])
+            result.firstMs = clock.elapsed();
         result.ends += run.exitStatus() == QProcess::CrashExit ? QStringLiteral(" killed")
                        : run.exitCode() == 0                    ? QStringLiteral(" ended")
                                                                 : QStringLiteral(" failed %1").arg(run.exitCode());
@@ -476,12 +481,10 @@ Folders twoFolders(test::Engine engine, int n, qint64 killMs)
 int foldersAtOnce(test::Engine engine, int n, int rounds, unsigned seed)
 {
     std::mt19937 random(seed);
-    // How long one folder's run takes alone beside the other: the instants
-    // are drawn within it.
-    QElapsedTimer clock;
-    clock.start();
+    // How long the first folder's run takes beside the other's: the
+    // instants are drawn within it.
     const Folders whole = twoFolders(engine, n, -1);
-    const qint64 wholeMs = std::max<qint64>(clock.elapsed(), 1);
+    const qint64 wholeMs = std::max<qint64>(whole.firstMs, 1);
     std::printf("| round | killed at | stored when killed | stored | names stored twice | both files in Done | "
                 "records left | holds |\n|---|---|---|---|---|---|---|---|\n");
     int failures = whole.stored == 2 * n && whole.twice == 0 ? 0 : 1;
