@@ -9,11 +9,19 @@
 //     a table of runs killed (SIGKILL) at 20 instants drawn from SEED and
 //     once at each step of the run, each then run again: the cards stored,
 //     any stored twice, and where the file went.
-//   bench_permit_import together sqlite|postgresql N ROUNDS SEED
+//   bench_permit_import together sqlite|postgresql N ROUNDS SEED [accounts]
 //     a table of two runs started at once over one file of N applications
 //     (two workstations), ROUNDS rounds both to their end and ROUNDS rounds
-//     with one killed at an instant drawn from SEED: the cards stored, any
-//     stored twice, where the file went and the records left.
+//     with one killed at an instant drawn from SEED (each run in turn):
+//     the cards stored, any stored twice, where the file went and the
+//     records left. With "accounts" (run as root) the second run is another
+//     system account's (nobody), the import folder open to both.
+//   bench_permit_import folders sqlite|postgresql N ROUNDS SEED
+//     two import folders (two workstations' project folders) over one
+//     database, each with its own file of N applications, a run in each
+//     started at once, the first killed at an instant drawn from SEED, then
+//     run again to its end: the cards stored, any stored twice, both files
+//     in "Done" and the records left, ROUNDS rounds.
 
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
@@ -39,8 +47,10 @@
 #include <QThread>
 
 #include <csignal>
+#include <grp.h>
 #include <map>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -272,9 +282,34 @@ struct Together
     QString ends;
 };
 
-// Two runs started at once over one file in a new database; the second
+// Starts a child run over the import folder; as another system account
+// (nobody) when asked.
+void startChild(QProcess &run, const test::TestDatabase &db, const QString &importDir, bool otherAccount)
+{
+    run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (otherAccount)
+        run.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(126);
+        });
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("child"), db.setting, importDir, QStringLiteral("-1"), QStringLiteral("0"),
+               QStringLiteral("0"), db.user, db.password});
+}
+
+// The folders and the database file another system account writes.
+void openToEveryone(const QStringList &folders, const test::TestDatabase &db)
+{
+    for (const QString &folder : folders)
+        ::chmod(QFile::encodeName(folder).constData(), 0777);
+    ::chmod(QFile::encodeName(db.dir().path()).constData(), 0777);
+    if (db.engine() == test::Engine::Sqlite)
+        ::chmod(QFile::encodeName(db.setting).constData(), 0666);
+}
+
+// Two runs started at once over one file in a new database; the one named
 // killed after killMs (-1: never).
-Together together(test::Engine engine, int n, qint64 killMs)
+Together together(test::Engine engine, int n, qint64 killMs, int killedRun, bool accounts)
 {
     Together result;
     test::TempDir project;
@@ -293,24 +328,24 @@ Together together(test::Engine engine, int n, qint64 killMs)
         if (!openCards(card, db))
             return result;
     }
+    if (accounts)
+        openToEveryone({project.path(), importDir}, db);
     QProcess runs[2];
     QElapsedTimer clock;
     clock.start();
-    for (QProcess &run : runs) {
-        run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        run.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("child"), db.setting, importDir, QStringLiteral("-1"), QStringLiteral("0"),
-                   QStringLiteral("0"), db.user, db.password});
-    }
+    for (int i = 0; i < 2; ++i)
+        startChild(runs[i], db, importDir, accounts && i == 1);
     for (QProcess &run : runs)
         run.waitForStarted();
     if (killMs >= 0) {
         QThread::msleep(static_cast<unsigned long>(killMs));
-        ::kill(pid_t(runs[1].processId()), SIGKILL);
+        ::kill(pid_t(runs[killedRun].processId()), SIGKILL);
     }
     for (QProcess &run : runs) {
         run.waitForFinished(-1);
-        result.ends += run.exitStatus() == QProcess::CrashExit ? QStringLiteral(" killed") : QStringLiteral(" ended");
+        result.ends += run.exitStatus() == QProcess::CrashExit ? QStringLiteral(" killed")
+                       : run.exitCode() == 0                    ? QStringLiteral(" ended")
+                                                                : QStringLiteral(" failed %1").arg(run.exitCode());
     }
     result.ms = clock.elapsed();
     ScriptedMessages messages;
@@ -334,8 +369,12 @@ Together together(test::Engine engine, int n, qint64 killMs)
     return result;
 }
 
-int twoAtOnce(test::Engine engine, int n, int rounds, unsigned seed)
+int twoAtOnce(test::Engine engine, int n, int rounds, unsigned seed, bool accounts)
 {
+    if (accounts && ::geteuid() != 0) {
+        std::fprintf(stderr, "another system account needs a run as root\n");
+        return 2;
+    }
     std::mt19937 random(seed);
     std::printf("| round | runs | stored by the two | left in the folder, then a next run | stored | names stored "
                 "twice | file in Done | records left | ms | holds |\n|---|---|---|---|---|---|---|---|---|---|\n");
@@ -344,17 +383,118 @@ int twoAtOnce(test::Engine engine, int n, int rounds, unsigned seed)
     for (int round = 0; round < 2 * rounds; ++round) {
         const bool kill = round >= rounds;
         const qint64 at = kill ? std::uniform_int_distribution<qint64>(0, std::max<qint64>(wholeMs, 1))(random) : -1;
-        const Together t = together(engine, n, at);
+        const int killedRun = round % 2;
+        const Together t = together(engine, n, at, killedRun, accounts);
         if (!kill)
             wholeMs = std::max(wholeMs, t.ms);
         // The records of a killed run go with the next run that ends alone.
         const bool holds = t.stored == n && t.twice == 0 && t.done && (kill || t.left == 0);
         failures += holds ? 0 : 1;
+        const QString killedName = accounts ? (killedRun == 1 ? QStringLiteral("nobody's") : QStringLiteral("root's"))
+                                            : QStringLiteral("one");
         std::printf("| %d | %s | %d | %s | %d | %d | %s | %d | %lld | %s |\n", round + 1,
-                    kill ? qPrintable(QStringLiteral("one killed at %1 ms:%2").arg(at).arg(t.ends))
+                    kill ? qPrintable(QStringLiteral("%1 killed at %2 ms:%3").arg(killedName).arg(at).arg(t.ends))
                          : qPrintable(QStringLiteral("both to their end:") + t.ends),
                     t.storedByTheTwo, t.nextRun ? "yes" : "no", t.stored, t.twice, t.done ? "yes" : "no", t.left,
                     static_cast<long long>(t.ms),
+                    holds ? "yes" : "NO");
+        std::fflush(stdout);
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+struct Folders
+{
+    qint64 firstMs = 0; // when the first folder's run ended
+    int storedAtKill = 0;
+    int stored = 0;
+    int twice = 0;
+    bool done = false;
+    int left = 0;
+    QString ends;
+};
+
+// Two import folders over one new database, each with its own file: a run
+// in each started at once, the first killed after killMs (-1: never), then
+// run again.
+Folders twoFolders(test::Engine engine, int n, qint64 killMs)
+{
+    Folders result;
+    test::TempDir first;
+    test::TempDir second;
+    const QStringList dirs{first.path() + QStringLiteral("/Import/"), second.path() + QStringLiteral("/Import/")};
+    test::TestDatabase db(engine);
+    for (int i = 0; i < 2; ++i) {
+        QDir().mkpath(dirs[i]);
+        QFile file(dirs[i] + QStringLiteral("apps.txt"));
+        file.open(QIODevice::WriteOnly);
+        // Each workstation's own applications: their names apart.
+        QByteArray bytes = applications(QStringLiteral("utf8"), n);
+        bytes.replace("Sökande", i == 0 ? QByteArray("Första") : QByteArray("Andra"));
+        file.write(bytes);
+    }
+    {
+        database::CardDatabase card;
+        ScriptedMessages messages;
+        if (!openCards(card, db))
+            return result;
+    }
+    QProcess runs[2];
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 2; ++i)
+        startChild(runs[i], db, dirs[i], false);
+    for (QProcess &run : runs)
+        run.waitForStarted();
+    if (killMs >= 0) {
+        QThread::msleep(static_cast<unsigned long>(killMs));
+        ::kill(pid_t(runs[0].processId()), SIGKILL);
+    }
+    for (QProcess &run : runs) {
+        run.waitForFinished(-1);
+        if (&run == &runs[0])
+            result.firstMs = clock.elapsed();
+        result.ends += run.exitStatus() == QProcess::CrashExit ? QStringLiteral(" killed")
+                       : run.exitCode() == 0                    ? QStringLiteral(" ended")
+                                                                : QStringLiteral(" failed %1").arg(run.exitCode());
+    }
+    ScriptedMessages messages;
+    ScopedFormat dates{FormatSettings::Swedish(), QDateTime(QDate(2025, 3, 7), QTime(10, 0))};
+    database::CardDatabase card;
+    if (!openCards(card, db))
+        return result;
+    result.storedAtKill = storedCards(*card.connection());
+    for (const QString &dir : dirs)
+        if (QFileInfo::exists(dir + QStringLiteral("apps.txt")))
+            ImportPermitFileList({QStringLiteral("apps.txt")}, dir, parseSettings(dir, false), *card.connection(),
+                                 NewCardRules{});
+    result.stored = storedCards(*card.connection());
+    result.twice = storedTwice(*card.connection());
+    result.left = takenLeft(*card.connection());
+    result.done = true;
+    for (const QString &dir : dirs)
+        result.done = result.done && !QFileInfo::exists(dir + QStringLiteral("apps.txt")) &&
+                      QFileInfo::exists(dir + QStringLiteral("Done/apps.txt"));
+    return result;
+}
+
+int foldersAtOnce(test::Engine engine, int n, int rounds, unsigned seed)
+{
+    std::mt19937 random(seed);
+    // How long the first folder's run takes beside the other's: the
+    // instants are drawn within it.
+    const Folders whole = twoFolders(engine, n, -1);
+    const qint64 wholeMs = std::max<qint64>(whole.firstMs, 1);
+    std::printf("| round | killed at | stored when killed | stored | names stored twice | both files in Done | "
+                "records left | holds |\n|---|---|---|---|---|---|---|---|\n");
+    int failures = whole.stored == 2 * n && whole.twice == 0 ? 0 : 1;
+    for (int round = 0; round < rounds; ++round) {
+        const qint64 at = std::uniform_int_distribution<qint64>(0, wholeMs)(random);
+        const Folders f = twoFolders(engine, n, at);
+        const bool holds = f.stored == 2 * n && f.twice == 0 && f.done && f.left == 0;
+        failures += holds ? 0 : 1;
+        std::printf("| %d | %lld ms:%s | %d | %d | %d | %s | %d | %s |\n", round + 1, static_cast<long long>(at),
+                    qPrintable(f.ends), f.storedAtKill, f.stored, f.twice, f.done ? "yes" : "no", f.left,
                     holds ? "yes" : "NO");
         std::fflush(stdout);
     }
@@ -409,13 +549,17 @@ int main(int argc, char **argv)
 #ifndef BENCH_PERMIT_BASE
     if (std::strcmp(mode, "child") == 0 && (argc == 7 || argc == 9))
         return child(argv);
-    if (std::strcmp(mode, "together") == 0 && argc == 6)
-        return twoAtOnce(std::strcmp(argv[2], "postgresql") == 0 ? test::Engine::PostgreSql : test::Engine::Sqlite,
-                         std::atoi(argv[3]), std::atoi(argv[4]), unsigned(std::strtoul(argv[5], nullptr, 10)));
+    const test::Engine engine =
+        argc > 2 && std::strcmp(argv[2], "postgresql") == 0 ? test::Engine::PostgreSql : test::Engine::Sqlite;
+    if (std::strcmp(mode, "together") == 0 && (argc == 6 || (argc == 7 && std::strcmp(argv[6], "accounts") == 0)))
+        return twoAtOnce(engine, std::atoi(argv[3]), std::atoi(argv[4]), unsigned(std::strtoul(argv[5], nullptr, 10)),
+                         argc == 7);
+    if (std::strcmp(mode, "folders") == 0 && argc == 6)
+        return foldersAtOnce(engine, std::atoi(argv[3]), std::atoi(argv[4]), unsigned(std::strtoul(argv[5], nullptr, 10)));
     if (std::strcmp(mode, "killed") == 0 && argc == 5 && std::strcmp(argv[2], "sqlite") == 0)
         return killed(std::atoi(argv[3]), unsigned(std::strtoul(argv[4], nullptr, 10)));
 #endif
     std::fprintf(stderr, "usage: bench_permit_import measure utf8|utf16|xml N | killed sqlite N SEED | together "
-                         "sqlite|postgresql N ROUNDS SEED\n");
+                         "sqlite|postgresql N ROUNDS SEED [accounts] | folders sqlite|postgresql N ROUNDS SEED\n");
     return 2;
 }

@@ -59,17 +59,25 @@ QString exactText(const SqlDialect &d, int size)
     return d.textType(size);
 }
 
+// The folder whose run took a row: its token, empty for none.
+QString folderColumnSql(const SqlDialect &d)
+{
+    return QStringLiteral("%1 %2 NOT NULL DEFAULT ''").arg(quoted(d, "Folder"), exactText(d, 64));
+}
+
 QStringList tableSql(const SqlDialect &d, const QString &name)
 {
     const QString made = d.quoteIdentifier(name);
     return {QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (\r\n%2 %3 NOT NULL,\r\n%4 %5 NOT NULL,\r\n%6 %7 NOT NULL,\r\n"
-                           "%8 %9 NOT NULL,\r\n%10 %11 NOT NULL,\r\n%12 %11\r\n)")
+                           "%8 %9 NOT NULL,\r\n%10 %11 NOT NULL,\r\n%12 %11,\r\n%13\r\n)")
                 .arg(made, quoted(d, "FileName"), exactText(d, 255), quoted(d, "FileSize"), d.bigIntType(),
                      quoted(d, "Stamp"), exactText(d, 64), quoted(d, "ReadAs"), exactText(d, 255))
-                .arg(quoted(d, "Place"), d.integerType(), quoted(d, "CardID")),
-            // One row per place of one file's bytes: a second run that
-            // takes the same application finds it taken. The place comes
-            // first: an insert's search compares numbers, not texts.
+                .arg(quoted(d, "Place"), d.integerType(), quoted(d, "CardID"), folderColumnSql(d)),
+            // One row per place of one file's bytes, whichever folder's run
+            // took it: a second run that takes the same application finds it
+            // taken, also one whose hold file was made again meanwhile with
+            // another token. The place comes first: an insert's search
+            // compares numbers, not texts.
             QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")
                 .arg(d.quoteIdentifier(QLatin1String(kImportTakenTable) + QStringLiteral("_Key")), made,
                      keyColumns(d))};
@@ -114,9 +122,11 @@ bool remakeExact(DbConnection &connection, QSqlError *error)
     const QString remade = QLatin1String(kImportTakenTable) + QStringLiteral("_Exact");
     QStringList statements{QStringLiteral("DROP TABLE IF EXISTS %1").arg(d.quoteIdentifier(remade)),
                            tableSql(d, remade).first()};
-    statements << QStringLiteral("INSERT INTO %1 SELECT %2, %3, %4, %5, %6, %7 FROM %8")
-                      .arg(d.quoteIdentifier(remade), quoted(d, "FileName"), quoted(d, "FileSize"),
-                           quoted(d, "Stamp"), quoted(d, "ReadAs"), quoted(d, "Place"), quoted(d, "CardID"), table(d))
+    // Its rows name no folder: they were taken before folders were named.
+    const QString columns = QStringList{quoted(d, "FileName"), quoted(d, "FileSize"), quoted(d, "Stamp"),
+                                        quoted(d, "ReadAs"), quoted(d, "Place"), quoted(d, "CardID")}
+                                .join(QStringLiteral(", "));
+    statements << QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3").arg(d.quoteIdentifier(remade), columns, table(d))
                << QStringLiteral("DROP TABLE %1").arg(table(d))
                << QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(d.quoteIdentifier(remade), table(d))
                << tableSql(d, QLatin1String(kImportTakenTable)).last();
@@ -127,6 +137,59 @@ bool remakeExact(DbConnection &connection, QSqlError *error)
         return false;
     }
     return true;
+}
+
+bool hasFolderColumn(DbConnection &connection)
+{
+    const SqlDialect &d = connection.dialect();
+    QSqlQuery q(connection.database());
+    // SQLite would read an unknown quoted name as a text.
+    if (d.kind() == DialectKind::Sqlite)
+        return q.prepare(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = 'Folder'")) &&
+               (q.addBindValue(QLatin1String(kImportTakenTable)), q.exec()) && q.next();
+    return q.exec(QStringLiteral("SELECT %1 FROM %2 WHERE 1 = 0").arg(quoted(d, "Folder"), table(d)));
+}
+
+// A table made before folders were named gets their column, its rows
+// kept naming none: on SQLite in one write transaction, checked again
+// under the lock (another workstation may have added it); on PostgreSQL
+// by the table's owner alone (others go on with rows that name no folder
+// until the owner imports). False where the column is still missing.
+bool addFolderColumn(DbConnection &connection)
+{
+    const SqlDialect &d = connection.dialect();
+    QSqlDatabase db = connection.database();
+    const QString add = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table(d), folderColumnSql(d));
+    if (d.kind() == DialectKind::PostgreSql) {
+        QSqlQuery owner(db);
+        if (!owner.prepare(QStringLiteral("SELECT pg_has_role(c.relowner, 'USAGE') FROM pg_class c WHERE c.oid = "
+                                          "to_regclass(CAST(? AS text))")))
+            return false;
+        owner.addBindValue(table(d));
+        if (!owner.exec() || !owner.next() || !owner.value(0).toBool())
+            return false;
+        owner.finish();
+        QSqlQuery alter(db);
+        return alter.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2").arg(table(d), folderColumnSql(d)));
+    }
+    TransactionScope tx(connection);
+    if (!tx.ok())
+        return false;
+    if (hasFolderColumn(connection))
+        return true;
+    QSqlQuery alter(db);
+    if (!alter.exec(add))
+        return false;
+    return tx.commit();
+}
+
+// Whether this login may add cards: a login that may not is refused for
+// that, not told of rights on this table it has no use for.
+bool mayStoreCards(QSqlDatabase db, const SqlDialect &d)
+{
+    QSqlQuery q(db);
+    return !q.prepare(QStringLiteral("SELECT has_table_privilege(CAST(? AS text), 'INSERT')")) ||
+           (q.addBindValue(d.quoteIdentifier(QStringLiteral("Data"))), !q.exec()) || !q.next() || q.value(0).toBool();
 }
 
 // A table this login has no rights on is not in its catalogue; making it
@@ -197,11 +260,24 @@ QStringList ImportTakenTableSql(const SqlDialect &d)
     return tableSql(d, QLatin1String(kImportTakenTable));
 }
 
-bool EnsureImportTakenTable(DbConnection &connection, QString *why)
+bool EnsureImportTakenTable(DbConnection &connection, QString *why, bool *namesFolders)
 {
     const SqlDialect &d = connection.dialect();
     const bool postgreSql = d.kind() == DialectKind::PostgreSql;
     QSqlDatabase db = connection.database();
+    if (namesFolders)
+        *namesFolders = false;
+    // A login that may not add cards is told that alone: rights on this
+    // table would give it more than it has on the cards, and no use.
+    const auto cardsRefused = [&] {
+        if (!postgreSql || mayStoreCards(db, d))
+            return false;
+        if (why)
+            *why = TranslateText(QStringLiteral("the login %1 is not allowed to store cards in the database %2."),
+                                 QStringLiteral("inloggningen %1 har inte behörighet att lagra kort i databasen %2."))
+                       .arg(LoginName(connection), connection.details().databaseName);
+        return true;
+    };
     // What an administrator does where this login may not: the table made
     // by a login that may create in the schema, or rights on it as on Data.
     const auto administrator = [&](bool made) {
@@ -229,7 +305,7 @@ bool EnsureImportTakenTable(DbConnection &connection, QString *why)
             .arg(table(d), loginIdentifier(db));
     };
     const auto fail = [&](const QSqlError &error, bool made) {
-        if (!why)
+        if (!why || (d.isRightsError(error.nativeErrorCode()) && cardsRefused()))
             return false;
         const QString reason = DbFailureReason(connection, error, error.text());
         *why = (made ? TranslateText(QStringLiteral("the table %1, in which the import records what it took, could "
@@ -258,6 +334,9 @@ bool EnsureImportTakenTable(DbConnection &connection, QString *why)
     }
     if (postgreSql && !shareRightsOfCards(connection, &error))
         return fail(error, true);
+    const bool named = hasFolderColumn(connection) || addFolderColumn(connection);
+    if (namesFolders)
+        *namesFolders = named;
     const QString check = d.tableWritableSql();
     if (check.isEmpty())
         return true;
@@ -270,6 +349,8 @@ bool EnsureImportTakenTable(DbConnection &connection, QString *why)
     if (!may.exec() || !may.next())
         return fail(may.lastError(), true);
     if (!may.value(0).toBool()) {
+        if (cardsRefused())
+            return false;
         // Worded as the engine's refusal for lack of rights is.
         if (why)
             *why = TranslateText(QStringLiteral("the table %1, in which the import records what it took, could not "
@@ -312,22 +393,32 @@ bool ImportTakenPlaces(DbConnection &connection, const ImportTakenFile &file, QS
 bool ForgetImportTaken(DbConnection &connection, const ImportTakenFile &file)
 {
     const SqlDialect &d = connection.dialect();
-    return ExecRecorded(connection, QStringLiteral("DELETE FROM %1 WHERE %2").arg(table(d), fileCondition(d)),
-                        fileValues(file));
+    QVariantList values = fileValues(file);
+    values << file.folder;
+    return ExecRecorded(connection,
+                        QStringLiteral("DELETE FROM %1 WHERE %2 AND %3 = ?").arg(table(d), fileCondition(d), quoted(d, "Folder")),
+                        values);
 }
 
-bool ImportTakenFiles(DbConnection &connection, QList<ImportTakenFile> *files)
+bool ImportTakenFiles(DbConnection &connection, const QString &folder, QList<ImportTakenFile> *files)
 {
     files->clear();
+    if (folder.isEmpty())
+        return true;
     const SqlDialect &d = connection.dialect();
-    const QString sql = QStringLiteral("SELECT DISTINCT %1, %2, %3, %4 FROM %5")
+    const QString sql = QStringLiteral("SELECT DISTINCT %1, %2, %3, %4 FROM %5 WHERE %6 = ?")
                             .arg(quoted(d, "FileName"), quoted(d, "FileSize"), quoted(d, "Stamp"), quoted(d, "ReadAs"),
-                                 table(d));
+                                 table(d), quoted(d, "Folder"));
     QSqlQuery q(connection.database());
     q.setForwardOnly(true);
-    const bool ok = q.exec(sql);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        q.addBindValue(folder);
+        ok = q.exec();
+    }
     while (ok && q.next())
-        files->append({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString()});
+        files->append({q.value(0).toString(), q.value(1).toLongLong(), q.value(2).toString(), q.value(3).toString(),
+                       folder});
     if (!ok || q.lastError().isValid()) {
         SetLastDbError(q.lastError(), sql);
         return false;
@@ -335,17 +426,28 @@ bool ImportTakenFiles(DbConnection &connection, QList<ImportTakenFile> *files)
     return true;
 }
 
-TakenRecorder::TakenRecorder(DbConnection &connection, const ImportTakenFile &file)
+bool MoveImportTakenFolder(DbConnection &connection, const QString &from, const QString &to)
+{
+    const SqlDialect &d = connection.dialect();
+    return ExecRecorded(connection,
+                        QStringLiteral("UPDATE %1 SET %2 = ? WHERE %2 = ?").arg(table(d), quoted(d, "Folder")),
+                        {to, from});
+}
+
+TakenRecorder::TakenRecorder(DbConnection &connection, const ImportTakenFile &file, bool namesFolders)
     : m_connection(connection)
     , m_file(file)
     , m_insert(connection.database())
+    , m_namesFolders(namesFolders)
 {
     const SqlDialect &d = connection.dialect();
     // A place taken already inserts nothing: the run that took it first
     // (another workstation's) stored the application.
-    m_sql = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7) VALUES (?, ?, ?, ?, ?, ?)")
+    m_sql = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6, %7%8) VALUES (?, ?, ?, ?, ?, ?%9)")
                 .arg(table(d), quoted(d, "FileName"), quoted(d, "FileSize"), quoted(d, "Stamp"), quoted(d, "ReadAs"),
-                     quoted(d, "Place"), quoted(d, "CardID")) +
+                     quoted(d, "Place"), quoted(d, "CardID"),
+                     namesFolders ? QStringLiteral(", ") + quoted(d, "Folder") : QString(),
+                     namesFolders ? QStringLiteral(", ?") : QString()) +
             d.insertOrIgnoreSuffix(QLatin1Char('(') + keyColumns(d) + QLatin1Char(')'));
 }
 
@@ -361,6 +463,9 @@ TakenRecorder::Outcome TakenRecorder::record(qint64 place, qint64 cardId)
     m_insert.bindValue(3, m_file.readAs);
     m_insert.bindValue(4, place);
     m_insert.bindValue(5, cardId);
+    // None is an empty name, never NULL.
+    if (m_namesFolders)
+        m_insert.bindValue(6, m_file.folder.isEmpty() ? QStringLiteral("") : m_file.folder);
     if (!m_insert.exec()) {
         SetLastDbError(m_insert.lastError(), m_sql);
         return Outcome::Failed;

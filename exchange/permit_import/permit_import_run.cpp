@@ -1,5 +1,6 @@
 #include "exchange/permit_import/permit_import_run.h"
 
+#include "exchange/permit_import/permit_hold_wait.h"
 #include "exchange/permit_import/permit_import_files.h"
 #include "exchange/permit_import/permit_import_hold.h"
 #include "exchange/permit_import/permit_run_steps.h"
@@ -264,37 +265,143 @@ struct TakenOut
     bool removed = false;
 };
 
+// How the applications of a file in the database are named: where another
+// run stored some of them, not as imported by this one.
+QString takenNamed(const QList<int> &taken, bool othersToo)
+{
+    return othersToo ? TranslateText(QStringLiteral("The %1 applications that are in the database"),
+                                     QStringLiteral("De %1 tillstånd som finns i databasen"))
+                           .arg(taken.size())
+                     : QStringLiteral("De %1 tillstånd som importerades").arg(taken.size());
+}
+
+QString recordedTail()
+{
+    return QStringLiteral("men de är antecknade som importerade: importeras filen igen oförändrad, med samma namn och "
+                          "samma importinställningar, hoppas de över och läggs inte till en gång till.");
+}
+
 TakenOut takeOutImported(const QString &path, const QString &parseSettings, const ImportFileRecords &read,
-                         const QList<int> &taken)
+                         const QList<int> &taken, bool othersToo)
 {
     if (taken.isEmpty())
         return {};
     QString error;
     if (RemoveImportRecords(path, parseSettings, read, taken, &error)) {
         PermitRunStepReached(PermitRunStep::FileCut);
-        return {QStringLiteral("De %1 tillstånd som importerades har tagits bort ur filen.").arg(taken.size()), true};
+        return {takenNamed(taken, othersToo) + QStringLiteral(" har tagits bort ur filen."), true};
     }
     // Their records stay: the next run over the same bytes passes them over.
-    return {QStringLiteral("De %1 tillstånd som importerades kunde inte tas bort ur filen (%2), men de är "
-                           "antecknade som importerade: importeras filen igen oförändrad, med samma namn och "
-                           "samma importinställningar, hoppas de över och läggs inte till en gång till.")
-                .arg(taken.size())
-                .arg(error),
+    return {takenNamed(taken, othersToo) + QStringLiteral(" kunde inte tas bort ur filen (%1), ").arg(error) +
+                recordedTail(),
             false};
 }
 
-// Another run works in the folder (it may be reading the same bytes): the
-// file is left whole, its applications recorded as imported.
-TakenOut leftWhole(const QList<int> &taken)
+// A run that could take no hold cannot tell whether another works in its
+// folder (after "eftersom").
+QString noHoldText(const ImportFolderHold &hold)
+{
+    return TranslateText(QStringLiteral("the import folder could not be locked (%1), so that the import cannot tell "
+                                        "whether another import works in it"),
+                         QStringLiteral("importmappen inte kunde låsas (%1), så att importen inte kan se om en annan "
+                                        "import arbetar i den"))
+        .arg(hold.problem());
+}
+
+// The file is left whole, its applications recorded as imported: another
+// run works in the folder (it may be reading the same bytes), or this run
+// cannot tell whether one does. Said which.
+TakenOut leftWhole(const QList<int> &taken, bool othersToo, FolderAlone alone, const ImportFolderHold &hold)
 {
     if (taken.isEmpty())
         return {};
-    return {QStringLiteral("De %1 tillstånd som importerades har inte tagits bort ur filen, eftersom en annan import "
-                           "arbetar i importmappen samtidigt, men de är antecknade som importerade: importeras filen "
-                           "igen oförändrad, med samma namn och samma importinställningar, hoppas de över och läggs "
-                           "inte till en gång till.")
-                .arg(taken.size()),
+    QString because;
+    if (alone == FolderAlone::OtherRun)
+        because = QStringLiteral("en annan import arbetar i importmappen samtidigt");
+    else if (hold.state() == FolderHold::ReadOnly)
+        because = TranslateText(QStringLiteral("the system account %1 may only read the import folder's file %2, so "
+                                               "that the import cannot tell whether another import works in the "
+                                               "folder"),
+                                QStringLiteral("systemkontot %1 bara får läsa importmappens fil %2, så att importen "
+                                               "inte kan se om en annan import arbetar i mappen"))
+                      .arg(SystemAccountName(), QLatin1String(kImportHoldFile));
+    else
+        because = noHoldText(hold);
+    return {takenNamed(taken, othersToo) + QStringLiteral(" har inte tagits bort ur filen, eftersom ") + because +
+                QStringLiteral(", ") + recordedTail(),
             false};
+}
+
+// One count of a file's applications that adds up: those this run
+// stored, those another run had stored, those whose person choice was
+// cancelled and those not imported.
+QString fileCount(const FileImport &file)
+{
+    const int left = file.records - file.imported - file.passedOver - file.skipped;
+    if (file.skipped > 0)
+        return TranslateText(QStringLiteral("Of the file's %1 applications %2 were imported by this import, %3 had "
+                                            "already been imported by another import and were not added again, %4 "
+                                            "were not imported because the choice of person was cancelled, and %5 "
+                                            "were not imported."),
+                             QStringLiteral("Av filens %1 tillstånd har %2 importerats av denna import, %3 hade redan "
+                                            "importerats av en annan import och lades inte till igen, %4 importerades "
+                                            "inte eftersom valet av person avbröts och %5 har inte importerats."))
+            .arg(file.records)
+            .arg(file.imported)
+            .arg(file.passedOver)
+            .arg(file.skipped)
+            .arg(left);
+    return TranslateText(QStringLiteral("Of the file's %1 applications %2 were imported by this import, %3 had "
+                                        "already been imported by another import and were not added again, and %4 "
+                                        "were not imported."),
+                         QStringLiteral("Av filens %1 tillstånd har %2 importerats av denna import, %3 hade redan "
+                                        "importerats av en annan import och lades inte till igen och %4 har inte "
+                                        "importerats."))
+        .arg(file.records)
+        .arg(file.imported)
+        .arg(file.passedOver)
+        .arg(left);
+}
+
+// The one message of a file stopped by a lock or a lost server: the
+// file, why, what of it is in the database (counted apart where another
+// run stored some of it) and what the file now holds.
+QString stoppedFileText(const QString &name, const FileImport &file, const QString &stopReason, const TakenOut &takenOut)
+{
+    const int inDatabase = file.imported + file.passedOver;
+    QString text = file.passedOver > 0
+                       ? TranslateText(QStringLiteral("The import of the file %1 was stopped."),
+                                       QStringLiteral("Importen av filen %1 stoppades."))
+                                 .arg(quoted(name)) +
+                             QStringLiteral("\r\n\r\n") + stopReason + QStringLiteral("\r\n\r\n") + fileCount(file) +
+                             QStringLiteral("\r\n\r\n")
+                       : QStringLiteral("Tillstånden i filen %1 kunde inte importeras (%2/%3).\r\n\r\n")
+                                 .arg(quoted(name))
+                                 .arg(inDatabase)
+                                 .arg(file.records) +
+                             stopReason + QStringLiteral("\r\n\r\n");
+    if (takenOut.text.isEmpty())
+        return text + QStringLiteral("Filen ligger kvar i importmappen som den var och importeras när den importeras "
+                                     "igen.");
+    if (takenOut.removed)
+        return text + takenOut.text +
+               QStringLiteral(" Filen ligger kvar i importmappen med de %1 andra, som importeras när den importeras "
+                              "igen.")
+                   .arg(file.records - inDatabase);
+    return text + takenOut.text +
+           QStringLiteral(" Filen ligger kvar i importmappen med alla sina %1 tillstånd.").arg(file.records);
+}
+
+// Told once by a run that could take no hold, where no file's words said it.
+QString noHoldNote(const ImportFolderHold &hold)
+{
+    return TranslateText(QStringLiteral("The import folder could not be locked (%1), so that the import could not tell "
+                                        "whether another import worked in it: files not imported whole were left "
+                                        "whole, and the records of what was imported were not removed."),
+                         QStringLiteral("Importmappen kunde inte låsas (%1), så att importen inte kunde se om en annan "
+                                        "import arbetade i den: filer som inte importerades helt har lämnats hela, och "
+                                        "anteckningarna om vad som importerats har inte tagits bort."))
+        .arg(hold.problem());
 }
 
 QStringList runSummary(const ImportRunResult &run)
@@ -336,16 +443,35 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
 {
     ImportRunResult run;
     // Held before any file is read: no run removes the records this run
-    // relies on until it ends.
-    ImportFolderHold hold(importDir);
+    // relies on until it ends. Another run that holds the folder alone is
+    // waited for at most the database's lock wait, shown and cancellable.
+    PermitHoldWait wait(connection.lockWait());
+    ImportFolderHold hold(importDir, connection, wait.hold());
+    if (hold.state() == FolderHold::WaitedOut || hold.state() == FolderHold::Cancelled) {
+        run.anyFailed = true;
+        if (hold.state() == FolderHold::WaitedOut)
+            ShowMessageBoxFlags(QStringLiteral("Inga tillstånd har importerats: ") + FolderHeldAloneText(wait.limit()),
+                                MbIconWarning);
+        return run;
+    }
     // Without the record of what was taken a killed run would leave the
     // next one to store its applications again: nothing is stored.
     QString why;
-    if (!database::EnsureImportTakenTable(connection, &why)) {
+    bool namesFolders = false;
+    if (!database::EnsureImportTakenTable(connection, &why, &namesFolders)) {
         run.anyFailed = true;
         ShowMessageBoxFlags(QStringLiteral("Inga tillstånd har importerats: ") + why, MbIconWarning);
         return run;
     }
+    hold.setRecordsNameFolders(namesFolders);
+    // A run without a hold says so once: in the words of a file it left
+    // whole, or else after its counts.
+    bool noHoldTold = false;
+    const auto leaveWhole = [&](const QList<int> &taken, bool othersToo, FolderAlone alone) {
+        const TakenOut out = leftWhole(taken, othersToo, alone, hold);
+        noHoldTold = noHoldTold || (!out.text.isEmpty() && hold.state() == FolderHold::None);
+        return out;
+    };
     // The field rules are the same for every application of the run.
     NewCardRules runRules = rules;
     if (runRules.fieldProperties.isEmpty() && !runRules.fieldPropertiesRead)
@@ -362,10 +488,11 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             run.files << file;
             continue;
         }
+        hold.keep();
         const ImportFileIdentity found = ImportFileIdentity::of(path);
         const ImportFileRecords read = ParseImportFile(path, parseSettings);
         const database::ImportTakenFile taken{QFileInfo(path).fileName(), read.stamp.size, read.stamp.hex(),
-                                              readAs(parseSettings, read.xml)};
+                                              readAs(parseSettings, read.xml), hold.folder()};
         // The records stored, by their place in the file: by this run, or
         // by one before it that ended before the file was cut or moved.
         QList<int> stored;
@@ -376,7 +503,8 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             QSet<qint64> before;
             if (!database::ImportTakenPlaces(connection, taken, &before))
                 stopReason = database::LastDbErrorReason(connection);
-            database::TakenRecorder recorder(connection, taken);
+            database::TakenRecorder recorder(connection, taken, namesFolders);
+            QString recordedFolder = taken.folder;
             for (int at = 0; at < read.records.size() && stopReason.isEmpty(); ++at) {
                 const QString &record = read.records[at];
                 if (record.isEmpty())
@@ -386,6 +514,13 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
                     ++file.passedOver;
                     stored << at;
                     continue;
+                }
+                // A hold file removed or replaced meanwhile is taken again
+                // before the next application.
+                hold.keep();
+                if (hold.folder() != recordedFolder) {
+                    recordedFolder = hold.folder();
+                    recorder.setFolder(recordedFolder);
                 }
                 const RecordImport one = ImportPermitRecord(record, read.xml, connection, runRules, &recorder, at);
                 if (one.outcome == RecordOutcome::Imported) {
@@ -407,6 +542,8 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
         run.skipped += file.skipped;
         run.passedOver += file.passedOver;
         const int inDatabase = file.imported + file.passedOver;
+        // Applications another run stored are not counted as this run's.
+        const bool othersToo = file.passedOver > 0;
         if (!stopReason.isEmpty()) {
             // Another workstation's lock or a lost server: told once, the
             // file left where it is with what was not imported, to be
@@ -416,27 +553,21 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             file.records = int(read.records.size() - read.records.count(QString()));
             run.anyFailed = true;
             run.files << file;
-            const TakenOut takenOut =
-                hold.takeAlone() ? takeOutImported(path, parseSettings, read, stored) : leftWhole(stored);
-            QString text = QStringLiteral("Tillstånden i filen %1 kunde inte importeras (%2/%3).\r\n\r\n")
-                               .arg(quoted(name))
-                               .arg(inDatabase)
-                               .arg(file.records) +
-                           stopReason + QStringLiteral("\r\n\r\n");
-            // What the file holds now.
-            if (takenOut.text.isEmpty())
-                text += QStringLiteral("Filen ligger kvar i importmappen som den var och importeras när den "
-                                       "importeras igen.");
-            else if (takenOut.removed)
-                text += takenOut.text + QStringLiteral(" Filen ligger kvar i importmappen med de %1 andra, som "
-                                                       "importeras när den importeras igen.")
-                                            .arg(file.records - inDatabase);
-            else
-                text += takenOut.text +
-                        QStringLiteral(" Filen ligger kvar i importmappen med alla sina %1 tillstånd.").arg(file.records);
+            const FolderAlone alone = hold.takeAlone();
+            TakenOut takenOut;
+            if (alone == FolderAlone::Alone) {
+                takenOut = takeOutImported(path, parseSettings, read, stored, othersToo);
+                // No other run waits on the folder while the box is open.
+                hold.share();
+            } else {
+                takenOut = leaveWhole(stored, othersToo, alone);
+            }
+            QString text = stoppedFileText(name, file, stopReason, takenOut);
             // What the run kept before this file, in the same message.
-            if (run.imported > file.imported || run.skipped > 0 || run.passedOver > 0)
+            if (run.imported > file.imported || run.skipped > 0 || run.passedOver > file.passedOver)
                 text += QStringLiteral("\r\n\r\n") + runSummary(run).join(QStringLiteral("\r\n"));
+            if (hold.state() == FolderHold::None && !noHoldTold)
+                text += QStringLiteral("\r\n\r\n") + noHoldNote(hold);
             ShowMessageBoxFlags(text, MbIconWarning);
             return run;
         }
@@ -464,11 +595,14 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             // when it is imported again, from this folder or moved back
             // from "Failed".
             TakenOut takenOut;
-            if (stillHere && hold.takeAlone()) {
-                takenOut = takeOutImported(path, parseSettings, read, stored);
-                hold.share();
-            } else if (stillHere) {
-                takenOut = leftWhole(stored);
+            if (stillHere) {
+                const FolderAlone alone = hold.takeAlone();
+                if (alone == FolderAlone::Alone) {
+                    takenOut = takeOutImported(path, parseSettings, read, stored, othersToo);
+                    hold.share();
+                } else {
+                    takenOut = leaveWhole(stored, othersToo, alone);
+                }
             }
             const QString failedFolder = dir.filePath(QLatin1String(kFailedFolder));
             const QString failedShown = quoted(QDir::toNativeSeparators(failedFolder));
@@ -490,6 +624,7 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
                                .arg(inDatabase)
                                .arg(file.records) +
                            file.errors.join(QStringLiteral("\r\n")) +
+                           (othersToo ? QStringLiteral("\r\n\r\n") + fileCount(file) : QString()) +
                            (takenOut.text.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + takenOut.text) +
                            QStringLiteral("\r\n\r\nVill du flytta filen till %1?").arg(failedShown);
             }
@@ -509,10 +644,22 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
         }
         run.files << file;
     }
-    hold.releaseAndForget(connection);
-    const QStringList summary = runSummary(run);
+    QString forgetWhy;
+    const bool forgot = hold.releaseAndForget(&forgetWhy);
+    QStringList summary = runSummary(run);
+    if (!forgot)
+        summary << QStringLiteral("\r\n") +
+                       TranslateText(QStringLiteral("The records of what was imported from files no longer in the "
+                                                    "import folder could not be removed now: %1 A later import "
+                                                    "removes them."),
+                                     QStringLiteral("Anteckningarna om vad som importerats ur filer som inte längre "
+                                                    "finns i importmappen kunde inte tas bort nu: %1 En senare import "
+                                                    "tar bort dem."))
+                           .arg(forgetWhy);
+    if (hold.state() == FolderHold::None && !noHoldTold)
+        summary << QStringLiteral("\r\n") + noHoldNote(hold);
     if (!summary.isEmpty())
-        ShowInfo(summary.join(QStringLiteral("\r\n")));
+        ShowInfo(summary.join(QStringLiteral("\r\n")).trimmed());
     return run;
 }
 

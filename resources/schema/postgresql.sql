@@ -123,16 +123,18 @@ CREATE UNIQUE INDEX IF NOT EXISTS "Fields_Name" ON "Fields" (lower("Name"));
 
 -- The program's own: what an application import stored, by the file's
 -- name, the stamp of its bytes, how it was read and the application's place,
--- kept until no run works in the import folder and the file's bytes are
--- gone from it (no table list shows it). Names compare exactly. The place
--- leads the key, so that an insert's search compares numbers.
+-- with the token of the import folder whose run took it ('' for none), kept
+-- until no run works in that folder and the file's bytes are gone from it
+-- (no table list shows it). Names compare exactly. The place leads the key,
+-- so that an insert's search compares numbers.
 CREATE TABLE IF NOT EXISTS "PermitImportTaken" (
     "FileName" VARCHAR(255) NOT NULL,
     "FileSize" BIGINT NOT NULL,
     "Stamp" VARCHAR(64) NOT NULL,
     "ReadAs" VARCHAR(255) NOT NULL,
     "Place" INTEGER NOT NULL,
-    "CardID" INTEGER
+    "CardID" INTEGER,
+    "Folder" VARCHAR(64) NOT NULL DEFAULT ''
 );
 
 CREATE UNIQUE INDEX IF NOT EXISTS "PermitImportTaken_Key" ON "PermitImportTaken" ("Place", "FileName", "Stamp", "ReadAs", "FileSize");

@@ -115,16 +115,18 @@ CREATE UNIQUE INDEX IF NOT EXISTS "Fields_Name" ON "Fields" ("Name" COLLATE NORD
 
 -- The program's own: what an application import stored, by the file's
 -- name, the stamp of its bytes, how it was read and the application's place,
--- kept until no run works in the import folder and the file's bytes are
--- gone from it (no table list shows it). Names compare exactly. The place
--- leads the key, so that an insert's search compares numbers.
+-- with the token of the import folder whose run took it ('' for none), kept
+-- until no run works in that folder and the file's bytes are gone from it
+-- (no table list shows it). Names compare exactly. The place leads the key,
+-- so that an insert's search compares numbers.
 CREATE TABLE IF NOT EXISTS "PermitImportTaken" (
     "FileName" NVARCHAR(255) COLLATE BINARY NOT NULL,
     "FileSize" BIGINT NOT NULL,
     "Stamp" NVARCHAR(64) COLLATE BINARY NOT NULL,
     "ReadAs" NVARCHAR(255) COLLATE BINARY NOT NULL,
     "Place" INTEGER NOT NULL,
-    "CardID" INTEGER
+    "CardID" INTEGER,
+    "Folder" NVARCHAR(64) COLLATE BINARY NOT NULL DEFAULT ''
 );
 
 CREATE UNIQUE INDEX IF NOT EXISTS "PermitImportTaken_Key" ON "PermitImportTaken" ("Place", "FileName", "Stamp", "ReadAs", "FileSize");

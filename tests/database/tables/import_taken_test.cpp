@@ -40,7 +40,7 @@ protected:
     }
 
     const ImportTakenFile apps{QStringLiteral("apps.txt"), 120, QString(64, QLatin1Char('a')),
-                               QStringLiteral("text\t;\t\t0")};
+                               QStringLiteral("text\t;\t\t0"), QString(32, QLatin1Char('f'))};
 };
 
 // The table comes with a new database and is made where one lacks it; no
@@ -94,7 +94,7 @@ TEST_P(ImportTakenTest, PlacesAreKeptWithTheirTransactionAndReadForTheSameBytesO
     upper.name = QStringLiteral("APPS.txt");
     take(upper, {2});
     QList<ImportTakenFile> files;
-    ASSERT_TRUE(ImportTakenFiles(*c, &files));
+    ASSERT_TRUE(ImportTakenFiles(*c, apps.folder, &files));
     QStringList names;
     for (const ImportTakenFile &file : files)
         names << file.name;
@@ -104,6 +104,86 @@ TEST_P(ImportTakenTest, PlacesAreKeptWithTheirTransactionAndReadForTheSameBytesO
     EXPECT_TRUE(ForgetImportTaken(*c, apps));
     EXPECT_TRUE(places(apps).isEmpty());
     EXPECT_EQ(places(upper), QList<qint64>{2});
+}
+
+// Each row names the folder whose run took it: a folder's files are listed
+// and forgotten by that folder alone, never another folder's rows of the
+// same bytes nor those that name none. A table made before folders were
+// named gets the column with its rows kept, naming none; on PostgreSQL
+// only from its owner, another login recording without it meanwhile.
+TEST_P(ImportTakenTest, RowsNameTheirFolderAndATableMadeEarlierGetsTheColumnWithItsRows)
+{
+    const bool sqlite = GetParam() == test::Engine::Sqlite;
+    const QString text = sqlite ? QStringLiteral("NVARCHAR(%1) COLLATE BINARY") : QStringLiteral("VARCHAR(%1)");
+    test::Exec(*c, QStringLiteral("DROP TABLE \"PermitImportTaken\""));
+    test::Exec(*c, QStringLiteral("CREATE TABLE \"PermitImportTaken\" (\"FileName\" %1 NOT NULL, \"FileSize\" BIGINT "
+                                  "NOT NULL, \"Stamp\" %2 NOT NULL, \"ReadAs\" %1 NOT NULL, \"Place\" INTEGER NOT "
+                                  "NULL, \"CardID\" INTEGER)")
+                       .arg(text.arg(255), text.arg(64)));
+    test::Exec(*c, QStringLiteral("CREATE UNIQUE INDEX \"PermitImportTaken_Key\" ON \"PermitImportTaken\" (\"Place\", "
+                                  "\"FileName\", \"Stamp\", \"ReadAs\", \"FileSize\")"));
+    test::Exec(*c, QStringLiteral("INSERT INTO \"PermitImportTaken\" VALUES (?, ?, ?, ?, 7, 107)"),
+               {apps.name, apps.size, apps.stamp, apps.readAs});
+    c->refreshCatalogue();
+
+    ImportTakenFile otherFolder = apps;
+    otherFolder.folder = QString(32, QLatin1Char('b'));
+    if (!sqlite) {
+        // Another login meets the table first: it records, naming no
+        // folder, and leaves the table as it was.
+        const QString role =
+            QStringLiteral("vx_other_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        const auto admin = db.open();
+        test::Exec(*admin, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'other'").arg(role));
+        test::Exec(*admin, QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1")
+                               .arg(role));
+        {
+            CardDatabase other;
+            other.databaseName = db.setting;
+            other.databaseUserId = role;
+            other.databasePassword = QStringLiteral("other");
+            ASSERT_TRUE(other.OpenCardDatabase(false)) << messages.lastText().toStdString();
+            QString why;
+            bool names = true;
+            ASSERT_TRUE(EnsureImportTakenTable(*other.connection(), &why, &names)) << why.toStdString();
+            EXPECT_FALSE(names);
+            TransactionScope tx(*other.connection());
+            TakenRecorder recorder(*other.connection(), otherFolder, false);
+            EXPECT_EQ(recorder.record(8, 108), TakenRecorder::Outcome::Recorded) << LastDbError().toStdString();
+            EXPECT_TRUE(tx.commit());
+        }
+        test::Exec(*admin, QStringLiteral("DROP OWNED BY %1").arg(role));
+        test::Exec(*admin, QStringLiteral("DROP ROLE %1").arg(role));
+    }
+    QString why;
+    bool names = false;
+    ASSERT_TRUE(EnsureImportTakenTable(*c, &why, &names)) << why.toStdString();
+    EXPECT_TRUE(names);
+    ASSERT_TRUE(EnsureImportTakenTable(*c, &why, &names)) << why.toStdString();
+    EXPECT_EQ(places(apps), sqlite ? QList<qint64>{7} : (QList<qint64>{7, 8}));
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"PermitImportTaken\" WHERE \"Folder\" = ''"), sqlite ? 1 : 2);
+
+    // The same bytes taken in two folders, one place each.
+    take(apps, {0});
+    take(otherFolder, {1});
+    const auto listed = [&](const QString &folder) {
+        QList<ImportTakenFile> files;
+        EXPECT_TRUE(ImportTakenFiles(*c, folder, &files)) << LastDbError().toStdString();
+        QStringList found;
+        for (const ImportTakenFile &file : files)
+            found << file.name + QLatin1Char(' ') + file.folder;
+        return found;
+    };
+    EXPECT_EQ(listed(apps.folder), QStringList{apps.name + QLatin1Char(' ') + apps.folder});
+    EXPECT_EQ(listed(QString()), QStringList());
+    EXPECT_TRUE(ForgetImportTaken(*c, apps));
+    EXPECT_EQ(places(apps), sqlite ? (QList<qint64>{1, 7}) : (QList<qint64>{1, 7, 8}));
+
+    // A folder's hold file made again with another token: its rows follow.
+    const QString renamed(32, QLatin1Char('c'));
+    EXPECT_TRUE(MoveImportTakenFolder(*c, otherFolder.folder, renamed));
+    EXPECT_EQ(listed(otherFolder.folder), QStringList());
+    EXPECT_EQ(listed(renamed), QStringList{apps.name + QLatin1Char(' ') + renamed});
 }
 
 // A login that may read and write the cards but not this table is told

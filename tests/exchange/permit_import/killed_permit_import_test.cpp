@@ -11,14 +11,15 @@
 #include "foundation/messages/message_sink.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/card_db_fixture.h"
+#include "tests/exchange/permit_import/permit_child.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
@@ -71,11 +72,12 @@ const char *stepName(PermitRunStep step)
     return "?";
 }
 
-// The child: imports the file of the import folder and kills itself (as
-// SIGKILL from outside would) when it reaches the step the nth time. After
-// lockAfter applications, another connection of its own takes what a new
-// card needs, so that the next application stops the run and the file is
-// cut. Runs only when started by the test below.
+// The child (permit_child.h): imports the file of the import folder and
+// kills itself (as SIGKILL from outside would) when it reaches the step the
+// nth time. After lockAfter applications, another connection of its own
+// takes what a new card needs, so that the next application stops the run
+// and the file is cut. After pauseAt applications it waits until the test
+// lets it go on. Runs only when started by a test.
 TEST(PermitImportChild, ImportsUntilKilled)
 {
     const QString setting = qEnvironmentVariable("VANTIX_PERMIT_CHILD_DATABASE");
@@ -92,6 +94,8 @@ TEST(PermitImportChild, ImportsUntilKilled)
     const int killStep = qEnvironmentVariableIntValue("VANTIX_PERMIT_CHILD_STEP");
     const int killAt = qEnvironmentVariableIntValue("VANTIX_PERMIT_CHILD_AT");
     const int lockAfter = qEnvironmentVariableIntValue("VANTIX_PERMIT_CHILD_LOCK_AFTER");
+    const int pauseAt = qEnvironmentVariableIntValue("VANTIX_PERMIT_CHILD_PAUSE_AT");
+    const QString go = qEnvironmentVariable("VANTIX_PERMIT_CHILD_GO");
     const bool sqlite = !setting.startsWith(QLatin1String("PgServer="), Qt::CaseInsensitive);
 
     std::unique_ptr<database::DbConnection> other;
@@ -118,12 +122,21 @@ TEST(PermitImportChild, ImportsUntilKilled)
             }
             wait.emplace(*card.connection(), kLockWait);
         }
+        if (step == PermitRunStep::ApplicationCommitted && count == pauseAt) {
+            QFile paused(go + QStringLiteral(".paused"));
+            ASSERT_TRUE(paused.open(QIODevice::WriteOnly));
+            paused.close();
+            for (int i = 0; i < 12000 && !QFileInfo::exists(go); ++i)
+                QThread::msleep(10);
+        }
     };
     QString fileName = qEnvironmentVariable("VANTIX_PERMIT_CHILD_FILE");
     if (fileName.isEmpty())
         fileName = QStringLiteral("apps.txt");
     ImportPermitFileList({fileName}, importDir, parseSettings(importDir), *card.connection(), rulesOfTheRun());
     PermitRunSteps() = {};
+    for (const MessageRequest &shown : messages.shown())
+        std::printf("told: %s\n", qPrintable(QString(shown.text).replace(QLatin1String("\r\n"), QLatin1String("|"))));
     std::printf("ended\n");
 }
 
@@ -143,23 +156,10 @@ protected:
     // Runs the child until it kills itself at the step; what it printed.
     QByteArray runChild(PermitRunStep step, int at, int lockAfter, const QString &fileName = QStringLiteral("apps.txt"))
     {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VANTIX_PERMIT_CHILD_DATABASE"), db.setting);
-        env.insert(QStringLiteral("VANTIX_PERMIT_CHILD_USER"), db.user);
-        env.insert(QStringLiteral("VANTIX_PERMIT_CHILD_PASSWORD"), db.password);
-        env.insert(QStringLiteral("VANTIX_PERMIT_CHILD_DIR"), importDir);
-        env.insert(QStringLiteral("VANTIX_PERMIT_CHILD_STEP"), QString::number(int(step)));
-        env.insert(QStringLiteral("VANTIX_PERMIT_CHILD_AT"), QString::number(at));
-        env.insert(QStringLiteral("VANTIX_PERMIT_CHILD_LOCK_AFTER"), QString::number(lockAfter));
-        env.insert(QStringLiteral("VANTIX_PERMIT_CHILD_FILE"), fileName);
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=PermitImportChild.ImportsUntilKilled")});
-        EXPECT_TRUE(child.waitForStarted());
-        EXPECT_TRUE(child.waitForFinished(60000));
-        EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
-        return child.readAllStandardOutput();
+        test::PermitChild child(db, {importDir, fileName, int(step), at, lockAfter, 0});
+        const QByteArray told = child.finish();
+        EXPECT_TRUE(child.killed()) << child.errors().toStdString();
+        return told;
     }
     // "name count" of every name stored more than once, and the number of
     // names stored.
@@ -254,8 +254,9 @@ TEST_P(KilledPermitImports, AnApplicationAnotherRunTookFirstIsRolledBackAndPasse
     PermitRunSteps() = [&](PermitRunStep step) {
         if (step == PermitRunStep::ApplicationCommitted && test::CountRows(*other, "SELECT 1 FROM \"Data\"") == 1)
             test::Exec(*other, QStringLiteral("INSERT INTO \"PermitImportTaken\" (\"FileName\", \"FileSize\", \"Stamp\", "
-                                              "\"ReadAs\", \"Place\", \"CardID\") SELECT \"FileName\", \"FileSize\", "
-                                              "\"Stamp\", \"ReadAs\", 1, -1 FROM \"PermitImportTaken\""));
+                                              "\"ReadAs\", \"Place\", \"CardID\", \"Folder\") SELECT \"FileName\", "
+                                              "\"FileSize\", \"Stamp\", \"ReadAs\", 1, -1, \"Folder\" FROM "
+                                              "\"PermitImportTaken\""));
     };
     ScriptedMessages shown;
     ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
@@ -360,7 +361,10 @@ TEST_P(KilledPermitImports, TwoRunsOverOneFileAtOnceStoreEachApplicationOnceAndL
 // still reads its bytes), its applications recorded; the other run ends
 // and moves the file to "Done". Before, the stopped run cut the file, and
 // the other found it changed and left the cut file in the folder, holding
-// applications it had stored.
+// applications it had stored. The stopped run's words count the
+// applications the other stored apart from its own: before, they said the
+// file's applications "kunde inte importeras (2/8)" and that "De 2 ... som
+// importerades" were left, though it had stored none.
 TEST_P(KilledPermitImports, ARunStoppedBesideAnotherRunOverTheFileLeavesItWhole)
 {
     QByteArray bytes;
@@ -402,9 +406,19 @@ TEST_P(KilledPermitImports, ARunStoppedBesideAnotherRunOverTheFileLeavesItWhole)
     ScriptedMessages shown;
     ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
     PermitRunSteps() = {};
-    EXPECT_TRUE(stopped.contains(QStringLiteral("De 2 tillstånd som importerades har inte tagits bort ur filen, "
-                                                "eftersom en annan import arbetar i importmappen samtidigt")))
-        << stopped.toStdString();
+    // Its words count what it stored (none), what the other stored and what
+    // it left, adding up to the file's eight, and never call the other's
+    // applications not imported.
+    EXPECT_EQ(stopped, QStringLiteral("Importen av filen \"apps.txt\" stoppades.\r\n\r\n") +
+                           database::LockWaitText(kLockWait) +
+                           QStringLiteral("\r\n\r\nAv filens 8 tillstånd har 0 importerats av denna import, 2 hade "
+                                          "redan importerats av en annan import och lades inte till igen och 6 har "
+                                          "inte importerats.\r\n\r\nDe 2 tillstånd som finns i databasen har inte "
+                                          "tagits bort ur filen, eftersom en annan import arbetar i importmappen "
+                                          "samtidigt, men de är antecknade som importerade: importeras filen igen "
+                                          "oförändrad, med samma namn och samma importinställningar, hoppas de över "
+                                          "och läggs inte till en gång till. Filen ligger kvar i importmappen med "
+                                          "alla sina 8 tillstånd."));
     EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), kApplications);
     EXPECT_EQ(storedTwice(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(importDir + QStringLiteral("apps.txt")));
@@ -573,6 +587,51 @@ TEST_P(KilledPermitImports, EveryLoginThatMayStoreCardsMayRecordWhatWasTaken)
     test::Exec(*admin, QStringLiteral("DROP OWNED BY %1, %2").arg(maker, clerk));
     test::Exec(*admin, QStringLiteral("DROP ROLE %1").arg(maker));
     test::Exec(*admin, QStringLiteral("DROP ROLE %1").arg(clerk));
+}
+
+// A login that may read the cards but not store them is told that alone,
+// whether the table is there (its owner shared the read right) or missing
+// and the login may not make it: no grant on the table is advised, which
+// would give the login more on it than it has on "Data". Before, it was
+// told to be given SELECT, INSERT, UPDATE, DELETE on the table, or the
+// right to create in the schema.
+TEST_P(KilledPermitImports, ALoginThatMayNotStoreCardsIsToldThatAlone)
+{
+    if (GetParam() == test::Engine::Sqlite)
+        GTEST_SKIP() << "a SQLite file's rights are those of the file, the cards' as much as the table's";
+    const QString role =
+        QStringLiteral("vx_reader_%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const auto admin = db.open();
+    ASSERT_TRUE(admin);
+    test::Exec(*admin, QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'reader'").arg(role));
+    test::Exec(*admin, QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+    QFile file(importDir + QStringLiteral("apps.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ClientName=Ann;Field1=A\r\n");
+    file.close();
+    for (const bool tableThere : {true, false}) {
+        SCOPED_TRACE(tableThere ? "the table there" : "the table missing");
+        if (!tableThere)
+            test::Exec(*admin, QStringLiteral("DROP TABLE \"PermitImportTaken\""));
+        database::CardDatabase reader;
+        reader.databaseName = db.setting;
+        reader.databaseUserId = role;
+        reader.databasePassword = QStringLiteral("reader");
+        ASSERT_TRUE(reader.OpenCardDatabase(false)) << messages.lastText().toStdString();
+        ScriptedMessages shown;
+        const ImportRunResult run = ImportPermitFileList({QStringLiteral("apps.txt")}, importDir,
+                                                         parseSettings(importDir), *reader.connection(), rulesOfTheRun());
+        EXPECT_TRUE(run.anyFailed);
+        ASSERT_EQ(shown.shown().size(), 1u);
+        EXPECT_EQ(shown.lastText(), QStringLiteral("Inga tillstånd har importerats: inloggningen %1 har inte behörighet "
+                                                   "att lagra kort i databasen %2.")
+                                        .arg(role, reader.connection()->details().databaseName));
+        EXPECT_EQ(shown.shown().front().icon(), MbIconWarning);
+    }
+    EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), 0);
+    EXPECT_TRUE(QFileInfo::exists(importDir + QStringLiteral("apps.txt")));
+    test::Exec(*admin, QStringLiteral("DROP OWNED BY %1").arg(role));
+    test::Exec(*admin, QStringLiteral("DROP ROLE %1").arg(role));
 }
 
 INSTANTIATE_ON_ENGINES(KilledPermitImports);
