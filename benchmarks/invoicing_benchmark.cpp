@@ -12,11 +12,19 @@
 //   pg_virtualenv -t -v 15 build/benchmarks/bench_invoicing postgresql 100000 5 /tmp/export.txt
 // or the steps' times on two sizes at once, paired:
 //   build/benchmarks/bench_invoicing sqlite pairs 10000 100000 15
+// or the dialog's opening alone (made, the basis opened, shown and first
+// painted), once at one size, to count under callgrind against another
+// build's (the same source built in its tree):
+//   valgrind --tool=callgrind --toggle-collect='*OpenTheBasis*' build/benchmarks/bench_invoicing sqlite open 10000
+// The program's styles are installed and its freed memory kept as
+// app/main.cpp does (the row style where the build has it).
 #include "tests/common/resource_use.h"
 #include "benchmarks/card_generator.h"
 #include "database/card_database.h"
 #include "exchange/invoicing/invoicing_dialog.h"
 #include "exchange/reports/report_runner.h"
+#include "foundation/controls/window_fit.h"
+#include "platform/memory_reuse.h"
 #include "tests/database/test_databases.h"
 
 #if __has_include("exchange/invoicing/invoice_row_model.h")
@@ -32,6 +40,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QStyle>
 #include <QTableView>
 #include <QTest>
 
@@ -40,6 +49,16 @@
 #include <cstdlib>
 #include <functional>
 #include <vector>
+
+// What app/main.cpp installs, where this build has it: a build without one
+// of them finds it here and installs nothing in its place.
+namespace vantix_bench_absent {
+inline void InstallRoomAboveCapitalsInRows() {}
+inline void InstallWholeLetterFont() {}
+} // namespace vantix_bench_absent
+namespace vantix {
+using namespace ::vantix_bench_absent;
+}
 
 using namespace vantix::exchange;
 using vantix::test::Engine;
@@ -76,6 +95,17 @@ void paintGrid(QTableView *grid)
 {
     Q_UNUSED(grid);
     QApplication::processEvents();
+}
+
+// The dialog made, its basis opened, shown and painted first. Never
+// inlined, so that callgrind counts it alone.
+[[gnu::noinline]] std::unique_ptr<InvoicingDialog> OpenTheBasis(vantix::database::CardDatabase &card)
+{
+    auto dialog = std::make_unique<InvoicingDialog>(card);
+    dialog->openBasis();
+    dialog->show();
+    paintGrid(dialog->DBGrid1);
+    return dialog;
 }
 
 qint64 cellReads(QTableView *grid)
@@ -121,12 +151,9 @@ int measure(Engine engine, int cards, int runs, const QString &exportFile)
 
     const long before = vantix::test::ProcStatusKb("VmRSS");
     vantix::test::ResetPeakMemory();
-    auto dialog = std::make_unique<InvoicingDialog>(card);
     QElapsedTimer opening;
     opening.start();
-    dialog->openBasis();
-    dialog->show();
-    paintGrid(dialog->DBGrid1);
+    auto dialog = OpenTheBasis(card);
     const double openMs = opening.nsecsElapsed() / 1e6;
     QTableView *grid = dialog->DBGrid1;
     std::printf("%s %d cards: opened in %.1f ms, %s\n", name, cards, openMs,
@@ -223,7 +250,8 @@ struct OpenBasis
     std::unique_ptr<InvoicingDialog> dialog;
 };
 
-std::unique_ptr<OpenBasis> openBasis(Engine engine, int cards)
+// The register made and opened, the dialog not yet made.
+std::unique_ptr<OpenBasis> makeRegister(Engine engine, int cards)
 {
     auto basis = std::make_unique<OpenBasis>(engine);
     if (!basis->db.skipReason().isEmpty())
@@ -243,11 +271,37 @@ std::unique_ptr<OpenBasis> openBasis(Engine engine, int cards)
         return nullptr;
     QSqlQuery(card.connection()->database()).exec(QStringLiteral("ANALYZE"));
     card.cardList().clear();
-    basis->dialog = std::make_unique<InvoicingDialog>(card);
-    basis->dialog->openBasis();
-    basis->dialog->show();
-    paintGrid(basis->dialog->DBGrid1);
     return basis;
+}
+
+std::unique_ptr<OpenBasis> openBasis(Engine engine, int cards)
+{
+    auto basis = makeRegister(engine, cards);
+    if (basis)
+        basis->dialog = OpenTheBasis(basis->card);
+    return basis;
+}
+
+// The dialog's opening alone, once: its time and how far it raised the
+// process's peak resident memory.
+int measureOpen(Engine engine, int cards)
+{
+    const char *name = engine == Engine::Sqlite ? "SQLite" : "PostgreSQL";
+    const auto basis = makeRegister(engine, cards);
+    if (!basis) {
+        std::fprintf(stderr, "%s: the register could not be made\n", name);
+        return 1;
+    }
+    SetInvoicingContext(&basis->card, QString());
+    vantix::test::PeakFromHere peak;
+    QElapsedTimer t;
+    t.start();
+    basis->dialog = OpenTheBasis(basis->card);
+    const double ms = t.nsecsElapsed() / 1e6;
+    std::printf("%s %d cards: opened in %.1f ms, %s, peak growth %.1f MB\n", name, cards, ms,
+                qPrintable(basis->dialog->lvDS1->text()), peak.growthKb() / 1024.0);
+    basis->dialog.reset();
+    return 0;
 }
 
 // Both sizes open in one process, each step timed on the small and the
@@ -334,6 +388,8 @@ int measurePairs(Engine engine, int small, int large, int runs)
 
 int main(int argc, char **argv)
 {
+    // Freed memory kept as the program keeps it.
+    vantix::platform::KeepFreedMemoryForReuse();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // sqlite|postgresql, the number of cards, the runs of each step, and
@@ -343,6 +399,14 @@ int main(int argc, char **argv)
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
     const QString exportFile = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
     InvoiceSettingsLoaded() = true;
+    const QStyle *before = QApplication::style();
+    vantix::InstallDialogTitleFit();
+    vantix::InstallWholeLetterFont();
+    vantix::InstallRoomAboveCapitalsInRows();
+    std::printf("the row style %s\n", QApplication::style() != before ? "installed" : "absent in this build");
+    // "sqlite|postgresql open CARDS": the opening alone.
+    if (argc > 3 && qstrcmp(argv[2], "open") == 0)
+        return measureOpen(postgres ? Engine::PostgreSql : Engine::Sqlite, std::max(1, std::atoi(argv[3])));
     // "sqlite|postgresql pairs SMALL LARGE RUNS": both sizes in one process.
     if (argc > 5 && qstrcmp(argv[2], "pairs") == 0)
         return measurePairs(postgres ? Engine::PostgreSql : Engine::Sqlite, std::max(1, std::atoi(argv[3])),

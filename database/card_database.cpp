@@ -19,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -572,23 +571,9 @@ DistinctValues CardDatabase::GetDistinctValues(const QString &column, const SqlF
     QSqlQuery q(m_connection->database());
     if (!RunForward(q, query.render(m_connection->dialect())))
         return failed(q.lastError());
-    // Values that differ only by trailing spaces are listed once: the values
-    // listed are looked up here, not in the list, so that a long list costs
-    // what it reads.
-    QSet<QString> listed;
-    while (q.next()) {
-        const QVariant value = q.value(0);
-        QString v = value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("yyyy-MM-dd"))
-                                                       : value.toString();
-        while (!v.isEmpty() && v.back().isSpace())
-            v.chop(1);
-        if (v.isEmpty())
-            continue;
-        const qsizetype before = listed.size();
-        listed.insert(v);
-        if (listed.size() != before)
-            answer.values << v;
-    }
+    DistinctTexts texts(answer.values);
+    while (q.next())
+        texts.add(q.value(0));
     if (q.lastError().isValid())
         return failed(q.lastError());
     return answer;

@@ -14,6 +14,8 @@
 #include <QTextFrameFormat>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace vantix {
 
@@ -132,7 +134,9 @@ namespace {
 
 // A row is as tall as its font's line, and its text is drawn from the
 // row's top, which the row's clip cuts: the row grows by the room, and the
-// text moves down into it unless centring gives that room already.
+// text moves down into it unless centring gives that room already. A view
+// asks for every row's size, so the room and the line's height are measured
+// once for each font the rows use, not at every row.
 class RoomAboveCapitalsStyle : public QProxyStyle
 {
 public:
@@ -142,7 +146,7 @@ public:
         QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
         if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
             item && type == CT_ItemViewItem)
-            result.rheight() += RoomAboveCapitals(item->font);
+            result.rheight() += measured(item->font).room;
         return result;
     }
 
@@ -152,12 +156,39 @@ public:
         const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
         if (!item || element != SE_ItemViewItemText)
             return result;
-        const int room = RoomAboveCapitals(item->font);
-        const int spare = result.height() - QFontMetrics(item->font).height();
-        if (spare / 2 < room)
-            result.setTop(result.top() + std::clamp(spare, 0, room));
+        const Measured measure = measured(item->font);
+        const int spare = result.height() - measure.lineHeight;
+        if (spare / 2 < measure.room)
+            result.setTop(result.top() + std::clamp(spare, 0, measure.room));
         return result;
     }
+
+private:
+    struct Measured
+    {
+        int room = 0;
+        int lineHeight = 0;
+    };
+
+    Measured measured(const QFont &font) const
+    {
+        const auto found = std::find_if(m_measured.begin(), m_measured.end(),
+                                        [&font](const auto &kept) { return kept.first == font; });
+        if (found != m_measured.end()) {
+            // The last font asked for first: a view asks for one font at a time.
+            std::rotate(m_measured.begin(), found, found + 1);
+            return m_measured.front().second;
+        }
+        if (m_measured.size() == kFontsKept)
+            m_measured.pop_back();
+        const Measured measure{RoomAboveCapitals(font), QFontMetrics(font).height()};
+        m_measured.insert(m_measured.begin(), {font, measure});
+        return measure;
+    }
+
+    // The few fonts a program's rows use.
+    static constexpr size_t kFontsKept = 8;
+    mutable std::vector<std::pair<QFont, Measured>> m_measured;
 };
 
 } // namespace

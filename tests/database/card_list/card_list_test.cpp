@@ -392,6 +392,15 @@ TEST_P(CardListTest, ValueListsKeepTheirValuesAndOrder)
         EXPECT_TRUE(got.read) << got.reason.toStdString();
         EXPECT_EQ(got.values, row.expected) << got.lines().toStdString();
     }
+    // SQLite keeps each value's own type: a number and bytes of the same
+    // text are two values to the database and one in the list.
+    if (db.engine() == vantix::test::Engine::Sqlite) {
+        Exec(*c, "DELETE FROM \"Data\"");
+        addCard({{"PersonID", 1}, {"Status", 1}});
+        addCard({{"PersonID", 2}, {"Status", QByteArray("1")}});
+        addCard({{"PersonID", 3}, {"Status", 2}});
+        EXPECT_EQ(card.GetDistinctValues("Status", {}, true).values, QStringList({"1", "2"}));
+    }
 }
 
 INSTANTIATE_ON_ENGINES(CardListTest);
