@@ -18,8 +18,8 @@
 //   4. 10,000 cards deleted, scattered (every third row from the second
 //      page on), then the list scrolled from top to bottom, against the same
 //      scroll with nothing deleted: rows read, count reads, statements.
-//   5. Five cards of the list deleted (rows 1 to 5), then Down onto the
-//      first of them: the rows listed after it, the count line.
+//   5. Five cards of the first page deleted (rows 1, 3, 5, 7 and 9), then
+//      Down onto the first of them: the rows listed after it, the count line.
 // Run by hand:
 //   pg_virtualenv -t -v 15 build/benchmarks/bench_shown_rows [cards]
 #include "app/card_list/card_list_panel.h"
@@ -449,7 +449,7 @@ void RowChangeOntoADeletedCard(Bench &bench)
     auto &list = bench.list();
     const int listed = list.rowCount();
     QList<qint64> gone;
-    for (int row = 1; row <= 5; ++row)
+    for (int row = 1; row <= 9; row += 2)
         gone << list.cardIdAt(row);
     if (!bench.deleteCards(gone))
         return;
@@ -462,7 +462,7 @@ void RowChangeOntoADeletedCard(Bench &bench)
     int stillListed = 0;
     for (const qint64 card : gone)
         stillListed += list.rowOfCard(card) >= 0;
-    std::printf("%-10s | rows 1-5 deleted, Down onto row 1: %d rows listed of %d, %d of the 5 still listed, count "
+    std::printf("%-10s | rows 1, 3, 5, 7, 9 deleted, Down onto row 1: %d rows listed of %d, %d of the 5 still listed, count "
                 "line \"%s\", database %lld; %lld statements, %lld count reads\n",
                 bench.engine, list.rowCount(), listed, stillListed, qPrintable(bench.countLine()),
                 bench.cardsInDatabase(), f.statements, f.counts);

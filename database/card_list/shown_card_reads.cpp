@@ -194,7 +194,6 @@ ShownCardReads::ShownAgain ShownCardReads::ReadShownAgain(DbConnection &connecti
     std::optional<ShortLockWait> brief;
     if (shortWait)
         brief.emplace(connection);
-    ReadBegins();
     // The current row's page first: a lock still held refuses it, the rows
     // held stay shown and the retry comes again, with what goes beside them.
     if (!m_list.readPageAgain(shown.currentRow)) {
@@ -211,6 +210,8 @@ ShownCardReads::ShownAgain ShownCardReads::ReadShownAgain(DbConnection &connecti
                 return again;
             }
         }
+    // The rows read: what was unread of the card before is read below.
+    ReadBegins();
     int current = RemoveGone(shown.currentRow).currentRow;
     // The count of all cards, once. A list that lists more cards than there
     // are holds cards gone beyond the rows read: the table's keys say which.
