@@ -74,8 +74,6 @@ CardDatabase::CardDatabase()
         [this](const QSqlError &error, const QString &reason) { ReportListReadError(error, reason); });
     // Rows read again after a lock: another lock is told again.
     QObject::connect(&m_cardList, &PagedTableModel::unreadRowsRead, [this] { m_listReadErrorShown = false; });
-    // The count of all cards kept follows the list's rows (RemoveGoneCards).
-    QObject::connect(&m_cardList, &QAbstractItemModel::modelReset, [this] { m_shown.ListRead(); });
 }
 
 void CardDatabase::ReportListReadError(const QSqlError &error, const QString &reason)
@@ -481,24 +479,40 @@ void CardDatabase::ShownReadsEnded()
 
 bool CardDatabase::RemoveGoneCards()
 {
-    const QList<qint64> gone = m_cardList.goneKeys();
-    if (gone.isEmpty())
-        return false;
-    const int current = m_currentRow;
-    const bool currentGone = gone.contains(m_cardList.keyAt(current));
-    int before = 0;
-    for (const qint64 key : gone)
-        if (const int row = m_cardList.rowOfKey(key); row >= 0 && row < current)
-            ++before;
-    const int listed = m_cardList.rowCount();
-    m_cardList.removeKeys(gone);
-    // Cards gone from the database: the count of all cards is that less.
-    m_shown.CardsRemoved(listed - m_cardList.rowCount());
-    // The current card's row now, or when it went the row that followed it.
-    m_currentRow = std::max(0, std::min(current - before, m_cardList.rowCount() - 1));
-    if (currentGone)
-        m_shown.ShownCardGone();
-    return currentGone;
+    const ShownCardReads::Removal removal = m_shown.RemoveGone(m_currentRow);
+    m_currentRow = removal.currentRow;
+    return removal.currentGone;
+}
+
+ShownCardReads::ShownAgain CardDatabase::ReadShownRowsAgain(const ShownCardReads::ShownRows &shown, bool shortWait)
+{
+    if (!isOpen()) {
+        ShownCardReads::ShownAgain none;
+        none.currentRow = m_currentRow;
+        return none;
+    }
+    ShownCardReads::ShownAgain again =
+        m_shown.ReadShownAgain(*m_connection, m_personCards, userDbRules, shown, shortWait);
+    m_currentRow = again.currentRow;
+    if (again.showing.lockToldAgain)
+        m_listReadErrorShown = false;
+    return again;
+}
+
+ShownCardReads::ShownAgain CardDatabase::RetryShownReads(const ShownCardReads::ShownRows &shown, bool held)
+{
+    // Nothing to read again without a database: the retry ends.
+    if (!isOpen()) {
+        ShownCardReads::ShownAgain none;
+        none.currentRow = m_currentRow;
+        none.done = true;
+        return none;
+    }
+    ShownCardReads::ShownAgain again = m_shown.Retry(*m_connection, m_personCards, userDbRules, shown, held);
+    m_currentRow = again.currentRow;
+    if (again.showing.lockToldAgain)
+        m_listReadErrorShown = false;
+    return again;
 }
 
 bool CardDatabase::ShowCurrentPersonCards()

@@ -117,13 +117,12 @@ public:
     // The count line's count of all cards beside rows just taken out of the
     // list; -1 when not read.
     qint64 CountBesideRemoval() { return isOpen() ? m_shown.CountBesideRemoval(*m_connection) : -1; }
+    // The rows shown, the count and the card read again, the current row
+    // following the cards gone; see ShownCardReads::ReadShownAgain. Nothing
+    // is read while the database is closed.
+    ShownCardReads::ShownAgain ReadShownRowsAgain(const ShownCardReads::ShownRows &shown, bool shortWait);
     // The list's retry; see ShownCardReads::Retry.
-    bool RetryShownReads(bool held, const std::function<bool()> &readRowsAgain)
-    {
-        return m_shown.Retry(held, readRowsAgain);
-    }
-    // The rows shown were read again: the count is read at its next showing.
-    void ShownRowsReadAgain() { m_shown.CountChanged(); }
+    ShownCardReads::ShownAgain RetryShownReads(const ShownCardReads::ShownRows &shown, bool held);
     // A showing of the current card and the count ended: when both were
     // read after the list knew the lock, another lock is told again.
     void ShownReadsEnded();

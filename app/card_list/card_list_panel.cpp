@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTableView>
@@ -152,31 +154,6 @@ QString LabelledListValue(const QString &label, const QString &value)
 {
     return QStringLiteral("%1: %2").arg(label, value);
 }
-
-// Calls closed() when one of the program's modal windows closes.
-class ModalCloseWatch : public QObject
-{
-public:
-    ModalCloseWatch(QObject *parent, std::function<void()> closed)
-        : QObject(parent)
-        , m_closed(std::move(closed))
-    {
-        qApp->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Hide && watched->isWidgetType()) {
-            const auto *window = static_cast<QWidget *>(watched);
-            if (window->isWindow() && window->isModal())
-                m_closed();
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_closed;
-};
 
 } // namespace
 
@@ -400,10 +377,23 @@ void CardListPanel::personGridFocusChanged(bool focused)
 
 bool CardListPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_ui.DBGrid2 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        personGridFocusChanged(event->type() == QEvent::FocusIn);
-    else if (event->type() == QEvent::Resize && (watched == m_ui.lvDS1 || watched == m_ui.lvDS2))
+    if (watched == m_ui.DBGrid2 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        // The window in front of the grid (a modal window, a menu) takes the
+        // focus for a while: the grid keeps it, and the card chosen in it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            personGridFocusChanged(event->type() == QEvent::FocusIn);
+    } else if (event->type() == QEvent::Resize && (watched == m_ui.lvDS1 || watched == m_ui.lvDS2)) {
         fitInfoLists();
+    } else if (event->type() == QEvent::WindowUnblocked && watched == m_watchedWindow) {
+        // The last modal window in front of this one closed (a box over a
+        // dialog leaves it blocked): what another workstation did meanwhile
+        // shows, once the close has run its course.
+        QTimer::singleShot(0, this, [this] {
+            if (!QApplication::activeModalWidget() && !m_cards.cardList().readsRefused())
+                readShownRowsAgain();
+        });
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -449,14 +439,22 @@ void CardListPanel::connectCardList(QMenu *filterMenu)
             });
 
     m_cards.cardList().setRetryHandler([this] { return retryShownReads(); });
-    // What another workstation did while a window was in front shows when it
-    // closes (once the last one has: a box over a dialog closes first).
-    new ModalCloseWatch(this, [this] {
-        QTimer::singleShot(0, this, [this] {
-            if (!QApplication::activeModalWidget() && !m_cards.cardList().readsRefused())
-                readShownRowsAgain();
-        });
-    });
+    // What another workstation did while a modal window was in front shows
+    // when it closes: Qt tells the window it blocked, once the last one goes.
+    m_watchedWindow = window();
+    m_watchedWindow->installEventFilter(this);
+    // A page held that scrolls into view again is asked whether its cards
+    // are still there.
+    const auto rowsInView = [this] {
+        QTableView *grid = m_ui.DBGrid1;
+        const int first = grid->rowAt(0);
+        const int last = grid->rowAt(std::max(0, grid->viewport()->height() - 1));
+        m_cards.cardList().setRowsInView(first, last >= 0 ? last : m_cards.cardList().rowCount() - 1);
+    };
+    connect(m_ui.DBGrid1->verticalScrollBar(), &QScrollBar::valueChanged, this, rowsInView);
+    connect(m_ui.DBGrid1->verticalScrollBar(), &QScrollBar::rangeChanged, this, rowsInView);
+    // New rows: the rows in view once the grid has laid them out.
+    connect(&m_cards.cardList(), &QAbstractItemModel::modelReset, this, rowsInView, Qt::QueuedConnection);
     // Found as a page is read, perhaps while the grid paints: taken out after.
     m_goneRetry->setSingleShot(true);
     m_goneRetry->setInterval(kGoneRetryMilliseconds);
@@ -632,46 +630,62 @@ void CardListPanel::showSearchOfList(const database::CardDatabase::CardListContr
     m_ui.cbGroup->setCurrentIndex(qMax(0, group));
 }
 
+database::ShownCardReads::ShownRows CardListPanel::shownRows() const
+{
+    database::ShownCardReads::ShownRows shown;
+    shown.currentRow = m_cards.currentCardRow();
+    const QTableView *grid = m_ui.DBGrid1;
+    shown.firstOnScreen = grid->rowAt(0);
+    shown.lastOnScreen = grid->rowAt(std::max(0, grid->viewport()->height() - 1));
+    // The card chosen in the person's cards, the one the commands act on.
+    const QSqlQueryModel &cards = m_cards.personCards();
+    const int row = personCardRow();
+    if (row >= 0 && row < cards.rowCount())
+        shown.chosenCard = cards.record(row).value(QStringLiteral("CardID")).toLongLong();
+    return shown;
+}
+
 bool CardListPanel::retryShownReads()
 {
     // Not behind a command that runs or a window in front: the next retry.
-    const bool held =
-        !m_cards.isOpen() || OperationRunning() || QApplication::activeModalWidget() || printing::Engine().busy;
+    const bool held = !m_cards.isOpen() || m_listReloading || OperationRunning() ||
+                      QApplication::activeModalWidget() || printing::Engine().busy;
     // While the lock lasted other workstations may have changed or deleted
     // the cards shown: their rows are read again with the current card.
-    return m_cards.RetryShownReads(held, [this] { return readShownRowsAgain(); });
+    database::ShownCardReads::ShownAgain again;
+    {
+        FlagScope quiet(m_listReloading);
+        again = m_cards.RetryShownReads(shownRows(), held);
+    }
+    showShownAgain(again);
+    return again.done;
 }
 
-bool CardListPanel::readShownRowsAgain()
+void CardListPanel::readShownRowsAgain()
 {
     if (!m_cards.isOpen() || m_listReloading || OperationRunning() || printing::Engine().busy)
-        return true;
-    auto &list = m_cards.cardList();
-    // The current row's page first: a lock still held refuses it, the rows
-    // held stay shown and the retry comes again, with what goes beside them.
-    const int current = m_cards.currentCardRow();
-    if (!list.readPageAgain(current))
-        return false;
-    list.readHeldRowsAgain(current);
-    // The other rows the grid shows, read now: the cards gone among them are
-    // found here.
-    QTableView *grid = m_ui.DBGrid1;
-    const int rows[] = {grid->rowAt(0), grid->rowAt(std::max(0, grid->viewport()->height() - 1))};
-    for (const int row : rows)
-        if (row >= 0 && row < list.rowCount()) {
-            list.record(row);
-            if (!list.isRowRead(row))
-                return false;
-        }
-    if (!list.goneKeys().isEmpty()) {
+        return;
+    // The list knows no lock here: beside one, the short wait, and the
+    // list's retry reads them once it goes.
+    database::ShownCardReads::ShownAgain again;
+    {
         FlagScope quiet(m_listReloading);
-        m_cards.RemoveGoneCards();
-        SetGridRow(grid, m_cards.currentCardRow());
+        again = m_cards.ReadShownRowsAgain(shownRows(), true);
     }
-    // The count of all cards too, once, after the rows gone were taken out.
-    m_cards.ShownRowsReadAgain();
-    showCurrentListRow();
-    return true;
+    showShownAgain(again);
+}
+
+void CardListPanel::showShownAgain(const database::ShownCardReads::ShownAgain &again)
+{
+    if (!again.read)
+        return;
+    {
+        FlagScope quiet(m_listReloading);
+        SetGridRow(m_ui.DBGrid1, m_cards.currentCardRow());
+        m_cards.fields().SetupGridColumns(m_ui.DBGrid2);
+        SetGridRow(m_ui.DBGrid2, again.personRow);
+    }
+    emit cardShown(again.showing);
 }
 
 void CardListPanel::removeGoneCards()

@@ -89,6 +89,9 @@ public:
 signals:
     // The list moved to another card: the window shows it.
     void currentCardChanged();
+    // The rows shown and the card were read again: the window shows the card
+    // as read.
+    void cardShown(const database::ShownCardReads::Showing &showing);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -107,13 +110,18 @@ private:
     // The search panel shows the search of the list shown again (one that
     // could not be read leaves no text of its own beside that list).
     void showSearchOfList(const database::CardDatabase::CardListControls &shown);
-    // The list's retry: the current card and the count line read again
-    // when they could not be; false when something was refused again.
+    // What the list shows: its current row, the rows on screen and the card
+    // chosen in the person's cards.
+    database::ShownCardReads::ShownRows shownRows() const;
+    // The list's retry: the rows shown, the current card and the count line
+    // read again; false when something was refused again.
     bool retryShownReads();
-    // The rows shown, the current card and the count read again (a card
-    // another workstation deleted leaves the list, the next row current);
-    // false when a page of them was refused.
-    bool readShownRowsAgain();
+    // After a modal window closed: the rows shown, the count and the card
+    // read again under the short wait (a card another workstation deleted
+    // leaves the list, the next row current).
+    void readShownRowsAgain();
+    // Shows what reading the rows shown again answered.
+    void showShownAgain(const database::ShownCardReads::ShownAgain &again);
     // The cards found gone leave the list (not while a command runs or a
     // window is in front: then kGoneRetryMilliseconds later).
     void removeGoneCards();
@@ -134,6 +142,8 @@ private:
     std::unique_ptr<SearchDelay> m_searchDelay;
     std::unique_ptr<AutoSearch> m_autoSearch;
     QTimer *m_goneRetry;
+    // The window this panel is in: told when a modal window stops blocking it.
+    QWidget *m_watchedWindow = nullptr;
 };
 
 } // namespace vantix::app

@@ -215,7 +215,6 @@ bool CardViewPanel::ShowCardInfo(const database::ShownCardReads::Showing &showin
         showNoCard(!showing.unreadReason.isEmpty() ? CardNotReadText(showing.unreadReason) : gone);
         return false;
     }
-    database::DbConnection &connection = *m_cards.connection();
     const database::ShownCardReads::Card &card = showing.card;
     const database::RowBuffer &buffer = card.row;
     const QImage &photo = card.photo;
@@ -238,7 +237,8 @@ bool CardViewPanel::ShowCardInfo(const database::ShownCardReads::Showing &showin
             hasStripe = hasStripe || !layout::GetLayoutValue(QLatin1String(track), header).isEmpty();
         m_ui.btLayoutHasMag->setVisible(hasStripe);
         const printing::CardRecordSource source(buffer);
-        printing::ShowRecordInLayoutView(source, &connection, *host);
+        // The notes the showing read, not read again for the layout.
+        printing::ShowRecordInLayoutView(source, printing::LayoutViewNotes{card.cardNote, card.personNote}, *host);
         UpdateMagTrackInfo();
         printing::ArrangeLayoutView(*host);
     }

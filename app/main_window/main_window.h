@@ -124,6 +124,9 @@ public:
     // view shows the person's-cards row, then the list positions and the
     // layout line follow.
     void ShowCardInfo();
+    // The same for a card read already (with the rights that follow it):
+    // the panels only show it.
+    void ShowShownCard(const database::ShownCardReads::Showing &showing);
     // Empties the list, the person's cards, the card panel, the positions
     // and the groups without a read (another user's rules made them).
     void LetGoOfShownCards() override;
@@ -190,6 +193,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The card panel, the positions and the layout line from a showing read.
+    void showCardRead(const database::ShownCardReads::Showing &showing);
     // main_window.cpp
     void setDisplayOptions();
     bool chooseProject();

@@ -17,7 +17,19 @@ void MainWindow::ShowCardInfo()
     if (!m_cards.isOpen())
         return;
     // Read whole first; the panels only show what was read.
-    const database::ShownCardReads::Showing showing = m_cards.ShowCard(row);
+    showCardRead(m_cards.ShowCard(row));
+}
+
+void MainWindow::ShowShownCard(const database::ShownCardReads::Showing &showing)
+{
+    if (!m_cards.isOpen())
+        return;
+    showCardRead(showing);
+    ApplyUserRights();
+}
+
+void MainWindow::showCardRead(const database::ShownCardReads::Showing &showing)
+{
     m_cardView->ShowCardInfo(showing);
     m_cardList->showListPositions(showing.allCards);
     m_cardView->ShowLayoutLine(m_cardList->personCardRow());

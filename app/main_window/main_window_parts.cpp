@@ -34,6 +34,7 @@ void MainWindow::connectFrame()
 {
     // The card list and what it asks of the window and the card commands.
     connect(m_cardList, &CardListPanel::currentCardChanged, this, &MainWindow::ShowCurrentCard);
+    connect(m_cardList, &CardListPanel::cardShown, this, &MainWindow::ShowShownCard);
     m_cardList->connectCardList(ui.pmFilter);
     m_cardCommands = new CardCommandGroup(*this, ui, cardList(), cardView(), this);
     connect(m_cardCommands, &CardCommandGroup::groupListOutdated, m_cardList,

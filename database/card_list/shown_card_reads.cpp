@@ -185,16 +185,103 @@ ShownCardReads::Showing ShownCardReads::Show(DbConnection &connection, const QSq
     return showing;
 }
 
-bool ShownCardReads::Retry(bool held, const std::function<bool()> &readRowsAgain)
+ShownCardReads::ShownAgain ShownCardReads::ReadShownAgain(DbConnection &connection, QSqlQueryModel &personCards,
+                                                          const SqlFragment &rules, const ShownRows &shown,
+                                                          bool shortWait)
+{
+    ShownAgain again;
+    again.currentRow = shown.currentRow;
+    std::optional<ShortLockWait> brief;
+    if (shortWait)
+        brief.emplace(connection);
+    // The current row's page first: a lock still held refuses it, the rows
+    // held stay shown and the retry comes again, with what goes beside them.
+    if (!m_list.readPageAgain(shown.currentRow)) {
+        again.refused = true;
+        return again;
+    }
+    m_list.readHeldRowsAgain(shown.currentRow);
+    // The other rows on screen, read now: the cards gone among them are found here.
+    for (const int row : {shown.firstOnScreen, shown.lastOnScreen})
+        if (row >= 0 && row < m_list.rowCount()) {
+            (void)m_list.record(row);
+            if (!m_list.isRowRead(row)) {
+                again.refused = true;
+                return again;
+            }
+        }
+    // The rows read: what was unread of the card before is read below.
+    ReadBegins();
+    int current = RemoveGone(shown.currentRow).currentRow;
+    // The count of all cards, once. A list that lists more cards than there
+    // are holds cards gone beyond the rows read: the table's keys say which.
+    CountChanged();
+    const qint64 all = CountAllCards(connection);
+    // Keys that could not be read leave the surplus to leave as a scroll meets it.
+    QSqlError keysUnread;
+    if (all >= 0 && m_list.rowCount() > all && m_list.findGoneKeys(keysUnread))
+        current = RemoveGone(current).currentRow;
+    // Then the card: the one chosen in the person's cards while it is still
+    // there and the person's, else the list's own.
+    ReadRowsPersonCards(&connection, personCards, current, rules);
+    const qint64 listed = m_list.keyAt(current);
+    int personRow = -1;
+    for (int row = 0; row < personCards.rowCount(); ++row) {
+        const qint64 card = personCards.record(row).value(QStringLiteral("CardID")).toLongLong();
+        if (shown.chosenCard >= 0 && card == shown.chosenCard) {
+            personRow = row;
+            break;
+        }
+        if (card == listed && personRow < 0)
+            personRow = row;
+    }
+    again.read = true;
+    again.currentRow = current;
+    again.personRow = std::max(0, personRow);
+    again.showing = Show(connection, personCards, again.personRow);
+    return again;
+}
+
+ShownCardReads::ShownAgain ShownCardReads::Retry(DbConnection &connection, QSqlQueryModel &personCards,
+                                                 const SqlFragment &rules, const ShownRows &shown, bool held)
 {
     // The retry follows a refusal: the count of all cards may have changed
     // meanwhile, and is read again once, as is what could not be read.
     RetryComes();
-    if (held)
-        return true;
-    if (!readRowsAgain())
-        return false;
-    return !cardUnread() && !countUnread();
+    if (held) {
+        ShownAgain later;
+        later.currentRow = shown.currentRow;
+        later.done = true;
+        return later;
+    }
+    ShownAgain again = ReadShownAgain(connection, personCards, rules, shown, false);
+    again.done = !again.refused && !cardUnread() && !countUnread();
+    return again;
+}
+
+ShownCardReads::Removal ShownCardReads::RemoveGone(int currentRow)
+{
+    Removal removal;
+    removal.currentRow = currentRow;
+    const QList<qint64> gone = m_list.goneKeys();
+    if (gone.isEmpty())
+        return removal;
+    removal.currentGone = gone.contains(m_list.keyAt(currentRow));
+    int before = 0;
+    for (const qint64 key : gone)
+        if (const int row = m_list.rowOfKey(key); row >= 0 && row < currentRow)
+            ++before;
+    const int listed = m_list.rowCount();
+    m_list.removeKeys(gone);
+    removal.removed = listed - m_list.rowCount();
+    removal.currentRow = std::max(0, std::min(currentRow - before, m_list.rowCount() - 1));
+    // Cards gone from the database: the count of all cards is read again,
+    // once between two showings however many removals a scroll makes.
+    if (removal.removed > 0 && !m_countReadSinceShowing)
+        m_countStale = true;
+    if (removal.currentGone)
+        ShownCardGone();
+    return removal;
 }
 
 void ShownCardReads::ShortenWhileLockKnown(DbConnection &connection, std::optional<ShortLockWait> &wait) const
@@ -224,6 +311,7 @@ qint64 ShownCardReads::CountAllCards(DbConnection &connection)
     if (readNow) {
         InvalidateRowCountCache();
         ++m_countReads;
+        m_countReadSinceShowing = true;
     }
     const qint64 count = CountRows(connection, {}, QStringLiteral("Data"));
     m_countUnread = count < 0;
@@ -233,29 +321,7 @@ qint64 ShownCardReads::CountAllCards(DbConnection &connection)
         return count;
     }
     m_countStale = false;
-    // Read later than the list's rows, it may already lack a card the list
-    // still shows and that is found gone later.
-    if (std::exchange(m_listedSinceCount, false))
-        m_countHoldsListed = true;
-    else if (readNow)
-        m_countHoldsListed = false;
     return count;
-}
-
-qint64 ShownCardReads::CountBesideRemoval(DbConnection &connection)
-{
-    const qint64 kept = KnownDataRowCount();
-    return kept >= 0 && !m_countUnread ? kept : CountAllCards(connection);
-}
-
-void ShownCardReads::CardsRemoved(int count)
-{
-    if (count <= 0 || m_countStale || KnownDataRowCount() < 0)
-        return;
-    if (m_countHoldsListed)
-        LowerKnownDataRowCount(count);
-    else
-        m_countStale = true;
 }
 
 void ShownCardReads::ShownCardGone()
@@ -274,6 +340,7 @@ bool ShownCardReads::ShowingEnded()
     const bool refused = cardUnread() || m_countUnread;
     const bool readAgain = !refused && m_list.readsRefused();
     m_list.setRefusedBeside(refused);
+    m_countReadSinceShowing = false;
     return readAgain;
 }
 
@@ -283,8 +350,7 @@ void ShownCardReads::Clear()
     m_goneNotice.clear();
     m_countUnread = false;
     m_countStale = false;
-    m_listedSinceCount = false;
-    m_countHoldsListed = false;
+    m_countReadSinceShowing = false;
     m_list.setRefusedBeside(false);
 }
 

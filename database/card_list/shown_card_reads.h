@@ -82,10 +82,60 @@ public:
     // marked so in the list), then the count, then the showing ends.
     Showing Show(DbConnection &connection, const QSqlQueryModel &personCards, int personRow);
 
-    // The list's retry: the count is read again at its next showing; unless
-    // `held` (a command or a window in front: the next retry), the rows are
-    // read again, and true when nothing is left unread.
-    bool Retry(bool held, const std::function<bool()> &readRowsAgain);
+    // The rows a view of the list shows and the card chosen beside them.
+    struct ShownRows
+    {
+        int currentRow = -1;
+        // The first and the last row on screen; -1 for none.
+        int firstOnScreen = -1;
+        int lastOnScreen = -1;
+        // The card chosen in the person's cards; -1 for the list's own.
+        qint64 chosenCard = -1;
+    };
+    // What reading the rows shown again answers; the panels only show it.
+    struct ShownAgain
+    {
+        // The rows were read again and the card shown (not held back).
+        bool read = false;
+        // A page was refused: the rows held stay shown as they were, and
+        // the list's retry comes.
+        bool refused = false;
+        // Nothing is left unread (what the list's retry asks).
+        bool done = false;
+        // The list's current row now (the row after a card gone).
+        int currentRow = -1;
+        // The person's cards' row of the card shown: the one chosen while
+        // that card is still there and the person's, else the list's card.
+        int personRow = -1;
+        Showing showing;
+    };
+    // Reads again, in this order, what another workstation may have changed
+    // meanwhile: the current row's page (refused, nothing more is read), the
+    // other rows held let go, the rows on screen, the cards found gone taken
+    // out, the count of all cards once (where the list lists more rows than
+    // that, the table's keys once more, and the cards it lacks taken out),
+    // then the person's cards and the card. With `shortWait` all of it waits
+    // the short lock wait, as after a refusal: beside a lock the list does
+    // not know yet nothing waits the whole wait, and the retry reads it again.
+    ShownAgain ReadShownAgain(DbConnection &connection, QSqlQueryModel &personCards, const SqlFragment &rules,
+                              const ShownRows &shown, bool shortWait);
+    // The list's retry: the count is read again; unless `held` (a command or
+    // a window in front: the next retry), the rows shown are read again.
+    ShownAgain Retry(DbConnection &connection, QSqlQueryModel &personCards, const SqlFragment &rules,
+                     const ShownRows &shown, bool held);
+
+    // The rows of the cards found gone taken out of the list.
+    struct Removal
+    {
+        // The current card's row now, or when it went the row that followed it.
+        int currentRow = 0;
+        bool currentGone = false;
+        int removed = 0;
+    };
+    // Takes the cards found gone out of the list; the current card stays
+    // current (gone, the next showing says so once). The count of all cards
+    // is read at its next showing, unless it was read since the last one.
+    Removal RemoveGone(int currentRow);
 
     // Emplaces the short wait in `wait` while the list knows the lock.
     void ShortenWhileLockKnown(DbConnection &connection, std::optional<ShortLockWait> &wait) const;
@@ -99,24 +149,16 @@ public:
     const QString &unreadReason() const { return m_unread; }
 
     // The count of all cards for the count line, -1 when it could not be
-    // read: the kept figure, read from the database once after the list knew
-    // a lock or a card was found gone; not read after the current card could
-    // not be (the retry reads it then).
+    // read: always the database's at its last read, read again once after
+    // the list knew a lock, and at the first removal of cards found gone
+    // since the last showing; not read after the current card could not be
+    // (the retry reads it then).
     qint64 CountAllCards(DbConnection &connection);
     bool countUnread() const { return m_countUnread; }
     // The count of all cards is read from the database at its next showing.
     void CountChanged() { m_countStale = true; }
-    // The list's rows were read anew: the next count holds every card listed.
-    void ListRead() { m_listedSinceCount = true; }
-    // Rows of cards found gone were taken out of the list: the figure kept
-    // goes down by them when it held them (read with the list's rows or
-    // before), else it is read from the database at the next showing.
-    void CardsRemoved(int count);
-    // The count line's figure beside rows just taken out of the list: the
-    // figure kept, even one to be read again (that is read at the next
-    // showing, not at each removal in a scroll); read only when none is kept
-    // or the last read failed.
-    qint64 CountBesideRemoval(DbConnection &connection);
+    // The count line's figure beside rows just taken out of the list.
+    qint64 CountBesideRemoval(DbConnection &connection) { return CountAllCards(connection); }
     // The count reads made of the database, for measuring.
     qint64 countReads() const { return m_countReads; }
 
@@ -143,8 +185,7 @@ private:
     QString m_goneNotice;       // the card shown went, not told yet
     bool m_countUnread = false; // the count line's last read failed or was left for the retry
     bool m_countStale = false;  // the kept count may not be the database's
-    bool m_listedSinceCount = false; // the list was read since the last showing of the count
-    bool m_countHoldsListed = false; // the kept count holds every card the list lists
+    bool m_countReadSinceShowing = false; // read from the database since the last showing ended
     qint64 m_countReads = 0;
 };
 

@@ -370,17 +370,17 @@ ShortLockWait::ShortLockWait(DbConnection &connection, int milliseconds)
         }
         break;
     case DialectKind::PostgreSql:
-        // In milliseconds; 0 waits for ever.
-        if (q.exec(QStringLiteral("SELECT setting FROM pg_settings WHERE name = 'lock_timeout'")) &&
+        // In milliseconds; 0 waits for ever. Read and set in one statement,
+        // not prepared: a wait shortened beside every read costs two.
+        if (q.exec(QStringLiteral("SELECT setting, set_config('lock_timeout', CASE WHEN setting::int > 0 AND "
+                                  "setting::int < %1 THEN setting ELSE '%1' END, false) FROM pg_settings "
+                                  "WHERE name = 'lock_timeout'")
+                       .arg(milliseconds)) &&
             q.next()) {
             const QString before = q.value(0).toString();
             const int wait = before.toInt() > 0 ? std::min(before.toInt(), milliseconds) : milliseconds;
-            q.prepare(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"));
-            q.addBindValue(QString::number(wait));
-            if (q.exec()) {
-                m_before = before;
-                m_lockWaitBefore = std::exchange(connection.m_lockWait, wait);
-            }
+            m_before = QString::number(before.toInt());
+            m_lockWaitBefore = std::exchange(connection.m_lockWait, wait);
         }
         break;
     default:
@@ -405,13 +405,10 @@ ShortLockWait::~ShortLockWait()
         return;
     }
     QSqlQuery q(m_connection.database());
-    if (m_connection.dialect().kind() == DialectKind::Sqlite) {
+    if (m_connection.dialect().kind() == DialectKind::Sqlite)
         q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(m_before.toInt()));
-    } else {
-        q.prepare(QStringLiteral("SELECT set_config('lock_timeout', ?, false)"));
-        q.addBindValue(m_before);
-        q.exec();
-    }
+    else
+        q.exec(QStringLiteral("SELECT set_config('lock_timeout', '%1', false)").arg(m_before.toInt()));
 }
 
 bool TakeTransactionLock(DbConnection &connection, const QString &name, QSqlError *error)

@@ -34,6 +34,10 @@ SqlFragment KeyedQuery::statement() const
 bool RunForward(QSqlQuery &q, const SqlFragment &sql)
 {
     q.setForwardOnly(true);
+    // Nothing to bind: run as it stands. The PostgreSQL driver would
+    // otherwise prepare, run and free it, three statements for one read.
+    if (sql.values.isEmpty())
+        return q.exec(sql.text);
     if (!q.prepare(sql.text))
         return false;
     for (const QVariant &v : sql.values)

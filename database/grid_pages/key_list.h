@@ -40,8 +40,9 @@ bool ReadKeyList(DbConnection &connection, const KeyedQuery &query, QList<qint64
 // first that is no number.
 bool AppendKeyList(const QString &text, QList<qint64> &keys);
 
-// Prepares and runs the statement forward only, so that the PostgreSQL
-// driver reads rows as they come rather than collecting a scrollable result.
+// Runs the statement forward only, so that the PostgreSQL driver reads rows
+// as they come rather than collecting a scrollable result; prepared only when
+// it has values to bind.
 bool RunForward(QSqlQuery &q, const SqlFragment &sql);
 
 } // namespace vantix::database

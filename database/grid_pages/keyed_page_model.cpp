@@ -21,6 +21,7 @@ bool KeyedPageModel::setQuery(DbConnection &connection, const KeyedQuery &query,
     m_keys = QList<qint64>(); // let go of the old keys before the new ones are read
     m_gone.clear();
     m_kept.clear();
+    m_readWithGone.clear();
     resetRows(&connection, 0);
     m_query = query;
     QVector<GridRow> first;
@@ -59,6 +60,7 @@ bool KeyedPageModel::reorder(const KeyedQuery &query, QSqlError &error)
     m_keys = std::move(keys);
     m_gone.clear();
     m_kept.clear();
+    m_readWithGone.clear();
     m_query = query;
     takeRows(*on, std::move(first), names);
     setError(QSqlError());
@@ -98,6 +100,7 @@ void KeyedPageModel::clear()
     m_keys = QList<qint64>(); // let go of the old keys before the new ones are read
     m_gone.clear();
     m_kept.clear();
+    m_readWithGone.clear();
     resetRows(nullptr, 0);
     m_query = {};
     setColumns({});
@@ -178,15 +181,28 @@ bool KeyedPageModel::readRows(qint64 first, int count, QVector<GridRow> &rows, Q
     const qint64 *keys = m_keys.constData() + first;
     QVector<int> unkept; // the rows read by key
     QVector<qint64> unkeptKeys;
-    for (int i = 0; i < count; ++i)
-        if (!m_kept.contains(keys[i])) {
+    QVector<qint64> toAsk; // kept rows shown again: are their cards still there?
+    for (int i = 0; i < count; ++i) {
+        const auto kept = m_kept.constFind(keys[i]);
+        if (kept == m_kept.constEnd()) {
             unkept << i;
             unkeptKeys << keys[i];
+        } else if (!kept->justRead) {
+            toAsk << keys[i];
         }
+    }
     if (unkept.size() == count) {
         if (!readByKeys(keys, count, rows, error))
             return false;
     } else {
+        // Rows held are shown again only while their cards are there: their
+        // keys are read, the rest of them is not. Beside a lock the grid
+        // knows, rows all held show as they were: its retry reads the rows
+        // shown again once the lock goes.
+        const bool ask = !toAsk.isEmpty() && !(unkeptKeys.isEmpty() && readsRefused());
+        QSet<qint64> present;
+        if (ask && !readPresentKeys(toAsk, present, error))
+            return false;
         QVector<GridRow> read;
         if (!unkeptKeys.isEmpty() && !readByKeys(unkeptKeys.constData(), int(unkeptKeys.size()), read, error))
             return false;
@@ -194,8 +210,11 @@ bool KeyedPageModel::readRows(qint64 first, int count, QVector<GridRow> &rows, Q
         for (int j = 0; j < unkept.size(); ++j)
             rows[unkept[j]] = std::move(read[j]);
         for (int i = 0; i < count; ++i)
-            if (rows[i].isEmpty())
-                rows[i] = m_kept.take(keys[i]);
+            if (rows[i].isEmpty()) {
+                KeptRow held = m_kept.take(keys[i]);
+                if (held.justRead || !ask || present.contains(keys[i]))
+                    rows[i] = std::move(held.values);
+            }
     }
     // A key whose row is no more: the card was deleted since the keys were
     // read.
@@ -205,8 +224,104 @@ bool KeyedPageModel::readRows(qint64 first, int count, QVector<GridRow> &rows, Q
             m_gone.insert(m_keys[first + i]);
             found = true;
         }
-    if (found)
+    if (found) {
+        // The rows beside them were read just now: taking the gone out asks
+        // nothing more of them.
+        for (int i = 0; i < rows.size(); ++i)
+            if (!rows[i].isEmpty())
+                m_readWithGone.insert(m_keys[first + i]);
         emit rowsGone();
+    }
+    return true;
+}
+
+bool KeyedPageModel::readPresentKeys(const QVector<qint64> &keys, QSet<qint64> &present, QSqlError &error) const
+{
+    if (!connection()) {
+        error = QSqlError(QStringLiteral("The grid has no connection"), QString(), QSqlError::ConnectionError);
+        return false;
+    }
+    // The keys are the database's own numbers, written in as such.
+    QString list;
+    for (const qint64 key : keys)
+        list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(key);
+    QSqlQuery q(connection()->database());
+    if (!RunForward(q, {QStringLiteral("SELECT ") + m_query.key + QStringLiteral(" FROM ") + m_query.from +
+                            QStringLiteral(" WHERE ") + m_query.key + QStringLiteral(" IN (") + list +
+                            QLatin1Char(')'),
+                        {},
+                        {}})) {
+        error = q.lastError();
+        return false;
+    }
+    while (q.next())
+        present.insert(q.value(0).toLongLong());
+    if (q.lastError().isValid()) {
+        error = q.lastError();
+        return false;
+    }
+    return true;
+}
+
+void KeyedPageModel::pageShownAgain(int number)
+{
+    const QVector<GridRow> *rows = heldPage(number);
+    if (!rows)
+        return;
+    // The rows stay; only whether their cards are still there is read.
+    const qint64 first = qint64(number) * pageSize();
+    QVector<qint64> keys;
+    for (int i = 0; i < rows->size() && first + i < m_keys.size(); ++i)
+        if (!rows->at(i).isEmpty() && !m_gone.contains(m_keys[first + i]))
+            keys << m_keys[first + i];
+    if (keys.isEmpty())
+        return;
+    QSet<qint64> present;
+    QSqlError error;
+    if (!readPresentKeys(keys, present, error)) {
+        heldRowsRefused(error);
+        return;
+    }
+    bool found = false;
+    for (const qint64 key : std::as_const(keys))
+        found = !present.contains(key) || found;
+    if (!found)
+        return;
+    // Asked about just now: taking the gone out asks nothing more of them.
+    for (const qint64 key : std::as_const(keys))
+        if (present.contains(key))
+            m_readWithGone.insert(key);
+    for (const qint64 key : std::as_const(keys))
+        if (!present.contains(key))
+            markGone(key);
+}
+
+bool KeyedPageModel::findGoneKeys(QSqlError &error)
+{
+    if (!connection()) {
+        error = QSqlError(QStringLiteral("The grid has no connection"), QString(), QSqlError::ConnectionError);
+        return false;
+    }
+    // Every key of the table, whatever the condition: a card that no longer
+    // meets it is no card gone.
+    KeyedQuery every = m_query;
+    every.where = {};
+    every.orderBy = m_query.key;
+    QList<qint64> there;
+    if (!ReadKeyList(*connection(), every, there, error))
+        return false;
+    std::sort(there.begin(), there.end());
+    bool found = false;
+    for (const qint64 key : std::as_const(m_keys))
+        if (!std::binary_search(there.cbegin(), there.cend(), key) && !m_gone.contains(key)) {
+            m_gone.insert(key);
+            found = true;
+        }
+    if (found) {
+        if (columnCount() > 0 && rowCount() > 0)
+            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+        emit rowsGone();
+    }
     return true;
 }
 
@@ -309,14 +424,16 @@ void KeyedPageModel::removeKeys(const QList<qint64> &keys)
         if (std::binary_search(gone.cbegin(), gone.cend(), m_keys[row]))
             rows.push_back(row);
     // The rows held stay by key (not those taken out), and a page shown
-    // after takes them: only rows not held are read again. Kept rows never
-    // asked for go at a later removal beyond a cache's worth.
+    // after takes them: only rows not held are read again, and the keys of
+    // the others asked for but for those read with the rows found gone.
+    // Kept rows never asked for go at a later removal beyond a cache's worth.
     if (m_kept.size() > qsizetype(pageSize()) * maxPages())
         m_kept.clear();
     forEachHeldRow([&](int row, const GridRow &values) {
         if (!values.isEmpty() && row < m_keys.size() && !std::binary_search(gone.cbegin(), gone.cend(), m_keys[row]))
-            m_kept.insert(m_keys[row], values);
+            m_kept.insert(m_keys[row], {values, m_readWithGone.contains(m_keys[row])});
     });
+    m_readWithGone.clear();
     // A run of rows at a time from the last, so that the rows of the runs
     // before it keep their numbers; a view keeps its place and the marks
     // move with their rows, never looked up by key.

@@ -63,9 +63,14 @@ public:
     bool forEachRow(const QList<qint64> &keys, const std::function<bool(const GridRow &)> &each) const;
     // Takes the rows of the keys out without reading the query again (a
     // recording that took its cards out of the condition), a run of rows at
-    // a time as removed rows; their marks go, the others' stay, and the
-    // pages are read again as they are shown.
+    // a time as removed rows; their marks go, the others' stay. The rows
+    // held stay by key: a page shown after reads the rows it lacks and asks
+    // only whether the others' keys are still there.
     void removeKeys(const QList<qint64> &keys);
+    // Reads the keys the table holds now (one statement) and marks the
+    // listed keys it lacks as gone, as a page read would; false, with the
+    // reason in error, when they could not be read.
+    bool findGoneKeys(QSqlError &error);
     // The rows read by key so far, for measuring.
     qint64 rowsRead() const { return m_rowsRead; }
 
@@ -87,6 +92,7 @@ signals:
 
 protected:
     void letGoOfKeptRows() override { m_kept.clear(); }
+    void pageShownAgain(int number) override;
     bool readRows(qint64 first, int count, QVector<GridRow> &rows, QSqlError &error) const override;
 
 private:
@@ -99,15 +105,26 @@ private:
     // The rows of count keys in their order; a row gone is an empty row.
     bool readByKeys(const qint64 *keys, int count, QVector<GridRow> &rows, QSqlError &error,
                     QSqlRecord *names = nullptr) const;
+    // Which of the keys a row still has, reading the keys alone.
+    bool readPresentKeys(const QVector<qint64> &keys, QSet<qint64> &present, QSqlError &error) const;
 
     KeyedQuery m_query;
     QList<qint64> m_keys;
     RowMarks *m_marks = nullptr;
     mutable qint64 m_rowsRead = 0;
     mutable QSet<qint64> m_gone; // keys listed whose rows are gone
-    // Rows held when rows were taken out, by key: the pages shown after it
-    // take them instead of reading them again.
-    mutable QHash<qint64, GridRow> m_kept;
+    // Rows held when rows were taken out, by key: the page shown after takes
+    // them instead of reading them again, once their keys are found still
+    // there; those read with the rows found gone need no asking.
+    struct KeptRow
+    {
+        GridRow values;
+        bool justRead = false;
+    };
+    mutable QHash<qint64, KeptRow> m_kept;
+    // The keys of the rows read by the reads that found rows gone, until
+    // those are taken out.
+    mutable QSet<qint64> m_readWithGone;
 };
 
 } // namespace vantix::database

@@ -96,6 +96,19 @@ GridPageCache::Page &GridPageCache::hold(int number, Page page)
     return *m_pages.find(number);
 }
 
+const QVector<GridRow> *GridPageCache::held(int number) const
+{
+    const auto found = m_pages.constFind(number);
+    return found == m_pages.constEnd() || found->unread ? nullptr : &found->rows;
+}
+
+void GridPageCache::dropHeld(int number)
+{
+    const auto found = m_pages.find(number);
+    if (found != m_pages.end() && !found->unread)
+        drop(found);
+}
+
 bool GridPageCache::isUnread(int number) const
 {
     const auto found = m_pages.constFind(number);

@@ -64,6 +64,11 @@ public:
     int heldRows() const;
     qint64 heldBytes() const { return m_heldBytes; }
 
+    // The rows of the page held as read; null when it is not.
+    const QVector<GridRow> *held(int number) const;
+    // Drops the page when it is held as read.
+    void dropHeld(int number);
+
 private:
     struct Page
     {

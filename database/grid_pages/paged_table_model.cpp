@@ -7,6 +7,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <optional>
 
 namespace vantix::database {
@@ -42,6 +43,9 @@ void PagedTableModel::resetRows(DbConnection *connection, int rowCount)
     m_pageReason.clear();
     m_told = false;
     m_unreadable = false;
+    m_viewFirstPage = -1;
+    m_viewLastPage = -1;
+    m_viewKnown = false;
     m_retry->stop();
 }
 
@@ -67,6 +71,36 @@ void PagedTableModel::readHeldRowsAgain(int keepRow)
     m_cache.dropRead(keepRow >= 0 && keepRow < m_rowCount ? keepRow / m_cache.pageSize() : -1);
     if (m_rowCount > 0 && columnCount() > 0)
         emit dataChanged(index(0, 0), index(m_rowCount - 1, columnCount() - 1));
+}
+
+void PagedTableModel::setRowsInView(int first, int last)
+{
+    const int size = m_cache.pageSize();
+    const int firstPage = first >= 0 && first < m_rowCount ? first / size : -1;
+    const int lastPage = firstPage < 0 ? -1 : std::clamp(last, first, m_rowCount - 1) / size;
+    // A page held that was not in view was read before the view came to it
+    // (the view reads the pages it lacks only as it paints them); the first
+    // rows shown after new ones are those read with them.
+    for (int page = firstPage; m_viewKnown && page >= 0 && page <= lastPage && !readsRefused(); ++page)
+        if ((page < m_viewFirstPage || page > m_viewLastPage) && m_cache.held(page))
+            pageShownAgain(page);
+    m_viewFirstPage = firstPage;
+    m_viewLastPage = lastPage;
+    m_viewKnown = true;
+}
+
+void PagedTableModel::pageShownAgain(int number)
+{
+    m_cache.dropHeld(number);
+}
+
+void PagedTableModel::heldRowsRefused(const QSqlError &error)
+{
+    m_unreadable = true;
+    m_cache.restartUnreadWaits();
+    m_retry->start();
+    ++m_reads.failedWholeWait;
+    tell(error, m_connection ? DbFailureReason(*m_connection, error, QString()) : QString());
 }
 
 void PagedTableModel::setColumns(QSqlRecord names)

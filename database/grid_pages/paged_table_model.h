@@ -90,6 +90,12 @@ public:
     // is known). Refused, the page held stays as it was, the list knows the
     // lock and the retry comes, nothing told; false then.
     bool readPageAgain(int row);
+    // The rows a view shows now (first to last; -1 for none). A page held
+    // that comes into view is asked about anew (pageShownAgain), so that a
+    // row deleted meanwhile is found gone however long its page was held.
+    // Not while the grid knows a lock: its retry reads the rows shown again
+    // once the lock goes.
+    void setRowsInView(int first, int last);
     // What each cell of a row not read shows.
     static QString NotReadText();
     // True while the grid knows another workstation's lock: the last page
@@ -155,6 +161,15 @@ protected:
     // Rows the deriving model keeps beside the pages are let go: what is
     // read next comes from the database.
     virtual void letGoOfKeptRows() {}
+    // A page held as read comes into view again: let go of here, so that
+    // the view reads it again; a deriving model may ask less of the database.
+    virtual void pageShownAgain(int number);
+    // The rows of a page held as read; null when it is not.
+    const QVector<GridRow> *heldPage(int number) const { return m_cache.held(number); }
+    // Rows held could not be asked about again (another workstation's lock):
+    // they stay shown as they were, the grid knows the lock and its retry
+    // comes; told as a page refused is, once.
+    void heldRowsRefused(const QSqlError &error);
 
 private:
     // Reads a page through readRows, counting the reads and shortening the
@@ -177,6 +192,9 @@ private:
     mutable bool m_unreadable = false; // the last page read failed
     bool m_refusedBeside = false;
     mutable PageReads m_reads;
+    int m_viewFirstPage = -1; // the pages in view, none while -1
+    int m_viewLastPage = -1;
+    bool m_viewKnown = false; // told the rows in view since the rows were read
     QTimer *m_retry;
     ReadErrorHandler m_readErrorHandler;
     std::function<bool()> m_retryHandler;

@@ -281,7 +281,13 @@ void SizePhotoPanels(const LayoutViewHost &host)
 void ShowRecordInLayoutView(const CardDataSource &record, database::DbConnection *connection,
                             const LayoutViewHost &host)
 {
-    LoadLayoutViewValues(record, connection, host.pFram, host.pBak);
+    ShowRecordInLayoutView(
+        record, ReadLayoutViewNotes(connection, FieldText(record, "CardID"), FieldText(record, "PersonID")), host);
+}
+
+void ShowRecordInLayoutView(const CardDataSource &record, const LayoutViewNotes &notes, const LayoutViewHost &host)
+{
+    LoadLayoutViewValues(record, notes, host.pFram, host.pBak);
     PlacePhotoAndSignature(host);
     RefreshLayoutDataImages(host, true, false, QString());
 }
@@ -289,11 +295,16 @@ void ShowRecordInLayoutView(const CardDataSource &record, database::DbConnection
 void LoadLayoutViewValues(const CardDataSource &record, database::DbConnection *connection, QWidget *front,
                           QWidget *back)
 {
+    LoadLayoutViewValues(
+        record, ReadLayoutViewNotes(connection, FieldText(record, "CardID"), FieldText(record, "PersonID")), front,
+        back);
+}
+
+void LoadLayoutViewValues(const CardDataSource &record, const LayoutViewNotes &notes, QWidget *front, QWidget *back)
+{
     ClearLayoutViewValues();
     for (const QString &name : record.ListEditableFields())
         PutLayoutViewValue(name, record.GetFieldText(name));
-    const LayoutViewNotes notes = ReadLayoutViewNotes(connection, FieldText(record, "CardID"),
-                                                      FieldText(record, "PersonID"));
     for (const LayoutViewValue &item : LayoutViewBuiltInValues(Now(), notes, SessionUser(),
                                                                SessionUserName(), ClientInfo))
         PutLayoutViewValue(item.name, item.value);

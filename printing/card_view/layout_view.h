@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printing/card_view/layout_view_names.h"
+
 #include <QSize>
 #include <QString>
 
@@ -102,9 +104,14 @@ void SizePhotoPanels(const LayoutViewHost &host);
 // The record's values on the view, then its photo and signature.
 void ShowRecordInLayoutView(const CardDataSource &record, database::DbConnection *connection,
                             const LayoutViewHost &host);
+// The same with the card's and the person's notes read already.
+void ShowRecordInLayoutView(const CardDataSource &record, const LayoutViewNotes &notes,
+                            const LayoutViewHost &host);
 // The record's editable fields and the view's built-in values (notes read
 // through the connection when given), applied to the panels.
 void LoadLayoutViewValues(const CardDataSource &record, database::DbConnection *connection, QWidget *front,
+                          QWidget *back);
+void LoadLayoutViewValues(const CardDataSource &record, const LayoutViewNotes &notes, QWidget *front,
                           QWidget *back);
 // One value changed while the user types.
 void SetLayoutViewValue(const QString &name, const QString &value, const LayoutViewHost &host);

@@ -8,13 +8,16 @@
 // second lock is told again.
 #include "app/card_list/card_list_panel.h"
 #include "app/card_view/card_view_panel.h"
+#include "app/main_window/main_window_ui.h"
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
 #include "database/grid_pages/paged_table_model.h"
 #include "foundation/progress/operation_guard.h"
 #include "layout/elements/element_controls.h"
 #include "tests/app/engine_demo_window.h"
+#include "tests/database/modal_runner.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -44,6 +47,15 @@ const QString kLockWords = QStringLiteral("En annan arbetsstation höll uppgifte
 constexpr int kTestLockWait = 300;
 constexpr int kTestRetryWait = 400;
 
+// The leftmost column a grid shows.
+int FirstShownColumnOf(const QTableView *grid)
+{
+    int column = 0;
+    while (column < grid->model()->columnCount() && grid->isColumnHidden(column))
+        ++column;
+    return column;
+}
+
 // Runs the step from the event loop, then lets the window paint and tell
 // what it queued.
 void FromEventLoop(QWidget *context, const std::function<void()> &step)
@@ -72,14 +84,9 @@ protected:
         if (QString skip = startOnEngine(); !skip.isEmpty())
             return skip;
         showAtNormalSize();
-        const auto *data = project().catalogue().table(QStringLiteral("Data"));
-        if (!data)
+        if (!project().catalogue().table(QStringLiteral("Data")))
             return QStringLiteral("no table Data");
-        QStringList columns;
-        for (const QString &column : data->columnNames())
-            if (column.compare(QLatin1String("CardID"), Qt::CaseInsensitive) != 0)
-                columns << project().dialect().quoteIdentifier(column);
-        const QString copy = QStringLiteral("INSERT INTO \"Data\" (%1) SELECT %1 FROM \"Data\"").arg(columns.join(u','));
+        const QString copy = QStringLiteral("INSERT INTO \"Data\" (%1) SELECT %1 FROM \"Data\"").arg(cardColumns());
         while (test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\"")) < atLeast)
             test::Exec(project(), copy);
         window->btGetClick();
@@ -91,6 +98,15 @@ protected:
         return {};
     }
 
+    // The columns of a card but its key, as a copy of it names them.
+    QString cardColumns()
+    {
+        QStringList columns;
+        for (const QString &column : project().catalogue().table(QStringLiteral("Data"))->columnNames())
+            if (column.compare(QLatin1String("CardID"), Qt::CaseInsensitive) != 0)
+                columns << project().dialect().quoteIdentifier(column);
+        return columns.join(u',');
+    }
     database::CardListModel &list() { return window->cards().cardList(); }
     QTableView *grid() const { return window->cardList().ui().DBGrid1; }
     const CardViewUi &view() const { return window->cardView().ui(); }
@@ -205,6 +221,46 @@ protected:
         list().setRetryWait(600000);
         expectTheCurrentCardShown();
     }
+
+    // "Om" chosen from the menu and closed with its OK, each as the event
+    // loop delivers it; whileOpen runs with the window in front.
+    void aboutOpenedAndClosed(const std::function<void()> &whileOpen = {})
+    {
+        test::OnNextModal([whileOpen](QDialog *about) {
+            if (whileOpen)
+                whileOpen();
+            auto *ok = about->findChild<QPushButton *>(QStringLiteral("btOK"));
+            ASSERT_TRUE(ok) << about->objectName().toStdString();
+            QTest::mouseClick(ok, Qt::LeftButton);
+        });
+        FromEventLoop(window.get(), [this] { window->ui.miAbout->trigger(); });
+    }
+    void deleteElsewhere(const QList<qint64> &cards)
+    {
+        auto other = otherWorkstation();
+        ASSERT_TRUE(other);
+        for (const qint64 card : cards)
+            test::Exec(*other, QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" = ?"), {card});
+    }
+    // Another workstation adds a card, a copy of one listed.
+    void addElsewhere(qint64 like)
+    {
+        auto other = otherWorkstation();
+        ASSERT_TRUE(other);
+        test::Exec(*other,
+                   QStringLiteral("INSERT INTO \"Data\" (%1) SELECT %1 FROM \"Data\" WHERE \"CardID\" = ?").arg(cardColumns()),
+                   {like});
+    }
+    void waitUntilNoRowGone()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!list().goneKeys().isEmpty() && waited.elapsed() < 10000)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    int cardsInDatabase() { return test::CountRows(project(), QStringLiteral("SELECT 1 FROM \"Data\"")); }
 
     std::unique_ptr<database::DbConnection> holder;
 };
@@ -619,6 +675,173 @@ TEST_P(RowChangeBesideLock, ACardFoundGoneWhileACommandRunsShowsDeletedUntilItEn
     EXPECT_EQ(list().cardIdAt(0), current);
     EXPECT_FALSE(view().laLayoutNotShown->isVisibleTo(window.get())) << "the card shown is not the one gone";
     EXPECT_EQ(countLine(), QStringLiteral("1 / %1 - %2").arg(listed - 1).arg(all - 1));
+}
+
+// Another workstation deletes cards whose rows the list holds: rows of the
+// first page, read with the search, and a card farther down. Scrolled past
+// that card (its page read finds it gone and the rows held beside it are
+// kept by key) and back, moved onto one of five deleted on one page, or a
+// modal window closed: every card gone leaves the list, none shows its old
+// values, and the count line is the database's, also when another card was
+// added meanwhile.
+TEST_P(RowChangeBesideLock, RowsHeldOfCardsDeletedElsewhereLeaveTheListWhenShownAgain)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    QScrollBar *bar = grid()->verticalScrollBar();
+    const int farRow = 2 * list().pageSize() + 8;
+    const auto scrollPastAndBack = [&] {
+        FromEventLoop(grid(), [&] { bar->setValue(farRow + 20); });
+        waitUntilNoRowGone();
+        FromEventLoop(grid(), [&] { bar->setValue(0); });
+        waitUntilNoRowGone();
+    };
+    const struct
+    {
+        const char *name;
+        std::vector<int> goneRows;
+        bool oneAdded;
+        std::function<void()> move;
+        int currentAfter; // the count line's current row after it
+    } cases[] = {
+        {"scrolled past a card gone and back", {50, 60, 70, farRow}, false, scrollPastAndBack, 1},
+        {"moved onto one of five cards gone on its page",
+         {1, 3, 5, 7, 9},
+         false,
+         [&] {
+             keyOnList(Qt::Key_Down);
+             waitUntilNoRowGone();
+         },
+         2},
+        {"scrolled past a card gone while another was added", {farRow}, true, scrollPastAndBack, 1},
+        // Rows of none of the pages read again: the keys are, once.
+        {"a modal window closed, cards gone off the screen", {300, farRow}, false, [&] { aboutOpenedAndClosed(); },
+         1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        window->btGetClick();
+        QApplication::processEvents();
+        keyOnList(Qt::Key_Home, Qt::ControlModifier);
+        ASSERT_EQ(window->cards().currentCardRow(), 0);
+        const int listed = list().rowCount();
+        QList<qint64> gone;
+        for (const int row : c.goneRows)
+            gone << list().cardIdAt(row);
+        const qint64 heldName = list().index(c.goneRows.front(), list().fieldColumn(QStringLiteral("CardID")))
+                                    .data()
+                                    .toLongLong();
+        ASSERT_EQ(heldName, gone.front()) << "the row is held, read with the search";
+        ASSERT_NO_FATAL_FAILURE(deleteElsewhere(gone));
+        if (c.oneAdded) {
+            ASSERT_NO_FATAL_FAILURE(addElsewhere(list().cardIdAt(0)));
+        }
+        const int all = cardsInDatabase();
+
+        c.move();
+
+        for (const qint64 card : gone)
+            EXPECT_EQ(list().rowOfCard(card), -1) << card;
+        EXPECT_EQ(list().rowCount(), listed - int(gone.size()));
+        const int key = list().fieldColumn(QStringLiteral("CardID"));
+        for (int row = 0; row < 80; ++row)
+            EXPECT_EQ(list().index(row, key).data().toLongLong(), list().cardIdAt(row)) << row;
+        EXPECT_EQ(countLine(), QStringLiteral("%1 / %2 - %3").arg(c.currentAfter).arg(listed - gone.size()).arg(all));
+    }
+}
+
+// A modal window closed while another workstation holds the database, the
+// list knowing nothing of it: the rows shown, the count and the card are
+// read with the short wait, refused, and stay as they were without a word;
+// once the lock goes the list's retry shows them.
+TEST_P(RowChangeBesideLock, AModalWindowClosedBesideALockTheListDoesNotKnowWaitsOnlyTheShortWait)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    keyOnList(Qt::Key_Down);
+    ASSERT_FALSE(list().readsRefused());
+    const QString countBefore = countLine();
+    ASSERT_NO_FATAL_FAILURE(hold());
+    const Counted closed = counted([&] { aboutOpenedAndClosed(); });
+    EXPECT_EQ(closed.whole, 0) << "no whole lock wait";
+    EXPECT_EQ(closed.brief, 1);
+    EXPECT_EQ(closed.told, QStringList());
+    EXPECT_TRUE(list().readsRefused()) << "the list knows the lock now";
+    EXPECT_TRUE(list().isRowRead(1));
+    EXPECT_TRUE(panelShowsACard()) << "the card shown stays";
+    EXPECT_EQ(countLine(), countBefore);
+
+    // Closed again while the lock lasts: nothing is read, nothing waits.
+    const Counted again = counted([&] { aboutOpenedAndClosed(); });
+    EXPECT_EQ(again.whole + again.brief, 0);
+
+    const std::size_t told = messages.shown().size();
+    release();
+    recoverByTheRetry();
+    EXPECT_FALSE(list().readsRefused());
+    EXPECT_EQ(shownSince(told), QStringList());
+}
+
+// The card chosen with a click in the person's cards, the one the card
+// commands act on, stays chosen after a modal window closes, unless another
+// workstation deleted it meanwhile: then the list's card is.
+TEST_P(RowChangeBesideLock, ThePersonsCardsKeepTheCardChosenInThemAfterAModalWindow)
+{
+    if (const QString skip = start(); !skip.isEmpty())
+        GTEST_SKIP() << skip.toStdString();
+    QTableView *persons = window->cardList().ui().DBGrid2;
+    const auto personsCard = [&] {
+        const int row = persons->currentIndex().row();
+        return window->cards().personCards().record(row).value(QStringLiteral("CardID")).toLongLong();
+    };
+    const struct
+    {
+        const char *name;
+        bool chosenDeleted;
+    } cases[] = {
+        {"a window that changed nothing", false},
+        {"the card chosen deleted while the window was open", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Onto the first row from the next: the person's cards stand on its card.
+        grid()->setFocus();
+        keyOnList(Qt::Key_Down);
+        keyOnList(Qt::Key_Home, Qt::ControlModifier);
+        const qint64 listed = window->mainListRecord().value(QStringLiteral("CardID")).toLongLong();
+        ASSERT_GE(window->cards().personCards().rowCount(), 3);
+        ASSERT_EQ(personsCard(), listed);
+        // The third of the person's cards that is not the list's, scrolled to
+        // and clicked.
+        int chosenRow = -1;
+        for (int row = 0, others = 0; row < window->cards().personCards().rowCount() && chosenRow < 0; ++row)
+            if (window->cards().personCards().record(row).value(QStringLiteral("CardID")).toLongLong() != listed &&
+                ++others == 3)
+                chosenRow = row;
+        ASSERT_GE(chosenRow, 0);
+        const QModelIndex chosenCell = persons->model()->index(chosenRow, FirstShownColumnOf(persons));
+        persons->scrollTo(chosenCell);
+        const QRect cell = persons->visualRect(chosenCell);
+        ASSERT_TRUE(persons->viewport()->rect().contains(cell.center()));
+        FromEventLoop(persons, [&] { QTest::mouseClick(persons->viewport(), Qt::LeftButton, {}, cell.center()); });
+        const qint64 chosen = personsCard();
+        ASSERT_NE(chosen, listed);
+        ASSERT_EQ(window->GetSelectedCardDataSet().value(QStringLiteral("CardID")).toLongLong(), chosen);
+
+        aboutOpenedAndClosed([&] {
+            if (c.chosenDeleted)
+                deleteElsewhere({chosen});
+        });
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+
+        const qint64 expected = c.chosenDeleted ? listed : chosen;
+        EXPECT_EQ(personsCard(), expected);
+        EXPECT_EQ(window->GetSelectedCardDataSet().value(QStringLiteral("CardID")).toLongLong(), expected);
+        EXPECT_TRUE(personCardsLine().startsWith(QStringLiteral("%1 / ").arg(persons->currentIndex().row() + 1)))
+            << personCardsLine().toStdString();
+        EXPECT_EQ(window->mainListRecord().value(QStringLiteral("CardID")).toLongLong(), listed);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RowChangeBesideLock,

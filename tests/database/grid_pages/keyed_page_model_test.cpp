@@ -310,6 +310,65 @@ TEST_P(KeyedPageModelTest, ARowWhoseCardIsGoneShowsSoUntilItIsTakenOut)
         EXPECT_EQ(model.index(row, 0).data().toLongLong(), model.keyAt(row)) << row;
 }
 
+// Another workstation deletes cards of the first page, read with the keys,
+// while the view looks farther down; the page stays held in the cache, or
+// (a card gone down there taken out by the owner) its rows are kept by key.
+// When the first page comes into view again its cards gone are found gone
+// and never show their old values; the rows still there are not read again.
+TEST_P(KeyedPageModelTest, RowsHeldOfCardsDeletedElsewhereAreFoundGoneWhenShownAgain)
+{
+    const struct
+    {
+        const char *name;
+        bool removalBetween;
+    } cases[] = {
+        {"held in its page", false},
+        {"kept by key beside a removal", true},
+    };
+    for (const auto &c_ : cases) {
+        SCOPED_TRACE(c_.name);
+        ASSERT_TRUE(model.setQuery(*c, query(false)));
+        const auto showRows = [&](int first) {
+            model.setRowsInView(first, first + kPageSize - 1);
+            for (int row = first; row < first + kPageSize; ++row)
+                (void)shownRow(row);
+        };
+        showRows(0);
+        QList<qint64> gone{model.keyAt(1), model.keyAt(2), model.keyAt(4)};
+        const int farRow = 3 * kPageSize + 1;
+        if (c_.removalBetween)
+            gone << model.keyAt(farRow);
+        auto other = db.open();
+        ASSERT_TRUE(other);
+        for (const qint64 key : gone)
+            Exec(*other, QStringLiteral("DELETE FROM \"Data\" WHERE \"CardID\" = ?"), {key});
+
+        showRows(3 * kPageSize);
+        if (c_.removalBetween) {
+            ASSERT_EQ(model.goneKeys(), QList<qint64>{gone.back()});
+            model.removeKeys(model.goneKeys());
+        }
+        const qint64 readBefore = model.rowsRead();
+        showRows(0);
+        for (const int row : {1, 2, 4})
+            EXPECT_EQ(model.index(row, 1).data().toString(), QStringLiteral("(borttaget)")) << row;
+        QList<qint64> found = model.goneKeys();
+        QList<qint64> held{gone[0], gone[1], gone[2]};
+        std::sort(found.begin(), found.end());
+        std::sort(held.begin(), held.end());
+        EXPECT_EQ(found, held);
+        EXPECT_EQ(model.rowsRead(), readBefore) << "the rows still there are not read again";
+
+        // Taken out by the owner: the first page is the database's.
+        model.removeKeys(model.goneKeys());
+        const QStringList now = plainRows(query(false));
+        ASSERT_EQ(model.rowCount(), now.size());
+        for (int row = 0; row < kPageSize; ++row)
+            EXPECT_EQ(shownRow(row), now[row]) << row;
+        EXPECT_LT(model.rowsRead() - readBefore, kPageSize) << "only rows moved into the page are read";
+    }
+}
+
 // Beside another workstation's lock a page is told once in the lock's
 // words, its rows show as not read, a double click there is refused in the
 // same words, marking goes on by key, and a read after the lock shows them.
