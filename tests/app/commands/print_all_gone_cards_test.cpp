@@ -56,9 +56,9 @@ TEST_P(PrintAllGoneCards, TheClosingWordsCountTheCardsFoundGone)
         QList<int> drawn;    // the places whose pages are in the file
         QString gone;        // the closing words' second paragraph
     } cases[] = {
-        {"the same, ready for production", Command::ReadyForProduction, 1, {1, 2}, {0},
-         QStringLiteral("2 av de 3 korten fanns inte längre och skrevs inte ut.")},
         {"the second and the third card deleted before their turn", Command::AllInList, 1, {1, 2}, {0},
+         QStringLiteral("2 av de 3 korten fanns inte längre och skrevs inte ut.")},
+        {"the same, ready for production", Command::ReadyForProduction, 1, {1, 2}, {0},
          QStringLiteral("2 av de 3 korten fanns inte längre och skrevs inte ut.")},
         {"the first card deleted once drawn", Command::AllInList, 2, {0}, {0, 1, 2},
          QStringLiteral("1 av de 3 korten i filen fanns inte längre när den var skriven; deras utskrift sparades "
