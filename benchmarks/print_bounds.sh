@@ -28,10 +28,17 @@
 #   3. KILLS runs of each build killed with SIGKILL once the queue holds
 #      KILL_AFTER of their jobs and the run has its next card's spool open
 #      (a descriptor of it leading into its TMPDIR): what is left there.
+#   4. "PrintAllRun/N" for each N of CG_CARDS once for each build under
+#      callgrind: the instructions inside exchange::PrintCards (the run
+#      itself: not the process's start nor the card database's copy), in
+#      all and a card, and those of the whole process, NEW's against
+#      BASELINE's: figures no load on the machine moves. Each count is
+#      kept in DATA as callgrind-{new,base}-N.out.
 #
 # Environment: QUEUE (default "PDF"), PAIRS (default 5), CONNECT_CARDS
-# ("200"; "200 1000" for two sizes), KILLS (3), KILL_AFTER (100), PARTS
-# (any of "pairs connects kills", default all).
+# ("200"; "200 1000" for two sizes), KILLS (3), KILL_AFTER (100), CG_CARDS
+# ("1000"), PARTS (any of "pairs connects kills instructions", default
+# "pairs connects kills").
 set -euo pipefail
 
 if [ $# -lt 2 ]; then
@@ -45,12 +52,14 @@ pairs=${PAIRS:-5}
 kills=${KILLS:-3}
 kill_after=${KILL_AFTER:-100}
 parts=${PARTS:-pairs connects kills}
+cg_cards=${CG_CARDS:-1000}
 queue=${QUEUE:-PDF}
 connect_cards=${CONNECT_CARDS:-200}
 for b in "$new" "$base"; do
     [ -x "$b" ] || { echo "no $b" >&2; exit 2; }
 done
-for tool in /usr/sbin/cupsd /usr/sbin/lpadmin /usr/bin/time $([[ " $parts " == *" connects "* ]] && echo /usr/bin/strace); do
+for tool in /usr/sbin/cupsd /usr/sbin/lpadmin /usr/bin/time $([[ " $parts " == *" connects "* ]] && echo /usr/bin/strace) \
+    $([[ " $parts " == *" instructions "* ]] && echo /usr/bin/valgrind); do
     [ -x "$tool" ] || { echo "no $tool" >&2; exit 2; }
 done
 mkdir -p "$data"
@@ -319,4 +328,42 @@ for i in $(seq 1 "$kills"); do
         empty_queue
     done
 done
+fi
+
+if wants instructions; then
+echo
+echo "## \"PrintAllRun\" under callgrind: instructions inside exchange::PrintCards and in the whole process"
+echo
+echo "| build | cards | in PrintCards | a card | whole process | jobs | exit |"
+echo "|---|---|---|---|---|---|---|"
+declare -A counted whole
+for size in $cg_cards; do
+    # The card database is made outside the counted runs.
+    [ -f "$data/vantix-bench-run-$size.sqlite" ] || TMPDIR=$work "$new" \
+        --benchmark_filter="^PrintAllRun/$size/" >/dev/null 2>&1 || true
+    empty_queue
+    for who in new base; do
+        if [ "$who" = new ]; then bin=$new; else bin=$base; fi
+        n=$((n + 1))
+        tmp=$work/tmp.$n
+        mkdir -p "$tmp"
+        status=0
+        out=$data/callgrind-$who-$size.out
+        TMPDIR=$tmp /usr/bin/valgrind --tool=callgrind --callgrind-out-file="$out" "$bin" \
+            --benchmark_filter="^PrintAllRun/$size/" >"$work/out.$n" 2>"$work/err.$n" || status=$?
+        whole[$who.$size]=$(awk '/^(summary|totals):/ { print $2; exit }' "$out")
+        # PrintCards' inclusive count: the run and all it calls.
+        counted[$who.$size]=$(callgrind_annotate --inclusive=yes --threshold=100 "$out" 2>/dev/null |
+            awk '/vantix::exchange::PrintCards\(/ && !found { gsub(",", "", $1); print $1; found = 1 }')
+        echo "| $who | $size | ${counted[$who.$size]} | $(ratio "${counted[$who.$size]}" "$size") | ${whole[$who.$size]} | $(jobs_held) | $status |"
+        empty_queue
+    done
+done
+echo
+for size in $cg_cards; do
+    r=$(awk -v a="${counted[new.$size]}" -v b="${counted[base.$size]}" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')
+    w=$(awk -v a="${whole[new.$size]}" -v b="${whole[base.$size]}" 'BEGIN { printf "%.4f", (b > 0 ? a / b : 0) }')
+    echo "$size cards: NEW / BASELINE instructions in PrintCards $r (<= 1.02: $(holds "$r <= 1.02")), whole process $w"
+done
+echo
 fi

@@ -101,7 +101,7 @@ void MaintenanceCommandGroup::miDeleteCardDoublesClick()
 {
     if (!m_window.readyCards())
         return;
-    if (database::RemoveDuplicateCardNumbers(*m_window.cards().connection()) > 0)
+    if (database::RemoveDuplicateCardNumbers(*m_window.cards().connection(), m_window.cards().userDbRules) > 0)
         m_window.btGetClick();
 }
 

@@ -370,13 +370,8 @@ void PrintCommandGroup::miPrintAllClick()
         exchange::PrintCards(*m_window.cards().connection(), cardIds, m_printButtonForMenu, steps);
     if (!result.available)
         ShowInfo(exchange::PrintingNotAvailableText());
-    // The cards passed over as gone are named in the run's closing words.
-    const QString gone = exchange::CardsGoneFromRunText(int(result.notFound.size()), int(cardIds.size()));
-    const QString goneLine = gone.isEmpty() ? QString() : QStringLiteral("\r\n\r\n") + gone;
-    if (result.pdfFiles.isEmpty() && !gone.isEmpty())
-        ShowInfo(gone);
-    printing::TellWrittenPdfFiles(result.pdfFiles, QStringLiteral("The cards were written to %1") + goneLine,
-                                  QStringLiteral("Korten skrevs till %1") + goneLine);
+    // The cards found gone are named in the run's closing words.
+    exchange::TellPrintRunEnd(result, int(cardIds.size()));
     const bool stopped = result.notRead >= 0;
     if (stopped)
         ShowMessageBoxFlags(CardNotReadText(result.notReadReason), MbIconWarning);

@@ -1,5 +1,6 @@
 #include "database/cards/card_numbers.h"
 
+#include "database/card_list/card_filters.h"
 #include "database/connection/db_connection.h"
 #include "database/cards/notes.h"
 #include "database/sql/query_runner.h"
@@ -334,19 +335,20 @@ namespace {
 
 // Runs a read of the duplicates; false with the reason, in the program's
 // words, when it failed (a row the driver could not fetch included).
-bool ReadDuplicates(DbConnection &connection, const QString &sql, const std::function<void(QSqlQuery &)> &each,
+bool ReadDuplicates(DbConnection &connection, const SqlFragment &sql, const std::function<void(QSqlQuery &)> &each,
                     QString &reason)
 {
     QSqlQuery q(connection.database());
     q.setForwardOnly(true);
-    bool ok = q.prepare(sql);
-    q.addBindValue(QStringLiteral("0"));
+    bool ok = q.prepare(sql.text);
+    for (const QVariant &value : sql.values)
+        q.addBindValue(value);
     ok = ok && q.exec();
     while (ok && q.next())
         each(q);
     if (ok && !q.lastError().isValid())
         return true;
-    SetLastDbError(q.lastError(), sql);
+    SetLastDbError(q.lastError(), sql.text);
     reason = DbFailureReason(connection, q.lastError(), q.lastError().text());
     return false;
 }
@@ -359,7 +361,7 @@ QString DuplicatesFailureText(const QString &what, const QString &reason)
 
 } // namespace
 
-int RemoveDuplicateCardNumbers(DbConnection &connection)
+int RemoveDuplicateCardNumbers(DbConnection &connection, const SqlFragment &userDbRules)
 {
     const QString title = QCoreApplication::applicationName().isEmpty() ? QStringLiteral("Vantix")
                                                                         : QCoreApplication::applicationName();
@@ -372,16 +374,26 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
         ShowMessage({title, DuplicatesFailureText(notRead, connection.catalogueError()), MbOk | MbIconWarning});
         return 0;
     }
-    // Numbers "0" and empty texts are never duplicates.
-    const QString groups = QStringLiteral("SELECT %1 FROM %2 WHERE %1 > ? GROUP BY %1 HAVING COUNT(%3) > 1")
-                               .arg(*number, *table, *cardId);
+    // Numbers "0" and empty texts are never duplicates. Both reads keep to
+    // the cards the user's rules list, as the card list does: a card outside
+    // them neither makes a number a duplicate nor is deleted as one.
+    SqlFragment numbered = AddUserRuleFilter({*number + QStringLiteral(" > ?"), {QStringLiteral("0")}, {}},
+                                             userDbRules);
+    if (!numbered.ok())
+        numbered = {QStringLiteral("1 = 2"), {}, {}};
+    const SqlFragment groups{QStringLiteral("SELECT %1 FROM %2 WHERE %3 GROUP BY %1 HAVING COUNT(%4) > 1")
+                                 .arg(*number, *table, numbered.text, *cardId),
+                             numbered.values,
+                             {}};
     // A read that fails is told as such, never as no doubles or none removed.
     QString reason;
     int numbers = 0, cards = 0;
     if (!ReadDuplicates(
             connection,
-            QStringLiteral("SELECT %1, COUNT(%2) FROM %3 WHERE %1 > ? GROUP BY %1 HAVING COUNT(%2) > 1")
-                .arg(*number, *cardId, *table),
+            {QStringLiteral("SELECT %1, COUNT(%2) FROM %3 WHERE %4 GROUP BY %1 HAVING COUNT(%2) > 1")
+                 .arg(*number, *cardId, *table, numbered.text),
+             numbered.values,
+             {}},
             [&](QSqlQuery &q) {
                 ++numbers;
                 cards += q.value(1).toInt();
@@ -403,9 +415,11 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
                                     QStringLiteral("%d kort med %d kortnummer funna.")),
                       {cards, numbers}) +
         QStringLiteral("\r\n\r\n") +
-        FormatChecked(TranslateText(QStringLiteral("Do you want to remove the %d doubles now?"),
-                                    QStringLiteral("Vill du ta bort de %d dubletterna nu?")),
-                      {surplus});
+        (surplus == 1 ? TranslateText(QStringLiteral("Do you want to remove the double now?"),
+                                      QStringLiteral("Vill du ta bort dubletten nu?"))
+                      : FormatChecked(TranslateText(QStringLiteral("Do you want to remove the %d doubles now?"),
+                                                    QStringLiteral("Vill du ta bort de %d dubletterna nu?")),
+                                      {surplus}));
     if (ShowMessage({title, question, MbYesNo | MbIconQuestion}) != IdYes)
         return 0;
 
@@ -414,9 +428,17 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
     std::vector<qint64> doomed;
     QString kept;
     bool first = true;
+    SqlFragment doubles = AddUserRuleFilter({*number + QStringLiteral(" IN (") + groups.text + QLatin1Char(')'),
+                                             groups.values,
+                                             {}},
+                                            userDbRules);
+    if (!doubles.ok())
+        doubles = {QStringLiteral("1 = 2"), {}, {}};
     if (!ReadDuplicates(connection,
-                        QStringLiteral("SELECT %1, %2 FROM %3 WHERE %1 IN (%4) ORDER BY %1, %2 DESC")
-                            .arg(*number, *cardId, *table, groups),
+                        {QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 ORDER BY %1, %2 DESC")
+                             .arg(*number, *cardId, *table, doubles.text),
+                         doubles.values,
+                         {}},
                         [&](QSqlQuery &q) {
                             if (int(doomed.size()) >= surplus)
                                 return;
@@ -457,8 +479,12 @@ int RemoveDuplicateCardNumbers(DbConnection &connection)
         return 0;
     }
     ShowMessage({title,
-                 FormatChecked(TranslateText(QStringLiteral("%d doubles removed"),
-                                             QStringLiteral("%d dubletter borttagna")),
+                 // The stored keys are kept, so that a translation of them
+                 // still holds; the full stop is the Swedish text's own.
+                 FormatChecked(deleted == 1 ? TranslateText(QStringLiteral("%d double removed"),
+                                                            QStringLiteral("%d dublett borttagen."))
+                                            : TranslateText(QStringLiteral("%d doubles removed"),
+                                                            QStringLiteral("%d dubletter borttagna.")),
                                {deleted}),
                  MbOk | MbIconInformation});
     return deleted;

@@ -18,6 +18,7 @@ namespace vantix::database {
 
 class DbConnection;
 class RowBuffer;
+struct SqlFragment;
 
 // The number after `current`, zero-padded to its width; an empty or
 // non-numeric text counts as "0000". A number that needs more digits
@@ -74,9 +75,11 @@ bool AdvanceFieldCounter(DbConnection &connection, const QString &fieldName, con
 
 // Finds card numbers on more than one card and, after asking, deletes all
 // but the newest card of each (with their notes, in one transaction).
-// Returns the number of cards deleted. A read or a delete that fails is
-// told with its reason (never as no doubles or none removed), and 0.
-int RemoveDuplicateCardNumbers(DbConnection &connection);
+// Only the cards the user's rules list take part: a card outside them is
+// never counted, shown or deleted, and a rule that cannot be used lists
+// none. Returns the number of cards deleted. A read or a delete that fails
+// is told with its reason (never as no doubles or none removed), and 0.
+int RemoveDuplicateCardNumbers(DbConnection &connection, const SqlFragment &userDbRules);
 
 struct CardNumberOptions
 {

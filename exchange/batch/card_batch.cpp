@@ -13,11 +13,13 @@
 #include "foundation/dates/date_time_format.h"
 #include "foundation/format_settings.h"
 #include "foundation/language/language.h"
+#include "foundation/messages/message_boxes.h"
 #include "foundation/progress/progress_dialog.h"
 #include "printing/card_printing/card_print_run.h"
 #include "printing/printers/pdf_output.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -175,6 +177,30 @@ QString CardsGoneFromRunText(int gone, int asked)
         .arg(asked);
 }
 
+void TellPrintRunEnd(const PrintAllResult &result, int asked)
+{
+    QStringList parts;
+    if (!result.pdfFiles.isEmpty()) {
+        QStringList shown;
+        for (const QString &file : result.pdfFiles)
+            shown << QDir::toNativeSeparators(file);
+        parts << TranslateText(QStringLiteral("The cards were written to %1"), QStringLiteral("Korten skrevs till %1"))
+                     .arg(shown.join(QLatin1Char('\n')));
+    }
+    if (const QString gone = CardsGoneFromRunText(int(result.notFound.size()), asked); !gone.isEmpty())
+        parts << gone;
+    // Their pages are in the file: they were there when drawn.
+    if (!result.goneFromFile.isEmpty())
+        parts << TranslateText(QStringLiteral("%1 of the %2 cards in the file no longer existed once it was written; "
+                                              "their print was not saved."),
+                               QStringLiteral("%1 av de %2 korten i filen fanns inte längre när den var skriven; "
+                                              "deras utskrift sparades inte."))
+                     .arg(result.goneFromFile.size())
+                     .arg(result.printed.size() + result.goneFromFile.size());
+    if (!parts.isEmpty())
+        ShowInfo(parts.join(QStringLiteral("\r\n\r\n")));
+}
+
 namespace {
 
 // How long the log row of a card's print event may wait for another
@@ -308,6 +334,11 @@ PrintAllResult PrintCards(database::DbConnection &connection, const QList<qint64
             database::RowBuffer printedRow(connection);
             const bool lockedBefore = records.lockedOrLost();
             const bool recorded = records.record(printedRow, card.id, card.changeStatus);
+            // Deleted by another workstation after it was drawn.
+            if (!recorded && printedRow.isOpen() && printedRow.isEmpty()) {
+                result.goneFromFile << card.id;
+                continue;
+            }
             result.printed << card.id;
             if (!recorded)
                 result.notRecorded << card.id;

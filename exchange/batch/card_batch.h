@@ -105,6 +105,10 @@ struct PrintAllResult
     qint64 notRead = -1;
     QString notReadReason;
     QStringList pdfFiles;   // on the PDF printer: the one file of the run, when written
+    // On the PDF printer, cards drawn into the run's file that another
+    // workstation deleted before the file was written: not printed, not
+    // recorded, no event.
+    QList<qint64> goneFromFile;
 };
 // What a caller adds to the run.
 struct PrintRunSteps
@@ -128,6 +132,11 @@ QString PrintingNotAvailableText();
 // A run's closing words on the cards it passed over as gone (another
 // workstation deleted them meanwhile): "" when none was.
 QString CardsGoneFromRunText(int gone, int asked);
+// Tells, in one message, where the run's file went and the cards found
+// gone, in their number, whether passed over or gone from the file once it
+// was written; nothing when there is neither. Both print-all commands end
+// their run with it.
+void TellPrintRunEnd(const PrintAllResult &result, int asked);
 
 // The archive group's figures; counts are -1 when they could not be read.
 struct ArchiveStatistics

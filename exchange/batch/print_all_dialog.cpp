@@ -11,7 +11,6 @@
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/progress/progress_dialog.h"
-#include "printing/printers/pdf_output.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -89,8 +88,8 @@ void PrintAllDialog::printMarked()
     const PrintAllResult printed = PrintCards(*m_cards.connection(), marked, m_buttonIndex, steps);
     if (!printed.available)
         ShowInfo(PrintingNotAvailableText());
-    printing::TellWrittenPdfFiles(printed.pdfFiles, QStringLiteral("The cards were written to %1"),
-                                  QStringLiteral("Korten skrevs till %1"));
+    // The cards found gone are told in their number, with the file.
+    TellPrintRunEnd(printed, int(marked.size()));
     if (printed.notRead >= 0)
         ShowMessage({ApplicationTitle(), database::CardNotReadText(printed.notReadReason), MbIconWarning});
     // A card told as not recorded is not one to mark produced.

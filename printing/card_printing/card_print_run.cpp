@@ -129,8 +129,12 @@ QString NotWrittenText(const PrintWriteBack &written)
 bool RunPrintRecords::record(database::RowBuffer &row, qint64 cardId, bool changeStatus)
 {
     PrintWriteBack written;
-    const bool read = row.connection() && database::OpenCardQuery(*row.connection(), cardId, row) && !row.isEmpty();
-    if (!read) {
+    const bool opened = row.connection() && database::OpenCardQuery(*row.connection(), cardId, row);
+    // A card another workstation deleted meanwhile is gone, not a record
+    // that failed: the caller tells it so.
+    if (opened && row.isEmpty())
+        return false;
+    if (!opened) {
         written.printedDateFailed = true;
         written.error = WriteBackFailureReason(row);
     } else if (m_lockedOrLost) {

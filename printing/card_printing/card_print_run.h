@@ -76,7 +76,8 @@ QString NotWrittenText(const PrintWriteBack &written);
 class RunPrintRecords
 {
 public:
-    // False when the card is not recorded.
+    // False when the card is not recorded. A card found gone (the row read,
+    // open and empty) is not told here: the caller says it is gone.
     bool record(database::RowBuffer &row, qint64 cardId, bool changeStatus);
     // True once a lock or a lost server ended the recording.
     bool lockedOrLost() const { return m_lockedOrLost; }

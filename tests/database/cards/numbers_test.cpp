@@ -2,6 +2,8 @@
 #include "database/cards/person_matching.h"
 #include "database/cards/record_operations.h"
 #include "database/projects/settings_store.h"
+#include "foundation/language/language.h"
+#include "tests/common/temp_dir.h"
 #include "tests/database/card_db_fixture.h"
 
 #include <QSet>
@@ -226,19 +228,92 @@ TEST_P(NumbersTest, DuplicateCardNumbersKeepTheNewestCard)
     const qint64 single = addCard({{"PersonID", 8}, {"CardNumber", "0008"}});
     Exec(*c, "INSERT INTO \"Notes\" (\"NoteType\", \"ID\", \"Data\") VALUES (0, ?, 'note')", {old1});
     messages.answer(vantix::IdYes);
-    EXPECT_EQ(RemoveDuplicateCardNumbers(*c), 2);
+    EXPECT_EQ(RemoveDuplicateCardNumbers(*c, {}), 2);
     EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"CardID\" IN (?, ?)", {old1, old2}),
               0);
     EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"CardID\" IN (?, ?, ?)",
                                       {newest, zero1, single}),
               3);
     EXPECT_EQ(vantix::test::CountRows(*c, "SELECT 1 FROM \"Notes\""), 0) << "notes go with their cards";
-    ASSERT_GE(messages.shown().size(), 2u);
-    EXPECT_TRUE(messages.shown()[0].text.contains("3 kort med 1 kortnummer"))
-        << messages.shown()[0].text.toStdString();
-    EXPECT_TRUE(messages.lastText().contains("2 dubletter borttagna"));
-    EXPECT_EQ(RemoveDuplicateCardNumbers(*c), 0);
+    ASSERT_EQ(messages.shown().size(), 2u);
+    EXPECT_EQ(messages.shown()[0].text, "3 kort med 1 kortnummer funna.\r\n\r\nVill du ta bort de 2 dubletterna nu?");
+    EXPECT_EQ(messages.lastText(), "2 dubletter borttagna.");
+    EXPECT_EQ(RemoveDuplicateCardNumbers(*c, {}), 0);
     EXPECT_EQ(messages.lastText(), "Inga kortnummerdubletter funna.");
+}
+
+// Under the user's rules (group "Stab" here) only the cards they list take
+// part: a number on two cards inside is a double, the older card deleted; a
+// number shared with a card outside is none, and neither card is counted,
+// shown or deleted, nor are doubles wholly outside. One double is asked and
+// told of in the singular. A rule that cannot be used lists no card.
+TEST_P(NumbersTest, DuplicateCardNumbersStayWithinTheUsersRules)
+{
+    const auto card = [this](const char *group, const char *number) {
+        return addCard({{"PersonID", 1}, {"Group", group}, {"CardNumber", number}});
+    };
+    const qint64 insideOld = card("Stab", "0007");
+    const qint64 insideNew = card("Stab", "0007");
+    const qint64 acrossInside = card("Stab", "0009");
+    const qint64 acrossOutside = card("Drift", "0009");
+    const qint64 outsideOld = card("Drift", "0011");
+    const qint64 outsideNew = card("Drift", "0011");
+    const QList<qint64> all{insideOld, insideNew, acrossInside, acrossOutside, outsideOld, outsideNew};
+    const auto remaining = [&] {
+        QList<qint64> there;
+        for (const qint64 id : all)
+            if (vantix::test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"CardID\" = ?", {id}) == 1)
+                there << id;
+        return there;
+    };
+
+    EXPECT_EQ(RemoveDuplicateCardNumbers(*c, SqlFragment::Failed("bad rule")), 0);
+    ASSERT_EQ(messages.shown().size(), 1u);
+    EXPECT_EQ(messages.lastText(), "Inga kortnummerdubletter funna.");
+    EXPECT_EQ(remaining(), all);
+
+    const SqlFragment stab{c->dialect().equalsIgnoringCase("\"Group\""), {"Stab"}, {}};
+    messages.answer(vantix::IdYes);
+    EXPECT_EQ(RemoveDuplicateCardNumbers(*c, stab), 1);
+    ASSERT_EQ(messages.shown().size(), 3u);
+    EXPECT_EQ(messages.shown()[1].text, "2 kort med 1 kortnummer funna.\r\n\r\nVill du ta bort dubletten nu?");
+    EXPECT_EQ(messages.lastText(), "1 dublett borttagen.");
+    EXPECT_EQ(remaining(), (QList<qint64>{insideNew, acrossInside, acrossOutside, outsideOld, outsideNew}));
+
+    EXPECT_EQ(RemoveDuplicateCardNumbers(*c, stab), 0);
+    EXPECT_EQ(messages.lastText(), "Inga kortnummerdubletter funna.");
+}
+
+// The words of the plural are keyed by their stored texts, so that a
+// language file made for them still translates them; the singular has its
+// own key.
+TEST_P(NumbersTest, DoublesWordsAreTranslatedByTheirKeys)
+{
+    vantix::test::TempDir folder;
+    struct LanguageReset
+    {
+        ~LanguageReset() { vantix::ResetLanguageState(); }
+    } reset;
+    ASSERT_TRUE(vantix::LoadLanguageFile(
+        folder.write("English.lng", "[Texts]\r\n"
+                                    "%d cards with %d cardnumbers found.=%d cards, %d numbers.\r\n"
+                                    "Do you want to remove the %d doubles now?=Remove %d doubles?\r\n"
+                                    "%d doubles removed=%d doubles removed.\r\n"
+                                    "Do you want to remove the double now?=Remove the double?\r\n"
+                                    "%d double removed=%d double removed.\r\n")));
+    for (int i = 0; i < 3; ++i)
+        addCard({{"PersonID", 1}, {"CardNumber", "0007"}});
+    messages.answer(vantix::IdYes);
+    EXPECT_EQ(RemoveDuplicateCardNumbers(*c, {}), 2);
+    for (int i = 0; i < 2; ++i)
+        addCard({{"PersonID", 1}, {"CardNumber", "0008"}});
+    messages.answer(vantix::IdYes);
+    EXPECT_EQ(RemoveDuplicateCardNumbers(*c, {}), 1);
+    std::vector<QString> shown;
+    for (const vantix::MessageRequest &m : messages.shown())
+        shown.push_back(m.text);
+    EXPECT_EQ(shown, (std::vector<QString>{"3 cards, 1 numbers.\r\n\r\nRemove 2 doubles?", "2 doubles removed.",
+                                           "2 cards, 1 numbers.\r\n\r\nRemove the double?", "1 double removed."}));
 }
 
 INSTANTIATE_ON_ENGINES(NumbersTest);

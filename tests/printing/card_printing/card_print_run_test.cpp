@@ -113,25 +113,26 @@ TEST_P(RunPrintRecording, WithoutALockEveryCardIsRecordedAndNothingIsTold)
     EXPECT_TRUE(told().isEmpty()) << told().join(" | ").toStdString();
 }
 
-// A card gone from the database is named by its CardID; the cards after it
-// are still recorded, as no lock stopped the run.
-TEST_P(RunPrintRecording, ACardThatCannotBeReadIsNamedByItsIdAndTheOthersAreRecorded)
+// A card another workstation deleted is gone, not a record that failed: the
+// run that drew it tells it so; the cards after it are still recorded, as no
+// lock stopped the run.
+TEST_P(RunPrintRecording, AGoneCardIsLeftForTheRunToTellAndTheOthersAreRecorded)
 {
     test::Exec(*c, "DELETE FROM \"Data\" WHERE \"CardID\" = ?", {cards[0]});
     RunPrintRecords records;
     QList<bool> results;
+    QList<bool> foundGone;
     for (qint64 card : cards) {
         database::RowBuffer row(*c);
         results << records.record(row, card, true);
+        foundGone << (row.isOpen() && row.isEmpty());
     }
     records.tell();
     EXPECT_EQ(results, (QList<bool>{false, true, true}));
+    EXPECT_EQ(foundGone, (QList<bool>{true, false, false}));
+    EXPECT_FALSE(records.lockedOrLost());
     EXPECT_EQ(recorded(), 2);
-    ASSERT_EQ(told().size(), 1);
-    EXPECT_TRUE(told()[0].startsWith(
-        QStringLiteral("Korten är utskrivna, men utskriftsdatum kunde inte sparas i posterna för 1 kort: CardID %1.")
-            .arg(cards[0])))
-        << told()[0].toStdString();
+    EXPECT_TRUE(told().isEmpty()) << told().join(" | ").toStdString();
 }
 
 } // namespace
