@@ -10,6 +10,7 @@
 #include "tests/app/modal_closer.h"
 
 #include <QAction>
+#include <QCoreApplication>
 
 #include <string>
 #include <vector>
@@ -79,6 +80,11 @@ TEST_P(DataFieldSetupBesideLock, TellsTheLockAfterOneWaitAndOpensNothing)
         runFromEventLoop([this] { window->ui.miDataFieldsPermit->trigger(); });
         EXPECT_EQ(again.take(), std::vector<std::string>{"vantix::database::FieldDefinitionsDialog"});
         EXPECT_EQ(shownSince(after), QStringList());
+        // The card list reads its rows again once the dialog's close has run
+        // its course (posted when the window was unblocked): that read runs
+        // here, not beside the next case's lock, where it is no wait of the
+        // command's.
+        QCoreApplication::processEvents();
     }
 }
 
