@@ -22,6 +22,7 @@
 #include "app/card_list/card_list_panel.h"
 #include "app/main_window/main_window.h"
 #include "benchmarks/card_generator.h"
+#include "benchmarks/demo_installation.h"
 #include "database/card_database.h"
 #include "database/projects/project_settings.h"
 #include "demo/demo_project.h"
@@ -126,33 +127,9 @@ bool Run(Engine engine, bool pairs, int runs, int cards)
         std::fprintf(stderr, "%s skipped: %s\n", name, qPrintable(db.skipReason()));
         return false;
     }
-    {
-        database::CardDatabase seed;
-        seed.databaseName = db.setting;
-        seed.databaseUserId = db.user;
-        seed.databasePassword = db.password;
-        QString error;
-        bench::CardSetOptions options;
-        options.persons = cards;
-        options.cards = cards;
-        options.layout = QLatin1String(demo::kDemoLayout);
-        if (!seed.OpenCardDatabase(false) || !bench::GenerateCards(*seed.connection(), options, &error)) {
-            std::fprintf(stderr, "%s: generating failed: %s\n", name, qPrintable(error));
-            return false;
-        }
-    }
     test::TempDir folder;
-    QString error;
-    if (!demo::CreateDemoProgramFolder(folder.path(), &error)) {
-        std::fprintf(stderr, "demo: %s\n", qPrintable(error));
+    if (!bench::MakeDemoInstallationOn(db, cards, folder, name))
         return false;
-    }
-    const QString projectFolder = QDir(folder.path()).filePath(QStringLiteral("Project/Demo/"));
-    QFile::remove(projectFolder + QStringLiteral("db.sqlite"));
-    if (!database::WriteProjectDatabaseSettings(projectFolder, QStringLiteral("Demo"), folder.path(), db.setting,
-                                                db.user, db.password))
-        return false;
-    qputenv(kProgramFolderEnv, folder.path().toLocal8Bit());
 
     const QString plainStyle = QApplication::style()->name();
     const QStyle *before = QApplication::style();

@@ -27,6 +27,7 @@
 #include "app/main_window/main_window.h"
 #include "app/main_window/main_window_ui.h"
 #include "benchmarks/card_generator.h"
+#include "benchmarks/demo_installation.h"
 #include "database/card_database.h"
 #include "database/connection/db_connection.h"
 #include "database/grid_pages/paged_table_model.h"
@@ -477,33 +478,9 @@ bool RunEngine(Engine engine, int cards, const QStringList &parts)
         std::fprintf(stderr, "%s skipped: %s\n", name, qPrintable(db.skipReason()));
         return true;
     }
-    {
-        database::CardDatabase seed;
-        seed.databaseName = db.setting;
-        seed.databaseUserId = db.user;
-        seed.databasePassword = db.password;
-        QString error;
-        bench::CardSetOptions options;
-        options.persons = cards;
-        options.cards = cards;
-        options.layout = QLatin1String(demo::kDemoLayout);
-        if (!seed.OpenCardDatabase(false) || !bench::GenerateCards(*seed.connection(), options, &error)) {
-            std::fprintf(stderr, "%s: generating failed: %s\n", name, qPrintable(error));
-            return false;
-        }
-    }
     test::TempDir folder;
-    QString error;
-    if (!demo::CreateDemoProgramFolder(folder.path(), &error)) {
-        std::fprintf(stderr, "demo: %s\n", qPrintable(error));
+    if (!bench::MakeDemoInstallationOn(db, cards, folder, name))
         return false;
-    }
-    const QString projectFolder = QDir(folder.path()).filePath(QStringLiteral("Project/Demo/"));
-    QFile::remove(projectFolder + QStringLiteral("db.sqlite"));
-    if (!database::WriteProjectDatabaseSettings(projectFolder, QStringLiteral("Demo"), folder.path(), db.setting,
-                                                db.user, db.password))
-        return false;
-    qputenv(kProgramFolderEnv, folder.path().toLocal8Bit());
     ScriptedMessages messages;
     app::MainWindow window;
     if (!window.start(QStringLiteral("Project=Demo"))) {
