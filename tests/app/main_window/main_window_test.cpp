@@ -46,7 +46,7 @@
 #include "printing/session_values.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/app/demo_window_fixture.h"
-#include "tests/common/event_loop_passes.h"
+#include "tests/database/status_window_showings.h"
 #include "tests/common/temp_dir.h"
 #include "tests/database/modal_runner.h"
 #include "tests/database/test_databases.h"
@@ -146,29 +146,10 @@ TEST_F(MainWindowTest, TheStartOpensTheProjectAndListsItsCards)
 // loop is made for the window system to show it while the project opens.
 TEST_F(MainWindowTest, TheStartWaitsForNoWindowSystemToShowTheStatusWindow)
 {
-    int shown = 0;
-    struct StatusShows : QObject
-    {
-        int &count;
-        explicit StatusShows(int &c) : count(c) {}
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            count += event->type() == QEvent::Show && qobject_cast<database::StatusWindow *>(watched);
-            return false;
-        }
-    } watch(shown);
-    qApp->installEventFilter(&watch);
-    const test::EventLoopPasses passes([] {
-        // Shown, not yet on the screen, its first status not yet set: a
-        // pass there is one the showing made.
-        const database::StatusWindow *status = database::CurrentStatusWindow();
-        return status && status->windowHandle() && !status->windowHandle()->isExposed() &&
-               status->status().isEmpty();
-    });
+    const test::StatusWindowShowings showings;
     ASSERT_TRUE(startWindow()) << messages.lastText().toStdString();
-    qApp->removeEventFilter(&watch);
-    EXPECT_EQ(shown, 1) << "the status window shown at the start";
-    EXPECT_EQ(passes.count(), 0) << "passes made to show the status window";
+    EXPECT_EQ(showings.shown(), 1) << "the status window shown at the start";
+    EXPECT_EQ(showings.passes(), 0) << "passes made to show the status window";
     EXPECT_EQ(database::CurrentStatusWindow(), nullptr);
 }
 

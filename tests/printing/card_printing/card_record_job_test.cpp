@@ -21,7 +21,7 @@
 #include "printing/printers/printer_selection.h"
 #include "printing/printers/printer_spool.h"
 #include "printing/session_values.h"
-#include "tests/common/event_loop_passes.h"
+#include "tests/database/status_window_showings.h"
 #include "tests/common/program_folder_guard.h"
 #include "tests/common/temp_dir.h"
 #include "tests/common/unreadable_file.h"
@@ -631,32 +631,13 @@ TEST_P(CardPrintRoad, ACardIsReadEncodedPrintedWithItsTrackAndRecorded)
 // made for the window system to show the window.
 TEST_P(CardPrintRoad, AFargoCardIsToldWithoutWaitingForTheWindowSystem)
 {
-    int shown = 0;
-    struct StatusShows : QObject
-    {
-        int &count;
-        explicit StatusShows(int &c) : count(c) {}
-        bool eventFilter(QObject *watched, QEvent *event) override
-        {
-            count += event->type() == QEvent::Show && qobject_cast<database::StatusWindow *>(watched);
-            return false;
-        }
-    } watch(shown);
-    qApp->installEventFilter(&watch);
-    const vantix::test::EventLoopPasses passes([] {
-        // Shown, not yet on the screen, its first status not yet set: a
-        // pass there is one the showing made.
-        const database::StatusWindow *status = database::CurrentStatusWindow();
-        return status && status->windowHandle() && !status->windowHandle()->isExposed() &&
-               status->status().isEmpty();
-    });
+    const vantix::test::StatusWindowShowings showings;
     database::RowBuffer row = openCard();
     const CardPrintResult r = RunCardPrintJob(PrintModePrint, 0, row, CopyModeCardOnly, {}, {});
-    qApp->removeEventFilter(&watch);
     EXPECT_TRUE(r.printed) << messages.lastText().toStdString();
     EXPECT_EQ(station.calls, QStringList({"GetFargoMifareID(CardQueue)"}));
-    EXPECT_EQ(shown, 1) << "the waiting card told";
-    EXPECT_EQ(passes.count(), 0) << "passes made to show the status window";
+    EXPECT_EQ(showings.shown(), 1) << "the waiting card told";
+    EXPECT_EQ(showings.passes(), 0) << "passes made to show the status window";
     EXPECT_EQ(database::CurrentStatusWindow(), nullptr);
 }
 
