@@ -2,6 +2,7 @@
 #include "exchange/permit_import/format_fields_dialog.h"
 #include "exchange/reports/report_editor_dialog.h"
 #include "foundation/controls/window_fit.h"
+#include "tests/common/glyph_pixels.h"
 
 #include <QApplication>
 #include <QImage>
@@ -74,15 +75,6 @@ ShownLabel permitFormats(const QString &label)
     return {std::move(dialog), grid, grid->model()->index(1, 0)};
 }
 
-int darkPixels(const QImage &image, const QRect &area)
-{
-    int dark = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            dark += qGray(image.pixel(x, y)) < 100;
-    return dark;
-}
-
 // The dark pixels of the label's row as the window shows it in the font.
 int rowPixels(ShownLabel (*show)(const QString &), const char *label, const QFont &font)
 {
@@ -99,24 +91,7 @@ int rowPixels(ShownLabel (*show)(const QString &), const char *label, const QFon
     QImage image(viewport->size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     viewport->render(&image);
-    return darkPixels(image, shown.view->visualRect(shown.row).intersected(image.rect()));
-}
-
-// The dark pixels the dots of "Ö" add to "O" drawn whole in the font.
-int dotPixels(const QFont &font)
-{
-    int pixels[2] = {};
-    const char *texts[2] = {"Ö", "O"};
-    for (int i = 0; i < 2; ++i) {
-        QImage image(60, 60, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setFont(font);
-        painter.drawText(10, 40, QString::fromUtf8(texts[i]));
-        painter.end();
-        pixels[i] = darkPixels(image, image.rect());
-    }
-    return pixels[0] - pixels[1];
+    return test::DarkPixels(image, shown.view->visualRect(shown.row).intersected(image.rect()));
 }
 
 // The rows as the program shows them, the application's style set as at
@@ -156,7 +131,7 @@ TEST_F(FieldLabelRows, AnOInARowKeepsItsDots)
     for (const qreal points : {9.0, 11.0, 13.0}) {
         QFont font = QApplication::font();
         font.setPointSizeF(points);
-        const int dots = dotPixels(font);
+        const int dots = test::DotPixelsOfO(font);
         ASSERT_GE(dots, 1);
         for (const auto &c : cases) {
             SCOPED_TRACE(testing::Message() << c.place << ", " << points << " pt");

@@ -1,4 +1,5 @@
 #include "foundation/controls/window_fit.h"
+#include "tests/common/glyph_pixels.h"
 
 #include <QApplication>
 #include <QImage>
@@ -13,32 +14,6 @@
 using namespace vantix;
 
 namespace row_room {
-
-int darkPixelsIn(const QImage &image, const QRect &area)
-{
-    int dark = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            dark += qGray(image.pixel(x, y)) < 100;
-    return dark;
-}
-
-// The dark pixels the dots of "Ö" add to "O" drawn whole in the font.
-int dotsOfO(const QFont &font)
-{
-    int pixels[2] = {};
-    const char *texts[2] = {"Ö", "O"};
-    for (int i = 0; i < 2; ++i) {
-        QImage image(120, 120, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setFont(font);
-        painter.drawText(10, 90, QString::fromUtf8(texts[i]));
-        painter.end();
-        pixels[i] = darkPixelsIn(image, image.rect());
-    }
-    return pixels[0] - pixels[1];
-}
 
 // The application's style as the program sets it at its start, put back after.
 class RowRoom : public testing::Test
@@ -60,7 +35,7 @@ int secondRowPixels(QListWidget &list)
     QImage image(list.viewport()->size(), QImage::Format_RGB32);
     image.fill(Qt::white);
     list.viewport()->render(&image);
-    return darkPixelsIn(image, list.visualItemRect(list.item(1)).intersected(image.rect()));
+    return test::DarkPixels(image, list.visualItemRect(list.item(1)).intersected(image.rect()));
 }
 
 } // namespace row_room
@@ -98,7 +73,7 @@ TEST_F(RowRoom, ARowKeepsTheDotsOfItsOWhenTheListsFontChanges)
                 [&list] { return list.visualItemRect(list.item(1)).height() == list.sizeHintForRow(1); }, 5000));
             pixels[i] = row_room::secondRowPixels(list);
         }
-        const int dots = row_room::dotsOfO(font);
+        const int dots = test::DotPixelsOfO(font);
         ASSERT_GE(dots, 1);
         ASSERT_GT(pixels[1], 0) << "the row shown";
         EXPECT_GE(pixels[0] - pixels[1], dots) << "Ö " << pixels[0] << ", O " << pixels[1];

@@ -1,4 +1,5 @@
 #include "foundation/controls/window_fit.h"
+#include "tests/common/glyph_pixels.h"
 #include "foundation/messages/message_boxes.h"
 #include "foundation/messages/qt_message_box.h"
 
@@ -88,15 +89,6 @@ TEST(WindowFit, AFolderFieldShowsItsPathWholeUpToTheWidestWidth)
 
 namespace {
 
-int darkPixels(const QImage &image)
-{
-    int dark = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            dark += qGray(image.pixel(x, y)) < 100;
-    return dark;
-}
-
 // The dark pixels of the text of the program's message box as it shows it
 // (grabbed from the box on the screen), with the font's hinting as the
 // system sets it; whether its text can be selected in *selectable.
@@ -111,7 +103,7 @@ int messageBoxTextPixels(const QString &text, bool *selectable = nullptr)
             return;
         }
         if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))) {
-            dark = darkPixels(label->grab().toImage());
+            dark = test::DarkPixels(label->grab().toImage());
             if (selectable)
                 *selectable = label->textInteractionFlags().testFlag(Qt::TextSelectableByMouse);
         }
@@ -120,23 +112,6 @@ int messageBoxTextPixels(const QString &text, bool *selectable = nullptr)
     QTimer::singleShot(0, look);
     ShowQtMessageBox({QStringLiteral("Vantix"), text, MbOk});
     return dark;
-}
-
-// The dark pixels the dots of "Ö" add to "O", drawn whole in the font.
-int dotPixels(const QFont &font)
-{
-    int pixels[2] = {};
-    const char *texts[2] = {"Ö", "O"};
-    for (int i = 0; i < 2; ++i) {
-        QImage image(60, 60, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.setFont(font);
-        painter.drawText(10, 40, QString::fromUtf8(texts[i]));
-        painter.end();
-        pixels[i] = darkPixels(image);
-    }
-    return pixels[0] - pixels[1];
 }
 
 // The interface font at a size for as long as it lives.
@@ -171,7 +146,7 @@ TEST(WindowFit, AMessageBoxDrawsTheDotsAboveAnOWhole)
     for (const qreal points : {9.0, 11.0}) {
         SCOPED_TRACE(testing::Message() << points << " pt");
         const InterfaceFontSize size(points);
-        const int dots = dotPixels(QApplication::font());
+        const int dots = test::DotPixelsOfO(QApplication::font());
         ASSERT_GE(dots, 2);
         bool selectable = false;
         const int dotted = messageBoxTextPixels(QString::fromUtf8("Övrigt är tomt.\r\nAndra raden"), &selectable);
