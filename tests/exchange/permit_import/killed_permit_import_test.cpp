@@ -12,6 +12,7 @@
 #include "tests/common/temp_dir.h"
 #include "tests/database/card_db_fixture.h"
 #include "tests/exchange/permit_import/permit_child.h"
+#include "tests/exchange/permit_import/permit_run_inputs.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,23 +36,6 @@ namespace {
 
 constexpr int kApplications = 8;
 constexpr int kLockWait = 300;
-
-QString parseSettings(const QString &importDir)
-{
-    PermitImportSettings s;
-    s.directory = importDir;
-    s.fieldDelimiter = QStringLiteral("Semi");
-    return GetImportParseSettings(s, QStringLiteral("Demo"));
-}
-
-// Every application a new person: no person check, no question.
-NewCardRules rulesOfTheRun()
-{
-    NewCardRules rules;
-    rules.fieldProperties = {QStringLiteral("Field1=Required=1")};
-    rules.cardNumbers.required = true;
-    return rules;
-}
 
 const char *stepName(PermitRunStep step)
 {
@@ -133,7 +117,8 @@ TEST(PermitImportChild, ImportsUntilKilled)
     QString fileName = qEnvironmentVariable("VANTIX_PERMIT_CHILD_FILE");
     if (fileName.isEmpty())
         fileName = QStringLiteral("apps.txt");
-    ImportPermitFileList({fileName}, importDir, parseSettings(importDir), *card.connection(), rulesOfTheRun());
+    ImportPermitFileList({fileName}, importDir, test::SemicolonPermitSettings(importDir), *card.connection(),
+                         test::NewPersonRules());
     PermitRunSteps() = {};
     for (const MessageRequest &shown : messages.shown())
         std::printf("told: %s\n", qPrintable(QString(shown.text).replace(QLatin1String("\r\n"), QLatin1String("|"))));
@@ -219,7 +204,8 @@ TEST_P(KilledPermitImports, EachApplicationIsStoredOnceWhateverStepTheRunIsKille
         const int storedBefore = test::CountRows(*c, "SELECT 1 FROM \"Data\"");
 
         ScriptedMessages shown;
-        ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
+        ImportPermitFileList({QStringLiteral("apps.txt")}, importDir,
+                             test::SemicolonPermitSettings(importDir), *c, test::NewPersonRules());
         EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), kApplications) << "stored before: " << storedBefore;
         EXPECT_EQ(storedTwice(), QStringList());
         EXPECT_FALSE(QFileInfo::exists(importDir + QStringLiteral("apps.txt")));
@@ -259,7 +245,8 @@ TEST_P(KilledPermitImports, AnApplicationAnotherRunTookFirstIsRolledBackAndPasse
                                               "\"PermitImportTaken\""));
     };
     ScriptedMessages shown;
-    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
+    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, test::SemicolonPermitSettings(importDir),
+                         *c, test::NewPersonRules());
     PermitRunSteps() = {};
     EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), 2);
     EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\" WHERE \"ClientName\" = 'Bo'"), 0);
@@ -290,7 +277,8 @@ TEST_P(KilledPermitImports, AFileChangedAfterTheKillIsImportedAsANewFile)
     file.close();
 
     ScriptedMessages shown;
-    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
+    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, test::SemicolonPermitSettings(importDir),
+                         *c, test::NewPersonRules());
     EXPECT_EQ(shown.lastText(), QStringLiteral("%1 tillstånd har importerats.").arg(kApplications + 1));
     EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), 3 + kApplications + 1);
     EXPECT_EQ(storedTwice(), (QStringList{QStringLiteral("Sökande 1 2"), QStringLiteral("Sökande 2 2"),
@@ -331,13 +319,15 @@ TEST_P(KilledPermitImports, TwoRunsOverOneFileAtOnceStoreEachApplicationOnceAndL
                 return;
             inside = true;
             ScriptedMessages otherShown;
-            second = ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *other,
-                                          rulesOfTheRun());
+            second = ImportPermitFileList({QStringLiteral("apps.txt")}, importDir,
+                                          test::SemicolonPermitSettings(importDir), *other,
+                                          test::NewPersonRules());
             inside = false;
         };
         ScriptedMessages shown;
         const ImportRunResult first =
-            ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
+            ImportPermitFileList({QStringLiteral("apps.txt")}, importDir,
+                                 test::SemicolonPermitSettings(importDir), *c, test::NewPersonRules());
         PermitRunSteps() = {};
         EXPECT_EQ(test::CountRows(*c, "SELECT 1 FROM \"Data\""), kApplications);
         EXPECT_EQ(storedTwice(), QStringList());
@@ -395,8 +385,8 @@ TEST_P(KilledPermitImports, ARunStoppedBesideAnotherRunOverTheFileLeavesItWhole)
             }
             database::ShortLockWait wait(*second, kLockWait);
             ScriptedMessages otherShown;
-            ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *second,
-                                 rulesOfTheRun());
+            ImportPermitFileList({QStringLiteral("apps.txt")}, importDir,
+                                 test::SemicolonPermitSettings(importDir), *second, test::NewPersonRules());
             stopped = otherShown.lastText();
             if (!held)
                 QSqlQuery(locker->database()).exec(QStringLiteral("ROLLBACK"));
@@ -404,7 +394,8 @@ TEST_P(KilledPermitImports, ARunStoppedBesideAnotherRunOverTheFileLeavesItWhole)
         inside = false;
     };
     ScriptedMessages shown;
-    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, parseSettings(importDir), *c, rulesOfTheRun());
+    ImportPermitFileList({QStringLiteral("apps.txt")}, importDir, test::SemicolonPermitSettings(importDir),
+                         *c, test::NewPersonRules());
     PermitRunSteps() = {};
     // Its words count what it stored (none), what the other stored and what
     // it left, adding up to the file's eight, and never call the other's
@@ -463,7 +454,7 @@ TEST_P(KilledPermitImports, RecordsAreOfTheirExactNameAlsoInATableMadeEarlier)
 
         ScriptedMessages shown;
         ImportPermitFileList({QStringLiteral("apps.txt"), QStringLiteral("APPS.txt")}, importDir,
-                             parseSettings(importDir), *c, rulesOfTheRun());
+                             test::SemicolonPermitSettings(importDir), *c, test::NewPersonRules());
         EXPECT_EQ(shown.lastText(), QStringLiteral("%1 tillstånd har importerats.\r\n3 tillstånd hade redan importerats "
                                                    "och lades inte till igen.")
                                         .arg(2 * kApplications - 3));
@@ -507,7 +498,8 @@ TEST_P(KilledPermitImports, ALoginThatMayNotRecordWhatWasTakenStoresNothing)
         ASSERT_TRUE(clerk.OpenCardDatabase(false)) << messages.lastText().toStdString();
         ScriptedMessages shown;
         const ImportRunResult run = ImportPermitFileList({QStringLiteral("apps.txt")}, importDir,
-                                                         parseSettings(importDir), *clerk.connection(), rulesOfTheRun());
+                                                         test::SemicolonPermitSettings(importDir),
+                                                         *clerk.connection(), test::NewPersonRules());
         EXPECT_TRUE(run.anyFailed);
         ASSERT_EQ(shown.shown().size(), 1u);
         EXPECT_EQ(shown.lastText(),
@@ -557,7 +549,8 @@ TEST_P(KilledPermitImports, EveryLoginThatMayStoreCardsMayRecordWhatWasTaken)
         login.databaseUserId = role;
         login.databasePassword = QStringLiteral("pw");
         EXPECT_TRUE(login.OpenCardDatabase(false)) << messages.lastText().toStdString();
-        return ImportPermitFileList({name}, importDir, parseSettings(importDir), *login.connection(), rulesOfTheRun());
+        return ImportPermitFileList({name}, importDir, test::SemicolonPermitSettings(importDir),
+                                    *login.connection(), test::NewPersonRules());
     };
     {
         ScriptedMessages shown;
@@ -620,7 +613,8 @@ TEST_P(KilledPermitImports, ALoginThatMayNotStoreCardsIsToldThatAlone)
         ASSERT_TRUE(reader.OpenCardDatabase(false)) << messages.lastText().toStdString();
         ScriptedMessages shown;
         const ImportRunResult run = ImportPermitFileList({QStringLiteral("apps.txt")}, importDir,
-                                                         parseSettings(importDir), *reader.connection(), rulesOfTheRun());
+                                                         test::SemicolonPermitSettings(importDir),
+                                                         *reader.connection(), test::NewPersonRules());
         EXPECT_TRUE(run.anyFailed);
         ASSERT_EQ(shown.shown().size(), 1u);
         EXPECT_EQ(shown.lastText(), QStringLiteral("Inga tillstånd har importerats: inloggningen %1 har inte behörighet "

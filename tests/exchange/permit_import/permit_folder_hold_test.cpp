@@ -12,6 +12,7 @@
 #include "tests/common/thread_user.h"
 #include "tests/database/card_db_fixture.h"
 #include "tests/exchange/permit_import/permit_child.h"
+#include "tests/exchange/permit_import/permit_run_inputs.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,23 +43,6 @@ using namespace vantix::exchange;
 namespace folder_holds {
 
 constexpr int kEight = 8;
-
-QString semicolonSettings(const QString &importDir)
-{
-    PermitImportSettings s;
-    s.directory = importDir;
-    s.fieldDelimiter = QStringLiteral("Semi");
-    return GetImportParseSettings(s, QStringLiteral("Demo"));
-}
-
-// Every application a new person: no question.
-NewCardRules newPersons()
-{
-    NewCardRules rules;
-    rules.fieldProperties = {QStringLiteral("Field1=Required=1")};
-    rules.cardNumbers.required = true;
-    return rules;
-}
 
 QByteArray applicationsOf(const QString &who, int n)
 {
@@ -105,7 +89,8 @@ protected:
                         const QString &folder = {})
     {
         const QString dir = folder.isEmpty() ? importDir : folder;
-        return ImportPermitFileList(files, dir, semicolonSettings(dir), connection ? *connection : *c, newPersons());
+        return ImportPermitFileList(files, dir, test::SemicolonPermitSettings(dir),
+                                    connection ? *connection : *c, test::NewPersonRules());
     }
     void write(const QString &path, const QByteArray &bytes)
     {
@@ -349,9 +334,10 @@ TEST_P(PermitFolderHolds, AFileThatCannotBeReadAtTheCleanUpKeepsItsRecords)
 // starts: the run waits in tries at most the database's lock wait, in the
 // progress window with "Avbryt", then says another import is cleaning up
 // and imports nothing; "Avbryt" ends the wait at once, nothing imported.
-// The waits are counted, not timed. Before, the run waited in one call
-// without end in the window's thread (here until the other let go after
-// five seconds) and then imported.
+// The waits are counted, not timed, and "Avbryt" is clicked once the window
+// shows the second wait. Before, the run waited in one call without end in
+// the window's thread (here until the other let go after thirty seconds)
+// and then imported.
 TEST_P(PermitFolderHolds, ARunThatFindsTheFolderHeldAloneWaitsAtMostTheLockWaitAndMayBeCancelled)
 {
     const QByteArray bytes = applicationsOf(QStringLiteral("Sökande"), 1);
@@ -363,7 +349,7 @@ TEST_P(PermitFolderHolds, ARunThatFindsTheFolderHeldAloneWaitsAtMostTheLockWaitA
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "waited out");
         // The other run: the hold file taken alone, let go when told or
-        // after five seconds.
+        // after thirty seconds.
         std::atomic<bool> letGo = false;
         std::atomic<int> held = 0; // 1 held, -1 not
         std::thread other([&] {
@@ -372,7 +358,7 @@ TEST_P(PermitFolderHolds, ARunThatFindsTheFolderHeldAloneWaitsAtMostTheLockWaitA
             lock.l_type = F_WRLCK;
             lock.l_whence = SEEK_SET;
             held = fd >= 0 && ::fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 1 : -1;
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (!letGo && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (fd >= 0)
@@ -387,17 +373,20 @@ TEST_P(PermitFolderHolds, ARunThatFindsTheFolderHeldAloneWaitsAtMostTheLockWaitA
             const int result = ::fcntl(fd, command, lock);
             if (result != 0 && lock->l_type == F_RDLCK && (errno == EAGAIN || errno == EACCES)) {
                 const int error = errno;
-                if (++waits == 2 && dlgProgress() && dlgProgress()->isVisible() && dlgProgress()->btAbort->isVisible())
+                if (++waits == 2 && dlgProgress() && dlgProgress()->isVisible() &&
+                    dlgProgress()->btAbort->isVisible()) {
                     shownWhileWaiting = dlgProgress()->lStat->text() + QLatin1Char('|') + dlgProgress()->btAbort->text();
+                    // The click reaches the button through the event loop the wait runs.
+                    if (cancel)
+                        QTimer::singleShot(0, [] {
+                            if (dlgProgress())
+                                QTest::mouseClick(dlgProgress()->btAbort, Qt::LeftButton);
+                        });
+                }
                 errno = error;
             }
             return result;
         };
-        if (cancel)
-            QTimer::singleShot(250, [] {
-                if (dlgProgress())
-                    QTest::mouseClick(dlgProgress()->btAbort, Qt::LeftButton);
-            });
         // The lock wait in force: the whole one, or a second.
         std::optional<database::ShortLockWait> second;
         if (!cancel)
@@ -417,7 +406,7 @@ TEST_P(PermitFolderHolds, ARunThatFindsTheFolderHeldAloneWaitsAtMostTheLockWaitA
         EXPECT_GE(waits, 2);
         if (cancel) {
             // The whole lock wait is fifty tries.
-            EXPECT_LE(waits, 10);
+            EXPECT_EQ(waits, 2);
             EXPECT_TRUE(shown.shown().empty()) << shown.lastText().toStdString();
         } else {
             EXPECT_LE(waits, 1000 / kHoldTryMilliseconds + 2);
