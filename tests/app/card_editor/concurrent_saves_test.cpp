@@ -66,6 +66,10 @@ TEST(WorkstationChild, SavesNewPersonsAsTheEditorDoes)
     ScopedFormat format{FormatSettings::Swedish(), QDateTime(QDate(2025, 3, 7), QTime(10, 0))};
     database::CardDatabase card;
     ASSERT_TRUE(OpenWorkstation(card, QStringLiteral("VANTIX_WS"))) << messages.lastText().toStdString();
+    // Two stations saving back to back get SQLite's lock in turns only by
+    // chance: beside a busy machine one found it taken past the program's
+    // wait, told as it should be. What is tested here is the numbers given.
+    ASSERT_TRUE(card.connection()->setLockWait(120000));
     database::RowBuffer row(*card.connection());
     ASSERT_TRUE(row.openEmpty());
     std::printf("ready\n");

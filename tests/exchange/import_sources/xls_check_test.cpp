@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 
@@ -606,7 +605,9 @@ namespace {
 // Workbooks of many small sheets, each "Nr" over one number: the sheets
 // take their names together, so that 1,000 of them read in about the time
 // of their rows; past 4,096 sheets the workbook is refused naming the file,
-// at once (4,097 sheets naming themselves one by one took 29 s here).
+// at once (4,097 sheets naming themselves one by one took 29 s here, 1,000
+// about 1.7 s). Bounded on processor time: each read takes under 0.2 s on a
+// quiet machine, and beside a busy one the first took 8 s of wall time.
 TEST(XlsSheets, ManySheetsReadUnderTheirNamesAndTooManyAreRefused)
 {
     auto workbook = [](int count) {
@@ -619,10 +620,9 @@ TEST(XlsSheets, ManySheetsReadUnderTheirNamesAndTooManyAreRefused)
     TempDir dir;
     const QString many = dir.write("many.xls", workbook(1000));
     QString error;
-    QElapsedTimer clock;
-    clock.start();
+    qint64 cpuBefore = vantix::test::ProcessCpuMs();
     const std::vector<StoredTable> tables = readWorkbook(many, true, &error);
-    EXPECT_LT(clock.elapsed(), 8000);
+    EXPECT_LT(vantix::test::ProcessCpuMs() - cpuBefore, vantix::test::BlowUpCpuMs(100));
     ASSERT_EQ(tables.size(), 1000u) << error.toStdString();
     for (const StoredTable &table : tables) {
         const int sheet = table.name.mid(4).toInt();
@@ -632,9 +632,9 @@ TEST(XlsSheets, ManySheetsReadUnderTheirNamesAndTooManyAreRefused)
     }
 
     const QString tooMany = dir.write("too-many.xls", workbook(4097));
-    clock.restart();
+    cpuBefore = vantix::test::ProcessCpuMs();
     EXPECT_TRUE(readWorkbook(tooMany, true, &error).empty());
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(vantix::test::ProcessCpuMs() - cpuBefore, vantix::test::BlowUpCpuMs(100));
     EXPECT_EQ(error,
               QStringLiteral("Arbetsboken %1 är för stor för att importeras: den har fler än 4096 blad.")
                   .arg(tooMany));
