@@ -491,12 +491,8 @@ ShownCardReads::ShownAgain CardDatabase::ReadShownRowsAgain(const ShownCardReads
         none.currentRow = m_currentRow;
         return none;
     }
-    ShownCardReads::ShownAgain again =
-        m_shown.ReadShownAgain(*m_connection, m_personCards, userDbRules, shown, shortWait);
-    m_currentRow = again.currentRow;
-    if (again.showing.lockToldAgain)
-        m_listReadErrorShown = false;
-    return again;
+    return tookShownAgain(
+        m_shown.ReadShownAgain(*m_connection, m_personCards, userDbRules, shown, shortWait));
 }
 
 ShownCardReads::ShownAgain CardDatabase::RetryShownReads(const ShownCardReads::ShownRows &shown, bool held)
@@ -508,11 +504,21 @@ ShownCardReads::ShownAgain CardDatabase::RetryShownReads(const ShownCardReads::S
         none.done = true;
         return none;
     }
-    ShownCardReads::ShownAgain again = m_shown.Retry(*m_connection, m_personCards, userDbRules, shown, held);
+    return tookShownAgain(m_shown.Retry(*m_connection, m_personCards, userDbRules, shown, held));
+}
+
+ShownCardReads::ShownAgain CardDatabase::tookShownAgain(ShownCardReads::ShownAgain again)
+{
     m_currentRow = again.currentRow;
-    if (again.showing.lockToldAgain)
-        m_listReadErrorShown = false;
+    tookShowing(again.showing);
     return again;
+}
+
+void CardDatabase::tookShowing(const ShownCardReads::Showing &showing)
+{
+    // A lock told again by the showing: the list's next refusal is told too.
+    if (showing.lockToldAgain)
+        m_listReadErrorShown = false;
 }
 
 bool CardDatabase::ShowCurrentPersonCards()
@@ -530,8 +536,7 @@ bool CardDatabase::ShowCurrentPersonCards()
 ShownCardReads::Showing CardDatabase::ShowCard(int personCardRow)
 {
     ShownCardReads::Showing showing = m_shown.Show(*m_connection, m_personCards, personCardRow);
-    if (showing.lockToldAgain)
-        m_listReadErrorShown = false;
+    tookShowing(showing);
     return showing;
 }
 

@@ -159,6 +159,9 @@ private:
     // reason: the failure in words as the read failed, when it was made then.
     void ReportListReadError(const QSqlError &error, const QString &reason = {});
     void CheckAfterReadError();
+    // What a read of the shown rows or card answered, taken in.
+    ShownCardReads::ShownAgain tookShownAgain(ShownCardReads::ShownAgain again);
+    void tookShowing(const ShownCardReads::Showing &showing);
     QString m_projectFolder;
     QString m_projectName;
     QString m_programFolder;

@@ -303,7 +303,8 @@ bool LoginDialog::saveList()
 {
     // A file that cannot be read now may hold another workstation's users:
     // nothing is written over it.
-    if (QFileInfo::exists(m_list.path()) && !ReadUserFile(m_list.path())) {
+    const std::optional<UserRecords> stored = ReadUserFile(m_list.path());
+    if (!stored && QFileInfo::exists(m_list.path())) {
         ShowMessageBox(TranslateFmt(QStringLiteral("The file %s could not be read. Nothing was saved."),
                                     QStringLiteral("Filen %s kunde inte läsas. Inget sparades."),
                                     {QDir::toNativeSeparators(m_list.path())}),
@@ -312,7 +313,7 @@ bool LoginDialog::saveList()
     }
     // A list another workstation stored after this one was read is not
     // written over: it is shown, and the change made again on it.
-    if (m_list.storedSinceRead()) {
+    if (m_list.storedSinceRead(stored)) {
         ShowMessageBox(TranslateText(QStringLiteral("Another workstation stored a change of the user list after "
                                                     "this window opened. Nothing was saved: the stored list is "
                                                     "shown now, so make your change again."),
@@ -413,7 +414,10 @@ bool RunLogin(const QImage &logo, bool allowAuto, const QString &presetUser)
     if (!LogIn(logo, allowAuto, presetUser))
         return false;
     // The type's settings came from the stored rights; its rights do too
-    // (after a log-out the table read at the start may be outdated).
+    // (after a log-out the table read at the start may be outdated). Before
+    // the start reads the table there is none to replace.
+    if (!RightsTableLoaded())
+        return true;
     if (const std::optional<StoredRights> stored = ReadStoredRights())
         HoldStoredRights(*stored);
     return true;

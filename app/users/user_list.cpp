@@ -116,9 +116,8 @@ bool UserList::SaveUserList(QString *problem)
     return written;
 }
 
-bool UserList::storedSinceRead() const
+bool UserList::storedSinceRead(const std::optional<UserRecords> &now) const
 {
-    const std::optional<UserRecords> now = ReadUserFile(m_path);
     return now && now != m_asRead;
 }
 

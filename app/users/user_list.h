@@ -27,10 +27,10 @@ public:
     // The users the file held when it was last loaded or saved here; null
     // when it could not be read.
     UserRecords *asRead() { return m_asRead ? &*m_asRead : nullptr; }
-    // Whether the file now holds another user list than asRead: another
-    // workstation stored one since. A file that cannot be read now holds
-    // none.
-    bool storedSinceRead() const;
+    // Whether the file, as now read, holds another user list than asRead:
+    // another workstation stored one since. A file that cannot be read
+    // holds none.
+    bool storedSinceRead(const std::optional<UserRecords> &now) const;
 
     // LoginAccepted, LoginWrongPassword, LoginUnknownUser or, for a stored
     // digest that is damaged (IsDamagedPasswordHash), LoginDamagedEntry,

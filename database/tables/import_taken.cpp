@@ -159,7 +159,6 @@ bool addFolderColumn(DbConnection &connection)
 {
     const SqlDialect &d = connection.dialect();
     QSqlDatabase db = connection.database();
-    const QString add = QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table(d), folderColumnSql(d));
     if (d.kind() == DialectKind::PostgreSql) {
         QSqlQuery owner(db);
         if (!owner.prepare(QStringLiteral("SELECT pg_has_role(c.relowner, 'USAGE') FROM pg_class c WHERE c.oid = "
@@ -178,7 +177,7 @@ bool addFolderColumn(DbConnection &connection)
     if (hasFolderColumn(connection))
         return true;
     QSqlQuery alter(db);
-    if (!alter.exec(add))
+    if (!alter.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(table(d), folderColumnSql(d))))
         return false;
     return tx.commit();
 }

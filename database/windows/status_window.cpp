@@ -1,9 +1,9 @@
 #include "database/windows/status_window.h"
 
+#include "foundation/controls/window_fit.h"
 #include "foundation/messages/message_boxes.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,9 +21,6 @@ QString StatusVersionText;
 namespace {
 
 QPointer<StatusWindow> g_window;
-
-// How long a window system that never exposes the window is waited for.
-constexpr int kExposeMilliseconds = 2000;
 
 QFont smallFont()
 {
@@ -162,14 +159,9 @@ void ShowStatusWindow(const QString &caption, const QString &status, const QStri
 
 void WaitUntilStatusWindowShows()
 {
-    // Until the window system exposes it a window draws nothing, and the
-    // step that follows holds the event loop: given those events now, the
-    // window shows what is waited for all along.
-    QElapsedTimer clock;
-    clock.start();
-    while (g_window && g_window->windowHandle() && !g_window->windowHandle()->isExposed() &&
-           clock.elapsed() < kExposeMilliseconds)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+    // The step that follows holds the event loop: exposed now, the window
+    // shows what is waited for all along.
+    WaitUntilExposed(g_window);
 }
 
 void SetStatusText(const QString &text)

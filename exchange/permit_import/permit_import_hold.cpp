@@ -7,6 +7,7 @@
 #include "database/tables/import_taken.h"
 #include "foundation/files/whole_file.h"
 #include "foundation/language/language.h"
+#include "foundation/system/system_account.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,7 +17,6 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace vantix::exchange {
@@ -49,7 +49,7 @@ QString openProblem(int error)
     if (error == EACCES || error == EPERM)
         return TranslateText(QStringLiteral("the system account %1 may not open the file %2 in it"),
                              QStringLiteral("systemkontot %1 får inte öppna filen %2 i den"))
-            .arg(SystemAccountName(), QLatin1String(kImportHoldFile));
+            .arg(GetUserNameText(), QLatin1String(kImportHoldFile));
     return TranslateText(QStringLiteral("the file %1 in it could not be opened: %2"),
                          QStringLiteral("filen %1 i den kunde inte öppnas: %2"))
         .arg(QLatin1String(kImportHoldFile), QString::fromLocal8Bit(std::strerror(error)));
@@ -60,7 +60,7 @@ QString makeProblem(int error)
     if (error == EACCES || error == EPERM || error == EROFS)
         return TranslateText(QStringLiteral("the system account %1 may not make the file %2 in it"),
                              QStringLiteral("systemkontot %1 får inte skapa filen %2 i den"))
-            .arg(SystemAccountName(), QLatin1String(kImportHoldFile));
+            .arg(GetUserNameText(), QLatin1String(kImportHoldFile));
     return TranslateText(QStringLiteral("the file %1 could not be made in it: %2"),
                          QStringLiteral("filen %1 kunde inte skapas i den: %2"))
         .arg(QLatin1String(kImportHoldFile), QString::fromLocal8Bit(std::strerror(error)));
@@ -198,17 +198,6 @@ private:
 
 } // namespace
 
-QString SystemAccountName()
-{
-    const uid_t uid = ::geteuid();
-    struct passwd entry = {};
-    struct passwd *found = nullptr;
-    char buffer[1024];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return QString::fromLocal8Bit(found->pw_name);
-    return QString::number(uid);
-}
-
 std::function<int(int fd, int command, struct flock *lock)> &ImportHoldLockCall()
 {
     static std::function<int(int, int, struct flock *)> call;
@@ -244,14 +233,14 @@ bool ImportFolderHold::stillThePathsFile() const
 // Opens the hold file at the path (made when missing), holds it shared and
 // only then lets go of the file held before: no moment without a hold. The
 // file is checked, once locked, to be the one at the path still.
-ImportFolderHold::Take ImportFolderHold::takeFile(bool waitForIt)
+bool ImportFolderHold::takeFile(bool waitForIt)
 {
     const QByteArray file = path();
     const QString shown = QFile::decodeName(file);
     struct stat folder = {};
     if (::stat(QFile::encodeName(m_dir).constData(), &folder) != 0) {
         m_problem = openProblem(errno);
-        return Take::Failed;
+        return false;
     }
     bool tokenTried = false;
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -268,13 +257,13 @@ ImportFolderHold::Take ImportFolderHold::takeFile(bool waitForIt)
             int error = 0;
             if (cause != ENOENT) {
                 m_problem = openProblem(cause);
-                return Take::Failed;
+                return false;
             }
             // Made by another run meanwhile, it is opened as it is.
             if (!writeHoldFile(shown, m_token.isEmpty() ? newToken() : m_token, folder, false, &error) &&
                 ::access(file.constData(), F_OK) != 0) {
                 m_problem = makeProblem(error);
-                return Take::Failed;
+                return false;
             }
             continue;
         }
@@ -291,7 +280,7 @@ ImportFolderHold::Take ImportFolderHold::takeFile(bool waitForIt)
                 m_state = answer == HoldWaitAnswer::Cancel ? FolderHold::Cancelled : FolderHold::WaitedOut;
             if (tries > 0 && m_wait.done)
                 m_wait.done();
-            return Take::Busy;
+            return false;
         }
         if (lock == Lock::Failed)
             lockError = errno;
@@ -300,7 +289,7 @@ ImportFolderHold::Take ImportFolderHold::takeFile(bool waitForIt)
         if (lock == Lock::Failed) {
             m_problem = lockProblem(lockError);
             ::close(fd);
-            return Take::Failed;
+            return false;
         }
         struct stat held = {};
         struct stat now = {};
@@ -326,10 +315,10 @@ ImportFolderHold::Take ImportFolderHold::takeFile(bool waitForIt)
                 continue;
         }
         adoptToken(token);
-        return Take::Taken;
+        return true;
     }
     m_problem = openProblem(ESTALE);
-    return Take::Failed;
+    return false;
 }
 
 // An earlier version's hold file (empty) is replaced by one holding a
@@ -373,7 +362,7 @@ FolderAlone ImportFolderHold::takeAlone()
         return FolderAlone::MayNot;
     // The file at the path is the one every run holds; a read-only hold
     // is tried again in case its owner has since opened it to the folder.
-    if ((m_readOnly || !stillThePathsFile()) && takeFile(false) != Take::Taken && !m_readOnly)
+    if ((m_readOnly || !stillThePathsFile()) && !takeFile(false) && !m_readOnly)
         return FolderAlone::OtherRun;
     if (m_readOnly)
         return FolderAlone::MayNot;

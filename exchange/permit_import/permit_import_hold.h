@@ -97,8 +97,8 @@ public:
     bool releaseAndForget(QString *why);
 
 private:
-    enum class Take { Taken, Busy, Failed };
-    Take takeFile(bool waitForIt);
+    // Whether the file at the path is now held.
+    bool takeFile(bool waitForIt);
     bool giveToken();
     void adoptToken(const QString &token);
     bool stillThePathsFile() const;
@@ -116,10 +116,6 @@ private:
     QString m_token;
     bool m_namesFolders = false;
 };
-
-// The system account the program runs as, by name (its number where it
-// has none).
-QString SystemAccountName();
 
 // The fcntl(2) lock calls of the hold, so that a test can make them fail
 // as on a file system that takes no locks. Empty in the program.

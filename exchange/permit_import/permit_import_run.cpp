@@ -5,17 +5,18 @@
 #include "exchange/permit_import/permit_import_hold.h"
 #include "exchange/permit_import/permit_run_steps.h"
 
+#include "database/bulk_changes/value_replace.h"
 #include "database/card_database.h"
-#include "database/connection/db_connection.h"
-#include "database/fields/field_rules.h"
 #include "database/cards/person_match_dialog.h"
 #include "database/cards/record_operations.h"
+#include "database/connection/db_connection.h"
 #include "database/connection/transaction_scope.h"
-#include "database/bulk_changes/value_replace.h"
+#include "database/fields/field_rules.h"
 #include "database/sql/text_value_rules.h"
 #include "database/tables/import_taken.h"
 #include "foundation/language/language.h"
 #include "foundation/messages/message_boxes.h"
+#include "foundation/system/system_account.h"
 #include "foundation/text/property_string.h"
 
 #include <QCryptographicHash>
@@ -319,12 +320,13 @@ TakenOut leftWhole(const QList<int> &taken, bool othersToo, FolderAlone alone, c
     if (alone == FolderAlone::OtherRun)
         because = QStringLiteral("en annan import arbetar i importmappen samtidigt");
     else if (hold.state() == FolderHold::ReadOnly)
-        because = TranslateText(QStringLiteral("the system account %1 may only read the import folder's file %2, so "
-                                               "that the import cannot tell whether another import works in the "
-                                               "folder"),
-                                QStringLiteral("systemkontot %1 bara får läsa importmappens fil %2, så att importen "
-                                               "inte kan se om en annan import arbetar i mappen"))
-                      .arg(SystemAccountName(), QLatin1String(kImportHoldFile));
+        because = TranslateText(
+                      QStringLiteral("the system account %1 may only read the import folder's file %2, so "
+                                     "that the import cannot tell whether another import works in the "
+                                     "folder"),
+                      QStringLiteral("systemkontot %1 bara får läsa importmappens fil %2, så att importen "
+                                     "inte kan se om en annan import arbetar i mappen"))
+                      .arg(GetUserNameText(), QLatin1String(kImportHoldFile));
     else
         because = noHoldText(hold);
     return {takenNamed(taken, othersToo) + QStringLiteral(" har inte tagits bort ur filen, eftersom ") + because +
@@ -467,7 +469,17 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
     // A run without a hold says so once: in the words of a file it left
     // whole, or else after its counts.
     bool noHoldTold = false;
-    const auto leaveWhole = [&](const QList<int> &taken, bool othersToo, FolderAlone alone) {
+    // A file's imported applications are cut out only while no other run
+    // holds the folder; otherwise the file is left whole, saying why.
+    const auto cutOrLeaveWhole = [&](const QString &path, const ImportFileRecords &read,
+                                     const QList<int> &taken, bool othersToo) {
+        const FolderAlone alone = hold.takeAlone();
+        if (alone == FolderAlone::Alone) {
+            const TakenOut out = takeOutImported(path, parseSettings, read, taken, othersToo);
+            // No other run waits on the folder while a box is open.
+            hold.share();
+            return out;
+        }
         const TakenOut out = leftWhole(taken, othersToo, alone, hold);
         noHoldTold = noHoldTold || (!out.text.isEmpty() && hold.state() == FolderHold::None);
         return out;
@@ -553,15 +565,7 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             file.records = int(read.records.size() - read.records.count(QString()));
             run.anyFailed = true;
             run.files << file;
-            const FolderAlone alone = hold.takeAlone();
-            TakenOut takenOut;
-            if (alone == FolderAlone::Alone) {
-                takenOut = takeOutImported(path, parseSettings, read, stored, othersToo);
-                // No other run waits on the folder while the box is open.
-                hold.share();
-            } else {
-                takenOut = leaveWhole(stored, othersToo, alone);
-            }
+            const TakenOut takenOut = cutOrLeaveWhole(path, read, stored, othersToo);
             QString text = stoppedFileText(name, file, stopReason, takenOut);
             // What the run kept before this file, in the same message.
             if (run.imported > file.imported || run.skipped > 0 || run.passedOver > file.passedOver)
@@ -594,16 +598,7 @@ ImportRunResult ImportPermitFileList(const QStringList &fileNames, const QString
             // works in the folder; one that could not be cut keeps them, for
             // when it is imported again, from this folder or moved back
             // from "Failed".
-            TakenOut takenOut;
-            if (stillHere) {
-                const FolderAlone alone = hold.takeAlone();
-                if (alone == FolderAlone::Alone) {
-                    takenOut = takeOutImported(path, parseSettings, read, stored, othersToo);
-                    hold.share();
-                } else {
-                    takenOut = leaveWhole(stored, othersToo, alone);
-                }
-            }
+            const TakenOut takenOut = stillHere ? cutOrLeaveWhole(path, read, stored, othersToo) : TakenOut{};
             const QString failedFolder = dir.filePath(QLatin1String(kFailedFolder));
             const QString failedShown = quoted(QDir::toNativeSeparators(failedFolder));
             QString question;

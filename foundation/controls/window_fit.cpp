@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextFrameFormat>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -197,6 +199,15 @@ void InstallRoomAboveCapitalsInRows()
 {
     if (!dynamic_cast<const RoomAboveCapitalsStyle *>(QApplication::style()))
         QApplication::setStyle(new RoomAboveCapitalsStyle);
+}
+
+void WaitUntilExposed(QWidget *window)
+{
+    // A window system that never exposes the window is waited for so long.
+    QElapsedTimer clock;
+    clock.start();
+    while (window && window->windowHandle() && !window->windowHandle()->isExposed() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
 }
 
 } // namespace vantix

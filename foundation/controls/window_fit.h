@@ -32,6 +32,11 @@ void GiveRoomAboveCapitals(QLabel *label);
 // "Ö" keeps its dots; a row tall enough already is left as it is.
 void InstallRoomAboveCapitalsInRows();
 
+// Gives the window system's events until it exposes the window (at most
+// two seconds, no user input taken): until then a window draws nothing,
+// and a step that holds the event loop would show it blank.
+void WaitUntilExposed(QWidget *window);
+
 // Makes the field wide enough for its text (at most maxWidth) so that a
 // folder path shows whole; the text also becomes its tooltip.
 void FitLineEditToText(QLineEdit *edit, int maxWidth);

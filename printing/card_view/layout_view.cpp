@@ -292,14 +292,6 @@ void ShowRecordInLayoutView(const CardDataSource &record, const LayoutViewNotes 
     RefreshLayoutDataImages(host, true, false, QString());
 }
 
-void LoadLayoutViewValues(const CardDataSource &record, database::DbConnection *connection, QWidget *front,
-                          QWidget *back)
-{
-    LoadLayoutViewValues(
-        record, ReadLayoutViewNotes(connection, FieldText(record, "CardID"), FieldText(record, "PersonID")), front,
-        back);
-}
-
 void LoadLayoutViewValues(const CardDataSource &record, const LayoutViewNotes &notes, QWidget *front, QWidget *back)
 {
     ClearLayoutViewValues();

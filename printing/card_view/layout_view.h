@@ -107,10 +107,8 @@ void ShowRecordInLayoutView(const CardDataSource &record, database::DbConnection
 // The same with the card's and the person's notes read already.
 void ShowRecordInLayoutView(const CardDataSource &record, const LayoutViewNotes &notes,
                             const LayoutViewHost &host);
-// The record's editable fields and the view's built-in values (notes read
-// through the connection when given), applied to the panels.
-void LoadLayoutViewValues(const CardDataSource &record, database::DbConnection *connection, QWidget *front,
-                          QWidget *back);
+// The record's editable fields and the view's built-in values (its notes
+// read already), applied to the panels.
 void LoadLayoutViewValues(const CardDataSource &record, const LayoutViewNotes &notes, QWidget *front,
                           QWidget *back);
 // One value changed while the user types.
